@@ -1,0 +1,22 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+BUILD_DIR ?= build
+export BUILD_DIR
+
+.PHONY: run test bench build check-headers clean
+
+build:
+	scripts/setup
+
+run: build
+	$(BUILD_DIR)/bin/orvane --storage $(BUILD_DIR)/demo-storage
+
+test: build
+	scripts/setup --target check-headers
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
+
+bench: build
+	scripts/setup --target benchmarks
+	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && "$$b" || true; done
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,43 @@
+# Third-party libraries, all from Debian packages (scripts/setup installs them).
+# Each becomes an imported target named orv::<name>; modules link only what they use.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+
+function(orv_pkg name)
+  pkg_check_modules(${name} REQUIRED IMPORTED_TARGET ${ARGN})
+  add_library(orv::${name} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(orv::${name} INTERFACE PkgConfig::${name})
+endfunction()
+
+orv_pkg(sqlite sqlite3)
+orv_pkg(zlib zlib)
+orv_pkg(icu icu-uc icu-i18n)
+orv_pkg(cairo cairo)
+orv_pkg(freetype freetype2)
+orv_pkg(harfbuzz harfbuzz)
+orv_pkg(fontconfig fontconfig)
+orv_pkg(pango pangocairo pangoft2)
+orv_pkg(png libpng)
+orv_pkg(jpeg libjpeg)
+orv_pkg(exif libexif)
+orv_pkg(curl libcurl)
+orv_pkg(openssl openssl)
+orv_pkg(minizip minizip)
+orv_pkg(proj proj)
+
+add_library(orv::json INTERFACE IMPORTED GLOBAL)
+find_package(nlohmann_json 3 REQUIRED)
+target_link_libraries(orv::json INTERFACE nlohmann_json::nlohmann_json)
+
+add_library(orv::boost INTERFACE IMPORTED GLOBAL)
+find_package(Boost 1.74 REQUIRED)
+target_link_libraries(orv::boost INTERFACE Boost::headers)
+
+add_library(orv::httplib INTERFACE IMPORTED GLOBAL)
+target_link_libraries(orv::httplib INTERFACE Threads::Threads)
+
+
+if(ORV_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,194 @@
+#include "platform/base/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/base/Log.h"
+
+namespace base::files {
+namespace fs = std::filesystem;
+namespace {
+
+std::atomic<int> failingWrites{0};
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool createDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (fs::is_directory(path)) return true;
+  logError("files") << "cannot create directory " << path << ": " << ec.message();
+  return false;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view contents) {
+  if (failingWrites.load() > 0) {
+    --failingWrites;
+    logError("files") << "cannot write " << path << ": No space left on device";
+    return false;
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    logError("files") << "cannot write " << path << ": " << std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
+  int savedErrno = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    savedErrno = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    logError("files") << "cannot write " << path << ": " << std::strerror(savedErrno);
+  }
+  return ok;
+}
+
+std::vector<std::string> listDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool removeAll(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) {
+    logError("files") << "cannot remove " << path << ": " << ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool rename(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) {
+    logError("files") << "cannot rename " << from << " to " << to << ": " << ec.message();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+std::optional<double> modificationTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+}
+
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) {
+    logError("files") << "cannot read free space of " << path << ": " << std::strerror(errno);
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+bool setExcludedFromBackup(const std::string& path, const std::string& attributeName) {
+  std::string name = "user." + attributeName;
+  const char value = 1;
+  if (::setxattr(path.c_str(), name.c_str(), &value, 1, 0) != 0) {
+    logWarning("files") << "cannot mark " << path << " as excluded from backup: "
+                        << std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool isExcludedFromBackup(const std::string& path, const std::string& attributeName) {
+  std::string name = "user." + attributeName;
+  char value = 0;
+  return ::getxattr(path.c_str(), name.c_str(), &value, 1) == 1 && value == 1;
+}
+
+std::string join(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  std::string out(a);
+  if (out.back() == '/') out.pop_back();
+  if (b.front() == '/') b.remove_prefix(1);
+  out += '/';
+  out += b;
+  return out;
+}
+
+std::string normalize(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) p = path;
+  std::string s = p.lexically_normal().string();
+  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool isInside(const std::string& path, const std::string& directory) {
+  std::string p = normalize(path);
+  std::string d = normalize(directory);
+  if (p == d) return true;
+  if (d == "/") return !p.empty() && p.front() == '/';
+  return p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
+}
+
+void failNextWritesForTesting(int count) { failingWrites = count; }
+
+}  // namespace base::files

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// File helpers over std::filesystem and POSIX. Failures are values (false or
+// nothing) with a logged line; nothing here throws.
+namespace base::files {
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Creates the directory and its parents; true when it exists afterwards.
+bool createDirectories(const std::string& path);
+std::optional<std::string> readFile(const std::string& path);
+// Writes through a temporary file in the same directory, fsyncs it and renames
+// it over `path`, so readers see the old or the new contents, never a mix.
+bool writeFileAtomically(const std::string& path, std::string_view contents);
+// Names (not paths) of the entries of a directory, sorted; empty when unreadable.
+std::vector<std::string> listDirectory(const std::string& path);
+// Removes a file or a whole directory tree; true when nothing is left.
+bool removeAll(const std::string& path);
+bool rename(const std::string& from, const std::string& to);
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// Modification time in seconds since 1970.
+std::optional<double> modificationTime(const std::string& path);
+// Bytes available to an unprivileged user on the file system holding `path`.
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path);
+
+// The backup-exclusion mark: the extended attribute "user.<attributeName>".
+// Where the file system refuses extended attributes one line is logged and
+// the call returns false; callers go on.
+bool setExcludedFromBackup(const std::string& path, const std::string& attributeName);
+bool isExcludedFromBackup(const std::string& path, const std::string& attributeName);
+
+// Joins two path pieces with exactly one '/'.
+std::string join(std::string_view a, std::string_view b);
+// Lexically normalised absolute form of `path` (no symlink resolution).
+std::string normalize(const std::string& path);
+// True when `path`, normalised, lies inside `directory` (or is it).
+bool isInside(const std::string& path, const std::string& directory);
+
+// Test seam: the next `count` atomic writes fail as a full disk would.
+void failNextWritesForTesting(int count);
+
+}  // namespace base::files

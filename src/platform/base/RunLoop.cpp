@@ -1,0 +1,322 @@
+#include "platform/base/RunLoop.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <set>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+
+namespace base {
+namespace {
+
+thread_local RunLoop* currentLoop = nullptr;
+
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<RunLoop*>& registry() {
+  static std::set<RunLoop*> r;
+  return r;
+}
+
+std::mutex mainThreadMutex;
+std::thread::id mainThreadId;  // guarded by mainThreadMutex
+bool mainThreadBound = false;  // guarded by mainThreadMutex
+
+constexpr double kMaxRealWait = 1.0;
+
+}  // namespace
+
+RunLoop::RunLoop() {
+  std::lock_guard lock(registryMutex());
+  registry().insert(this);
+}
+
+RunLoop::~RunLoop() {
+  std::lock_guard lock(registryMutex());
+  registry().erase(this);
+}
+
+RunLoop& RunLoop::main() {
+  static RunLoop* loop = [] {
+    auto* l = new RunLoop();  // lives for the whole process; threads may post late
+    return l;
+  }();
+  {
+    std::lock_guard lock(mainThreadMutex);
+    if (!mainThreadBound) {
+      mainThreadBound = true;
+      mainThreadId = std::this_thread::get_id();
+    }
+  }
+  return *loop;
+}
+
+void RunLoop::bindMainToCurrentThread() {
+  {
+    std::lock_guard lock(mainThreadMutex);
+    mainThreadBound = true;
+    mainThreadId = std::this_thread::get_id();
+  }
+  RunLoop& m = main();
+  std::lock_guard lock(m.mutex_);
+  m.owner_ = std::this_thread::get_id();
+}
+
+bool RunLoop::isMainThread() {
+  std::lock_guard lock(mainThreadMutex);
+  return mainThreadBound && mainThreadId == std::this_thread::get_id();
+}
+
+RunLoop* RunLoop::current() {
+  if (currentLoop) return currentLoop;
+  if (isMainThread()) return &main();
+  return nullptr;
+}
+
+void RunLoop::post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  cv_.notify_all();
+}
+
+void RunLoop::postAndWait(Task task) {
+  if (isCurrent()) {
+    execute(task);
+    return;
+  }
+  std::promise<void> done;
+  auto future = done.get_future();
+  post([&task, &done] {
+    try {
+      task();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+      return;
+    }
+    done.set_value();
+  });
+  future.get();
+}
+
+void RunLoop::performAfter(std::string key, double delay, Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    double due = clock().now() + std::max(0.0, delay);
+    std::uint64_t id = nextTimerId_++;
+    timers_.emplace(std::make_pair(due, sequence_++),
+                    Timer{id, 0.0, false, std::move(key), std::move(task)});
+  }
+  cv_.notify_all();
+}
+
+void RunLoop::cancelPerforms(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(timers_, [&key](const auto& t) { return !t.second.key.empty() && t.second.key == key; });
+}
+
+RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
+  TimerId id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextTimerId_++;
+    double due = clock().now() + std::max(0.0, interval);
+    timers_.emplace(std::make_pair(due, sequence_++),
+                    Timer{id, std::max(interval, 1e-3), repeats, std::string(), std::move(task)});
+  }
+  cv_.notify_all();
+  return id;
+}
+
+void RunLoop::cancelTimer(TimerId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(timers_, [id](const auto& t) { return t.second.id == id; });
+}
+
+bool RunLoop::takeReady(Task& out, double now) {
+  if (!tasks_.empty()) {
+    out = std::move(tasks_.front());
+    tasks_.pop_front();
+    return true;
+  }
+  if (!timers_.empty() && timers_.begin()->first.first <= now) {
+    auto node = timers_.extract(timers_.begin());
+    Timer& t = node.mapped();
+    if (t.repeats) {
+      // Keep the timer: the copy runs now, the original waits for its next time.
+      out = t.task;
+      double next = node.key().first + t.interval;
+      if (next <= now) next = now + t.interval;
+      node.key() = std::make_pair(next, sequence_++);
+      timers_.insert(std::move(node));
+    } else {
+      out = std::move(t.task);
+    }
+    return true;
+  }
+  return false;
+}
+
+double RunLoop::waitBudget(double now) const {
+  if (timers_.empty()) return clock().isVirtual() ? -1.0 : kMaxRealWait;
+  if (clock().isVirtual()) return -1.0;
+  return std::clamp(timers_.begin()->first.first - now, 0.0, kMaxRealWait);
+}
+
+void RunLoop::execute(Task& task) {
+  RunLoop* previous = currentLoop;
+  currentLoop = this;
+  try {
+    task();
+  } catch (const std::exception& e) {
+    logError("runloop") << "task ended with an exception: " << e.what();
+  } catch (...) {
+    logError("runloop") << "task ended with an unknown exception";
+  }
+  currentLoop = previous;
+}
+
+void RunLoop::bindToCurrentThread() {
+  std::lock_guard lock(mutex_);
+  owner_ = std::this_thread::get_id();
+}
+
+void RunLoop::run() {
+  bindToCurrentThread();
+  RunLoop* previous = currentLoop;
+  currentLoop = this;
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        if (stopRequested_) {
+          stopRequested_ = false;
+          currentLoop = previous;
+          return;
+        }
+        if (takeReady(task, clock().now())) break;
+        double budget = waitBudget(clock().now());
+        woken_ = false;
+        auto ready = [this] { return woken_ || stopRequested_ || !tasks_.empty(); };
+        if (budget < 0) {
+          cv_.wait(lock, ready);
+        } else {
+          cv_.wait_for(lock, std::chrono::duration<double>(budget), ready);
+        }
+      }
+    }
+    execute(task);
+  }
+}
+
+void RunLoop::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+  }
+  cv_.notify_all();
+}
+
+std::size_t RunLoop::pump() {
+  std::size_t count = 0;
+  // A task that re-posts itself must not keep pump() from returning.
+  constexpr std::size_t kMaxTasksPerPump = 100000;
+  while (count < kMaxTasksPerPump) {
+    Task task;
+    {
+      std::lock_guard lock(mutex_);
+      if (!takeReady(task, clock().now())) break;
+    }
+    execute(task);
+    ++count;
+  }
+  return count;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  using Steady = std::chrono::steady_clock;
+  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                      std::chrono::duration<double>(timeoutSeconds));
+  for (;;) {
+    if (condition()) return true;
+    if (pump() > 0) continue;
+    if (Steady::now() >= deadline) return condition();
+    std::unique_lock lock(mutex_);
+    double budget = waitBudget(clock().now());
+    // Work posted to this loop or a moved clock wakes the waiter; other
+    // threads' progress shows only through the condition, so look again soon.
+    constexpr double kConditionPoll = 0.005;
+    budget = budget < 0 ? kConditionPoll : std::min(budget, kConditionPoll);
+    woken_ = false;
+    cv_.wait_for(lock, std::chrono::duration<double>(budget),
+                 [this] { return woken_ || !tasks_.empty(); });
+  }
+}
+
+bool RunLoop::isCurrent() const {
+  if (currentLoop == this) return true;
+  std::lock_guard lock(mutex_);
+  return owner_ == std::this_thread::get_id();
+}
+
+std::size_t RunLoop::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.size() + timers_.size();
+}
+
+void RunLoop::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  cv_.notify_all();
+}
+
+void wakeAllRunLoops() {
+  std::lock_guard lock(registryMutex());
+  for (RunLoop* loop : registry()) loop->wake();
+}
+
+RunLoopThread::RunLoopThread(std::string name) : name_(std::move(name)) {}
+
+RunLoopThread::~RunLoopThread() { stop(); }
+
+void RunLoopThread::start() {
+  std::lock_guard lock(threadMutex_);
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+    loop_.run();
+  });
+}
+
+void RunLoopThread::stop() {
+  std::thread t;
+  {
+    std::lock_guard lock(threadMutex_);
+    if (!thread_.joinable()) return;
+    t = std::move(thread_);
+  }
+  loop_.stop();
+  if (t.get_id() == std::this_thread::get_id()) {
+    t.detach();  // stop() from inside the loop: the thread ends on its own after this task
+    return;
+  }
+  t.join();
+}
+
+bool RunLoopThread::isRunning() const {
+  std::lock_guard lock(threadMutex_);
+  return thread_.joinable();
+}
+
+}  // namespace base

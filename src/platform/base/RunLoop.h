@@ -1,0 +1,121 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace base {
+
+// A queue of work for one thread: posted tasks run in order, delayed performs
+// and timers run when the process clock (base::clock()) reaches their time.
+// An exception that escapes a task is logged and the loop goes on.
+//
+// The main run loop belongs to the thread that calls bindMainToCurrentThread()
+// (the program's main() and the test main do); "on the main thread" means
+// posted to RunLoop::main().
+class RunLoop {
+ public:
+  using Task = std::function<void()>;
+  using TimerId = std::uint64_t;
+
+  RunLoop();
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  static RunLoop& main();
+  static void bindMainToCurrentThread();
+  static bool isMainThread();
+  // The loop currently running on this thread, or nullptr.
+  static RunLoop* current();
+
+  // Any thread.
+  void post(Task task);
+  // Runs the task on this loop's thread and waits for it; runs it inline when
+  // called on that thread. The loop must be running (or be pumped) or this blocks.
+  void postAndWait(Task task);
+  // Runs the task after `delay` seconds. Several performs may share a key;
+  // cancelPerforms(key) removes all of them that have not run yet.
+  void performAfter(std::string key, double delay, Task task);
+  void cancelPerforms(const std::string& key);
+  // A one-shot or repeating timer. A repeating timer that missed several
+  // intervals (the clock jumped) fires once and is rescheduled from now.
+  TimerId addTimer(double interval, bool repeats, Task task);
+  void cancelTimer(TimerId id);
+
+  // Runs until stop() is called. Binds the loop to the calling thread.
+  void run();
+  void stop();
+  // Runs everything that is ready now (posted tasks, due timers) without
+  // waiting. Returns the number of tasks run. Call on the owning thread.
+  std::size_t pump();
+  // Pumps until `condition` holds or `timeoutSeconds` of real time pass.
+  // Returns the last value of the condition.
+  bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 10.0);
+
+  bool isCurrent() const;
+  // Number of tasks and timers waiting (for tests and diagnostics).
+  std::size_t pendingCount() const;
+
+  // Wakes the loop so it re-reads the clock. Called when a virtual clock moves.
+  void wake();
+
+ private:
+  struct Timer {
+    TimerId id;
+    double interval;
+    bool repeats;
+    std::string key;
+    Task task;
+  };
+
+  // Takes the next ready task, or returns false. Caller holds mutex_.
+  bool takeReady(Task& out, double now);
+  // How long a waiter may sleep (real seconds); negative means "until woken".
+  double waitBudget(double now) const;
+  void execute(Task& task);
+  void bindToCurrentThread();
+
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Task> tasks_;                         // guarded by mutex_
+  std::multimap<std::pair<double, std::uint64_t>, Timer> timers_;  // guarded by mutex_
+  std::uint64_t nextTimerId_ = 1;                  // guarded by mutex_
+  std::uint64_t sequence_ = 0;                     // guarded by mutex_
+  bool stopRequested_ = false;                     // guarded by mutex_
+  bool woken_ = false;                             // guarded by mutex_
+  std::thread::id owner_;                          // guarded by mutex_
+};
+
+// Wakes every run loop of the process (the clock moved or was replaced).
+void wakeAllRunLoops();
+
+// A dedicated thread with its own run loop. stop() (also called by the
+// destructor) ends the loop after the task that is running and joins the thread.
+class RunLoopThread {
+ public:
+  explicit RunLoopThread(std::string name);
+  ~RunLoopThread();
+  RunLoopThread(const RunLoopThread&) = delete;
+  RunLoopThread& operator=(const RunLoopThread&) = delete;
+
+  // Starts the thread; does nothing when it already runs.
+  void start();
+  void stop();
+  bool isRunning() const;
+  const std::string& name() const { return name_; }
+  RunLoop& loop() { return loop_; }
+
+ private:
+  std::string name_;
+  RunLoop loop_;
+  std::thread thread_;
+  mutable std::mutex threadMutex_;  // guards thread_
+};
+
+}  // namespace base

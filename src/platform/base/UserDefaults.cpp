@@ -1,0 +1,242 @@
+#include "platform/base/UserDefaults.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+
+namespace base {
+namespace {
+
+using nlohmann::json;
+
+bool isData(const json& v) { return v.is_object() && v.size() == 1 && v.contains("$data"); }
+bool isDate(const json& v) { return v.is_object() && v.size() == 1 && v.contains("$date"); }
+
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults;
+  return defaults;
+}
+
+UserDefaults::UserDefaults()
+    : values_(std::make_unique<json>(json::object())),
+      registered_(std::make_unique<json>(json::object())) {}
+
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::open(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  path_ = path;
+  *values_ = json::object();
+  auto text = files::readFile(path);
+  if (!text) return;
+  json parsed = json::parse(*text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    std::string aside = path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
+    logError("defaults") << "settings file " << path << " is damaged; kept as " << aside
+                         << " and replaced by empty settings";
+    files::rename(path, aside);
+    return;
+  }
+  *values_ = std::move(parsed);
+}
+
+const json* UserDefaults::lookup(const std::string& key) const {
+  if (auto it = values_->find(key); it != values_->end()) return &*it;
+  if (auto it = registered_->find(key); it != registered_->end()) return &*it;
+  return nullptr;
+}
+
+bool UserDefaults::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return lookup(key) != nullptr;
+}
+
+std::optional<json> UserDefaults::objectForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_string()) {
+    const auto& s = v->get_ref<const std::string&>();
+    return s == "YES" || s == "yes" || s == "true" || (!s.empty() && std::atoi(s.c_str()) != 0);
+  }
+  return false;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v) return 0;
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v->is_number_float()) return static_cast<std::int64_t>(v->get<double>());
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  if (v->is_string()) return std::atoll(v->get_ref<const std::string&>().c_str());
+  return 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v) return 0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  if (v->is_string()) return std::atof(v->get_ref<const std::string&>().c_str());
+  if (isDate(*v) && (*v)["$date"].is_number()) return (*v)["$date"].get<double>();
+  return 0;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v) return std::nullopt;
+  if (v->is_string()) return v->get<std::string>();
+  if (v->is_number_integer()) return std::to_string(v->get<std::int64_t>());
+  if (v->is_number_float()) return v->dump();
+  return std::nullopt;
+}
+
+std::optional<double> UserDefaults::dateForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v || !isDate(*v) || !(*v)["$date"].is_number()) return std::nullopt;
+  return (*v)["$date"].get<double>();
+}
+
+std::optional<std::string> UserDefaults::dataForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v || !isData(*v) || !(*v)["$data"].is_string()) return std::nullopt;
+  return base64Decode((*v)["$data"].get<std::string>());
+}
+
+std::optional<json> UserDefaults::arrayForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v || !v->is_array()) return std::nullopt;
+  return *v;
+}
+
+std::optional<json> UserDefaults::dictionaryForKey(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const json* v = lookup(key);
+  if (!v || !v->is_object() || isData(*v) || isDate(*v)) return std::nullopt;
+  return *v;
+}
+
+void UserDefaults::store(const std::string& key, json value) {
+  std::lock_guard lock(mutex_);
+  (*values_)[key] = std::move(value);
+  synchronize();
+}
+
+void UserDefaults::setBool(const std::string& key, bool value) { store(key, value); }
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) { store(key, value); }
+void UserDefaults::setDouble(const std::string& key, double value) {
+  store(key, std::isfinite(value) ? json(value) : json(0.0));
+}
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+  store(key, value);
+}
+void UserDefaults::setDate(const std::string& key, double seconds) {
+  store(key, json{{"$date", seconds}});
+}
+void UserDefaults::setData(const std::string& key, const std::string& bytes) {
+  store(key, json{{"$data", base64Encode(bytes)}});
+}
+void UserDefaults::setObject(const std::string& key, const json& value) { store(key, value); }
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (values_->erase(key) > 0) synchronize();
+}
+
+void UserDefaults::registerDefaults(const json& defaults) {
+  if (!defaults.is_object()) return;
+  std::lock_guard lock(mutex_);
+  for (auto it = defaults.begin(); it != defaults.end(); ++it) (*registered_)[it.key()] = it.value();
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard lock(mutex_);
+  if (path_.empty()) return true;  // an in-memory store (tests, before start-up)
+  return files::writeFileAtomically(path_, values_->dump(1));
+}
+
+std::string base64Encode(std::string_view bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += alphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += (i + 1 < bytes.size()) ? alphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string clean;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == ' ') continue;
+    clean += c;
+  }
+  if (clean.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < clean.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int j = 0; j < 4; ++j) {
+      char c = clean[i + j];
+      if (c == '=' && i + 4 == clean.size() && j >= 2) {
+        v[j] = 0;
+        ++pad;
+      } else {
+        if (pad > 0) return std::nullopt;
+        v[j] = value(c);
+        if (v[j] < 0) return std::nullopt;
+      }
+    }
+    unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out += static_cast<char>((n >> 16) & 0xFF);
+    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) out += static_cast<char>(n & 0xFF);
+  }
+  return out;
+}
+
+}  // namespace base

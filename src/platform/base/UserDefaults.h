@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace base {
+
+// The settings store: typed values under string keys, persisted as one JSON
+// file that is rewritten atomically after every change.
+//
+// An absent key reads as absent (objectForKey returns nothing); the typed
+// getters give the platform's neutral value for it (false, 0, empty) so that
+// callers that do not care need not check. Registered defaults answer for
+// keys that were never stored and are not persisted.
+//
+// Values: bool, integer (64-bit), double, string, date (seconds since 1970),
+// data (bytes), array and dictionary (JSON). In the file, data is stored as
+// {"$data": "<base64>"} and a date as {"$date": seconds}.
+//
+// A damaged file is logged, kept aside as "<file>.damaged-<time>" and
+// replaced by an empty store. Any thread.
+class UserDefaults {
+ public:
+  // The store of the running program; open() chooses its file.
+  static UserDefaults& standard();
+
+  UserDefaults();
+  ~UserDefaults();
+  // Loads `path` (an absent file is an empty store). Unsaved values are dropped.
+  void open(const std::string& path);
+  const std::string& path() const { return path_; }
+
+  bool has(const std::string& key) const;
+  std::optional<nlohmann::json> objectForKey(const std::string& key) const;
+  bool boolForKey(const std::string& key) const;
+  std::int64_t integerForKey(const std::string& key) const;
+  double doubleForKey(const std::string& key) const;
+  std::optional<std::string> stringForKey(const std::string& key) const;
+  std::optional<double> dateForKey(const std::string& key) const;
+  std::optional<std::string> dataForKey(const std::string& key) const;
+  std::optional<nlohmann::json> arrayForKey(const std::string& key) const;
+  std::optional<nlohmann::json> dictionaryForKey(const std::string& key) const;
+
+  void setBool(const std::string& key, bool value);
+  void setInteger(const std::string& key, std::int64_t value);
+  void setDouble(const std::string& key, double value);
+  void setString(const std::string& key, const std::string& value);
+  void setDate(const std::string& key, double secondsSince1970);
+  void setData(const std::string& key, const std::string& bytes);
+  // Any JSON value; arrays and objects are the platform's arrays and dictionaries.
+  void setObject(const std::string& key, const nlohmann::json& value);
+  void removeObjectForKey(const std::string& key);
+
+  // Values answered for keys that are not stored.
+  void registerDefaults(const nlohmann::json& defaults);
+  // Writes the file now; false (logged) when the write failed. Setters call it.
+  bool synchronize();
+
+ private:
+  const nlohmann::json* lookup(const std::string& key) const;  // caller holds mutex_
+  void store(const std::string& key, nlohmann::json value);
+
+  mutable std::recursive_mutex mutex_;
+  std::string path_;             // guarded by mutex_
+  std::unique_ptr<nlohmann::json> values_;      // guarded by mutex_
+  std::unique_ptr<nlohmann::json> registered_;  // guarded by mutex_
+};
+
+// Base64 helpers (standard alphabet, padded). decode returns nothing on bad input.
+std::string base64Encode(std::string_view bytes);
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace base
