@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 export BUILD_DIR
 
-.PHONY: run test bench build check-headers clean
+.PHONY: run test bench build fuzz clean
 
 build:
 	scripts/setup
@@ -13,10 +13,14 @@ run: build
 test: build
 	scripts/setup --target check-headers
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
+	scripts/fuzz
 
 bench: build
 	scripts/setup --target benchmarks
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && "$$b" || true; done
+
+fuzz:
+	scripts/fuzz
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -8,6 +8,8 @@
 #     a command-line program in bin/.
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
 #     a Google Benchmark program in bench/.
+#   orv_fuzzer(<name> SOURCES ... DEPS ...)
+#     a libFuzzer program in fuzz/ (ORV_FUZZ=ON builds only).
 
 set_property(GLOBAL PROPERTY ORV_HEADER_CHECK_TARGETS "")
 
@@ -75,6 +77,24 @@ function(orv_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
+# orv_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target, built only with
+# ORV_FUZZ=ON (clang); scripts/fuzz builds and runs every one for a bounded
+# number of runs. A seed corpus may live in tests/fuzz/corpus/<name>/.
+function(orv_fuzzer name)
+  if(NOT ORV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+endfunction()
+
 function(orv_finish_header_check)
   get_property(targets GLOBAL PROPERTY ORV_HEADER_CHECK_TARGETS)
   add_custom_target(check-headers)
@@ -83,5 +103,8 @@ function(orv_finish_header_check)
   endif()
   if(NOT TARGET benchmarks)
     add_custom_target(benchmarks)
+  endif()
+  if(ORV_FUZZ AND NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
   endif()
 endfunction()
