@@ -346,7 +346,9 @@ bool Database::tableExists(const std::string& table, const std::string& schema) 
 
 bool Database::columnExists(const std::string& table, const std::string& column) {
   if (!db_) return false;
-  std::string sql = "SELECT " + quoteIdentifier(column) + " FROM " + quoteIdentifier(table) + " LIMIT 1";
+  // Brackets, not double quotes: SQLite reads an unknown double-quoted name as
+  // a string literal, which would make every probe succeed.
+  std::string sql = "SELECT [" + column + "] FROM [" + table + "] LIMIT 1";
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
   sqlite3_finalize(stmt);

@@ -1,0 +1,70 @@
+#include "platform/base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(FilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFiles) {
+  orvtest::TempDir dir;
+  std::string p = dir.file("a.txt");
+  ASSERT_TRUE(base::files::writeFileAtomically(p, "first"));
+  ASSERT_TRUE(base::files::writeFileAtomically(p, "second"));
+  EXPECT_EQ(base::files::readFile(p), "second");
+  EXPECT_EQ(base::files::listDirectory(dir.path()), std::vector<std::string>{"a.txt"});
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  base::files::failNextWritesForTesting(1);
+  EXPECT_FALSE(base::files::writeFileAtomically(p, "third"));
+  EXPECT_EQ(base::files::readFile(p), "second");
+  EXPECT_FALSE(base::files::writeFileAtomically(dir.file("no/such/dir/x"), "y"));
+}
+
+TEST(FilesTest, DirectoriesListingAndRemoval) {
+  orvtest::TempDir dir;
+  ASSERT_TRUE(base::files::createDirectories(dir.file("x/y/z")));
+  ASSERT_TRUE(base::files::writeFileAtomically(dir.file("x/b"), "1"));
+  ASSERT_TRUE(base::files::writeFileAtomically(dir.file("x/a"), "1"));
+  EXPECT_EQ(base::files::listDirectory(dir.file("x")), (std::vector<std::string>{"a", "b", "y"}));
+  EXPECT_TRUE(base::files::listDirectory(dir.file("missing")).empty());
+  EXPECT_TRUE(base::files::removeAll(dir.file("x")));
+  EXPECT_FALSE(base::files::exists(dir.file("x")));
+  EXPECT_TRUE(base::files::removeAll(dir.file("x")));  // nothing left to remove is fine
+  EXPECT_TRUE(base::files::freeDiskSpace(dir.path()).value_or(0) > 0);
+}
+
+TEST(FilesTest, IsInsideTable) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    bool inside;
+  } cases[] = {
+      {"/a/maps/x.orvdb", "/a/maps", true},
+      {"/a/maps", "/a/maps", true},
+      {"/a/maps/../x.orvdb", "/a/maps", false},
+      {"/a/mapsx/y", "/a/maps", false},
+      {"/a/maps/./sub/../y", "/a/maps/", true},
+      {"/etc/passwd", "/a/maps", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::files::isInside(c.path, c.dir), c.inside) << c.path << " in " << c.dir;
+  }
+}
+
+TEST(FilesTest, JoinPutsExactlyOneSlash) {
+  EXPECT_EQ(base::files::join("a/", "/b"), "a/b");
+  EXPECT_EQ(base::files::join("a", "b"), "a/b");
+  EXPECT_EQ(base::files::join("", "b"), "b");
+}
+
+TEST(FilesTest, BackupMarkIsSetOrReportedAsUnsupported) {
+  orvtest::TempDir dir;
+  std::string p = dir.file("catalogue.sqlite");
+  ASSERT_TRUE(base::files::writeFileAtomically(p, "x"));
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  bool set = base::files::setExcludedFromBackup(p, "com.apple.MobileBackup");
+  EXPECT_EQ(base::files::isExcludedFromBackup(p, "com.apple.MobileBackup"), set);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "platform/base/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/SerialQueue.h"
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  base::VirtualClock clock_;
+  base::ScopedClockOverride override_{clock_};
+  base::RunLoop& loop_ = base::RunLoop::main();
+
+  void TearDown() override {
+    loop_.cancelPerforms("a");
+    loop_.cancelPerforms("b");
+    loop_.pump();
+  }
+};
+
+TEST_F(RunLoopTest, DelayedPerformsRunOnlyWhenTheirTimeComes) {
+  std::vector<std::string> ran;
+  loop_.performAfter("a", 2.0, [&] { ran.push_back("a2"); });
+  loop_.performAfter("b", 1.0, [&] { ran.push_back("b1"); });
+  loop_.pump();
+  EXPECT_TRUE(ran.empty());
+  clock_.advance(1.0);
+  loop_.pump();
+  EXPECT_EQ(ran, (std::vector<std::string>{"b1"}));
+  clock_.advance(0.999);
+  loop_.pump();
+  EXPECT_EQ(ran.size(), 1u);
+  clock_.advance(0.001);
+  loop_.pump();
+  EXPECT_EQ(ran, (std::vector<std::string>{"b1", "a2"}));
+}
+
+TEST_F(RunLoopTest, CancelledPerformNeverRuns) {
+  int ran = 0;
+  loop_.performAfter("a", 2.0, [&] { ++ran; });
+  clock_.advance(1.0);
+  loop_.pump();
+  loop_.cancelPerforms("a");
+  clock_.advance(5.0);
+  loop_.pump();
+  EXPECT_EQ(ran, 0);
+}
+
+TEST_F(RunLoopTest, CancelBetweenTwoPerformsOfOneKeyLeavesTheSecond) {
+  std::vector<int> ran;
+  loop_.performAfter("a", 2.0, [&] { ran.push_back(1); });
+  loop_.cancelPerforms("a");
+  loop_.performAfter("a", 2.0, [&] { ran.push_back(2); });
+  loop_.performAfter("b", 2.0, [&] { ran.push_back(3); });  // another key is untouched
+  clock_.advance(2.0);
+  loop_.pump();
+  EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresOncePerIntervalAndStopsWhenCancelled) {
+  int fired = 0;
+  auto id = loop_.addTimer(1.5, true, [&] { ++fired; });
+  for (int i = 0; i < 10; ++i) {  // 10 s in steps of 1 s: fires at 1.5, 3, ..., 9
+    clock_.advance(1.0);
+    loop_.pump();
+  }
+  EXPECT_EQ(fired, 6);
+  // A jump over several intervals fires once, not once per missed interval.
+  clock_.advance(30.0);
+  loop_.pump();
+  EXPECT_EQ(fired, 7);
+  loop_.cancelTimer(id);
+  clock_.advance(10.0);
+  loop_.pump();
+  EXPECT_EQ(fired, 7);
+}
+
+TEST_F(RunLoopTest, OneShotTimerFiresOnce) {
+  int fired = 0;
+  loop_.addTimer(1.0, false, [&] { ++fired; });
+  clock_.advance(5.0);
+  loop_.pump();
+  clock_.advance(5.0);
+  loop_.pump();
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopTest, ExceptionInATaskIsContainedAndTheLoopGoesOn) {
+  int after = 0;
+  loop_.post([] { throw std::runtime_error("boom"); });
+  loop_.post([&] { ++after; });
+  loop_.pump();
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(RunLoopTest, ThreadTimerFiresWhenTheVirtualClockMoves) {
+  base::RunLoopThread thread("timer-thread");
+  thread.start();
+  std::atomic<int> fired{0};
+  thread.loop().post([&] { thread.loop().performAfter("a", 90.0, [&] { ++fired; }); });
+  thread.loop().postAndWait([] {});
+  clock_.advance(89.0);
+  thread.loop().postAndWait([] {});
+  EXPECT_EQ(fired.load(), 0);
+  clock_.advance(1.0);
+  EXPECT_TRUE(loop_.runUntil([&] { return fired.load() == 1; }, 5.0));
+  thread.stop();
+  EXPECT_FALSE(thread.isRunning());
+}
+
+TEST_F(RunLoopTest, PostAndWaitRunsOnTheTargetThread) {
+  base::RunLoopThread thread("worker");
+  thread.start();
+  std::thread::id seen;
+  thread.loop().postAndWait([&] { seen = std::this_thread::get_id(); });
+  EXPECT_NE(seen, std::this_thread::get_id());
+  EXPECT_NE(seen, std::thread::id());
+}
+
+TEST_F(RunLoopTest, RunUntilGivesUpAfterItsTimeout) {
+  EXPECT_FALSE(loop_.runUntil([] { return false; }, 0.05));
+}
+
+TEST(SerialQueueTest, RunsTasksInOrderAndSyncSeesEarlierAsyncWork) {
+  base::SerialQueue queue("ordered");
+  std::vector<int> seen;
+  for (int i = 0; i < 100; ++i) queue.async([&seen, i] { seen.push_back(i); });
+  std::size_t count = 0;
+  queue.sync([&] { count = seen.size(); });
+  EXPECT_EQ(count, 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(SerialQueueTest, NestedSyncRunsInlineAndExceptionsReachTheCaller) {
+  base::SerialQueue queue("nested");
+  bool inner = false;
+  queue.sync([&] { queue.sync([&] { inner = queue.isCurrent(); }); });
+  EXPECT_TRUE(inner);
+  EXPECT_FALSE(queue.isCurrent());
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(GlobalQueueTest, RunsEveryTaskAndDrainWaitsForThem) {
+  std::atomic<int> done{0};
+  for (int i = 0; i < 200; ++i) {
+    base::dispatchGlobal(i % 2 ? base::QueuePriority::High : base::QueuePriority::Background,
+                         [&] { ++done; });
+  }
+  base::drainGlobalQueues();
+  EXPECT_EQ(done.load(), 200);
+}
+
+}  // namespace

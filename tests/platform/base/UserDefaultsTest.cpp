@@ -1,0 +1,129 @@
+#include "platform/base/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(UserDefaultsTest, EveryTypeSurvivesARestart) {
+  orvtest::TempDir dir;
+  std::string path = dir.file("defaults.json");
+  {
+    base::UserDefaults d;
+    d.open(path);
+    d.setBool("hubSyncEnabled", true);
+    d.setInteger("hubSyncMethod", 2);
+    d.setInteger("big", 9007199254740993LL);  // above 2^53: must stay exact
+    d.setDouble("ratio", 0.25);
+    d.setString("lumlang", "de");
+    d.setDate("lastmapdwnl2", 1234567.5);
+    d.setData("devToken", std::string("\x00\x01\xff", 3));
+    d.setObject("list", nlohmann::json::array({1, "two"}));
+    d.setObject("dict", nlohmann::json{{"k", "v"}});
+  }
+  base::UserDefaults d;
+  d.open(path);
+  EXPECT_TRUE(d.boolForKey("hubSyncEnabled"));
+  EXPECT_EQ(d.integerForKey("hubSyncMethod"), 2);
+  EXPECT_EQ(d.integerForKey("big"), 9007199254740993LL);
+  EXPECT_DOUBLE_EQ(d.doubleForKey("ratio"), 0.25);
+  EXPECT_EQ(d.stringForKey("lumlang"), "de");
+  EXPECT_EQ(d.dateForKey("lastmapdwnl2"), 1234567.5);
+  EXPECT_EQ(d.dataForKey("devToken"), std::string("\x00\x01\xff", 3));
+  EXPECT_EQ(*d.arrayForKey("list"), nlohmann::json::array({1, "two"}));
+  EXPECT_EQ((*d.dictionaryForKey("dict"))["k"], "v");
+  // A date is not a dictionary, data is not a string.
+  EXPECT_FALSE(d.dictionaryForKey("lastmapdwnl2"));
+  EXPECT_FALSE(d.stringForKey("devToken"));
+}
+
+TEST(UserDefaultsTest, AbsentKeyIsAbsentNotZero) {
+  base::UserDefaults d;
+  EXPECT_FALSE(d.has("showmileskey"));
+  EXPECT_FALSE(d.objectForKey("showmileskey"));
+  EXPECT_EQ(d.integerForKey("showmileskey"), 0);  // neutral value for callers that do not care
+  d.setInteger("showmileskey", 0);
+  EXPECT_TRUE(d.has("showmileskey"));
+  ASSERT_TRUE(d.objectForKey("showmileskey"));
+  d.removeObjectForKey("showmileskey");
+  EXPECT_FALSE(d.has("showmileskey"));
+}
+
+TEST(UserDefaultsTest, RegisteredDefaultsAnswerButAreNotStored) {
+  orvtest::TempDir dir;
+  base::UserDefaults d;
+  d.open(dir.file("d.json"));
+  d.registerDefaults({{"searchorderkey", 1}});
+  EXPECT_EQ(d.integerForKey("searchorderkey"), 1);
+  d.setInteger("searchorderkey", 3);
+  EXPECT_EQ(d.integerForKey("searchorderkey"), 3);
+  d.removeObjectForKey("searchorderkey");
+  EXPECT_EQ(d.integerForKey("searchorderkey"), 1);
+  base::UserDefaults reread;
+  reread.open(dir.file("d.json"));
+  EXPECT_FALSE(reread.has("searchorderkey"));
+}
+
+TEST(UserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+  orvtest::TempDir dir;
+  std::string path = dir.file("d.json");
+  {
+    base::UserDefaults d;
+    d.open(path);
+    d.setString("a", "value");
+  }
+  auto text = base::files::readFile(path);
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(base::files::writeFileAtomically(path, text->substr(0, text->size() / 2)));
+  int errors = 0;
+  base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
+    if (level == base::LogLevel::Error) ++errors;
+  });
+  base::UserDefaults d;
+  d.open(path);
+  EXPECT_EQ(errors, 1);
+  EXPECT_FALSE(d.has("a"));
+  d.setString("b", "works");
+  bool keptAside = false;
+  for (const auto& name : base::files::listDirectory(dir.path())) {
+    if (name.rfind("d.json.damaged-", 0) == 0) keptAside = true;
+  }
+  EXPECT_TRUE(keptAside);
+  base::UserDefaults again;
+  again.open(path);
+  EXPECT_EQ(again.stringForKey("b"), "works");
+}
+
+TEST(UserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile) {
+  orvtest::TempDir dir;
+  base::UserDefaults d;
+  d.open(dir.file("d.json"));
+  d.setString("a", "1");
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  base::files::failNextWritesForTesting(1);
+  d.setString("a", "2");
+  EXPECT_EQ(d.stringForKey("a"), "2");
+  base::UserDefaults reread;
+  reread.open(dir.file("d.json"));
+  EXPECT_EQ(reread.stringForKey("a"), "1");
+}
+
+TEST(Base64Test, RoundTripsAndRejectsBadInput) {
+  for (std::string s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                        std::string("foob"), std::string("\0\xff\x10", 3)}) {
+    auto back = base::base64Decode(base::base64Encode(s));
+    ASSERT_TRUE(back) << s;
+    EXPECT_EQ(*back, s);
+  }
+  EXPECT_EQ(base::base64Encode("foobar"), "Zm9vYmFy");
+  EXPECT_FALSE(base::base64Decode("Zm9"));
+  EXPECT_FALSE(base::base64Decode("Zm=v"));
+  EXPECT_FALSE(base::base64Decode("Z!9v"));
+}
+
+}  // namespace
