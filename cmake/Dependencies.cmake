@@ -26,6 +26,12 @@ orv_pkg(openssl openssl)
 orv_pkg(minizip minizip)
 orv_pkg(proj proj)
 
+# bzip2: the generator of the search engine's character tables reads the
+# compressed Unihan variant data.
+find_package(BZip2 REQUIRED)
+add_library(orv::bzip2 INTERFACE IMPORTED GLOBAL)
+target_link_libraries(orv::bzip2 INTERFACE BZip2::BZip2)
+
 add_library(orv::json INTERFACE IMPORTED GLOBAL)
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(orv::json INTERFACE nlohmann_json::nlohmann_json)
