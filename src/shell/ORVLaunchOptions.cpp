@@ -1,0 +1,65 @@
+#include "shell/ORVLaunchOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/base/CommandLine.h"
+#include "platform/device/DeviceFacts.h"
+
+std::optional<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
+    const base::CommandLine& commandLine, std::string& error) {
+  ORVLaunchOptions options;
+  if (auto id = commandLine.value("bundle-id")) {
+    if (id->empty()) {
+      error = "--bundle-id needs an identifier";
+      return std::nullopt;
+    }
+    options.bundleIdentifier = *id;
+  }
+  options.storage = commandLine.value("storage", "");
+  options.resources = commandLine.value("resources", "");
+  if (auto idiom = commandLine.value("idiom")) {
+    if (!device::parseIdiom(*idiom)) {
+      error = "--idiom must be phone or tablet, not \"" + *idiom + "\"";
+      return std::nullopt;
+    }
+    options.idiom = *idiom;
+  }
+  if (auto scale = commandLine.value("scale")) {
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(scale->c_str(), &end);
+    if (scale->empty() || errno != 0 || end != scale->c_str() + scale->size() ||
+        !std::isfinite(value) || value <= 0 || value > 8) {
+      error = "--scale must be a number above 0 and at most 8, not \"" + *scale + "\"";
+      return std::nullopt;
+    }
+    options.scale = value;
+  }
+  if (auto location = commandLine.value("location")) {
+    options.location = device::parseCoordinate(*location);
+    if (!options.location) {
+      error =
+          "--location must be LAT,LON in degrees (latitude -90..90, longitude -180..180), not \"" +
+          *location + "\"";
+      return std::nullopt;
+    }
+  }
+  if (auto machine = commandLine.value("machine")) options.machine = *machine;
+  if (auto version = commandLine.value("system-version")) options.systemVersion = *version;
+  if (auto interface = commandLine.value("interface")) options.networkInterface = *interface;
+  return options;
+}
+
+const char* ORVLaunchOptions::usage() {
+  return "  --bundle-id ID        run as the edition of this bundle identifier\n"
+         "  --storage DIR         keep every writable file below DIR\n"
+         "  --resources DIR       the application package (default: share/orvane)\n"
+         "  --idiom phone|tablet  the device idiom (default phone)\n"
+         "  --scale N             the screen scale (default 2)\n"
+         "  --location LAT,LON    a fixed position, in degrees\n"
+         "  --machine TEXT        the hardware machine string (default: uname)\n"
+         "  --system-version V    the system version (default 8.0)\n"
+         "  --interface NAME      the network interface of the device identifier\n";
+}

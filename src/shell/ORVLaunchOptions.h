@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/device/Location.h"
+
+namespace base {
+class CommandLine;
+}
+
+// The start-up values a program hands to the shell (from its command line):
+//   --bundle-id ID       the bundle identifier, instead of the information file's
+//   --storage DIR        all writable files below DIR
+//   --resources DIR      the application package
+//   --idiom phone|tablet --scale N
+//   --location LAT,LON   a fixed position that behaves like a received fix
+// and, for tests and demos, the machine string, the system version, the
+// network interface that stands for "en0" and the user-defaults file.
+struct ORVLaunchOptions {
+  std::optional<std::string> bundleIdentifier;
+  std::string storage;
+  std::string resources;
+  std::optional<std::string> idiom;
+  std::optional<double> scale;
+  std::optional<device::Coordinate> location;
+  std::optional<std::string> machine;
+  std::optional<std::string> systemVersion;
+  std::optional<std::string> networkInterface;
+  std::optional<std::string> userDefaultsPath;
+
+  // Reads the options named above from a parsed command line (the names:
+  // bundle-id, storage, resources, idiom, scale, location, machine,
+  // system-version, interface). A malformed value gives nothing and `error`.
+  static std::optional<ORVLaunchOptions> fromCommandLine(const base::CommandLine& commandLine,
+                                                         std::string& error);
+  // The usage text of those options, for a program's --help.
+  static const char* usage();
+};

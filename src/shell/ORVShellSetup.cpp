@@ -1,0 +1,109 @@
+#include "shell/ORVShellSetup.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/FixedLocationProvider.h"
+#include "platform/device/NoFixLocationProvider.h"
+#include "shell/ORVAppType.h"
+#include "shell/ORVApplicationBundle.h"
+#include "shell/ORVCLLocation.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVLocalization.h"
+
+namespace {
+
+std::mutex setupMutex;
+std::optional<device::Coordinate> fixedCoordinate;             // guarded by setupMutex
+std::shared_ptr<device::LocationProvider> providerForTesting;  // guarded by setupMutex
+
+std::string defaultsDirectory(const std::string& storage) {
+  if (!storage.empty()) return base::files::join(base::files::normalize(storage), "Preferences");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config) return base::files::join(config, "orvane");
+  const char* home = std::getenv("HOME");
+  return base::files::join(home && *home ? home : "/tmp", ".config/orvane");
+}
+
+}  // namespace
+
+bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& error) {
+  base::Paths paths =
+      base::Paths::compute(options.storage, options.resources, base::executablePath());
+  if (!paths.createDirectories()) {
+    error = "cannot create the storage directories below " + paths.documents;
+    return false;
+  }
+  base::setPaths(paths);
+
+  ORVApplicationBundle::loadMainBundle(paths.resources, options.bundleIdentifier);
+
+  std::string defaultsPath;
+  if (options.userDefaultsPath) {
+    defaultsPath = *options.userDefaultsPath;
+  } else {
+    std::string directory = defaultsDirectory(options.storage);
+    if (!base::files::createDirectories(directory)) {
+      error = "cannot create the settings directory " + directory;
+      return false;
+    }
+    std::string identifier =
+        ORVApplicationBundle::stringForInfoDictionaryKey("CFBundleIdentifier").value_or("orvane");
+    // The identifier names a file: keep only characters that cannot leave the directory.
+    for (char& c : identifier) {
+      bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '.' || c == '-' || c == '_';
+      if (!plain) c = '_';
+    }
+    if (identifier.find_first_not_of('.') == std::string::npos) identifier = "orvane";
+    defaultsPath = base::files::join(directory, identifier + ".json");
+  }
+  base::UserDefaults::standard().open(defaultsPath);
+
+  device::DeviceFacts facts = device::DeviceFacts::detect();
+  if (options.machine) facts.machine = *options.machine;
+  if (options.systemVersion) facts.systemVersion = *options.systemVersion;
+  if (options.networkInterface) facts.networkInterface = *options.networkInterface;
+  if (options.idiom) {
+    if (auto idiom = device::parseIdiom(*options.idiom)) facts.idiom = *idiom;
+  }
+  if (options.scale) facts.scale = *options.scale;
+  device::setFacts(facts);
+
+  {
+    std::lock_guard lock(setupMutex);
+    fixedCoordinate = options.location;
+  }
+  resetCachesForTesting();
+  return true;
+}
+
+std::shared_ptr<device::LocationProvider> ORVShellSetup::makeLocationProvider() {
+  std::lock_guard lock(setupMutex);
+  if (providerForTesting) return providerForTesting;
+  if (fixedCoordinate) return std::make_shared<device::FixedLocationProvider>(*fixedCoordinate);
+  return std::make_shared<device::NoFixLocationProvider>();
+}
+
+void ORVShellSetup::setLocationProviderForTesting(
+    std::shared_ptr<device::LocationProvider> provider) {
+  {
+    std::lock_guard lock(setupMutex);
+    providerForTesting = std::move(provider);
+  }
+  ORVCLLocation::resetSharedInstanceForTesting();
+}
+
+void ORVShellSetup::resetCachesForTesting() {
+  ORVAppType::resetForTesting();
+  ORVDeviceInformationSingleton::resetForTesting();
+  ORVDocumentStorage::resetForTesting();
+  ORVLocalization::resetForTesting();
+  ORVCLLocation::resetSharedInstanceForTesting();
+}
