@@ -110,6 +110,11 @@ std::vector<char32_t> NormalizationTableBuilder::expansion(char32_t c) const {
   std::vector<char32_t> decomposed;
   decompose(c, decomposed);
   if (decomposed.size() == 1 && decomposed[0] == c) return {};
+  // A few compatibility ideographs decompose beyond the 16-bit range, which
+  // the tables cannot hold: they stay themselves.
+  for (char32_t u : decomposed) {
+    if (u > 0xFFFF) return {};
+  }
   std::vector<char32_t> kept;
   for (char32_t u : decomposed) {
     if (isMarkCategory(category(u))) continue;

@@ -191,7 +191,8 @@ TEST(NormalizationData, Expansions) {
   // Units that fold to nothing else.
   for (char16_t unit :
        {u'a', u'Z', u'1', u' ', u'-', char16_t(0x00F8), char16_t(0x0142), char16_t(0x4E2D),
-        char16_t(0xAC00), char16_t(0x2044), char16_t(0x2014), char16_t(0xD800)}) {
+        char16_t(0xAC00), char16_t(0x2044), char16_t(0x2014), char16_t(0xD800),
+        char16_t(0xFA6C)}) {  // decomposes beyond the 16-bit range
     EXPECT_EQ(staticNormalizationData[unit].expansionLength, 0) << hex(unit);
   }
 }
