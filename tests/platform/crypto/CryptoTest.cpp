@@ -51,16 +51,16 @@ TEST(Crypto, HmacMatchesPublishedVectors) {
 TEST(Crypto, Pbkdf2MatchesPublishedVectorsAndRejectsZeroes) {
   EXPECT_EQ(crypto::toHex(*crypto::pbkdf2("password", "salt", 4096, 20)),
             "4b007901b765489abead49d926f721d065a429c1");
-  EXPECT_EQ(crypto::toHex(*crypto::pbkdf2("password", "salt", 4096, 32, crypto::Pbkdf2Hash::Sha256)),
-            "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+  EXPECT_EQ(
+      crypto::toHex(*crypto::pbkdf2("password", "salt", 4096, 32, crypto::Pbkdf2Hash::Sha256)),
+      "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
   EXPECT_FALSE(crypto::pbkdf2("password", "salt", 0, 20));
   EXPECT_FALSE(crypto::pbkdf2("password", "salt", 1, 0));
 }
 
 // NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt), first two blocks.
 TEST(Crypto, AesCbcMatchesNistVectorAndRoundTrips) {
-  std::string key =
-      fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+  std::string key = fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
   std::string iv = fromHex("000102030405060708090a0b0c0d0e0f");
   std::string plain = fromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
   auto cipher = crypto::aes256CbcEncrypt(key, iv, plain);
@@ -70,7 +70,8 @@ TEST(Crypto, AesCbcMatchesNistVectorAndRoundTrips) {
             "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d");
   EXPECT_EQ(crypto::aes256CbcDecrypt(key, iv, *cipher), plain);
 
-  for (std::string text : {std::string(), std::string("x"), std::string(16, 'a'), std::string(33, 'b')}) {
+  for (std::string text :
+       {std::string(), std::string("x"), std::string(16, 'a'), std::string(33, 'b')}) {
     auto c = crypto::aes256CbcEncrypt(key, iv, text);
     ASSERT_TRUE(c) << text.size();
     EXPECT_EQ(c->size() % 16, 0u);

@@ -71,10 +71,8 @@ TEST(Device, IdiomsAndModelNames) {
     device::Idiom idiom;
     const char* model;
   } cases[] = {
-      {"iPod5,1", device::Idiom::Phone, "iPod touch"},
-      {"iPad3,4", device::Idiom::Phone, "iPad"},
-      {"x86_64", device::Idiom::Tablet, "iPad"},
-      {"x86_64", device::Idiom::Phone, "iPhone"},
+      {"iPod5,1", device::Idiom::Phone, "iPod touch"}, {"iPad3,4", device::Idiom::Phone, "iPad"},
+      {"x86_64", device::Idiom::Tablet, "iPad"},       {"x86_64", device::Idiom::Phone, "iPhone"},
       {"iPhone7,2", device::Idiom::Phone, "iPhone"},
   };
   for (const auto& c : cases) {
