@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "citygen/Status.h"
+
+// The readable place-category tree, "categories.json": three levels, the
+// last being the object types stored on places. All levels share one id
+// space. A level-2 category without types is allowed.
+//
+//   {
+//     "categories": [
+//       { "id": 1, "name": "Sights", "sortOrder": 1,
+//         "color": [196, 40, 40, 255],          red, green, blue, alpha: 0..255
+//         "subcategories": [
+//           { "id": 101, "name": "Museums", "sortOrder": 1,
+//             "types": [ { "id": 10101, "name": "Art museum", "sortOrder": 1 } ] } ] } ]
+//   }
+//
+// Ids and sort orders are 32-bit integers; an object-type id may appear once.
+namespace citygen {
+
+struct ObjectType {
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t sortOrder = 0;
+};
+
+struct Subcategory {
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t sortOrder = 0;
+  std::vector<ObjectType> types;
+};
+
+struct Category {
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t sortOrder = 0;
+  std::array<int, 4> color = {0, 0, 0, 255};
+  std::vector<Subcategory> subcategories;
+};
+
+struct CategoryTree {
+  std::vector<Category> categories;
+};
+
+std::optional<CategoryTree> parseCategoryTree(const std::string& jsonText, Status& status);
+std::optional<CategoryTree> loadCategoryTree(const std::string& path, Status& status);
+
+}  // namespace citygen

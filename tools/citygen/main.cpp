@@ -1,0 +1,58 @@
+// citygen: writes city-package files from the readable inputs under data/.
+//
+//   citygen package --city data/testcity/city.json --out DIR
+//       the map database, add-on database and style-sheet directory of one
+//       city, into the maps directory DIR
+//   citygen categories --in data/testcity/categories.json --out FILE
+//       the category database "category_names.sqlite" of the application package
+#include <exception>
+#include <iostream>
+
+#include "citygen/CategoryDatabaseWriter.h"
+#include "citygen/CityDescription.h"
+#include "citygen/PackageWriter.h"
+#include "platform/base/CommandLine.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: citygen package --city CITY.json --out DIR\n"
+    "       citygen categories --in CATEGORIES.json --out FILE\n";
+
+int run(const base::CommandLine& args) {
+  if (!args.error().empty() || args.positional().size() != 1 || args.has("help")) {
+    std::cerr << (args.error().empty() ? "" : args.error() + "\n") << kUsage;
+    return 2;
+  }
+  const std::string& command = args.positional()[0];
+  const auto out = args.value("out");
+  citygen::Status status;
+  if (command == "package" && args.value("city") && out) {
+    const auto city = citygen::loadCityDescription(*args.value("city"), status);
+    if (city) status = citygen::PackageWriter::write(*city, *out);
+    if (status.ok()) std::cout << "wrote the package of " << city->name << " into " << *out << "\n";
+  } else if (command == "categories" && args.value("in") && out) {
+    const auto tree = citygen::loadCategoryTree(*args.value("in"), status);
+    if (tree) status = citygen::CategoryDatabaseWriter::write(*out, *tree);
+    if (status.ok()) std::cout << "wrote " << *out << "\n";
+  } else {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (!status.ok()) {
+    std::cerr << "citygen: " << status.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(base::CommandLine(argc, argv, {"help"}));
+  } catch (const std::exception& e) {
+    std::cerr << "citygen: " << e.what() << "\n";
+    return 1;
+  }
+}
