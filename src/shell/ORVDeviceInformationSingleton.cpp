@@ -50,16 +50,6 @@ std::string utf8BytesAsLatin1(const std::string& text) {
   return out;
 }
 
-std::string hexLower(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 0xF];
-  }
-  return out;
-}
-
 }  // namespace
 
 ORVDeviceInformation ORVDeviceInformationSingleton::getDeviceInformation() {
@@ -237,7 +227,7 @@ std::optional<std::string> ORVDeviceInformationSingleton::unqiuetDeviceDistinctI
       base::logError("device") << "cannot make a device identifier";
       return std::nullopt;
     }
-    identifier = hexLower(*bytes);
+    identifier = crypto::toHex(*bytes);
   }
   defaults.setString(kDeviceIdKey, *identifier);
   defaults.synchronize();
@@ -259,7 +249,7 @@ void ORVDeviceInformationSingleton::resetForTesting() {
 std::string ODIN1ForHardwareAddress(const std::array<std::uint8_t, 6>& address) {
   std::string digest =
       crypto::sha1(std::string_view(reinterpret_cast<const char*>(address.data()), address.size()));
-  return hexLower(digest);
+  return crypto::toHex(digest);
 }
 
 std::optional<std::string> ODIN1() {

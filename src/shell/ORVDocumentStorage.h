@@ -21,7 +21,8 @@ class ORVDocumentStorage {
 
   // The storage directory: base::paths().documents when the backup attribute
   // is available, else legacyStoragePath() (and "PSLegacyStoragePathUsed" is
-  // stored as true). Callers join file names to it.
+  // stored as true). Callers join file names to it. The directories are those
+  // set by ORVShellSetup::configure(), which must run first.
   static std::string storagePath();
   // Sets the backup exclusion mark. A missing file or a file system without
   // extended attributes: nothing happens (at most one logged line).
