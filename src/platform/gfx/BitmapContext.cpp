@@ -1,0 +1,296 @@
+#include "platform/gfx/BitmapContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <cairo.h>
+
+#include "platform/base/Log.h"
+#include "platform/gfx/TextLayoutImpl.h"
+
+namespace gfx {
+
+struct BitmapContext::Impl {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~Impl() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+namespace {
+
+cairo_matrix_t toCairo(const AffineTransform& t) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  return m;
+}
+
+// Sets the matrix; false (and nothing changed) when it cannot be inverted,
+// since cairo would stop drawing for good on a singular matrix.
+bool setMatrix(cairo_t* cr, const AffineTransform& t) {
+  if (!t.isInvertible() || !std::isfinite(t.determinant())) return false;
+  const cairo_matrix_t m = toCairo(t);
+  cairo_set_matrix(cr, &m);
+  return true;
+}
+
+void replay(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  for (const auto& e : path.elements()) {
+    switch (e.op) {
+      case Path::Op::Move:
+        cairo_move_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Path::Op::Line:
+        cairo_line_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Path::Op::Curve:
+        cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+        break;
+      case Path::Op::Close:
+        cairo_close_path(cr);
+        break;
+    }
+  }
+}
+
+cairo_format_t cairoFormat(bool alpha) {
+  return alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+}
+
+// A cairo surface over an image's pixels (read only; the image outlives it).
+cairo_surface_t* surfaceFor(const Image& image) {
+  return cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.data())),
+      cairoFormat(image.hasAlpha()), image.width(), image.height(), image.bytesPerRow());
+}
+
+cairo_filter_t filterFor(InterpolationQuality q) {
+  switch (q) {
+    case InterpolationQuality::None:
+      return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low:
+      return CAIRO_FILTER_BILINEAR;
+    case InterpolationQuality::High:
+      return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Medium:
+    case InterpolationQuality::Default:
+      break;
+  }
+  return CAIRO_FILTER_GOOD;
+}
+
+}  // namespace
+
+std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, BitmapFormat format,
+                                                     Origin origin) {
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > Image::maxPixels()) {
+    base::logError("gfx") << "bitmap of " << width << "x" << height << " refused";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->surface = cairo_image_surface_create(cairoFormat(format == BitmapFormat::PremultipliedRGBA),
+                                             width, height);
+  if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) {
+    base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
+    return nullptr;
+  }
+  impl->cr = cairo_create(impl->surface);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return std::unique_ptr<BitmapContext>(
+      new BitmapContext(width, height, format, origin, std::move(impl)));
+}
+
+BitmapContext::BitmapContext(int width, int height, BitmapFormat format, Origin origin,
+                             std::unique_ptr<Impl> impl)
+    : GraphicsContext(width, height, origin), format_(format), impl_(std::move(impl)) {}
+
+BitmapContext::~BitmapContext() = default;
+
+void BitmapContext::onSave() {
+  cairo_save(impl_->cr);
+}
+void BitmapContext::onRestore() {
+  cairo_restore(impl_->cr);
+}
+
+namespace {
+
+void applyPaint(cairo_t* cr, const GraphicsContext* /*unused*/, const Image* patternImage,
+                const Color& color, double alpha, bool yUp) {
+  if (patternImage && !patternImage->isNull()) {
+    cairo_surface_t* s = surfaceFor(*patternImage);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    // Base space to the image's pixels: rows run downwards from the top as
+    // seen, which in a y-up base is the negative y direction.
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, 1, 0, 0, yUp ? -1 : 1, 0, 0);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+    return;
+  }
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
+}
+
+}  // namespace
+
+void BitmapContext::onFill(const Path& path, FillRule rule, const Paint& paint) {
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  setMatrix(cr, baseToDevice());
+  replay(cr, path);
+  cairo_set_fill_rule(
+      cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_set_antialias(cr, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  const bool pattern = !paint.pattern.isNull();
+  applyPaint(cr, this, pattern ? &paint.pattern.image() : nullptr, paint.color, state().alpha,
+             origin() == Origin::BottomLeft);
+  if (pattern && state().alpha < 1) {
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, state().alpha);
+  } else {
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase) {
+  cairo_t* cr = impl_->cr;
+  const GState& s = state();
+  cairo_save(cr);
+  setMatrix(cr, baseToDevice());
+  replay(cr, path);
+  const bool pattern = !s.stroke.pattern.isNull();
+  applyPaint(cr, this, pattern ? &s.stroke.pattern.image() : nullptr, s.stroke.color, s.alpha,
+             origin() == Origin::BottomLeft);
+  // The pen lives in user space as it is now.
+  if (!setMatrix(cr, userToBase.then(baseToDevice()))) {
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    return;
+  }
+  cairo_set_line_width(cr, s.lineWidth);
+  cairo_set_line_cap(cr, s.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : s.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                    : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, s.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                          : s.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                      : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, std::max(1.0, s.miterLimit));
+  if (!s.dash.empty())
+    cairo_set_dash(cr, s.dash.data(), static_cast<int>(s.dash.size()), s.dashPhase);
+  cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  if (pattern && s.alpha < 1) {
+    cairo_push_group(cr);
+    cairo_stroke(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, s.alpha);
+  } else {
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+void BitmapContext::onClip(const Path& path, FillRule rule) {
+  cairo_t* cr = impl_->cr;
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  setMatrix(cr, baseToDevice());
+  replay(cr, path);
+  cairo_set_fill_rule(
+      cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &saved);
+}
+
+void BitmapContext::onDrawImage(const Image& image, const AffineTransform& unitToBase,
+                                const Rect&) {
+  cairo_t* cr = impl_->cr;
+  const AffineTransform pixelToDevice =
+      AffineTransform::scaling(1.0 / image.width(), 1.0 / image.height())
+          .then(unitToBase)
+          .then(baseToDevice());
+  cairo_save(cr);
+  if (!setMatrix(cr, pixelToDevice)) {
+    cairo_restore(cr);
+    return;
+  }
+  cairo_rectangle(cr, 0, 0, image.width(), image.height());
+  cairo_clip(cr);
+  cairo_surface_t* s = surfaceFor(image);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_surface_destroy(s);
+  cairo_pattern_t* p = cairo_get_source(cr);
+  // Pad, so that scaled edges are not blended with transparent black.
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(p, filterFor(state().interpolation));
+  cairo_paint_with_alpha(cr, state().alpha);
+  cairo_restore(cr);
+}
+
+void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& layoutToBase,
+                               const Rect&) {
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  if (!setMatrix(cr, layoutToBase.then(baseToDevice()))) {
+    cairo_restore(cr);
+    return;
+  }
+  if (layout.lineCount() <= 0) {
+    cairo_restore(cr);
+    return;
+  }
+  // Only the shown lines are drawn.
+  cairo_rectangle(cr, -1e6, 0, 2e6, layout.shownHeight());
+  cairo_clip(cr);
+  const Paint& fill = state().fill;
+  applyPaint(cr, this, fill.pattern.isNull() ? nullptr : &fill.pattern.image(), fill.color,
+             state().alpha, origin() == Origin::BottomLeft);
+  cairo_move_to(cr, 0, 0);
+  pango_cairo_show_layout(cr, layout.impl().layout);
+  cairo_restore(cr);
+}
+
+Image BitmapContext::makeImage(double scale) const {
+  cairo_surface_flush(impl_->surface);
+  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  const int stride = cairo_image_surface_get_stride(impl_->surface);
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(width()) * height());
+  for (int y = 0; y < height(); ++y)
+    std::memcpy(&px[static_cast<std::size_t>(y) * width()],
+                data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width()) * 4);
+  return Image::adoptNativePixels(width(), height(), format_ == BitmapFormat::RGBX, std::move(px),
+                                  scale);
+}
+
+Rgba8 BitmapContext::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  cairo_surface_flush(impl_->surface);
+  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  const int stride = cairo_image_surface_get_stride(impl_->surface);
+  std::uint32_t v;
+  std::memcpy(&v, data + static_cast<std::size_t>(y) * stride + x * 4, 4);
+  const std::uint8_t a = format_ == BitmapFormat::RGBX ? 255 : v >> 24;
+  auto un = [a](std::uint32_t c) -> std::uint8_t {
+    if (a == 0) return 0;
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+  };
+  return {un((v >> 16) & 0xff), un((v >> 8) & 0xff), un(v & 0xff), a};
+}
+
+void BitmapContext::clearAll() {
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace gfx

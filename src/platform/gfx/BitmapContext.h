@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/GraphicsContext.h"
+
+namespace gfx {
+
+enum class BitmapFormat {
+  RGBX,               // opaque: the fourth byte of each pixel is unused
+  PremultipliedRGBA,  // with alpha
+};
+
+// A context that draws into pixels (32 bits each, 8 bits per part),
+// antialiased. RGBX bitmaps start opaque black, RGBA bitmaps transparent.
+class BitmapContext final : public GraphicsContext {
+ public:
+  // Nothing when a side is not positive, the bitmap would exceed
+  // Image::maxPixels(), or memory cannot be had.
+  static std::unique_ptr<BitmapContext> create(int width, int height, BitmapFormat format,
+                                               Origin origin = Origin::TopLeft);
+  ~BitmapContext() override;
+
+  BitmapFormat format() const { return format_; }
+  // A copy of the pixels drawn so far, as an image of the given scale.
+  Image makeImage(double scale = 1) const;
+  // One pixel with straight alpha; row 0 is the top row of the bitmap.
+  Rgba8 pixel(int x, int y) const;
+  // Clears to transparent (RGBA) or black (RGBX), ignoring the clip.
+  void clearAll();
+
+ private:
+  struct Impl;
+  BitmapContext(int width, int height, BitmapFormat format, Origin origin,
+                std::unique_ptr<Impl> impl);
+
+  void onSave() override;
+  void onRestore() override;
+  void onFill(const Path& path, FillRule rule, const Paint& paint) override;
+  void onStroke(const Path& path, const AffineTransform& userToBase) override;
+  void onClip(const Path& path, FillRule rule) override;
+  void onDrawImage(const Image& image, const AffineTransform& unitToBase,
+                   const Rect& baseBounds) override;
+  void onDrawText(const TextLayout& layout, const AffineTransform& layoutToBase,
+                  const Rect& userRect) override;
+
+  BitmapFormat format_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+
+namespace gfx {
+
+// How raw pixel memory handed to or taken from this layer is laid out; each
+// pixel is four bytes in the order named.
+enum class PixelLayout {
+  RGBX,               // red, green, blue, one unused byte ("skip last"); opaque
+  PremultipliedRGBA,  // red, green, blue premultiplied by alpha, then alpha
+  RGBA,               // straight (not premultiplied) alpha last
+};
+
+// The orientation an image is shown in, with the platform's numbering.
+enum class ImageOrientation {
+  Up = 0,
+  Down = 1,
+  Left = 2,
+  Right = 3,
+  UpMirrored = 4,
+  DownMirrored = 5,
+  LeftMirrored = 6,
+  RightMirrored = 7,
+};
+// EXIF orientation codes 1 to 8 and back; an unknown code reads as Up.
+int exifOrientationCode(ImageOrientation o);
+ImageOrientation orientationFromExif(int code);
+
+// An immutable bitmap: its pixels, a scale (pixels per point) and the
+// orientation it is shown in. Copies share the pixels, so an image is cheap
+// to pass around and safe to read from any thread. A default-constructed
+// image is null and draws as nothing.
+class Image {
+ public:
+  Image() = default;
+
+  // An image from caller memory (copied). Null when a side is not positive,
+  // the image is larger than maxPixels(), or bytesPerRow is too small.
+  static Image fromPixels(int width, int height, int bytesPerRow, PixelLayout layout,
+                          const std::uint8_t* data, double scale = 1,
+                          ImageOrientation orientation = ImageOrientation::Up);
+  // Largest width × height this layer makes or decodes (about 64 megapixels).
+  static constexpr std::int64_t maxPixels() { return 64LL * 1024 * 1024; }
+
+  bool isNull() const { return !pixels_; }
+  explicit operator bool() const { return !isNull(); }
+  int width() const;   // pixels
+  int height() const;  // pixels
+  bool hasAlpha() const;
+  double scale() const { return scale_; }
+  ImageOrientation orientation() const { return orientation_; }
+  // Size in points: pixels divided by the scale, width and height exchanged
+  // for the left and right orientations.
+  Size size() const;
+
+  // The same pixels with another scale and orientation.
+  Image withScaleAndOrientation(double scale, ImageOrientation orientation) const;
+  // The part inside `pixelRect` (limited to the image), scale 1, orientation
+  // up; null when nothing is left.
+  Image cropped(const Rect& pixelRect) const;
+
+  // One pixel with straight alpha; row 0 is the top row as stored.
+  Rgba8 pixel(int x, int y) const;
+  // All pixels in the given layout, rows top to bottom, width × 4 bytes each.
+  std::vector<std::uint8_t> copyPixels(PixelLayout layout) const;
+  // True when both hold the same pixels (same size, same bytes).
+  bool samePixels(const Image& other) const;
+
+  // The stored pixels: 32 bits per pixel in native byte order, alpha (or an
+  // unused byte) in the top 8 bits, colour premultiplied. For the drawing
+  // back end and the codecs.
+  const std::uint32_t* data() const;
+  int bytesPerRow() const { return width() * 4; }
+
+  // Takes over pixels in the native form above (`opaque`: the top byte is unused).
+  static Image adoptNativePixels(int width, int height, bool opaque,
+                                 std::vector<std::uint32_t> pixels, double scale = 1,
+                                 ImageOrientation orientation = ImageOrientation::Up);
+
+ private:
+  struct Pixels;
+  std::shared_ptr<const Pixels> pixels_;
+  double scale_ = 1;
+  ImageOrientation orientation_ = ImageOrientation::Up;
+};
+
+}  // namespace gfx

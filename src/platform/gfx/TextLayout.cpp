@@ -1,0 +1,250 @@
+#include "platform/gfx/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Log.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextLayoutImpl.h"
+
+namespace gfx {
+
+namespace {
+
+// One Pango context per thread (Pango objects must stay on one thread),
+// with hinting off so that metrics do not depend on the screen.
+PangoContext* threadContext() {
+  struct Holder {
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+    Holder() {
+      map = pango_cairo_font_map_new();
+      context = pango_font_map_create_context(map);
+      cairo_font_options_t* opts = cairo_font_options_create();
+      cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+      pango_cairo_context_set_font_options(context, opts);
+      cairo_font_options_destroy(opts);
+      pango_context_set_round_glyph_positions(context, FALSE);
+    }
+    ~Holder() {
+      g_object_unref(context);
+      g_object_unref(map);
+    }
+  };
+  thread_local Holder holder;
+  return holder.context;
+}
+
+PangoFontDescription* describe(const UIFont& font) {
+  PangoFontDescription* d = pango_font_description_new();
+  const auto resolved = Font::resolve(font.tableName());
+  if (resolved) {
+    pango_font_description_set_family(d, resolved->family.c_str());
+    pango_font_description_set_weight(d, resolved->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, resolved->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  } else {
+    // No table entry: the nearest sans-serif in the asked face.
+    pango_font_description_set_family(d, "sans-serif");
+    pango_font_description_set_weight(
+        d, font.face == UIFont::Face::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        d, font.face == UIFont::Face::Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  }
+  pango_font_description_set_absolute_size(d, std::max(0.0, font.size) * PANGO_SCALE);
+  return d;
+}
+
+bool truncating(LineBreakMode m) {
+  return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateTail ||
+         m == LineBreakMode::TruncateMiddle;
+}
+
+// Bottom of each line, in points from the layout's top.
+std::vector<double> lineBottoms(PangoLayout* layout) {
+  std::vector<double> bottoms;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    bottoms.push_back(static_cast<double>(logical.y + logical.height) / PANGO_SCALE);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return bottoms;
+}
+
+// Width of one unwrapped line of text in the style's font.
+double lineWidth(const std::string& text, const TextStyle& style) {
+  PangoLayout* l = pango_layout_new(threadContext());
+  PangoFontDescription* desc = describe(style.font);
+  pango_layout_set_font_description(l, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(l, nullptr, &logical);
+  g_object_unref(l);
+  return static_cast<double>(logical.width) / PANGO_SCALE;
+}
+
+// Byte offsets of the characters of a UTF-8 string, and its end.
+std::vector<std::size_t> charOffsets(const std::string& s) {
+  std::vector<std::size_t> offsets;
+  for (const char* p = s.data(); p < s.data() + s.size(); p = g_utf8_next_char(p))
+    offsets.push_back(static_cast<std::size_t>(p - s.data()));
+  offsets.push_back(s.size());
+  return offsets;
+}
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string trimLeft(std::string s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// The text unchanged when it fits; otherwise the most characters that fit
+// together with an ellipsis at the head, the middle or the tail.
+std::string truncateToWidth(const std::string& text, const TextStyle& style, double width) {
+  if (lineWidth(text, style) <= width + 1e-6) return text;
+  static const std::string kEllipsis = "\u2026";
+  const std::vector<std::size_t> at = charOffsets(text);
+  const int chars = static_cast<int>(at.size()) - 1;
+  auto make = [&](int keep) {
+    switch (style.lineBreak) {
+      case LineBreakMode::TruncateHead:
+        return kEllipsis + trimLeft(text.substr(at[chars - keep]));
+      case LineBreakMode::TruncateMiddle: {
+        const int front = (keep + 1) / 2, back = keep / 2;
+        return trimRight(text.substr(0, at[front])) + kEllipsis +
+               trimLeft(text.substr(at[chars - back]));
+      }
+      default:
+        return trimRight(text.substr(0, at[keep])) + kEllipsis;
+    }
+  };
+  int lo = 0, hi = chars;  // lo always fits (an ellipsis alone is shown regardless)
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (lineWidth(make(mid), style) <= width + 1e-6)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return make(lo);
+}
+
+}  // namespace
+
+const char* UIFont::tableName() const {
+  switch (face) {
+    case Face::Bold:
+      return "System-Bold";
+    case Face::Italic:
+      return "System-Italic";
+    case Face::Regular:
+      break;
+  }
+  return "System";
+}
+
+TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
+    : text_(text), style_(style), box_(box), impl_(std::make_unique<Impl>()) {
+  PangoLayout* layout = pango_layout_new(threadContext());
+  impl_->layout = layout;
+  PangoFontDescription* desc = describe(style.font);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  // Pango refuses text that is not valid UTF-8; keep what can be shown.
+  const char* end = nullptr;
+  if (!g_utf8_validate(text_.data(), static_cast<gssize>(text_.size()), &end)) {
+    base::logWarning("gfx.text") << "text is not valid UTF-8; drawn up to the first bad byte";
+    text_.resize(static_cast<std::size_t>(end - text_.data()));
+  }
+  pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
+  switch (style.alignment) {
+    case TextAlignment::Center:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::Right:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+      break;
+    default:
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      break;
+  }
+  if (box.width > 0) {
+    pango_layout_set_width(layout, static_cast<int>(std::lround(box.width * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap
+                                      ? PANGO_WRAP_CHAR
+                                      : PANGO_WRAP_WORD_CHAR);
+  }
+  // How many lines may show: by count, then by the box height.
+  std::vector<double> bottoms = lineBottoms(layout);
+  const int total = static_cast<int>(bottoms.size());
+  int allowed = total;
+  if (style.maxLines > 0) allowed = std::min(allowed, style.maxLines);
+  if (box.height > 0) {
+    int fit = 0;
+    while (fit < allowed && bottoms[fit] <= box.height + 1e-6) ++fit;
+    allowed = std::max(1, fit);
+  }
+  if (allowed < total) {
+    impl_->truncated = true;
+    if (truncating(style.lineBreak) && box.width > 0) {
+      // The last shown line takes the rest of the text, shortened with an
+      // ellipsis to the width; the lines before it stay as they were.
+      PangoLayoutLine* last = pango_layout_get_line_readonly(layout, allowed - 1);
+      const std::size_t lineStart = last ? static_cast<std::size_t>(last->start_index) : 0;
+      std::string rest = text_.substr(lineStart);
+      std::replace(rest.begin(), rest.end(), '\n', ' ');
+      text_ = text_.substr(0, lineStart) + truncateToWidth(rest, style, box.width);
+      pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
+      bottoms = lineBottoms(layout);
+    }
+  }
+  impl_->shownLines = std::min(allowed, static_cast<int>(bottoms.size()));
+  impl_->shownHeight = impl_->shownLines > 0 ? bottoms[impl_->shownLines - 1] : 0;
+}
+
+TextLayout::~TextLayout() = default;
+
+Size TextLayout::size() const {
+  double width = 0;
+  PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
+  int line = 0;
+  do {
+    if (line++ >= impl_->shownLines) break;
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    width = std::max(width, static_cast<double>(logical.width) / PANGO_SCALE);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return {width, impl_->shownHeight};
+}
+
+int TextLayout::lineCount() const {
+  return impl_->shownLines;
+}
+bool TextLayout::isTruncated() const {
+  return impl_->truncated;
+}
+double TextLayout::shownHeight() const {
+  return impl_->shownHeight;
+}
+
+Size measureText(std::string_view text, const TextStyle& style, Size maxSize) {
+  return TextLayout(text, style, maxSize).size();
+}
+
+int countLines(std::string_view text, const UIFont& font, double width) {
+  TextStyle style;
+  style.font = font;
+  return TextLayout(text, style, {width, 0}).lineCount();
+}
+
+}  // namespace gfx

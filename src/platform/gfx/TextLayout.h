@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gfx/Geometry.h"
+
+namespace gfx {
+
+// A font for interface text: the system font (one fixed family from the font
+// table, so that measurements agree on every machine) in a face and size.
+struct UIFont {
+  enum class Face { Regular, Bold, Italic };
+  Face face = Face::Regular;
+  double size = 17;
+
+  static UIFont system(double size) { return {Face::Regular, size}; }
+  static UIFont boldSystem(double size) { return {Face::Bold, size}; }
+  static UIFont italicSystem(double size) { return {Face::Italic, size}; }
+  // The font table's name for the face: "System", "System-Bold", "System-Italic".
+  const char* tableName() const;
+  friend bool operator==(const UIFont&, const UIFont&) = default;
+};
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+enum class TextAlignment { Left, Center, Right, Natural };
+
+// How a string is laid out in a box. Lines are limited by `maxLines` (0: no
+// limit) and by the box height (when positive; at least one line is always
+// shown). With a truncating mode the last shown line ends (or starts, or is
+// cut in the middle) with an ellipsis when text was left out; other modes
+// simply drop the lines that do not fit. Lines wrap at words (long words are
+// broken), or at characters with CharWrap.
+struct TextStyle {
+  UIFont font;
+  LineBreakMode lineBreak = LineBreakMode::WordWrap;
+  TextAlignment alignment = TextAlignment::Left;
+  int maxLines = 0;
+  // Raises the text by this many points.
+  double baselineOffset = 0;
+};
+
+// A laid-out UTF-8 string, for measuring and drawing interface text. Lines
+// are measured without hinting, so results are the same on every machine.
+// Use it on the thread that made it.
+class TextLayout {
+ public:
+  // `box` width 0: no wrapping; height 0: no height limit.
+  TextLayout(std::string_view text, const TextStyle& style, Size box = {});
+  ~TextLayout();
+  TextLayout(const TextLayout&) = delete;
+  TextLayout& operator=(const TextLayout&) = delete;
+
+  // Size of the shown lines (widest line, total height), not rounded.
+  Size size() const;
+  int lineCount() const;
+  // True when text was left out (ellipsis or dropped lines).
+  bool isTruncated() const;
+  // Height of the shown lines from the top, for drawing; the layout's
+  // coordinates have y down from the box's top-left corner.
+  double shownHeight() const;
+  // The text as shown: where lines were cut with a truncating mode, the
+  // last shown line ends (or starts) with "…" in place of what was left out.
+  const std::string& text() const { return text_; }
+  const TextStyle& style() const { return style_; }
+  Size box() const { return box_; }
+
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
+ private:
+  std::string text_;
+  TextStyle style_;
+  Size box_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The size of `text` laid out within `maxSize` (0 for an unlimited side).
+Size measureText(std::string_view text, const TextStyle& style, Size maxSize = {});
+// The number of lines of `text` wrapped at words within `width`.
+int countLines(std::string_view text, const UIFont& font, double width);
+
+}  // namespace gfx

@@ -1,0 +1,352 @@
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "GfxTestSupport.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
+#include "support/TempDir.h"
+
+namespace gfx {
+namespace {
+
+using gfxtest::describe;
+using gfxtest::kBlack;
+using gfxtest::kBlue;
+using gfxtest::kGreen;
+using gfxtest::kRed;
+
+std::unique_ptr<BitmapContext> opaque(int w, int h, Origin o = Origin::TopLeft) {
+  auto ctx = BitmapContext::create(w, h, BitmapFormat::RGBX, o);
+  EXPECT_TRUE(ctx);
+  return ctx;
+}
+
+// The bitmap as rows of characters: '#' for a pixel close to `ink`, '.' for
+// black, '?' for anything between.
+std::string picture(const BitmapContext& c, Rgba8 ink) {
+  std::string s;
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) {
+      const Rgba8 p = c.pixel(x, y);
+      s += gfxtest::near(p, ink, 8) ? '#' : gfxtest::near(p, kBlack, 8) ? '.' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+TEST(BitmapContextTest, RefusesImpossibleSizes) {
+  EXPECT_FALSE(BitmapContext::create(0, 10, BitmapFormat::RGBX));
+  EXPECT_FALSE(BitmapContext::create(10, -1, BitmapFormat::RGBX));
+  EXPECT_FALSE(BitmapContext::create(100000, 100000, BitmapFormat::RGBX));
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->pixel(0, 0), kBlack);
+  auto t = BitmapContext::create(4, 4, BitmapFormat::PremultipliedRGBA);
+  EXPECT_EQ(t->pixel(0, 0), (Rgba8{0, 0, 0, 0}));
+}
+
+TEST(BitmapContextTest, FilledRectLandsOnTheExpectedRowsInBothOriginModes) {
+  for (Origin o : {Origin::TopLeft, Origin::BottomLeft}) {
+    auto c = opaque(6, 6, o);
+    c->setFillColor(Color::rgb(1, 0, 0));
+    c->fillRect(Rect(1, 1, 3, 2));
+    // In y-up mode user rows 1..3 are bitmap rows 3..5 counted from the top.
+    const std::string expected = o == Origin::TopLeft ? "......\n"
+                                                        ".###..\n"
+                                                        ".###..\n"
+                                                        "......\n"
+                                                        "......\n"
+                                                        "......\n"
+                                                      : "......\n"
+                                                        "......\n"
+                                                        "......\n"
+                                                        ".###..\n"
+                                                        ".###..\n"
+                                                        "......\n";
+    EXPECT_EQ(picture(*c, kRed), expected) << (o == Origin::TopLeft ? "y down" : "y up");
+  }
+}
+
+TEST(BitmapContextTest, StrokedPathAndFillRules) {
+  auto c = opaque(8, 8);
+  c->setStrokeColor(Color::rgb(0, 1, 0));
+  c->setLineWidth(2);
+  c->beginPath();
+  c->moveTo(1, 4);
+  c->addLineTo(7, 4);
+  c->strokePath();
+  EXPECT_EQ(picture(*c, kGreen),
+            "........\n"
+            "........\n"
+            "........\n"
+            ".######.\n"
+            ".######.\n"
+            "........\n"
+            "........\n"
+            "........\n");
+
+  // A square inside a square: even-odd leaves the hole, non-zero fills it.
+  for (FillRule rule : {FillRule::EvenOdd, FillRule::NonZero}) {
+    auto f = opaque(6, 6);
+    f->setFillColor(Color::rgb(0, 0, 1));
+    f->beginPath();
+    f->addRect(Rect(0, 0, 6, 6));
+    f->addRect(Rect(2, 2, 2, 2));
+    f->fillPath(rule);
+    EXPECT_EQ(f->pixel(2, 2), rule == FillRule::EvenOdd ? kBlack : kBlue);
+    EXPECT_EQ(f->pixel(0, 0), kBlue);
+  }
+}
+
+TEST(BitmapContextTest, CapsDashesAndJoinsChangeTheRightPixels) {
+  // A horizontal line from x 2 to 8 on row band 4..6, width 2.
+  auto line = [](LineCap cap, std::vector<double> dash, double phase) {
+    auto c = opaque(10, 10);
+    c->setStrokeColor(Color::rgb(1, 0, 0));
+    c->setLineWidth(2);
+    c->setLineCap(cap);
+    c->setLineDash(phase, std::move(dash));
+    c->beginPath();
+    c->moveTo(2, 5);
+    c->addLineTo(8, 5);
+    c->strokePath();
+    std::string row;
+    for (int x = 0; x < 10; ++x) row += gfxtest::near(c->pixel(x, 4), kRed, 8) ? '#' : '.';
+    return row;
+  };
+  struct Case {
+    const char* name;
+    LineCap cap;
+    std::vector<double> dash;
+    double phase;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"butt", LineCap::Butt, {}, 0, "..######.."},
+      {"square cap adds half the width", LineCap::Square, {}, 0, ".########."},
+      {"dash 2 on 2 off", LineCap::Butt, {2, 2}, 0, "..##..##.."},
+      {"phase 1 shifts the dashes", LineCap::Butt, {2, 2}, 1, "..#..##..."},
+      {"first dash 0 with phase 1", LineCap::Butt, {0, 2, 2, 0}, 1, "...##..#.."},
+      {"only zero lengths draw solid", LineCap::Butt, {0, 0}, 0, "..######.."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line(c.cap, c.dash, c.phase), c.row) << c.name;
+
+  // An L-shaped line, width 4, turning at (8, 8): the miter fills the outer
+  // corner pixel, bevel and round joins leave it.
+  auto corner = [](LineJoin join, double miterLimit) {
+    auto c = opaque(12, 12);
+    c->setStrokeColor(Color::rgb(1, 0, 0));
+    c->setLineWidth(4);
+    c->setLineJoin(join);
+    c->setMiterLimit(miterLimit);
+    c->beginPath();
+    c->moveTo(2, 8);
+    c->addLineTo(8, 8);
+    c->addLineTo(8, 2);
+    c->strokePath();
+    return c->pixel(9, 9);
+  };
+  EXPECT_EQ(corner(LineJoin::Miter, 10), kRed);
+  EXPECT_EQ(corner(LineJoin::Bevel, 10), kBlack);
+  EXPECT_NE(corner(LineJoin::Round, 10), kRed);
+  EXPECT_EQ(corner(LineJoin::Miter, 0), kBlack) << "a limit of 0 bevels";
+}
+
+TEST(BitmapContextTest, LineWidthFollowsTheTransformAtStrokeTime) {
+  auto c = opaque(10, 10);
+  c->setStrokeColor(Color::rgb(1, 0, 0));
+  c->setLineWidth(1);
+  c->beginPath();
+  c->moveTo(0, 5);
+  c->addLineTo(10, 5);
+  c->scaleCTM(1, 4);  // after the points: only the pen grows, to 4 rows
+  c->strokePath();
+  int rows = 0;
+  for (int y = 0; y < 10; ++y) rows += c->pixel(5, y) == kRed;
+  EXPECT_EQ(rows, 4);
+}
+
+TEST(BitmapContextTest, SaveRestoreAndClip) {
+  auto c = opaque(8, 8);
+  c->setFillColor(Color::rgb(0, 1, 0));
+  c->saveGState();
+  c->clipToRect(Rect(0, 0, 4, 8));
+  c->setFillColor(Color::rgb(1, 0, 0));
+  c->translateCTM(100, 100);
+  c->restoreGState();
+  c->restoreGState();  // unmatched: ignored
+  c->fillRect(Rect(0, 0, 8, 8));
+  EXPECT_EQ(c->pixel(7, 7), kGreen) << "clip, colour and transform were restored";
+
+  auto d = opaque(8, 8);
+  d->clipToRect(Rect(0, 0, 4, 8));
+  d->setFillColor(Color::rgb(1, 0, 0));
+  d->fillRect(Rect(0, 0, 8, 8));
+  EXPECT_EQ(d->pixel(3, 3), kRed);
+  EXPECT_EQ(d->pixel(4, 3), kBlack);
+}
+
+TEST(BitmapContextTest, AlphaBlendsAndTransparentBitmapsKeepAlpha) {
+  auto c = BitmapContext::create(2, 2, BitmapFormat::PremultipliedRGBA);
+  c->setFillColor(Color::rgb(1, 0, 0, 0.5));
+  c->fillRect(Rect(0, 0, 1, 1));
+  const Rgba8 p = c->pixel(0, 0);
+  EXPECT_NEAR(p.a, 128, 1);
+  EXPECT_NEAR(p.r, 255, 2);
+  EXPECT_EQ(c->pixel(1, 1).a, 0);
+  const Image img = c->makeImage();
+  EXPECT_TRUE(img.hasAlpha());
+  EXPECT_NEAR(img.pixel(0, 0).a, 128, 1);
+}
+
+TEST(BitmapContextTest, ImagesAreDrawnUprightInBothOriginModes) {
+  // Two rows: red on top, blue below.
+  const std::uint8_t px[] = {255, 0, 0, 0, 0, 0, 255, 0};
+  const Image img = Image::fromPixels(1, 2, 4, PixelLayout::RGBX, px);
+  for (Origin o : {Origin::TopLeft, Origin::BottomLeft}) {
+    auto c = opaque(2, 4, o);
+    c->setInterpolationQuality(InterpolationQuality::None);
+    c->drawImage(img, Rect(0, 0, 2, 4));
+    EXPECT_EQ(c->pixel(0, 0), kRed) << static_cast<int>(o);
+    EXPECT_EQ(c->pixel(1, 1), kRed) << static_cast<int>(o);
+    EXPECT_EQ(c->pixel(0, 2), kBlue) << static_cast<int>(o);
+    EXPECT_EQ(c->pixel(1, 3), kBlue) << static_cast<int>(o);
+  }
+  // Scaled smoothly, the edges stay opaque (no blending with what lies outside).
+  auto c = opaque(8, 8);
+  const std::uint8_t white[] = {255, 255, 255, 0};
+  c->setInterpolationQuality(InterpolationQuality::High);
+  c->drawImage(Image::fromPixels(1, 1, 4, PixelLayout::RGBX, white), Rect(2, 2, 4, 4));
+  EXPECT_EQ(c->pixel(2, 2), gfxtest::kWhite);
+  EXPECT_EQ(c->pixel(5, 5), gfxtest::kWhite);
+  EXPECT_EQ(c->pixel(6, 6), kBlack);
+}
+
+TEST(BitmapContextTest, PatternCellsAreAnchoredToTheBitmapNotTheTransform) {
+  // A 3 × 2 pattern of six colours; odd sizes catch any phase error.
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < 6; ++i) {
+    px.push_back(static_cast<std::uint8_t>(40 * i + 10));
+    px.push_back(static_cast<std::uint8_t>(250 - 40 * i));
+    px.push_back(static_cast<std::uint8_t>(i % 2 ? 200 : 30));
+    px.push_back(0);
+  }
+  const Image cell = Image::fromPixels(3, 2, 12, PixelLayout::RGBX, px.data());
+  for (Origin o : {Origin::TopLeft, Origin::BottomLeft}) {
+    const int w = 11, h = 9;
+    auto c = opaque(w, h, o);
+    c->setFillPattern(Pattern::fromImage(cell));
+    // Two neighbouring areas, the second under another transform.
+    c->fillRect(Rect(0, 0, 5, h));
+    c->translateCTM(3, 1);
+    c->scaleCTM(1, 1);
+    c->fillRect(Rect(2, -1, w - 5, h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // Rows of the cell run down from the top of each cell as seen; in
+        // y-up mode cells start at the bottom edge of the bitmap.
+        const int row = o == Origin::TopLeft ? y % 2 : (((y - h) % 2) + 2) % 2;
+        EXPECT_EQ(c->pixel(x, y), cell.pixel(x % 3, row))
+            << "x " << x << " y " << y << " origin " << static_cast<int>(o) << " got "
+            << describe(c->pixel(x, y));
+      }
+  }
+}
+
+TEST(BitmapContextTest, StrokePatternFollowsTheLine) {
+  const std::uint8_t red[] = {255, 0, 0, 0};
+  auto c = opaque(6, 6);
+  c->setStrokePattern(Pattern::fromImage(Image::fromPixels(1, 1, 4, PixelLayout::RGBX, red)));
+  c->setLineWidth(2);
+  c->beginPath();
+  c->moveTo(0, 3);
+  c->addLineTo(6, 3);
+  c->strokePath();
+  EXPECT_EQ(c->pixel(3, 2), kRed);
+  EXPECT_EQ(c->pixel(3, 4), kBlack);
+}
+
+TEST(BitmapContextTest, GlyphsSitOnTheBaselineInAYUpContext) {
+  auto font = Font::create("Helvetica", 20);
+  ASSERT_TRUE(font);
+  const auto glyph = font->glyphForCodeUnit(u'H');
+  ASSERT_TRUE(glyph);
+  auto ink = [&](TextDrawingMode mode) {
+    auto c = opaque(40, 40, Origin::BottomLeft);
+    c->setFont(font);
+    c->setFontSize(20);
+    c->setFillColor(Color::rgb(1, 1, 1));
+    c->setStrokeColor(Color::rgb(1, 1, 1));
+    c->setLineWidth(3);
+    c->setTextDrawingMode(mode);
+    const GlyphIndex g = *glyph;
+    c->showGlyphsAtPoint(10, 10, &g, 1);
+    return c;
+  };
+  auto filled = ink(TextDrawingMode::Fill);
+  // 'H' stands on the baseline y = 10 and is about 14 high: bitmap rows 16..29.
+  const Rect box = font->boundingRect(*glyph);
+  EXPECT_NEAR(box.minY(), 0, 0.01);
+  EXPECT_NEAR(box.height, 1409.0 / 2048 * 20, 1e-9) << "the cap height of the font";
+  int top = 40, bottom = -1, count = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (filled->pixel(x, y).r > 128) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        ++count;
+      }
+  EXPECT_EQ(bottom, 29);
+  EXPECT_NEAR(top, 16, 1);
+  // A halo stroke reaches beyond the filled letter on every side.
+  auto halo = ink(TextDrawingMode::Stroke);
+  int haloCount = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) haloCount += halo->pixel(x, y).r > 128;
+  EXPECT_GT(haloCount, count);
+  EXPECT_GT(halo->pixel(10, 31).r, 0) << "the halo reaches below the baseline";
+  EXPECT_EQ(filled->pixel(10, 31).r, 0);
+}
+
+TEST(BitmapContextTest, TextMatrixRotatesGlyphsAboutTheirOrigin) {
+  auto font = Font::create("Helvetica", 20);
+  ASSERT_TRUE(font);
+  const GlyphIndex g = *font->glyphForCodeUnit(u'I');
+  auto c = opaque(40, 40, Origin::BottomLeft);
+  c->setFont(font);
+  c->setFillColor(Color::rgb(1, 1, 1));
+  // Turned a quarter counter-clockwise, the upright bar lies along -x.
+  c->setTextMatrix(AffineTransform::rotation(std::numbers::pi / 2));
+  c->showGlyphsAtPoint(30, 20, &g, 1);
+  int minX = 40, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (c->pixel(x, y).r > 128) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  EXPECT_EQ(maxX, 29);
+  EXPECT_NEAR(minX, 16, 1);
+}
+
+TEST(BitmapContextTest, MakeImageGivesTheDrawnPixels) {
+  auto c = opaque(3, 3);
+  c->setFillColor(Color::rgb(0, 0, 1));
+  c->fillRect(Rect(0, 0, 1, 1));
+  const Image img = c->makeImage(2);
+  EXPECT_EQ(img.width(), 3);
+  EXPECT_FALSE(img.hasAlpha());
+  EXPECT_EQ(img.scale(), 2);
+  EXPECT_EQ(img.pixel(0, 0), kBlue);
+  EXPECT_EQ(img.pixel(1, 0), kBlack);
+  c->clearAll();
+  EXPECT_EQ(c->pixel(0, 0), kBlack);
+  EXPECT_EQ(img.pixel(0, 0), kBlue) << "the image is a copy";
+}
+
+}  // namespace
+}  // namespace gfx

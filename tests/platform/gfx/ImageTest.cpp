@@ -1,0 +1,272 @@
+#include <cmath>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include "GfxTestSupport.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "support/TempDir.h"
+
+namespace gfx {
+namespace {
+
+// A test picture with smooth gradients and a few hard edges.
+Image gradient(int w, int h, bool alpha) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      px.push_back(static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
+      px.push_back(static_cast<std::uint8_t>(y * 255 / std::max(1, h - 1)));
+      px.push_back(x < w / 2 ? 40 : 200);
+      px.push_back(alpha ? static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : (x * 7) % 256) : 0);
+    }
+  return Image::fromPixels(w, h, w * 4, alpha ? PixelLayout::RGBA : PixelLayout::RGBX, px.data());
+}
+
+double meanError(const Image& a, const Image& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const Rgba8 p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+void putBigEndian(std::string& s, std::size_t at, std::uint32_t v) {
+  s[at] = static_cast<char>(v >> 24);
+  s[at + 1] = static_cast<char>(v >> 16);
+  s[at + 2] = static_cast<char>(v >> 8);
+  s[at + 3] = static_cast<char>(v);
+}
+
+// Rewrites the IHDR size of a PNG and its checksum.
+std::string withHeaderSize(std::string png, std::uint32_t w, std::uint32_t h) {
+  putBigEndian(png, 16, w);
+  putBigEndian(png, 20, h);
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  putBigEndian(png, 29, static_cast<std::uint32_t>(crc));
+  return png;
+}
+
+TEST(ImageTest, PixelLayoutsAndCopies) {
+  const std::uint8_t rgbx[] = {10, 20, 30, 99};
+  const Image a = Image::fromPixels(1, 1, 4, PixelLayout::RGBX, rgbx);
+  EXPECT_EQ(a.pixel(0, 0), (Rgba8{10, 20, 30, 255})) << "the fourth byte is unused";
+  EXPECT_FALSE(a.hasAlpha());
+
+  const std::uint8_t straight[] = {255, 0, 0, 128};
+  const Image b = Image::fromPixels(1, 1, 4, PixelLayout::RGBA, straight);
+  EXPECT_TRUE(b.hasAlpha());
+  EXPECT_EQ(b.pixel(0, 0), (Rgba8{255, 0, 0, 128}));
+  EXPECT_EQ(b.copyPixels(PixelLayout::PremultipliedRGBA),
+            (std::vector<std::uint8_t>{128, 0, 0, 128}));
+
+  EXPECT_TRUE(Image::fromPixels(0, 1, 4, PixelLayout::RGBX, rgbx).isNull());
+  EXPECT_TRUE(Image::fromPixels(2, 1, 4, PixelLayout::RGBX, rgbx).isNull()) << "row too short";
+  EXPECT_TRUE(Image::fromPixels(1, 1, 4, PixelLayout::RGBX, nullptr).isNull());
+}
+
+TEST(ImageTest, SizeScaleOrientationAndCrop) {
+  const Image img = gradient(40, 20, false).withScaleAndOrientation(2, ImageOrientation::Right);
+  EXPECT_EQ(img.size(), (Size{10, 20})) << "points, sides exchanged for a turned image";
+  const Image part = img.cropped(Rect(-5, 15, 10, 100));
+  ASSERT_FALSE(part.isNull());
+  EXPECT_EQ(part.width(), 5);
+  EXPECT_EQ(part.height(), 5);
+  EXPECT_EQ(part.scale(), 1);
+  EXPECT_EQ(part.orientation(), ImageOrientation::Up);
+  EXPECT_EQ(part.pixel(0, 0), img.pixel(0, 15));
+  EXPECT_TRUE(img.cropped(Rect(100, 100, 5, 5)).isNull());
+
+  for (int code = 1; code <= 8; ++code)
+    EXPECT_EQ(exifOrientationCode(orientationFromExif(code)), code);
+}
+
+TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
+  for (bool alpha : {false, true}) {
+    const Image img = gradient(37, 23, alpha);
+    const auto png = encodePng(img);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(sniffImageFormat(*png), ImageFormat::Png);
+    const Image back = decodePng(*png);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.width(), 37);
+    EXPECT_EQ(back.height(), 23);
+    EXPECT_EQ(back.hasAlpha(), alpha);
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) {
+        const Rgba8 p = img.pixel(x, y), q = back.pixel(x, y);
+        // Premultiplied storage loses colour precision only where alpha is low.
+        const int tol = p.a == 255 ? 0 : 255 / std::max<int>(1, p.a) + 1;
+        ASSERT_TRUE(gfxtest::near(p, q, tol))
+            << x << "," << y << " " << gfxtest::describe(p) << " vs " << gfxtest::describe(q);
+      }
+  }
+}
+
+TEST(ImageIOTest, JpegRoundTripKeepsSizeAndPixelsWithinTolerance) {
+  const Image img = gradient(64, 48, false);
+  const auto jpeg = encodeJpeg(img, 0.9);
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(sniffImageFormat(*jpeg), ImageFormat::Jpeg);
+  const Image back = decodeImage(*jpeg, 2);
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.width(), 64);
+  EXPECT_EQ(back.height(), 48);
+  EXPECT_EQ(back.scale(), 2);
+  EXPECT_EQ(back.orientation(), ImageOrientation::Up);
+  EXPECT_LT(meanError(img, back), 4.0);
+  // A lower quality makes a smaller file.
+  EXPECT_LT(encodeJpeg(img, 0.2)->size(), jpeg->size());
+}
+
+TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  const std::string png = *encodePng(gradient(9, 7, true));
+  const Image whole = decodePng(png);
+  const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
+  for (std::size_t n = 0; n < png.size(); ++n) {
+    const Image img = decodeImage(png.substr(0, n));
+    if (n < iend)
+      EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
+    else
+      EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+  }
+  // A truncated JPEG decodes to nothing or to a picture of the right size
+  // whose missing part is filled in; it never crashes.
+  const std::string jpeg = *encodeJpeg(gradient(9, 7, false));
+  for (std::size_t n = 0; n < jpeg.size(); ++n) {
+    const Image img = decodeImage(jpeg.substr(0, n));
+    if (!img.isNull()) {
+      EXPECT_EQ(img.width(), 9) << n;
+      EXPECT_EQ(img.height(), 7) << n;
+    }
+  }
+  EXPECT_TRUE(decodeImage("not an image at all").isNull());
+  std::string flipped = png;
+  flipped[png.size() / 2] ^= 0x5a;
+  EXPECT_TRUE(decodePng(flipped).isNull()) << "a checksum error is refused";
+}
+
+TEST(ImageIOTest, HugeDeclaredSizesAreRefusedBeforeDecoding) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  const std::string png = *encodePng(gradient(4, 4, false));
+  EXPECT_FALSE(decodePng(withHeaderSize(png, 4, 4)).isNull()) << "the patching itself is sound";
+  EXPECT_TRUE(decodePng(withHeaderSize(png, 60000, 60000)).isNull());
+  EXPECT_TRUE(decodePng(withHeaderSize(png, 0x7fffffff, 1)).isNull());
+}
+
+TEST(ImageIOTest, PngHeaderIsReadWithoutDecoding) {
+  const std::string png = *encodePng(gradient(320, 2, false));
+  std::string cgbi =
+      png.substr(0, 8) + std::string("\0\0\0\4CgBI\0\0\0\0\0\0\0\0", 16) + png.substr(8);
+  std::string cgbiLong = cgbi;
+  cgbiLong[11] = 5;  // CgBI chunk of length 5 is not skipped
+  std::string jfif = *encodeJpeg(gradient(8, 8, false));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PngHeader::Status status;
+    std::uint32_t width;
+    std::string chunk;
+    std::uint32_t chunkLength;
+  };
+  const Case cases[] = {
+      {"plain PNG", png, PngHeader::Status::Ok, 320, "IHDR", 13},
+      {"optimised PNG", cgbi, PngHeader::Status::Ok, 320, "IHDR", 13},
+      {"CgBI of another length", cgbiLong, PngHeader::Status::BadHeaderChunk, 0, "CgBI", 5},
+      {"48 bytes", png.substr(0, 48), PngHeader::Status::TooShort, 0, "", 0},
+      {"JPEG", jfif, PngHeader::Status::BadSignature, 0, "", 0},
+  };
+  orvtest::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".png");
+    ASSERT_TRUE(base::files::writeFileAtomically(path, c.bytes));
+    const PngHeader h = readPngHeaderFromFile(path);
+    EXPECT_EQ(h.status, c.status) << c.name;
+    EXPECT_EQ(h.width, c.width) << c.name;
+    if (!c.chunk.empty()) {
+      EXPECT_EQ(std::string(h.chunkType, 4), c.chunk) << c.name;
+      EXPECT_EQ(h.chunkLength, c.chunkLength) << c.name;
+    }
+  }
+  EXPECT_EQ(readPngHeader(png).height, 2u);
+  EXPECT_EQ(readPngHeaderFromFile(dir.file("missing.png")).status, PngHeader::Status::CannotOpen);
+}
+
+TEST(ImageIOTest, JpegMetadataIsWrittenAndReadBack) {
+  nlohmann::json props = {
+      {"Orientation", 6},
+      {"{TIFF}", {{"Orientation", 6}, {"XResolution", 64}, {"YResolution", 48}}},
+      {"LossyCompressionQuality", 0.35},
+      {"{GPS}",
+       {{"Latitude", 33.8688f},
+        {"LatitudeRef", "S"},
+        {"Longitude", 151.2093f},
+        {"LongitudeRef", "E"},
+        {"Altitude", 5.5f},
+        {"AltitudeRef", "1"},
+        {"ImgDirection", 90.25f},
+        {"ImgDirectionRef", "T"},
+        {"DateStamp", "2024:03:09"},
+        {"TimeStamp", "17:05:09"}}},
+      {"SomethingElse", "ignored"}};
+  const Image img = gradient(64, 48, false);
+  const auto jpeg = encodeJpeg(img, props);
+  ASSERT_TRUE(jpeg);
+  nlohmann::json fine = props;
+  fine["LossyCompressionQuality"] = 0.95;
+  EXPECT_LT(jpeg->size(), encodeJpeg(img, fine)->size()) << "the quality key is used";
+
+  const auto read = readJpegProperties(*jpeg);
+  ASSERT_TRUE(read);
+  const auto& r = *read;
+  EXPECT_EQ(r["PixelWidth"], 64);
+  EXPECT_EQ(r["PixelHeight"], 48);
+  EXPECT_EQ(r["Orientation"], 6);
+  EXPECT_NEAR(r["{TIFF}"]["XResolution"].get<double>(), 64, 1e-9);
+  const auto& gps = r["{GPS}"];
+  EXPECT_NEAR(gps["Latitude"].get<double>(), 33.8688, 1e-5);
+  EXPECT_EQ(gps["LatitudeRef"], "S");
+  EXPECT_NEAR(gps["Longitude"].get<double>(), 151.2093, 1e-5);
+  EXPECT_EQ(gps["LongitudeRef"], "E");
+  EXPECT_NEAR(gps["Altitude"].get<double>(), 5.5, 1e-2);
+  EXPECT_EQ(gps["AltitudeRef"], 1);
+  EXPECT_NEAR(gps["ImgDirection"].get<double>(), 90.25, 1e-2);
+  EXPECT_EQ(gps["ImgDirectionRef"], "T");
+  EXPECT_EQ(gps["DateStamp"], "2024:03:09");
+  EXPECT_EQ(gps["TimeStamp"], "17:05:09");
+
+  // The orientation reaches the decoded image; the pixels stay as stored.
+  const Image back = decodeJpeg(*jpeg);
+  EXPECT_EQ(back.orientation(), ImageOrientation::Right);
+  EXPECT_EQ(back.width(), 64);
+  EXPECT_EQ(back.size(), (Size{48, 64}));
+
+  // Without metadata there is nothing but the size.
+  const auto plain = readJpegProperties(*encodeJpeg(img));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->contains("{GPS}"));
+  EXPECT_FALSE(plain->contains("Orientation"));
+  EXPECT_FALSE(readJpegProperties("garbage"));
+}
+
+TEST(ImageIOTest, FilesAreWrittenAndRead) {
+  orvtest::TempDir dir;
+  const Image img = gradient(5, 5, true);
+  ASSERT_TRUE(writePngFile(img, dir.file("a.png")));
+  const Image back = readImageFile(dir.file("a.png"), 3);
+  EXPECT_EQ(back.width(), 5);
+  EXPECT_EQ(back.scale(), 3);
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  EXPECT_TRUE(readImageFile(dir.file("none.png")).isNull());
+}
+
+}  // namespace
+}  // namespace gfx

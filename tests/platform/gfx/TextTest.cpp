@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "GfxTestSupport.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/TextLayout.h"
+
+namespace gfx {
+namespace {
+
+TEST(TextLayoutTest, MeasuringIsRepeatableAndGrowsWithTheText) {
+  const TextStyle style{UIFont::system(13)};
+  const Size a = measureText("Brandenburger Tor", style);
+  const Size b = measureText("Brandenburger Tor", style);
+  EXPECT_EQ(a, b);
+  EXPECT_GT(a.width, 80);
+  EXPECT_LT(a.width, 130);
+  EXPECT_GT(a.height, 13);
+  EXPECT_LT(a.height, 20);
+  EXPECT_GT(measureText("Brandenburger Tor", TextStyle{UIFont::boldSystem(13)}).width, a.width);
+  EXPECT_GT(measureText("Brandenburger Tor", TextStyle{UIFont::system(18)}).width, a.width);
+  EXPECT_EQ(measureText("", style).width, 0);
+}
+
+TEST(TextLayoutTest, TailTruncationEndsWithAnEllipsisAndFits) {
+  const std::string text = "Staatliche Kunstsammlungen Dresden, Residenzschloss";
+  TextStyle style{UIFont::system(13)};
+  style.lineBreak = LineBreakMode::TruncateTail;
+  style.maxLines = 1;
+  TextLayout layout(text, style, {120, 0});
+  EXPECT_TRUE(layout.isTruncated());
+  EXPECT_EQ(layout.lineCount(), 1);
+  EXPECT_LE(layout.size().width, 120);
+  // The shown line is a prefix of the text followed by "…", and the longest
+  // such prefix that fits.
+  const std::string& shown = layout.text();
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+  const std::string prefix = shown.substr(0, shown.size() - 3);
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  const std::string longer = text.substr(0, prefix.size() + 1) + "\u2026";
+  EXPECT_GT(measureText(longer, TextStyle{UIFont::system(13)}).width, 120);
+
+  // Head and middle truncation cut elsewhere, also within the width.
+  for (LineBreakMode m : {LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle}) {
+    style.lineBreak = m;
+    TextLayout other(text, style, {120, 0});
+    EXPECT_TRUE(other.isTruncated());
+    EXPECT_LE(other.size().width, 120);
+    const std::string& cut = other.text();
+    if (m == LineBreakMode::TruncateHead) {
+      EXPECT_EQ(cut.substr(0, 3), "\u2026");
+      EXPECT_EQ(text.substr(text.size() - (cut.size() - 3)), cut.substr(3));
+    } else {
+      EXPECT_NE(cut.find("\u2026"), std::string::npos);
+      EXPECT_EQ(cut.substr(0, 5), text.substr(0, 5));
+      EXPECT_EQ(cut.back(), text.back());
+    }
+  }
+  // Text that fits is not truncated.
+  style.lineBreak = LineBreakMode::TruncateTail;
+  EXPECT_FALSE(TextLayout("Dresden", style, {120, 0}).isTruncated());
+}
+
+TEST(TextLayoutTest, WrappingLineLimitsAndCounting) {
+  const std::string text = "one two three four five six seven eight nine ten";
+  const UIFont font = UIFont::system(13);
+  const double oneLine = measureText(text, TextStyle{font}).width;
+  EXPECT_EQ(countLines(text, font, oneLine + 1), 1);
+  const int narrow = countLines(text, font, 60);
+  EXPECT_GE(narrow, 4);
+  EXPECT_EQ(countLines(text, font, 0), 1) << "no width, no wrapping";
+
+  TextStyle limited{font};
+  limited.maxLines = 2;
+  TextLayout two(text, limited, {60, 0});
+  EXPECT_EQ(two.lineCount(), 2);
+  EXPECT_TRUE(two.isTruncated());
+
+  // A box of 32 points holds two lines of 13-point text; a box lower than
+  // one line still shows one.
+  TextStyle wrapped{font};
+  wrapped.lineBreak = LineBreakMode::TruncateTail;
+  EXPECT_EQ(TextLayout(text, wrapped, {60, 32}).lineCount(), 2);
+  EXPECT_EQ(TextLayout(text, wrapped, {60, 5}).lineCount(), 1);
+  EXPECT_LE(TextLayout(text, wrapped, {60, 32}).size().height, 32);
+
+  // A word longer than the line is broken, not left overflowing.
+  const Size longWord = measureText("Donaudampfschifffahrtsgesellschaft", TextStyle{font}, {50, 0});
+  EXPECT_LE(longWord.width, 50);
+}
+
+TEST(TextLayoutTest, BadUtf8IsCutAtTheFirstBadByte) {
+  TextLayout layout("Caf\xc3\xa9 \xff\xfe tail", TextStyle{UIFont::system(13)});
+  EXPECT_EQ(layout.text(), "Caf\xc3\xa9 ");
+}
+
+TEST(TextDrawingTest, TextIsDrawnInsideItsRectangleInTheFillColour) {
+  for (Origin o : {Origin::TopLeft, Origin::BottomLeft}) {
+    auto c = BitmapContext::create(120, 40, BitmapFormat::RGBX, o);
+    c->setFillColor(Color::rgb(1, 1, 1));
+    TextStyle style{UIFont::system(18)};
+    style.lineBreak = LineBreakMode::TruncateTail;
+    style.maxLines = 1;
+    const Rect box(10, 5, 60, 25);
+    const Size drawn = c->drawText("Wide text that is cut", box, style);
+    EXPECT_LE(drawn.width, 60);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const bool ink = c->pixel(x, y).r > 0;
+        // Where the box lies in the bitmap: y-up mode counts from the bottom.
+        const double top = o == Origin::TopLeft ? box.minY() : 40 - box.maxY();
+        const bool inBox = x >= box.minX() && x < box.maxX() && y >= top && y < top + box.height;
+        (inBox ? inside : outside) += ink;
+      }
+    EXPECT_GT(inside, 50) << static_cast<int>(o);
+    EXPECT_EQ(outside, 0) << static_cast<int>(o);
+  }
+}
+
+}  // namespace
+}  // namespace gfx
