@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 
 namespace quarrix {
 
@@ -26,14 +25,10 @@ class Exception : public std::exception {
   unsigned line_;
 };
 
-// Throws a quarrix::Exception with the three values.
-[[noreturn]] void launchException(const char* message, const char* file, unsigned line);
-
-// The same, with the caller's source position.
-[[noreturn]] inline void launchException(
-    const char* message, std::source_location where = std::source_location::current()) {
-  launchException(message, where.file_name(), where.line());
-}
+// Throws a quarrix::Exception with the three values; file and line default to
+// the caller's source position.
+[[noreturn]] void launchException(const char* message, const char* file = __builtin_FILE(),
+                                  unsigned line = __builtin_LINE());
 
 // The texts that readers and writers raise. Callers and tests compare against
 // these; the texts themselves are part of what the engine reports upward.
