@@ -2,21 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/gfx/ImageIO.h"
 
 namespace orvane {
 namespace {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::size_t kHeaderBytes = 49;
-
-OrvImage::decoder& installedDecoder() {
-  static OrvImage::decoder decode;
-  return decode;
-}
 
 std::uint32_t readBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -42,8 +40,6 @@ struct FileCloser {
 };
 
 }  // namespace
-
-decoded_image::~decoded_image() = default;
 
 void readIHDR(const unsigned char* buffer, unsigned& position, IHDR_data& record) {
   record.width = readBigEndian32(buffer + position);
@@ -97,17 +93,12 @@ bool get_png_dimensions(const char* path, int& width, int& height) {
 OrvImage::OrvImage(std::uint32_t width, std::uint32_t height, std::string path)
     : width_(width), height_(height), path_(std::move(path)) {}
 
-const std::shared_ptr<decoded_image>& OrvImage::getImageRef() {
+const gfx::Image& OrvImage::getImageRef() {
   if (image_) return image_;
   std::optional<std::string> bytes = base::files::readFile(path_);
   if (!bytes) throw std::runtime_error("cannot open the icon " + path_);
-  const decoder& decode = installedDecoder();
-  if (decode) image_ = decode(*bytes);
+  image_ = gfx::decodePng(*bytes);
   return image_;
-}
-
-void OrvImage::set_decoder(decoder decode) {
-  installedDecoder() = std::move(decode);
 }
 
 }  // namespace orvane

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
+
+#include "platform/gfx/Image.h"
 
 namespace orvane {
 
@@ -30,21 +30,11 @@ void readIHDR(const unsigned char* buffer, unsigned& position, IHDR_data& record
 // there; a null path returns false without a message.
 bool get_png_dimensions(const char* path, int& width, int& height);
 
-// An icon decoded by the drawing layer; the style model only holds it.
-class decoded_image {
- public:
-  virtual ~decoded_image();
-};
-
 // One icon of the style: its drawing size in bitmap pixels, its PNG file and
 // the decoded picture, loaded on first use. Owned by its symbolizer; icons of
 // copied symbolizers are shared.
 class OrvImage {
  public:
-  // Turns a PNG file's bytes into the drawing layer's picture, or null when
-  // they do not decode.
-  using decoder = std::function<std::shared_ptr<decoded_image>(const std::string& pngBytes)>;
-
   // Stores the three values; no file access.
   OrvImage(std::uint32_t width, std::uint32_t height, std::string path);
   OrvImage(const OrvImage&) = delete;
@@ -56,18 +46,14 @@ class OrvImage {
 
   // The decoded picture. The first call that finds none reads the file and
   // decodes it: throws std::runtime_error when the file does not open; a file
-  // that does not decode leaves the picture null (drawn as nothing), and the
-  // next call tries again. Null while no decoder is installed.
-  const std::shared_ptr<decoded_image>& getImageRef();
-
-  // Installs the drawing layer's decoder for every icon (once, at start-up;
-  // an empty function removes it).
-  static void set_decoder(decoder decode);
+  // that does not decode leaves the picture null (drawn as nothing, logged),
+  // and the next call tries again.
+  const gfx::Image& getImageRef();
 
  private:
   std::uint32_t width_;
   std::uint32_t height_;
-  std::shared_ptr<decoded_image> image_;
+  gfx::Image image_;
   std::string path_;
 };
 

@@ -1,8 +1,10 @@
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/ImageIO.h"
 #include "renderer/OrvImage.h"
 #include "renderer_test_support.h"
 #include "support/TempDir.h"
@@ -38,11 +40,8 @@ std::string cgbiPng(std::uint32_t width, std::uint32_t height, std::uint32_t cgb
   return kSignature + cgbi + chunk("IHDR", ihdrData(width, height)) + chunk("IEND", "");
 }
 
-class FakeImage : public decoded_image {};
-
 class SymbolImages : public ::testing::Test {
  protected:
-  void TearDown() override { OrvImage::set_decoder(nullptr); }
   orvtest::TempDir dir_;
 };
 
@@ -126,49 +125,47 @@ TEST(ReadIHDR, DecodesTheRecordAndSkipsItsCheckSum) {
   EXPECT_EQ(position, 19u);
 }
 
+// A real PNG of the given size, all pixels one colour.
+std::string encodedPng(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 0x80);
+  gfx::Image image =
+      gfx::Image::fromPixels(width, height, width * 4, gfx::PixelLayout::RGBA, pixels.data());
+  return gfx::encodePng(image).value_or("");
+}
+
 TEST_F(SymbolImages, ImageIsDecodedOnFirstUse) {
   const std::string path = dir_.file("icon.png");
-  renderertest::writeBytes(path, png(20, 20));
-  int calls = 0;
-  std::string seen;
-  OrvImage::set_decoder([&](const std::string& bytes) -> std::shared_ptr<decoded_image> {
-    ++calls;
-    seen = bytes;
-    return std::make_shared<FakeImage>();
-  });
-  OrvImage image(40, 40, path);
+  OrvImage image(40, 30, path);
   EXPECT_EQ(image.width(), 40u);
-  EXPECT_EQ(image.height(), 40u);
-  EXPECT_EQ(image.path(), path);
-  EXPECT_EQ(calls, 0) << "construction reads nothing";
-  const std::shared_ptr<decoded_image> first = image.getImageRef();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(seen, png(20, 20));
-  EXPECT_EQ(image.getImageRef(), first);
-  EXPECT_EQ(calls, 1) << "decoded once";
+  EXPECT_EQ(image.height(), 30u);
+  EXPECT_EQ(image.path(), path) << "construction needs no file";
+
+  renderertest::writeBytes(path, encodedPng(20, 15));
+  const gfx::Image& decoded = image.getImageRef();
+  ASSERT_FALSE(decoded.isNull());
+  EXPECT_EQ(decoded.width(), 20) << "the picture keeps its pixel size; drawing scales it";
+  EXPECT_EQ(decoded.height(), 15);
+
+  renderertest::writeBytes(path, "changed");
+  EXPECT_TRUE(image.getImageRef().samePixels(decoded)) << "decoded once, then kept";
 }
 
 TEST_F(SymbolImages, UndecodableImageIsNullAndTriedAgain) {
   const std::string path = dir_.file("broken.png");
-  renderertest::writeBytes(path, "not a png");
-  int calls = 0;
-  OrvImage::set_decoder([&](const std::string&) -> std::shared_ptr<decoded_image> {
-    ++calls;
-    return nullptr;
-  });
+  renderertest::writeBytes(path, png(20, 20));  // a header, but no image data
   OrvImage image(20, 20, path);
-  EXPECT_EQ(image.getImageRef(), nullptr);
-  EXPECT_EQ(image.getImageRef(), nullptr);
-  EXPECT_EQ(calls, 2);
+  {
+    renderertest::LogLines logs;
+    EXPECT_TRUE(image.getImageRef().isNull());
+    EXPECT_TRUE(image.getImageRef().isNull()) << "still null, still no exception";
+  }
+  renderertest::writeBytes(path, encodedPng(2, 2));
+  EXPECT_FALSE(image.getImageRef().isNull()) << "the next call decodes again";
 }
 
 TEST_F(SymbolImages, MissingImageFileRaisesAStandardError) {
-  OrvImage::set_decoder([](const std::string&) { return std::make_shared<FakeImage>(); });
   OrvImage image(20, 20, dir_.file("gone.png"));
   EXPECT_THROW(image.getImageRef(), std::exception);
-  OrvImage::set_decoder(nullptr);
-  renderertest::writeBytes(dir_.file("gone.png"), png(1, 1));
-  EXPECT_EQ(image.getImageRef(), nullptr) << "no decoder installed: nothing to draw";
 }
 
 }  // namespace
