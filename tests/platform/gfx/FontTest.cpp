@@ -1,3 +1,6 @@
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -5,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/TextLayout.h"
 
 namespace gfx {
 namespace {
@@ -103,6 +107,29 @@ TEST(FontTest, StylesResolveToTheirOwnFaces) {
   EXPECT_TRUE(bold->bold);
   EXPECT_TRUE(italic->italic);
   EXPECT_FALSE(regular->bold || regular->italic);
+}
+
+TEST(FontTest, FontsAndTextAreUsableFromManyThreadsAtOnce) {
+  // Every thread makes its own fonts and layouts; results must agree.
+  std::vector<double> advances(8), widths(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t, &advances, &widths] {
+      for (int i = 0; i < 50; ++i) {
+        const auto font = Font::create(i % 2 ? "Helvetica" : "STHeitiK-Light", 12 + i % 5);
+        if (!font) return;
+        if (auto g = font->glyphForCodeUnit(i % 2 ? u'W' : u'\u4e2d')) font->glyphPath(*g);
+      }
+      const auto font = Font::create("Helvetica-Bold", 20);
+      advances[t] = font ? font->advance(*font->glyphForCodeUnit(u'W')) : -1;
+      widths[t] = measureText("Kurfürstendamm", TextStyle{UIFont::system(14)}).width;
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 1; t < 8; ++t) {
+    EXPECT_EQ(advances[t], advances[0]);
+    EXPECT_EQ(widths[t], widths[0]);
+  }
+  EXPECT_GT(advances[0], 0);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The drawing costs that bound how fast a map tile is made and cached:
+// areas and lines on a 512-pixel bitmap, a pattern fill, a label with a halo,
+// and the PNG encoding of a finished tile.
+#include <cmath>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
+
+namespace {
+
+using namespace gfx;
+
+// A tile-like picture: 300 random areas and 600 polylines.
+void drawStreets(GraphicsContext& c, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(-20, 532);
+  for (int i = 0; i < 300; ++i) {
+    c.setFillColor(Color::rgb(0.8, 0.85 + (i % 5) * 0.02, 0.8));
+    c.beginPath();
+    c.moveTo(pos(rng), pos(rng));
+    for (int k = 0; k < 5; ++k) c.addLineTo(pos(rng), pos(rng));
+    c.closePath();
+    c.fillPath();
+  }
+  for (int i = 0; i < 600; ++i) {
+    c.setStrokeColor(Color::rgb(1, 1, 1));
+    c.setLineWidth(1 + i % 6);
+    c.setLineCap(LineCap::Round);
+    c.setLineJoin(LineJoin::Round);
+    c.beginPath();
+    double x = pos(rng), y = pos(rng);
+    c.moveTo(x, y);
+    for (int k = 0; k < 8; ++k) {
+      x += pos(rng) / 20 - 13;
+      y += pos(rng) / 20 - 13;
+      c.addLineTo(x, y);
+    }
+    c.strokePath();
+  }
+}
+
+void BM_TileAreasAndLines(benchmark::State& state) {
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  for (auto _ : state) drawStreets(*c, 7);
+}
+BENCHMARK(BM_TileAreasAndLines)->Unit(benchmark::kMillisecond);
+
+void BM_PatternFill(benchmark::State& state) {
+  auto cell = BitmapContext::create(16, 16, BitmapFormat::RGBX);
+  cell->setFillColor(Color::rgb(0.3, 0.6, 0.3));
+  cell->fillRect(Rect(0, 0, 8, 8));
+  const Pattern pattern = Pattern::fromImage(cell->makeImage());
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  for (auto _ : state) {
+    c->setFillPattern(pattern);
+    c->fillRect(Rect(10, 10, 490, 490));
+  }
+}
+BENCHMARK(BM_PatternFill)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelWithHalo(benchmark::State& state) {
+  auto font = Font::create("Helvetica-Bold", 24);
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  if (!font || !c) {
+    state.SkipWithError("no font");
+    return;
+  }
+  std::vector<GlyphIndex> glyphs;
+  for (char16_t ch : std::u16string(u"Unter den Linden 77"))
+    glyphs.push_back(*font->glyphForCodeUnit(ch));
+  c->setFont(font);
+  c->setLineWidth(3);
+  for (auto _ : state) {
+    c->setTextDrawingMode(TextDrawingMode::Stroke);
+    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
+    c->setTextDrawingMode(TextDrawingMode::Fill);
+    c->showGlyphsAtPoint(40, 200, glyphs.data(), glyphs.size());
+  }
+}
+BENCHMARK(BM_LabelWithHalo)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeTilePng(benchmark::State& state) {
+  auto c = BitmapContext::create(512, 512, BitmapFormat::RGBX, Origin::BottomLeft);
+  drawStreets(*c, 3);
+  const Image tile = c->makeImage();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = encodePng(tile)->size();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeTilePng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
