@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GfxTestSupport.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
@@ -39,6 +40,7 @@ std::string picture(const BitmapContext& c, Rgba8 ink) {
 }
 
 TEST(BitmapContextTest, RefusesImpossibleSizes) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   EXPECT_FALSE(BitmapContext::create(0, 10, BitmapFormat::RGBX));
   EXPECT_FALSE(BitmapContext::create(10, -1, BitmapFormat::RGBX));
   EXPECT_FALSE(BitmapContext::create(100000, 100000, BitmapFormat::RGBX));
