@@ -64,12 +64,17 @@ std::optional<std::string> ORVApplicationBundle::stringForInfoDictionaryKey(
 
 std::optional<std::string> ORVApplicationBundle::localizedStringForInfoDictionaryKey(
     const std::string& key) {
+  // The interface language's file, else the one of its language part ("de-AT" -> "de").
   std::string language = ORVDeviceInformationSingleton::currentUserLanguageString();
-  auto localized =
-      readInfoFile(base::files::join(resourcePath(), language + ".lproj/InfoPlist.json"), false);
-  if (localized) {
-    auto it = localized->find(key);
-    if (it != localized->end() && it->is_string()) return it->get<std::string>();
+  std::string languagePart = language.substr(0, language.find_first_of("-_"));
+  for (const std::string& candidate : {language, languagePart}) {
+    std::string path = base::files::join(resourcePath(), candidate + ".lproj/InfoPlist.json");
+    if (!base::files::exists(path)) continue;
+    if (auto localized = readInfoFile(path, false)) {
+      auto it = localized->find(key);
+      if (it != localized->end() && it->is_string()) return it->get<std::string>();
+    }
+    break;
   }
   return stringForInfoDictionaryKey(key);
 }

@@ -31,7 +31,7 @@ class ORVApplicationBundle {
   // A string value; nothing when absent or not a string.
   static std::optional<std::string> stringForInfoDictionaryKey(const std::string& key);
   // A string value of the localised information file of the interface
-  // language, else of the information file.
+  // language (or of its language part), else of the information file.
   static std::optional<std::string> localizedStringForInfoDictionaryKey(const std::string& key);
   // The platform's Boolean reading of a value: true, a non-zero number, or a
   // text beginning (after blanks and a sign) with Y, y, T, t or a non-zero digit.

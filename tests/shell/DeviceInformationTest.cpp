@@ -147,8 +147,10 @@ TEST_F(DeviceInformationTest, IdentifiersNamesAndUserAgent) {
   // The name's UTF-8 bytes read as ISO-8859-1.
   EXPECT_EQ(ORVDeviceInformationSingleton::UserAgent(), "Z\u00c3\u00bcrich 2.4.1");
 
-  setAppleLanguages({"de"});
+  setAppleLanguages({"de-AT"});
   EXPECT_EQ(ORVDeviceInformationSingleton::getAppName(), "Orvane Karten");
+  setAppleLanguages({"fr"});
+  EXPECT_EQ(ORVDeviceInformationSingleton::getAppName(), "Orvane Maps");
 
   writeInfo({{"CFBundleName", nullptr}});
   configureWithBundleId("nodots");
