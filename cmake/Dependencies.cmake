@@ -40,7 +40,9 @@ add_library(orv::boost INTERFACE IMPORTED GLOBAL)
 find_package(Boost 1.74 REQUIRED)
 target_link_libraries(orv::boost INTERFACE Boost::headers)
 
-add_library(orv::httplib INTERFACE IMPORTED GLOBAL)
+# cpp-httplib (test servers only) is a compiled library in Debian; its
+# pkg-config file carries the defines that must match that build.
+orv_pkg(httplib cpp-httplib)
 target_link_libraries(orv::httplib INTERFACE Threads::Threads)
 
 

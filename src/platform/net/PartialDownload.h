@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace net {
+
+// The bookkeeping that lets a download continue where an earlier one stopped:
+// the partial data file, and beside it a small record "<data>.validator" (JSON
+// with "url", "etag", "lastModified") naming the address and the server's
+// validator of the file the data belongs to. Data without a record, or with a
+// record of another address or without a usable validator, is never continued.
+//
+// Not thread-safe; one transfer uses one data path at a time.
+class PartialDownload {
+ public:
+  explicit PartialDownload(std::string dataPath);
+
+  const std::string& dataPath() const { return dataPath_; }
+  std::string validatorPath() const { return dataPath_ + ".validator"; }
+
+  struct Resume {
+    std::uint64_t offset = 0;  // bytes already there
+    std::string ifRange;       // the validator to send with If-Range
+  };
+  // How a request for `url` may continue the data, or nothing when it must start from zero.
+  std::optional<Resume> resumeFor(const std::string& url) const;
+
+  // Records the validator of an answer whose whole body is about to be written
+  // to the data path. A strong ETag is preferred, else Last-Modified; with
+  // neither (or only a weak ETag without a date) the record is removed, because
+  // data of an unidentified file cannot be continued safely.
+  void recordValidator(const std::string& url, const std::optional<std::string>& etag,
+                       const std::optional<std::string>& lastModified);
+  // Removes the record (not the data).
+  void forgetValidator();
+  // Removes the data and the record.
+  void discard();
+
+ private:
+  std::string dataPath_;
+};
+
+}  // namespace net

@@ -1,0 +1,383 @@
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/DownloadTask.h"
+#include "platform/net/PartialDownload.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using orvtest::TestHttpServer;
+
+// Everything one download reported, in order.
+struct DownloadResult {
+  std::vector<net::DownloadProgress> progress;
+  bool finished = false;
+  std::optional<net::HttpError> failure;
+  bool ended() const { return finished || failure.has_value(); }
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+
+  net::DownloadRequest request(const std::string& path) {
+    net::DownloadRequest r;
+    r.url = server.url(path);
+    r.destinationPath = dir.file("dest.bin");
+    r.partialDataPath = dir.file("resume/dest.bin");
+    return r;
+  }
+
+  std::shared_ptr<net::DownloadTask> start(const net::DownloadRequest& r,
+                                           std::shared_ptr<DownloadResult> result) {
+    net::DownloadCallbacks callbacks;
+    callbacks.progress = [result](const net::DownloadProgress& p) {
+      result->progress.push_back(p);
+    };
+    callbacks.finished = [result] { result->finished = true; };
+    callbacks.failed = [result](const net::HttpError& e) { result->failure = e; };
+    return client->startDownload(r, callbacks);
+  }
+
+  DownloadResult download(const net::DownloadRequest& r) {
+    auto result = std::make_shared<DownloadResult>();
+    auto task = start(r, result);
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return result->ended(); }, 20.0));
+    return *result;
+  }
+
+  std::string contents(const std::string& path) { return base::files::readFile(path).value_or(""); }
+
+  base::LogCapture quiet{[](base::LogLevel, const std::string&, const std::string&) {}};
+  orvtest::TempDir dir;
+  TestHttpServer server;
+  std::unique_ptr<net::CurlHttpClient> client = std::make_unique<net::CurlHttpClient>();
+};
+
+TEST_F(HttpClientTest, HeadAnswersTheStatusWithoutABodyAndAsksForAFreshAnswer) {
+  server.serveFile("/v6/paris.v44.zip", TestHttpServer::File(std::string(1000, 'x')));
+  server.serveStatus("/v6/gone.zip", 500);
+  struct Case {
+    const char* path;
+    int status;
+  } cases[] = {{"/v6/paris.v44.zip", 200}, {"/v6/missing.zip", 404}, {"/v6/gone.zip", 500}};
+  for (const auto& c : cases) {
+    net::HttpResponse response = client->head(server.url(c.path), 10.0);
+    EXPECT_FALSE(response.error) << c.path;
+    EXPECT_EQ(response.status, c.status) << c.path;
+    EXPECT_TRUE(response.body.empty()) << c.path;
+  }
+  auto heads = server.requestsFor("/v6/paris.v44.zip");
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].method, "HEAD");
+  EXPECT_EQ(heads[0].header("cache-control").value_or(""), "no-cache");
+  EXPECT_EQ(client->head(server.url("/v6/paris.v44.zip"), 10.0).header("Content-Length"), "1000");
+}
+
+TEST_F(HttpClientTest, FetchDataGivesTheBodyOfASuccessOnly) {
+  server.serveFile("/list.sqlite", TestHttpServer::File("catalogue bytes"));
+  server.serveStatus("/error.sqlite", 503, "maintenance page");
+  EXPECT_EQ(client->fetchData(server.url("/list.sqlite")), "catalogue bytes");
+  EXPECT_EQ(client->fetchData(server.url("/error.sqlite")), std::nullopt)
+      << "an error page is not the file";
+  EXPECT_EQ(client->fetchData(server.url("/missing.sqlite")), std::nullopt);
+
+  net::HttpRequest capped = net::HttpRequest::get(server.url("/list.sqlite"), 10.0);
+  capped.maxBodyBytes = 4;
+  net::HttpResponse response = client->send(capped);
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, net::ErrorCode::DataLengthExceedsMaximum);
+}
+
+TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
+  struct Case {
+    std::string url;
+    net::ErrorCode code;
+  } cases[] = {{"file:///etc/passwd", net::ErrorCode::UnsupportedURL},
+               {"ftp://127.0.0.1/x", net::ErrorCode::UnsupportedURL},
+               {"http://[::1", net::ErrorCode::BadURL}};
+  for (const auto& c : cases) {
+    net::HttpResponse response = client->send(net::HttpRequest::get(c.url, 5.0));
+    ASSERT_TRUE(response.error) << c.url;
+    EXPECT_EQ(response.error->code, c.code) << c.url;
+  }
+  // A redirect to a local file is refused as well.
+  server.handle("GET", "/redirect", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.status = 302;
+    r.headers = {{"Location", "file:///etc/passwd"}};
+    return r;
+  });
+  net::HttpResponse response = client->send(net::HttpRequest::get(server.url("/redirect"), 5.0));
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, net::ErrorCode::UnsupportedURL);
+}
+
+TEST_F(HttpClientTest, AClosedPortCannotBeConnected) {
+  std::string url;
+  {
+    TestHttpServer gone;
+    url = gone.url("/file.zip");
+  }
+  net::HttpResponse response = client->send(net::HttpRequest::get(url, 5.0));
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, net::ErrorCode::CannotConnectToHost);
+}
+
+TEST(CurlHttpClientErrors, TransportFailuresMapToThePlatformCodes) {
+  using net::ErrorCode;
+  struct Case {
+    CURLcode curl;
+    int osErrno;
+    bool interfaceUp;
+    ErrorCode expected;
+  } cases[] = {
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, true, ErrorCode::CannotConnectToHost},
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, true, ErrorCode::NotConnectedToInternet},
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, false, ErrorCode::NotConnectedToInternet},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, true, ErrorCode::CannotFindHost},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, false, ErrorCode::NotConnectedToInternet},
+      {CURLE_OPERATION_TIMEDOUT, 0, true, ErrorCode::TimedOut},
+      {CURLE_PARTIAL_FILE, 0, true, ErrorCode::NetworkConnectionLost},
+      {CURLE_RECV_ERROR, 0, true, ErrorCode::NetworkConnectionLost},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, true, ErrorCode::SecureConnectionFailed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(net::CurlHttpClient::errorCodeForTransferFailure(c.curl, c.osErrno, c.interfaceUp),
+              c.expected)
+        << "curl code " << c.curl << ", errno " << c.osErrno;
+  }
+  EXPECT_EQ(static_cast<int>(ErrorCode::NotConnectedToInternet), -1009);
+}
+
+TEST_F(HttpClientTest, ACompleteDownloadLandsAtTheDestinationAndLeavesNoPartialData) {
+  std::string body = TestHttpServer::patternBody(300 * 1024);
+  server.serveFile("/maps/vienna.v42.zip", TestHttpServer::File(body).withETag("\"v1\""));
+  net::DownloadRequest r = request("/maps/vienna.v42.zip");
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.finished) << (result.failure ? result.failure->message : "");
+  EXPECT_EQ(contents(r.destinationPath), body);
+  EXPECT_FALSE(base::files::exists(r.partialDataPath));
+  EXPECT_FALSE(base::files::exists(net::PartialDownload(r.partialDataPath).validatorPath()));
+  ASSERT_FALSE(result.progress.empty());
+  const net::DownloadProgress& last = result.progress.back();
+  EXPECT_EQ(last.resumedFrom, 0u);
+  EXPECT_EQ(last.responseLength, body.size());
+  EXPECT_EQ(last.bytesRead, body.size());
+}
+
+TEST_F(HttpClientTest, ADroppedTransferKeepsItsDataAndTheNextOneContinuesIt) {
+  const std::size_t size = 100 * 1024;
+  std::string body = TestHttpServer::patternBody(size);
+  server.serveFile("/maps/vienna.v42.zip",
+                   TestHttpServer::File(body).withETag("\"v1\"").droppingAt(size * 4 / 10));
+  net::DownloadRequest r = request("/maps/vienna.v42.zip");
+
+  DownloadResult first = download(r);
+  ASSERT_TRUE(first.failure);
+  EXPECT_EQ(first.failure->code, net::ErrorCode::NetworkConnectionLost);
+  EXPECT_FALSE(base::files::exists(r.destinationPath));
+  EXPECT_EQ(contents(r.partialDataPath), body.substr(0, size * 4 / 10));
+
+  DownloadResult second = download(r);
+  ASSERT_TRUE(second.finished) << (second.failure ? second.failure->message : "");
+  EXPECT_EQ(contents(r.destinationPath), body);
+  ASSERT_FALSE(second.progress.empty());
+  EXPECT_EQ(second.progress.front().resumedFrom, size * 4 / 10);
+  EXPECT_EQ(second.progress.front().responseLength, size - size * 4 / 10);
+
+  auto requests = server.requestsFor("/maps/vienna.v42.zip");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].header("range"));
+  EXPECT_EQ(requests[1].header("range"), "bytes=" + std::to_string(size * 4 / 10) + "-");
+  EXPECT_EQ(requests[1].header("if-range"), "\"v1\"");
+}
+
+TEST_F(HttpClientTest, PartialDataOfAnotherFileIsReplacedByTheWholeNewFile) {
+  const std::size_t size = 64 * 1024;
+  std::string oldBody = TestHttpServer::patternBody(size, 1);
+  std::string newBody = TestHttpServer::patternBody(size + 5000, 2);
+  struct Case {
+    const char* name;
+    TestHttpServer::File second;
+  } cases[] = {
+      {"changed ETag", TestHttpServer::File(newBody).withETag("\"v2\"")},
+      {"changed date",
+       TestHttpServer::File(newBody).withLastModified("Thu, 02 Jan 2025 00:00:00 GMT")},
+      {"server ignores ranges", TestHttpServer::File(newBody).withETag("\"v1\"").withoutRanges()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serveFile("/maps/a.zip", TestHttpServer::File(oldBody)
+                                        .withETag("\"v1\"")
+                                        .withLastModified("Wed, 01 Jan 2025 00:00:00 GMT")
+                                        .droppingAt(size / 2));
+    net::DownloadRequest r = request("/maps/a.zip");
+    net::PartialDownload(r.partialDataPath).discard();
+    ASSERT_TRUE(download(r).failure);
+
+    server.serveFile("/maps/a.zip", c.second);
+    DownloadResult result = download(r);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(contents(r.destinationPath), newBody) << "never a splice of two files";
+    ASSERT_FALSE(result.progress.empty());
+    EXPECT_EQ(result.progress.front().resumedFrom, 0u);
+  }
+}
+
+TEST_F(HttpClientTest, DataIsContinuedOnlyWithAValidatorOfTheSameAddress) {
+  std::string body = TestHttpServer::patternBody(20000);
+  struct Case {
+    const char* name;
+    TestHttpServer::File file;
+    std::string otherUrlPath;  // the data was fetched from this address instead
+    bool continued;
+  } cases[] = {
+      {"strong ETag", TestHttpServer::File(body).withETag("\"e\"").droppingAt(5000), "", true},
+      {"date only",
+       TestHttpServer::File(body)
+           .withLastModified("Wed, 01 Jan 2025 00:00:00 GMT")
+           .droppingAt(5000),
+       "", true},
+      {"weak ETag only", TestHttpServer::File(body).withETag("W/\"e\"").droppingAt(5000), "",
+       false},
+      {"no validator", TestHttpServer::File(body).droppingAt(5000), "", false},
+      {"another address", TestHttpServer::File(body).withETag("\"e\"").droppingAt(5000),
+       "/v5/b.zip", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string firstPath = c.otherUrlPath.empty() ? "/v6/b.zip" : c.otherUrlPath;
+    server.serveFile(firstPath, c.file);
+    net::DownloadRequest r = request(firstPath);
+    net::PartialDownload(r.partialDataPath).discard();
+    ASSERT_TRUE(download(r).failure);
+    EXPECT_EQ(base::files::fileSize(r.partialDataPath), 5000u);
+
+    TestHttpServer::File whole = c.file;
+    whole.dropAt.reset();
+    server.serveFile("/v6/b.zip", whole);
+
+    server.clearRequests();
+    r.url = server.url("/v6/b.zip");
+    DownloadResult result = download(r);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(contents(r.destinationPath), body);
+    auto requests = server.requestsFor("/v6/b.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range").has_value(), c.continued);
+    EXPECT_EQ(result.progress.front().resumedFrom, c.continued ? 5000u : 0u);
+  }
+}
+
+TEST_F(HttpClientTest, AnErrorStatusFailsAndLeavesThePartialDataAlone) {
+  net::DownloadRequest r = request("/maps/missing.zip");
+  ASSERT_TRUE(base::files::createDirectories(dir.file("resume")));
+  ASSERT_TRUE(base::files::writeFileAtomically(r.partialDataPath, "earlier bytes"));
+  server.serveStatus("/maps/missing.zip", 404, "<html>not here</html>");
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code, net::ErrorCode::BadServerResponse);
+  EXPECT_EQ(result.failure->status, 404);
+  EXPECT_EQ(contents(r.partialDataPath), "earlier bytes");
+  EXPECT_FALSE(base::files::exists(r.destinationPath));
+}
+
+TEST_F(HttpClientTest, CompletePartialDataThatTheServerCannotContinueIsFetchedAgain) {
+  std::string body = TestHttpServer::patternBody(8000);
+  server.serveFile("/maps/c.zip", TestHttpServer::File(body).withETag("\"c\""));
+  net::DownloadRequest r = request("/maps/c.zip");
+  ASSERT_TRUE(base::files::createDirectories(dir.file("resume")));
+  ASSERT_TRUE(base::files::writeFileAtomically(r.partialDataPath, body));
+  net::PartialDownload(r.partialDataPath).recordValidator(r.url, "\"c\"", std::nullopt);
+
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(contents(r.destinationPath), body);
+  auto requests = server.requestsFor("/maps/c.zip");
+  ASSERT_EQ(requests.size(), 2u) << "a 416 answer, then the whole file";
+  EXPECT_FALSE(requests[1].header("range"));
+}
+
+TEST_F(HttpClientTest, ATimedOutTransferIsTriedOnceMoreFromWhereItStopped) {
+  std::string body = TestHttpServer::patternBody(40000);
+  server.serveFile("/maps/slow.zip",
+                   TestHttpServer::File(body).withETag("\"s\"").stallingAt(20000));
+  net::DownloadRequest r = request("/maps/slow.zip");
+  r.timeoutSeconds = 0.3;
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.finished) << (result.failure ? result.failure->message : "");
+  EXPECT_EQ(contents(r.destinationPath), body);
+  auto requests = server.requestsFor("/maps/slow.zip");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("range"), "bytes=20000-");
+  server.releaseStalls();
+}
+
+TEST_F(HttpClientTest, ASecondTimeOutFails) {
+  std::string body = TestHttpServer::patternBody(40000);
+  server.serveFile("/maps/slow.zip",
+                   TestHttpServer::File(body).withETag("\"s\"").stallingAt(10000, 2));
+  net::DownloadRequest r = request("/maps/slow.zip");
+  r.timeoutSeconds = 0.3;
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code, net::ErrorCode::TimedOut);
+  EXPECT_EQ(server.requestsFor("/maps/slow.zip").size(), 2u);
+  EXPECT_EQ(base::files::fileSize(r.partialDataPath), 10000u);
+  server.releaseStalls();
+}
+
+TEST_F(HttpClientTest, CancellingReportsACancellationAndKeepsThePartialData) {
+  std::string body = TestHttpServer::patternBody(50000);
+  server.serveFile("/maps/big.zip", TestHttpServer::File(body).withETag("\"b\"").stallingAt(25000));
+  net::DownloadRequest r = request("/maps/big.zip");
+  auto result = std::make_shared<DownloadResult>();
+  auto task = start(r, result);
+  ASSERT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return !result->progress.empty() && result->progress.back().bytesRead == 25000; }));
+  task->cancel();
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return result->ended(); }));
+  ASSERT_TRUE(result->failure);
+  EXPECT_EQ(result->failure->code, net::ErrorCode::Cancelled);
+  server.releaseStalls();
+  client.reset();  // joins the transfer thread
+  EXPECT_EQ(contents(r.partialDataPath), body.substr(0, 25000));
+  EXPECT_FALSE(base::files::exists(r.destinationPath));
+}
+
+TEST_F(HttpClientTest, WithoutAPartialDataPathAStoppedTransferLeavesNothing) {
+  std::string body = TestHttpServer::patternBody(30000);
+  server.serveFile("/list.sqlite", TestHttpServer::File(body).droppingAt(10000));
+  net::DownloadRequest r = request("/list.sqlite");
+  r.partialDataPath.clear();
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.failure);
+  EXPECT_FALSE(base::files::exists(r.destinationPath));
+  EXPECT_FALSE(base::files::exists(r.destinationPath + ".download"));
+  EXPECT_TRUE(download(r).finished);
+  EXPECT_EQ(contents(r.destinationPath), body);
+}
+
+TEST_F(HttpClientTest, AnEmptyFileIsDownloaded) {
+  server.serveFile("/empty.gz", TestHttpServer::File("").withETag("\"0\""));
+  net::DownloadRequest r = request("/empty.gz");
+  DownloadResult result = download(r);
+  ASSERT_TRUE(result.finished);
+  EXPECT_TRUE(base::files::exists(r.destinationPath));
+  EXPECT_EQ(base::files::fileSize(r.destinationPath), 0u);
+}
+
+}  // namespace

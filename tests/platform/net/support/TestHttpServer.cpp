@@ -1,0 +1,292 @@
+#include "platform/net/support/TestHttpServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+
+namespace orvtest {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// A single "bytes=a-" or "bytes=a-b" range; nothing for any other form.
+std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> parseRange(
+    const std::string& value) {
+  unsigned long long first = 0;
+  unsigned long long last = 0;
+  char dash = 0;
+  int consumed = 0;
+  if (std::sscanf(value.c_str(), "bytes=%llu%c%n", &first, &dash, &consumed) < 2 || dash != '-') {
+    return std::nullopt;
+  }
+  std::string rest = value.substr(static_cast<std::size_t>(consumed));
+  if (rest.empty()) return std::make_pair(std::uint64_t{first}, std::optional<std::uint64_t>());
+  if (rest.find(',') != std::string::npos) return std::nullopt;
+  if (std::sscanf(rest.c_str(), "%llu", &last) != 1 || last < first) return std::nullopt;
+  return std::make_pair(std::uint64_t{first}, std::optional<std::uint64_t>(last));
+}
+
+}  // namespace
+
+std::optional<std::string> TestHttpServer::Request::header(const std::string& name) const {
+  std::string wanted = lowerCase(name);
+  for (const auto& [key, value] : headers) {
+    if (key == wanted) return value;
+  }
+  return std::nullopt;
+}
+
+struct TestHttpServer::Impl {
+  struct Route {
+    std::optional<File> file;
+    std::map<std::string, Handler> handlers;  // by method
+  };
+
+  httplib::Server server;
+  std::thread thread;
+  int port = -1;
+
+  mutable std::mutex mutex;
+  std::condition_variable stallReleased;
+  std::map<std::string, Route> routes;  // guarded by mutex
+  std::vector<Request> recorded;        // guarded by mutex
+  std::uint64_t stallGeneration = 0;    // guarded by mutex
+  bool stopping = false;                // guarded by mutex
+
+  void dispatch(const httplib::Request& in, httplib::Response& out) {
+    // The answers below handle Range themselves; httplib must not cut them again.
+    const_cast<httplib::Request&>(in).ranges.clear();
+
+    Request request;
+    request.method = in.method;
+    request.path = in.path;
+    auto mark = in.target.find('?');
+    if (mark != std::string::npos) request.query = in.target.substr(mark + 1);
+    for (const auto& [name, value] : in.headers)
+      request.headers.emplace_back(lowerCase(name), value);
+    request.body = in.body;
+
+    std::optional<File> file;
+    Handler handler;
+    {
+      std::lock_guard lock(mutex);
+      recorded.push_back(request);
+      auto it = routes.find(request.path);
+      if (it != routes.end()) {
+        if (it->second.file) {
+          file = it->second.file;
+          // Faults apply to the next GET answers only.
+          File& stored = *it->second.file;
+          if (request.method == "GET" && stored.faultCount > 0) {
+            --stored.faultCount;
+          } else {
+            file->dropAt.reset();
+            file->stallAt.reset();
+          }
+        } else {
+          std::string method = request.method == "HEAD" ? "GET" : request.method;
+          auto h = it->second.handlers.find(method);
+          if (h != it->second.handlers.end()) handler = h->second;
+        }
+      }
+    }
+    if (file) {
+      answerFile(request, *file, out);
+    } else if (handler) {
+      Response response = handler(request);
+      out.status = response.status;
+      for (const auto& [name, value] : response.headers) out.set_header(name, value);
+      out.set_content(response.body, response.contentType);
+    } else {
+      out.status = 404;
+      out.set_content("not found", "text/plain");
+    }
+  }
+
+  void answerFile(const Request& request, const File& file, httplib::Response& out) {
+    const std::uint64_t total = file.body.size();
+    std::uint64_t start = 0;
+    std::uint64_t end = total;
+    out.status = 200;
+    if (!file.etag.empty()) out.set_header("ETag", file.etag);
+    if (!file.lastModified.empty()) out.set_header("Last-Modified", file.lastModified);
+    if (file.acceptRanges) out.set_header("Accept-Ranges", "bytes");
+    auto rangeHeader = request.header("range");
+    if (file.acceptRanges && rangeHeader) {
+      auto ifRange = request.header("if-range");
+      bool sameFile = !ifRange || (!file.etag.empty() && *ifRange == file.etag) ||
+                      (!file.lastModified.empty() && *ifRange == file.lastModified);
+      auto range = parseRange(*rangeHeader);
+      if (sameFile && range) {
+        if (range->first >= total) {
+          out.status = 416;
+          out.set_header("Content-Range", "bytes */" + std::to_string(total));
+          out.set_content("", "text/plain");
+          return;
+        }
+        start = range->first;
+        end = range->second ? std::min<std::uint64_t>(*range->second + 1, total) : total;
+        out.status = 206;
+        out.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                            std::to_string(end - 1) + "/" + std::to_string(total));
+      }
+    }
+    std::string slice = file.body.substr(start, end - start);
+    if (request.method == "HEAD" || (!file.dropAt && !file.stallAt) || slice.empty()) {
+      out.set_content(slice, "application/octet-stream");
+      return;
+    }
+    std::optional<std::uint64_t> dropAt = file.dropAt;
+    std::optional<std::uint64_t> stallAt = file.stallAt;
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(mutex);
+      generation = stallGeneration;
+    }
+    auto shared = std::make_shared<std::string>(std::move(slice));
+    out.set_content_provider(
+        shared->size(), "application/octet-stream",
+        [this, shared, start, dropAt, stallAt, generation](std::size_t offset, std::size_t,
+                                                           httplib::DataSink& sink) mutable {
+          std::uint64_t fileOffset = start + offset;
+          std::size_t chunk = std::min<std::size_t>(16 * 1024, shared->size() - offset);
+          if (dropAt && fileOffset >= *dropAt) return false;  // closes the connection
+          if (stallAt && fileOffset >= *stallAt) {
+            std::unique_lock lock(mutex);
+            stallReleased.wait(lock, [&] { return stopping || stallGeneration != generation; });
+            if (stopping) return false;
+            stallAt.reset();
+          }
+          if (dropAt && fileOffset < *dropAt)
+            chunk = std::min<std::uint64_t>(chunk, *dropAt - fileOffset);
+          if (stallAt && fileOffset < *stallAt) {
+            chunk = std::min<std::uint64_t>(chunk, *stallAt - fileOffset);
+          }
+          return sink.write(shared->data() + offset, chunk);
+        });
+  }
+};
+
+TestHttpServer::TestHttpServer() : impl_(std::make_unique<Impl>()) {
+  Impl* impl = impl_.get();
+  auto entry = [impl](const httplib::Request& in, httplib::Response& out) {
+    impl->dispatch(in, out);
+  };
+  impl->server.Get(".*", entry);
+  impl->server.Post(".*", entry);
+  impl->server.Put(".*", entry);
+  impl->server.Delete(".*", entry);
+  // One request per connection, so that stopping never waits for an idle keep-alive.
+  impl->server.set_keep_alive_max_count(1);
+  impl->port = impl->server.bind_to_any_port("127.0.0.1");
+  if (impl->port > 0) {
+    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs, so wait for it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!impl->server.is_running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+  }
+}
+
+TestHttpServer::~TestHttpServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stallReleased.notify_all();
+  impl_->server.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+bool TestHttpServer::isRunning() const {
+  return impl_->port > 0;
+}
+
+int TestHttpServer::port() const {
+  return impl_->port;
+}
+
+std::string TestHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + path;
+}
+
+void TestHttpServer::serveFile(const std::string& path, File file) {
+  std::lock_guard lock(impl_->mutex);
+  Impl::Route route;
+  route.file = std::move(file);
+  impl_->routes[path] = std::move(route);
+}
+
+void TestHttpServer::serveStatus(const std::string& path, int status, std::string body) {
+  handle("GET", path, [status, body](const Request&) {
+    Response response;
+    response.status = status;
+    response.body = body;
+    response.contentType = "text/plain";
+    return response;
+  });
+}
+
+void TestHttpServer::handle(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  Impl::Route& route = impl_->routes[path];
+  route.file.reset();
+  route.handlers[method] = std::move(handler);
+}
+
+void TestHttpServer::remove(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.erase(path);
+}
+
+void TestHttpServer::releaseStalls() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->stallGeneration;
+  }
+  impl_->stallReleased.notify_all();
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->recorded;
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::requestsFor(const std::string& path) const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<Request> out;
+  for (const auto& r : impl_->recorded) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+void TestHttpServer::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->recorded.clear();
+}
+
+std::string TestHttpServer::patternBody(std::size_t size, unsigned seed) {
+  std::string body(size, '\0');
+  std::uint32_t state = 2166136261u ^ seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = (state ^ static_cast<std::uint32_t>(i)) * 16777619u;
+    body[i] = static_cast<char>(state >> 24);
+  }
+  return body;
+}
+
+}  // namespace orvtest
