@@ -1,4 +1,4 @@
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,15 +198,21 @@ TEST_F(AppTypeTest, AnalyticsIdentifiersByEditionAndBuild) {
       {"com.orvane.citymapslite", true, "UA-48213907-3", "5d0b2c8e4f6a41b39e07c2d1a8f3b6e4"},
       {"com.orvane.portomap", true, "UA-48213907-4", "5d0b2c8e4f6a41b39e07c2d1a8f3b6e4"},
   };
-  std::regex web("UA-[0-9]{8}-[0-9]");
-  std::regex token("[0-9a-f]{32}");
+  auto isWebId = [](const std::string& id) {
+    return id.size() == 13 && id.starts_with("UA-") && id[11] == '-' &&
+           id.substr(3, 8).find_first_not_of("0123456789") == std::string::npos &&
+           std::isdigit(static_cast<unsigned char>(id[12]));
+  };
+  auto isToken = [](const std::string& token) {
+    return token.size() == 32 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
+  };
   for (const auto& c : cases) {
     writeInfo({{"BETA_VERSION", c.beta ? "1" : "0"}});
     configureWithBundleId(c.id);
     EXPECT_EQ(ORVAppConfigurationFactory::webAnalyticsTrackingID(), c.web) << c.id << c.beta;
     EXPECT_EQ(ORVAppConfigurationFactory::eventAnalyticsTrackingID(), c.event) << c.id << c.beta;
-    EXPECT_TRUE(std::regex_match(std::string(c.web), web));
-    EXPECT_TRUE(std::regex_match(std::string(c.event), token));
+    EXPECT_TRUE(isWebId(c.web)) << c.web;
+    EXPECT_TRUE(isToken(c.event)) << c.event;
   }
 }
 

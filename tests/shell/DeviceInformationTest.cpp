@@ -1,4 +1,3 @@
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -180,7 +179,8 @@ TEST_F(DeviceInformationTest, DeviceIdentifierIsMadeOnceAndStored) {
   configure(options());  // no interface: a random identifier
   auto id = ORVDeviceInformationSingleton::unqiuetDeviceDistinctID();
   ASSERT_TRUE(id);
-  EXPECT_TRUE(std::regex_match(*id, std::regex("[0-9a-f]{40}"))) << *id;
+  EXPECT_EQ(id->size(), 40u);
+  EXPECT_EQ(id->find_first_not_of("0123456789abcdef"), std::string::npos) << *id;
   EXPECT_EQ(base::UserDefaults::standard().stringForKey("DEVID-ODIN1"), id);
   EXPECT_EQ(ORVDeviceInformationSingleton::unqiuetDeviceDistinctID(), id);
 

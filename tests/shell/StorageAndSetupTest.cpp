@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVConfigurationError.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -196,6 +198,32 @@ TEST_F(SetupTest, AStorageDirectoryThatCannotBeMadeFailsConfiguration) {
   base::LogCapture capture([](base::LogLevel, const std::string&, const std::string&) {});
   EXPECT_FALSE(ORVShellSetup::configure(o, error));
   EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupTest, FirstCallsFromSeveralThreadsAgree) {
+  setEnv("LANG", "fr_FR.UTF-8");
+  configureWithBundleId("com.orvane.viennamapbeta");
+  constexpr int kThreads = 8;
+  std::vector<std::string> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&answers, i] {
+      answers[i] = std::to_string(ORVAppType::appType()) + " " +
+                   ORVAppType::getAppNameCleaned().value_or("-") + " " +
+                   ORVDeviceInformationSingleton::getSupportedLanguageString() + " " +
+                   std::to_string(ORVDeviceInformationSingleton::getSupportedLanguage()) + " " +
+                   ORVDeviceInformationSingleton::UserAgent().value_or("-") + " " +
+                   ORVDocumentStorage::storagePath() + " " +
+                   ORVDeviceInformationSingleton::unqiuetDeviceDistinctID().value_or("-");
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& answer : answers) EXPECT_EQ(answer, answers[0]);
+  EXPECT_TRUE(answers[0].starts_with("6 viennamap fr 2 Orvane 2.4.1 ")) << answers[0];
 }
 
 }  // namespace
