@@ -1,9 +1,9 @@
 #include "support/TempDir.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
-#include <cstdlib>
 
 #include "platform/base/Files.h"
 
@@ -23,7 +23,9 @@ TempDir::~TempDir() {
   if (!std::getenv("ORV_KEEP_TEMP")) base::files::removeAll(path_);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+  return path_ + "/" + name;
+}
 
 std::string outputDirectory(const std::string& name) {
   std::string dir = std::string(ORV_BUILD_DIR) + "/test-output/" + name;

@@ -14,7 +14,6 @@ class Clock {
   virtual double now() const = 0;
   // A virtual clock never moves by itself: waiters must not time out on it.
   virtual bool isVirtual() const { return false; }
-
 };
 
 class SystemClock final : public Clock {

@@ -29,7 +29,9 @@ CommandLine::CommandLine(int argc, char** argv, const std::set<std::string>& fla
   }
 }
 
-bool CommandLine::has(const std::string& name) const { return options_.count(name) > 0; }
+bool CommandLine::has(const std::string& name) const {
+  return options_.count(name) > 0;
+}
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {
   auto it = options_.find(name);

@@ -1,8 +1,8 @@
 #include "platform/base/Database.h"
 
-#include <sqlite3.h>
-
 #include <map>
+
+#include <sqlite3.h>
 #include <strings.h>
 
 #include "platform/base/Log.h"
@@ -15,8 +15,8 @@ namespace base {
 // closed meanwhile they finalize it instead.
 struct ResultSet::Cache {
   std::mutex mutex;
-  bool closed = false;                                    // guarded by mutex
-  std::multimap<std::string, sqlite3_stmt*> idle;         // guarded by mutex
+  bool closed = false;                             // guarded by mutex
+  std::multimap<std::string, sqlite3_stmt*> idle;  // guarded by mutex
 
   void put(const std::string& sql, sqlite3_stmt* stmt) {
     std::lock_guard lock(mutex);
@@ -49,7 +49,9 @@ struct ResultSet::Cache {
 ResultSet::ResultSet(std::shared_ptr<Cache> cache, std::string sql, sqlite3_stmt* stmt)
     : cache_(std::move(cache)), sql_(std::move(sql)), stmt_(stmt) {}
 
-ResultSet::~ResultSet() { release(); }
+ResultSet::~ResultSet() {
+  release();
+}
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : cache_(std::move(other.cache_)),
@@ -95,13 +97,15 @@ bool ResultSet::next() {
       continue;
     }
     failed_ = true;
-    logError("sqlite") << "query failed (" << rc << ": "
-                       << sqlite3_errmsg(sqlite3_db_handle(stmt_)) << "): " << sql_;
+    logError("sqlite") << "query failed (" << rc << ": " << sqlite3_errmsg(sqlite3_db_handle(stmt_))
+                       << "): " << sql_;
     return false;
   }
 }
 
-int ResultSet::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int ResultSet::columnCount() const {
+  return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 std::string ResultSet::columnName(int index) const {
   if (!stmt_) return {};
@@ -131,7 +135,9 @@ bool ResultSet::isNull(int index) const {
   return !stmt_ || index < 0 || index >= columnCount() ||
          sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
-bool ResultSet::isNull(std::string_view name) const { return isNull(columnIndex(name)); }
+bool ResultSet::isNull(std::string_view name) const {
+  return isNull(columnIndex(name));
+}
 
 std::optional<std::int64_t> ResultSet::getInt64(int index) const {
   if (isNull(index)) return std::nullopt;
@@ -172,15 +178,23 @@ std::optional<std::string> ResultSet::getBlob(std::string_view name) const {
 
 Database::Database() = default;
 
-Database::~Database() { close(); }
+Database::~Database() {
+  close();
+}
 
 bool Database::open(const std::string& path, OpenMode mode) {
   close();
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
-    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadWriteCreate:
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
+    case OpenMode::ReadWrite:
+      flags |= SQLITE_OPEN_READWRITE;
+      break;
+    case OpenMode::ReadOnly:
+      flags |= SQLITE_OPEN_READONLY;
+      break;
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -240,8 +254,8 @@ bool Database::bind(sqlite3_stmt* stmt, const SqlArgs& args) {
   int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(args.size())) {
     lastErrorCode_ = SQLITE_RANGE;
-    lastErrorMessage_ = "expected " + std::to_string(expected) + " parameters, got " +
-                        std::to_string(args.size());
+    lastErrorMessage_ =
+        "expected " + std::to_string(expected) + " parameters, got " + std::to_string(args.size());
     logError("sqlite") << lastErrorMessage_ << ": " << sqlite3_sql(stmt);
     return false;
   }
@@ -250,9 +264,15 @@ bool Database::bind(sqlite3_stmt* stmt, const SqlArgs& args) {
     const SqlValue& v = args[i];
     int rc = SQLITE_OK;
     switch (v.type()) {
-      case SqlValue::Type::Null: rc = sqlite3_bind_null(stmt, pos); break;
-      case SqlValue::Type::Integer: rc = sqlite3_bind_int64(stmt, pos, v.integer()); break;
-      case SqlValue::Type::Real: rc = sqlite3_bind_double(stmt, pos, v.real()); break;
+      case SqlValue::Type::Null:
+        rc = sqlite3_bind_null(stmt, pos);
+        break;
+      case SqlValue::Type::Integer:
+        rc = sqlite3_bind_int64(stmt, pos, v.integer());
+        break;
+      case SqlValue::Type::Real:
+        rc = sqlite3_bind_double(stmt, pos, v.real());
+        break;
       case SqlValue::Type::Text:
         rc = sqlite3_bind_text(stmt, pos, v.bytes().data(), static_cast<int>(v.bytes().size()),
                                SQLITE_TRANSIENT);
@@ -320,9 +340,13 @@ std::optional<std::string> Database::queryText(const std::string& sql, const Sql
   return rs.getText(0);
 }
 
-std::int64_t Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+std::int64_t Database::lastInsertRowId() const {
+  return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
 
-int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int Database::changes() const {
+  return db_ ? sqlite3_changes(db_) : 0;
+}
 
 bool Database::attach(const std::string& path, const std::string& schemaName) {
   return update("ATTACH DATABASE ? AS " + quoteIdentifier(schemaName), {path});
@@ -332,15 +356,24 @@ bool Database::detach(const std::string& schemaName) {
   return execute("DETACH DATABASE " + quoteIdentifier(schemaName));
 }
 
-bool Database::beginTransaction() { return execute("BEGIN TRANSACTION"); }
-bool Database::commit() { return execute("COMMIT TRANSACTION"); }
-bool Database::rollback() { return execute("ROLLBACK TRANSACTION"); }
-bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Database::beginTransaction() {
+  return execute("BEGIN TRANSACTION");
+}
+bool Database::commit() {
+  return execute("COMMIT TRANSACTION");
+}
+bool Database::rollback() {
+  return execute("ROLLBACK TRANSACTION");
+}
+bool Database::inTransaction() const {
+  return db_ && !sqlite3_get_autocommit(db_);
+}
 
 bool Database::tableExists(const std::string& table, const std::string& schema) {
-  auto n = queryInt64("SELECT COUNT(*) FROM " + quoteIdentifier(schema) +
-                          ".sqlite_master WHERE type IN ('table','view') AND lower(name) = lower(?)",
-                      {table});
+  auto n =
+      queryInt64("SELECT COUNT(*) FROM " + quoteIdentifier(schema) +
+                     ".sqlite_master WHERE type IN ('table','view') AND lower(name) = lower(?)",
+                 {table});
   return n.value_or(0) > 0;
 }
 

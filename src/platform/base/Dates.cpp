@@ -9,7 +9,9 @@
 
 namespace base::dates {
 
-double now() { return clock().now(); }
+double now() {
+  return clock().now();
+}
 
 std::string formatUtc(double secondsSince1970, const char* format) {
   std::time_t t = static_cast<std::time_t>(std::floor(secondsSince1970));
@@ -47,9 +49,8 @@ std::optional<double> parseIso8601(const std::string& text) {
   if (rest.empty() || rest == "Z") return result;
   int oh = 0, om = 0;
   char sign = rest[0];
-  if ((sign == '+' || sign == '-') &&
-      (std::sscanf(rest.c_str() + 1, "%2d:%2d", &oh, &om) == 2 ||
-       std::sscanf(rest.c_str() + 1, "%2d%2d", &oh, &om) == 2)) {
+  if ((sign == '+' || sign == '-') && (std::sscanf(rest.c_str() + 1, "%2d:%2d", &oh, &om) == 2 ||
+                                       std::sscanf(rest.c_str() + 1, "%2d%2d", &oh, &om) == 2)) {
     double offset = oh * 3600.0 + om * 60.0;
     return sign == '+' ? result - offset : result + offset;
   }

@@ -1,11 +1,5 @@
 #include "platform/base/Files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +9,12 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/base/Log.h"
 
@@ -148,8 +148,8 @@ bool setExcludedFromBackup(const std::string& path, const std::string& attribute
   std::string name = "user." + attributeName;
   const char value = 1;
   if (::setxattr(path.c_str(), name.c_str(), &value, 1, 0) != 0) {
-    logWarning("files") << "cannot mark " << path << " as excluded from backup: "
-                        << std::strerror(errno);
+    logWarning("files") << "cannot mark " << path
+                        << " as excluded from backup: " << std::strerror(errno);
     return false;
   }
   return true;
@@ -189,6 +189,8 @@ bool isInside(const std::string& path, const std::string& directory) {
   return p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
 }
 
-void failNextWritesForTesting(int count) { failingWrites = count; }
+void failNextWritesForTesting(int count) {
+  failingWrites = count;
+}
 
 }  // namespace base::files

@@ -17,17 +17,23 @@ bool captureSilences = false;             // guarded by logMutex()
 
 const char* levelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
 
 }  // namespace
 
-void setMinimumLogLevel(LogLevel level) { minimumLevel = static_cast<int>(level); }
+void setMinimumLogLevel(LogLevel level) {
+  minimumLevel = static_cast<int>(level);
+}
 
 void log(LogLevel level, std::string_view component, std::string_view message) {
   std::string line(message);
@@ -44,7 +50,9 @@ void log(LogLevel level, std::string_view component, std::string_view message) {
 LogLine::LogLine(LogLevel level, std::string_view component)
     : level_(level), component_(component) {}
 
-LogLine::~LogLine() { log(level_, component_, stream_.str()); }
+LogLine::~LogLine() {
+  log(level_, component_, stream_.str());
+}
 
 LogCapture::LogCapture(Sink sink, bool silence) {
   std::lock_guard lock(logMutex());

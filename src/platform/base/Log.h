@@ -38,12 +38,18 @@ class LogLine {
   std::ostringstream stream_;
 };
 
-inline LogLine logError(std::string_view component) { return LogLine(LogLevel::Error, component); }
+inline LogLine logError(std::string_view component) {
+  return LogLine(LogLevel::Error, component);
+}
 inline LogLine logWarning(std::string_view component) {
   return LogLine(LogLevel::Warning, component);
 }
-inline LogLine logInfo(std::string_view component) { return LogLine(LogLevel::Info, component); }
-inline LogLine logDebug(std::string_view component) { return LogLine(LogLevel::Debug, component); }
+inline LogLine logInfo(std::string_view component) {
+  return LogLine(LogLevel::Info, component);
+}
+inline LogLine logDebug(std::string_view component) {
+  return LogLine(LogLevel::Debug, component);
+}
 
 // Test seam: while alive, every line (of any level) is also handed to the sink.
 // Only one capture at a time; any thread may log while it is installed.

@@ -25,7 +25,9 @@ struct ObserverToken::Registry {
 ObserverToken::ObserverToken(std::weak_ptr<Registry> registry, std::shared_ptr<Entry> entry)
     : registry_(std::move(registry)), entry_(std::move(entry)) {}
 
-ObserverToken::~ObserverToken() { reset(); }
+ObserverToken::~ObserverToken() {
+  reset();
+}
 
 ObserverToken::ObserverToken(ObserverToken&& other) noexcept
     : registry_(std::move(other.registry_)), entry_(std::move(other.entry_)) {}

@@ -1,10 +1,10 @@
 #include "platform/base/Paths.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "platform/base/Files.h"
 

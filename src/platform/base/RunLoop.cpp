@@ -1,12 +1,12 @@
 #include "platform/base/RunLoop.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <future>
 #include <set>
+
+#include <pthread.h>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -120,7 +120,8 @@ void RunLoop::performAfter(std::string key, double delay, Task task) {
 
 void RunLoop::cancelPerforms(const std::string& key) {
   std::lock_guard lock(mutex_);
-  std::erase_if(timers_, [&key](const auto& t) { return !t.second.key.empty() && t.second.key == key; });
+  std::erase_if(timers_,
+                [&key](const auto& t) { return !t.second.key.empty() && t.second.key == key; });
 }
 
 RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
@@ -288,7 +289,9 @@ void wakeAllRunLoops() {
 
 RunLoopThread::RunLoopThread(std::string name) : name_(std::move(name)) {}
 
-RunLoopThread::~RunLoopThread() { stop(); }
+RunLoopThread::~RunLoopThread() {
+  stop();
+}
 
 void RunLoopThread::start() {
   std::lock_guard lock(threadMutex_);

@@ -83,13 +83,13 @@ class RunLoop {
 
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<Task> tasks_;                         // guarded by mutex_
+  std::deque<Task> tasks_;                                         // guarded by mutex_
   std::multimap<std::pair<double, std::uint64_t>, Timer> timers_;  // guarded by mutex_
-  std::uint64_t nextTimerId_ = 1;                  // guarded by mutex_
-  std::uint64_t sequence_ = 0;                     // guarded by mutex_
-  bool stopRequested_ = false;                     // guarded by mutex_
-  bool woken_ = false;                             // guarded by mutex_
-  std::thread::id owner_;                          // guarded by mutex_
+  std::uint64_t nextTimerId_ = 1;                                  // guarded by mutex_
+  std::uint64_t sequence_ = 0;                                     // guarded by mutex_
+  bool stopRequested_ = false;                                     // guarded by mutex_
+  bool woken_ = false;                                             // guarded by mutex_
+  std::thread::id owner_;                                          // guarded by mutex_
 };
 
 // Wakes every run loop of the process (the clock moved or was replaced).

@@ -1,7 +1,5 @@
 #include "platform/base/SerialQueue.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -10,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 
 namespace base {
 
-SerialQueue::SerialQueue(std::string name) : thread_(std::make_unique<RunLoopThread>(std::move(name))) {}
+SerialQueue::SerialQueue(std::string name)
+    : thread_(std::make_unique<RunLoopThread>(std::move(name))) {}
 
 SerialQueue::~SerialQueue() {
   if (thread_->isRunning()) {
@@ -47,9 +48,13 @@ void SerialQueue::sync(Task task) {
   if (error) std::rethrow_exception(error);
 }
 
-bool SerialQueue::isCurrent() const { return RunLoop::current() == &thread_->loop(); }
+bool SerialQueue::isCurrent() const {
+  return RunLoop::current() == &thread_->loop();
+}
 
-const std::string& SerialQueue::name() const { return thread_->name(); }
+const std::string& SerialQueue::name() const {
+  return thread_->name();
+}
 
 namespace {
 
@@ -134,9 +139,9 @@ class GlobalPool {
   std::condition_variable cv_;
   std::condition_variable idle_;
   std::array<std::deque<std::function<void()>>, 4> queues_;  // guarded by mutex_
-  std::size_t outstanding_ = 0;                               // guarded by mutex_
-  std::vector<std::thread> threads_;                          // guarded by mutex_
-  bool stopping_ = false;                                     // guarded by mutex_
+  std::size_t outstanding_ = 0;                              // guarded by mutex_
+  std::vector<std::thread> threads_;                         // guarded by mutex_
+  bool stopping_ = false;                                    // guarded by mutex_
 };
 
 }  // namespace
@@ -145,6 +150,8 @@ void dispatchGlobal(QueuePriority priority, std::function<void()> task) {
   GlobalPool::instance().dispatch(priority, std::move(task));
 }
 
-void drainGlobalQueues() { GlobalPool::instance().drain(); }
+void drainGlobalQueues() {
+  GlobalPool::instance().drain();
+}
 
 }  // namespace base

@@ -13,8 +13,12 @@ namespace {
 
 using nlohmann::json;
 
-bool isData(const json& v) { return v.is_object() && v.size() == 1 && v.contains("$data"); }
-bool isDate(const json& v) { return v.is_object() && v.size() == 1 && v.contains("$date"); }
+bool isData(const json& v) {
+  return v.is_object() && v.size() == 1 && v.contains("$data");
+}
+bool isDate(const json& v) {
+  return v.is_object() && v.size() == 1 && v.contains("$date");
+}
 
 }  // namespace
 
@@ -143,8 +147,12 @@ void UserDefaults::store(const std::string& key, json value) {
   synchronize();
 }
 
-void UserDefaults::setBool(const std::string& key, bool value) { store(key, value); }
-void UserDefaults::setInteger(const std::string& key, std::int64_t value) { store(key, value); }
+void UserDefaults::setBool(const std::string& key, bool value) {
+  store(key, value);
+}
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+  store(key, value);
+}
 void UserDefaults::setDouble(const std::string& key, double value) {
   store(key, std::isfinite(value) ? json(value) : json(0.0));
 }
@@ -157,7 +165,9 @@ void UserDefaults::setDate(const std::string& key, double seconds) {
 void UserDefaults::setData(const std::string& key, const std::string& bytes) {
   store(key, json{{"$data", base64Encode(bytes)}});
 }
-void UserDefaults::setObject(const std::string& key, const json& value) { store(key, value); }
+void UserDefaults::setObject(const std::string& key, const json& value) {
+  store(key, value);
+}
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
   std::lock_guard lock(mutex_);
@@ -167,7 +177,8 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 void UserDefaults::registerDefaults(const json& defaults) {
   if (!defaults.is_object()) return;
   std::lock_guard lock(mutex_);
-  for (auto it = defaults.begin(); it != defaults.end(); ++it) (*registered_)[it.key()] = it.value();
+  for (auto it = defaults.begin(); it != defaults.end(); ++it)
+    (*registered_)[it.key()] = it.value();
 }
 
 bool UserDefaults::synchronize() {

@@ -67,7 +67,7 @@ class UserDefaults {
   void store(const std::string& key, nlohmann::json value);
 
   mutable std::recursive_mutex mutex_;
-  std::string path_;             // guarded by mutex_
+  std::string path_;                            // guarded by mutex_
   std::unique_ptr<nlohmann::json> values_;      // guarded by mutex_
   std::unique_ptr<nlohmann::json> registered_;  // guarded by mutex_
 };

@@ -1,9 +1,9 @@
 #include "platform/base/Zlib.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <memory>
+
+#include <zlib.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -111,7 +111,8 @@ bool inflateFile(const std::string& source, const std::string& destination, std:
       std::size_t produced = kChunk - z.s.avail_out;
       written += produced;
       if (written > maxOutput) return fail("output exceeds the limit");
-      if (std::fwrite(outBuf.get(), 1, produced, out.get()) != produced) return fail("write failed");
+      if (std::fwrite(outBuf.get(), 1, produced, out.get()) != produced)
+        return fail("write failed");
     }
   }
   if (std::fflush(out.get()) != 0) return fail("write failed");

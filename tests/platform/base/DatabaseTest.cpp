@@ -1,11 +1,10 @@
-#include "platform/base/Database.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "support/TempDir.h"
 
@@ -24,7 +23,7 @@ TEST_F(DatabaseTest, ColumnLookupIsExactFirstThenCaseInsensitive) {
   auto rs = db_.query("SELECT ID, id2, Name, low AS name FROM MAPS");
   ASSERT_TRUE(rs.next());
   EXPECT_EQ(rs.intValue("ID"), 7);
-  EXPECT_EQ(rs.intValue("id"), 7);     // no exact match: case-insensitive
+  EXPECT_EQ(rs.intValue("id"), 7);  // no exact match: case-insensitive
   EXPECT_EQ(rs.intValue("ID2"), 8);
   EXPECT_EQ(rs.textValue("Name"), "Upper");
   EXPECT_EQ(rs.textValue("name"), "lower");  // exact match wins over the earlier column
@@ -35,7 +34,8 @@ TEST_F(DatabaseTest, ColumnLookupIsExactFirstThenCaseInsensitive) {
 
 TEST_F(DatabaseTest, NullReadsAsAbsentAndValuesKeepTheirTypes) {
   ASSERT_TRUE(db_.execute("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB)"));
-  ASSERT_TRUE(db_.update("INSERT INTO t VALUES (?, ?, ?, ?)", {nullptr, nullptr, nullptr, nullptr}));
+  ASSERT_TRUE(
+      db_.update("INSERT INTO t VALUES (?, ?, ?, ?)", {nullptr, nullptr, nullptr, nullptr}));
   ASSERT_TRUE(db_.update("INSERT INTO t VALUES (?, ?, ?, ?)",
                          {0, 0.0, "", base::SqlValue::blob(std::string("\0x", 2))}));
   std::int64_t big = 9007199254740993LL;
@@ -121,7 +121,8 @@ TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {
 }
 
 TEST_F(DatabaseTest, StatementsAreReusedAndNestedQueriesOfOneSqlWork) {
-  ASSERT_TRUE(db_.execute("CREATE TABLE t (v); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
+  ASSERT_TRUE(
+      db_.execute("CREATE TABLE t (v); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
   const std::string sql = "SELECT v FROM t WHERE v >= ? ORDER BY v";
   auto outer = db_.query(sql, {1});
   int pairs = 0;

@@ -1,7 +1,6 @@
-#include "platform/base/Files.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "support/TempDir.h"
 
@@ -40,12 +39,9 @@ TEST(FilesTest, IsInsideTable) {
     const char* dir;
     bool inside;
   } cases[] = {
-      {"/a/maps/x.orvdb", "/a/maps", true},
-      {"/a/maps", "/a/maps", true},
-      {"/a/maps/../x.orvdb", "/a/maps", false},
-      {"/a/mapsx/y", "/a/maps", false},
-      {"/a/maps/./sub/../y", "/a/maps/", true},
-      {"/etc/passwd", "/a/maps", false},
+      {"/a/maps/x.orvdb", "/a/maps", true},     {"/a/maps", "/a/maps", true},
+      {"/a/maps/../x.orvdb", "/a/maps", false}, {"/a/mapsx/y", "/a/maps", false},
+      {"/a/maps/./sub/../y", "/a/maps/", true}, {"/etc/passwd", "/a/maps", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base::files::isInside(c.path, c.dir), c.inside) << c.path << " in " << c.dir;

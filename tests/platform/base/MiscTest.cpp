@@ -1,7 +1,7 @@
 // Dates, UUIDs, paths, the command-line parser and logging.
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Dates.h"
@@ -45,8 +45,8 @@ TEST(PathsTest, ExplicitStorageHoldsAllWritableDirectories) {
 }
 
 TEST(CommandLineTest, OptionsFlagsAritiesAndPositionals) {
-  const char* argv[] = {"prog", "--storage", "/tmp/x", "--tile", "10", "20", "14", "--verbose",
-                        "input.osm", "--size=512", "--lang"};
+  const char* argv[] = {"prog", "--storage", "/tmp/x",    "--tile",     "10",    "20",
+                        "14",   "--verbose", "input.osm", "--size=512", "--lang"};
   base::CommandLine cl(11, const_cast<char**>(argv), {"verbose"}, {{"tile", 3}});
   EXPECT_EQ(cl.value("storage"), "/tmp/x");
   EXPECT_EQ(cl.values("tile"), (std::vector<std::string>{"10", "20", "14"}));
@@ -58,9 +58,10 @@ TEST(CommandLineTest, OptionsFlagsAritiesAndPositionals) {
 
 TEST(LogTest, LinesStayOnOneLineAndReachTheCapture) {
   std::vector<std::string> lines;
-  base::LogCapture capture([&](base::LogLevel, const std::string& component, const std::string& line) {
-    lines.push_back(component + ":" + line);
-  });
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string& component, const std::string& line) {
+        lines.push_back(component + ":" + line);
+      });
   base::logError("tiles") << "two\nlines " << 42;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "tiles:two lines 42");

@@ -1,10 +1,10 @@
-#include "platform/base/NotificationCenter.h"
-
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/NotificationCenter.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ TEST(NotificationCenterTest, DeliversByNameAndSenderFilter) {
                                [&](const base::Notification& n) { any.push_back(n.name); });
   auto t2 = center.addObserver("pinnedChange", &senderA,
                                [&](const base::Notification& n) { onlyA.push_back(n.name); });
-  auto t3 = center.addObserver("", nullptr,
-                               [&](const base::Notification& n) { all.push_back(n.name); });
+  auto t3 =
+      center.addObserver("", nullptr, [&](const base::Notification& n) { all.push_back(n.name); });
   center.post("pinnedChange", &senderA);
   center.post("pinnedChange", &senderB);
   center.post("syncStart", &senderA);

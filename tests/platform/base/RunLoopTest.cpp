@@ -1,12 +1,11 @@
-#include "platform/base/RunLoop.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 
 namespace {

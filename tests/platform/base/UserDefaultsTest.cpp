@@ -1,11 +1,9 @@
-#include "platform/base/UserDefaults.h"
-
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "platform/base/Zlib.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Zlib.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -12,8 +11,8 @@ namespace {
 std::string zlibCompress(const std::string& data) {
   uLongf size = compressBound(data.size());
   std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size,
-           reinterpret_cast<const Bytef*>(data.data()), data.size());
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+           data.size());
   out.resize(size);
   return out;
 }
@@ -66,7 +65,8 @@ TEST(ZlibTest, InflateFileWritesTheWholeFileOrNothing) {
   EXPECT_FALSE(base::zlib::inflateFile(dir.file("a.gz"), dir.file("c"), 1000));
   EXPECT_FALSE(base::files::exists(dir.file("b")));
   EXPECT_FALSE(base::files::exists(dir.file("c")));
-  EXPECT_EQ(base::files::listDirectory(dir.path()), (std::vector<std::string>{"a", "a.gz", "b.gz"}));
+  EXPECT_EQ(base::files::listDirectory(dir.path()),
+            (std::vector<std::string>{"a", "a.gz", "b.gz"}));
 }
 
 }  // namespace
