@@ -215,6 +215,11 @@ bool Database::open(const std::string& path, OpenMode mode) {
   return true;
 }
 
+bool Database::setBusyTimeout(int milliseconds) {
+  if (!db_) return false;
+  return sqlite3_busy_timeout(db_, milliseconds < 0 ? 0 : milliseconds) == SQLITE_OK;
+}
+
 void Database::close() {
   if (!db_) return;
   cache_->finalizeAll();

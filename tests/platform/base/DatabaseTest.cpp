@@ -120,6 +120,23 @@ TEST_F(DatabaseTest, ReadOnlyConnectionRefusesWrites) {
   EXPECT_FALSE(missing.open(dir_.file("nope.sqlite"), base::OpenMode::ReadOnly));
 }
 
+TEST_F(DatabaseTest, AShortBusyTimeoutGivesUpOnALockedFileAndWorksOnceItIsFree) {
+  ASSERT_TRUE(db_.execute("CREATE TABLE t (v)"));
+  base::Database other;
+  ASSERT_TRUE(other.open(dir_.file("t.sqlite")));
+  ASSERT_TRUE(other.setBusyTimeout(1));
+  ASSERT_TRUE(db_.execute("BEGIN EXCLUSIVE"));
+  {
+    base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+    EXPECT_FALSE(other.update("INSERT INTO t VALUES (1)"));
+  }
+  EXPECT_EQ(other.lastErrorCode(), 5) << "SQLITE_BUSY";
+  ASSERT_TRUE(db_.execute("COMMIT"));
+  EXPECT_TRUE(other.update("INSERT INTO t VALUES (1)"));
+  base::Database closed;
+  EXPECT_FALSE(closed.setBusyTimeout(1));
+}
+
 TEST_F(DatabaseTest, StatementsAreReusedAndNestedQueriesOfOneSqlWork) {
   ASSERT_TRUE(
       db_.execute("CREATE TABLE t (v); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
