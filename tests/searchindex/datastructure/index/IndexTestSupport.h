@@ -13,6 +13,7 @@
 #include "searchindex/datastructure/index/stdLists/StdInvertedListReader.h"
 #include "searchindex/datastructure/index/stdLists/StdInvertedListWriter.h"
 #include "searchindex/datastructure/trie/CompiledTrieInterpreter.h"
+#include "searchindex/datastructure/trie/CompiledTrieIterator.h"
 #include "searchindex/datastructure/trie/DecodeTrieEntry.h"
 #include "searchindex/utils/BinaryReader.h"
 

@@ -105,7 +105,6 @@ class StdANDOperand : public ANDOperand {
   Result current_;
   bool started_ = false;
   bool finished_ = false;
-  bool singleHasCurrent_ = false;
   uint64_t iterations_ = 0;
   uint32_t timeBudget_ = 0;
   std::clock_t startClock_ = 0;
