@@ -5,9 +5,13 @@
 //       city, into the maps directory DIR
 //   citygen categories --in data/testcity/categories.json --out FILE
 //       the category database "category_names.sqlite" of the application package
+//   citygen catalogue --in data/catalogue/catalogue.json --out FILE
+//       the downloadable-maps catalogue database
 #include <exception>
 #include <iostream>
 
+#include "citygen/CatalogueDescription.h"
+#include "citygen/CatalogueWriter.h"
 #include "citygen/CategoryDatabaseWriter.h"
 #include "citygen/CityDescription.h"
 #include "citygen/PackageWriter.h"
@@ -17,7 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: citygen package --city CITY.json --out DIR\n"
-    "       citygen categories --in CATEGORIES.json --out FILE\n";
+    "       citygen categories --in CATEGORIES.json --out FILE\n"
+    "       citygen catalogue --in CATALOGUE.json --out FILE\n";
 
 int run(const base::CommandLine& args) {
   if (!args.error().empty() || args.positional().size() != 1 || args.has("help")) {
@@ -34,6 +39,10 @@ int run(const base::CommandLine& args) {
   } else if (command == "categories" && args.value("in") && out) {
     const auto tree = citygen::loadCategoryTree(*args.value("in"), status);
     if (tree) status = citygen::CategoryDatabaseWriter::write(*out, *tree);
+    if (status.ok()) std::cout << "wrote " << *out << "\n";
+  } else if (command == "catalogue" && args.value("in") && out) {
+    const auto catalogue = citygen::loadCatalogueDescription(*args.value("in"), status);
+    if (catalogue) status = citygen::CatalogueWriter::write(*out, *catalogue);
     if (status.ok()) std::cout << "wrote " << *out << "\n";
   } else {
     std::cerr << kUsage;
