@@ -1,0 +1,9 @@
+# Tests of the download engine, in a program of their own: they link the
+# HTTP client and the scripted test server, which the map model's tests do not need.
+orv_test(catalogue_download_tests
+  SOURCES
+    ArchiveUnpackerTest.cpp
+    CatalogueTestSupport.cpp
+    DownloadServiceTest.cpp
+    ZipTestArchive.cpp
+  DEPS orv_catalogue_download orv_citygen orv_shell orv_test_httpserver orv::minizip orv::icu orv::json)
