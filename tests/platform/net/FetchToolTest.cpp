@@ -1,0 +1,78 @@
+// orvane-fetch, run as the program it is, against the scripted server.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/base/Files.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+using orvtest::TestHttpServer;
+
+struct ToolRun {
+  int exitStatus = -1;
+  std::string output;
+};
+
+ToolRun runFetch(const std::vector<std::string>& arguments, const std::string& outputPath) {
+  std::vector<std::string> argv = {std::string(ORV_BUILD_DIR) + "/bin/orvane-fetch"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ToolRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.output = base::files::readFile(outputPath).value_or("");
+  return run;
+}
+
+TEST(FetchTool, DownloadsWithAProgressLineAndContinuesAfterAnInterruption) {
+  TestHttpServer server;
+  orvtest::TempDir dir;
+  const std::string body = TestHttpServer::patternBody(500000);
+  server.serveFile("/maps/vienna.v42.zip",
+                   TestHttpServer::File(body).withETag("\"v42\"").droppingAt(200000));
+  const std::string destination = dir.file("vienna.v42.zip");
+  const std::string url = server.url("/maps/vienna.v42.zip");
+
+  ToolRun first = runFetch({url, destination}, dir.file("first.log"));
+  EXPECT_EQ(first.exitStatus, 1) << first.output;
+  EXPECT_FALSE(base::files::exists(destination));
+  EXPECT_EQ(base::files::fileSize(destination + ".part"), 200000u);
+  EXPECT_NE(first.output.find(" of 0.5 MB"), std::string::npos) << first.output;
+
+  ToolRun second = runFetch({url, destination}, dir.file("second.log"));
+  EXPECT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_EQ(base::files::readFile(destination), body);
+  EXPECT_FALSE(base::files::exists(destination + ".part"));
+  EXPECT_NE(second.output.find("continuing after 0.2 MB"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("0.5 of 0.5 MB (100%)"), std::string::npos) << second.output;
+  auto requests = server.requestsFor("/maps/vienna.v42.zip");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("range"), "bytes=200000-");
+}
+
+TEST(FetchTool, RefusesAMissingArgument) {
+  orvtest::TempDir dir;
+  EXPECT_EQ(runFetch({"http://127.0.0.1:1/x"}, dir.file("log")).exitStatus, 2);
+}
+
+}  // namespace
