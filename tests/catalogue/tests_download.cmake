@@ -3,6 +3,7 @@
 orv_test(catalogue_download_tests
   SOURCES
     ArchiveUnpackerTest.cpp
+    ArticleAndStyleSheetDownloadTest.cpp
     CatalogueTestSupport.cpp
     DownloadServiceTest.cpp
     ZipTestArchive.cpp
