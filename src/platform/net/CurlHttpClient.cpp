@@ -521,6 +521,13 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
       tooLarge = true;
       return 0;
     }
+    if (response.body.empty()) {
+      curl_off_t length = -1;
+      curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0 && static_cast<std::uint64_t>(length) <= request.maxBodyBytes) {
+        response.body.reserve(static_cast<std::size_t>(length));
+      }
+    }
     response.body.append(data, n);
     return n;
   };
