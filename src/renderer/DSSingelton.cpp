@@ -33,6 +33,10 @@ DSSingelton* DSSingelton::AddOnDSInstance() {
   const std::string path = orvdbPath.substr(0, cut) + ".orvdbAddon";
   if (!fennix::file_exists(path)) return nullptr;
   addon_instance = std::make_unique<DSSingelton>(path);
+  // Prepared whenever the holder is made, not only by style loading: the
+  // render pass reads the selection after drawBackColor has closed and
+  // reopened every data source.
+  addon_instance->ds().prepareAddOnFeatureSelection();
   return addon_instance.get();
 }
 

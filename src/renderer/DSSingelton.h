@@ -26,7 +26,9 @@ class DSSingelton {
   static DSSingelton* OsmDSInstance();
   // The add-on database next to the map database: orvdbPath up to its last
   // "." (or "\"), then ".orvdbAddon". Null when orvdbPath has neither
-  // character or the file does not open; the next call looks again.
+  // character or the file does not open; the next call looks again. A new
+  // holder has its feature selection prepared (a failure is logged and the
+  // selection then yields no rows).
   static DSSingelton* AddOnDSInstance();
   // Closes and deletes every holder with its data source.
   static void resetDSConnections();

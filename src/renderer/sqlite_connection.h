@@ -26,6 +26,9 @@ class sqlite_connection {
   // is logged and the statement stays empty (queries over it have no rows).
   bool prepare_map_query(const std::string& sql);
   void prepare_symb_query(const std::string& sql);
+  // Whether the statement of that kind is prepared.
+  bool has_map_query() const { return mapStatement_.stmt != nullptr; }
+  bool has_symb_query() const { return symbStatement_.stmt != nullptr; }
 
   // A one-shot statement; when it cannot be prepared, the message is logged
   // and the result set has no statement.

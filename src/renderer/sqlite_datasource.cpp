@@ -10,8 +10,43 @@
 #include "renderer/datasource_exception.h"
 #include "renderer/fennix.h"
 #include "renderer/sqlite_connection.h"
+#include "renderer/sqlite_featureset.h"
+#include "renderer/sqlite_resultset.h"
 
 namespace {
+
+// The split layer when a style has no metadata row.
+constexpr int kDefaultSplitLayer = 16;
+
+constexpr const char kSplitLayerQuery[] = "SELECT split_layer_id FROM metadata LIMIT 1;";
+constexpr const char kBackgroundQuery[] =
+    "SELECT background_color_r,background_color_g, background_color_b FROM metadata LIMIT 1;";
+// The blanks inside these two texts are theirs as they have always been.
+constexpr const char kRulesQuery[] =
+    "SELECT         id,         max_zoom,         min_zoom,         layer_id,         else_filter  "
+    "   FROM         rule     ORDER BY         id;";
+constexpr const char kSymbolizerQuery[] =
+    "SELECT         s.id,         s.type,         s.stroke_r,         s.stroke_g,         "
+    "s.stroke_b,         s.stroke_opacity,         s.stroke_width,         s.stroke_linecap,       "
+    "  s.stroke_linejoin,         s.stroke_dasharray,         s.filename,         s.allow_overlap, "
+    "        s.fill_r,         s.fill_g,         s.fill_b,         s.fill_opacity,         "
+    "s.text_name,         s.face_name,         s.font_size,         s.wrap_width,         "
+    "s.spacing,         s.halo_radius,         s.dx,         s.dy,         s.min_distance,         "
+    "s.placement,         s.vertical_alignment     FROM rule_has_symbolizer rs INNER JOIN "
+    "symbolizer s ON rs.symbolizer_id = s.id AND rs.rule_id = ? ORDER BY rs.rowid ASC;";
+constexpr const char kRuleGroupsQuery[] =
+    "SELECT rule_group_id, rule_id from rule_group order by rule_group_id";
+
+// The add-on feature selection: the rows of the base tiles in the drawn
+// columns or in the drawn rows, ordered by fid.
+const std::string kAddOnSelection =
+    std::string(
+        "select r.way, r.orvane_id, r.name, null as ele, null as ref, r.rule_group_id, "
+        "null as housenumber ") +
+    ", status, match_overlap_id, level " + " from renderer r " +
+    "where (r.index_tile_x>=? and r.index_tile_x<=?) or (r.index_tile_y>=? and "
+    "r.index_tile_y<=?) " +
+    " order by r.fid";
 
 // One piece of the extent as a whole number, or nothing when it is not a
 // finite number within the range of int.
@@ -76,4 +111,46 @@ void sqlite_datasource::readExtent(const std::string& text) {
   }
   extent_.init(values[0], values[1], values[2], values[3]);
   hasExtent_ = true;
+}
+
+int sqlite_datasource::getSplitLayerID() const {
+  auto rows = connection_->execute_query(kSplitLayerQuery);
+  return rows->step_next() ? rows->column_integer(0) : kDefaultSplitLayer;
+}
+
+std::optional<orvane::color> sqlite_datasource::backgroundColor() const {
+  auto rows = connection_->execute_query(kBackgroundQuery);
+  if (!rows->step_next()) return std::nullopt;
+  return orvane::color{static_cast<float>(rows->column_double(0)),
+                       static_cast<float>(rows->column_double(1)),
+                       static_cast<float>(rows->column_double(2)), 1.0f};
+}
+
+std::shared_ptr<sqlite_resultset> sqlite_datasource::loadRules() const {
+  return connection_->execute_query(kRulesQuery);
+}
+
+void sqlite_datasource::prepareSymbSelection() {
+  connection_->prepare_symb_query(kSymbolizerQuery);
+}
+
+std::shared_ptr<sqlite_resultset> sqlite_datasource::loadSymbolizer(int ruleId) {
+  return connection_->execute_prepared_symb_query(ruleId);
+}
+
+std::shared_ptr<sqlite_resultset> sqlite_datasource::loadRuleGroups() const {
+  return connection_->execute_query(kRuleGroupsQuery);
+}
+
+bool sqlite_datasource::prepareAddOnFeatureSelection() {
+  if (connection_->prepare_map_query(kAddOnSelection)) return true;
+  base::logError("renderer") << "Error sql prepare map does not work.";
+  return false;
+}
+
+std::unique_ptr<sqlite_featureset> sqlite_datasource::featuresAddOn(
+    int x0, int y0, int x1, int y1, const orvane::CoordTransformDouble* transform) {
+  if (!connection_) return nullptr;
+  return std::make_unique<sqlite_featureset>(
+      connection_->execute_prepared_addon_map_query(x0, y0, x1, y1), transform);
 }

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "renderer/color.h"
 #include "renderer/datasource.h"
 #include "renderer/envelope.h"
 #include "renderer/parameters.h"
 
 class sqlite_connection;
+class sqlite_featureset;
+class sqlite_resultset;
+
+namespace orvane {
+class CoordTransformDouble;
+}
 
 // A data source over one SQLite file (the style database or the add-on
 // database), opened read-only. Not thread-safe (renderer use only).
@@ -30,6 +38,35 @@ class sqlite_datasource : public orvane::datasource {
   const std::string& file() const { return datasetName_; }
   // The open connection; never null for a constructed data source.
   sqlite_connection* connection() const { return connection_.get(); }
+
+  // Queries of a style database. A query that cannot be prepared is logged
+  // and has no rows.
+  //
+  // split_layer_id of the first metadata row; 16 when there is none.
+  int getSplitLayerID() const;
+  // The background of the first metadata row (alpha 1), or nothing.
+  std::optional<orvane::color> backgroundColor() const;
+  // The rules: id, max_zoom, min_zoom, layer_id, else_filter, by id.
+  std::shared_ptr<sqlite_resultset> loadRules() const;
+  // Prepares the connection's symbolizer statement.
+  void prepareSymbSelection();
+  // The 27 symbolizer columns of a rule's symbolizers, in the rule's order,
+  // over the prepared symbolizer statement (no rows when it is not prepared).
+  std::shared_ptr<sqlite_resultset> loadSymbolizer(int ruleId);
+
+  // Queries of an add-on database.
+  //
+  // rule_group_id, rule_id of table rule_group, by group.
+  std::shared_ptr<sqlite_resultset> loadRuleGroups() const;
+  // Prepares the connection's map statement with the add-on feature
+  // selection; false, with "Error sql prepare map does not work." logged,
+  // when it cannot be prepared.
+  bool prepareAddOnFeatureSelection();
+  // The add-on features whose base tile lies in columns x0..x1 or in rows
+  // y0..y1, ordered by fid, with their geometry turned through `transform`
+  // (not owned). The cursor must not outlive this data source.
+  std::unique_ptr<sqlite_featureset> featuresAddOn(int x0, int y0, int x1, int y1,
+                                                   const orvane::CoordTransformDouble* transform);
 
  private:
   void readExtent(const std::string& text);

@@ -1,0 +1,7 @@
+#include "renderer/Featureset.h"
+
+namespace orvane {
+
+Featureset::~Featureset() = default;
+
+}  // namespace orvane
