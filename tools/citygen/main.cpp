@@ -7,6 +7,8 @@
 //       the category database "category_names.sqlite" of the application package
 //   citygen catalogue --in data/catalogue/catalogue.json --out FILE
 //       the downloadable-maps catalogue database
+//   citygen binarymap | style | addon ...
+//       the renderer's binary map, style and add-on tables (RendererCommands.h)
 #include <exception>
 #include <iostream>
 
@@ -15,6 +17,7 @@
 #include "citygen/CategoryDatabaseWriter.h"
 #include "citygen/CityDescription.h"
 #include "citygen/PackageWriter.h"
+#include "citygen/RendererCommands.h"
 #include "platform/base/CommandLine.h"
 
 namespace {
@@ -24,15 +27,24 @@ constexpr const char* kUsage =
     "       citygen categories --in CATEGORIES.json --out FILE\n"
     "       citygen catalogue --in CATALOGUE.json --out FILE\n";
 
+void printUsage() {
+  std::cerr << kUsage << citygen::kRendererCommandsUsage;
+}
+
 int run(const base::CommandLine& args) {
   if (!args.error().empty() || args.positional().size() != 1 || args.has("help")) {
-    std::cerr << (args.error().empty() ? "" : args.error() + "\n") << kUsage;
+    std::cerr << (args.error().empty() ? "" : args.error() + "\n");
+    printUsage();
     return 2;
   }
   const std::string& command = args.positional()[0];
   const auto out = args.value("out");
   citygen::Status status;
-  if (command == "package" && args.value("city") && out) {
+  std::string report;
+  if (auto rendererStatus = citygen::runRendererCommand(command, args, report)) {
+    status = *rendererStatus;
+    if (status.ok()) std::cout << report << "\n";
+  } else if (command == "package" && args.value("city") && out) {
     const auto city = citygen::loadCityDescription(*args.value("city"), status);
     if (city) status = citygen::PackageWriter::write(*city, *out);
     if (status.ok()) std::cout << "wrote the package of " << city->name << " into " << *out << "\n";
@@ -45,7 +57,7 @@ int run(const base::CommandLine& args) {
     if (catalogue) status = citygen::CatalogueWriter::write(*out, *catalogue);
     if (status.ok()) std::cout << "wrote " << *out << "\n";
   } else {
-    std::cerr << kUsage;
+    printUsage();
     return 2;
   }
   if (!status.ok()) {
