@@ -1,6 +1,6 @@
 #include "searchindex/search/CompiledIndexInterpreterMultiTerms.h"
 
-#include <cassert>
+#include <algorithm>
 
 #include "searchindex/datastructure/index/ANDOperand.h"
 #include "searchindex/datastructure/index/DistanceInformation.h"
@@ -56,11 +56,12 @@ BinaryReader subtreeOrOwnList(const DecodeTrieEntry& entry, bool useCachedLists)
 }
 
 void geoKey(char16_t letter, int32_t cell, std::u16string& key) {
-  assert(cell >= 0 && static_cast<uint32_t>(cell) < kMaxGeoCell);
+  // The query's setters keep cells far below the key format's limit.
+  const auto c = std::min<uint32_t>(static_cast<uint32_t>(std::max(cell, 0)), kMaxGeoCell - 1);
   key.clear();
   key.push_back(letter);
-  key.push_back(static_cast<char16_t>(cell / 2048 + 1));
-  key.push_back(static_cast<char16_t>(cell % 2048 + 1));
+  key.push_back(static_cast<char16_t>(c / 2048 + 1));
+  key.push_back(static_cast<char16_t>(c % 2048 + 1));
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(ApproxLookupTest, DamagedTriesRaiseInsteadOfLoopingForever) {
   }
   bytes.insert(bytes.end(), {0x80, 0x80, 0x80, 0x80});
   for (int i = 0; i < 6; ++i) {
-    bytes.push_back(static_cast<uint8_t>(((previous >> (8 * i)) & 0xFF) + 0x80));
+    bytes.push_back(static_cast<uint8_t>(((uint64_t(previous) >> (8 * i)) & 0xFF) + 0x80));
   }
   EXPECT_EQ(qxError([&] {
               CompiledTrieApproxInterpreter approx{BinaryReader(bytes), 11, 11, 10};
