@@ -127,7 +127,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
 }
 
 bool configure(Exchange& exchange, const std::string& url, double timeoutSeconds,
-               const HttpHeaders& headers) {
+               const HttpHeaders& headers, const std::string& trustedCertificates) {
   initCurlOnce();
   exchange.easy = curl_easy_init();
   if (!exchange.easy) return false;
@@ -147,6 +147,10 @@ bool configure(Exchange& exchange, const std::string& url, double timeoutSeconds
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
+  if (!trustedCertificates.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
   for (const auto& [name, value] : headers) exchange.addHeader(name, value);
   return true;
 }
@@ -228,8 +232,13 @@ std::string parentDirectory(const std::string& path) {
 class DownloadAttempt {
  public:
   DownloadAttempt(DownloadTask& task, PartialDownload& partial, bool resumable,
-                  std::optional<PartialDownload::Resume> resume)
-      : task_(task), partial_(partial), resumable_(resumable), resume_(std::move(resume)) {}
+                  std::optional<PartialDownload::Resume> resume,
+                  const std::string& trustedCertificates)
+      : task_(task),
+        partial_(partial),
+        resumable_(resumable),
+        resume_(std::move(resume)),
+        trustedCertificates_(trustedCertificates) {}
   ~DownloadAttempt() { closeFile(); }
 
   enum class Mode { Undecided, Append, Whole, Refused };
@@ -239,7 +248,10 @@ class DownloadAttempt {
     const DownloadRequest& request = task_.request();
     HttpHeaders headers;
     if (resume_) headers.emplace_back("If-Range", resume_->ifRange);
-    if (!net::configure(exchange, request.url, request.timeoutSeconds, headers)) return false;
+    if (!net::configure(exchange, request.url, request.timeoutSeconds, headers,
+                        trustedCertificates_)) {
+      return false;
+    }
     if (resume_) {
       exchange.range = std::to_string(resume_->offset) + "-";
       curl_easy_setopt(exchange.easy, CURLOPT_RANGE, exchange.range.c_str());
@@ -334,6 +346,7 @@ class DownloadAttempt {
   PartialDownload& partial_;
   const bool resumable_;
   const std::optional<PartialDownload::Resume> resume_;
+  const std::string& trustedCertificates_;
   Exchange* exchange_ = nullptr;
   Mode mode_ = Mode::Undecided;
   bool badRange_ = false;
@@ -344,7 +357,7 @@ class DownloadAttempt {
   std::uint64_t bytesRead_ = 0;
 };
 
-void runDownload(DownloadTask& task) {
+void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
   const DownloadRequest& request = task.request();
   const bool resumable = !request.partialDataPath.empty();
   const std::string dataPath =
@@ -371,7 +384,7 @@ void runDownload(DownloadTask& task) {
 
     Exchange exchange;
     exchange.cancelled = [&task] { return task.isCancelled(); };
-    DownloadAttempt attempt(task, partial, resumable, resume);
+    DownloadAttempt attempt(task, partial, resumable, resume, trustedCertificates);
     if (!attempt.configure(exchange)) {
       fail(HttpError{ErrorCode::Unknown, "cannot create a transfer", 0});
       break;
@@ -450,7 +463,8 @@ struct CurlHttpClient::Worker {
 
 namespace net {
 
-CurlHttpClient::CurlHttpClient() {
+CurlHttpClient::CurlHttpClient(std::string trustedCertificates)
+    : trustedCertificates_(std::move(trustedCertificates)) {
   initCurlOnce();
 }
 
@@ -485,17 +499,18 @@ std::shared_ptr<DownloadTask> CurlHttpClient::startDownload(DownloadRequest requ
   auto task = std::make_shared<DownloadTask>(std::move(request), std::move(callbacks));
   auto worker = std::make_unique<Worker>();
   worker->task = task;
-  worker->thread = std::thread([task, finished = worker->finished] {
-    try {
-      runDownload(*task);
-    } catch (const std::exception& e) {
-      base::logError(kLog) << "download failed: " << e.what();
-      task->reportFailure(HttpError{ErrorCode::Unknown, e.what(), 0});
-    } catch (...) {
-      task->reportFailure(HttpError{ErrorCode::Unknown, "unknown failure", 0});
-    }
-    finished->store(true);
-  });
+  worker->thread =
+      std::thread([task, finished = worker->finished, certificates = trustedCertificates_] {
+        try {
+          runDownload(*task, certificates);
+        } catch (const std::exception& e) {
+          base::logError(kLog) << "download failed: " << e.what();
+          task->reportFailure(HttpError{ErrorCode::Unknown, e.what(), 0});
+        } catch (...) {
+          task->reportFailure(HttpError{ErrorCode::Unknown, "unknown failure", 0});
+        }
+        finished->store(true);
+      });
   std::lock_guard lock(workersMutex_);
   reapFinishedWorkersLocked();
   workers_.push_back(std::move(worker));
@@ -510,7 +525,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     headers.emplace_back("Pragma", "no-cache");
   }
   Exchange exchange;
-  if (!configure(exchange, request.url, request.timeoutSeconds, headers)) {
+  if (!configure(exchange, request.url, request.timeoutSeconds, headers, trustedCertificates_)) {
     response.error = HttpError{ErrorCode::Unknown, "cannot create a transfer", 0};
     return response;
   }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/net/HttpClient.h"
@@ -18,7 +19,9 @@ namespace net {
 // threads. Any thread may call every member.
 class CurlHttpClient final : public HttpClient {
  public:
-  CurlHttpClient();
+  // `trustedCertificates`: a PEM file of the certificate authorities that https
+  // servers must be signed by (a private server), instead of the system's.
+  explicit CurlHttpClient(std::string trustedCertificates = {});
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -39,6 +42,7 @@ class CurlHttpClient final : public HttpClient {
   // Joins the threads of downloads that have ended. Caller holds workersMutex_.
   void reapFinishedWorkersLocked();
 
+  const std::string trustedCertificates_;
   std::mutex workersMutex_;
   std::vector<std::unique_ptr<Worker>> workers_;  // guarded by workersMutex_
 };

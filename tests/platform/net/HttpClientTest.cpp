@@ -381,3 +381,44 @@ TEST_F(HttpClientTest, AnEmptyFileIsDownloaded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpsTransfers, WorkWithATrustedCertificateAndAreRefusedOtherwise) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  auto server = TestHttpServer::makeHttps();
+  ASSERT_TRUE(server->isRunning());
+  orvtest::TempDir dir;
+  ASSERT_TRUE(
+      base::files::writeFileAtomically(dir.file("authority.pem"), server->certificatePem()));
+  const std::string body = TestHttpServer::patternBody(40000);
+  server->serveFile("/maps/a.zip", TestHttpServer::File(body).withETag("\"t\"").droppingAt(15000));
+  const std::string url = server->url("/maps/a.zip");
+  ASSERT_EQ(url.rfind("https://", 0), 0u);
+
+  net::CurlHttpClient systemAuthorities;
+  net::HttpResponse refused = systemAuthorities.send(net::HttpRequest::get(url, 5.0));
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->code, net::ErrorCode::SecureConnectionFailed);
+
+  // The same resumable download as over http.
+  net::CurlHttpClient trusting(dir.file("authority.pem"));
+  net::DownloadRequest request;
+  request.url = url;
+  request.destinationPath = dir.file("a.zip");
+  request.partialDataPath = dir.file("resume/a.zip");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool ended = false;
+    net::DownloadCallbacks callbacks;
+    callbacks.finished = [&] { ended = true; };
+    callbacks.failed = [&](const net::HttpError&) { ended = true; };
+    auto task = trusting.startDownload(request, callbacks);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return ended; }, 20.0));
+  }
+  EXPECT_EQ(base::files::readFile(request.destinationPath), body);
+  auto requests = server->requestsFor("/maps/a.zip");
+  ASSERT_EQ(requests.size(), 2u) << "the refused request never reached the server";
+  EXPECT_EQ(requests[1].header("range"), "bytes=15000-");
+}
+
+}  // namespace

@@ -10,6 +10,10 @@
 #include <thread>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace orvtest {
 
@@ -54,7 +58,8 @@ struct TestHttpServer::Impl {
     std::map<std::string, Handler> handlers;  // by method
   };
 
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;
+  std::string certificatePem;  // empty: plain http
   std::thread thread;
   int port = -1;
 
@@ -179,23 +184,101 @@ struct TestHttpServer::Impl {
   }
 };
 
+namespace {
+
+// A self-signed certificate for the address 127.0.0.1, with its key.
+struct Identity {
+  EVP_PKEY* key = nullptr;
+  X509* certificate = nullptr;
+  std::string pem;
+  ~Identity() {
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+  }
+};
+
+bool addExtension(X509* certificate, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+  if (!extension) return false;
+  bool ok = X509_add_ext(certificate, extension, -1) == 1;
+  X509_EXTENSION_free(extension);
+  return ok;
+}
+
+bool makeIdentity(Identity& identity) {
+  identity.key = EVP_EC_gen("P-256");
+  identity.certificate = X509_new();
+  if (!identity.key || !identity.certificate) return false;
+  X509* c = identity.certificate;
+  X509_set_version(c, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(c), 1);
+  X509_gmtime_adj(X509_getm_notBefore(c), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(c), 24 * 3600);
+  X509_set_pubkey(c, identity.key);
+  X509_NAME* name = X509_get_subject_name(c);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(c, name);
+  if (!addExtension(c, NID_subject_alt_name, "IP:127.0.0.1") ||
+      !addExtension(c, NID_basic_constraints, "critical,CA:TRUE") ||
+      X509_sign(c, identity.key, EVP_sha256()) == 0) {
+    return false;
+  }
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, c);
+  char* data = nullptr;
+  long length = BIO_get_mem_data(bio, &data);
+  identity.pem.assign(data, static_cast<std::size_t>(length));
+  BIO_free(bio);
+  return true;
+}
+
+}  // namespace
+
 TestHttpServer::TestHttpServer() : impl_(std::make_unique<Impl>()) {
+  impl_->server = std::make_unique<httplib::Server>();
+  start();
+}
+
+TestHttpServer::TestHttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  start();
+}
+
+std::unique_ptr<TestHttpServer> TestHttpServer::makeHttps() {
+  auto impl = std::make_unique<Impl>();
+  Identity identity;
+  if (makeIdentity(identity)) {
+    impl->server = std::make_unique<httplib::SSLServer>(identity.certificate, identity.key);
+    impl->certificatePem = identity.pem;
+  } else {
+    impl->server = std::make_unique<httplib::Server>();  // isRunning() stays false
+    impl->port = 0;
+  }
+  return std::unique_ptr<TestHttpServer>(new TestHttpServer(std::move(impl)));
+}
+
+void TestHttpServer::start() {
   Impl* impl = impl_.get();
+  if (impl->port == 0) return;
   auto entry = [impl](const httplib::Request& in, httplib::Response& out) {
     impl->dispatch(in, out);
   };
-  impl->server.Get(".*", entry);
-  impl->server.Post(".*", entry);
-  impl->server.Put(".*", entry);
-  impl->server.Delete(".*", entry);
+  httplib::Server& server = *impl->server;
+  server.Get(".*", entry);
+  server.Post(".*", entry);
+  server.Put(".*", entry);
+  server.Delete(".*", entry);
   // One request per connection, so that stopping never waits for an idle keep-alive.
-  impl->server.set_keep_alive_max_count(1);
-  impl->port = impl->server.bind_to_any_port("127.0.0.1");
+  server.set_keep_alive_max_count(1);
+  impl->port = server.bind_to_any_port("127.0.0.1");
   if (impl->port > 0) {
-    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
     // stop() only takes effect once the accept loop runs, so wait for it.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!impl->server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
   }
@@ -207,7 +290,7 @@ TestHttpServer::~TestHttpServer() {
     impl_->stopping = true;
   }
   impl_->stallReleased.notify_all();
-  impl_->server.stop();
+  impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
@@ -220,7 +303,12 @@ int TestHttpServer::port() const {
 }
 
 std::string TestHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + path;
+  const char* scheme = impl_->certificatePem.empty() ? "http" : "https";
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(impl_->port) + path;
+}
+
+const std::string& TestHttpServer::certificatePem() const {
+  return impl_->certificatePem;
 }
 
 void TestHttpServer::serveFile(const std::string& path, File file) {

@@ -81,7 +81,11 @@ class TestHttpServer {
     }
   };
 
+  // A plain http server.
   TestHttpServer();
+  // An https server with a fresh self-signed certificate for 127.0.0.1 (an
+  // authority of its own); certificatePem() gives it, to trust it.
+  static std::unique_ptr<TestHttpServer> makeHttps();
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -89,8 +93,11 @@ class TestHttpServer {
   // False when the server could not bind (the test should fail).
   bool isRunning() const;
   int port() const;
-  // "http://127.0.0.1:<port>" followed by `path` (which begins with "/").
+  // "http://127.0.0.1:<port>" (https for a TLS server) followed by `path`
+  // (which begins with "/").
   std::string url(const std::string& path) const;
+  // The server's certificate in PEM; empty for a plain server.
+  const std::string& certificatePem() const;
 
   void serveFile(const std::string& path, File file);
   void serveStatus(const std::string& path, int status, std::string body = {});
@@ -110,6 +117,8 @@ class TestHttpServer {
 
  private:
   struct Impl;
+  explicit TestHttpServer(std::unique_ptr<Impl> impl);
+  void start();
   std::unique_ptr<Impl> impl_;
 };
 
