@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "searchindex/objects/ObjectsTestSupport.h"
 #include "searchindex/objects/QXDeserializer.h"
 #include "searchindex/objects/QXException.h"
 #include "searchindex/objects/QXSerializer.h"
@@ -21,17 +22,8 @@
 namespace {
 
 using qxtest::hexBytes;
+using qxtest::qxFailure;
 using qxtest::toHex;
-
-// "name: reason" of the QXException f raises, or "<no exception>".
-std::string qxFailure(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const QXException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
 
 std::string written(uint64_t version, const std::function<void(QXSerializer&)>& write) {
   QXSerializer s(version);

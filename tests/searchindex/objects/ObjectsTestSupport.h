@@ -1,0 +1,100 @@
+#pragma once
+
+// Records and helpers shared by the object-layer tests.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "searchindex/objects/QXDeserializer.h"
+#include "searchindex/objects/QXException.h"
+#include "searchindex/objects/QXIndexable.h"
+#include "searchindex/objects/QXSerializer.h"
+
+namespace qxtest {
+
+// A record with every optional operation under the test's control. Its bytes
+// are the uid, the texts, a note and the serialiser's format version.
+class TestRecord : public QXIndexable {
+ public:
+  TestRecord() = default;
+  TestRecord(std::string uid, std::vector<std::string> texts) : uid(std::move(uid)) {
+    this->texts = std::move(texts);
+  }
+
+  std::optional<std::string> uid;
+  std::optional<std::vector<std::string>> texts = std::vector<std::string>();
+  std::optional<std::vector<std::string>> tags;
+  std::optional<float> latitude;
+  std::optional<float> longitude;
+  std::optional<uint64_t> version;
+  std::string note;
+  // Order of records when set (the result of compare()).
+  std::function<std::optional<int>(const TestRecord&, const TestRecord&)> order;
+  // Raised by serialize() when set.
+  std::optional<std::string> serializeFailure;
+
+  // What deserializeClassVersion() saw, and convertFromQuarrixV1() calls.
+  uint64_t readClassVersion = 0;
+  uint64_t readFormatVersion = 0;
+  std::vector<std::string> conversions;
+
+  void serialize(QXSerializer& s) const override {
+    if (serializeFailure) throw QXException("TestRecord", *serializeFailure);
+    s.writeString(uid);
+    s.writeUnsignedInteger(texts ? texts->size() : 0);
+    if (texts) {
+      for (const std::string& t : *texts) s.writeString(t);
+    }
+    s.writeString(note);
+  }
+  void deserializeClassVersion(QXDeserializer& d, uint64_t classVersion) override {
+    readClassVersion = classVersion;
+    readFormatVersion = d.indexBinaryVersion();
+    uid = d.readString();
+    const uint64_t n = d.readUnsignedInteger();
+    texts = std::vector<std::string>();
+    for (uint64_t i = 0; i < n; ++i) texts->push_back(d.readString().value_or(""));
+    note = d.readString().value_or("");
+  }
+  std::optional<std::string> getUID() const override { return uid; }
+  std::optional<std::vector<std::string>> textToIndex() const override { return texts; }
+  std::optional<std::vector<std::string>> getTags() const override { return tags; }
+  std::optional<int> compare(const QXIndexable& other) const override {
+    const auto* that = dynamic_cast<const TestRecord*>(&other);
+    return order && that ? order(*this, *that) : std::nullopt;
+  }
+  std::optional<uint64_t> classVersion() const override { return version; }
+  std::optional<float> getLatitude() const override { return latitude; }
+  std::optional<float> getLongitude() const override { return longitude; }
+  bool convertFromQuarrixV1(const std::string& name) override {
+    conversions.push_back(name);
+    return true;
+  }
+  std::string description() const override { return uid.value_or("(no uid)"); }
+};
+
+inline std::shared_ptr<TestRecord> record(const std::string& uid,
+                                          std::vector<std::string> texts = {}) {
+  return std::make_shared<TestRecord>(uid, std::move(texts));
+}
+
+inline QXRecordFactory testRecordFactory() {
+  return [] { return std::make_shared<TestRecord>(); };
+}
+
+// "name: reason" of the QXException f raises, or "<no exception>".
+template <class F>
+std::string qxFailure(F&& f) {
+  try {
+    f();
+  } catch (const QXException& e) {
+    return e.what();
+  }
+  return "<no exception>";
+}
+
+}  // namespace qxtest
