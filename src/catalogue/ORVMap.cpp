@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/ORVHubDatabaseAccess.h"
+#include "catalogue/ORVMapCatalogue.h"
 #include "catalogue/ORVMapSearchIndexFactory.h"
 #include "catalogue/ORVMapsListWriter.h"
 #include "platform/base/Database.h"
@@ -387,9 +388,19 @@ void ORVMap::setQuarrixDelegate(const std::weak_ptr<QXIndexDelegate>& delegate) 
   quarrixDelegate_ = delegate;
 }
 
+std::int64_t ORVMap::active() const {
+  std::lock_guard lock(fieldsMutex_);
+  return active_;
+}
+
 void ORVMap::setActive(std::int64_t active) {
   std::lock_guard lock(fieldsMutex_);
   active_ = active;
+}
+
+bool ORVMap::alreadyDownloaded() const {
+  std::lock_guard lock(fieldsMutex_);
+  return alreadyDownloaded_;
 }
 
 void ORVMap::setAlreadyDownloaded(bool alreadyDownloaded) {
@@ -427,7 +438,22 @@ void ORVMap::setOrvaneStylesheet(const std::optional<std::string>& name) {
   orvaneStylesheet_ = std::move(stored);
 }
 
-std::optional<std::string> ORVMap::addressRegex() const {
+void ORVMap::readAddressFormatIfNeeded() {
+  std::optional<std::string> country;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (addressRegex_ && addressPosition_ != -1) return;
+    country = country_;
+  }
+  if (!ORVMapCatalogue::catalogueFilePath()) return;
+  auto format = ORVMapCatalogue::readAddressFormat(country);
+  std::lock_guard lock(fieldsMutex_);
+  addressRegex_ = std::move(format.regex);
+  addressPosition_ = format.position;
+}
+
+std::optional<std::string> ORVMap::addressRegex() {
+  readAddressFormatIfNeeded();
   std::lock_guard lock(fieldsMutex_);
   return addressRegex_;
 }
@@ -437,7 +463,8 @@ void ORVMap::setAddressRegex(std::optional<std::string> regex) {
   addressRegex_ = std::move(regex);
 }
 
-std::int64_t ORVMap::addressPosition() const {
+std::int64_t ORVMap::addressPosition() {
+  readAddressFormatIfNeeded();
   std::lock_guard lock(fieldsMutex_);
   return addressPosition_;
 }
@@ -447,19 +474,49 @@ void ORVMap::setAddressPosition(std::int64_t position) {
   addressPosition_ = position;
 }
 
-std::optional<std::string> ORVMap::nonLatinMapLanguage() const {
+std::optional<std::string> ORVMap::nonLatinMapLanguage() {
+  std::int64_t id = 0;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (didReadNonLatinMapLanguageFromDB_) return nonLatinMapLanguage_;
+    nonLatinMapLanguage_.reset();
+    id = mapId_;
+  }
+  if (!ORVMapCatalogue::catalogueFilePath()) return std::nullopt;
+  auto answer = ORVMapCatalogue::readNonLatinMapLanguage(id);
   std::lock_guard lock(fieldsMutex_);
+  if (answer.read && !didReadNonLatinMapLanguageFromDB_) {
+    nonLatinMapLanguage_ = std::move(answer.language);
+    didReadNonLatinMapLanguageFromDB_ = true;
+  }
   return nonLatinMapLanguage_;
+}
+
+bool ORVMap::didReadNonLatinMapLanguageFromDB() const {
+  std::lock_guard lock(fieldsMutex_);
+  return didReadNonLatinMapLanguageFromDB_;
 }
 
 void ORVMap::setNonLatinMapLanguage(std::optional<std::string> language) {
   std::lock_guard lock(fieldsMutex_);
   nonLatinMapLanguage_ = std::move(language);
+  didReadNonLatinMapLanguageFromDB_ = true;
 }
 
-std::shared_ptr<ORVMap> ORVMap::updatedToMap() const {
+std::shared_ptr<ORVMap> ORVMap::updatedToMap() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (updatedToMap_) return updatedToMap_;
+  }
+  if (!ORVMapCatalogue::catalogueFilePath()) return nullptr;
+  auto successor = ORVMapCatalogue::readUpdatedToMap(mapId());
   std::lock_guard lock(fieldsMutex_);
+  if (!updatedToMap_) updatedToMap_ = std::move(successor);
   return updatedToMap_;
+}
+
+std::optional<std::string> ORVMap::fileNameForDownload() const {
+  return ORVMapCatalogue::fileNameForDownload(mapId());
 }
 
 void ORVMap::setUpdatedToMap(std::shared_ptr<ORVMap> map) {
@@ -555,7 +612,7 @@ bool ORVMap::existStyleSheetLocally() {
   return exists;
 }
 
-bool ORVMap::nonLatinMapForCurrentUserLang() const {
+bool ORVMap::nonLatinMapForCurrentUserLang() {
   const auto language = nonLatinMapLanguage();
   return language && *language != ORVDeviceInformationSingleton::currentUserLanguageString();
 }
@@ -645,6 +702,11 @@ void ORVMap::attachStationDB() {
   std::lock_guard classGuard(classLock());
   access->inHubDatabase(
       [&](base::Database& hub) { hub.update("ATTACH DATABASE ? as stationdb", {*path}); });
+}
+
+void ORVMap::setDidReadAdditionalPropertiesFromMapDB(bool didRead) {
+  std::lock_guard lock(fieldsMutex_);
+  didReadAdditionalPropertiesFromMapDB_ = didRead;
 }
 
 bool ORVMap::didReadAdditionalPropertiesFromMapDB() const {
@@ -797,6 +859,11 @@ void ORVMap::setCoordinatesLocked(double lat1, double lon1, double lat2, double 
   minZoom_ = minZoom;
   maxZoom_ = maxZoom;
   didReadCoordinatesFromDB_ = true;
+}
+
+void ORVMap::setDidReadCoordinatesFromDB(bool didRead) {
+  std::lock_guard lock(fieldsMutex_);
+  didReadCoordinatesFromDB_ = didRead;
 }
 
 bool ORVMap::didReadCoordinatesFromDB() const {

@@ -37,6 +37,9 @@ struct ORVLatLongRect {
 // files in the maps directory) or offered by the downloadable-maps catalogue.
 // Records are shared (std::shared_ptr) and compare equal, and hash, by mapId,
 // so records made separately for the same map are interchangeable as keys.
+// The statements on a map's row of the local maps list (registration, the
+// active flag, the position last viewed) are operations of ORVMapsList; the
+// catalogue queries about a map are operations of ORVMapCatalogue.
 //
 // A city package is a set of files sharing one base name in the maps
 // directory: "<base>.orvdb" (the map database, SQLite, table MAP_CONFIG),
@@ -56,9 +59,10 @@ struct ORVLatLongRect {
 //    MAP_CONFIG and the attaching of a guide edition's map database to the
 //    Hub database; the installed-map pool also holds it while it builds a
 //    guide edition's packaged map.
-//  - Lock order: the class-wide lock, then a map connection's lock
-//    (Database::mutex()), then the Hub database queue; never the other way
-//    round. Code that holds a map connection's lock must not ask a record for
+//  - Lock order: the catalogue lock (ORVMapCatalogue::catalogueLock()), then
+//    the class-wide lock, then a map connection's lock (Database::mutex()) or
+//    the local maps list's lock, then the Hub database queue; never the other
+//    way round. Code that holds a map connection's lock must not ask a record for
 //    a value it has not read yet (MAP_CONFIG, hasStation, hasRecommendation,
 //    the first mapDB()), since that takes the class-wide lock.
 class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<ORVMap> {
@@ -145,8 +149,12 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // Not owned; receives the results of index searches on this map.
   std::shared_ptr<QXIndexDelegate> quarrixDelegate() const;
   void setQuarrixDelegate(const std::weak_ptr<QXIndexDelegate>& delegate);
-  // Nothing in the program reads these two back.
+  // ACTIVE as read from the local maps list.
+  std::int64_t active() const;
   void setActive(std::int64_t active);
+  // The map is installed: set on records read from the local maps list and by
+  // the store's list model on catalogue records of installed maps.
+  bool alreadyDownloaded() const;
   void setAlreadyDownloaded(bool alreadyDownloaded);
 
   // A newer version is offered or the style sheet is missing. Setting it
@@ -160,17 +168,35 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   std::string orvaneStylesheet() const;
   void setOrvaneStylesheet(const std::optional<std::string>& name);
 
-  // Values of the catalogue, filled by the catalogue code.
-  std::optional<std::string> addressRegex() const;
+  // Values read from the downloadable-maps catalogue (ORVMapCatalogue) on
+  // first use. Before the catalogue is set up (ORVMapCatalogue::initDBDownload)
+  // nothing is read and the fields are returned as they stand; they are asked
+  // again on the next use. They take the catalogue lock: do not call them
+  // while holding the class-wide lock or a connection's lock (see the lock
+  // order in ORVMapCatalogue.h).
+  //
+  // The address pattern of the map's country, which splits a typed address
+  // into street and house number, and which of its capture groups holds the
+  // house number. Read together when the pattern is absent or the position is
+  // -1 (the value init gives); a country without a pattern gets
+  // "(.+)\s+(\d+)" and 2.
+  std::optional<std::string> addressRegex();
   void setAddressRegex(std::optional<std::string> regex);
-  // Which capture group of addressRegex holds the house number; -1 unread.
-  std::int64_t addressPosition() const;
+  std::int64_t addressPosition();
   void setAddressPosition(std::int64_t position);
-  // The language code of a map whose place names are not in Latin script.
-  std::optional<std::string> nonLatinMapLanguage() const;
+  // The language code of a map whose place names are not in Latin script, or
+  // nothing. Read until the catalogue answers with a row of a non-Latin
+  // country; a map without such a row is asked again on every use. The setter
+  // stores a value that counts as read.
+  std::optional<std::string> nonLatinMapLanguage();
   void setNonLatinMapLanguage(std::optional<std::string> language);
-  std::shared_ptr<ORVMap> updatedToMap() const;
+  bool didReadNonLatinMapLanguageFromDB() const;
+  // The catalogue record of the map that replaces this one; read until found.
+  std::shared_ptr<ORVMap> updatedToMap();
   void setUpdatedToMap(std::shared_ptr<ORVMap> map);
+  // The file name of the map's archive on the map server (the catalogue's
+  // R_FILE_NAME), read afresh on every call; nothing without a row.
+  std::optional<std::string> fileNameForDownload() const;
 
   // The catalogue offers the archive's name ("vienna.v42.zip"); the installed
   // map database takes the base name with "orvdb" ("vienna.orvdb"). A name
@@ -197,7 +223,7 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   bool existStyleSheetLocally();
   // The map's names are not in Latin script and its language is not the
   // device's first preferred language (exact comparison).
-  bool nonLatinMapForCurrentUserLang() const;
+  bool nonLatinMapForCurrentUserLang();
 
   // The date of the last Hub sync of this map's places. The getter first
   // raises a stored date that is earlier than creationDate to creationDate
@@ -229,6 +255,9 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // was and the next call tries again.
   void readAdditionalPropertiesFromMapDB();
   bool didReadAdditionalPropertiesFromMapDB() const;
+  // Clearing it makes the next readAdditionalPropertiesFromMapDB() read again
+  // (registration does so after a map database was installed).
+  void setDidReadAdditionalPropertiesFromMapDB(bool didRead);
 
   // --- Search indexes --------------------------------------------------------
 
@@ -265,6 +294,8 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
                                                                         double minZoom,
                                                                         double maxZoom);
   bool didReadCoordinatesFromDB() const;
+  // Clearing it lets the next MAP_CONFIG read set the bounds again.
+  void setDidReadCoordinatesFromDB(bool didRead);
   // The fields as they stand; they read nothing.
   device::Coordinate coordinateTL() const;
   device::Coordinate coordinateBR() const;
@@ -325,6 +356,7 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
                             double maxZoom);
   void computeBaseLevelLocked();
   void bringBoundsInIfUnknown();
+  void readAddressFormatIfNeeded();
   std::optional<std::string> pathWithReplacedExtension(const char* extension) const;
 
   // All guarded by fieldsMutex_ (inherited).
@@ -340,6 +372,7 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   bool didReadAdditionalPropertiesFromMapDB_ = false;
   bool didReadCoordinatesFromDB_ = false;
   std::optional<std::string> nonLatinMapLanguage_;
+  bool didReadNonLatinMapLanguageFromDB_ = false;
   device::Coordinate center_;
   std::optional<device::Location> centerLocation_;
   device::Coordinate coordinateTL_;
