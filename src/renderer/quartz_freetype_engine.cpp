@@ -86,20 +86,22 @@ void quartz_freetype_engine::register_fontPrivate(const gfx::Font& font, const s
     base::logError("renderer") << "content scale " << scale << " gives no font sizes";
     return;
   }
+  auto& registry = rendererFontMapCache();
+  // The render entry registers the base faces on every start: a key that is
+  // there already stays, so there is nothing to make.
+  if (!append && registry.count(key)) return;
   const auto [first, last] = registered_size_range();
   std::map<int, font_list> sizes;
   for (int size = first; size <= last; ++size) {
     if (auto sized = gfx::Font::create(font.name(), size))
       sizes[size].push_back(std::make_shared<renderer_font>(std::move(sized)));
   }
-  auto& registry = rendererFontMapCache();
   auto it = registry.find(key);
   if (it == registry.end()) {
     registry.emplace(key, std::move(sizes));
     ++registryGeneration_;
     return;
   }
-  if (!append) return;
   for (auto& [size, fonts] : sizes) {
     auto list = it->second.find(size);
     if (list == it->second.end()) continue;

@@ -52,7 +52,11 @@ std::optional<std::u16string> visual_run_units(const std::u16string& text, const
                                      static_cast<std::size_t>(run.length));
   if (!run.right_to_left) return units;
   std::reverse(units.begin(), units.end());
-  if (units.empty() || units[0] < 0x0600 || units[0] > 0x06ff) return units;
+  // Any Arabic letter makes the run Arabic: a run that begins with a blank or
+  // a mark (an Arabic name followed by Latin text in a right-to-left
+  // paragraph) must be joined as well.
+  const auto arabic = [](char16_t unit) { return unit >= 0x0600 && unit <= 0x06ff; };
+  if (std::none_of(units.begin(), units.end(), arabic)) return units;
   std::u16string shaped(units.size(), u'\0');
   UErrorCode status = U_ZERO_ERROR;
   const std::int32_t written =

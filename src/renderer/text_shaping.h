@@ -29,9 +29,9 @@ std::optional<std::vector<visual_run>> get_visual_runs(const std::u16string& tex
 
 // The code units of one run as they are measured and drawn, left to right: a
 // left-to-right run as it stands; a right-to-left run reversed; a reversed
-// run whose first unit is an Arabic letter (U+0600 to U+06FF) then shaped into
-// presentation forms of the same length. Nothing when shaping fails or the
-// run lies outside the text.
+// run that holds an Arabic letter (U+0600 to U+06FF) then shaped into
+// presentation forms of the same length (Hebrew is only reversed). Nothing
+// when shaping fails or the run lies outside the text.
 std::optional<std::u16string> visual_run_units(const std::u16string& text, const visual_run& run);
 
 }  // namespace orvane

@@ -234,11 +234,14 @@ TEST_F(FontEngine, ScriptsAreReorderedAndShaped) {
       {"Latin then Arabic: the Latin run unchanged, then the Arabic run",
        u"Cairo \u0628\u064a\u062a",
        {'C', 'a', 'i', 'r', 'o', ' ', 0xfe96, 0xfef4, 0xfe91}},
-      // The right-to-left run takes the blank; reversed, it starts with the
-      // blank, which is not an Arabic letter, so the run is not shaped.
+      // The right-to-left run takes the blank, so reversed it starts with
+      // the blank; it is shaped all the same.
       {"Arabic first: a right-to-left paragraph puts the Latin run at the left",
        u"\u0628\u064a\u062a Cairo",
-       {'C', 'a', 'i', 'r', 'o', ' ', 0x062a, 0x064a, 0x0628}},
+       {'C', 'a', 'i', 'r', 'o', ' ', 0xfe96, 0xfef4, 0xfe91}},
+      {"Arabic word between Hebrew and Latin words",
+       u"\u05d0 \u0628\u064a\u062a x",
+       {'x', ' ', 0xfe96, 0xfef4, 0xfe91, ' ', 0x05d0}},
       {"outside the Basic Multilingual Plane: two units", u"a\U0001F600", {'a', 0xd83d, 0xde00}},
       {"empty", u"", {}},
   };
