@@ -190,9 +190,17 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
     if (self && self->isCurrent(generation)) self->requestFailed(error);
   };
   auto task = client_->startDownload(request, callbacks);
-  std::lock_guard lock(stateMutex_);
-  // The transfer may already have ended (then its outcome clears nothing to keep).
-  if (generation == generation_ && !task->hasEnded()) urlConnection_ = task;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (generation == generation_) {
+      // The transfer may already have ended (then its outcome clears nothing to keep).
+      if (!task->hasEnded()) urlConnection_ = task;
+      return;
+    }
+  }
+  // Cancelled while the transfer was being started.
+  task->detach();
+  task->cancel();
 }
 
 bool ORVDownloadService::isCurrent(std::uint64_t generation) const {
