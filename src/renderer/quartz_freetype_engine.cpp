@@ -54,6 +54,14 @@ constexpr fallback_font kSecondLevel[] = {
 
 }  // namespace
 
+quartz_freetype_engine::quartz_freetype_engine() {
+  // The engine keeps fonts of the font layer until the program ends. Asking
+  // the font layer once here makes its own process-wide state before the
+  // engine is complete, so that it is destroyed after the engine (statics end
+  // in the reverse order of their construction).
+  gfx::Font::resolve("Helvetica");
+}
+
 quartz_freetype_engine& quartz_freetype_engine::instance() {
   static quartz_freetype_engine engine;
   return engine;

@@ -73,7 +73,7 @@ class quartz_freetype_engine {
   void resetForTesting();
 
  private:
-  quartz_freetype_engine() = default;
+  quartz_freetype_engine();
 
   using set_key = std::pair<std::string, int>;
   struct fresh_set {
