@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
@@ -145,6 +146,11 @@ class CompiledIndexInterpreter {
                                      std::span<const InterpreterMatchedWord> matched,
                                      std::u16string& output, uint32_t nbWordsInSnippet);
 
+  // The processor clock of the time budget (std::clock unless a test sets
+  // another).
+  using ProcessorClock = std::clock_t (*)();
+  void setProcessorClockForTesting(ProcessorClock clock) { clock_ = clock; }
+
   // Ends the running operation early; any thread.
   void stop();
   void clearStop();
@@ -221,6 +227,7 @@ class CompiledIndexInterpreter {
   uint32_t nbHitsForSuggest_ = kDefaultNbHits;
   bool maximumHitsGiven_ = false;
   std::atomic<bool> stop_{false};
+  ProcessorClock clock_ = &std::clock;
 
   InterpreterSearchResult result_;
   std::vector<InterpreterHit*> suggestHits_;

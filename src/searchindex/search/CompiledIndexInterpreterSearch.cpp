@@ -24,8 +24,8 @@ constexpr uint32_t kMaxPhraseStep = 65535;
 // Most criteria the distinct-position filter looks at.
 constexpr std::size_t kMaxDistinctCriteria = 5;
 
-double elapsedMilliseconds(std::clock_t start) {
-  return static_cast<double>(std::clock() - start) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC);
+double elapsedMilliseconds(std::clock_t now, std::clock_t start) {
+  return static_cast<double>(now - start) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ uint32_t CompiledIndexInterpreter::_searchComputeBestDocs(const InterpreterQuery
   const auto needed = static_cast<uint32_t>(std::min<uint64_t>(wanted, std::max(nbDocs(), 1u)));
   bestDocs_->setNbResults(needed);
   bestDocs_->reset();
-  const std::clock_t start = std::clock();
+  const std::clock_t start = clock_();
   tagCounts_.assign(query.tags.size(), 0);
 
   Pass exactPass{query.geoloc, *exactBuilder_};
@@ -256,13 +256,14 @@ void CompiledIndexInterpreter::toOccurrences(const std::vector<StdANDOperandWord
 }
 
 uint32_t CompiledIndexInterpreter::runStdPass(Pass& pass, StdANDOperand& op) {
-  if (pass.typoPass && pass.timeBudget != 0) op.setTimeBudget(pass.timeBudget, pass.start);
+  if (pass.typoPass && pass.timeBudget != 0) op.setTimeBudget(pass.timeBudget, pass.start, clock_);
   const uint32_t checkEvery = std::clamp<uint32_t>(pass.hitsPerPage, 1, 100);
   uint32_t iterated = 0;
   while (!stopped() && op.hasNext()) {
     op.next();
     if (pass.typoPass && pass.timeBudget != 0) {
-      if ((iterated + 1) % checkEvery == 0 && elapsedMilliseconds(pass.start) > pass.timeBudget) {
+      if ((iterated + 1) % checkEvery == 0 &&
+          elapsedMilliseconds(clock_(), pass.start) > pass.timeBudget) {
         pass.timedOut = true;
         break;
       }
@@ -301,7 +302,8 @@ uint32_t CompiledIndexInterpreter::runCptPass(Pass& pass, CptANDOperand& op) {
   while (!stopped() && op.hasNext()) {
     op.next();
     if (pass.typoPass && pass.timeBudget != 0) {
-      if ((iterated + 1) % checkEvery == 0 && elapsedMilliseconds(pass.start) > pass.timeBudget) {
+      if ((iterated + 1) % checkEvery == 0 &&
+          elapsedMilliseconds(clock_(), pass.start) > pass.timeBudget) {
         pass.timedOut = true;
         break;
       }

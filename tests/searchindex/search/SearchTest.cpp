@@ -1,3 +1,4 @@
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,28 @@ TEST(SearchTest, TypoPassRunsOnlyWhenTheExactPassFoundTooFew) {
     EXPECT_EQ(matched(*fourth.hits[0]), Labels{"pariz~10"});
     EXPECT_EQ(fourth.hits[0]->firstApproxPosition, 4u);
   }
+}
+
+std::clock_t fakeNow = 0;
+// A processor clock that advances 10 ms at every reading.
+std::clock_t fakeClock() {
+  fakeNow += CLOCKS_PER_SEC / 100;
+  return fakeNow;
+}
+
+TEST(SearchTest, TimeBudgetCutsTheTypoPassShort) {
+  TestIndex index(numbered("pariz", 30, "typo"));
+  index.interpreter->setProcessorClockForTesting(&fakeClock);
+  InterpreterQuery q;
+  q.setQueryText(u"paris");
+  // Checked every 10 documents (the page size): over budget at the first check.
+  const auto& cut = index.interpreter->search(q, 10, 0, 5);
+  EXPECT_TRUE(cut.timedOut);
+  EXPECT_EQ(cut.nbTotalHits, 9u);
+  EXPECT_EQ(cut.hits.size(), 9u);
+  const auto& whole = index.interpreter->search(q, 10, 0, 0);
+  EXPECT_FALSE(whole.timedOut);
+  EXPECT_EQ(whole.nbTotalHits, 30u);
 }
 
 TEST(SearchTest, TypoThresholdsByWordLength) {
