@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "searchindex/search/MatchedWord.h"
@@ -28,9 +29,13 @@ class MatchedWordPool {
   const std::vector<InterpreterMatchedWord>& getMatchedWord(
       std::span<const std::u16string> words, std::span<const uint64_t> wordSequenceIds,
       std::span<const std::u16string> prefixes, std::span<const uint64_t> prefixSequenceIds);
+  // The same from UTF-8 texts (as QXHit keeps them).
+  const std::vector<InterpreterMatchedWord>& getMatchedWord(
+      std::span<const std::string> words, std::span<const uint64_t> wordSequenceIds,
+      std::span<const std::string> prefixes, std::span<const uint64_t> prefixSequenceIds);
 
  private:
-  void add(const std::u16string& units, bool isPrefix, uint64_t sequenceId);
+  void add(std::u16string_view units, bool isPrefix, uint64_t sequenceId);
 
   std::vector<std::unique_ptr<MatchedWord>> slots_;
   std::vector<InterpreterMatchedWord> list_;

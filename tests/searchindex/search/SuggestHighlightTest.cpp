@@ -168,6 +168,13 @@ TEST(HighlightTest, HitsOfASearchHighlightTheirText) {
   EXPECT_EQ(list[1].separatorCount, 1u);
   index.interpreter->_highlight(u"Musée du Louvre", list, out, true, tokenizer, normalizer);
   EXPECT_EQ(toUtf8(out), "<b>Musée</b> du <b>Louv</b>re");
+  const std::vector<std::string> utf8Words{"musee"};
+  const std::vector<std::string> utf8Prefixes{"louv"};
+  const auto& fromUtf8 = pool.getMatchedWord(utf8Words, wordIds, utf8Prefixes, prefixIds);
+  ASSERT_EQ(fromUtf8.size(), 2u);
+  EXPECT_EQ(fromUtf8[1].word->units, u"louv");
+  index.interpreter->_highlight(u"Musée du Louvre", fromUtf8, out, true, tokenizer, normalizer);
+  EXPECT_EQ(toUtf8(out), "<b>Musée</b> du <b>Louv</b>re");
 }
 
 TEST(HighlightTest, SnippetAroundADeepMatch) {
