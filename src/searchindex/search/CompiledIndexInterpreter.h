@@ -51,8 +51,12 @@ struct WordPositionsRange;
 //   own errors at its entry points.
 // - Not thread-safe: one search, suggest, highlight, entry read or setting
 //   at a time (the caller serialises them). Only stop() may come from
-//   another thread; every operation clears the stop flags when it starts,
-//   and a stopped operation returns what it had (to be discarded).
+//   another thread. search, suggest and computeHighlightedSnippet clear the
+//   stop flags when they start (call clearStop() before _highlight); a
+//   stopped operation returns what it had, which the caller discards.
+// - Settings the object layer maps: its number of hits for suggest is
+//   setNbHitsForSuggest (the collector is sized per operation); a ranking
+//   order with a criterion above 6 raises errors::kInvalidSortCriteria.
 // - Results (the search result, the suggest list, their hits, matched words
 //   and tag counts) stay valid until the next search or suggest.
 class CompiledIndexInterpreter {
