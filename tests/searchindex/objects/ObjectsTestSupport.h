@@ -98,3 +98,49 @@ std::string qxFailure(F&& f) {
 }
 
 }  // namespace qxtest
+
+#include "searchindex/objects/QXIndexWriter.h"
+
+namespace qxtest {
+
+// Compiles the records into the file at path (publish format 4 unless given).
+inline void writeIndex(const std::string& path,
+                       const std::vector<std::shared_ptr<TestRecord>>& records,
+                       int publishFormat = 4, uint32_t classVersion = 0) {
+  QXIndexWriter writer(false);
+  for (const auto& r : records) writer.addEntry(r);
+  if (!writer.compileToFileClassVersionAllowBackupBinVersion(path, classVersion, true,
+                                                             publishFormat)) {
+    throw QXException("test", "cannot write " + path);
+  }
+}
+
+// A small city: names, tags and coordinates.
+inline std::vector<std::shared_ptr<TestRecord>> cityRecords() {
+  auto place = [](const std::string& uid, const std::string& name, std::vector<std::string> tags,
+                  float latitude, float longitude) {
+    auto r = record(uid, {name});
+    r->tags = std::move(tags);
+    r->latitude = latitude;
+    r->longitude = longitude;
+    r->note = "note of " + name;
+    return r;
+  };
+  return {
+      place("1", "Tour Eiffel", {"s2", "monument"}, 48.8583f, 2.2945f),
+      place("2", "Paris Opera", {"s6"}, 48.8720f, 2.3316f),
+      place("3", "Parc des Princes", {"s7"}, 48.8414f, 2.2530f),
+      place("4", "Louvre", {"s2", "museum"}, 48.8606f, 2.3376f),
+      place("5", "Parvis Notre Dame", {"s2"}, 48.8530f, 2.3499f),
+      place("6", "Gare du Nord", {"s6"}, 48.8809f, 2.3553f),
+      place("7", "Marc Chagall", {}, 43.7086f, 7.2617f),
+  };
+}
+
+inline std::vector<std::string> uidsOf(const std::vector<std::shared_ptr<QXIndexable>>& records) {
+  std::vector<std::string> out;
+  for (const auto& r : records) out.push_back(r ? r->getUID().value_or("") : "<null>");
+  return out;
+}
+
+}  // namespace qxtest
