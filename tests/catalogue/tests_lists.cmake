@@ -2,4 +2,7 @@
 # downloaded-maps list model.
 list(APPEND ORV_CATALOGUE_TEST_SOURCES
     ListsTestSupport.cpp
+    MapCatalogueTest.cpp
+    MapDatabasePoolTest.cpp
+    MapManagerTest.cpp
     MapsListTest.cpp)
