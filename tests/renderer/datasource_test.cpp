@@ -294,6 +294,7 @@ TEST_F(DataSources, AddOnDataSourceBesideTheMapDatabase) {
   EXPECT_EQ(DSSingelton::AddOnDSInstance(), nullptr) << "no add-on file yet";
 
   makeDatabase(dir_.file("vienna.orvdbAddon"), "CREATE TABLE rule_group(rule_group_id, rule_id)");
+  renderertest::LogLines logs;  // a new holder prepares the feature selection: no table here
   DSSingelton* addon = DSSingelton::AddOnDSInstance();
   ASSERT_NE(addon, nullptr) << "a file created after a failed call is found by the next one";
   EXPECT_EQ(addon->ds().file(), dir_.file("vienna.orvdbAddon"));

@@ -109,6 +109,31 @@ std::optional<std::string> fitted(const std::optional<std::string>& text) {
   return text->substr(0, n);
 }
 
+// Whether the format can hold the feature.
+Status checkFeature(const MapFeature& f, const BinaryMapInput& input) {
+  const std::string where = "feature " + std::to_string(f.fid);
+  if (f.parts.empty() ||
+      std::all_of(f.parts.begin(), f.parts.end(), [](const auto& p) { return p.empty(); })) {
+    return Status::failure(where + ": no coordinates");
+  }
+  if (f.type == MapFeature::Type::Point && (f.parts.size() != 1 || f.parts[0].size() != 1)) {
+    return Status::failure(where + ": a point has exactly one position");
+  }
+  for (const auto& part : f.parts) {
+    for (const auto& p : part) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return Status::failure(where + ": a coordinate is not a finite number");
+      }
+    }
+  }
+  if (f.minZoom.value_or(input.minZoom) > input.maxZoom) {
+    return Status::failure(where + ": drawn from zoom " +
+                           std::to_string(f.minZoom.value_or(input.minZoom)) +
+                           ", above the map's highest zoom");
+  }
+  return Status();
+}
+
 class TileCutter {
  public:
   TileCutter(const BinaryMapInput& input, const BaseTileRange& range)
@@ -131,27 +156,9 @@ class TileCutter {
                        static_cast<std::size_t>(range.lastRow - range.firstRow + 1));
   }
 
+  // Adds a feature that checkFeature accepted.
   Status add(const MapFeature& f) {
-    const std::string where = "feature " + std::to_string(f.fid);
-    if (f.parts.empty() ||
-        std::all_of(f.parts.begin(), f.parts.end(), [](const auto& p) { return p.empty(); })) {
-      return Status::failure(where + ": no coordinates");
-    }
-    if (f.type == MapFeature::Type::Point && (f.parts.size() != 1 || f.parts[0].size() != 1)) {
-      return Status::failure(where + ": a point has exactly one position");
-    }
-    for (const auto& part : f.parts) {
-      for (const auto& p : part) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-          return Status::failure(where + ": a coordinate is not a finite number");
-        }
-      }
-    }
     const int minZoom = f.minZoom.value_or(input_.minZoom);
-    if (minZoom > input_.maxZoom) {
-      return Status::failure(where + ": drawn from zoom " + std::to_string(minZoom) +
-                             ", above the map's highest zoom");
-    }
     if (f.type == MapFeature::Type::Line) {
       for (const auto& part : f.parts) {
         if (part.empty()) continue;
@@ -304,6 +311,10 @@ std::optional<std::string> OrvbinWriter::build(const BinaryMapInput& input, Stat
   if (!std::isfinite(input.margin) || input.margin < 0) {
     status = Status::failure("the margin must be 0 or more metres");
     return std::nullopt;
+  }
+  for (const MapFeature& f : input.features) {
+    status = checkFeature(f, input);
+    if (!status.ok()) return std::nullopt;
   }
   const auto range = rangeOf(input, status);
   if (!range) return std::nullopt;
