@@ -339,9 +339,14 @@ bool ORVDownloadService::installZip(const std::string& fileName) {
     unZipper_ = unpacker;
     if (installationCancelled_) unpacker->cancelUnpacking();
   }
-  auto receiver = delegate();
-  unpacker->setWillMoveIntoPlace([receiver] {
-    if (receiver) receiver->cleanupOldResources();
+  // Weak: the unpacker stays with this service, which its delegate owns.
+  std::weak_ptr<ORVDownloadServiceDelegate> weakReceiver;
+  {
+    std::lock_guard lock(stateMutex_);
+    weakReceiver = delegate_;
+  }
+  unpacker->setWillMoveIntoPlace([weakReceiver] {
+    if (auto receiver = weakReceiver.lock()) receiver->cleanupOldResources();
   });
   const std::string source = getFileTempPath(fileName);
   const std::string target = fileName.rfind("wikipedia", 0) == 0 ? ORVMap::wikiDirectoryPath()

@@ -4,6 +4,7 @@
 #include "catalogue/ORVDownloadWikipediaServiceDelegate.h"
 #include "catalogue/ORVMap.h"
 #include "catalogue/ORVMapServerConfiguration.h"
+#include "catalogue/ORVMapsList.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -13,27 +14,10 @@ namespace {
 
 constexpr const char* kLog = "download";
 
-std::mutex writerMutex;
-ORVDownloadWikipediaService::ArticleFlagWriter articleFlagWriter;  // guarded by writerMutex
-
 }  // namespace
 
-void ORVDownloadWikipediaService::setArticleFlagWriter(ArticleFlagWriter writer) {
-  std::lock_guard lock(writerMutex);
-  articleFlagWriter = std::move(writer);
-}
-
-void ORVDownloadWikipediaService::saveArticleFlag(ORVMap& map) {
-  ArticleFlagWriter writer;
-  {
-    std::lock_guard lock(writerMutex);
-    writer = articleFlagWriter;
-  }
-  if (!writer) {
-    base::logWarning(kLog) << "no maps list to record the article flag of map " << map.mapId();
-    return;
-  }
-  if (!writer(map)) {
+void ORVDownloadWikipediaService::saveArticleFlag(const ORVMap& map) {
+  if (!ORVMapsList::saveWikipediaToLocaleMaps(map)) {
     base::logError(kLog) << "cannot record the article flag of map " << map.mapId();
   }
 }

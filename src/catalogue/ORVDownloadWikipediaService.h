@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +17,8 @@ class ORVMap;
 // Downloads and installs the offline Wikipedia articles of an installed map in
 // the content language: the archive "wikipedia_<mapId>_<lang>.zip" below the
 // article base address (ORVMapServerConfiguration), unpacked into the article
-// directory, and the map's article flag recorded in the local maps list.
+// directory, and the map's article flag recorded in the local maps list
+// (ORVMapsList::saveWikipediaToLocaleMaps, which writes that column only).
 //
 // Must be held by std::shared_ptr. startWikipediaDownload() may be called on
 // any thread (the controller starts it on a thread of its own); the outcome
@@ -27,12 +27,6 @@ class ORVDownloadWikipediaService
     : public ORVDownloadServiceDelegate,
       public std::enable_shared_from_this<ORVDownloadWikipediaService> {
  public:
-  // Records the map's article flag (IS_WIKIPEDIA_DOWNLOADED) in its row of the
-  // local maps list, and only that column. The maps-list code installs it;
-  // while none is installed the flag is kept in the record only (logged).
-  using ArticleFlagWriter = std::function<bool(ORVMap& map)>;
-  static void setArticleFlagWriter(ArticleFlagWriter writer);
-
   // How long after a cancellation the map's article files are deleted.
   static constexpr double kCancelCleanupDelay = 0.2;
 
@@ -49,8 +43,8 @@ class ORVDownloadWikipediaService
   void setProgressDelegate(std::weak_ptr<ORVDownloadServiceProgressDelegate> delegate);
   // Starts the download of the map's articles.
   void startWikipediaDownload(std::shared_ptr<ORVMap> map);
-  // Stops the download; the map's article flag becomes false (and is recorded),
-  // and 0.2 s later every article file of the map is deleted.
+  // Stops the download; the map's article flag becomes false (and is recorded,
+  // that column only), and 0.2 s later every article file of the map is deleted.
   void cancelDownload();
 
   // ORVDownloadServiceDelegate
@@ -71,7 +65,7 @@ class ORVDownloadWikipediaService
   ORVDownloadWikipediaService(Token, std::shared_ptr<net::HttpClient> client);
 
  private:
-  static void saveArticleFlag(ORVMap& map);
+  static void saveArticleFlag(const ORVMap& map);
 
   const std::shared_ptr<ORVDownloadService> downloadService_;
   mutable std::mutex mutex_;

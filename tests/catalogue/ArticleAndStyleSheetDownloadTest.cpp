@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/CatalogueTestSupport.h"
+#include "catalogue/ListsTestSupport.h"
 #include "catalogue/ORVDownloadService.h"
 #include "catalogue/ORVDownloadServiceProgressDelegate.h"
 #include "catalogue/ORVDownloadStlyeSheetService.h"
@@ -14,6 +14,7 @@
 #include "catalogue/ORVMap.h"
 #include "catalogue/ORVMapInstallation.h"
 #include "catalogue/ORVMapServerConfiguration.h"
+#include "catalogue/ORVMapsList.h"
 #include "catalogue/ZipTestArchive.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
@@ -50,10 +51,10 @@ struct FakeInstallation : ORVMapInstallation {
   }
 };
 
-class ServerDownloadTest : public cataloguetest::CatalogueTest {
+class ServerDownloadTest : public cataloguetest::ListsTest {
  protected:
   void SetUp() override {
-    CatalogueTest::SetUp();
+    ListsTest::SetUp();
     ASSERT_TRUE(server.isRunning());
     writeInfo({{"ARTICLE_BASE_URL", server.url("/articles")},
                {"MAP_BASE_URL", server.url("/maps/")},
@@ -62,12 +63,11 @@ class ServerDownloadTest : public cataloguetest::CatalogueTest {
   }
 
   void TearDown() override {
-    ORVDownloadWikipediaService::setArticleFlagWriter(nullptr);
     ORVMapServerConfiguration::resetForTesting();
     base::drainGlobalQueues();
     while (base::RunLoop::main().pump() > 0) {
     }
-    CatalogueTest::TearDown();
+    ListsTest::TearDown();
   }
 
   void writeInfo(const std::vector<std::pair<std::string, std::string>>& keys) {
@@ -99,6 +99,18 @@ class ServerDownloadTest : public cataloguetest::CatalogueTest {
     if (stall) served.stallingAt(archive.size() / 2);
     server.serveFile(path, served);
     return archive;
+  }
+
+  // A map of id 1234 in the local maps list, with the given article flag.
+  std::shared_ptr<ORVMap> installedMap(bool articles) {
+    openMapsList();
+    auto installed = installMap("vienna", 1234, 52, "Vienna");
+    installed->setIsWikipediaDownloaded(articles);
+    EXPECT_TRUE(ORVMapsList::saveWikipediaToLocaleMaps(*installed));
+    return installed;
+  }
+  std::optional<std::int64_t> column(const std::string& name) {
+    return integerFromMapsList("select " + name + " from MAPS where MAP_ID = 1234");
   }
 
   std::string inArticles(const std::string& name) {
@@ -154,44 +166,41 @@ TEST_F(ServerDownloadTest, DownloadedArticlesAreInstalledAndFlagged) {
   serveArchive("/articles/wikipedia_1234_it.zip",
                {{"wikipedia_1234_it/index.html", "<h1>Roma</h1>", false, false},
                 {"wikipedia_1234_it/images/a.png", "png", false, false}});
-  std::vector<std::pair<std::int64_t, bool>> flagWrites;
-  ORVDownloadWikipediaService::setArticleFlagWriter([&](ORVMap& m) {
-    flagWrites.emplace_back(m.mapId(), m.isWikipediaDownloaded());
-    return true;
-  });
+  auto rome = installedMap(false);
   auto service = ORVDownloadWikipediaService::create(client);
   auto delegate = std::make_shared<ArticleDelegate>();
   service->setDelegate(delegate);
-  auto rome = map(1234);
   service->startWikipediaDownload(rome);
   EXPECT_EQ(service->downloadMap(), rome);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return delegate->ended(); }, 20.0));
 
   EXPECT_EQ(delegate->successes, 1);
   EXPECT_TRUE(rome->isWikipediaDownloaded());
-  EXPECT_EQ(flagWrites, (std::vector<std::pair<std::int64_t, bool>>{{1234, true}}));
+  EXPECT_EQ(column("IS_WIKIPEDIA_DOWNLOADED"), 1);
   EXPECT_FALSE(service->downloadMap());
   EXPECT_EQ(base::files::readFile(inArticles("wikipedia_1234_it/index.html")), "<h1>Roma</h1>");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].path, "/articles/wikipedia_1234_it.zip");
+
+  base::drainGlobalQueues();
+  std::weak_ptr<ORVDownloadWikipediaService> released = service;
+  service.reset();
+  EXPECT_TRUE(released.expired()) << "nothing of the finished download keeps the service";
 }
 
 TEST_F(ServerDownloadTest, AFailedArticleDownloadLeavesTheArticlesAsTheyWere) {
   base::files::writeFileAtomically(inArticles("wikipedia_1234_en.html"), "old articles");
-  int flagWrites = 0;
-  ORVDownloadWikipediaService::setArticleFlagWriter([&](ORVMap&) { return ++flagWrites > 0; });
+  auto vienna = installedMap(true);
   auto service = ORVDownloadWikipediaService::create(client);
   auto delegate = std::make_shared<ArticleDelegate>();
   service->setDelegate(delegate);
-  auto vienna = map(1234);
-  vienna->setIsWikipediaDownloaded(true);
   service->startWikipediaDownload(vienna);  // the server has no such archive
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return delegate->ended(); }, 20.0));
   EXPECT_EQ(delegate->failures,
             std::vector<std::string>{"An error occurred while downloading the map."});
   EXPECT_FALSE(service->downloadMap());
-  EXPECT_EQ(flagWrites, 0);
   EXPECT_TRUE(vienna->isWikipediaDownloaded());
+  EXPECT_EQ(column("IS_WIKIPEDIA_DOWNLOADED"), 1);
   EXPECT_EQ(base::files::readFile(inArticles("wikipedia_1234_en.html")), "old articles");
 }
 
@@ -204,24 +213,22 @@ TEST_F(ServerDownloadTest, CancellingAnArticleDownloadClearsTheFlagAndEveryArtic
   serveArchive("/articles/wikipedia_1234_en.zip",
                {{"wikipedia_1234_en/index.html", TestHttpServer::patternBody(100000), false, true}},
                /*stall=*/true);
-  std::vector<bool> flagWrites;
-  ORVDownloadWikipediaService::setArticleFlagWriter([&](ORVMap& m) {
-    flagWrites.push_back(m.isWikipediaDownloaded());
-    return true;
-  });
+  auto vienna = installedMap(true);
+  ASSERT_TRUE(ORVMapsList::setActive(*vienna));
+  executeOnMapsList("update MAPS set LAST_SYNC_DATE = 1700000000 where MAP_ID = 1234");
   auto service = ORVDownloadWikipediaService::create(client);
   auto delegate = std::make_shared<ArticleDelegate>();
   auto progress = std::make_shared<RecordingProgress>();
   service->setDelegate(delegate);
   service->setProgressDelegate(progress);
-  auto vienna = map(1234);
-  vienna->setIsWikipediaDownloaded(true);
   service->startWikipediaDownload(vienna);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !progress->fractions.empty(); }));
 
   service->cancelDownload();
   EXPECT_FALSE(vienna->isWikipediaDownloaded());
-  EXPECT_EQ(flagWrites, std::vector<bool>{false}) << "the article column only, at once";
+  EXPECT_EQ(column("IS_WIKIPEDIA_DOWNLOADED"), 0) << "recorded at once";
+  EXPECT_EQ(column("ACTIVE"), 1) << "the rest of the row is not written";
+  EXPECT_EQ(column("LAST_SYNC_DATE"), 1700000000);
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] {
     base::drainGlobalQueues();
     return !base::files::exists(inArticles("wikipedia_1234_de.html"));

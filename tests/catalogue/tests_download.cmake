@@ -6,6 +6,7 @@ orv_test(catalogue_download_tests
     ArticleAndStyleSheetDownloadTest.cpp
     CatalogueTestSupport.cpp
     DownloadServiceTest.cpp
+    ListsTestSupport.cpp
     ZipTestArchive.cpp
   DEPS orv_catalogue_download orv_citygen orv_shell orv_test_httpserver orv::minizip orv::icu orv::json)
 
