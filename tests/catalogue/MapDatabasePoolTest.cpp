@@ -1,14 +1,18 @@
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/ListsTestSupport.h"
 #include "catalogue/ORVMap.h"
+#include "catalogue/ORVMapCatalogue.h"
+#include "catalogue/ORVMapCountry.h"
 #include "catalogue/ORVMapDatabasePool.h"
 #include "catalogue/ORVMapsList.h"
 #include "catalogue/ORVTileGeometry.h"
@@ -300,6 +304,49 @@ TEST_F(MapDatabasePoolTest, TheTileLookupBringsUnknownBoundsInFromTheMapDatabase
   ASSERT_FALSE((*maps->begin())->didReadCoordinatesFromDB());
   EXPECT_EQ(lookUp(tileAt(48.2085, 16.3731, 14)).ids, (std::set<std::int64_t>{1}));
   EXPECT_EQ(doubleFromMapsList("SELECT COORD1_LATITUDE FROM MAPS"), 48.33);
+}
+
+TEST_F(MapDatabasePoolTest, DrawingThreadsLookUpTilesWhileTheMainThreadChangesMapsAndCatalogue) {
+  useCatalogue(sampleCatalogue());
+  openMapsList();
+  pool_->addMap(viennaRecord());
+  const ORVTileCoord tile = tileAt(48.2085, 16.3731, 14);
+  std::atomic<bool> stop{false};
+  std::atomic<int> lookups{0};
+  std::atomic<int> misses{0};
+  std::vector<std::thread> drawers;
+  for (int t = 0; t < 4; ++t) {
+    drawers.emplace_back([&] {
+      while (!stop.load()) {
+        // What the tile source does for one tile, holding its catalogue lock.
+        std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+        bool cover = false;
+        const auto maps =
+            pool_->mapsForTileGoogleCoordsRectMapCoverWholeTile(tile, tileRect(tile), cover);
+        if (!maps || maps->count(viennaRecord()) == 0) ++misses;
+        for (const auto& map : *maps) {
+          map->nonLatinMapForCurrentUserLang();
+          map->maxTilesperRowOnBinaryBaseLevel();
+        }
+        ++lookups;
+      }
+    });
+  }
+  const auto germany = std::make_shared<ORVMapCountry>(std::string("Germany"));
+  germany->setCountryID(std::string("DE"));
+  for (int i = 0; i < 200; ++i) {
+    pool_->addMap(viennaRecord(100 + i % 5));
+    pool_->removeMapWithID(100 + (i + 2) % 5);
+    // These close the catalogue connection after use.
+    ORVMapCatalogue::getStatesForCountryDictionary(*germany);
+    ORVMap map;
+    map.setMapId(10);
+    map.fileNameForDownload();
+  }
+  while (lookups.load() < 8) std::this_thread::yield();
+  stop = true;
+  for (auto& drawer : drawers) drawer.join();
+  EXPECT_EQ(misses.load(), 0) << "Vienna covers the tile in every lookup";
 }
 
 // --- The packaged map of a guide edition -----------------------------------------------------
