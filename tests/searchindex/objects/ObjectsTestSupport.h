@@ -2,15 +2,19 @@
 
 // Records and helpers shared by the object-layer tests.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "searchindex/objects/QXDeserializer.h"
 #include "searchindex/objects/QXException.h"
+#include "searchindex/objects/QXIndexWriter.h"
 #include "searchindex/objects/QXIndexable.h"
 #include "searchindex/objects/QXSerializer.h"
 
@@ -36,6 +40,9 @@ class TestRecord : public QXIndexable {
   std::function<std::optional<int>(const TestRecord&, const TestRecord&)> order;
   // Raised by serialize() when set.
   std::optional<std::string> serializeFailure;
+  // Called by serialize() first, and by deserializeClassVersion() last (it may raise).
+  std::function<void()> onSerialize;
+  std::function<void(const TestRecord&)> onDeserialized;
 
   // What deserializeClassVersion() saw, and convertFromQuarrixV1() calls.
   uint64_t readClassVersion = 0;
@@ -43,6 +50,7 @@ class TestRecord : public QXIndexable {
   std::vector<std::string> conversions;
 
   void serialize(QXSerializer& s) const override {
+    if (onSerialize) onSerialize();
     if (serializeFailure) throw QXException("TestRecord", *serializeFailure);
     s.writeString(uid);
     s.writeUnsignedInteger(texts ? texts->size() : 0);
@@ -59,6 +67,7 @@ class TestRecord : public QXIndexable {
     texts = std::vector<std::string>();
     for (uint64_t i = 0; i < n; ++i) texts->push_back(d.readString().value_or(""));
     note = d.readString().value_or("");
+    if (onDeserialized) onDeserialized(*this);
   }
   std::optional<std::string> getUID() const override { return uid; }
   std::optional<std::vector<std::string>> textToIndex() const override { return texts; }
@@ -86,6 +95,42 @@ inline QXRecordFactory testRecordFactory() {
   return [] { return std::make_shared<TestRecord>(); };
 }
 
+// Holds the first thread that passes it (once armed) until it is opened, and
+// lets the test wait until that thread has arrived.
+class Gate {
+ public:
+  void arm() {
+    std::lock_guard lock(mutex_);
+    armed_ = true;
+  }
+  // Called by the thread to hold; returns at once unless armed.
+  void pass() {
+    std::unique_lock lock(mutex_);
+    if (!armed_) return;
+    armed_ = false;
+    arrived_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_; });
+  }
+  // Whether a thread arrived (false after a generous bound: the test fails).
+  bool waitArrived() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool armed_ = false;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
 // "name: reason" of the QXException f raises, or "<no exception>".
 template <class F>
 std::string qxFailure(F&& f) {
@@ -98,8 +143,6 @@ std::string qxFailure(F&& f) {
 }
 
 }  // namespace qxtest
-
-#include "searchindex/objects/QXIndexWriter.h"
 
 namespace qxtest {
 

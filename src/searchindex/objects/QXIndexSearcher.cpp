@@ -1,0 +1,275 @@
+#include "searchindex/objects/QXIndexSearcher.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "searchindex/objects/QXIndex.h"
+#include "searchindex/objects/QXIndexDelegate.h"
+#include "searchindex/objects/QXSearchQuery.h"
+#include "searchindex/objects/QXSearchResult.h"
+#include "searchindex/objects/SyncIndexSearcher.h"
+
+namespace {
+
+constexpr const char* kComponent = "qxsearch";
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+}  // namespace
+
+// A submitted query: the caller's object, handed back with the result, and
+// the copy that is searched.
+struct QXIndexSearcher::Single {
+  std::shared_ptr<QXSearchQuery> query;
+  QXSearchQuery snapshot;
+};
+
+struct QXIndexSearcher::Batch {
+  std::vector<std::shared_ptr<QXSearchQuery>> queries;
+  std::vector<QXSearchQuery> snapshots;
+};
+
+// Shared by the searcher, its worker and the deliveries queued on the main
+// loop, which may outlive the searcher.
+struct QXIndexSearcher::State {
+  std::shared_ptr<QXIndexDelegate> delegate;
+  std::weak_ptr<QXIndex> idxForCallback;
+
+  std::mutex mutex;  // guards everything below
+  // Work arrived, processing ended, a delivery ran, the worker started.
+  std::condition_variable condition;
+  std::optional<Single> lastSearchQuery;
+  std::optional<Batch> lastBatchSearchQuery;
+  SearchCallback lastSearchCallback;
+  BatchCallback lastBatchSearchCallback;
+  bool stop = false;
+  bool processing = true;
+  bool started = false;
+  bool verbose = false;
+};
+
+QXIndexSearcher::QXIndexSearcher(const std::string& path, std::shared_ptr<QXIndexDelegate> delegate,
+                                 QXRecordFactory userDataClass,
+                                 std::weak_ptr<QXIndex> idxForCallback)
+    : searcher_(std::make_unique<quarrix::SyncIndexSearcher>(path, std::move(userDataClass))),
+      state_(std::make_shared<State>()) {
+  state_->delegate = std::move(delegate);
+  state_->idxForCallback = std::move(idxForCallback);
+  worker_ = std::thread([this] { threadStart(); });
+  std::unique_lock lock(state_->mutex);
+  state_->condition.wait(lock, [&] { return state_->started; });
+}
+
+QXIndexSearcher::~QXIndexSearcher() {
+  stopProcessing();
+  if (worker_.joinable()) worker_.join();
+}
+
+void QXIndexSearcher::stopProcessing() {
+  std::lock_guard lock(state_->mutex);
+  state_->processing = false;
+  state_->lastSearchQuery.reset();
+  state_->lastBatchSearchQuery.reset();
+  state_->condition.notify_all();
+}
+
+void QXIndexSearcher::setDebug(bool verbose) {
+  std::lock_guard lock(state_->mutex);
+  state_->verbose = verbose;
+}
+
+void QXIndexSearcher::asyncSearch(std::shared_ptr<QXSearchQuery> query) {
+  asyncSearchCallback(std::move(query), nullptr);
+}
+
+void QXIndexSearcher::asyncSearchCallback(std::shared_ptr<QXSearchQuery> query,
+                                          SearchCallback callback) {
+  Single single{query, query ? *query : QXSearchQuery()};
+  searcher_->stop();
+  std::lock_guard lock(state_->mutex);
+  state_->stop = true;
+  state_->lastSearchQuery = std::move(single);
+  state_->lastSearchCallback = std::move(callback);
+  state_->condition.notify_all();
+}
+
+void QXIndexSearcher::asyncBatchSearch(std::vector<std::shared_ptr<QXSearchQuery>> queries) {
+  asyncBatchSearchCallback(std::move(queries), nullptr);
+}
+
+void QXIndexSearcher::asyncBatchSearchCallback(std::vector<std::shared_ptr<QXSearchQuery>> queries,
+                                               BatchCallback callback) {
+  Batch batch;
+  for (const auto& q : queries) batch.snapshots.push_back(q ? *q : QXSearchQuery());
+  batch.queries = std::move(queries);
+  searcher_->stop();
+  std::lock_guard lock(state_->mutex);
+  state_->stop = true;
+  state_->lastBatchSearchQuery = std::move(batch);
+  state_->lastBatchSearchCallback = std::move(callback);
+  state_->condition.notify_all();
+}
+
+QXIndexSearcher::PendingWork QXIndexSearcher::takePendingWork() {
+  PendingWork work;
+  std::lock_guard lock(state_->mutex);
+  if (state_->lastSearchQuery) {
+    work.query = std::move(state_->lastSearchQuery->query);
+    work.queryCallback = std::move(state_->lastSearchCallback);
+    state_->lastSearchQuery.reset();
+    state_->lastSearchCallback = nullptr;
+  }
+  if (state_->lastBatchSearchQuery) {
+    work.batch = std::move(state_->lastBatchSearchQuery->queries);
+    work.batchCallback = std::move(state_->lastBatchSearchCallback);
+    state_->lastBatchSearchQuery.reset();
+    state_->lastBatchSearchCallback = nullptr;
+  }
+  return work;
+}
+
+void QXIndexSearcher::submit(PendingWork work) {
+  if (work.batch) asyncBatchSearchCallback(std::move(*work.batch), std::move(work.batchCallback));
+  if (work.query) asyncSearchCallback(std::move(work.query), std::move(work.queryCallback));
+}
+
+void QXIndexSearcher::threadStart() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->started = true;
+    state_->condition.notify_all();
+  }
+  for (;;) {
+    std::optional<Batch> batch;
+    {
+      std::unique_lock lock(state_->mutex);
+      state_->condition.wait(lock, [&] {
+        return !state_->processing || state_->lastSearchQuery || state_->lastBatchSearchQuery;
+      });
+      if (!state_->processing) return;
+      batch = std::move(state_->lastBatchSearchQuery);
+      state_->lastBatchSearchQuery.reset();
+      state_->stop = false;
+    }
+    if (batch) runBatch(*batch);
+
+    std::optional<Single> single;
+    {
+      std::lock_guard lock(state_->mutex);
+      single = std::move(state_->lastSearchQuery);
+      state_->lastSearchQuery.reset();
+      state_->stop = false;
+    }
+    if (single) runSingle(*single);
+  }
+}
+
+std::shared_ptr<QXSearchResult> QXIndexSearcher::searchOnce(const QXSearchQuery& query,
+                                                            bool* stopped) {
+  *stopped = false;
+  try {
+    std::shared_ptr<QXSearchResult> result = searcher_->search(query);
+    *stopped = result == nullptr;
+    return result;
+  } catch (const std::exception& e) {
+    base::logError(kComponent) << "search " << query.getAsString() << " failed: " << e.what();
+    return nullptr;
+  }
+}
+
+void QXIndexSearcher::runBatch(Batch& batch) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<QXSearchResult>> results;
+  for (const QXSearchQuery& query : batch.snapshots) {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->stop) return;
+    }
+    bool stopped = false;
+    results.push_back(searchOnce(query, &stopped));
+    // A later submission stopped it: the batch is given up, not retried.
+    if (stopped) return;
+  }
+  bool verbose = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    verbose = state_->verbose;
+  }
+  if (verbose) {
+    std::string texts = "(";
+    for (std::size_t i = 0; i < batch.snapshots.size(); ++i) {
+      if (i != 0) texts += ", ";
+      texts += batch.snapshots[i].getAsString();
+    }
+    base::logInfo(kComponent) << "Time to perform batch queries " << texts
+                              << ") : " << millisecondsSince(start);
+  }
+  deliverOnMain([state = state_, results = std::move(results), queries = std::move(batch.queries)] {
+    BatchCallback callback;
+    {
+      std::lock_guard lock(state->mutex);
+      callback = std::move(state->lastBatchSearchCallback);
+      state->lastBatchSearchCallback = nullptr;
+    }
+    if (callback) {
+      callback(results, queries);
+    } else if (state->delegate) {
+      const std::shared_ptr<QXIndex> index = state->idxForCallback.lock();
+      state->delegate->didBatchSearchResultsQueries(index.get(), results, queries);
+    }
+  });
+}
+
+void QXIndexSearcher::runSingle(Single& single) {
+  const auto start = std::chrono::steady_clock::now();
+  bool stopped = false;
+  std::shared_ptr<QXSearchResult> result = searchOnce(single.snapshot, &stopped);
+  if (stopped) return;
+  bool verbose = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    verbose = state_->verbose;
+  }
+  if (verbose) {
+    base::logInfo(kComponent) << "Time to search " << single.snapshot.getAsString() << " : "
+                              << millisecondsSince(start);
+  }
+  deliverOnMain([state = state_, result = std::move(result), query = std::move(single.query)] {
+    SearchCallback callback;
+    {
+      std::lock_guard lock(state->mutex);
+      callback = std::move(state->lastSearchCallback);
+      state->lastSearchCallback = nullptr;
+    }
+    if (callback) {
+      callback(result, query);
+    } else if (state->delegate) {
+      const std::shared_ptr<QXIndex> index = state->idxForCallback.lock();
+      state->delegate->didSearchResultQuery(index.get(), result, query);
+    }
+  });
+}
+
+void QXIndexSearcher::deliverOnMain(std::function<void()> deliver) {
+  auto done = std::make_shared<bool>(false);
+  base::RunLoop::main().post([state = state_, done, deliver = std::move(deliver)] {
+    try {
+      deliver();
+    } catch (const std::exception& e) {
+      base::logError(kComponent) << "a search result's receiver failed: " << e.what();
+    }
+    std::lock_guard lock(state->mutex);
+    *done = true;
+    state->condition.notify_all();
+  });
+  std::unique_lock lock(state_->mutex);
+  state_->condition.wait(lock, [&] { return *done || !state_->processing; });
+}
