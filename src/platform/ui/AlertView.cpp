@@ -1,0 +1,305 @@
+#include "platform/ui/AlertView.h"
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kWidth = 270;
+constexpr double kButtonHeight = 44;
+
+std::vector<std::shared_ptr<AlertView>>& visible() {
+  static std::vector<std::shared_ptr<AlertView>> list;
+  return list;
+}
+
+// The dimmed layer that holds an alert in the middle of the window; it takes
+// every touch outside the alert, so that nothing below can be used.
+class AlertHost : public View {
+ public:
+  explicit AlertHost(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::black().withAlpha(0.4));
+    setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  }
+  void layoutSubviews() override {
+    for (auto& sub : subviews()) {
+      const Size s = sub->sizeThatFits({kWidth, 0});
+      const Rect b = bounds();
+      sub->setFrame(Rect(std::floor(b.midX() - s.width / 2), std::floor(b.midY() - s.height / 2),
+                         s.width, s.height));
+    }
+  }
+  void touchesBegan(const Touches&) override {}
+  void touchesMoved(const Touches&) override {}
+  void touchesEnded(const Touches&) override {}
+  void touchesCancelled(const Touches&) override {}
+};
+
+// The plain window an alert uses when the application has no key window.
+class AlertWindow : public Window {
+ public:
+  using Window::Window;
+};
+
+}  // namespace
+
+AlertView::AlertView(std::string title, std::string message,
+                     std::weak_ptr<AlertViewDelegate> delegate,
+                     std::optional<std::string> cancelButtonTitle,
+                     std::vector<std::string> otherButtonTitles)
+    : View(Rect(0, 0, kWidth, 120)),
+      title_(std::move(title)),
+      message_(std::move(message)),
+      delegate_(std::move(delegate)) {
+  setBackgroundColor(Color::white(0.97));
+  layer().setCornerRadius(7);
+  setClipsToBounds(true);
+  titleLabel_ = std::make_shared<Label>();
+  titleLabel_->setFont(Font::boldSystem(17));
+  titleLabel_->setTextAlignment(TextAlignment::Center);
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setLineBreakMode(LineBreakMode::WordWrap);
+  messageLabel_ = std::make_shared<Label>();
+  messageLabel_->setFont(Font::system(13));
+  messageLabel_->setTextAlignment(TextAlignment::Center);
+  messageLabel_->setNumberOfLines(0);
+  messageLabel_->setLineBreakMode(LineBreakMode::WordWrap);
+  addSubview(titleLabel_);
+  addSubview(messageLabel_);
+  if (cancelButtonTitle) {
+    titles_.push_back(*cancelButtonTitle);
+    cancelIndex_ = 0;
+  }
+  for (auto& t : otherButtonTitles) titles_.push_back(std::move(t));
+  rebuildButtons();
+}
+
+AlertView::~AlertView() = default;
+
+void AlertView::setTitle(std::string title) {
+  title_ = std::move(title);
+  setNeedsLayout();
+}
+
+void AlertView::setMessage(std::string message) {
+  message_ = std::move(message);
+  setNeedsLayout();
+}
+
+void AlertView::setAlertViewStyle(AlertViewStyle style) {
+  style_ = style;
+  for (auto& f : fields_) f->removeFromSuperview();
+  fields_.clear();
+  auto make = [this](bool secure, const char* placeholder) {
+    auto f = std::make_shared<TextField>(Rect(0, 0, kWidth - 30, 30));
+    f->setBorderStyle(TextBorderStyle::RoundedRect);
+    f->setFont(Font::system(13));
+    f->setSecureTextEntry(secure);
+    f->setPlaceholder(placeholder);
+    AlertView* alert = this;
+    f->addTarget(
+        makeAction("alertTextChanged:", [alert](Object*) { alert->updateFirstOtherEnabled(); }),
+        kControlEventEditingChanged);
+    addSubview(f);
+    fields_.push_back(f);
+  };
+  switch (style) {
+    case AlertViewStyle::PlainTextInput:
+      make(false, "");
+      break;
+    case AlertViewStyle::SecureTextInput:
+      make(true, "");
+      break;
+    case AlertViewStyle::LoginAndPasswordInput:
+      make(false, "Login");
+      make(true, "Password");
+      break;
+    case AlertViewStyle::Default:
+      break;
+  }
+  setNeedsLayout();
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(fields_.size())) return nullptr;
+  return fields_[static_cast<std::size_t>(index)];
+}
+
+int AlertView::addButtonWithTitle(std::string title) {
+  titles_.push_back(std::move(title));
+  rebuildButtons();
+  return numberOfButtons() - 1;
+}
+
+std::string AlertView::buttonTitleAtIndex(int index) const {
+  if (index < 0 || index >= numberOfButtons()) return {};
+  return titles_[static_cast<std::size_t>(index)];
+}
+
+int AlertView::firstOtherButtonIndex() const {
+  for (int i = 0; i < numberOfButtons(); ++i) {
+    if (i != cancelIndex_) return i;
+  }
+  return -1;
+}
+
+std::shared_ptr<Button> AlertView::buttonAtIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
+  return buttons_[static_cast<std::size_t>(index)];
+}
+
+void AlertView::rebuildButtons() {
+  for (auto& b : buttons_) b->removeFromSuperview();
+  buttons_.clear();
+  for (int i = 0; i < numberOfButtons(); ++i) {
+    auto b = Button::buttonWithType(ButtonType::System);
+    b->setTitleForState(titles_[static_cast<std::size_t>(i)], kControlStateNormal);
+    b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
+    b->setTag(i);
+    AlertView* alert = this;
+    b->addTarget(makeAction("alertButtonTapped:",
+                            [alert, i](Object*) { alert->userTappedButtonAtIndex(i); }),
+                 kControlEventTouchUpInside);
+    addSubview(b);
+    buttons_.push_back(b);
+  }
+  setNeedsLayout();
+}
+
+void AlertView::updateFirstOtherEnabled() {
+  auto d = delegate_.lock();
+  const int first = firstOtherButtonIndex();
+  if (auto b = buttonAtIndex(first))
+    b->setEnabled(!d || d->alertViewShouldEnableFirstOtherButton(*this));
+}
+
+Size AlertView::sizeThatFits(const Size& size) const {
+  (void)size;
+  const double textWidth = kWidth - 32;
+  double h = 20;
+  titleLabel_->setText(title_);
+  messageLabel_->setText(message_);
+  if (!title_.empty()) h += titleLabel_->sizeThatFits({textWidth, 0}).height + 4;
+  if (!message_.empty()) h += messageLabel_->sizeThatFits({textWidth, 0}).height + 4;
+  h += static_cast<double>(fields_.size()) * 34;
+  h += 16;
+  const int n = static_cast<int>(titles_.size());
+  h += (n == 2 ? 1 : n) * kButtonHeight;
+  return {kWidth, h};
+}
+
+void AlertView::layoutSubviews() {
+  const double textWidth = kWidth - 32;
+  double y = 20;
+  titleLabel_->setText(title_);
+  messageLabel_->setText(message_);
+  if (!title_.empty()) {
+    const double h = titleLabel_->sizeThatFits({textWidth, 0}).height;
+    titleLabel_->setFrame(Rect(16, y, textWidth, h));
+    y += h + 4;
+  }
+  titleLabel_->setHidden(title_.empty());
+  if (!message_.empty()) {
+    const double h = messageLabel_->sizeThatFits({textWidth, 0}).height;
+    messageLabel_->setFrame(Rect(16, y, textWidth, h));
+    y += h + 4;
+  }
+  messageLabel_->setHidden(message_.empty());
+  for (auto& f : fields_) {
+    f->setFrame(Rect(15, y, kWidth - 30, 30));
+    y += 34;
+  }
+  y += 16;
+  const int n = numberOfButtons();
+  if (n == 2) {
+    // Side by side: the cancel button on the left.
+    const int left = cancelIndex_ >= 0 ? cancelIndex_ : 0;
+    const int right = 1 - left;
+    buttons_[static_cast<std::size_t>(left)]->setFrame(Rect(0, y, kWidth / 2, kButtonHeight));
+    buttons_[static_cast<std::size_t>(right)]->setFrame(
+        Rect(kWidth / 2, y, kWidth / 2, kButtonHeight));
+  } else {
+    // Stacked: the others in order, the cancel button last.
+    for (int i = 0; i < n; ++i) {
+      if (i == cancelIndex_) continue;
+      buttons_[static_cast<std::size_t>(i)]->setFrame(Rect(0, y, kWidth, kButtonHeight));
+      y += kButtonHeight;
+    }
+    if (cancelIndex_ >= 0 && cancelIndex_ < n) {
+      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(Rect(0, y, kWidth, kButtonHeight));
+    }
+  }
+  // Hairlines between the buttons.
+  for (auto& b : buttons_) {
+    b->layer().setBorderWidth(0.5);
+    b->layer().setBorderColor(Color::rgb255(219, 219, 223));
+  }
+}
+
+void AlertView::show() {
+  if (visible_) return;
+  auto me = self<AlertView>();
+  if (!me) {
+    base::logError("ui") << "an alert must be owned by a shared pointer to be shown";
+    return;
+  }
+  if (auto d = delegate_.lock()) d->willPresentAlertView(*this);
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window) {
+    auto own = std::make_shared<AlertWindow>(Screen::mainScreen().bounds());
+    own->setWindowLevel(2000);
+    own->setHidden(false);
+    ownWindow_ = own;
+    window = own.get();
+  }
+  host_ = std::make_shared<AlertHost>(window->bounds());
+  host_->addSubview(me);
+  window->addSubview(host_);
+  visible().push_back(me);
+  visible_ = true;
+  window->layoutIfNeeded();
+  if (!fields_.empty()) fields_.front()->becomeFirstResponder();
+  updateFirstOtherEnabled();
+  if (auto d = delegate_.lock()) d->didPresentAlertView(*this);
+}
+
+void AlertView::removeFromScreen() {
+  for (auto& f : fields_) f->resignFirstResponder();
+  if (host_) host_->removeFromSuperview();
+  removeFromSuperview();
+  host_.reset();
+  ownWindow_.reset();
+  visible_ = false;
+  std::erase_if(visible(), [this](const auto& a) { return a.get() == this; });
+}
+
+void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated) {
+  (void)animated;
+  if (!visible_) return;
+  auto keep = self<AlertView>();
+  if (auto d = delegate_.lock()) d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
+  removeFromScreen();
+  if (auto d = delegate_.lock()) d->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
+}
+
+void AlertView::userTappedButtonAtIndex(int buttonIndex) {
+  if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return;
+  auto keep = self<AlertView>();
+  if (auto d = delegate_.lock()) d->alertViewClickedButtonAtIndex(*this, buttonIndex);
+  dismissWithClickedButtonIndex(buttonIndex, true);
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
+  return visible();
+}
+
+}  // namespace ui

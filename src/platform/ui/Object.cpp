@@ -1,0 +1,7 @@
+#include "platform/ui/Object.h"
+
+namespace ui {
+
+Object::~Object() = default;
+
+}  // namespace ui

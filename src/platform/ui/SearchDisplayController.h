@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Object.h"
+
+namespace ui {
+
+class SearchBar;
+class SearchDisplayController;
+class TableView;
+class TableViewDataSource;
+class TableViewDelegate;
+class ViewController;
+
+class SearchDisplayDelegate {
+ public:
+  virtual ~SearchDisplayDelegate() = default;
+  virtual void searchDisplayControllerWillBeginSearch(SearchDisplayController& c) { (void)c; }
+  virtual void searchDisplayControllerDidBeginSearch(SearchDisplayController& c) { (void)c; }
+  virtual void searchDisplayControllerWillEndSearch(SearchDisplayController& c) { (void)c; }
+  virtual void searchDisplayControllerDidEndSearch(SearchDisplayController& c) { (void)c; }
+  virtual void searchDisplayControllerDidLoadSearchResultsTableView(SearchDisplayController& c,
+                                                                    TableView& table) {
+    (void)c, (void)table;
+  }
+  virtual void searchDisplayControllerWillShowSearchResultsTableView(SearchDisplayController& c,
+                                                                     TableView& table) {
+    (void)c, (void)table;
+  }
+  virtual void searchDisplayControllerDidShowSearchResultsTableView(SearchDisplayController& c,
+                                                                    TableView& table) {
+    (void)c, (void)table;
+  }
+  virtual void searchDisplayControllerWillHideSearchResultsTableView(SearchDisplayController& c,
+                                                                     TableView& table) {
+    (void)c, (void)table;
+  }
+  virtual void searchDisplayControllerDidHideSearchResultsTableView(SearchDisplayController& c,
+                                                                    TableView& table) {
+    (void)c, (void)table;
+  }
+  virtual bool searchDisplayControllerShouldReloadTableForSearchString(SearchDisplayController& c,
+                                                                       const std::string& text) {
+    (void)c, (void)text;
+    return true;
+  }
+};
+
+// Runs a search over a screen (the contents controller): while active, the
+// search bar shows its cancel button and, as soon as it holds text, a table
+// of results (own data source and delegate) covers the screen below the
+// bar. Editing the bar activates it; its cancel button deactivates it.
+// Main thread only.
+class SearchDisplayController : public Object {
+ public:
+  SearchDisplayController(std::shared_ptr<SearchBar> searchBar,
+                          const std::shared_ptr<ViewController>& contentsController);
+  ~SearchDisplayController() override;
+
+  // Connects the bar to this controller (call once after making it).
+  void attach();
+
+  std::shared_ptr<SearchBar> searchBar() const { return searchBar_; }
+  std::shared_ptr<ViewController> searchContentsController() const {
+    return contentsController_.lock();
+  }
+  std::weak_ptr<SearchDisplayDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<SearchDisplayDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  std::weak_ptr<TableViewDataSource> searchResultsDataSource() const { return resultsDataSource_; }
+  void setSearchResultsDataSource(std::weak_ptr<TableViewDataSource> ds);
+  std::weak_ptr<TableViewDelegate> searchResultsDelegate() const { return resultsDelegate_; }
+  void setSearchResultsDelegate(std::weak_ptr<TableViewDelegate> d);
+  // Made on first use.
+  std::shared_ptr<TableView> searchResultsTableView();
+  bool isActive() const { return active_; }
+  void setActive(bool active, bool animated);
+  bool isShowingResults() const { return showingResults_; }
+
+  // From the search bar.
+  void searchBarDidBeginEditing();
+  void searchBarTextChanged();
+  void searchBarCancelTapped();
+
+ private:
+  void showResults();
+  void hideResults();
+
+  std::shared_ptr<SearchBar> searchBar_;
+  std::weak_ptr<ViewController> contentsController_;
+  std::weak_ptr<SearchDisplayDelegate> delegate_;
+  std::weak_ptr<TableViewDataSource> resultsDataSource_;
+  std::weak_ptr<TableViewDelegate> resultsDelegate_;
+  std::shared_ptr<TableView> resultsTable_;
+  bool active_ = false;
+  bool showingResults_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,193 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Path.h"
+#include "platform/ui/TextUtf16.h"
+
+namespace ui {
+
+TextField::TextField() : TextField(Rect(0, 0, 200, 30)) {}
+
+TextField::TextField(const Rect& frame) : Control(frame) {
+  setOpaque(false);
+  setContentVerticalAlignment(ContentVerticalAlignment::Center);
+}
+
+TextField::~TextField() = default;
+
+void TextField::setText(std::string text) {
+  text_ = std::move(text);
+  setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string placeholder) {
+  placeholder_ = std::move(placeholder);
+  setNeedsDisplay();
+}
+
+void TextField::setFont(const Font& font) {
+  font_ = font;
+  setNeedsDisplay();
+}
+
+void TextField::setTextColor(const Color& color) {
+  textColor_ = color;
+  setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(TextAlignment alignment) {
+  alignment_ = alignment;
+  setNeedsDisplay();
+}
+
+void TextField::setBorderStyle(TextBorderStyle style) {
+  borderStyle_ = style;
+  setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+  secure_ = secure;
+  setNeedsDisplay();
+}
+
+bool TextField::canBecomeFirstResponder() const {
+  return isEnabled();
+}
+
+bool TextField::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  auto keep = self<TextField>();
+  if (auto d = delegate_.lock(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+  return Control::becomeFirstResponder();
+}
+
+bool TextField::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  auto keep = self<TextField>();
+  if (auto d = delegate_.lock(); d && !d->textFieldShouldEndEditing(*this)) return false;
+  return Control::resignFirstResponder();
+}
+
+void TextField::didBecomeFirstResponder() {
+  if (clearsOnBeginEditing_) text_.clear();
+  if (auto d = delegate_.lock()) d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(kControlEventEditingDidBegin);
+  base::NotificationCenter::defaultCenter().post(kTextDidBeginEditingNotification, this);
+  setNeedsDisplay();
+}
+
+void TextField::didResignFirstResponder() {
+  if (auto d = delegate_.lock()) d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(kControlEventEditingDidEnd);
+  base::NotificationCenter::defaultCenter().post(kTextDidEndEditingNotification, this);
+  setNeedsDisplay();
+}
+
+void TextField::changed() {
+  setNeedsDisplay();
+  sendActionsForControlEvents(kControlEventEditingChanged);
+  base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+}
+
+bool TextField::replaceTextInRange(const Range& range, const std::string& replacement) {
+  if (!isFirstResponder()) return false;
+  auto keep = self<TextField>();
+  if (auto d = delegate_.lock();
+      d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement)) {
+    return false;
+  }
+  text_ = replaceUtf16Range(text_, range, replacement);
+  changed();
+  return true;
+}
+
+bool TextField::insertText(const std::string& text) {
+  return replaceTextInRange({utf16Length(text_), 0}, text);
+}
+
+bool TextField::deleteBackward() {
+  const std::int64_t len = utf16Length(text_);
+  if (len == 0) return false;
+  // The last character may be a surrogate pair (two units).
+  const std::int64_t keepUnits = utf16Length(utf16Prefix(text_, len - 1));
+  return replaceTextInRange({keepUnits, len - keepUnits}, "");
+}
+
+bool TextField::returnKeyPressed() {
+  if (!isFirstResponder()) return false;
+  auto keep = self<TextField>();
+  if (auto d = delegate_.lock(); d && !d->textFieldShouldReturn(*this)) return false;
+  sendActionsForControlEvents(kControlEventEditingDidEndOnExit);
+  return true;
+}
+
+bool TextField::clearButtonTapped() {
+  auto keep = self<TextField>();
+  if (auto d = delegate_.lock(); d && !d->textFieldShouldClear(*this)) return false;
+  if (text_.empty()) return false;
+  text_.clear();
+  changed();
+  return true;
+}
+
+void TextField::touchesEnded(const Touches& touches) {
+  Control::touchesEnded(touches);
+  if (isEnabled() && !isFirstResponder()) becomeFirstResponder();
+}
+
+Size TextField::sizeThatFits(const Size& size) const {
+  gfx::TextStyle style;
+  style.font = font_;
+  const Size s = gfx::measureText(text_.empty() ? placeholder_ : text_, style);
+  return {size.width > 0 ? size.width : s.width + 14, std::max(30.0, s.height + 10)};
+}
+
+void TextField::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
+  (void)rect;
+  const Rect b = bounds();
+  if (borderStyle_ == TextBorderStyle::RoundedRect) {
+    gfx::Path p;
+    p.addRoundedRect(b.insetBy(0.5, 0.5), 5);
+    ctx.setFillColor(Color::white(1));
+    ctx.beginPath();
+    ctx.addPath(p);
+    ctx.fillPath();
+    ctx.setStrokeColor(Color::rgb255(204, 204, 204));
+    ctx.setLineWidth(1);
+    ctx.beginPath();
+    ctx.addPath(p);
+    ctx.strokePath();
+  } else if (borderStyle_ == TextBorderStyle::Line || borderStyle_ == TextBorderStyle::Bezel) {
+    ctx.setStrokeColor(Color::black());
+    ctx.setLineWidth(1);
+    ctx.strokeRect(b.insetBy(0.5, 0.5));
+  }
+  const double inset = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+  std::string shown = text_;
+  if (secure_) {
+    shown.clear();
+    for (std::int64_t i = 0; i < utf16Length(text_); ++i) shown += "\u2022";
+  }
+  const bool placeholder = shown.empty();
+  if (placeholder && placeholder_.empty()) return;
+  gfx::TextStyle style;
+  style.font = font_;
+  style.alignment = alignment_;
+  style.maxLines = 1;
+  style.lineBreak = LineBreakMode::TruncateTail;
+  const std::string& t = placeholder ? placeholder_ : shown;
+  const Size s = gfx::measureText(t, style, {b.width - 2 * inset, 0});
+  ctx.setFillColor(placeholder ? Color::white(0.7) : textColor_);
+  ctx.drawText(t, Rect(b.x + inset, b.midY() - s.height / 2, b.width - 2 * inset, s.height), style);
+  if (isFirstResponder()) {
+    // The caret after the text.
+    double x = b.x + inset + (placeholder ? 0 : std::min(s.width, b.width - 2 * inset));
+    if (alignment_ == TextAlignment::Center) x = b.midX() + (placeholder ? 0 : s.width / 2);
+    ctx.setFillColor(tintColor());
+    ctx.fillRect(Rect(x + 1, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,76 @@
+#include "platform/ui/TextUtf16.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Length in bytes of the UTF-8 sequence at `i`, and its UTF-16 units.
+void step(std::string_view s, std::size_t i, std::size_t& bytes, int& units) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n = 1;
+  if (c >= 0xF0 && c < 0xF8)
+    n = 4;
+  else if (c >= 0xE0)
+    n = 3;
+  else if (c >= 0xC0)
+    n = 2;
+  if (c >= 0xF8 || (c >= 0x80 && c < 0xC0) || i + n > s.size()) n = 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+      n = 1;
+      break;
+    }
+  }
+  bytes = n;
+  units = n == 4 ? 2 : 1;
+}
+
+// The byte offset where `units` UTF-16 units end (the end of the text at most).
+std::size_t byteOffset(std::string_view s, std::int64_t units) {
+  std::size_t i = 0;
+  std::int64_t u = 0;
+  while (i < s.size() && u < units) {
+    std::size_t b;
+    int n;
+    step(s, i, b, n);
+    if (u + n > units) break;  // never split a surrogate pair
+    u += n;
+    i += b;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::int64_t utf16Length(std::string_view s) {
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t b;
+    int n;
+    step(s, i, b, n);
+    units += n;
+    i += b;
+  }
+  return units;
+}
+
+std::string replaceUtf16Range(std::string_view text, Range range, std::string_view replacement) {
+  const std::int64_t len = utf16Length(text);
+  const std::int64_t from = std::clamp<std::int64_t>(range.location, 0, len);
+  const std::int64_t to =
+      std::clamp<std::int64_t>(from + std::max<std::int64_t>(0, range.length), from, len);
+  const std::size_t a = byteOffset(text, from);
+  const std::size_t b = byteOffset(text, to);
+  std::string out(text.substr(0, a));
+  out.append(replacement);
+  out.append(text.substr(b));
+  return out;
+}
+
+std::string utf16Prefix(std::string_view text, std::int64_t units) {
+  return std::string(text.substr(0, byteOffset(text, units)));
+}
+
+}  // namespace ui

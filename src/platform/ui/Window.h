@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class GestureRecognizer;
+class ViewController;
+
+// The root of a view tree on the screen. It holds the root view controller
+// (whose view fills it), the views of presented controllers, popovers,
+// alerts and action sheets above it, and delivers touches: a touch sequence
+// goes to the view under the first finger (hit testing) and to the gesture
+// recognisers of that view and its ancestors.
+//
+// snapshot() draws the whole tree through gfx (with the status bar) at the
+// screen's scale, so that a person can look at any screen as a PNG.
+// Main thread only.
+class Window : public View {
+ public:
+  Window();
+  explicit Window(const Rect& frame);
+  ~Window() override;
+
+  std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+  // The controller's view fills the window; on a visible window the old root
+  // disappears and the new one appears.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  // Shows the window and makes it the key window; the root controller appears.
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  double windowLevel() const { return windowLevel_; }
+  void setWindowLevel(double level) { windowLevel_ = level; }
+  void setHidden(bool hidden) override;
+
+  void layoutSubviews() override;
+  // Lays the window out on the main run loop's next pass (once).
+  void scheduleLayoutPass();
+
+  // The window drawn at the screen's scale: its views, then the status bar.
+  Image snapshot();
+  // The snapshot as a PNG file (written atomically); false with a logged line
+  // on failure.
+  bool writeSnapshot(const std::string& path);
+
+  // Touch input, as fingers would give it (window coordinates, timestamps in
+  // seconds). A sequence starts with the first finger down and ends when
+  // the fingers lift. injectTouchesBegan returns false when nothing was hit.
+  bool injectTouchesBegan(const std::vector<Point>& points, double timestamp);
+  void injectTouchesMoved(const std::vector<Point>& points, double timestamp);
+  void injectTouchesEnded(double timestamp);
+  void injectTouchesCancelled();
+  // Ends gestures that wait for more taps (the platform's multi-tap time-out).
+  void flushPendingGestures();
+  bool isTrackingTouches() const { return sequence_.has_value(); }
+
+  // From gesture recognisers.
+  void recognizerDidRecognize(GestureRecognizer& recognizer);
+  void recognizerDidFail(GestureRecognizer& recognizer);
+
+ private:
+  struct Sequence {
+    std::vector<std::unique_ptr<Touch>> touches;
+    std::shared_ptr<View> hitView;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool viewCancelled = false;
+  };
+
+  Touches touchList() const;
+  void cancelViewTouches();
+  void finishSequence();
+  std::vector<std::shared_ptr<GestureRecognizer>> liveRecognizers() const;
+
+  std::shared_ptr<ViewController> rootViewController_;
+  double windowLevel_ = 0;
+  bool layoutPassPosted_ = false;
+  std::optional<Sequence> sequence_;
+  // Recognisers that wait for another tap after their sequence ended.
+  std::vector<std::shared_ptr<GestureRecognizer>> waiting_;
+  Point lastTapPoint_;
+  double lastTapTime_ = -1;
+  int lastTapCount_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,39 @@
+#include "UiTestSupport.h"
+
+#include "platform/gfx/Font.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "support/TempDir.h"
+
+namespace uitest {
+
+void UiTest::SetUp() {
+  gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+  ui::testing::resetForTesting();
+}
+
+void UiTest::TearDown() {
+  ui::testing::resetForTesting();
+  ui::testing::pump();
+}
+
+std::shared_ptr<ui::Window> UiTest::showInWindow(const std::shared_ptr<ui::ViewController>& root) {
+  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  return window;
+}
+
+void UiTest::useTablet() {
+  ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+}
+
+std::string outputFile(const std::string& name) {
+  return orvtest::outputDirectory("ui") + "/" + name;
+}
+
+}  // namespace uitest
