@@ -180,10 +180,13 @@ void orvbin_featureset::setLanguageBits() {
 std::vector<orvbin_rule_group> orvbin_featureset::readRuleSection() const {
   std::vector<orvbin_rule_group> groups;
   if (!header_) return groups;
-  std::vector<std::uint8_t> bytes(header_->ruleSectionSize);
-  if (!source_->readAt(header_->headerSize, bytes.size(), bytes.data())) {
-    base::logError("renderer") << "binary map " << path_ << ": the rule section of " << bytes.size()
-                               << " bytes cannot be read";
+  // Checked before the buffer is made: the size comes from the file.
+  const bool fits = header_->headerSize <= source_->size &&
+                    header_->ruleSectionSize <= source_->size - header_->headerSize;
+  std::vector<std::uint8_t> bytes(fits ? header_->ruleSectionSize : 0);
+  if (!fits || !source_->readAt(header_->headerSize, bytes.size(), bytes.data())) {
+    base::logError("renderer") << "binary map " << path_ << ": the rule section of "
+                               << header_->ruleSectionSize << " bytes cannot be read";
     return groups;
   }
   orvbin_cursor c(bytes.data(), bytes.size());
