@@ -41,9 +41,10 @@ class SerialQueue;
 //
 // Threads: any thread. indexMutex_ guards the index's state; search(), the
 // highlight operations and the setters hold it while they call into the
-// searcher. Publishes are serialised by indexingMutex_, taken before
-// indexMutex_. Background publishes run in order on the index's own publish
-// thread; a query that was waiting on the searcher a publish replaces runs
+// searcher. Publishes are serialised by indexingMutex_. Lock order:
+// indexingMutex_, indexMutex_, then the synchronous searcher's own lock; none
+// of them is held while waiting for the main thread. Background publishes run in order on the
+// index's own publish thread; a query that was waiting on the searcher a publish replaces runs
 // again on the new one. The destructor first lets the background publishes
 // already asked for finish, then stops the searcher's worker.
 class QXIndex : public std::enable_shared_from_this<QXIndex> {

@@ -1,5 +1,6 @@
 #include "searchindex/objects/QXIndexSearcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -42,6 +43,7 @@ struct QXIndexSearcher::Batch {
 struct QXIndexSearcher::State {
   std::shared_ptr<QXIndexDelegate> delegate;
   std::weak_ptr<QXIndex> idxForCallback;
+  std::atomic<bool> verbose{false};  // log the time of every search
 
   std::mutex mutex;  // guards everything below
   // Work arrived, processing ended, a delivery ran, the worker started.
@@ -53,7 +55,16 @@ struct QXIndexSearcher::State {
   bool stop = false;
   bool processing = true;
   bool started = false;
-  bool verbose = false;
+
+  // The callback of the most recent submission of a kind, taken by the
+  // answer being delivered.
+  template <class Callback>
+  Callback take(Callback& slot) {
+    std::lock_guard lock(mutex);
+    Callback callback = std::move(slot);
+    slot = nullptr;
+    return callback;
+  }
 };
 
 QXIndexSearcher::QXIndexSearcher(const std::string& path, std::shared_ptr<QXIndexDelegate> delegate,
@@ -82,8 +93,7 @@ void QXIndexSearcher::stopProcessing() {
 }
 
 void QXIndexSearcher::setDebug(bool verbose) {
-  std::lock_guard lock(state_->mutex);
-  state_->verbose = verbose;
+  state_->verbose.store(verbose);
 }
 
 void QXIndexSearcher::asyncSearch(std::shared_ptr<QXSearchQuery> query) {
@@ -198,12 +208,7 @@ void QXIndexSearcher::runBatch(Batch& batch) {
     // A later submission stopped it: the batch is given up, not retried.
     if (stopped) return;
   }
-  bool verbose = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    verbose = state_->verbose;
-  }
-  if (verbose) {
+  if (state_->verbose.load()) {
     std::string texts = "(";
     for (std::size_t i = 0; i < batch.snapshots.size(); ++i) {
       if (i != 0) texts += ", ";
@@ -213,17 +218,11 @@ void QXIndexSearcher::runBatch(Batch& batch) {
                               << ") : " << millisecondsSince(start);
   }
   deliverOnMain([state = state_, results = std::move(results), queries = std::move(batch.queries)] {
-    BatchCallback callback;
-    {
-      std::lock_guard lock(state->mutex);
-      callback = std::move(state->lastBatchSearchCallback);
-      state->lastBatchSearchCallback = nullptr;
-    }
-    if (callback) {
+    if (const BatchCallback callback = state->take(state->lastBatchSearchCallback)) {
       callback(results, queries);
     } else if (state->delegate) {
-      const std::shared_ptr<QXIndex> index = state->idxForCallback.lock();
-      state->delegate->didBatchSearchResultsQueries(index.get(), results, queries);
+      state->delegate->didBatchSearchResultsQueries(state->idxForCallback.lock().get(), results,
+                                                    queries);
     }
   });
 }
@@ -233,27 +232,15 @@ void QXIndexSearcher::runSingle(Single& single) {
   bool stopped = false;
   std::shared_ptr<QXSearchResult> result = searchOnce(single.snapshot, &stopped);
   if (stopped) return;
-  bool verbose = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    verbose = state_->verbose;
-  }
-  if (verbose) {
+  if (state_->verbose.load()) {
     base::logInfo(kComponent) << "Time to search " << single.snapshot.getAsString() << " : "
                               << millisecondsSince(start);
   }
   deliverOnMain([state = state_, result = std::move(result), query = std::move(single.query)] {
-    SearchCallback callback;
-    {
-      std::lock_guard lock(state->mutex);
-      callback = std::move(state->lastSearchCallback);
-      state->lastSearchCallback = nullptr;
-    }
-    if (callback) {
+    if (const SearchCallback callback = state->take(state->lastSearchCallback)) {
       callback(result, query);
     } else if (state->delegate) {
-      const std::shared_ptr<QXIndex> index = state->idxForCallback.lock();
-      state->delegate->didSearchResultQuery(index.get(), result, query);
+      state->delegate->didSearchResultQuery(state->idxForCallback.lock().get(), result, query);
     }
   });
 }

@@ -235,6 +235,28 @@ TEST_F(IndexSearcherTest, AFailedSearchIsAnsweredWithNoResultAndTheWorkerGoesOn)
   EXPECT_EQ(delegate_->answers[1].hits, 0);
 }
 
+TEST_F(IndexSearcherTest, DebugLogsTheTimeOfEverySearch) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  searcher_->setDebug(true);
+  searcher_->asyncBatchSearch({query("tour"), query("gare")});
+  ASSERT_TRUE(pumpUntil([&] { return !delegate_->batches.empty(); }));
+  searcher_->asyncSearch(query("louvre"));
+  ASSERT_TRUE(pumpUntil([&] { return !delegate_->answers.empty(); }));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].find("Time to perform batch queries (Query(tour)(PrefixAllWords)nbHits(20), "
+                          "Query(gare)(PrefixAllWords)nbHits(20)) : "),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].find("Time to search Query(louvre)(PrefixAllWords)nbHits(20) : "), 0u)
+      << lines[1];
+}
+
 TEST_F(IndexSearcherTest, ANonIndexFileStartsNoWorker) {
   ASSERT_TRUE(base::files::writeFileAtomically(dir_.file("text.idx"), "plain text"));
   EXPECT_EQ(qxFailure([&] {
