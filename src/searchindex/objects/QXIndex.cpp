@@ -13,6 +13,8 @@
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
 #include "searchindex/objects/SyncIndexSearcher.h"
+#include "searchindex/search/RankingCriteria.h"
+#include "searchindex/search/SearchErrors.h"
 
 namespace {
 
@@ -362,8 +364,15 @@ void QXIndex::setHighlightPrefixSuffix(const std::string& prefix, const std::str
 }
 
 void QXIndex::setRankingOrder(std::optional<std::vector<uint64_t>> order) {
+  // A refused order is not kept, so that it cannot fail later searchers.
+  if (order) {
+    for (uint64_t criterion : *order) {
+      if (criterion > quarrix::RankingCriteria_max) {
+        throw QXException(qxerrors::kIndexSearcherError, quarrix::errors::kInvalidSortCriteria);
+      }
+    }
+  }
   std::lock_guard lock(indexMutex_);
-  // The current searcher checks the criteria first: a refused order is not kept.
   if (current()) current()->searcher().setRankingOrder(order);
   rankingOrder_ = std::move(order);
 }

@@ -118,6 +118,11 @@ class IndexTest : public ::testing::Test {
 
 TEST_F(IndexTest, WithoutAFileEverythingAnswersEmptyAtOnce) {
   const auto index = hubIndex();
+  // Settings are kept for the first searcher; a wrong one is refused now.
+  index->setRankingOrder(std::vector<uint64_t>{4, 0});
+  EXPECT_EQ(qxFailure([&] { index->setRankingOrder(std::vector<uint64_t>{7}); }),
+            "IndexSearcher error: Invalid value for sortCriteria selector, you should use "
+            "constants of RankingCriteria file");
   EXPECT_EQ(index->fileName(), dir_.file("Documents/hub.idx"));
   EXPECT_FALSE(QXIndex::indexExists("hub"));
   EXPECT_EQ(index->nbPublishedEntries(), 0u);
