@@ -176,6 +176,8 @@ void AlertView::rebuildButtons() {
 }
 
 void AlertView::updateFirstOtherEnabled() {
+  // The question is about what was typed: alerts without text fields are not asked.
+  if (style_ == AlertViewStyle::Default) return;
   auto d = delegate_.lock();
   const int first = firstOtherButtonIndex();
   if (auto b = buttonAtIndex(first))

@@ -28,7 +28,7 @@ class AlertViewDelegate {
   virtual void alertViewDidDismissWithButtonIndex(AlertView& alert, int buttonIndex) {
     (void)alert, (void)buttonIndex;
   }
-  // Asked while a text-input alert's text changes.
+  // Asked when a text-input alert shows and while its text changes.
   virtual bool alertViewShouldEnableFirstOtherButton(AlertView& alert) {
     (void)alert;
     return true;

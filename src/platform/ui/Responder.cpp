@@ -6,6 +6,9 @@ namespace ui {
 
 namespace {
 Responder* gFirstResponder = nullptr;
+// Set while the focus moves from one responder to another: the keyboard
+// follows the end result, not the moment in between.
+bool gMovingFocus = false;
 }  // namespace
 
 Responder::~Responder() {
@@ -26,7 +29,12 @@ bool Responder::isFirstResponder() const {
 bool Responder::becomeFirstResponder() {
   if (gFirstResponder == this) return true;
   if (!canBecomeFirstResponder()) return false;
-  if (gFirstResponder && !gFirstResponder->resignFirstResponder()) return false;
+  if (gFirstResponder) {
+    gMovingFocus = true;
+    const bool resigned = gFirstResponder->resignFirstResponder();
+    gMovingFocus = false;
+    if (!resigned) return false;
+  }
   gFirstResponder = this;
   didBecomeFirstResponder();
   Keyboard::update();
@@ -38,7 +46,7 @@ bool Responder::resignFirstResponder() {
   if (!canResignFirstResponder()) return false;
   gFirstResponder = nullptr;
   didResignFirstResponder();
-  Keyboard::update();
+  if (!gMovingFocus) Keyboard::update();
   return true;
 }
 

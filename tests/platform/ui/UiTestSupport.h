@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,15 @@
 
 #include "platform/ui/Types.h"
 
+// Readable values in test failures.
+namespace gfx {
+void PrintTo(const Point& p, std::ostream* os);
+void PrintTo(const Size& s, std::ostream* os);
+void PrintTo(const Rect& r, std::ostream* os);
+}  // namespace gfx
+
 namespace ui {
+void PrintTo(const IndexPath& ip, std::ostream* os);
 class ViewController;
 class Window;
 }  // namespace ui

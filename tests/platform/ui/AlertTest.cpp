@@ -1,0 +1,212 @@
+// Alerts and action sheets: the platform's button order, the delegate's
+// callbacks and their order, tags, text input and tablet sheets.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+
+namespace uitest {
+namespace {
+
+using namespace ui;
+namespace t = ui::testing;
+
+struct Recorder : AlertViewDelegate, ActionSheetDelegate {
+  std::vector<std::string> calls;
+  void note(const View& v, const std::string& what, int index) {
+    calls.push_back(std::to_string(v.tag()) + " " + what + " " + std::to_string(index));
+  }
+  void alertViewClickedButtonAtIndex(AlertView& a, int i) override { note(a, "clicked", i); }
+  void willPresentAlertView(AlertView& a) override { note(a, "willPresent", -1); }
+  void didPresentAlertView(AlertView& a) override { note(a, "didPresent", -1); }
+  void alertViewWillDismissWithButtonIndex(AlertView& a, int i) override {
+    note(a, "willDismiss", i);
+  }
+  void alertViewDidDismissWithButtonIndex(AlertView& a, int i) override {
+    note(a, "didDismiss", i);
+  }
+  bool alertViewShouldEnableFirstOtherButton(AlertView& a) override {
+    auto field = a.textFieldAtIndex(0);
+    return field && field->text().size() >= 3;
+  }
+  void actionSheetClickedButtonAtIndex(ActionSheet& s, int i) override { note(s, "clicked", i); }
+  void actionSheetWillDismissWithButtonIndex(ActionSheet& s, int i) override {
+    note(s, "willDismiss", i);
+  }
+  void actionSheetDidDismissWithButtonIndex(ActionSheet& s, int i) override {
+    note(s, "didDismiss", i);
+  }
+};
+
+class AlertTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    controller = std::make_shared<ViewController>();
+    window = showInWindow(controller);
+    recorder = std::make_shared<Recorder>();
+  }
+  std::shared_ptr<ViewController> controller;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(AlertTest, ButtonIndicesFollowThePlatformsOrder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> cancel;
+    std::optional<std::string> destructive;
+    std::vector<std::string> others;
+    std::vector<std::string> alertOrder;  // alerts have no destructive button
+    std::vector<std::string> sheetOrder;
+    int alertCancel, sheetCancel, sheetDestructive;
+  };
+  const Case cases[] = {
+      {"cancel only", "Cancel", std::nullopt, {}, {"Cancel"}, {"Cancel"}, 0, 0, -1},
+      {"cancel and others",
+       "Cancel",
+       std::nullopt,
+       {"A", "B"},
+       {"Cancel", "A", "B"},
+       {"A", "B", "Cancel"},
+       0,
+       2,
+       -1},
+      {"destructive and cancel",
+       "Cancel",
+       "Go online",
+       {},
+       {"Cancel"},
+       {"Go online", "Cancel"},
+       0,
+       1,
+       0},
+      {"all three",
+       "Cancel",
+       "Delete",
+       {"Share"},
+       {"Cancel", "Share"},
+       {"Delete", "Share", "Cancel"},
+       0,
+       2,
+       0},
+      {"no cancel", std::nullopt, std::nullopt, {"Ok"}, {"Ok"}, {"Ok"}, -1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertView alert("T", "M", {}, c.cancel, c.others);
+    std::vector<std::string> titles;
+    for (int i = 0; i < alert.numberOfButtons(); ++i) titles.push_back(alert.buttonTitleAtIndex(i));
+    EXPECT_EQ(titles, c.alertOrder);
+    EXPECT_EQ(alert.cancelButtonIndex(), c.alertCancel);
+    ActionSheet sheet("T", {}, c.cancel, c.destructive, c.others);
+    titles.clear();
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) titles.push_back(sheet.buttonTitleAtIndex(i));
+    EXPECT_EQ(titles, c.sheetOrder);
+    EXPECT_EQ(sheet.cancelButtonIndex(), c.sheetCancel);
+    EXPECT_EQ(sheet.destructiveButtonIndex(), c.sheetDestructive);
+  }
+  // A sheet built button by button, its last button made the cancel one.
+  ActionSheet built("T", {}, std::nullopt, std::nullopt, {});
+  built.addButtonWithTitle("One");
+  built.addButtonWithTitle("Two");
+  built.setCancelButtonIndex(built.addButtonWithTitle("Cancel"));
+  EXPECT_EQ(built.cancelButtonIndex(), 2);
+  EXPECT_EQ(built.firstOtherButtonIndex(), 0);
+}
+
+TEST_F(AlertTest, ATapTellsClickedThenDismissWhileCodeDismissesWithoutClicked) {
+  auto alert = std::make_shared<AlertView>("Title", "Message", recorder, "No",
+                                           std::vector<std::string>{"Yes"});
+  alert->setTag(16);
+  alert->show();
+  EXPECT_EQ(t::topAlert(), alert);
+  ASSERT_TRUE(t::pressAlertButton(*alert, "Yes"));
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"16 willPresent -1", "16 didPresent -1", "16 clicked 1",
+                                      "16 willDismiss 1", "16 didDismiss 1"}));
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_TRUE(t::visibleAlerts().empty());
+
+  recorder->calls.clear();
+  alert->show();
+  alert->dismissWithClickedButtonIndex(0, true);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"16 willPresent -1", "16 didPresent -1",
+                                                       "16 willDismiss 0", "16 didDismiss 0"}));
+}
+
+TEST_F(AlertTest, AShownAlertLivesOnWithoutItsCreatorAndOutlivesItsDelegate) {
+  std::weak_ptr<AlertView> weak;
+  {
+    auto delegate = std::make_shared<Recorder>();
+    auto alert = std::make_shared<AlertView>("Gone", "", delegate, "Ok");
+    weak = alert;
+    alert->show();
+  }
+  auto alert = weak.lock();
+  ASSERT_TRUE(alert) << "shown alerts keep themselves alive";
+  ASSERT_TRUE(t::pressAlertButton(*alert, 0)) << "a vanished delegate is not called";
+  alert.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AlertTest, TextInputAlertEnablesItsFirstOtherButtonThroughTheDelegate) {
+  auto alert =
+      std::make_shared<AlertView>("Name", "", recorder, "Cancel", std::vector<std::string>{"Save"});
+  alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+  EXPECT_FALSE(alert->textFieldAtIndex(1));
+  alert->show();
+  auto field = alert->textFieldAtIndex(0);
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_FALSE(alert->buttonAtIndex(1)->isEnabled());
+  ASSERT_TRUE(t::typeText(*field, "Zoo"));
+  EXPECT_TRUE(alert->buttonAtIndex(1)->isEnabled());
+  ASSERT_TRUE(t::pressAlertButton(*alert, "Save"));
+  EXPECT_FALSE(field->isFirstResponder());
+  auto login = std::make_shared<AlertView>("Login", "", recorder, "Cancel");
+  login->setAlertViewStyle(AlertViewStyle::LoginAndPasswordInput);
+  ASSERT_TRUE(login->textFieldAtIndex(1));
+  EXPECT_TRUE(login->textFieldAtIndex(1)->isSecureTextEntry());
+}
+
+TEST_F(AlertTest, PhoneSheetRisesFromTheBottomAndAnOutsideTapCancels) {
+  auto sheet = std::make_shared<ActionSheet>("This feature needs Internet access.", recorder,
+                                             "Cancel", "Go online");
+  sheet->setTag(101);
+  sheet->showInView(*controller->view());
+  EXPECT_EQ(t::topActionSheet(), sheet);
+  const Rect f = sheet->frame();
+  EXPECT_NEAR(f.maxY(), 568 - 8, 0.5);
+  ASSERT_TRUE(t::tapOutsideActionSheet(*sheet));
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"101 clicked 1", "101 willDismiss 1", "101 didDismiss 1"}));
+  recorder->calls.clear();
+  sheet->showInView(*controller->view());
+  ASSERT_TRUE(t::pressActionSheetButton(*sheet, "Go online"));
+  EXPECT_EQ(recorder->calls.front(), "101 clicked 0");
+}
+
+TEST_F(AlertTest, TabletSheetShowsBesideItsAnchorWithoutACancelButton) {
+  useTablet();
+  window = showInWindow(controller);
+  auto toolbar = std::make_shared<Toolbar>(Rect(0, 980, 768, 44));
+  controller->view()->addSubview(toolbar);
+  auto sheet = std::make_shared<ActionSheet>("", recorder, "Cancel", "Open in Safari");
+  sheet->showFromToolbar(*toolbar);
+  EXPECT_LT(sheet->frame().maxY(), 980) << "above the toolbar";
+  EXPECT_TRUE(sheet->buttonAtIndex(1)->isHidden());
+  EXPECT_FALSE(t::pressActionSheetButton(*sheet, "Cancel"));
+  ASSERT_TRUE(t::tapOutsideActionSheet(*sheet));
+  EXPECT_EQ(recorder->calls.front(), "0 clicked 1") << "outside counts as the cancel button";
+}
+
+}  // namespace
+}  // namespace uitest

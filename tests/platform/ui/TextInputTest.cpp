@@ -1,0 +1,257 @@
+// Text fields, text views, search bars and the search display controller;
+// the first responder and the keyboard notifications.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "UiTestSupport.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextUtf16.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+
+namespace uitest {
+namespace {
+
+using namespace ui;
+namespace t = ui::testing;
+
+class TextInputTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    controller = std::make_shared<ViewController>();
+    window = showInWindow(controller);
+  }
+  template <class T>
+  std::shared_ptr<T> add(std::shared_ptr<T> view) {
+    controller->view()->addSubview(view);
+    return view;
+  }
+  std::shared_ptr<ViewController> controller;
+  std::shared_ptr<Window> window;
+};
+
+TEST_F(TextInputTest, Utf16RangesCountSurrogatePairsAsTwoUnits) {
+  EXPECT_EQ(utf16Length("abc"), 3);
+  EXPECT_EQ(utf16Length("Zürich"), 6);
+  EXPECT_EQ(utf16Length("a\U0001F600b"), 4);
+  EXPECT_EQ(replaceUtf16Range("a\U0001F600b", {1, 2}, "x"), "axb");
+  EXPECT_EQ(replaceUtf16Range("abc", {2, 10}, "Z"), "abZ") << "a range past the end is cut";
+  EXPECT_EQ(utf16Prefix("a\U0001F600b", 2), "a") << "half a pair is not taken";
+  EXPECT_EQ(utf16Length("\xff\xfe"), 2) << "malformed bytes count one each";
+}
+
+TEST_F(TextInputTest, DelegateLimitsTheLengthAndReturnClosesTheKeyboard) {
+  // A password field that accepts at most 20 UTF-16 units (as a sign-up form does).
+  struct Limit : TextFieldDelegate {
+    bool textFieldShouldChangeCharactersInRangeReplacementString(TextField& f, const Range& r,
+                                                                 const std::string& s) override {
+      return utf16Length(f.text()) + utf16Length(s) - r.length <= 20;
+    }
+    bool textFieldShouldReturn(TextField& f) override {
+      f.resignFirstResponder();
+      return true;
+    }
+  };
+  auto limit = std::make_shared<Limit>();
+  auto field = add(std::make_shared<TextField>(Rect(20, 100, 280, 30)));
+  field->setDelegate(limit);
+  int changes = 0, exits = 0;
+  field->addTarget(makeAction("changed:", [&](Object*) { ++changes; }),
+                   kControlEventEditingChanged);
+  field->addTarget(makeAction("exit:", [&](Object*) { ++exits; }),
+                   kControlEventEditingDidEndOnExit);
+  auto observer = base::NotificationCenter::defaultCenter().addObserver(
+      TextField::kTextDidChangeNotification, field.get(),
+      [&](const base::Notification&) { ++changes; });
+
+  ASSERT_TRUE(t::typeText(*field, "12345678901234567890XYZ"));
+  EXPECT_EQ(field->text(), "12345678901234567890");
+  EXPECT_EQ(changes, 40) << "twenty accepted keystrokes, each an event and a notification";
+  ASSERT_TRUE(t::clearText(*field));
+  ASSERT_TRUE(t::typeText(*field,
+                          "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                          "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"));
+  EXPECT_EQ(utf16Length(field->text()), 20) << "ten pairs fit, the eleventh does not";
+  EXPECT_TRUE(field->isFirstResponder());
+  ASSERT_TRUE(t::pressReturn(*field));
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(exits, 1);
+  field->setText("from code");  // tells nobody
+  EXPECT_EQ(field->text(), "from code");
+}
+
+TEST_F(TextInputTest, KeyboardShowsForTheFirstInputAndHidesWhenTheLastLetsGo) {
+  std::vector<std::string> notes;
+  std::vector<double> heights;
+  auto& center = base::NotificationCenter::defaultCenter();
+  std::vector<base::ObserverToken> tokens;
+  for (const char* name : {Keyboard::kWillShowNotification, Keyboard::kDidShowNotification,
+                           Keyboard::kWillHideNotification, Keyboard::kDidHideNotification}) {
+    tokens.push_back(
+        center.addObserver(name, nullptr, [&notes, &heights](const base::Notification& n) {
+          notes.push_back(n.name);
+          heights.push_back((*n.userInfo)[Keyboard::kFrameEndUserInfoKey]["height"].get<double>());
+        }));
+  }
+  auto a = add(std::make_shared<TextField>(Rect(20, 100, 280, 30)));
+  auto b = add(std::make_shared<TextField>(Rect(20, 140, 280, 30)));
+  auto accessory = std::make_shared<View>(Rect(0, 0, 320, 50));
+  b->setInputAccessoryView(accessory);
+  ASSERT_TRUE(t::tap(*a));
+  EXPECT_TRUE(a->isFirstResponder());
+  EXPECT_TRUE(Keyboard::isVisible());
+  EXPECT_EQ(Keyboard::frame(), Rect(0, 568 - 216, 320, 216));
+  ASSERT_TRUE(t::tap(*b));
+  EXPECT_TRUE(b->isFirstResponder());
+  EXPECT_FALSE(a->isFirstResponder());
+  EXPECT_EQ(notes, (std::vector<std::string>{Keyboard::kWillShowNotification,
+                                             Keyboard::kDidShowNotification}))
+      << "moving between fields keeps the keyboard";
+  EXPECT_TRUE(controller->view()->endEditing(false));
+  EXPECT_FALSE(Keyboard::isVisible());
+  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(notes[2], Keyboard::kWillHideNotification);
+  EXPECT_EQ(heights.front(), 216);
+
+  // A field that refuses to end editing keeps the keyboard unless forced.
+  struct Stubborn : TextFieldDelegate {
+    bool textFieldShouldEndEditing(TextField&) override { return false; }
+  };
+  auto stubborn = std::make_shared<Stubborn>();
+  b->setDelegate(stubborn);
+  ASSERT_TRUE(t::tap(*b));
+  EXPECT_FALSE(controller->view()->endEditing(false));
+  EXPECT_TRUE(b->isFirstResponder());
+  EXPECT_EQ(heights.back(), 266) << "the accessory bar rides on the keyboard";
+  EXPECT_TRUE(controller->view()->endEditing(true));
+  EXPECT_FALSE(b->isFirstResponder());
+  EXPECT_FALSE(Keyboard::isVisible());
+}
+
+TEST_F(TextInputTest, TextViewEditsAtItsSelectionAndGrowsItsContent) {
+  struct Notes : TextViewDelegate {
+    std::vector<std::string> calls;
+    void textViewDidBeginEditing(TextView&) override { calls.push_back("begin"); }
+    void textViewDidChange(TextView&) override { calls.push_back("change"); }
+    void textViewDidEndEditing(TextView&) override { calls.push_back("end"); }
+  };
+  auto notes = std::make_shared<Notes>();
+  auto view = add(std::make_shared<TextView>(Rect(0, 100, 320, 60)));
+  view->setFont(Font::system(15));
+  view->setDelegate(notes);
+  ASSERT_TRUE(t::typeText(*view, "Hello"));
+  view->setSelectedRange({0, 0});
+  view->insertText("Oh. ");
+  EXPECT_EQ(view->text(), "Oh. Hello");
+  view->deleteBackward();
+  EXPECT_EQ(view->text(), "Oh.Hello");
+  const double oneLine = view->contentSize().height;
+  view->setSelectedRange({8, 0});
+  ASSERT_TRUE(t::typeText(*view, "\nsecond line\nthird line"));
+  EXPECT_GT(view->contentSize().height, oneLine * 2);
+  EXPECT_TRUE(view->resignFirstResponder());
+  EXPECT_EQ(notes->calls.front(), "begin");
+  EXPECT_EQ(notes->calls.back(), "end");
+  view->setEditable(false);
+  EXPECT_FALSE(view->becomeFirstResponder());
+}
+
+// A screen with a search bar and a search display over a result list.
+class SearchScreen : public ViewController,
+                     public SearchBarDelegate,
+                     public SearchDisplayDelegate,
+                     public TableViewDataSource,
+                     public TableViewDelegate {
+ public:
+  void viewDidLoad() override {
+    bar = std::make_shared<SearchBar>(Rect(0, 20, 320, 44));
+    bar->setPlaceholder("Search Map");
+    bar->setDelegate(weakSelf<SearchBarDelegate>());
+    view()->addSubview(bar);
+    display = std::make_shared<SearchDisplayController>(bar, self<ViewController>());
+    display->attach();
+    display->setDelegate(weakSelf<SearchDisplayDelegate>());
+    display->setSearchResultsDataSource(weakSelf<TableViewDataSource>());
+    display->setSearchResultsDelegate(weakSelf<TableViewDelegate>());
+  }
+  void searchBarTextDidChange(SearchBar&, const std::string& text) override {
+    calls.push_back("textDidChange " + text);
+    results.clear();
+    for (const char* place : {"Castle", "Cathedral", "City Park", "Zoo"}) {
+      if (!text.empty() && std::string(place).find(text) == 0) results.push_back(place);
+    }
+  }
+  void searchBarCancelButtonClicked(SearchBar&) override { calls.push_back("cancel"); }
+  void searchBarSearchButtonClicked(SearchBar&) override { calls.push_back("search"); }
+  void searchDisplayControllerWillBeginSearch(SearchDisplayController&) override {
+    calls.push_back("willBegin");
+  }
+  void searchDisplayControllerDidEndSearch(SearchDisplayController&) override {
+    calls.push_back("didEnd");
+  }
+  void searchDisplayControllerDidShowSearchResultsTableView(SearchDisplayController&,
+                                                            TableView&) override {
+    calls.push_back("showResults");
+  }
+  void searchDisplayControllerDidHideSearchResultsTableView(SearchDisplayController&,
+                                                            TableView&) override {
+    calls.push_back("hideResults");
+  }
+  int tableViewNumberOfRowsInSection(TableView&, int) override {
+    return static_cast<int>(results.size());
+  }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&,
+                                                                const IndexPath& ip) override {
+    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "result");
+    cell->textLabel()->setText(results[static_cast<std::size_t>(ip.row)]);
+    return cell;
+  }
+  void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+    calls.push_back("chose " + results[static_cast<std::size_t>(ip.row)]);
+  }
+
+  std::shared_ptr<SearchBar> bar;
+  std::shared_ptr<SearchDisplayController> display;
+  std::vector<std::string> results;
+  std::vector<std::string> calls;
+};
+
+TEST_F(TextInputTest, SearchDisplayShowsResultsWhileTheBarHoldsText) {
+  auto screen = std::make_shared<SearchScreen>();
+  window = showInWindow(screen);
+  ASSERT_TRUE(t::typeText(*screen->bar, "C"));
+  EXPECT_TRUE(screen->display->isActive());
+  EXPECT_TRUE(screen->bar->showsCancelButton());
+  auto results = screen->display->searchResultsTableView();
+  EXPECT_TRUE(results->window());
+  EXPECT_EQ(results->frame().y, 64) << "below the bar";
+  ASSERT_TRUE(t::typeText(*screen->bar, "a"));
+  EXPECT_EQ(results->numberOfRowsInSection(0), 2);
+  ASSERT_TRUE(t::pressSearch(*screen->bar));
+  ASSERT_TRUE(t::selectRow(*results, {0, 1}));
+  ASSERT_TRUE(t::tap(*screen->bar->cancelButton()));
+  EXPECT_FALSE(screen->display->isActive());
+  EXPECT_FALSE(results->window());
+  EXPECT_FALSE(screen->bar->isEditingText());
+  EXPECT_EQ(screen->calls, (std::vector<std::string>{
+                               "willBegin", "textDidChange C", "showResults", "textDidChange Ca",
+                               "search", "chose Cathedral", "cancel", "hideResults", "didEnd"}));
+  // Text set from code does not reach the bar's delegate.
+  screen->calls.clear();
+  screen->bar->setText("Zoo");
+  EXPECT_TRUE(screen->calls.empty());
+}
+
+}  // namespace
+}  // namespace uitest
