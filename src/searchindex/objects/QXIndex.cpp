@@ -27,8 +27,7 @@ QXIndex::QXIndex(std::optional<std::string> name, std::string path,
     : indexName_(std::move(name)),
       fileName_(std::move(path)),
       userDataClass_(std::move(userDataClass)),
-      delegate_(std::move(delegate)),
-      publishQueue_(std::make_unique<base::SerialQueue>("quarrix publish")) {}
+      delegate_(std::move(delegate)) {}
 
 std::shared_ptr<QXIndex> QXIndex::createWithName(const std::string& name,
                                                  std::shared_ptr<QXIndexDelegate> delegate,
@@ -49,13 +48,7 @@ std::shared_ptr<QXIndex> QXIndex::createWithFilename(const std::string& path,
 }
 
 QXIndex::~QXIndex() {
-  // Publishes asked for still run: they hold the user's edits.
-  publishQueue_.reset();
-  std::unique_ptr<QXIndexSearcher> searcher;
-  {
-    std::lock_guard lock(indexMutex_);
-    searcher = std::move(searcher_);
-  }
+  searcher_.reset();  // stops the worker and joins it
 }
 
 bool QXIndex::indexExists(const std::string& name) {
@@ -169,41 +162,41 @@ void QXIndex::revertChanges() {
 
 // --- publishing ---
 
-bool QXIndex::hasSomethingToPublish() {
-  return hasChanges();
-}
-
 bool QXIndex::publishChanges() {
-  if (!hasSomethingToPublish()) return true;
+  if (!hasChanges()) return true;
   return startIndexing(true);
 }
 
 bool QXIndex::publishChangesNoBackup() {
-  if (!hasSomethingToPublish()) return true;
+  if (!hasChanges()) return true;
   return startIndexing(false);
 }
 
 void QXIndex::publishChangesInBackground() {
-  if (hasSomethingToPublish()) publishInBackground(true);
+  if (hasChanges()) publishInBackground(true);
 }
 
 void QXIndex::publishChangesInBackgroundNoBackup() {
-  if (hasSomethingToPublish()) publishInBackground(false);
+  if (hasChanges()) publishInBackground(false);
 }
 
 void QXIndex::publishInBackground(bool allowBackup) {
-  publishQueue_->async([this, allowBackup] {
-    bool status = false;
-    try {
-      status = startIndexing(allowBackup);
-    } catch (const std::exception& e) {
-      base::logError(kComponent) << "publishing " << fileName_ << " failed: " << e.what();
-    }
-    // The last use of this index here: the delegate may release it.
-    if (delegate_) {
-      delegate_->didPublishedChangesIndexNameStatus(this, indexName_.value_or(fileName_), status);
-    }
-  });
+  // The publish keeps the index alive until it has reported: the user's
+  // edits are written even when the index is released meanwhile.
+  base::dispatchGlobal(
+      base::QueuePriority::Background, [self = shared_from_this(), allowBackup]() mutable {
+        bool status = false;
+        try {
+          status = self->startIndexing(allowBackup);
+        } catch (const std::exception& e) {
+          base::logError(kComponent) << "publishing " << self->fileName_ << " failed: " << e.what();
+        }
+        if (self->delegate_) {
+          self->delegate_->didPublishedChangesIndexNameStatus(
+              self.get(), self->indexName_.value_or(self->fileName_), status);
+        }
+        self.reset();  // the index may end here, on this thread
+      });
 }
 
 bool QXIndex::startIndexing(bool allowBackup) {

@@ -17,10 +17,6 @@ class QXIndexDelegate;
 class QXSearchQuery;
 class QXSearchResult;
 
-namespace base {
-class SerialQueue;
-}
-
 // One search index, the object the rest of the program uses. Shipped indexes
 // are opened by path and only searched; an on-device index (named, in the
 // documents directory as "<name>.idx") is also edited: records are set and
@@ -43,10 +39,11 @@ class SerialQueue;
 // highlight operations and the setters hold it while they call into the
 // searcher. Publishes are serialised by indexingMutex_. Lock order:
 // indexingMutex_, indexMutex_, then the synchronous searcher's own lock; none
-// of them is held while waiting for the main thread. Background publishes run in order on the
-// index's own publish thread; a query that was waiting on the searcher a publish replaces runs
-// again on the new one. The destructor first lets the background publishes
-// already asked for finish, then stops the searcher's worker.
+// of them is held while waiting for the main thread. Background publishes
+// run on the shared background pool and keep the index alive until they have
+// reported, so the index may end on such a thread. A query that was waiting
+// on the searcher a publish replaces runs again on the new one. The
+// destructor stops the searcher's worker and joins it.
 class QXIndex : public std::enable_shared_from_this<QXIndex> {
  public:
   using SearchCallback = QXIndexSearcher::SearchCallback;
@@ -87,8 +84,9 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   // NoBackup forms mark it as excluded from backups.
   bool publishChanges();
   bool publishChangesNoBackup();
-  // On a new background thread; the delegate's didPublishedChanges... reports
-  // the outcome on that thread. Nothing happens when nothing changed.
+  // On a background thread of the process's shared pool; the delegate's
+  // didPublishedChanges... reports the outcome on that thread. The publish
+  // keeps the index alive until then. Nothing happens when nothing changed.
   void publishChangesInBackground();
   void publishChangesInBackgroundNoBackup();
   void increaseCompression(bool compact);
@@ -142,7 +140,6 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   // The searcher under indexMutex_ (which the caller holds).
   QXIndexSearcher* current() { return searcher_.get(); }
   Entries& loadedEntries();
-  bool hasSomethingToPublish();
   // Compiles and swaps; raises what compiling raises.
   bool startIndexing(bool allowBackup);
   void publishInBackground(bool allowBackup);
@@ -172,7 +169,4 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   int64_t nbCharsDist1_ = -1;
   int64_t nbCharsDist2_ = -1;
   bool verbose_ = false;
-
-  // The background publishes; started on first use.
-  std::unique_ptr<base::SerialQueue> publishQueue_;
 };

@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "searchindex/datastructure/index/IndexHeader.h"
 #include "searchindex/objects/ObjectsTestSupport.h"
 #include "searchindex/objects/QXHighlightResult.h"
@@ -362,6 +363,9 @@ TEST_F(IndexTest, ReleasingTheIndexFinishesItsBackgroundPublishes) {
   index->setEntry(record("1", {"Tour Eiffel"}));
   index->publishChangesInBackground();
   index.reset();
+  base::drainGlobalQueues();
+  ASSERT_EQ(delegate_->publishedCount(), 1u);
+  EXPECT_TRUE(delegate_->published[0].status);
   const auto reopened = hubIndex();
   EXPECT_EQ(keys(reopened->getAllPublishedEntriesByUID()), std::vector<std::string>{"1"});
 }
