@@ -1,0 +1,78 @@
+#pragma once
+
+#include <climits>
+#include <memory>
+
+struct renderer_tile_params;
+namespace gfx {
+class GraphicsContext;
+}
+
+// A rectangle handed to the renderer: left, bottom, right, top in
+// spherical-mercator metres times 100, narrowed to single precision.
+struct ORVRendererRect {
+  float left = 0;
+  float bottom = 0;
+  float right = 0;
+  float top = 0;
+};
+
+// The vector renderer as the tile source uses it: the renderer's entry
+// functions behind an interface, so the tile road can be driven by a fake in
+// tests. ORVVectorTileRenderer is the real one.
+//
+// Contract: the renderer keeps process-wide state without locks of its own.
+// Every call is made while holding ORVMapTileDataSource::renderLock(), one
+// thread at a time, and `started` is guarded by that lock. Pointing the
+// renderer at a map (useDatabases) and drawing it (mapGoogle) happen within
+// one hold. Implementations report failures as results; an exception that
+// escapes anyway is caught by the tile source, which then serves no image.
+class ORVTileRenderer {
+ public:
+  // mapGoogle results.
+  static constexpr int kDrawn = 0;
+  static constexpr int kStandardError = 1;  // drawn up to an error; usable, not cached
+  static constexpr int kConfigError = 2;    // as kStandardError
+  static constexpr int kFailed = 3;         // the tile is not usable
+  // init and useDatabases instead of a map version: the map or its style
+  // could not be opened.
+  static constexpr int kOpenFailed = INT_MIN;
+
+  // The vector renderer of the process (one per process: its state is global).
+  static std::shared_ptr<ORVTileRenderer> vectorRenderer();
+
+  virtual ~ORVTileRenderer() = default;
+
+  // Starts the renderer (bitmap side `width` = `height` pixels, content
+  // scale, caption language and mode, the user's language) on a map and its
+  // style; returns the map version or kOpenFailed. Strings are UTF-8; a null
+  // string is "not given".
+  virtual int init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
+                   const char* stylePath, const char* captionLanguage, int captionMode,
+                   const char* userLanguage, int width, double contentScale, int height,
+                   bool isBinaryMap) = 0;
+  // Points the started renderer at a map and style (free when unchanged);
+  // returns the map version or kOpenFailed.
+  virtual int useDatabases(const char* basePath, const char* mapPath,
+                           const char* styleDirectoryPath, const char* stylePath,
+                           int isBinaryMap) = 0;
+  // Caption language (null: keep it) and mode; 0 when neither changed.
+  virtual int setMapUserLanguage(const char* captionLanguage, int captionMode) = 0;
+  // Draws the map in use into the tile bitmap (y up); a result above.
+  virtual int mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
+                        renderer_tile_params& params, const ORVRendererRect& tile,
+                        const ORVRendererRect& map) = 0;
+  // Paints the background of one map's part of the tile.
+  virtual void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width,
+                             int height, int isFirstMap, const char* stylePath,
+                             const ORVRendererRect& tile, const ORVRendererRect& map) = 0;
+  virtual void freeFeatureCaches() = 0;
+  virtual void setFeatureCacheSize(int size) = 0;
+
+  // Whether init() has run; set by the tile source. Guarded by the render lock.
+  bool started() const { return started_; }
+  void setStarted() { started_ = true; }
+
+ private:
+  bool started_ = false;
+};

@@ -1,0 +1,53 @@
+#include "mapview/TileTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/ORVMapCatalogue.h"
+#include "catalogue/ORVMapDatabasePool.h"
+#include "catalogue/ORVMapsList.h"
+#include "mapview/ORVTileCache.h"
+#include "mapview/ORVTileCacheThread.h"
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace tiletest {
+
+void resetTileRoadState() {
+  ORVTileCacheThread::resetSharedInstanceForTesting();
+  ORVTileCache::resetCorruptionReportsForTesting();
+  ORVMapDatabasePool::sharedInstance()->resetForTesting();
+  ORVMapsList::resetForTesting();
+  ORVMapCatalogue::resetForTesting();
+  ORVShellSetup::resetCachesForTesting();
+}
+
+void TileTest::SetUp() {
+  resetTileRoadState();
+  base::files::createDirectories(resourcesDirectory());
+  base::files::writeFileAtomically(base::files::join(resourcesDirectory(), "Info.json"),
+                                   R"({"CFBundleIdentifier": "com.orvane.citymaps",
+                                       "CFBundleDisplayName": "Orvane", "CFBundleName": "Orvane",
+                                       "CFBundleShortVersionString": "1.0"})");
+  ORVLaunchOptions options;
+  options.bundleIdentifier = "com.orvane.citymaps";
+  options.storage = storageDirectory();
+  options.resources = resourcesDirectory();
+  options.userDefaultsPath = temp_.file("defaults.json");
+  std::string error;
+  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+  ORVShellSetup::resetCachesForTesting();
+}
+
+void TileTest::TearDown() {
+  resetTileRoadState();
+}
+
+std::string TileTest::cachesDirectory() const {
+  return base::paths().caches;
+}
+
+}  // namespace tiletest
