@@ -106,8 +106,15 @@ void ORVTileCacheThread::runScheduled(const WorkKey& key) {
     if (it == pending_.end()) return;  // already run by a flush
     work = std::move(it->second);
     pending_.erase(it);
+    ++running_;
   }
-  run(*work);
+  runAndCount(*work);
+}
+
+void ORVTileCacheThread::runAndCount(Work& work) {
+  run(work);
+  std::lock_guard lock(pendingMutex_);
+  --running_;
 }
 
 void ORVTileCacheThread::flushPendingWork() {
@@ -119,8 +126,9 @@ void ORVTileCacheThread::flushPendingWork() {
         if (pending_.empty()) return;
         work = std::move(pending_.begin()->second);
         pending_.erase(pending_.begin());
+        ++running_;
       }
-      run(*work);
+      runAndCount(*work);
     }
   };
   if (thread_.isRunning()) {
@@ -132,7 +140,7 @@ void ORVTileCacheThread::flushPendingWork() {
 
 std::size_t ORVTileCacheThread::pendingCount() const {
   std::lock_guard lock(pendingMutex_);
-  return pending_.size();
+  return pending_.size() + running_;
 }
 
 void ORVTileCacheThread::run(Work& work) {

@@ -87,7 +87,7 @@ class ORVTileCacheThread {
   // the thread, and returns when they are done. For tests and for programs
   // that end before the delays pass (a command-line tool).
   void flushPendingWork();
-  // Writes and trims scheduled and not yet run.
+  // Writes and trims scheduled and not yet finished.
   std::size_t pendingCount() const;
 
   // Stops and forgets the shared instance (its unwritten work is dropped).
@@ -105,6 +105,8 @@ class ORVTileCacheThread {
   // On the thread: runs the scheduled item `key` unless it already ran.
   void runScheduled(const WorkKey& key);
   void run(Work& work);
+  // run(), then counts the work as finished.
+  void runAndCount(Work& work);
   void write(ORVTileCacheWrite& params);
   void trim(const ORVTileCacheTrim& params);
 
@@ -114,6 +116,7 @@ class ORVTileCacheThread {
   mutable std::mutex pendingMutex_;
   // Guarded by pendingMutex_: work not yet run.
   std::map<WorkKey, Work> pending_;
+  std::size_t running_ = 0;  // taken from pending_ and not finished
   std::uint64_t nextId_ = 1;
 
   // Last member: stopped first, so no scheduled work outlives the fields.
