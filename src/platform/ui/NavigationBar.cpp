@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/BarItemView.h"
 #include "platform/ui/Label.h"
@@ -202,8 +203,10 @@ void NavigationBar::layoutSubviews() {
   } else {
     titleLabel_->setHidden(!top || top->title().empty());
     titleLabel_->setText(top ? top->title() : "");
+    const auto look = Appearance::resolve(Appearance::Kind::NavigationBar, *this);
+    const BarStyle style = look.barStyle.value_or(barStyle_);
     titleLabel_->setTextColor(titleAttributes_.foregroundColor.value_or(
-        barStyle_ == BarStyle::Black ? Color::white(1) : Color::black()));
+        look.titleTextColor.value_or(style == BarStyle::Black ? Color::white(1) : Color::black())));
     if (titleAttributes_.font) titleLabel_->setFont(*titleAttributes_.font);
     titleLabel_->setFrame(Rect(w / 2 - room / 2, (h - 22) / 2, room, 22));
   }
@@ -232,7 +235,15 @@ void NavigationBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   }
   if (pos == BarPosition::TopAttached)
     area = Rect(area.x, area.y - 20, area.width, area.height + 20);
-  detail::drawBarBackground(ctx, area, backgroundImage_, barTintColor_, barStyle_, false);
+  const auto look = Appearance::resolve(Appearance::Kind::NavigationBar, *this);
+  const std::optional<Color> tint =
+      barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
+  detail::drawBarBackground(ctx, area, backgroundImage_, tint, look.barStyle.value_or(barStyle_),
+                            false);
+}
+
+std::optional<Color> NavigationBar::appearanceTintColor() const {
+  return Appearance::resolve(Appearance::Kind::NavigationBar, *this).tintColor;
 }
 
 }  // namespace ui

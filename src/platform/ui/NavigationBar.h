@@ -89,6 +89,7 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   Size sizeThatFits(const Size& size) const override;
   void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  std::optional<Color> appearanceTintColor() const override;
 
  private:
   std::vector<std::shared_ptr<NavigationItem>> items_;

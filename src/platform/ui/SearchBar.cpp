@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -241,9 +242,13 @@ void SearchBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   if (!img.isNull()) {
     ctx.drawImage(img, bounds());
   } else {
-    ctx.setFillColor(barTintColor_ ? *barTintColor_
-                                   : (barStyle_ == BarStyle::Black ? Color::white(0.15)
-                                                                   : Color::rgb255(201, 201, 206)));
+    const auto look = Appearance::resolve(Appearance::Kind::SearchBar, *this);
+    const std::optional<Color> tint =
+        barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
+    ctx.setFillColor(tint ? *tint
+                          : (look.barStyle.value_or(barStyle_) == BarStyle::Black
+                                 ? Color::white(0.15)
+                                 : Color::rgb255(201, 201, 206)));
     ctx.fillRect(bounds());
   }
   if (!prompt_.empty()) {
@@ -253,6 +258,10 @@ void SearchBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
     ctx.setFillColor(Color::white(0.3));
     ctx.drawText(prompt_, Rect(0, 8, bounds().width, 20), style);
   }
+}
+
+std::optional<Color> SearchBar::appearanceTintColor() const {
+  return Appearance::resolve(Appearance::Kind::SearchBar, *this).tintColor;
 }
 
 }  // namespace ui

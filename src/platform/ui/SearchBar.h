@@ -101,6 +101,7 @@ class SearchBar : public View {
   void layoutSubviews() override;
   Size sizeThatFits(const Size& size) const override;
   void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  std::optional<Color> appearanceTintColor() const override;
 
   // Used by a search display controller that works with this bar.
   void setDisplayController(std::weak_ptr<SearchDisplayController> controller) {

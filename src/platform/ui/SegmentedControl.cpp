@@ -4,6 +4,7 @@
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
+#include "platform/ui/Appearance.h"
 
 namespace ui {
 
@@ -202,6 +203,10 @@ void SegmentedControl::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   ctx.beginPath();
   ctx.addPath(outline);
   ctx.strokePath();
+}
+
+std::optional<Color> SegmentedControl::appearanceTintColor() const {
+  return Appearance::resolve(Appearance::Kind::SegmentedControl, *this).tintColor;
 }
 
 }  // namespace ui

@@ -47,6 +47,7 @@ class SegmentedControl : public Control {
 
   Size sizeThatFits(const Size& size) const override;
   void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  std::optional<Color> appearanceTintColor() const override;
 
  protected:
   void endTrackingWithTouch(const Touch& touch) override;

@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/TableViewCell.h"
@@ -121,6 +122,12 @@ void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
 void TableView::setSeparatorColor(const Color& color) {
   separatorColor_ = color;
   for (auto& [ip, cell] : visible_) cell->setNeedsDisplay();
+}
+
+EdgeInsets TableView::separatorInset() const {
+  if (separatorInset_) return *separatorInset_;
+  return Appearance::resolve(Appearance::Kind::TableView, *this)
+      .separatorInset.value_or(EdgeInsets{0, 15, 0, 0});
 }
 
 void TableView::setSeparatorInset(const EdgeInsets& insets) {
@@ -268,7 +275,6 @@ Rect TableView::rectForFooterInSection(int section) {
 
 std::optional<IndexPath> TableView::rowAtContentPoint(const Point& p) {
   ensureGeometry();
-  if (p.x < 0 || p.x >= bounds().width) return std::nullopt;
   auto it = std::upper_bound(geometry_.begin(), geometry_.end(), p.y,
                              [](double y, const SectionGeometry& g) { return y < g.top; });
   if (it == geometry_.begin()) return std::nullopt;

@@ -174,7 +174,8 @@ class TableView : public ScrollView {
   void setSeparatorStyle(TableViewCellSeparatorStyle style);
   Color separatorColor() const { return separatorColor_; }
   void setSeparatorColor(const Color& color);
-  EdgeInsets separatorInset() const { return separatorInset_; }
+  // The explicit inset, else the application-wide look's, else 15 points on the left.
+  EdgeInsets separatorInset() const;
   void setSeparatorInset(const EdgeInsets& insets);
   bool allowsSelection() const { return allowsSelection_; }
   void setAllowsSelection(bool on) { allowsSelection_ = on; }
@@ -296,7 +297,7 @@ class TableView : public ScrollView {
   std::shared_ptr<View> backgroundView_;
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
   Color separatorColor_ = Color::rgb255(200, 199, 204);
-  EdgeInsets separatorInset_{0, 15, 0, 0};
+  std::optional<EdgeInsets> separatorInset_;
   bool allowsSelection_ = true;
   bool allowsMultipleSelection_ = false;
   bool allowsSelectionDuringEditing_ = false;

@@ -3,6 +3,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/TextUtf16.h"
 
 namespace ui {
@@ -188,6 +189,10 @@ void TextField::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
     ctx.setFillColor(tintColor());
     ctx.fillRect(Rect(x + 1, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
   }
+}
+
+std::optional<Color> TextField::appearanceTintColor() const {
+  return Appearance::resolve(Appearance::Kind::TextField, *this).tintColor;
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Control.h"
@@ -102,6 +103,7 @@ class TextField : public Control {
   bool isTextInput() const override { return true; }
   void touchesEnded(const Touches& touches) override;
   void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  std::optional<Color> appearanceTintColor() const override;
   Size sizeThatFits(const Size& size) const override;
 
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/BarItemView.h"
 
@@ -187,8 +188,16 @@ void Toolbar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   const BarPosition pos = barPosition();
   if (pos == BarPosition::TopAttached)
     area = Rect(area.x, area.y - 20, area.width, area.height + 20);
-  detail::drawBarBackground(ctx, area, backgroundImage(pos, BarMetrics::Default), barTintColor_,
-                            barStyle_, pos != BarPosition::Top && pos != BarPosition::TopAttached);
+  const auto look = Appearance::resolve(Appearance::Kind::Toolbar, *this);
+  const std::optional<Color> tint =
+      barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
+  detail::drawBarBackground(ctx, area, backgroundImage(pos, BarMetrics::Default), tint,
+                            look.barStyle.value_or(barStyle_),
+                            pos != BarPosition::Top && pos != BarPosition::TopAttached);
+}
+
+std::optional<Color> Toolbar::appearanceTintColor() const {
+  return Appearance::resolve(Appearance::Kind::Toolbar, *this).tintColor;
 }
 
 }  // namespace ui

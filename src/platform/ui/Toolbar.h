@@ -52,6 +52,7 @@ class Toolbar : public View {
   void layoutSubviews() override;
   Size sizeThatFits(const Size& size) const override;
   void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  std::optional<Color> appearanceTintColor() const override;
 
  private:
   std::vector<std::shared_ptr<BarButtonItem>> items_;

@@ -118,11 +118,6 @@ void View::setAlpha(double alpha) {
 void View::setHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
-  // A hidden view cannot keep the focus.
-  if (hidden && Responder::currentFirstResponder()) {
-    auto* first = dynamic_cast<View*>(Responder::currentFirstResponder());
-    if (first && (first == this || first->isDescendantOfView(this))) first->resignFirstResponder();
-  }
   if (superview_) superview_->setNeedsLayout();
 }
 
@@ -140,6 +135,7 @@ void View::setBackgroundColor(std::optional<Color> color) {
 Color View::tintColor() const {
   for (const View* v = this; v; v = v->superview_) {
     if (v->tintColor_) return *v->tintColor_;
+    if (auto a = v->appearanceTintColor()) return *a;
   }
   return defaultTintColor();
 }

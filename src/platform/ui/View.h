@@ -63,13 +63,16 @@ class View : public Responder {
   void setClipsToBounds(bool clips);
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(std::optional<Color> color);
-  // The tint: this view's own, else the nearest ancestor's, else the standard blue.
+  // The tint: this view's own (or its kind's application-wide look), else
+  // the nearest ancestor's, else the standard blue.
   Color tintColor() const;
   void setTintColor(std::optional<Color> color);
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode) { contentMode_ = mode; }
   Layer& layer() { return layer_; }
   const Layer& layer() const { return layer_; }
+  // The tint that the application-wide look gives views of this kind here.
+  virtual std::optional<Color> appearanceTintColor() const { return std::nullopt; }
 
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }

@@ -9,6 +9,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/BarItemView.h"
@@ -135,6 +136,7 @@ void resetForTesting() {
   for (auto& s : ActionSheet::visibleActionSheets()) s->dismissWithClickedButtonIndex(-1, false);
   for (auto& p : PopoverController::visiblePopovers()) p->dismissPopoverAnimated(false);
   View::setAnimationsEnabled(true);
+  Appearance::resetForTesting();
   Application::sharedApplication().resetForTesting();
 }
 

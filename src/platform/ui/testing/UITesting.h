@@ -69,7 +69,7 @@ bool isOnScreen(const View& view);
 
 // Back to a fresh kit between tests: dismisses the alerts, action sheets and
 // popovers on screen, resets the application object (idiom phone, scale 2)
-// and turns animations on.
+// and the application-wide looks, and turns animations on.
 void resetForTesting();
 
 // The key window (the last visible window when none is key), or null.

@@ -1,0 +1,77 @@
+// Application-wide looks of bars and controls, with containment.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverHost.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace uitest {
+namespace {
+
+using namespace ui;
+using A = Appearance;
+
+class AppearanceTest : public UiTest {};
+
+TEST_F(AppearanceTest, KindsAndContainersResolveFromTheNarrowestScope) {
+  const Color red = Color::rgb255(247, 70, 61);
+  const Color white = Color::white(1);
+  const Color blue = Color::rgb255(0, 122, 255);
+  const Color field = Color::rgb255(66, 107, 242);
+  A::forKind(A::Kind::NavigationBar).barTintColor = red;
+  A::forKind(A::Kind::NavigationBar).tintColor = white;
+  A::forKind(A::Kind::NavigationBar).titleTextColor = Color::rgb255(133, 12, 20);
+  A::forKind(A::Kind::Toolbar).tintColor = blue;
+  A::forKind(A::Kind::SegmentedControl).tintColor = blue;
+  A::forKind(A::Kind::SearchBar, A::Container::NavigationBar).tintColor = white;
+  A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor = field;
+  A::forKind(A::Kind::Toolbar, A::Container::Popover).barTintColor = std::optional<Color>();
+  A::forKind(A::Kind::TableView).separatorInset = EdgeInsets{0, 20, 0, 0};
+
+  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  auto window = showInWindow(nav);
+  auto bar = nav->navigationBar();
+  EXPECT_EQ(bar->tintColor(), white);
+  EXPECT_EQ(A::resolve(A::Kind::NavigationBar, *bar).barTintColor, std::optional<Color>(red));
+  EXPECT_EQ(nav->toolbar()->tintColor(), blue);
+
+  // A search bar in the navigation bar, and the field inside it.
+  auto search = std::make_shared<SearchBar>(Rect(0, 0, 320, 44));
+  bar->addSubview(search);
+  EXPECT_EQ(search->tintColor(), white);
+  EXPECT_EQ(search->searchField()->tintColor(), field);
+  auto loose = std::make_shared<SearchBar>();
+  EXPECT_EQ(loose->tintColor(), defaultTintColor()) << "outside a navigation bar: the default";
+  EXPECT_EQ(loose->searchField()->tintColor(), field) << "any search bar's field";
+
+  // A value set on the view wins; the popover's toolbar drops the tint.
+  auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"A", "B"});
+  EXPECT_EQ(segments->tintColor(), blue);
+  segments->setTintColor(red);
+  EXPECT_EQ(segments->tintColor(), red);
+  A::forKind(A::Kind::Toolbar).barTintColor = red;
+  auto toolbar = std::make_shared<Toolbar>();
+  EXPECT_EQ(A::resolve(A::Kind::Toolbar, *toolbar).barTintColor.value_or(std::nullopt), red);
+  auto host = std::make_shared<PopoverHost>(Rect(0, 0, 768, 1024));
+  auto inPopover = std::make_shared<Toolbar>();
+  host->setContentView(inPopover);
+  const auto popoverTint = A::resolve(A::Kind::Toolbar, *inPopover).barTintColor;
+  ASSERT_TRUE(popoverTint) << "set for toolbars in popovers";
+  EXPECT_FALSE(*popoverTint) << "to the kit's own colour, not the red of all toolbars";
+  TableView table;
+  EXPECT_EQ(table.separatorInset(), (EdgeInsets{0, 20, 0, 0}));
+  table.setSeparatorInset({0, 0, 0, 0});
+  EXPECT_EQ(table.separatorInset(), EdgeInsets{});
+}
+
+}  // namespace
+}  // namespace uitest
