@@ -32,6 +32,15 @@ find_package(BZip2 REQUIRED)
 add_library(orv::bzip2 INTERFACE IMPORTED GLOBAL)
 target_link_libraries(orv::bzip2 INTERFACE BZip2::BZip2)
 
+# libosmium and protozero (header-only): OpenStreetMap files for citygen. PBF
+# blocks need zlib, OSM XML needs expat; the reader runs worker threads.
+find_path(OSMIUM_INCLUDE_DIR osmium/osm.hpp REQUIRED)
+find_path(PROTOZERO_INCLUDE_DIR protozero/pbf_reader.hpp REQUIRED)
+orv_pkg(expat expat)
+add_library(orv::osmium INTERFACE IMPORTED GLOBAL)
+target_include_directories(orv::osmium SYSTEM INTERFACE ${OSMIUM_INCLUDE_DIR} ${PROTOZERO_INCLUDE_DIR})
+target_link_libraries(orv::osmium INTERFACE orv::zlib orv::expat Threads::Threads)
+
 add_library(orv::json INTERFACE IMPORTED GLOBAL)
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(orv::json INTERFACE nlohmann_json::nlohmann_json)

@@ -9,6 +9,8 @@
 //       the downloadable-maps catalogue database
 //   citygen binarymap | style | addon ...
 //       the renderer's binary map, style and add-on tables (RendererCommands.h)
+//   citygen osm ...
+//       a whole city package from OpenStreetMap data (OsmCommands.h)
 #include <exception>
 #include <iostream>
 
@@ -16,6 +18,7 @@
 #include "citygen/CatalogueWriter.h"
 #include "citygen/CategoryDatabaseWriter.h"
 #include "citygen/CityDescription.h"
+#include "citygen/OsmCommands.h"
 #include "citygen/PackageWriter.h"
 #include "citygen/RendererCommands.h"
 #include "platform/base/CommandLine.h"
@@ -28,7 +31,7 @@ constexpr const char* kUsage =
     "       citygen catalogue --in CATALOGUE.json --out FILE\n";
 
 void printUsage() {
-  std::cerr << kUsage << citygen::kRendererCommandsUsage;
+  std::cerr << kUsage << citygen::kRendererCommandsUsage << citygen::kOsmCommandUsage;
 }
 
 int run(const base::CommandLine& args) {
@@ -43,6 +46,9 @@ int run(const base::CommandLine& args) {
   std::string report;
   if (auto rendererStatus = citygen::runRendererCommand(command, args, report)) {
     status = *rendererStatus;
+    if (status.ok()) std::cout << report << "\n";
+  } else if (auto osmStatus = citygen::runOsmCommand(command, args, report)) {
+    status = *osmStatus;
     if (status.ok()) std::cout << report << "\n";
   } else if (command == "package" && args.value("city") && out) {
     const auto city = citygen::loadCityDescription(*args.value("city"), status);

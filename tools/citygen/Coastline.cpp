@@ -1,0 +1,203 @@
+#include "citygen/Coastline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace citygen::geo {
+
+namespace {
+
+// Coastline ways joined end to end; closed when it returns to its start.
+struct Chain {
+  Run points;
+  bool closed = false;
+};
+
+std::vector<Chain> chainWays(const std::vector<CoastWay>& coast) {
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> byFirstNode;
+  std::unordered_map<std::int64_t, int> endingAt;
+  for (std::size_t i = 0; i < coast.size(); ++i) {
+    if (coast[i].firstNode != 0) byFirstNode[coast[i].firstNode].push_back(i);
+    if (coast[i].lastNode != 0) ++endingAt[coast[i].lastNode];
+  }
+  std::vector<bool> used(coast.size(), false);
+  std::vector<Chain> chains;
+  const auto follow = [&](std::size_t start) {
+    Chain chain;
+    chain.points = coast[start].points;
+    used[start] = true;
+    const std::int64_t origin = coast[start].firstNode;
+    std::int64_t end = coast[start].lastNode;
+    while (end != 0 && end != origin) {
+      const auto it = byFirstNode.find(end);
+      if (it == byFirstNode.end()) break;
+      const auto next = std::find_if(it->second.begin(), it->second.end(),
+                                     [&](std::size_t k) { return !used[k]; });
+      if (next == it->second.end()) break;
+      used[*next] = true;
+      const Run& more = coast[*next].points;
+      chain.points.insert(chain.points.end(), more.begin() + (more.empty() ? 0 : 1), more.end());
+      end = coast[*next].lastNode;
+    }
+    chain.closed = origin != 0 && end == origin && chain.points.size() >= 4;
+    if (chain.points.size() >= 2) chains.push_back(std::move(chain));
+  };
+  // Chains that begin where no way ends first, then the rings that remain.
+  for (std::size_t i = 0; i < coast.size(); ++i) {
+    if (!used[i] && (coast[i].firstNode == 0 || endingAt[coast[i].firstNode] == 0)) follow(i);
+  }
+  for (std::size_t i = 0; i < coast.size(); ++i) {
+    if (!used[i]) follow(i);
+  }
+  return chains;
+}
+
+// The position of a point on the box's edge, counted counter-clockwise from
+// the south-west corner; a point off the edge counts as its nearest edge point.
+class Perimeter {
+ public:
+  explicit Perimeter(const MercatorBox& box) : box_(box), w_(box.width()), h_(box.height()) {}
+
+  double total() const { return 2 * (w_ + h_); }
+
+  double position(const MercatorPoint& p) const {
+    const double south = std::abs(p.y - box_.minY);
+    const double east = std::abs(p.x - box_.maxX);
+    const double north = std::abs(p.y - box_.maxY);
+    const double west = std::abs(p.x - box_.minX);
+    const double nearest = std::min({south, east, north, west});
+    if (nearest == south) return std::clamp(p.x - box_.minX, 0.0, w_);
+    if (nearest == east) return w_ + std::clamp(p.y - box_.minY, 0.0, h_);
+    if (nearest == north) return w_ + h_ + std::clamp(box_.maxX - p.x, 0.0, w_);
+    return 2 * w_ + h_ + std::clamp(box_.maxY - p.y, 0.0, h_);
+  }
+
+  MercatorPoint pointAt(double t) const {
+    if (t <= w_) return {box_.minX + t, box_.minY};
+    if (t <= w_ + h_) return {box_.maxX, box_.minY + (t - w_)};
+    if (t <= 2 * w_ + h_) return {box_.maxX - (t - w_ - h_), box_.maxY};
+    return {box_.minX, box_.maxY - (t - 2 * w_ - h_)};
+  }
+
+  // The corners passed going counter-clockwise from `from` to `to`.
+  std::vector<MercatorPoint> cornersBetween(double from, double to) const {
+    const double span = forward(from, to);
+    std::vector<std::pair<double, MercatorPoint>> passed;
+    const double corners[4] = {0, w_, w_ + h_, 2 * w_ + h_};
+    for (double c : corners) {
+      const double d = forward(from, c);
+      if (d > 0 && d < span) passed.emplace_back(d, pointAt(c));
+    }
+    std::sort(passed.begin(), passed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<MercatorPoint> points;
+    for (const auto& [d, p] : passed) points.push_back(p);
+    return points;
+  }
+
+  // The distance counter-clockwise along the edge from `from` to `to`.
+  double forward(double from, double to) const {
+    double d = std::fmod(to - from, total());
+    if (d < 0) d += total();
+    return d;
+  }
+
+  bool onEdge(const MercatorPoint& p) const {
+    const double tolerance = 1e-6 * std::max(1.0, std::max(w_, h_));
+    return std::min({std::abs(p.y - box_.minY), std::abs(p.x - box_.maxX),
+                     std::abs(p.y - box_.maxY), std::abs(p.x - box_.minX)}) <= tolerance;
+  }
+
+ private:
+  MercatorBox box_;
+  double w_;
+  double h_;
+};
+
+Ring boxRing(const MercatorBox& box) {
+  return {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
+}
+
+}  // namespace
+
+std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box) {
+  if (!(box.width() > 0 && box.height() > 0)) return {};
+  const Perimeter perimeter(box);
+  std::vector<Ring> islands;
+  std::vector<Run> crossings;  // stretches of coast that cross the box, sea on their left
+  for (Chain& chain : chainWays(coast)) {
+    const bool allInside = std::all_of(chain.points.begin(), chain.points.end(),
+                                       [&](const MercatorPoint& p) { return box.contains(p); });
+    if (chain.closed && allInside) {
+      Ring island(chain.points.begin(), chain.points.end() - 1);
+      std::reverse(island.begin(), island.end());
+      islands.push_back(std::move(island));
+      continue;
+    }
+    std::vector<Run> parts = clipRun(chain.points, box);
+    // A ring that starts inside the box continues from its last part into its
+    // first one.
+    if (chain.closed && parts.size() >= 2 && box.contains(chain.points.front())) {
+      Run joined = std::move(parts.back());
+      joined.insert(joined.end(), parts.front().begin() + 1, parts.front().end());
+      parts.pop_back();
+      parts.front() = std::move(joined);
+    }
+    for (Run& part : parts) {
+      std::reverse(part.begin(), part.end());
+      // A coast that stops inside the box is taken straight to the edge.
+      if (!perimeter.onEdge(part.front())) {
+        part.insert(part.begin(), perimeter.pointAt(perimeter.position(part.front())));
+      }
+      if (!perimeter.onEdge(part.back())) {
+        part.push_back(perimeter.pointAt(perimeter.position(part.back())));
+      }
+      crossings.push_back(std::move(part));
+    }
+  }
+
+  std::vector<Ring> rings;
+  if (crossings.empty()) {
+    if (islands.empty()) return {};
+    rings.push_back(boxRing(box));
+  }
+  std::vector<double> starts;
+  std::vector<double> ends;
+  for (const Run& run : crossings) {
+    starts.push_back(perimeter.position(run.front()));
+    ends.push_back(perimeter.position(run.back()));
+  }
+  std::vector<bool> used(crossings.size(), false);
+  for (std::size_t first = 0; first < crossings.size(); ++first) {
+    if (used[first]) continue;
+    Ring ring;
+    std::size_t current = first;
+    // Each stretch joins one ring, so the walk ends after at most all of them.
+    for (std::size_t step = 0; step <= crossings.size(); ++step) {
+      used[current] = true;
+      ring.insert(ring.end(), crossings[current].begin(), crossings[current].end());
+      // The next stretch that begins counter-clockwise from this one's end;
+      // the first stretch closes the ring.
+      std::size_t next = first;
+      double best = perimeter.forward(ends[current], starts[first]);
+      for (std::size_t k = 0; k < crossings.size(); ++k) {
+        if (used[k]) continue;
+        const double d = perimeter.forward(ends[current], starts[k]);
+        if (d < best) {
+          best = d;
+          next = k;
+        }
+      }
+      const auto corners = perimeter.cornersBetween(ends[current], starts[next]);
+      ring.insert(ring.end(), corners.begin(), corners.end());
+      if (next == first) break;
+      current = next;
+    }
+    if (ring.size() >= 3) rings.push_back(std::move(ring));
+  }
+  rings.insert(rings.end(), islands.begin(), islands.end());
+  return rings;
+}
+
+}  // namespace citygen::geo

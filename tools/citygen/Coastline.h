@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "citygen/MercatorGeometry.h"
+
+namespace citygen::geo {
+
+// One coastline way: land lies on its left. Its end node ids join it to the
+// ways before and after it; a way without neighbours is matched by nothing.
+struct CoastWay {
+  std::int64_t firstNode = 0;
+  std::int64_t lastNode = 0;
+  Run points;
+};
+
+// The sea inside a box, as the rings of one polygon to be filled by the
+// non-zero rule: the coastline ways are chained by their end nodes and clipped
+// to the box; every stretch of coast that crosses the box is joined to the
+// next one along the box's edge, counter-clockwise, so that the sea (on the
+// coast's right) is enclosed; islands become holes. With islands only, the
+// whole box is sea around them; without any coast, there is no sea. A chain
+// that ends inside the box (a gap in the data) is taken to the nearest edge.
+std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box);
+
+}  // namespace citygen::geo

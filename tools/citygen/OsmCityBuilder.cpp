@@ -1,0 +1,667 @@
+#include "citygen/OsmCityBuilder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "citygen/AddonFeatureWriter.h"
+#include "citygen/CityDescription.h"
+#include "citygen/Coastline.h"
+#include "citygen/MapDatabaseWriter.h"
+#include "citygen/MercatorGeometry.h"
+#include "citygen/OrvbinWriter.h"
+#include "citygen/OsmCategories.h"
+#include "citygen/OsmStyle.h"
+#include "citygen/PlaceTables.h"
+#include "citygen/SearchTextNormalizer.h"
+#include "citygen/SqliteFile.h"
+#include "citygen/StyleSheetWriter.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+
+namespace citygen {
+
+namespace {
+
+using geo::MercatorPoint;
+using geo::Ring;
+using geo::Run;
+
+// Metres around the extract's box that drawn features keep, so that lines and
+// areas run on past the edge of the last tiles instead of stopping at it.
+constexpr double kClipMargin = 150;
+// Metres by which a feature also counts for the neighbouring base tiles and
+// sub-tiles, so that icons and labels near an edge are drawn on both sides.
+constexpr double kTileMargin = 100;
+// Ids of drawn features that are no place (places use their place id).
+constexpr std::int32_t kFirstPlainFid = 1'000'000;
+// How far the nearest named district may be to lend a place its name.
+constexpr double kDistrictReach = 1500;
+// How far a house number may lie from the street its address names.
+constexpr double kAddressReach = 1000;
+// The level-1 category of hotels, drawn from the add-on database.
+constexpr std::int32_t kHotelCategory = 14;
+// The level-1 category of roads: their places are streets.
+constexpr std::int32_t kRoadCategory = 29;
+
+std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
+  const std::string* value = tags.get(key);
+  if (!value || value->empty()) return std::nullopt;
+  return *value;
+}
+
+std::optional<std::string> firstTag(const osm::Tags& tags,
+                                    std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys) {
+    if (auto value = tag(tags, key)) return value;
+  }
+  return std::nullopt;
+}
+
+// A feature's name, names in the content languages, ref and house number.
+void setTexts(MapFeature& f, const osm::Tags& tags) {
+  f.name = tag(tags, "name");
+  f.nameEn = tag(tags, "name:en");
+  f.nameDe = tag(tags, "name:de");
+  f.nameFr = tag(tags, "name:fr");
+  f.nameEs = tag(tags, "name:es");
+  f.nameIt = tag(tags, "name:it");
+  f.ref = tag(tags, "ref");
+  f.houseNumber = tag(tags, "addr:housenumber");
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+double distance(const MercatorPoint& a, const MercatorPoint& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+Ring project(const std::vector<osm::LonLat>& points) {
+  Ring ring;
+  ring.reserve(points.size());
+  for (const auto& p : points) ring.push_back(geo::toMercator(p));
+  // A ring's closing vertex repeats its first; polygons close by themselves.
+  if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  return ring;
+}
+
+struct ProjectedPolygon {
+  Ring outer;
+  std::vector<Ring> inners;
+  double area = 0;
+};
+
+std::vector<ProjectedPolygon> projectArea(const osm::Area& area) {
+  std::vector<ProjectedPolygon> polygons;
+  for (const osm::Polygon& p : area.polygons) {
+    ProjectedPolygon out;
+    out.outer = project(p.outer);
+    if (out.outer.size() < 3) continue;
+    for (const auto& inner : p.inners) {
+      Ring ring = project(inner);
+      if (ring.size() >= 3) out.inners.push_back(std::move(ring));
+    }
+    out.area = std::abs(geo::signedArea(out.outer));
+    polygons.push_back(std::move(out));
+  }
+  std::sort(polygons.begin(), polygons.end(),
+            [](const auto& a, const auto& b) { return a.area > b.area; });
+  return polygons;
+}
+
+// An administrative area whose name places inside it take at its level.
+struct AdminArea {
+  int level = 0;
+  std::string name;
+  std::vector<ProjectedPolygon> polygons;
+  geo::MercatorBox box;
+
+  bool contains(const MercatorPoint& p) const {
+    if (!box.contains(p)) return false;
+    for (const auto& polygon : polygons) {
+      if (!geo::contains(polygon.outer, p)) continue;
+      if (std::none_of(polygon.inners.begin(), polygon.inners.end(),
+                       [&](const Ring& hole) { return geo::contains(hole, p); })) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// A named district given as a point (place=suburb, quarter, ...).
+struct District {
+  int level = 0;
+  std::string name;
+  MercatorPoint at;
+};
+
+// A street: the named road ways joined end to end.
+struct Street {
+  std::int64_t placeId = 0;
+  std::vector<Run> runs;
+};
+
+// A house number waiting for its street.
+struct PendingAddress {
+  std::string houseNumber;
+  std::string street;
+  MercatorPoint at;
+};
+
+class Import {
+ public:
+  Import(const OsmCategories& categories, const OsmStyle& style, const osm::Extract& extract,
+         const OsmCityIdentity& city)
+      : categories_(categories), style_(style), extract_(extract), city_(city) {}
+
+  Status run(const std::string& mapsDirectory, OsmImportReport& report) {
+    bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
+                                                                       : extract_.dataBounds;
+    if (bounds_.empty()) return Status::failure("the extract holds no positions");
+    box_ = geo::toMercator(bounds_);
+    clipBox_ = box_.grown(kClipMargin);
+
+    collectBoundaries();
+    for (const osm::Node& node : extract_.nodes) addNode(node);
+    for (const osm::Area& area : extract_.areas) {
+      if (!area.fromRelation) areaWays_.insert(area.id);
+    }
+    for (const osm::Way& way : extract_.ways) addWay(way);
+    for (const osm::Area& area : extract_.areas) addArea(area);
+    buildStreets();
+    tieAddresses();
+    addSea(report);
+    assignBoundaries();
+
+    report.bounds = bounds_;
+    report.features = features_.size();
+    report.places = tables_.places.size();
+    report.streets = streetCount_;
+    report.hotels = tables_.addonPlaces.size();
+    report.addresses = tables_.addresses.size();
+    report.boundaries = tables_.boundaries.size();
+    report.incompleteWays = extract_.incompleteWays;
+    report.incompleteRelations = extract_.incompleteRelations;
+    return write(mapsDirectory, report);
+  }
+
+ private:
+  // --- Places -----------------------------------------------------------------------------
+
+  PlaceRow makePlace(std::int32_t type, const osm::Tags& tags, const MercatorPoint& at) {
+    PlaceRow p;
+    p.id = nextPlaceId_++;
+    p.type = type;
+    p.name = tag(tags, "name").value_or("");
+    p.nameEn = tag(tags, "name:en");
+    p.nameDe = tag(tags, "name:de");
+    p.nameFr = tag(tags, "name:fr");
+    p.nameIt = tag(tags, "name:it");
+    p.nameEs = tag(tags, "name:es");
+    const osm::LonLat position = geo::toLonLat(at);
+    p.latitude = position.lat;
+    p.longitude = position.lon;
+    p.phone = firstTag(tags, {"phone", "contact:phone"});
+    p.website = firstTag(tags, {"website", "contact:website", "url"});
+    p.openingHours = tag(tags, "opening_hours");
+    p.houseNumber = tag(tags, "addr:housenumber");
+    p.street = tag(tags, "addr:street");
+    p.cuisine = tag(tags, "cuisine");
+    p.denomination = tag(tags, "denomination");
+    p.operatorName = tag(tags, "operator");
+    if (const auto stars = tag(tags, "stars")) p.rating = parseNumber(*stars);
+    return p;
+  }
+
+  // A place of an object type at a point: a row when it is named and inside
+  // the box, and its icon when a style class draws its category.
+  void addPlace(std::int32_t type, const osm::Tags& tags, const MercatorPoint& at) {
+    const auto lineage = categories_.lineage(type);
+    if (!lineage) return;
+    std::optional<std::int64_t> placeId;
+    const bool hotel = lineage->category == kHotelCategory;
+    if (tag(tags, "name") && box_.contains(at)) {
+      PlaceRow row = makePlace(type, tags, at);
+      placeId = row.id;
+      placePoints_.emplace(row.id, at);
+      (hotel ? tables_.addonPlaces : tables_.places).push_back(std::move(row));
+    }
+    const StyleClass* cls = style_.classForPlace(*lineage);
+    if (!cls || !clipBox_.contains(at)) return;
+    if (cls->addon) {
+      AddonFeature f;
+      f.orvaneId = placeId.value_or(nextFid_++);
+      f.name = tag(tags, "name");
+      f.ruleGroupId = cls->ruleGroup;
+      f.status = 0;
+      f.level = cls->kind;
+      f.type = AddonFeature::Type::Point;
+      f.parts = {{{at}}};
+      addon_.features.push_back(std::move(f));
+      addonClasses_.insert(cls);
+      return;
+    }
+    MapFeature f;
+    f.type = MapFeature::Type::Point;
+    f.parts = {{at}};
+    setTexts(f, tags);
+    addFeature(cls, std::move(f), 0, placeId);
+  }
+
+  void addNode(const osm::Node& node) {
+    const MercatorPoint at = geo::toMercator(node.position);
+    noteAddress(node.tags, at);
+    if (const auto type = categories_.objectTypeFor(node.tags)) {
+      addPlace(*type, node.tags, at);
+      return;
+    }
+    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Point, node.tags)) {
+      if (!clipBox_.contains(at)) return;
+      MapFeature f;
+      f.type = MapFeature::Type::Point;
+      f.parts = {{at}};
+      setTexts(f, node.tags);
+      addFeature(cls, std::move(f), 0, std::nullopt);
+    }
+  }
+
+  void addWay(const osm::Way& way) {
+    std::vector<Run> runs;
+    for (const auto& points : way.runs) {
+      Run run;
+      run.reserve(points.size());
+      for (const auto& p : points) run.push_back(geo::toMercator(p));
+      if (run.size() >= 2) runs.push_back(std::move(run));
+    }
+    if (runs.empty()) return;
+    const std::string* natural = way.tags.get("natural");
+    if (natural && *natural == "coastline") {
+      for (const Run& run : runs) {
+        // Only a whole way can be joined to its neighbours by its end nodes.
+        coast_.push_back({way.complete ? way.firstNode : 0, way.complete ? way.lastNode : 0, run});
+      }
+    }
+    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Line, way.tags)) {
+      MapFeature f;
+      f.type = MapFeature::Type::Line;
+      for (const Run& run : runs) {
+        for (Run& part : geo::clipRun(run, clipBox_)) f.parts.push_back(std::move(part));
+      }
+      if (!f.parts.empty()) {
+        setTexts(f, way.tags);
+        addFeature(cls, std::move(f), 0, std::nullopt);
+      }
+    }
+    const auto type = categories_.objectTypeFor(way.tags);
+    if (!type) return;
+    const auto lineage = categories_.lineage(*type);
+    if (lineage && lineage->category == kRoadCategory) {
+      if (const auto name = tag(way.tags, "name")) {
+        streetPieces_.push_back({*name, &way, *type, std::move(runs)});
+      }
+      return;
+    }
+    // A closed way that became an area is placed from the area.
+    if (way.closed && areaWays_.count(way.id)) return;
+    const Run* longest = &runs.front();
+    for (const Run& run : runs) {
+      if (geo::length(run) > geo::length(*longest)) longest = &run;
+    }
+    addPlace(*type, way.tags, geo::halfway(*longest));
+  }
+
+  void addArea(const osm::Area& area) {
+    const std::vector<ProjectedPolygon> polygons = projectArea(area);
+    if (polygons.empty()) return;
+    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Area, area.tags)) {
+      bool named = false;
+      for (const ProjectedPolygon& polygon : polygons) {
+        MapFeature f;
+        f.type = MapFeature::Type::Polygon;
+        Ring outer = geo::clipRing(polygon.outer, clipBox_);
+        if (outer.size() < 3) continue;
+        // Outer rings counter-clockwise, holes clockwise, for the non-zero rule.
+        if (geo::signedArea(outer) < 0) std::reverse(outer.begin(), outer.end());
+        const double size = geo::signedArea(outer);
+        if (!(size > 0)) continue;
+        f.parts.push_back(std::move(outer));
+        for (const Ring& inner : polygon.inners) {
+          Ring hole = geo::clipRing(inner, clipBox_);
+          if (hole.size() < 3) continue;
+          if (geo::signedArea(hole) > 0) std::reverse(hole.begin(), hole.end());
+          f.parts.push_back(std::move(hole));
+        }
+        // Only the largest part of a multipolygon carries the name, so that
+        // it is labelled once.
+        if (!named) setTexts(f, area.tags);
+        named = true;
+        addFeature(cls, std::move(f), -size, std::nullopt);
+      }
+    }
+    const MercatorPoint inside = geo::insidePoint(polygons.front().outer, polygons.front().inners);
+    noteAddress(area.tags, inside);
+    const std::string* boundary = area.tags.get("boundary");
+    if (boundary && *boundary == "administrative") return;
+    if (const auto type = categories_.objectTypeFor(area.tags)) {
+      const auto lineage = categories_.lineage(*type);
+      if (lineage && lineage->category == kRoadCategory) return;
+      addPlace(*type, area.tags, inside);
+    }
+  }
+
+  // --- Drawn features --------------------------------------------------------------------
+
+  void addFeature(const StyleClass* cls, MapFeature f, double order,
+                  std::optional<std::int64_t> placeId) {
+    // Places keep their id, so that add-on data can refer to them.
+    f.fid = placeId && *placeId < kFirstPlainFid ? static_cast<std::int32_t>(*placeId) : nextFid_++;
+    f.ruleGroupId = cls->ruleGroup;
+    f.kind = cls->kind;
+    f.minZoom = std::max(cls->minZoom, style_.minZoom());
+    binaryClasses_.insert(cls);
+    features_.push_back({std::move(f), order});
+  }
+
+  void addSea(OsmImportReport& report) {
+    const StyleClass* cls = style_.seaClass();
+    if (!cls) return;
+    std::vector<Ring> rings = geo::seaRings(coast_, clipBox_);
+    report.seaRings = rings.size();
+    if (rings.empty()) return;
+    MapFeature f;
+    f.type = MapFeature::Type::Polygon;
+    f.parts = std::move(rings);
+    addFeature(cls, std::move(f), -std::numeric_limits<double>::max(), std::nullopt);
+  }
+
+  // --- Streets and addresses -----------------------------------------------------------------
+
+  struct StreetPiece {
+    std::string name;
+    const osm::Way* way;
+    std::int32_t type;
+    std::vector<Run> runs;
+  };
+
+  void buildStreets() {
+    // Pieces of one name that share an end node form one street.
+    std::vector<std::size_t> parent(streetPieces_.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto find = [&](std::size_t i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    std::unordered_map<std::string, std::size_t> byEnd;
+    for (std::size_t i = 0; i < streetPieces_.size(); ++i) {
+      const StreetPiece& piece = streetPieces_[i];
+      for (std::int64_t node : {piece.way->firstNode, piece.way->lastNode}) {
+        const std::string key = piece.name + '\n' + std::to_string(node);
+        const auto [it, added] = byEnd.emplace(key, i);
+        if (!added) parent[find(i)] = find(it->second);
+      }
+    }
+    std::map<std::size_t, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < streetPieces_.size(); ++i) groups[find(i)].push_back(i);
+    for (const auto& [root, members] : groups) {
+      // The street is placed halfway along its longest stretch inside the box.
+      const StreetPiece* main = nullptr;
+      Run longest;
+      std::int32_t type = std::numeric_limits<std::int32_t>::max();
+      Street street;
+      for (std::size_t index : members) {
+        const StreetPiece& piece = streetPieces_[index];
+        type = std::min(type, piece.type);
+        for (const Run& run : piece.runs) {
+          street.runs.push_back(run);
+          for (Run& part : geo::clipRun(run, box_)) {
+            if (geo::length(part) > geo::length(longest)) {
+              longest = std::move(part);
+              main = &piece;
+            }
+          }
+        }
+      }
+      if (!main) continue;
+      PlaceRow row = makePlace(type, main->way->tags, geo::halfway(longest));
+      street.placeId = row.id;
+      placePoints_.emplace(row.id, geo::halfway(longest));
+      streetsByName_[normalizeSearchText(main->name)].push_back(streets_.size());
+      streets_.push_back(std::move(street));
+      tables_.places.push_back(std::move(row));
+      ++streetCount_;
+    }
+  }
+
+  void noteAddress(const osm::Tags& tags, const MercatorPoint& at) {
+    auto number = tag(tags, "addr:housenumber");
+    auto street = tag(tags, "addr:street");
+    if (!number || !street || !box_.contains(at)) return;
+    pendingAddresses_.push_back({std::move(*number), std::move(*street), at});
+  }
+
+  void tieAddresses() {
+    for (const PendingAddress& a : pendingAddresses_) {
+      const auto it = streetsByName_.find(normalizeSearchText(a.street));
+      if (it == streetsByName_.end()) continue;
+      // The street of that name whose line passes nearest.
+      const Street* best = nullptr;
+      double bestDistance = kAddressReach;
+      for (std::size_t index : it->second) {
+        for (const Run& run : streets_[index].runs) {
+          for (const MercatorPoint& p : run) {
+            const double d = distance(p, a.at);
+            if (d < bestDistance) {
+              bestDistance = d;
+              best = &streets_[index];
+            }
+          }
+        }
+      }
+      if (!best) continue;
+      const osm::LonLat position = geo::toLonLat(a.at);
+      tables_.addresses.push_back({best->placeId, a.houseNumber, position.lat, position.lon});
+    }
+  }
+
+  // --- Districts -----------------------------------------------------------------------
+
+  void collectBoundaries() {
+    for (const osm::Area& area : extract_.areas) {
+      const std::string* boundary = area.tags.get("boundary");
+      const auto name = tag(area.tags, "name");
+      const auto level = tag(area.tags, "admin_level");
+      if (!boundary || *boundary != "administrative" || !name || !level) continue;
+      const auto value = parseNumber(*level);
+      if (!value || *value < 3 || *value > 11) continue;
+      AdminArea admin;
+      admin.level = static_cast<int>(*value);
+      admin.name = *name;
+      admin.polygons = projectArea(area);
+      if (admin.polygons.empty()) continue;
+      admin.box = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+      for (const auto& polygon : admin.polygons) {
+        for (const auto& p : polygon.outer) {
+          admin.box = {std::min(admin.box.minX, p.x), std::min(admin.box.minY, p.y),
+                       std::max(admin.box.maxX, p.x), std::max(admin.box.maxY, p.y)};
+        }
+      }
+      admins_.push_back(std::move(admin));
+    }
+    // The most specific areas first, so that a place takes the first name of a level.
+    std::stable_sort(admins_.begin(), admins_.end(),
+                     [](const AdminArea& a, const AdminArea& b) { return a.level > b.level; });
+    for (const osm::Node& node : extract_.nodes) {
+      const std::string* place = node.tags.get("place");
+      const auto name = tag(node.tags, "name");
+      if (!place || !name) continue;
+      int level = 0;
+      if (*place == "suburb" || *place == "borough") level = 9;
+      if (*place == "quarter" || *place == "neighbourhood") level = 10;
+      if (level != 0) districts_.push_back({level, *name, geo::toMercator(node.position)});
+    }
+  }
+
+  std::int64_t boundaryFor(const MercatorPoint& at) {
+    BoundaryRow row;
+    for (const AdminArea& admin : admins_) {
+      auto& slot = row.levels[static_cast<std::size_t>(admin.level - 3)];
+      if (!slot && admin.contains(at)) slot = admin.name;
+    }
+    const bool hasLocal = row.levels[6] || row.levels[7] || row.levels[8];
+    if (!hasLocal) {
+      const District* nearest = nullptr;
+      double best = kDistrictReach;
+      for (const District& d : districts_) {
+        if (distance(d.at, at) < best) {
+          best = distance(d.at, at);
+          nearest = &d;
+        }
+      }
+      if (nearest) row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
+    }
+    std::string key;
+    for (const auto& name : row.levels) key += (name ? *name : std::string("\x01")) + '\x1f';
+    const auto it = boundaryIds_.find(key);
+    if (it != boundaryIds_.end()) return it->second;
+    row.id = static_cast<std::int64_t>(tables_.boundaries.size()) + 1;
+    boundaryIds_.emplace(key, row.id);
+    tables_.boundaries.push_back(row);
+    return row.id;
+  }
+
+  void assignBoundaries() {
+    for (auto* rows : {&tables_.places, &tables_.addonPlaces}) {
+      for (PlaceRow& p : *rows) p.boundaryId = boundaryFor(placePoints_.at(p.id));
+    }
+    // Every place joins a boundary row; a city without any keeps one empty row.
+    if (tables_.boundaries.empty()) tables_.boundaries.push_back(BoundaryRow{1, {}, {}});
+  }
+
+  // --- Files ---------------------------------------------------------------------------
+
+  Status write(const std::string& mapsDirectory, OsmImportReport& report) {
+    if (!isPlainName(city_.baseName)) {
+      return Status::failure("base name \"" + city_.baseName + "\" is not plain");
+    }
+    if (!base::files::createDirectories(mapsDirectory)) {
+      return Status::failure("cannot create " + mapsDirectory);
+    }
+    const std::string base = base::files::join(mapsDirectory, city_.baseName);
+    report.mapDatabasePath = base + ".orvdb";
+    report.binaryMapPath = base + ".orvbin";
+    report.addonDatabasePath = base + ".orvdbAddon";
+    report.styleDirectory = base::files::join(
+        mapsDirectory, StyleSheetWriter::directoryName(
+                           "orvane", StyleSheetWriter::effectiveTimeStamp("orvane", 0)));
+
+    MapConfig config;
+    config.center = {(bounds_.south + bounds_.north) / 2, (bounds_.west + bounds_.east) / 2};
+    config.northWest = {bounds_.north, bounds_.west};
+    config.southEast = {bounds_.south, bounds_.east};
+    config.minZoom = style_.minZoom();
+    config.maxZoom = style_.maxZoom();
+    config.stylesheetName = "orvane";
+    config.stylesheetCreatedAt = 0;
+    Status status = writeSqliteFile(report.mapDatabasePath, [&](base::Database& db) {
+      Status s = MapDatabaseWriter::writeMapConfig(db, config);
+      return s.ok() ? writePlaceTables(db, tables_) : s;
+    });
+    if (!status.ok()) return status;
+
+    status = OrvbinWriter::write(report.binaryMapPath, binaryInput());
+    if (!status.ok()) return status;
+
+    status = writeSqliteFile(report.addonDatabasePath, [&](base::Database& db) {
+      return writeAddonPlaces(db, tables_.addonPlaces);
+    });
+    if (!status.ok()) return status;
+    for (const StyleClass* cls : addonClasses_) {
+      for (std::uint32_t rule : cls->rules) addon_.ruleGroups.emplace_back(cls->ruleGroup, rule);
+    }
+    status = AddonFeatureWriter::write(report.addonDatabasePath, addon_);
+    if (!status.ok()) return status;
+
+    return style_.write(report.styleDirectory, "orvane");
+  }
+
+  BinaryMapInput binaryInput() {
+    BinaryMapInput input;
+    input.version = 32;
+    input.coordinateUnit = 0.01f;
+    input.minZoom = static_cast<std::uint8_t>(style_.minZoom());
+    input.maxZoom = static_cast<std::uint8_t>(style_.maxZoom());
+    input.tiles = BaseTileRange{grid::tileColumn(clipBox_.minX), grid::tileRow(clipBox_.maxY),
+                                grid::tileColumn(clipBox_.maxX), grid::tileRow(clipBox_.minY)};
+    input.margin = kTileMargin;
+    input.ruleGroups = style_.ruleGroups({binaryClasses_.begin(), binaryClasses_.end()});
+    // By kind, larger areas first within a kind, else in reading order.
+    std::stable_sort(features_.begin(), features_.end(), [](const auto& a, const auto& b) {
+      if (a.feature.kind != b.feature.kind) return a.feature.kind < b.feature.kind;
+      return a.order < b.order;
+    });
+    input.features.reserve(features_.size());
+    for (auto& entry : features_) input.features.push_back(std::move(entry.feature));
+    features_.clear();
+    return input;
+  }
+
+  struct OrderedFeature {
+    MapFeature feature;
+    double order;
+  };
+
+  const OsmCategories& categories_;
+  const OsmStyle& style_;
+  const osm::Extract& extract_;
+  const OsmCityIdentity& city_;
+
+  osm::Bounds bounds_;
+  geo::MercatorBox box_;
+  geo::MercatorBox clipBox_;
+  std::int64_t nextPlaceId_ = 1;
+  std::int32_t nextFid_ = kFirstPlainFid;
+
+  std::vector<OrderedFeature> features_;
+  std::set<const StyleClass*> binaryClasses_;
+  std::set<const StyleClass*> addonClasses_;
+  AddonContents addon_;
+  PlaceTables tables_;
+  std::unordered_map<std::int64_t, MercatorPoint> placePoints_;
+  std::unordered_set<std::int64_t> areaWays_;
+  std::vector<geo::CoastWay> coast_;
+  std::vector<StreetPiece> streetPieces_;
+  std::vector<Street> streets_;
+  std::unordered_map<std::string, std::vector<std::size_t>> streetsByName_;
+  std::size_t streetCount_ = 0;
+  std::vector<PendingAddress> pendingAddresses_;
+  std::vector<AdminArea> admins_;
+  std::vector<District> districts_;
+  std::map<std::string, std::int64_t> boundaryIds_;
+};
+
+}  // namespace
+
+OsmCityBuilder::OsmCityBuilder(const OsmCategories& categories, const OsmStyle& style)
+    : categories_(categories), style_(style) {}
+
+Status OsmCityBuilder::build(const osm::Extract& extract, const OsmCityIdentity& city,
+                             const std::string& mapsDirectory, OsmImportReport* report) const {
+  OsmImportReport local;
+  Import import(categories_, style_, extract, city);
+  return import.run(mapsDirectory, report ? *report : local);
+}
+
+}  // namespace citygen

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "citygen/OsmExtract.h"
+#include "citygen/Status.h"
+
+namespace citygen {
+
+class OsmCategories;
+class OsmStyle;
+
+// The identity of a city package built from an OpenStreetMap extract.
+struct OsmCityIdentity {
+  std::int64_t mapId = 0;
+  std::string name;
+  std::string country;
+  // 40 or above: the program searches the map through its index.
+  std::int64_t version = 44;
+  // Letters, digits, "_" and "-": the base name of every file of the package.
+  std::string baseName;
+};
+
+// What an import made, for the command's report and for tests.
+struct OsmImportReport {
+  osm::Bounds bounds;
+  std::size_t features = 0;    // of the binary map, before they are cut into tiles
+  std::size_t places = 0;      // rows of mm_object
+  std::size_t streets = 0;     // of them, streets
+  std::size_t hotels = 0;      // rows of the add-on database
+  std::size_t addresses = 0;   // rows of ORV_ADDRESSES
+  std::size_t boundaries = 0;  // rows of orv_aggregated_boundaries
+  std::size_t seaRings = 0;
+  std::size_t incompleteWays = 0;
+  std::size_t incompleteRelations = 0;
+  std::string mapDatabasePath;
+  std::string binaryMapPath;
+  std::string addonDatabasePath;
+  std::string styleDirectory;
+};
+
+// Builds a complete city package from an extract into a maps directory:
+//  - "<base>.orvdb": MAP_CONFIG (the extract's box, the style's zoom range, the
+//    style sheet "orvane" with time stamp 0) and the place tables
+//    (PlaceTables.h): every named object that the categories give an object
+//    type, streets joined from the ways of one name, house numbers tied to
+//    their street, district names from complete administrative boundaries or
+//    the nearest named district;
+//  - "<base>.orvbin": every object that a style class draws, clipped to the
+//    box and a margin, in the order of the classes' kinds (larger areas
+//    first), the sea made from the coastline, and the places' icons;
+//  - "<base>.orvdbAddon": the hotels (object types under category 14) as
+//    places and as drawn features;
+//  - the style-sheet directory "orvane_1373637631" with the style database
+//    and its icons.
+// Files of the same names are replaced, each one whole. Objects clipped at
+// the edge of the extract are kept as far as they go.
+class OsmCityBuilder {
+ public:
+  OsmCityBuilder(const OsmCategories& categories, const OsmStyle& style);
+
+  Status build(const osm::Extract& extract, const OsmCityIdentity& city,
+               const std::string& mapsDirectory, OsmImportReport* report = nullptr) const;
+
+ private:
+  const OsmCategories& categories_;
+  const OsmStyle& style_;
+};
+
+}  // namespace citygen

@@ -1,0 +1,131 @@
+#include "citygen/OsmCommands.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "citygen/CategoryDatabaseWriter.h"
+#include "citygen/OsmCategories.h"
+#include "citygen/OsmCityBuilder.h"
+#include "citygen/OsmExtract.h"
+#include "citygen/OsmStyle.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Font.h"
+
+namespace citygen {
+
+namespace {
+
+std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+  if (!base::files::isDirectory(path)) return base::files::fileSize(path).value_or(0);
+  std::uint64_t total = 0;
+  for (const std::string& entry : base::files::listDirectory(path)) {
+    total += sizeOf(base::files::join(path, entry));
+  }
+  return total;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+}  // namespace
+
+const char kOsmCommandUsage[] =
+    "       citygen osm --in EXTRACT.osm.pbf --out MAPS_DIR --name NAME --base BASE --map-id N\n"
+    "                   --country CC [--version N] --categories CATEGORIES.json --style "
+    "STYLE.json\n"
+    "                   [--category-db FILE] [--fonts FONTS.json]\n"
+    "       citygen osm --categories CATEGORIES.json --category-db FILE\n";
+
+std::optional<Status> runOsmCommand(const std::string& command, const base::CommandLine& args,
+                                    std::string& report) {
+  if (command != "osm") return std::nullopt;
+  const auto categoriesPath = args.value("categories");
+  if (!categoriesPath) return Status::failure("osm needs --categories");
+  Status status;
+  const auto categories = OsmCategories::load(*categoriesPath, status);
+  if (!categories) return status;
+
+  if (!args.value("in")) {
+    const auto databasePath = args.value("category-db");
+    if (!databasePath) return Status::failure("osm needs --in, or --category-db alone");
+    status = categories->writeDatabase(*databasePath);
+    if (status.ok()) report = "wrote " + *databasePath;
+    return status;
+  }
+
+  OsmCityIdentity city;
+  const auto out = args.value("out");
+  const auto stylePath = args.value("style");
+  const auto mapId = integer(args.value("map-id"));
+  const auto version = args.value("version") ? integer(args.value("version")) : city.version;
+  if (!out || !stylePath || !mapId || !version || !args.value("name") || !args.value("base") ||
+      !args.value("country")) {
+    return Status::failure(
+        "osm needs --out, --style, --name, --base, --map-id and --country (numbers where numbers "
+        "are asked)");
+  }
+  city.mapId = *mapId;
+  city.version = *version;
+  city.name = *args.value("name");
+  city.baseName = *args.value("base");
+  city.country = *args.value("country");
+  const auto style = OsmStyle::load(*stylePath, status);
+  if (!style) return status;
+  if (const auto fonts = args.value("fonts")) gfx::Font::setFontTablePath(*fonts);
+
+  const auto started = std::chrono::steady_clock::now();
+  osm::Extract extract;
+  status = osm::readExtract(*args.value("in"), extract);
+  if (!status.ok()) return status;
+  OsmImportReport imported;
+  status = OsmCityBuilder(*categories, *style).build(extract, city, *out, &imported);
+  if (!status.ok()) return status;
+  const std::string databasePath =
+      args.value("category-db", base::files::join(*out, CategoryDatabaseWriter::kFileName));
+  status = categories->writeDatabase(databasePath);
+  if (!status.ok()) return status;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  char line[256];
+  std::snprintf(line, sizeof line, "imported %s (map %lld) from %s in %.2f s\n", city.name.c_str(),
+                static_cast<long long>(city.mapId), args.value("in")->c_str(), seconds);
+  report = line;
+  std::snprintf(line, sizeof line, "  box: %.6f, %.6f to %.6f, %.6f (west, south to east, north)\n",
+                imported.bounds.west, imported.bounds.south, imported.bounds.east,
+                imported.bounds.north);
+  report += line;
+  report += "  " + std::to_string(imported.features) + " drawn features, " +
+            std::to_string(imported.places) + " places (" + std::to_string(imported.streets) +
+            " streets), " + std::to_string(imported.hotels) + " hotels, " +
+            std::to_string(imported.addresses) + " house numbers, " +
+            std::to_string(imported.boundaries) + " district rows, " +
+            std::to_string(imported.seaRings) + " sea rings\n";
+  report += "  clipped at the edge: " + std::to_string(imported.incompleteWays) + " ways, " +
+            std::to_string(imported.incompleteRelations) + " relations\n";
+  std::uint64_t total = 0;
+  for (const std::string& path : {imported.mapDatabasePath, imported.binaryMapPath,
+                                  imported.addonDatabasePath, imported.styleDirectory}) {
+    const std::uint64_t size = sizeOf(path);
+    total += size;
+    report += "  wrote " + path + " (" + megabytes(size) + ")\n";
+  }
+  report += "  package size " + megabytes(total) + "; categories in " + databasePath;
+  return status;
+}
+
+}  // namespace citygen

@@ -1,0 +1,172 @@
+#include "citygen/OsmExtract.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/pbf_input.hpp>
+#include <osmium/io/xml_input.hpp>
+#include <osmium/relations/manager_util.hpp>
+#include <osmium/tags/tags_filter.hpp>
+#include <osmium/visitor.hpp>
+
+namespace citygen::osm {
+
+namespace {
+
+Tags tagsOf(const osmium::TagList& list) {
+  Tags tags;
+  for (const osmium::Tag& tag : list) tags.add(tag.key(), tag.value());
+  return tags;
+}
+
+LonLat positionOf(const osmium::Location& location) {
+  return {location.lon(), location.lat()};
+}
+
+// The tags that make a closed way or a multipolygon relation an area. A
+// closed highway is a line (a roundabout) unless it says area=yes.
+osmium::TagsFilter areaFilter() {
+  osmium::TagsFilter filter{false};
+  filter.add_rule(false, osmium::TagMatcher{"natural", "coastline"});
+  for (const char* key :
+       {"building", "building:part", "landuse", "leisure", "natural", "amenity", "tourism", "shop",
+        "historic", "water", "place", "man_made", "boundary"}) {
+    filter.add_rule(true, osmium::TagMatcher{key});
+  }
+  filter.add_rule(true, osmium::TagMatcher{"waterway", "riverbank"});
+  filter.add_rule(true, osmium::TagMatcher{"waterway", "dock"});
+  filter.add_rule(true, osmium::TagMatcher{"railway", "station"});
+  filter.add_rule(true, osmium::TagMatcher{"area", "yes"});
+  return filter;
+}
+
+std::vector<LonLat> ringOf(const osmium::NodeRefList& ring) {
+  std::vector<LonLat> points;
+  points.reserve(ring.size());
+  for (const osmium::NodeRef& ref : ring) {
+    if (ref.location().valid()) points.push_back(positionOf(ref.location()));
+  }
+  return points;
+}
+
+class ExtractHandler : public osmium::handler::Handler {
+ public:
+  explicit ExtractHandler(Extract& extract) : extract_(extract) {}
+
+  void node(const osmium::Node& node) {
+    if (!node.location().valid()) return;
+    const LonLat position = positionOf(node.location());
+    extract_.dataBounds.include(position);
+    if (node.tags().empty()) return;
+    extract_.nodes.push_back({node.id(), tagsOf(node.tags()), position});
+  }
+
+  void way(const osmium::Way& way) {
+    if (way.tags().empty() || way.nodes().empty()) return;
+    Way out;
+    out.id = way.id();
+    out.firstNode = way.nodes().front().ref();
+    out.lastNode = way.nodes().back().ref();
+    out.closed = way.nodes().size() > 2 && out.firstNode == out.lastNode;
+    std::vector<LonLat> run;
+    for (const osmium::NodeRef& ref : way.nodes()) {
+      if (ref.location().valid()) {
+        run.push_back(positionOf(ref.location()));
+        continue;
+      }
+      out.complete = false;
+      if (!run.empty()) out.runs.push_back(std::move(run));
+      run.clear();
+    }
+    if (!run.empty()) out.runs.push_back(std::move(run));
+    if (!out.complete) ++extract_.incompleteWays;
+    if (out.runs.empty()) return;
+    out.tags = tagsOf(way.tags());
+    extract_.ways.push_back(std::move(out));
+  }
+
+  void area(const osmium::Area& area) {
+    Area out;
+    out.id = area.orig_id();
+    out.fromRelation = !area.from_way();
+    for (const osmium::OuterRing& outer : area.outer_rings()) {
+      Polygon polygon;
+      polygon.outer = ringOf(outer);
+      if (polygon.outer.size() < 3) continue;
+      for (const osmium::InnerRing& inner : area.inner_rings(outer)) {
+        auto ring = ringOf(inner);
+        if (ring.size() >= 3) polygon.inners.push_back(std::move(ring));
+      }
+      out.polygons.push_back(std::move(polygon));
+    }
+    if (out.polygons.empty()) return;
+    out.tags = tagsOf(area.tags());
+    extract_.areas.push_back(std::move(out));
+  }
+
+ private:
+  Extract& extract_;
+};
+
+}  // namespace
+
+void Bounds::include(const LonLat& p) {
+  if (empty()) {
+    west = east = p.lon;
+    south = north = p.lat;
+    return;
+  }
+  west = std::min(west, p.lon);
+  east = std::max(east, p.lon);
+  south = std::min(south, p.lat);
+  north = std::max(north, p.lat);
+}
+
+const std::string* Tags::get(std::string_view key) const {
+  for (const auto& [k, v] : items_) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+Status readExtract(const std::string& path, Extract& extract) {
+  extract = Extract();
+  try {
+    const osmium::io::File file{path};
+    osmium::area::Assembler::config_type config;
+    config.ignore_invalid_locations = true;
+    config.create_empty_areas = false;
+    osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, areaFilter()};
+    osmium::relations::read_relations(file, areas);
+
+    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations{index};
+    locations.ignore_errors();
+    ExtractHandler handler{extract};
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    const osmium::Box box = reader.header().box();
+    if (box.valid()) {
+      extract.headerBounds = Bounds{box.bottom_left().lon(), box.bottom_left().lat(),
+                                    box.top_right().lon(), box.top_right().lat()};
+    }
+    osmium::apply(reader, locations, handler,
+                  areas.handler([&handler](osmium::memory::Buffer&& buffer) {
+                    osmium::apply(buffer, handler);
+                  }));
+    reader.close();
+    areas.for_each_incomplete_relation(
+        [&](const osmium::relations::RelationHandle&) { ++extract.incompleteRelations; });
+  } catch (const std::exception& e) {
+    extract = Extract();
+    return Status::failure(path + ": " + e.what());
+  }
+  return Status();
+}
+
+}  // namespace citygen::osm

@@ -1,0 +1,153 @@
+#include "citygen/PlaceTables.h"
+
+#include <map>
+
+#include "citygen/SearchTextNormalizer.h"
+#include "platform/base/Database.h"
+
+namespace citygen {
+
+namespace {
+
+constexpr const char* kPlaceColumns =
+    "MM_OBJECT_ID INTEGER PRIMARY KEY, obj_type INTEGER, OBJECT_NAME TEXT, OBJECT_NAME_EN TEXT, "
+    "OBJECT_NAME_DE TEXT, OBJECT_NAME_FR TEXT, OBJECT_NAME_IT TEXT, OBJECT_NAME_ES TEXT, "
+    "LATITUDE REAL, LONGITUDE REAL, BOUNDARY_ID INTEGER, SEARCHTEXTNORM TEXT, "
+    "SEARCHTEXTNORM_EN TEXT, SEARCHTEXTNORM_DE TEXT, SEARCHTEXTNORM_FR TEXT, "
+    "SEARCHTEXTNORM_IT TEXT, SEARCHTEXTNORM_ES TEXT, PHONE TEXT, WEBSITE TEXT, "
+    "OPENING_HOURS TEXT, ADDRHOUSENO TEXT, ADDRSTREET TEXT, cuisine TEXT, denomination TEXT, "
+    "operator TEXT";
+
+constexpr const char* kPlaceInsert =
+    "(MM_OBJECT_ID, obj_type, OBJECT_NAME, OBJECT_NAME_EN, OBJECT_NAME_DE, OBJECT_NAME_FR, "
+    "OBJECT_NAME_IT, OBJECT_NAME_ES, LATITUDE, LONGITUDE, BOUNDARY_ID, SEARCHTEXTNORM, "
+    "SEARCHTEXTNORM_EN, SEARCHTEXTNORM_DE, SEARCHTEXTNORM_FR, SEARCHTEXTNORM_IT, "
+    "SEARCHTEXTNORM_ES, PHONE, WEBSITE, OPENING_HOURS, ADDRHOUSENO, ADDRSTREET, cuisine, "
+    "denomination, operator";
+
+std::optional<std::string> folded(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return normalizeSearchText(*name);
+}
+
+base::SqlArgs placeArgs(const PlaceRow& p) {
+  return {p.id,
+          p.type,
+          p.name,
+          p.nameEn,
+          p.nameDe,
+          p.nameFr,
+          p.nameIt,
+          p.nameEs,
+          p.latitude,
+          p.longitude,
+          p.boundaryId,
+          normalizeSearchText(p.name),
+          folded(p.nameEn),
+          folded(p.nameDe),
+          folded(p.nameFr),
+          folded(p.nameIt),
+          folded(p.nameEs),
+          p.phone,
+          p.website,
+          p.openingHours,
+          p.houseNumber,
+          p.street,
+          p.cuisine,
+          p.denomination,
+          p.operatorName};
+}
+
+std::string placeholders(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
+}  // namespace
+
+Status writePlaceTables(base::Database& db, const PlaceTables& tables) {
+  const auto failed = [&](const std::string& what) {
+    return Status::failure("map database: " + what + ": " + db.lastErrorMessage());
+  };
+  if (!db.execute(std::string("CREATE TABLE mm_object (") + kPlaceColumns + ")")) {
+    return failed("mm_object");
+  }
+  const std::string insertPlace =
+      std::string("INSERT INTO mm_object ") + kPlaceInsert + ") VALUES (" + placeholders(25) + ")";
+  for (const PlaceRow& p : tables.places) {
+    if (!db.update(insertPlace, placeArgs(p))) return failed("place " + std::to_string(p.id));
+  }
+
+  std::string wikipedia = "CREATE TABLE wikipedia (orvane_id INTEGER";
+  for (const char* lang : {"en", "de", "fr", "it", "es"}) {
+    wikipedia += std::string(", title_") + lang + " TEXT, abstract_" + lang + " TEXT";
+  }
+  if (!db.execute(wikipedia + ", score INTEGER)")) return failed("wikipedia");
+
+  std::string boundaries =
+      "CREATE TABLE orv_aggregated_boundaries (BOUNDARY_ID INTEGER PRIMARY KEY";
+  for (int level = 3; level <= 11; ++level) {
+    boundaries += ", BOUNDARY_" + std::to_string(level) + " TEXT";
+  }
+  if (!db.execute(boundaries + ", BOUNDARY_empty TEXT)"))
+    return failed("orv_aggregated_boundaries");
+  const std::string insertBoundary =
+      "INSERT INTO orv_aggregated_boundaries VALUES (" + placeholders(11) + ")";
+  for (const BoundaryRow& b : tables.boundaries) {
+    base::SqlArgs args{b.id};
+    for (const auto& name : b.levels) args.emplace_back(name);
+    args.emplace_back(b.unlevelled);
+    if (!db.update(insertBoundary, args)) return failed("boundary " + std::to_string(b.id));
+  }
+
+  if (!db.execute("CREATE TABLE ORV_ADDRESSES (MM_OBJECT_ID INTEGER, addrhouseno TEXT, "
+                  "latitude REAL, longitude REAL)")) {
+    return failed("ORV_ADDRESSES");
+  }
+  for (const AddressRow& a : tables.addresses) {
+    if (!db.update("INSERT INTO ORV_ADDRESSES VALUES (?, ?, ?, ?)",
+                   {a.streetId, a.houseNumber, a.latitude, a.longitude})) {
+      return failed("address");
+    }
+  }
+
+  if (!db.execute(
+          "CREATE TABLE obj_type_counts (obj_type INTEGER PRIMARY KEY, obj_count INTEGER)")) {
+    return failed("obj_type_counts");
+  }
+  std::map<std::int32_t, std::int64_t> counts;
+  for (const PlaceRow& p : tables.places) ++counts[p.type];
+  for (const PlaceRow& p : tables.addonPlaces) ++counts[p.type];
+  for (const auto& [type, count] : counts) {
+    if (!db.update("INSERT INTO obj_type_counts VALUES (?, ?)", {type, count})) {
+      return failed("obj_type_counts");
+    }
+  }
+  return Status();
+}
+
+Status writeAddonPlaces(base::Database& db, const std::vector<PlaceRow>& places) {
+  const auto failed = [&](const std::string& what) {
+    return Status::failure("add-on database: " + what + ": " + db.lastErrorMessage());
+  };
+  if (!db.execute(std::string("CREATE TABLE MM_OBJECT (") + kPlaceColumns +
+                  ", OVERLAP_ID INTEGER, ORIG_ID_BEFORE_MATCH INTEGER, PRICE_MIN INTEGER, "
+                  "PRICE_MAX INTEGER, CURRENCY TEXT, RATING REAL, REVIEWS_SCORE REAL, "
+                  "REVIEWS_NUMBER INTEGER, URL TEXT)")) {
+    return failed("MM_OBJECT");
+  }
+  const std::string insert = std::string("INSERT INTO MM_OBJECT ") + kPlaceInsert +
+                             ", OVERLAP_ID, ORIG_ID_BEFORE_MATCH, RATING) VALUES (" +
+                             placeholders(28) + ")";
+  for (const PlaceRow& p : places) {
+    base::SqlArgs args = placeArgs(p);
+    args.emplace_back(nullptr);
+    args.emplace_back(0);
+    args.emplace_back(p.rating);
+    if (!db.update(insert, args)) return failed("place " + std::to_string(p.id));
+  }
+  return Status();
+}
+
+}  // namespace citygen

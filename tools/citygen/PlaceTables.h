@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "citygen/Status.h"
+
+namespace base {
+class Database;
+}
+
+namespace citygen {
+
+// One place: a row of the map database's table mm_object or, for hotels, of
+// the add-on database's MM_OBJECT.
+struct PlaceRow {
+  std::int64_t id = 0;
+  std::int32_t type = 0;
+  std::string name;
+  // By content language.
+  std::optional<std::string> nameEn, nameDe, nameFr, nameIt, nameEs;
+  double latitude = 0;
+  double longitude = 0;
+  std::int64_t boundaryId = 0;
+  std::optional<std::string> phone, website, openingHours, houseNumber, street, cuisine,
+      denomination, operatorName;
+  // Add-on places only: the hotel's stars.
+  std::optional<double> rating;
+};
+
+// The names of the administrative areas around places, by level (index 0 is
+// level 3, index 8 level 11), and a name without a level.
+struct BoundaryRow {
+  std::int64_t id = 0;
+  std::array<std::optional<std::string>, 9> levels;
+  std::optional<std::string> unlevelled;
+};
+
+// A house number of a street place.
+struct AddressRow {
+  std::int64_t streetId = 0;
+  std::string houseNumber;
+  double latitude = 0;
+  double longitude = 0;
+};
+
+struct PlaceTables {
+  std::vector<PlaceRow> places;
+  std::vector<PlaceRow> addonPlaces;
+  std::vector<BoundaryRow> boundaries;
+  std::vector<AddressRow> addresses;
+};
+
+// Writes the place tables of a map database into an open database (inside the
+// caller's transaction): mm_object (MM_OBJECT_ID, obj_type, OBJECT_NAME and
+// OBJECT_NAME_EN/DE/FR/IT/ES, LATITUDE, LONGITUDE, BOUNDARY_ID, the folded
+// names SEARCHTEXTNORM and SEARCHTEXTNORM_EN/DE/FR/IT/ES, PHONE, WEBSITE,
+// OPENING_HOURS, ADDRHOUSENO, ADDRSTREET, cuisine, denomination, operator),
+// an empty wikipedia (orvane_id, title_xx, abstract_xx, score),
+// orv_aggregated_boundaries (BOUNDARY_ID, BOUNDARY_3 to BOUNDARY_11,
+// BOUNDARY_empty), ORV_ADDRESSES (MM_OBJECT_ID, addrhouseno, latitude,
+// longitude) and obj_type_counts (obj_type, obj_count) over the places and
+// the add-on places.
+Status writePlaceTables(base::Database& db, const PlaceTables& tables);
+
+// Writes the add-on database's MM_OBJECT: the columns of mm_object and
+// OVERLAP_ID, ORIG_ID_BEFORE_MATCH, PRICE_MIN, PRICE_MAX, CURRENCY, RATING,
+// REVIEWS_SCORE, REVIEWS_NUMBER and URL (the places overlap nothing and carry
+// no partner data, so these are NULL or 0 but for RATING).
+Status writeAddonPlaces(base::Database& db, const std::vector<PlaceRow>& places);
+
+}  // namespace citygen

@@ -1,0 +1,20 @@
+# The city importer: an OpenStreetMap extract becomes a complete city package
+# (map database with places, binary map, add-on hotels, style with icons) with
+# the categories and style under data/osm/.
+list(APPEND ORV_CITYGEN_SOURCES
+    Coastline.cpp
+    GlyphIconWriter.cpp
+    MercatorGeometry.cpp
+    OsmCategories.cpp
+    OsmCityBuilder.cpp
+    OsmCommands.cpp
+    OsmExtract.cpp
+    OsmStyle.cpp
+    OsmTagCondition.cpp
+    PlaceTables.cpp
+    SearchTextNormalizer.cpp)
+# libosmium reads the extracts, ICU folds the search texts, the graphics
+# layer draws the icons. Deferred: the library is made after this file is read.
+cmake_language(DEFER CALL target_link_libraries orv_citygen PRIVATE orv::osmium orv::icu orv_gfx)
+# g++ 12 reports a false string over-read inside libosmium's object builder.
+set_source_files_properties(OsmExtract.cpp PROPERTIES COMPILE_OPTIONS -Wno-stringop-overread)
