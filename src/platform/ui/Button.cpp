@@ -6,6 +6,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ResizableImage.h"
 
 namespace ui {
 
@@ -102,6 +103,11 @@ Image Button::imageForState(unsigned state) const {
 
 void Button::setBackgroundImageForState(Image image, unsigned state) {
   backgroundImages_[state] = std::move(image);
+  setNeedsDisplay();
+}
+
+void Button::setBackgroundImageCapInsets(const EdgeInsets& caps) {
+  backgroundCaps_ = caps;
   setNeedsDisplay();
 }
 
@@ -235,7 +241,7 @@ Size Button::sizeThatFits(const Size& size) const {
 void Button::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   (void)rect;
   const Image bg = currentBackgroundImage();
-  if (!bg.isNull()) ctx.drawImage(bg, bounds());
+  if (!bg.isNull()) drawResizableImage(ctx, bg, backgroundCaps_, bounds());
   if (drawsSymbol(type_)) {
     const Color ink = type_ == ButtonType::InfoLight ? Color::white(1) : tintColor();
     const Rect c(bounds().midX() - 10, bounds().midY() - 10, 20, 20);

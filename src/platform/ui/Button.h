@@ -34,6 +34,9 @@ class Button : public Control {
   Image imageForState(unsigned state) const;
   void setBackgroundImageForState(Image image, unsigned state);
   Image backgroundImageForState(unsigned state) const;
+  // Caps of the background images: they keep their size when stretched.
+  EdgeInsets backgroundImageCapInsets() const { return backgroundCaps_; }
+  void setBackgroundImageCapInsets(const EdgeInsets& caps);
 
   // What the button shows in its present state.
   std::string currentTitle() const;
@@ -77,6 +80,7 @@ class Button : public Control {
   std::map<unsigned, Image> backgroundImages_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<ImageView> imageView_;
+  EdgeInsets backgroundCaps_;
   EdgeInsets contentInsets_;
   EdgeInsets titleInsets_;
   EdgeInsets imageInsets_;

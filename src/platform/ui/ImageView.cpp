@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/ResizableImage.h"
 
 namespace ui {
 
@@ -33,6 +34,11 @@ void ImageView::setHighlightedImage(Image image) {
 
 void ImageView::setHighlighted(bool highlighted) {
   highlighted_ = highlighted;
+  setNeedsDisplay();
+}
+
+void ImageView::setImageCapInsets(const EdgeInsets& caps) {
+  capInsets_ = caps;
   setNeedsDisplay();
 }
 
@@ -91,6 +97,10 @@ void ImageView::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   (void)rect;
   const Image& img = currentImage();
   if (img.isNull()) return;
+  if (capInsets_ != EdgeInsets{} && contentMode() == ContentMode::ScaleToFill) {
+    drawResizableImage(ctx, img, capInsets_, bounds());
+    return;
+  }
   const Rect target = placeImage(img.size(), bounds(), contentMode());
   ctx.drawImage(img, target);
 }

@@ -24,6 +24,9 @@ class ImageView : public View, public Highlightable {
   void setHighlightedImage(Image image);
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted) override;
+  // Caps of a resizable image: with scale-to-fill the caps keep their size.
+  EdgeInsets imageCapInsets() const { return capInsets_; }
+  void setImageCapInsets(const EdgeInsets& caps);
 
   const std::vector<Image>& animationImages() const { return animationImages_; }
   void setAnimationImages(std::vector<Image> images) { animationImages_ = std::move(images); }
@@ -48,6 +51,7 @@ class ImageView : public View, public Highlightable {
   Image image_;
   Image highlightedImage_;
   bool highlighted_ = false;
+  EdgeInsets capInsets_;
   std::vector<Image> animationImages_;
   double animationDuration_ = 0;
   int animationRepeatCount_ = 0;

@@ -236,11 +236,16 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
   const auto stack = childViewControllers();
   if (stack.size() < 2) return nullptr;
-  auto popped = popToViewControllerAnimated(stack[stack.size() - 2].get(), animated);
+  auto popped = popTo(stack[stack.size() - 2].get(), animated);
   return popped.empty() ? nullptr : popped.back();
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewControllerAnimated(
+    const ViewController* target, bool animated) {
+  return popTo(target, animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(
     const ViewController* target, bool animated) {
   const auto stack = childViewControllers();
   auto it = std::find_if(stack.begin(), stack.end(),
@@ -281,7 +286,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
     bool animated) {
   const auto stack = childViewControllers();
   if (stack.empty()) return {};
-  return popToViewControllerAnimated(stack.front().get(), animated);
+  return popTo(stack.front().get(), animated);
 }
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> list,

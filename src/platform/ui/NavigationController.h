@@ -92,6 +92,9 @@ class NavigationController : public ViewController {
  private:
   class BarDelegate;
 
+  // The pops share this, so that an override of one pop is not run by another.
+  std::vector<std::shared_ptr<ViewController>> popTo(const ViewController* controller,
+                                                     bool animated);
   void showTop(const std::shared_ptr<ViewController>& leaving,
                const std::shared_ptr<ViewController>& coming, bool animated);
   bool toolbarShown() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
@@ -205,6 +206,27 @@ TEST_F(ControlTest, ImageViewPlacesItsImageByContentMode) {
   auto view = std::make_shared<ImageView>(imageWithColor(Color::rgb(1, 0, 0), {30, 20}, 2));
   EXPECT_EQ(view->frame().size(), Size(30, 20)) << "sized to the image in points";
   EXPECT_FALSE(view->isUserInteractionEnabled());
+}
+
+TEST_F(ControlTest, ResizableImageKeepsItsCapsWhenStretched) {
+  // Three 10-point bands: red, green, blue.
+  auto band = gfx::BitmapContext::create(30, 10, gfx::BitmapFormat::RGBX);
+  band->setFillColor(Color::rgb(1, 0, 0));
+  band->fillRect(Rect(0, 0, 10, 10));
+  band->setFillColor(Color::rgb(0, 1, 0));
+  band->fillRect(Rect(10, 0, 10, 10));
+  band->setFillColor(Color::rgb(0, 0, 1));
+  band->fillRect(Rect(20, 0, 10, 10));
+  auto view = std::make_shared<ImageView>(Rect(0, 0, 100, 10));
+  view->setImage(band->makeImage(1));
+  view->setImageCapInsets({0, 10, 0, 10});
+  auto ctx = gfx::BitmapContext::create(100, 10, gfx::BitmapFormat::RGBX);
+  view->drawHierarchy(*ctx);
+  EXPECT_EQ(ctx->pixel(5, 5), (gfx::Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(ctx->pixel(11, 5), (gfx::Rgba8{0, 255, 0, 255})) << "the cap stays 10 points wide";
+  EXPECT_EQ(ctx->pixel(50, 5), (gfx::Rgba8{0, 255, 0, 255}));
+  EXPECT_EQ(ctx->pixel(88, 5), (gfx::Rgba8{0, 255, 0, 255}));
+  EXPECT_EQ(ctx->pixel(95, 5), (gfx::Rgba8{0, 0, 255, 255}));
 }
 
 }  // namespace

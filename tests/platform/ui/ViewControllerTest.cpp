@@ -148,6 +148,29 @@ TEST_F(ViewControllerTest, NavigationStackCallbacksAndTheStackDuringAPop) {
   EXPECT_EQ(take(), (EventLog{"C.viewDidLoad"}));
 }
 
+TEST_F(ViewControllerTest, BackButtonRunsTheSubclassPopOnce) {
+  // A navigation controller that does something before every kind of pop.
+  struct Special : NavigationController {
+    using NavigationController::NavigationController;
+    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated) override {
+      ++pops;
+      return NavigationController::popViewControllerAnimated(animated);
+    }
+    std::vector<std::shared_ptr<ViewController>> popToViewControllerAnimated(
+        const ViewController* vc, bool animated) override {
+      ++pops;
+      return NavigationController::popToViewControllerAnimated(vc, animated);
+    }
+    int pops = 0;
+  };
+  auto nav = std::make_shared<Special>(make("Root"));
+  window = showInWindow(nav);
+  nav->pushViewController(make("Next"), false);
+  ASSERT_TRUE(t::tapBackButton(*nav));
+  EXPECT_EQ(nav->pops, 1);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(ViewControllerTest, BarsShowTheTopScreensItems) {
   auto root = make("Root");
   root->setTitle("A very long title for a back button");
