@@ -108,6 +108,10 @@ TileRenderer::TileRenderer(std::string mapDatabasePath, std::string styleDirecto
       styleDirectory_(std::move(styleDirectory)),
       size_(size) {}
 
+void TileRenderer::resetForTesting() {
+  rendererStarted = false;
+}
+
 bool TileRenderer::open() {
   open_ = false;
   const std::optional<std::string> style = styleDatabaseIn(styleDirectory_);

@@ -53,6 +53,10 @@ class TileRenderer {
   // image when the renderer is not open or reports RENDERER_FAILED.
   RenderedTile render(unsigned x, unsigned y, int zoom);
 
+  // Forgets that the renderer was started, so that the next open() starts it
+  // again (after a test put the renderer's state back to its start).
+  static void resetForTesting();
+
   int size() const { return size_; }
   int mapVersion() const { return mapVersion_; }
 
