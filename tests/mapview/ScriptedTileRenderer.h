@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mapview/ORVTileMapLookup.h"
+#include "mapview/ORVTileRenderer.h"
+#include "renderer/renderer_tile_params.h"
+
+namespace tiletest {
+
+// Whether any thread holds the lock (asked from another thread, so a lock
+// held by the caller counts too, recursive or not).
+bool isHeld(std::recursive_mutex& lock);
+
+// A renderer that records its calls as lines and answers as scripted. It
+// checks the tile source's locking contract on every call: the render lock
+// is held, the catalogue lock is not, and no two threads are inside at once;
+// broken rules are collected in violations().
+//
+// Drawing paints the whole bitmap in a colour of the map in use, so the
+// tiles of different maps differ. A map is known by its map path.
+class ScriptedTileRenderer : public ORVTileRenderer {
+ public:
+  struct Draw {
+    std::string mapPath;
+    int coverWholeTile = 0;
+    renderer_tile_params params;
+    ORVRendererRect tile;
+    ORVRendererRect map;
+  };
+
+  explicit ScriptedTileRenderer(bool checkLocksFromAnotherThread = true);
+
+  int init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
+           const char* stylePath, const char* captionLanguage, int captionMode,
+           const char* userLanguage, int width, double contentScale, int height,
+           bool isBinaryMap) override;
+  int useDatabases(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
+                   const char* stylePath, int isBinaryMap) override;
+  int setMapUserLanguage(const char* captionLanguage, int captionMode) override;
+  int mapGoogle(gfx::GraphicsContext& context, int coverWholeTile, renderer_tile_params& params,
+                const ORVRendererRect& tile, const ORVRendererRect& map) override;
+  void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
+                     int isFirstMap, const char* stylePath, const ORVRendererRect& tile,
+                     const ORVRendererRect& map) override;
+  void freeFeatureCaches() override;
+  void setFeatureCacheSize(int size) override;
+
+  // The script, by map path: the map version the map reports (default 32),
+  // the result of drawing it (default 0), or an exception while drawing it.
+  std::map<std::string, int> versions;
+  std::map<std::string, int> results;
+  std::map<std::string, bool> throwsWhileDrawing;
+  // Returned by the next init() instead of the version.
+  std::optional<int> initResult;
+
+  // Calls, one line each; the draws in full.
+  std::vector<std::string> calls() const;
+  std::vector<Draw> draws() const;
+  std::vector<std::string> violations() const;
+  void clearCalls();
+
+ private:
+  struct Entry;
+  void record(std::string line);
+  void check(const char* call);
+
+  const bool checkLocks_;
+  std::atomic<int> inside_{0};
+  mutable std::mutex mutex_;
+  // Guarded by mutex_.
+  std::vector<std::string> calls_;
+  std::vector<Draw> draws_;
+  std::vector<std::string> violations_;
+  // The map in use; renderer state, guarded by the render lock like a real one.
+  std::string mapInUse_;
+};
+
+// A map lookup that answers a fixed set of maps and checks that it is asked
+// under the catalogue lock and without the render lock (when
+// `checkLocks`: meaningful only while one thread draws). Set the script
+// before tiles are asked for; read the records after.
+class FixedTileMapLookup : public ORVTileMapLookup {
+ public:
+  std::optional<ORVMapSet> mapsForTileGoogleCoordsRectMapCoverWholeTile(
+      const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool& mapCoverWholeTile) override;
+
+  std::optional<ORVMapSet> maps = ORVMapSet();
+  bool coverWholeTile = false;
+  bool checkLocks = true;
+
+  std::vector<std::string> violations() const;
+  std::vector<ORVMercatorRect> askedRects() const;
+
+ private:
+  mutable std::mutex mutex_;
+  // Guarded by mutex_.
+  std::vector<std::string> violations_;
+  std::vector<ORVMercatorRect> askedRects_;
+};
+
+}  // namespace tiletest

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/ORVMapDatabasePool.h"
+#include "mapview/ORVMapTileDataSource.h"
+#include "mapview/ORVTileCache.h"
+#include "mapview/ORVTileCacheThread.h"
+#include "mapview/TileTestCity.h"
+#include "mapview/TileTestSupport.h"
+#include "platform/base/Database.h"
+#include "platform/gfx/Font.h"
+
+// The whole tile road on generated maps: the installed-map pool, the vector
+// renderer and the tile cache of the program.
+namespace tiletest {
+namespace {
+
+using TileOrigin = ORVMapTileDataSource::TileOrigin;
+
+ORVTileCoord tileOf(const device::Coordinate& c, int zoom) {
+  const TileXYZ t = tileAt(c, zoom);
+  return {t.x, t.y, static_cast<std::int16_t>(t.zoom)};
+}
+
+std::size_t distinctColours(const gfx::Image& image) {
+  std::set<std::uint32_t> colours;
+  const std::uint32_t* pixels = image.data();
+  for (int i = 0; i < image.width() * image.height(); ++i) colours.insert(pixels[i] & 0xFFFFFFu);
+  return colours.size();
+}
+
+class TileRoadTest : public TileTest {
+ protected:
+  void SetUp() override {
+    TileTest::SetUp();
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    const citygen::Status status = installMaps({viennaWest(), viennaEast()});
+    ASSERT_TRUE(status.ok()) << status.error();
+    source_ = std::make_unique<ORVMapTileDataSource>();
+  }
+
+  std::optional<std::int64_t> cachedMapId(const ORVTileCoord& tile) {
+    base::Database db;
+    const auto& cache = source_->tilecache();
+    if (!db.open(tile.zoom < 15 ? cache.lowCachePath() : cache.highCachePath(),
+                 base::OpenMode::ReadOnly)) {
+      return std::nullopt;
+    }
+    return db.queryInt64("SELECT MAP_ID FROM TILES WHERE x = ? AND y = ? AND zoom = ?",
+                         {tile.x, tile.y, tile.zoom});
+  }
+
+  std::unique_ptr<ORVMapTileDataSource> source_;
+};
+
+TEST_F(TileRoadTest, ATileOfAnInstalledMapIsDrawnThenServedFromTheCache) {
+  const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 16);
+  const auto drawn = source_->serveTile(tile);
+  ASSERT_EQ(drawn.origin, TileOrigin::Rendered);
+  EXPECT_EQ(drawn.image.width(), 512);
+  EXPECT_EQ(drawn.image.height(), 512);
+  // Landuse, streets with their casing, icons and labels: far more than a background.
+  EXPECT_GT(distinctColours(drawn.image), 20u);
+
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  EXPECT_EQ(cachedMapId(tile), 1);
+  const auto cached = source_->serveTile(tile);
+  EXPECT_EQ(cached.origin, TileOrigin::Cache);
+  EXPECT_TRUE(cached.image.samePixels(drawn.image));
+}
+
+TEST_F(TileRoadTest, WhereTheMapsOverlapBothAreDrawnIntoOneTile) {
+  const ORVTileCoord tile = tileOf(overlapCentre(), 13);
+  bool cover = true;
+  const auto maps =
+      ORVMapDatabasePool::sharedInstance()->mapsForTileGoogleCoordsRectMapCoverWholeTile(
+          tile, ORVOpenStreetMapProjection().tileToRect(tile), cover);
+  ASSERT_TRUE(maps);
+  ASSERT_EQ(maps->size(), 2u);
+  EXPECT_FALSE(cover);
+
+  const auto drawn = source_->serveTile(tile);
+  ASSERT_EQ(drawn.origin, TileOrigin::Rendered);
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  // Cached under the map drawn last, which the set yields second.
+  EXPECT_EQ(cachedMapId(tile), (*std::next(maps->begin()))->mapId());
+}
+
+TEST_F(TileRoadTest, NoTileOutsideTheMapsOrWhileThePoolSleeps) {
+  EXPECT_EQ(source_->serveTile(tileOf({47.0, 14.0}, 14)).origin, TileOrigin::None);
+  ORVMapDatabasePool::sharedInstance()->setSleeping(true);
+  EXPECT_EQ(source_->serveTile(tileOf(centreOf(viennaWest()), 15)).origin, TileOrigin::None);
+  ORVMapDatabasePool::sharedInstance()->setSleeping(false);
+  EXPECT_EQ(source_->serveTile(tileOf(centreOf(viennaWest()), 15)).origin, TileOrigin::Rendered);
+}
+
+// Sixteen drawing threads ask for overlapping tiles of the two maps, each in
+// another order: every answer is the tile one thread alone draws. Run under
+// ThreadSanitizer (ORV_TSAN) this also proves the render and catalogue locks.
+TEST_F(TileRoadTest, SixteenThreadsAskForOverlappingTilesOfTwoMaps) {
+  std::vector<ORVTileCoord> tiles;
+  const ORVTileCoord overlap = tileOf(overlapCentre(), 15);
+  for (std::uint32_t dx = 0; dx < 3; ++dx) {
+    for (std::uint32_t dy = 0; dy < 2; ++dy) tiles.push_back({overlap.x + dx, overlap.y + dy, 15});
+  }
+  tiles.push_back(tileOf(overlapCentre(), 13));
+  tiles.push_back(tileOf(centreOf(viennaWest()), 14));
+  tiles.push_back(tileOf(centreOf(viennaEast()), 14));
+  tiles.push_back(tileOf(centreOf(viennaEast()), 16));
+
+  // The same tiles drawn by one thread, with a cache of their own.
+  std::map<std::size_t, gfx::Image> expected;
+  {
+    ORVMapTileDataSource::Collaborators c;
+    c.cache = std::make_shared<ORVTileCache>(temp_.file("reference-cache"));
+    ORVMapTileDataSource reference(c);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      expected[i] = reference.tileImageForTileCoord(tiles[i]);
+      ASSERT_FALSE(expected[i].isNull()) << "tile " << i;
+    }
+  }
+
+  constexpr int kThreads = 16;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const std::size_t k = (i + t) % tiles.size();
+        const gfx::Image image = source_->tileImageForTileCoord(tiles[k]);
+        if (image.isNull() || !image.samePixels(expected.at(k))) ++wrong;
+      }
+      source_->originTileAtResolution(13 + t % 5);
+    });
+  }
+  source_->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
+      viennaWest().northWest, viennaEast().southEast, 10, 18);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace tiletest
