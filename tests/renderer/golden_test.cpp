@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "citygen/CityDescription.h"
-#include "citygen/PackageWriter.h"
-#include "citygen/RendererInputs.h"
-#include "citygen/StyleSheetWriter.h"
 #include "drawing_test_support.h"
+#include "orvane-render/CityPackage.h"
 #include "platform/gfx/BitmapContext.h"
 
 // Whole tiles compared with images: a scene drawn by the renderer against
@@ -177,26 +174,12 @@ class TestCityImages : public ::testing::Test {
     quartz_freetype_engine::instance().resetForTesting();
     orvrender::TileRenderer::resetForTesting();
 
-    const std::string data = std::string(ORV_SOURCE_DIR) + "/data/testcity/";
-    citygen::Status status;
-    const auto city = citygen::loadCityDescription(data + "city.json", status);
-    ASSERT_TRUE(city) << status.error();
-    ASSERT_TRUE(citygen::PackageWriter::write(*city, dir_.path()).ok());
-    const auto map = citygen::loadBinaryMapInput(data + "map.json", status);
-    ASSERT_TRUE(map) << status.error();
-    ASSERT_TRUE(citygen::OrvbinWriter::write(dir_.file(city->baseName + ".orvbin"), *map).ok());
-    const auto style = citygen::loadStyleDescription(data + "style.json", status);
-    ASSERT_TRUE(style) << status.error();
-    const std::string name = city->mapConfig.stylesheetName.value();
-    styleDirectory_ = dir_.file(citygen::StyleSheetWriter::directoryName(
-        name, citygen::StyleSheetWriter::effectiveTimeStamp(
-                  name, city->mapConfig.stylesheetCreatedAt.value_or(0))));
-    ASSERT_TRUE(citygen::StyleDatabaseWriter::write(styleDirectory_, name, *style).ok());
-    const auto addon = citygen::loadAddonContents(data + "addon.json", status);
-    ASSERT_TRUE(addon) << status.error();
-    ASSERT_TRUE(
-        citygen::AddonFeatureWriter::write(dir_.file(city->baseName + ".orvdbAddon"), *addon).ok());
-    mapPath_ = dir_.file(city->mapDatabaseFileName());
+    std::string error;
+    const auto city = orvrender::writeCityPackage(std::string(ORV_SOURCE_DIR) + "/data/testcity",
+                                                  dir_.path(), error);
+    ASSERT_TRUE(city) << error;
+    mapPath_ = city->mapPath;
+    styleDirectory_ = city->styleDirectory;
   }
   void TearDown() override {
     DSSingelton::resetDSConnections();

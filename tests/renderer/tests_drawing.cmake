@@ -7,4 +7,4 @@ list(APPEND ORV_RENDERER_TEST_SOURCES
     label_drawing_test.cpp
     render_pass_test.cpp)
 # Deferred: the test executable is made after this file is read.
-cmake_language(DEFER CALL target_link_libraries renderer_tests PRIVATE orv_citygen orv_tile_rendering)
+cmake_language(DEFER CALL target_link_libraries renderer_tests PRIVATE orv_citygen orv_tile_rendering orv_city_package)
