@@ -18,6 +18,7 @@
 #include "mapview/TileTestSupport.h"
 #include "platform/base/Database.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
 
 // The whole tile road on generated maps: the installed-map pool, the vector
 // renderer and the tile cache of the program.
@@ -90,6 +91,7 @@ TEST_F(TileRoadTest, WhereTheMapsOverlapBothAreDrawnIntoOneTile) {
 
   const auto drawn = source_->serveTile(tile);
   ASSERT_EQ(drawn.origin, TileOrigin::Rendered);
+  gfx::writePngFile(drawn.image, orvtest::outputDirectory("mapview") + "/two-maps-z13.png");
   ORVTileCacheThread::sharedInstance()->flushPendingWork();
   // Cached under the map drawn last, which the set yields second.
   EXPECT_EQ(cachedMapId(tile), (*std::next(maps->begin()))->mapId());

@@ -1,0 +1,149 @@
+// orvane-tile [options] --tile X Y Z [-o TILE.png]
+//
+// Serves one tile of the maps installed in the storage directory as the map
+// view would get it: from the tile cache ("Caches/lowCache54.sqlite" below
+// zoom 15, "highCache54.sqlite" from 15) when it is there, otherwise drawn
+// from every installed map that covers it and handed to the cache. It prints
+// which of the two happened. A drawn tile is written to the cache before the
+// program ends (the program does not wait out the cache's 2 s delay), so the
+// next call serves it from there. Tile caches marked as damaged by an
+// earlier run are destroyed first, as at start-up.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "catalogue/ORVMapCatalogue.h"
+#include "catalogue/ORVMapDatabasePool.h"
+#include "catalogue/ORVMapsList.h"
+#include "mapview/ORVMapTileDataSource.h"
+#include "mapview/ORVTileCache.h"
+#include "mapview/ORVTileCacheThread.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageIO.h"
+#include "shell/ORVAppConfigurationFactory.h"
+#include "shell/ORVConfigurationError.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-tile [options] --tile X Y Z [-o TILE.png]\n"
+    "  --tile   column, row (from the north) and zoom (1 to 18) of the tile\n"
+    "  -o       the PNG to write (optional)\n"
+    "  --scale  the screen scale: 1 draws 320 pixels, 2 draws 512, 3 draws 768\n"
+    "options:\n";
+
+std::optional<std::int64_t> whole(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(text, &used);
+    if (used != text.size()) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The start-up steps the tile road needs: damaged caches destroyed, the
+// local maps list and the catalogue opened, the pool given the list.
+bool startUp() {
+  if (ORVTileCache::shouldDestroyCache()) ORVTileCache::destroyCache();
+  const std::string storage = ORVDocumentStorage::storagePath();
+  const std::string listPath = base::files::join(storage, ORVMapsList::kFileName);
+  if (!ORVMapsList::initDB(listPath)) {
+    std::fprintf(stderr, "orvane-tile: cannot open the maps list %s\n", listPath.c_str());
+    return false;
+  }
+  const std::string cataloguePath =
+      base::files::join(storage, ORVAppConfigurationFactory::mapListDownloadFile());
+  if (base::files::exists(cataloguePath)) ORVMapCatalogue::initDBDownload(cataloguePath);
+  ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  return true;
+}
+
+int run(int argc, char** argv) {
+  const base::CommandLine args(argc, argv, {"help"}, {{"tile", 3}});
+  if (args.has("help")) {
+    std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
+    return 0;
+  }
+  std::optional<std::string> out = args.value("out");
+  const auto& rest = args.positional();
+  bool restUnderstood = rest.empty();
+  if (rest.size() == 2 && rest[0] == "-o") {
+    out = rest[1];
+    restUnderstood = true;
+  }
+  const auto& tileArgs = args.values("tile");
+  if (!args.error().empty() || tileArgs.size() != 3 || !restUnderstood) {
+    if (!args.error().empty()) std::fprintf(stderr, "orvane-tile: %s\n", args.error().c_str());
+    std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
+    return 2;
+  }
+  const auto x = whole(tileArgs[0]);
+  const auto y = whole(tileArgs[1]);
+  const auto z = whole(tileArgs[2]);
+  if (!x || !y || !z || *z < 1 || *z > 18 || *x < 0 || *y < 0 || *x >= (std::int64_t{1} << *z) ||
+      *y >= (std::int64_t{1} << *z)) {
+    std::fprintf(stderr, "orvane-tile: --tile takes a column and row inside zoom 1 to 18\n");
+    return 2;
+  }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane-tile: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane-tile: %s\n", error.c_str());
+    return 1;
+  }
+  if (!startUp()) return 1;
+
+  ORVMapTileDataSource source;
+  const ORVTileCoord tile{static_cast<std::uint32_t>(*x), static_cast<std::uint32_t>(*y),
+                          static_cast<std::int16_t>(*z)};
+  const ORVMapTileDataSource::TileResult result = source.serveTile(tile);
+  if (result.origin == ORVMapTileDataSource::TileOrigin::None) {
+    std::printf(
+        "tile %lld %lld %lld: no image (no installed map with its style covers it, or "
+        "drawing failed: see the log)\n",
+        static_cast<long long>(*x), static_cast<long long>(*y), static_cast<long long>(*z));
+    return 1;
+  }
+  const bool fromCache = result.origin == ORVMapTileDataSource::TileOrigin::Cache;
+  std::printf("tile %lld %lld %lld: %s, %d x %d pixels%s\n", static_cast<long long>(*x),
+              static_cast<long long>(*y), static_cast<long long>(*z),
+              fromCache ? "from the tile cache" : "rendered", result.image.width(),
+              result.image.height(),
+              fromCache              ? ""
+              : result.handedToCache ? "; written to the tile cache"
+                                     : "; not cached (the renderer reported an error)");
+  if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
+  if (out && !gfx::writePngFile(result.image, *out)) {
+    std::fprintf(stderr, "orvane-tile: cannot write %s\n", out->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const ORVConfigurationError& e) {
+    base::logError("orvane-tile") << e.name() << ": " << e.what();
+  } catch (const std::exception& e) {
+    base::logError("orvane-tile") << "stopped: " << e.what();
+  }
+  return 1;
+}
