@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#include <unicode/unistr.h>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -19,6 +22,7 @@
 #include "renderer/quartz_freetype_engine.h"
 #include "renderer/renderer_font.h"
 #include "renderer/renderer_globals.h"
+#include "renderer/saved_gstate.h"
 #include "renderer/shield_symbolizer.h"
 #include "renderer/string_info.h"
 #include "renderer/stroke.h"
@@ -32,19 +36,6 @@ namespace {
 gfx::Color toGfx(const color& c) {
   return gfx::Color::rgb(c.red, c.green, c.blue, c.alpha);
 }
-
-// Saves the context's graphics state and restores it when the scope ends,
-// also when drawing throws.
-class SavedGState {
- public:
-  explicit SavedGState(gfx::GraphicsContext& context) : context_(context) { context_.saveGState(); }
-  ~SavedGState() { context_.restoreGState(); }
-  SavedGState(const SavedGState&) = delete;
-  SavedGState& operator=(const SavedGState&) = delete;
-
- private:
-  gfx::GraphicsContext& context_;
-};
 
 gfx::LineCap lineCap(line_cap_enum cap) {
   switch (cap.value()) {
@@ -71,31 +62,7 @@ gfx::LineJoin lineJoin(line_join_enum join) {
 // UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
 std::string toUtf8(const std::u16string& text) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  icu::UnicodeString(false, text.data(), static_cast<std::int32_t>(text.size())).toUTF8String(out);
   return out;
 }
 
@@ -177,7 +144,7 @@ void quartz_renderer::add_path(feature& f) {
 }
 
 void quartz_renderer::process(const polygon_symbolizer& sym, feature& f) {
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   context_.setFillColor(toGfx(sym.getColorRef()));
   context_.beginPath();
   add_path(f);
@@ -186,7 +153,7 @@ void quartz_renderer::process(const polygon_symbolizer& sym, feature& f) {
 }
 
 void quartz_renderer::processLineSymb(const stroke& sym, feature& f) {
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   context_.setStrokeColor(toGfx(sym.getColorRef()));
   context_.setLineWidth(sym.get_width());
   context_.beginPath();
@@ -214,7 +181,7 @@ gfx::Pattern quartz_renderer::CreateLinePatternImagePattern(const gfx::Image& im
 void quartz_renderer::process(const line_pattern_symbolizer& sym, feature& f) {
   OrvImage* icon = sym.get_image();
   if (!icon) return;
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   context_.setLineWidth(1);
   const gfx::Pattern pattern = CreateLinePatternImagePattern(icon->getImageRef());
   // An icon that decoded to nothing draws nothing.
@@ -230,7 +197,7 @@ void quartz_renderer::process(const line_pattern_symbolizer& sym, feature& f) {
 void quartz_renderer::process(const polygon_pattern_symbolizer& sym, feature& f) {
   OrvImage* icon = sym.get_image();
   if (!icon) return;
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   const gfx::Pattern pattern = CreateImagePattern(icon->getImageRef());
   if (pattern.isNull()) return;
   context_.setFillPattern(pattern);
@@ -245,7 +212,7 @@ void quartz_renderer::paintImage(OrvImage& icon, int x, int y, int w, int h) {
   if (x + w < 0 || mapHeight - y + h < 0) return;
   const gfx::Image& image = icon.getImageRef();
   if (image.isNull()) return;
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   context_.drawImage(image, gfx::Rect(x, mapHeight - y, w, h));
 }
 
@@ -331,7 +298,7 @@ void quartz_renderer::process(const text_symbolizer& sym, feature& f) {
 
 void quartz_renderer::add_text(const text_symbolizer& sym, text_path& path,
                                quartz_font_face_set& faces) {
-  SavedGState saved(context_);
+  saved_gstate saved(context_);
   path.rewind();
   context_.setFontSize(sym.get_text_size());
   context_.setFillColor(toGfx(sym.get_fillColor()));

@@ -19,6 +19,7 @@
 #include "renderer/quartz_freetype_engine.h"
 #include "renderer/renderer_caches.h"
 #include "renderer/renderer_globals.h"
+#include "renderer/saved_gstate.h"
 #include "renderer/sqlite_datasource.h"
 #include "renderer/style_error.h"
 
@@ -86,18 +87,6 @@ int guardedOpen(const char* entry, Step&& step) {
   forgetMapAfterFailure();
   return RENDERER_OPEN_FAILED;
 }
-
-// Restores the graphics state when the scope ends.
-class SavedGState {
- public:
-  explicit SavedGState(gfx::GraphicsContext& context) : context_(context) { context_.saveGState(); }
-  ~SavedGState() { context_.restoreGState(); }
-  SavedGState(const SavedGState&) = delete;
-  SavedGState& operator=(const SavedGState&) = delete;
-
- private:
-  gfx::GraphicsContext& context_;
-};
 
 }  // namespace
 
@@ -241,7 +230,7 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
   tile.currentTile(params->tileX, params->tileY, params->zoom);
   m.zoomToBox(tile);
 
-  SavedGState saved(*context);
+  saved_gstate saved(*context);
   Envelope<double> clip(0, 0, mapWidth, mapHeight);
   if (coverWholeTile == 0) {
     double x0 = 0;
@@ -294,7 +283,7 @@ void drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width,
   }
   const gfx::Color fill = gfx::Color::rgb(background.red, background.green, background.blue, 1.0);
 
-  SavedGState saved(*context);
+  saved_gstate saved(*context);
   if (coverWholeTile != 0) {
     context->setFillColor(fill);
     context->fillRect(gfx::Rect(0, 0, width, height));

@@ -3,4 +3,5 @@
 list(APPEND ORV_RENDERER_SOURCES
     orvrenderer_binmap.cpp
     quartz_renderer.cpp
-    renderer_entry.cpp)
+    renderer_entry.cpp
+    saved_gstate.h)

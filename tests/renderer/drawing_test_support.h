@@ -51,35 +51,32 @@ inline std::string writeIcon(const std::string& path, int w, int h, gfx::Rgba8 c
   return path;
 }
 
-// Features in bitmap pixels (y down), with the outside test off.
-inline std::unique_ptr<orvane::feature> polygonFeature(std::vector<std::pair<double, double>> ring,
-                                                       std::uint32_t fid = 1) {
+// Features in bitmap pixels (y down), with the outside test off: a polygon
+// of one ring or a line of one part.
+template <typename Geometry>
+std::unique_ptr<orvane::feature> vertexFeature(std::vector<std::pair<double, double>> points,
+                                               std::uint32_t fid) {
   auto f = std::make_unique<orvane::feature>(fid, 1, 0);
-  auto g = std::make_unique<orvane::polygon>();
-  for (std::size_t i = 0; i < ring.size(); ++i) {
+  auto g = std::make_unique<Geometry>();
+  for (std::size_t i = 0; i < points.size(); ++i) {
     if (i == 0) {
-      g->move_to(ring[i].first, ring[i].second);
+      g->move_to(points[i].first, points[i].second);
     } else {
-      g->line_to(ring[i].first, ring[i].second);
+      g->line_to(points[i].first, points[i].second);
     }
   }
   f->set_geometry(std::move(g));
   return f;
 }
 
+inline std::unique_ptr<orvane::feature> polygonFeature(std::vector<std::pair<double, double>> ring,
+                                                       std::uint32_t fid = 1) {
+  return vertexFeature<orvane::polygon>(std::move(ring), fid);
+}
+
 inline std::unique_ptr<orvane::feature> lineFeature(std::vector<std::pair<double, double>> run,
                                                     std::uint32_t fid = 1) {
-  auto f = std::make_unique<orvane::feature>(fid, 1, 0);
-  auto g = std::make_unique<orvane::line_string>();
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    if (i == 0) {
-      g->move_to(run[i].first, run[i].second);
-    } else {
-      g->line_to(run[i].first, run[i].second);
-    }
-  }
-  f->set_geometry(std::move(g));
-  return f;
+  return vertexFeature<orvane::line_string>(std::move(run), fid);
 }
 
 inline std::unique_ptr<orvane::feature> pointFeature(double x, double y, std::uint32_t fid = 1) {
