@@ -115,6 +115,38 @@ class Perimeter {
   double h_;
 };
 
+bool strictlyInside(const MercatorPoint& p, const MercatorBox& box) {
+  return p.x > box.minX && p.x < box.maxX && p.y > box.minY && p.y < box.maxY;
+}
+
+// A gap in the data: a chain that stops inside the box goes on with the chain
+// that starts nearest to its end inside the box.
+void joinGaps(std::vector<Chain>& chains, const MercatorBox& box) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < chains.size() && !joined; ++i) {
+      if (chains[i].closed || !strictlyInside(chains[i].points.back(), box)) continue;
+      std::size_t best = chains.size();
+      double bestDistance = 0;
+      for (std::size_t j = 0; j < chains.size(); ++j) {
+        if (j == i || chains[j].closed || !strictlyInside(chains[j].points.front(), box)) continue;
+        const MercatorPoint& a = chains[i].points.back();
+        const MercatorPoint& b = chains[j].points.front();
+        const double d = std::hypot(a.x - b.x, a.y - b.y);
+        if (best == chains.size() || d < bestDistance) {
+          best = j;
+          bestDistance = d;
+        }
+      }
+      if (best == chains.size()) continue;
+      chains[i].points.insert(chains[i].points.end(), chains[best].points.begin(),
+                              chains[best].points.end());
+      chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(best));
+      joined = true;
+    }
+  }
+}
+
 Ring boxRing(const MercatorBox& box) {
   return {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
 }
@@ -124,9 +156,11 @@ Ring boxRing(const MercatorBox& box) {
 std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box) {
   if (!(box.width() > 0 && box.height() > 0)) return {};
   const Perimeter perimeter(box);
+  std::vector<Chain> chains = chainWays(coast);
+  joinGaps(chains, box);
   std::vector<Ring> islands;
   std::vector<Run> crossings;  // stretches of coast that cross the box, sea on their left
-  for (Chain& chain : chainWays(coast)) {
+  for (Chain& chain : chains) {
     const bool allInside = std::all_of(chain.points.begin(), chain.points.end(),
                                        [&](const MercatorPoint& p) { return box.contains(p); });
     if (chain.closed && allInside) {
