@@ -120,9 +120,10 @@ void ActionSheet::rebuildButtons() {
     b->layer().setBorderWidth(0.5);
     b->layer().setBorderColor(Color::rgb255(219, 219, 223));
     ActionSheet* sheet = this;
-    b->addTarget(makeAction("sheetButtonTapped:",
-                            [sheet, i](Object*) { sheet->userTappedButtonAtIndex(i); }),
-                 kControlEventTouchUpInside);
+    b->addTargetActionForControlEvents(
+        makeAction("sheetButtonTapped:",
+                   [sheet, i](Object*) { sheet->userTappedButtonAtIndex(i); }),
+        kControlEventTouchUpInside);
     addSubview(b);
     buttons_.push_back(b);
   }
@@ -207,7 +208,7 @@ void ActionSheet::showFromToolbar(Toolbar& toolbar) {
   present(toolbar, toolbar.bounds());
 }
 
-void ActionSheet::showFromBarButtonItem(const BarButtonItem& item, bool animated) {
+void ActionSheet::showFromBarButtonItemAnimated(const BarButtonItem& item, bool animated) {
   (void)animated;
   auto v = item.displayView();
   if (!v || !v->window()) {
@@ -217,7 +218,7 @@ void ActionSheet::showFromBarButtonItem(const BarButtonItem& item, bool animated
   present(*v, v->bounds());
 }
 
-void ActionSheet::showFromRectInView(const Rect& rect, View& view, bool animated) {
+void ActionSheet::showFromRectInViewAnimated(const Rect& rect, View& view, bool animated) {
   (void)animated;
   present(view, rect);
 }
@@ -230,7 +231,7 @@ void ActionSheet::removeFromScreen() {
   std::erase_if(visible(), [this](const auto& s) { return s.get() == this; });
 }
 
-void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool animated) {
+void ActionSheet::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
   (void)animated;
   if (!visible_) return;
   auto keep = self<ActionSheet>();
@@ -243,14 +244,14 @@ void ActionSheet::userTappedButtonAtIndex(int buttonIndex) {
   if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return;
   auto keep = self<ActionSheet>();
   if (auto d = delegate_.lock()) d->actionSheetClickedButtonAtIndex(*this, buttonIndex);
-  dismissWithClickedButtonIndex(buttonIndex, true);
+  dismissWithClickedButtonIndexAnimated(buttonIndex, true);
 }
 
 void ActionSheet::userTappedOutside() {
   if (cancelIndex_ >= 0)
     userTappedButtonAtIndex(cancelIndex_);
   else if (isPad())
-    dismissWithClickedButtonIndex(-1, true);
+    dismissWithClickedButtonIndexAnimated(-1, true);
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets() {

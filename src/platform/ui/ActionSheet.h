@@ -69,10 +69,10 @@ class ActionSheet : public View {
 
   void showInView(View& view);
   void showFromToolbar(Toolbar& toolbar);
-  void showFromBarButtonItem(const BarButtonItem& item, bool animated);
-  void showFromRectInView(const Rect& rect, View& view, bool animated);
+  void showFromBarButtonItemAnimated(const BarButtonItem& item, bool animated);
+  void showFromRectInViewAnimated(const Rect& rect, View& view, bool animated);
   bool isVisible() const { return visible_; }
-  void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
+  void dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated);
   // A tap on a button; a tap outside the sheet.
   void userTappedButtonAtIndex(int buttonIndex);
   void userTappedOutside();

@@ -106,7 +106,7 @@ void AlertView::setAlertViewStyle(AlertViewStyle style) {
     f->setSecureTextEntry(secure);
     f->setPlaceholder(placeholder);
     AlertView* alert = this;
-    f->addTarget(
+    f->addTargetActionForControlEvents(
         makeAction("alertTextChanged:", [alert](Object*) { alert->updateFirstOtherEnabled(); }),
         kControlEventEditingChanged);
     addSubview(f);
@@ -166,9 +166,10 @@ void AlertView::rebuildButtons() {
     b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
     b->setTag(i);
     AlertView* alert = this;
-    b->addTarget(makeAction("alertButtonTapped:",
-                            [alert, i](Object*) { alert->userTappedButtonAtIndex(i); }),
-                 kControlEventTouchUpInside);
+    b->addTargetActionForControlEvents(
+        makeAction("alertButtonTapped:",
+                   [alert, i](Object*) { alert->userTappedButtonAtIndex(i); }),
+        kControlEventTouchUpInside);
     addSubview(b);
     buttons_.push_back(b);
   }
@@ -284,7 +285,7 @@ void AlertView::removeFromScreen() {
   std::erase_if(visible(), [this](const auto& a) { return a.get() == this; });
 }
 
-void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated) {
+void AlertView::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
   (void)animated;
   if (!visible_) return;
   auto keep = self<AlertView>();
@@ -297,7 +298,7 @@ void AlertView::userTappedButtonAtIndex(int buttonIndex) {
   if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return;
   auto keep = self<AlertView>();
   if (auto d = delegate_.lock()) d->alertViewClickedButtonAtIndex(*this, buttonIndex);
-  dismissWithClickedButtonIndex(buttonIndex, true);
+  dismissWithClickedButtonIndexAnimated(buttonIndex, true);
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {

@@ -74,7 +74,7 @@ class AlertView : public View {
 
   void show();
   bool isVisible() const { return visible_; }
-  void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
+  void dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated);
   // A tap on a button.
   void userTappedButtonAtIndex(int buttonIndex);
 

@@ -19,7 +19,7 @@ std::vector<AnimationRecord>& openBlocks() {
   return blocks;
 }
 
-// Named animations between beginAnimations and commitAnimations.
+// Named animations between beginAnimationsContext and commitAnimations.
 struct NamedAnimation {
   std::function<void()> didStop;
 };
@@ -97,18 +97,19 @@ AnimationRecord* currentAnimation() {
 
 }  // namespace detail
 
-void View::animateWithDuration(double duration, const Animations& animations) {
-  animateWithDurationDelayOptions(duration, 0, 0, animations, nullptr);
+void View::animateWithDurationAnimations(double duration, const Animations& animations) {
+  animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, animations, nullptr);
 }
 
-void View::animateWithDurationCompletion(double duration, const Animations& animations,
-                                         const Completion& completion) {
-  animateWithDurationDelayOptions(duration, 0, 0, animations, completion);
+void View::animateWithDurationAnimationsCompletion(double duration, const Animations& animations,
+                                                   const Completion& completion) {
+  animateWithDurationDelayOptionsAnimationsCompletion(duration, 0, 0, animations, completion);
 }
 
-void View::animateWithDurationDelayOptions(double duration, double delay, unsigned options,
-                                           const Animations& animations,
-                                           const Completion& completion) {
+void View::animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay,
+                                                               unsigned options,
+                                                               const Animations& animations,
+                                                               const Completion& completion) {
   AnimationRecord r;
   r.kind = AnimationRecord::Kind::Block;
   r.duration = duration;
@@ -118,8 +119,10 @@ void View::animateWithDurationDelayOptions(double duration, double delay, unsign
   runBlock(std::move(r), animations, completion);
 }
 
-void View::transitionWithView(View& view, double duration, unsigned options,
-                              const Animations& animations, const Completion& completion) {
+void View::transitionWithViewDurationOptionsAnimationsCompletion(View& view, double duration,
+                                                                 unsigned options,
+                                                                 const Animations& animations,
+                                                                 const Completion& completion) {
   AnimationRecord r;
   r.kind = AnimationRecord::Kind::Transition;
   r.duration = duration;
@@ -129,7 +132,8 @@ void View::transitionWithView(View& view, double duration, unsigned options,
   runBlock(std::move(r), animations, completion);
 }
 
-void View::beginAnimations(const std::string& name) {
+void View::beginAnimationsContext(const std::string& name, const void* context) {
+  (void)context;
   AnimationRecord r;
   r.kind = AnimationRecord::Kind::Named;
   r.name = name;
@@ -156,7 +160,7 @@ void View::setAnimationDidStopHandler(std::function<void()> handler) {
 
 void View::commitAnimations() {
   if (namedStack().empty() || openBlocks().empty()) {
-    base::logWarning("ui") << "commitAnimations without beginAnimations";
+    base::logWarning("ui") << "commitAnimations without beginAnimationsContext";
     return;
   }
   AnimationRecord done = std::move(openBlocks().back());

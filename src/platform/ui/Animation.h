@@ -17,9 +17,9 @@ class View;
 // so that tests can see what was animated.
 struct AnimationRecord {
   enum class Kind {
-    Block,       // animateWithDuration...
-    Named,       // beginAnimations / commitAnimations
-    Transition,  // transitionWithView...
+    Block,       // animateWithDurationAnimations...
+    Named,       // beginAnimationsContext / commitAnimations
+    Transition,  // transitionWithViewDurationOptionsAnimationsCompletion...
     TableRows,   // row and section insertions, deletions and reloads
   };
   struct Change {
@@ -29,7 +29,8 @@ struct AnimationRecord {
   };
 
   Kind kind = Kind::Block;
-  std::string name;  // Named: the animation's name; TableRows: "insertRows", "deleteSections", ...
+  std::string name;  // Named: the animation's name; TableRows: "insertRows",
+                     // "deleteSectionsWithRowAnimation", ...
   double duration = 0;
   double delay = 0;
   unsigned options = 0;

@@ -294,12 +294,12 @@ void Application::expireBackgroundTasks() {
 
 // Status bar and rotation ----------------------------------------------------
 
-void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+void Application::setStatusBarStyleAnimated(StatusBarStyle style, bool animated) {
   (void)animated;
   statusBarStyle_ = style;
 }
 
-void Application::setStatusBarHidden(bool hidden, bool animated) {
+void Application::setStatusBarHiddenWithAnimation(bool hidden, bool animated) {
   (void)animated;
   if (statusBarHidden_ == hidden) return;
   statusBarHidden_ = hidden;
@@ -354,7 +354,7 @@ bool Application::rotateToInterfaceOrientation(InterfaceOrientation orientation,
   forEachControllerOnScreen(*window->rootViewController(), [&](ViewController& vc) {
     if (auto s = vc.self<ViewController>()) onScreen.push_back(s);
   });
-  for (auto& vc : onScreen) vc->willRotateToInterfaceOrientation(orientation, duration);
+  for (auto& vc : onScreen) vc->willRotateToInterfaceOrientationDuration(orientation, duration);
   orientation_ = orientation;
   const Rect screen = Screen::mainScreen().bounds();
   const Rect turned = isLandscape(orientation) ? Rect(0, 0, screen.height, screen.width) : screen;
@@ -362,7 +362,8 @@ bool Application::rotateToInterfaceOrientation(InterfaceOrientation orientation,
     w->setFrame(turned);
     w->layoutIfNeeded();
   }
-  for (auto& vc : onScreen) vc->willAnimateRotationToInterfaceOrientation(orientation, duration);
+  for (auto& vc : onScreen)
+    vc->willAnimateRotationToInterfaceOrientationDuration(orientation, duration);
   for (auto& vc : onScreen) vc->didRotateFromInterfaceOrientation(from);
   return true;
 }

@@ -159,9 +159,11 @@ class Application : public Responder {
 
   // Status bar.
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-  void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+  void setStatusBarStyle(StatusBarStyle style) { setStatusBarStyleAnimated(style, false); }
+  void setStatusBarStyleAnimated(StatusBarStyle style, bool animated);
   bool isStatusBarHidden() const { return statusBarHidden_; }
-  void setStatusBarHidden(bool hidden, bool animated = false);
+  void setStatusBarHidden(bool hidden) { setStatusBarHiddenWithAnimation(hidden, false); }
+  void setStatusBarHiddenWithAnimation(bool hidden, bool animated);
   InterfaceOrientation statusBarOrientation() const { return orientation_; }
   void setStatusBarOrientation(InterfaceOrientation orientation) { orientation_ = orientation; }
   // The bar's frame in screen coordinates; empty while hidden.

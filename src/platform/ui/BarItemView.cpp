@@ -22,11 +22,11 @@ bool isSymbol(const BarButtonItem& item) {
 BarItemView::BarItemView(const std::shared_ptr<BarButtonItem>& item)
     : Button(Rect(0, 0, 30, 30), ButtonType::System), item_(item) {
   std::weak_ptr<BarButtonItem> weak = item;
-  addTarget(makeAction("barItemTapped:",
-                       [weak](Object*) {
-                         if (auto i = weak.lock()) i->action().send(i.get());
-                       }),
-            kControlEventTouchUpInside);
+  addTargetActionForControlEvents(makeAction("barItemTapped:",
+                                             [weak](Object*) {
+                                               if (auto i = weak.lock()) i->action().send(i.get());
+                                             }),
+                                  kControlEventTouchUpInside);
   refresh();
 }
 

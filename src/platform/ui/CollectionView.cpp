@@ -291,19 +291,23 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   return out;
 }
 
-void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& ip, bool animated) {
-  (void)animated;
+void CollectionView::selectItemAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& ip,
+                                                                 bool animated,
+                                                                 unsigned scrollPosition) {
   if (!allowsMultipleSelection_) {
     for (const auto& old : std::set<IndexPath>(selected_)) {
-      if (!ip || old != *ip) deselectItemAtIndexPath(old, false);
+      if (!ip || old != *ip) deselectItemAtIndexPathAnimated(old, false);
     }
   }
   if (!ip) return;
   selected_.insert(*ip);
   if (auto it = visible_.find(*ip); it != visible_.end()) it->second->setSelected(true);
+  if (scrollPosition != kCollectionViewScrollPositionNone) {
+    scrollToItemAtIndexPathAtScrollPositionAnimated(*ip, scrollPosition, animated);
+  }
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool animated) {
+void CollectionView::deselectItemAtIndexPathAnimated(const IndexPath& ip, bool animated) {
   (void)animated;
   selected_.erase(ip);
   if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false);
@@ -313,16 +317,31 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
   return {selected_.begin(), selected_.end()};
 }
 
-void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, bool animated) {
+void CollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(const IndexPath& ip,
+                                                                     unsigned position,
+                                                                     bool animated) {
   const Rect f = frameForItemAtIndexPath(ip);
-  const bool vertical = layout_->scrollDirection() == CollectionViewScrollDirection::Vertical;
+  const Rect b = bounds();
   const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+  // One axis: the start, the middle or the end of the item at the position
+  // asked for; without one, the least move that shows it.
+  auto place = [](double current, double start, double length, double view, bool atStart,
+                  bool centred, bool atEnd) {
+    if (atStart) return start;
+    if (centred) return start + length / 2 - view / 2;
+    if (atEnd) return start + length - view;
+    if (start < current) return start;
+    if (start + length > current + view) return start + length - view;
+    return current;
+  };
   Point o = contentOffset();
-  if (vertical)
-    o.y = std::clamp(f.y, lo.y, hi.y);
-  else
-    o.x = std::clamp(f.x, lo.x, hi.x);
-  setContentOffset(o, animated);
+  o.x = place(o.x, f.x, f.width, b.width, position & kCollectionViewScrollPositionLeft,
+              position & kCollectionViewScrollPositionCenteredHorizontally,
+              position & kCollectionViewScrollPositionRight);
+  o.y = place(o.y, f.y, f.height, b.height, position & kCollectionViewScrollPositionTop,
+              position & kCollectionViewScrollPositionCenteredVertically,
+              position & kCollectionViewScrollPositionBottom);
+  setContentOffsetAnimated({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)}, animated);
   layoutIfNeeded();
 }
 
@@ -332,14 +351,14 @@ void CollectionView::userSelectItemAtIndexPath(const IndexPath& ip) {
   auto d = delegate_.lock();
   if (d && !d->collectionViewShouldSelectItemAtIndexPath(*this, ip)) return;
   if (allowsMultipleSelection_ && selected_.count(ip)) {
-    deselectItemAtIndexPath(ip, true);
+    deselectItemAtIndexPathAnimated(ip, true);
     if (d) d->collectionViewDidDeselectItemAtIndexPath(*this, ip);
     return;
   }
   if (!allowsMultipleSelection_) {
     for (const auto& old : std::set<IndexPath>(selected_)) {
       if (old == ip) continue;
-      deselectItemAtIndexPath(old, false);
+      deselectItemAtIndexPathAnimated(old, false);
       if (d) d->collectionViewDidDeselectItemAtIndexPath(*this, old);
     }
   }

@@ -156,11 +156,15 @@ class CollectionView : public ScrollView {
   std::vector<IndexPath> indexPathsForVisibleItems();
   Rect frameForItemAtIndexPath(const IndexPath& indexPath);
 
-  void selectItemAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated);
-  void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
+  // Selection by the program (no delegate calls); scrolls the item into view
+  // at the position given (kCollectionViewScrollPosition... bits).
+  void selectItemAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& indexPath,
+                                                   bool animated, unsigned scrollPosition);
+  void deselectItemAtIndexPathAnimated(const IndexPath& indexPath, bool animated);
   std::vector<IndexPath> indexPathsForSelectedItems() const;
-  // Scrolls so that the item shows (at the start of the view).
-  void scrollToItemAtIndexPath(const IndexPath& indexPath, bool animated);
+  // Scrolls the item to the position (none: the least scrolling that shows it).
+  void scrollToItemAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath,
+                                                       unsigned scrollPosition, bool animated);
 
   // A tap on an item, as the user does it.
   void userSelectItemAtIndexPath(const IndexPath& indexPath);

@@ -54,12 +54,12 @@ void Control::stateDidChange() {
   setNeedsDisplay();
 }
 
-void Control::addTarget(Action action, unsigned events) {
+void Control::addTargetActionForControlEvents(Action action, unsigned events) {
   if (!action || events == 0) return;
   targets_.push_back({std::move(action), events});
 }
 
-void Control::removeTarget(const std::string& selector, unsigned events) {
+void Control::removeTargetActionForControlEvents(const std::string& selector, unsigned events) {
   for (auto& t : targets_) {
     if (selector.empty() || t.action.selector == selector) t.events &= ~events;
   }

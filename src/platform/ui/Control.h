@@ -34,10 +34,10 @@ class Control : public View, public Highlightable {
   void setContentVerticalAlignment(ContentVerticalAlignment a);
 
   // Adds an action for the events (kControlEvent... bits).
-  void addTarget(Action action, unsigned events);
+  void addTargetActionForControlEvents(Action action, unsigned events);
   // Removes the actions with this selector for these events (every action
   // of the events when the selector is empty).
-  void removeTarget(const std::string& selector, unsigned events);
+  void removeTargetActionForControlEvents(const std::string& selector, unsigned events);
   void removeAllTargets() { targets_.clear(); }
   // The selectors registered for an event.
   std::vector<std::string> actionsForControlEvent(unsigned event) const;

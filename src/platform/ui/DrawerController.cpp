@@ -108,8 +108,8 @@ void DrawerController::setCenterViewController(std::shared_ptr<ViewController> c
     }
   }
   if (onScreen) {
-    if (old) old->beginAppearanceTransition(false, false);
-    if (center) center->beginAppearanceTransition(true, false);
+    if (old) old->beginAppearanceTransitionAnimated(false, false);
+    if (center) center->beginAppearanceTransitionAnimated(true, false);
   }
   if (old && old->isViewLoaded() && isViewLoaded() && old->view()->superview() == view().get()) {
     old->view()->removeFromSuperview();
@@ -126,30 +126,31 @@ void DrawerController::setCenterViewController(std::shared_ptr<ViewController> c
   if (center) center->didMoveToParentViewController(this);
 }
 
-void DrawerController::setCenterViewControllerWithCloseAnimation(
+void DrawerController::setCenterViewControllerWithCloseAnimationCompletion(
     std::shared_ptr<ViewController> center, bool animated, Completion completion) {
   setCenterViewController(std::move(center));
-  closeDrawerAnimated(animated, std::move(completion));
+  closeDrawerAnimatedCompletion(animated, std::move(completion));
 }
 
-void DrawerController::openDrawerSide(DrawerSide side, bool animated, Completion completion) {
+void DrawerController::openDrawerSideAnimatedCompletion(DrawerSide side, bool animated,
+                                                        Completion completion) {
   auto keep = self<DrawerController>();
   auto drawer = drawerFor(side);
   if (!drawer || openSide_ == side) {
     if (completion) completion(drawer != nullptr);
     return;
   }
-  if (openSide_ != DrawerSide::None) closeDrawerAnimated(false);
+  if (openSide_ != DrawerSide::None) closeDrawerAnimatedCompletion(false);
   const bool onScreen = isViewLoaded() && isVisible();
   if (isViewLoaded()) install(drawer);
   openSide_ = side;
-  if (onScreen) drawer->beginAppearanceTransition(true, animated);
+  if (onScreen) drawer->beginAppearanceTransitionAnimated(true, animated);
   layoutContainer();
   if (onScreen) drawer->endAppearanceTransition();
   if (completion) completion(true);
 }
 
-void DrawerController::closeDrawerAnimated(bool animated, Completion completion) {
+void DrawerController::closeDrawerAnimatedCompletion(bool animated, Completion completion) {
   auto keep = self<DrawerController>();
   auto drawer = drawerFor(openSide_);
   if (!drawer) {
@@ -157,7 +158,7 @@ void DrawerController::closeDrawerAnimated(bool animated, Completion completion)
     return;
   }
   const bool onScreen = isViewLoaded() && isVisible();
-  if (onScreen) drawer->beginAppearanceTransition(false, animated);
+  if (onScreen) drawer->beginAppearanceTransitionAnimated(false, animated);
   openSide_ = DrawerSide::None;
   if (drawer->isViewLoaded() && drawer->view()->superview()) drawer->view()->removeFromSuperview();
   layoutContainer();
@@ -165,11 +166,12 @@ void DrawerController::closeDrawerAnimated(bool animated, Completion completion)
   if (completion) completion(true);
 }
 
-void DrawerController::toggleDrawerSide(DrawerSide side, bool animated, Completion completion) {
+void DrawerController::toggleDrawerSideAnimatedCompletion(DrawerSide side, bool animated,
+                                                          Completion completion) {
   if (openSide_ == side)
-    closeDrawerAnimated(animated, std::move(completion));
+    closeDrawerAnimatedCompletion(animated, std::move(completion));
   else
-    openDrawerSide(side, animated, std::move(completion));
+    openDrawerSideAnimatedCompletion(side, animated, std::move(completion));
 }
 
 }  // namespace ui

@@ -26,15 +26,18 @@ class DrawerController : public ViewController {
   // Replaces the centre at once; an open drawer stays open.
   void setCenterViewController(std::shared_ptr<ViewController> center);
   // Replaces the centre and closes the drawer.
-  void setCenterViewControllerWithCloseAnimation(std::shared_ptr<ViewController> center,
-                                                 bool animated, Completion completion = nullptr);
+  void setCenterViewControllerWithCloseAnimationCompletion(std::shared_ptr<ViewController> center,
+                                                           bool animated,
+                                                           Completion completion = nullptr);
   std::shared_ptr<ViewController> leftDrawerViewController() const { return left_; }
   std::shared_ptr<ViewController> rightDrawerViewController() const { return right_; }
 
   DrawerSide openSide() const { return openSide_; }
-  void openDrawerSide(DrawerSide side, bool animated, Completion completion = nullptr);
-  void closeDrawerAnimated(bool animated, Completion completion = nullptr);
-  void toggleDrawerSide(DrawerSide side, bool animated, Completion completion = nullptr);
+  void openDrawerSideAnimatedCompletion(DrawerSide side, bool animated,
+                                        Completion completion = nullptr);
+  void closeDrawerAnimatedCompletion(bool animated, Completion completion = nullptr);
+  void toggleDrawerSideAnimatedCompletion(DrawerSide side, bool animated,
+                                          Completion completion = nullptr);
   double maximumLeftDrawerWidth() const { return leftWidth_; }
   void setMaximumLeftDrawerWidth(double width);
   double maximumRightDrawerWidth() const { return rightWidth_; }

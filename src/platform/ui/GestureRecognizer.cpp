@@ -15,11 +15,11 @@ GestureRecognizer::GestureRecognizer(Action action) {
 
 GestureRecognizer::~GestureRecognizer() = default;
 
-void GestureRecognizer::addTarget(Action action) {
+void GestureRecognizer::addTargetAction(Action action) {
   if (action) actions_.push_back(std::move(action));
 }
 
-void GestureRecognizer::removeTarget(const std::string& selector) {
+void GestureRecognizer::removeTargetAction(const std::string& selector) {
   if (selector.empty()) {
     actions_.clear();
     return;

@@ -52,9 +52,9 @@ class GestureRecognizer : public Object {
   explicit GestureRecognizer(Action action);
   ~GestureRecognizer() override;
 
-  void addTarget(Action action);
+  void addTargetAction(Action action);
   // Removes the actions with this selector (every action when empty).
-  void removeTarget(const std::string& selector);
+  void removeTargetAction(const std::string& selector);
   const std::vector<Action>& actions() const { return actions_; }
 
   GestureRecognizerState state() const { return state_; }

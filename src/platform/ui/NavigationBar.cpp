@@ -30,7 +30,8 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
 
 NavigationBar::~NavigationBar() = default;
 
-void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated) {
+void NavigationBar::setItemsAnimated(std::vector<std::shared_ptr<NavigationItem>> items,
+                                     bool animated) {
   (void)animated;
   std::erase(items, nullptr);
   items_ = std::move(items);
@@ -38,7 +39,8 @@ void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items,
   setNeedsLayout();
 }
 
-void NavigationBar::pushNavigationItem(const std::shared_ptr<NavigationItem>& item, bool animated) {
+void NavigationBar::pushNavigationItemAnimated(const std::shared_ptr<NavigationItem>& item,
+                                               bool animated) {
   (void)animated;
   if (!item) return;
   auto d = delegate_.lock();
@@ -90,13 +92,13 @@ void NavigationBar::setTitleTextAttributes(const TextAttributes& attributes) {
   setNeedsLayout();
 }
 
-void NavigationBar::setBackgroundImage(Image image, BarMetrics metrics) {
+void NavigationBar::setBackgroundImageForBarMetrics(Image image, BarMetrics metrics) {
   (void)metrics;
   backgroundImage_ = std::move(image);
   setNeedsDisplay();
 }
 
-Image NavigationBar::backgroundImage(BarMetrics metrics) const {
+Image NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const {
   (void)metrics;
   return backgroundImage_;
 }

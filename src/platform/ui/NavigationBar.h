@@ -56,8 +56,11 @@ class NavigationBar : public View {
   ~NavigationBar() override;
 
   const std::vector<std::shared_ptr<NavigationItem>>& items() const { return items_; }
-  void setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated = false);
-  void pushNavigationItem(const std::shared_ptr<NavigationItem>& item, bool animated);
+  void setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+    setItemsAnimated(std::move(items), false);
+  }
+  void setItemsAnimated(std::vector<std::shared_ptr<NavigationItem>> items, bool animated);
+  void pushNavigationItemAnimated(const std::shared_ptr<NavigationItem>& item, bool animated);
   std::shared_ptr<NavigationItem> popNavigationItemAnimated(bool animated);
   std::shared_ptr<NavigationItem> topItem() const;
   std::shared_ptr<NavigationItem> backItem() const;
@@ -70,8 +73,8 @@ class NavigationBar : public View {
   void setTranslucent(bool translucent);
   const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
   void setTitleTextAttributes(const TextAttributes& attributes);
-  void setBackgroundImage(Image image, BarMetrics metrics);
-  Image backgroundImage(BarMetrics metrics) const;
+  void setBackgroundImageForBarMetrics(Image image, BarMetrics metrics);
+  Image backgroundImageForBarMetrics(BarMetrics metrics) const;
   std::weak_ptr<NavigationBarDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<NavigationBarDelegate> delegate) {
     delegate_ = std::move(delegate);

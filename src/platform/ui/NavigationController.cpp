@@ -114,14 +114,14 @@ bool NavigationController::toolbarShown() const {
   return true;
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+void NavigationController::setNavigationBarHiddenAnimated(bool hidden, bool animated) {
   (void)animated;
   navigationBarHidden_ = hidden;
   navigationBar_->setHidden(hidden);
   if (isViewLoaded()) view()->setNeedsLayout();
 }
 
-void NavigationController::setToolbarHidden(bool hidden, bool animated) {
+void NavigationController::setToolbarHiddenAnimated(bool hidden, bool animated) {
   (void)animated;
   toolbarHidden_ = hidden;
   toolbar_->setHidden(!toolbarShown());
@@ -197,8 +197,8 @@ void NavigationController::showTop(const std::shared_ptr<ViewController>& leavin
   updateBars();
   if (isViewLoaded()) layoutContainer();
   if (onScreen) {
-    if (leaving) leaving->beginAppearanceTransition(false, animated);
-    if (coming) coming->beginAppearanceTransition(true, animated);
+    if (leaving) leaving->beginAppearanceTransitionAnimated(false, animated);
+    if (coming) coming->beginAppearanceTransitionAnimated(true, animated);
   }
   if (leaving && leaving != coming && leaving->isViewLoaded() && isViewLoaded() &&
       leaving->view()->superview() == view().get()) {
@@ -211,8 +211,8 @@ void NavigationController::showTop(const std::shared_ptr<ViewController>& leavin
   if (isViewLoaded()) view()->layoutIfNeeded();
 }
 
-void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc,
-                                              bool animated) {
+void NavigationController::pushViewControllerAnimated(const std::shared_ptr<ViewController>& vc,
+                                                      bool animated) {
   if (!vc) return;
   if (vc->parentViewController() || vc->presentingViewController()) {
     base::logError("ui") << "cannot push a controller that already has a parent or presenter";
@@ -289,8 +289,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
   return popTo(stack.front().get(), animated);
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> list,
-                                              bool animated) {
+void NavigationController::setViewControllersAnimated(
+    std::vector<std::shared_ptr<ViewController>> list, bool animated) {
   std::erase(list, nullptr);
   auto keep = self<NavigationController>();
   const auto old = childViewControllers();

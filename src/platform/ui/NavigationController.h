@@ -51,8 +51,13 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> viewControllers() const {
     return childViewControllers();
   }
-  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
-  virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers) {
+    setViewControllersAnimated(std::move(controllers), false);
+  }
+  void setViewControllersAnimated(std::vector<std::shared_ptr<ViewController>> controllers,
+                                  bool animated);
+  virtual void pushViewControllerAnimated(const std::shared_ptr<ViewController>& controller,
+                                          bool animated);
   // The popped screen, or null when only the root is left.
   virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
   // The screens popped, bottom first; empty when the target is not in the stack.
@@ -68,9 +73,11 @@ class NavigationController : public ViewController {
   std::shared_ptr<NavigationBar> navigationBar();
   std::shared_ptr<Toolbar> toolbar();
   bool isNavigationBarHidden() const { return navigationBarHidden_; }
-  void setNavigationBarHidden(bool hidden, bool animated = false);
+  void setNavigationBarHidden(bool hidden) { setNavigationBarHiddenAnimated(hidden, false); }
+  void setNavigationBarHiddenAnimated(bool hidden, bool animated);
   bool isToolbarHidden() const { return toolbarHidden_; }
-  void setToolbarHidden(bool hidden, bool animated = false);
+  void setToolbarHidden(bool hidden) { setToolbarHiddenAnimated(hidden, false); }
+  void setToolbarHiddenAnimated(bool hidden, bool animated);
   // The edge swipe that pops; headless, only its enabled flag counts.
   std::shared_ptr<GestureRecognizer> interactivePopGestureRecognizer() const {
     return interactivePop_;

@@ -34,14 +34,15 @@ std::shared_ptr<BarButtonItem> NavigationItem::leftBarButtonItem() const {
   return left_.empty() ? nullptr : left_.front();
 }
 
-void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated) {
+void NavigationItem::setLeftBarButtonItemAnimated(std::shared_ptr<BarButtonItem> item,
+                                                  bool animated) {
   std::vector<std::shared_ptr<BarButtonItem>> items;
   if (item) items.push_back(std::move(item));
-  setLeftBarButtonItems(std::move(items), animated);
+  setLeftBarButtonItemsAnimated(std::move(items), animated);
 }
 
-void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                                           bool animated) {
+void NavigationItem::setLeftBarButtonItemsAnimated(
+    std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
   (void)animated;
   std::erase(items, nullptr);
   left_ = std::move(items);
@@ -52,14 +53,15 @@ std::shared_ptr<BarButtonItem> NavigationItem::rightBarButtonItem() const {
   return right_.empty() ? nullptr : right_.front();
 }
 
-void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated) {
+void NavigationItem::setRightBarButtonItemAnimated(std::shared_ptr<BarButtonItem> item,
+                                                   bool animated) {
   std::vector<std::shared_ptr<BarButtonItem>> items;
   if (item) items.push_back(std::move(item));
-  setRightBarButtonItems(std::move(items), animated);
+  setRightBarButtonItemsAnimated(std::move(items), animated);
 }
 
-void NavigationItem::setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                                            bool animated) {
+void NavigationItem::setRightBarButtonItemsAnimated(
+    std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
   (void)animated;
   std::erase(items, nullptr);
   right_ = std::move(items);
@@ -71,7 +73,7 @@ void NavigationItem::setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) {
   changed();
 }
 
-void NavigationItem::setHidesBackButton(bool hides, bool animated) {
+void NavigationItem::setHidesBackButtonAnimated(bool hides, bool animated) {
   (void)animated;
   hidesBackButton_ = hides;
   changed();

@@ -28,20 +28,33 @@ class NavigationItem : public Object {
   void setPrompt(std::string prompt);
 
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const;
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+    setLeftBarButtonItemAnimated(std::move(item), false);
+  }
+  void setLeftBarButtonItemAnimated(std::shared_ptr<BarButtonItem> item, bool animated);
   const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
-  void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                             bool animated = false);
+  void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    setLeftBarButtonItemsAnimated(std::move(items), false);
+  }
+  void setLeftBarButtonItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items,
+                                     bool animated);
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const;
-  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+    setRightBarButtonItemAnimated(std::move(item), false);
+  }
+  void setRightBarButtonItemAnimated(std::shared_ptr<BarButtonItem> item, bool animated);
   const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
-  void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                              bool animated = false);
+  void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    setRightBarButtonItemsAnimated(std::move(items), false);
+  }
+  void setRightBarButtonItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items,
+                                      bool animated);
   // The item the back button shows when this screen is below the top one.
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
   void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item);
   bool hidesBackButton() const { return hidesBackButton_; }
-  void setHidesBackButton(bool hides, bool animated = false);
+  void setHidesBackButton(bool hides) { setHidesBackButtonAnimated(hides, false); }
+  void setHidesBackButtonAnimated(bool hides, bool animated);
   bool leftItemsSupplementBackButton() const { return leftItemsSupplementBackButton_; }
   void setLeftItemsSupplementBackButton(bool on);
 

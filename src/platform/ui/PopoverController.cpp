@@ -40,7 +40,7 @@ Size PopoverController::popoverContentSize() const {
   return {320, 600};
 }
 
-void PopoverController::setPopoverContentSize(const Size& size, bool animated) {
+void PopoverController::setPopoverContentSizeAnimated(const Size& size, bool animated) {
   (void)animated;
   contentSize_ = size;
   if (host_) host_->place(anchor_, arrows_, popoverContentSize());
@@ -60,16 +60,16 @@ void PopoverController::setPassthroughViews(std::vector<std::weak_ptr<View>> vie
   if (host_) host_->setPassthroughViews(passthrough_);
 }
 
-void PopoverController::setContentViewController(std::shared_ptr<ViewController> content,
-                                                 bool animated) {
+void PopoverController::setContentViewControllerAnimated(std::shared_ptr<ViewController> content,
+                                                         bool animated) {
   if (content == content_) return;
   auto old = content_;
   content_ = std::move(content);
   if (!host_) return;
-  if (old) old->beginAppearanceTransition(false, animated);
+  if (old) old->beginAppearanceTransitionAnimated(false, animated);
   if (content_) {
     host_->setContentView(content_->view());
-    content_->beginAppearanceTransition(true, animated);
+    content_->beginAppearanceTransitionAnimated(true, animated);
   }
   if (old) {
     if (old->isViewLoaded() && old->view()->superview()) old->view()->removeFromSuperview();
@@ -105,7 +105,7 @@ void PopoverController::present(const Rect& anchorInWindow, unsigned arrows) {
   host_->setContentView(content_->view());
   host_->place(anchor_, arrows_, popoverContentSize());
   if (!wasVisible) {
-    content_->beginAppearanceTransition(true, true);
+    content_->beginAppearanceTransitionAnimated(true, true);
     content_->endAppearanceTransition();
   }
   window->layoutIfNeeded();
@@ -135,7 +135,7 @@ void PopoverController::presentPopoverFromBarButtonItemPermittedArrowDirectionsA
 void PopoverController::removeHost() {
   if (!host_) return;
   auto keep = self<PopoverController>();
-  if (content_) content_->beginAppearanceTransition(false, true);
+  if (content_) content_->beginAppearanceTransitionAnimated(false, true);
   host_->removeFromSuperview();
   if (content_ && content_->isViewLoaded() && content_->view()->superview()) {
     content_->view()->removeFromSuperview();

@@ -38,10 +38,14 @@ class PopoverController : public Object {
   ~PopoverController() override;
 
   std::shared_ptr<ViewController> contentViewController() const { return content_; }
-  void setContentViewController(std::shared_ptr<ViewController> content, bool animated = false);
+  void setContentViewController(std::shared_ptr<ViewController> content) {
+    setContentViewControllerAnimated(std::move(content), false);
+  }
+  void setContentViewControllerAnimated(std::shared_ptr<ViewController> content, bool animated);
   // The content's size; by default its preferred content size, else 320 x 600.
   Size popoverContentSize() const;
-  void setPopoverContentSize(const Size& size, bool animated = false);
+  void setPopoverContentSize(const Size& size) { setPopoverContentSizeAnimated(size, false); }
+  void setPopoverContentSizeAnimated(const Size& size, bool animated);
   bool isPopoverVisible() const { return host_ != nullptr; }
   unsigned popoverArrowDirection() const;
   std::weak_ptr<PopoverControllerDelegate> delegate() const { return delegate_; }

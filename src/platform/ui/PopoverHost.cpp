@@ -70,9 +70,9 @@ void PopoverHost::setContentView(const std::shared_ptr<View>& content) {
   }
 }
 
-std::shared_ptr<View> PopoverHost::hitTest(const Point& point) {
+std::shared_ptr<View> PopoverHost::hitTestWithEvent(const Point& point) {
   if (isHidden()) return nullptr;
-  if (bubble_->frame().contains(point)) return View::hitTest(point);
+  if (bubble_->frame().contains(point)) return View::hitTestWithEvent(point);
   for (const auto& w : passthrough_) {
     auto v = w.lock();
     if (v && v->window() && v->convertRectToView(v->bounds(), this).contains(point)) return nullptr;

@@ -31,7 +31,7 @@ class PopoverHost : public View {
   }
   void setOutsideTapHandler(std::function<void()> handler) { onOutsideTap_ = std::move(handler); }
 
-  std::shared_ptr<View> hitTest(const Point& point) override;
+  std::shared_ptr<View> hitTestWithEvent(const Point& point) override;
   void touchesEnded(const Touches& touches) override;
   void touchesBegan(const Touches&) override {}
   void touchesMoved(const Touches&) override {}

@@ -81,7 +81,7 @@ void PopoverPresentationController::userTappedOutside() {
   auto d = delegate_.lock();
   if (d && !d->popoverPresentationControllerShouldDismissPopover(*this)) return;
   if (auto* presenter = presented_.presentingViewController()) {
-    presenter->dismissViewControllerAnimated(true);
+    presenter->dismissViewControllerAnimatedCompletion(true);
   } else {
     hide();
   }

@@ -12,7 +12,7 @@ ProgressView::ProgressView(ProgressViewStyle style) : View(Rect(0, 0, 150, 2)), 
 
 ProgressView::~ProgressView() = default;
 
-void ProgressView::setProgress(double progress, bool animated) {
+void ProgressView::setProgressAnimated(double progress, bool animated) {
   (void)animated;
   progress_ = std::clamp(progress, 0.0, 1.0);
   setNeedsDisplay();

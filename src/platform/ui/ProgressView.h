@@ -15,7 +15,8 @@ class ProgressView : public View {
   ProgressViewStyle progressViewStyle() const { return style_; }
   void setProgressViewStyle(ProgressViewStyle style) { style_ = style; }
   double progress() const { return progress_; }
-  void setProgress(double progress, bool animated = false);
+  void setProgress(double progress) { setProgressAnimated(progress, false); }
+  void setProgressAnimated(double progress, bool animated);
   std::optional<Color> progressTintColor() const { return progressTint_; }
   void setProgressTintColor(std::optional<Color> c) { progressTint_ = c, setNeedsDisplay(); }
   std::optional<Color> trackTintColor() const { return trackTint_; }

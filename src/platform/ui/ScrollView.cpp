@@ -19,7 +19,7 @@ void ScrollView::setContentSize(const Size& size) {
   contentSize_ = size;
 }
 
-void ScrollView::setContentOffset(const Point& offset, bool animated) {
+void ScrollView::setContentOffsetAnimated(const Point& offset, bool animated) {
   auto keep = self<ScrollView>();
   const Rect b = bounds();
   if (offset != b.origin()) {
@@ -52,14 +52,14 @@ Point ScrollView::clampOffset(const Point& p) const {
   return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
 }
 
-void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+void ScrollView::scrollRectToVisibleAnimated(const Rect& rect, bool animated) {
   const Rect b = bounds();
   Point o = b.origin();
   if (rect.maxX() > b.maxX()) o.x = rect.maxX() - b.width;
   if (rect.x < o.x) o.x = rect.x;
   if (rect.maxY() > b.maxY()) o.y = rect.maxY() - b.height;
   if (rect.y < o.y) o.y = rect.y;
-  setContentOffset(clampOffset(o), animated);
+  setContentOffsetAnimated(clampOffset(o), animated);
 }
 
 std::shared_ptr<View> ScrollView::zoomingView() {
@@ -85,7 +85,7 @@ void ScrollView::applyZoom(double scale, const Point& anchorInView) {
   if (auto d = scrollDelegate_.lock()) d->scrollViewDidZoom(*this);
 }
 
-void ScrollView::setZoomScale(double scale, bool animated) {
+void ScrollView::setZoomScaleAnimated(double scale, bool animated) {
   auto keep = self<ScrollView>();
   scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
   if (scale == zoomScale_ && !zoomingView()) return;
@@ -98,7 +98,7 @@ void ScrollView::setZoomScale(double scale, bool animated) {
   }
 }
 
-void ScrollView::zoomToRect(const Rect& rect, bool animated) {
+void ScrollView::zoomToRectAnimated(const Rect& rect, bool animated) {
   auto keep = self<ScrollView>();
   if (rect.width <= 0 || rect.height <= 0) return;
   const Rect b = bounds();
@@ -192,7 +192,7 @@ void ScrollView::scrollToTopFromStatusBar() {
   if (!scrollsToTop_) return;
   auto keep = self<ScrollView>();
   if (auto d = scrollDelegate_.lock(); d && !d->scrollViewShouldScrollToTop(*this)) return;
-  setContentOffset({contentOffset().x, minimumContentOffset().y}, true);
+  setContentOffsetAnimated({contentOffset().x, minimumContentOffset().y}, true);
   if (auto d = scrollDelegate_.lock()) d->scrollViewDidScrollToTop(*this);
 }
 

@@ -62,7 +62,8 @@ class ScrollView : public View {
   Size contentSize() const { return contentSize_; }
   virtual void setContentSize(const Size& size);
   Point contentOffset() const { return bounds().origin(); }
-  void setContentOffset(const Point& offset, bool animated = false);
+  void setContentOffset(const Point& offset) { setContentOffsetAnimated(offset, false); }
+  void setContentOffsetAnimated(const Point& offset, bool animated);
   EdgeInsets contentInset() const { return contentInset_; }
   void setContentInset(const EdgeInsets& insets);
   EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
@@ -71,16 +72,17 @@ class ScrollView : public View {
   Point minimumContentOffset() const;
   Point maximumContentOffset() const;
   // Scrolls the least so that the rectangle (content coordinates) shows.
-  void scrollRectToVisible(const Rect& rect, bool animated);
+  void scrollRectToVisibleAnimated(const Rect& rect, bool animated);
 
   double zoomScale() const { return zoomScale_; }
-  void setZoomScale(double scale, bool animated = false);
+  void setZoomScale(double scale) { setZoomScaleAnimated(scale, false); }
+  void setZoomScaleAnimated(double scale, bool animated);
   double minimumZoomScale() const { return minimumZoomScale_; }
   void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; }
   double maximumZoomScale() const { return maximumZoomScale_; }
   void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; }
   // Zooms so that the rectangle (zooming view coordinates) fills the view.
-  void zoomToRect(const Rect& rect, bool animated);
+  void zoomToRectAnimated(const Rect& rect, bool animated);
   bool isZooming() const { return zooming_; }
 
   bool isPagingEnabled() const { return pagingEnabled_; }

@@ -67,15 +67,16 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
   fieldDelegate_ = std::make_shared<FieldDelegate>(*this);
   field_->setDelegate(fieldDelegate_);
   SearchBar* bar = this;
-  field_->addTarget(makeAction("searchTextChanged:", [bar](Object*) { bar->textChanged(); }),
-                    kControlEventEditingChanged);
+  field_->addTargetActionForControlEvents(
+      makeAction("searchTextChanged:", [bar](Object*) { bar->textChanged(); }),
+      kControlEventEditingChanged);
   addSubview(field_);
   auto makeButton = [this, bar](const std::string& title) {
     auto b = Button::buttonWithType(ButtonType::System);
     b->setTitleForState(title, kControlStateNormal);
     b->setHidden(true);
     Button* raw = b.get();
-    b->addTarget(
+    b->addTargetActionForControlEvents(
         makeAction("searchBarButtonTapped:", [bar, raw](Object*) { bar->buttonTapped(raw); }),
         kControlEventTouchUpInside);
     addSubview(b);
@@ -111,7 +112,7 @@ void SearchBar::setPrompt(std::string prompt) {
   setNeedsDisplay();
 }
 
-void SearchBar::setShowsCancelButton(bool shows, bool animated) {
+void SearchBar::setShowsCancelButtonAnimated(bool shows, bool animated) {
   (void)animated;
   showsCancel_ = shows;
   setNeedsLayout();
@@ -137,13 +138,15 @@ void SearchBar::setBarTintColor(std::optional<Color> color) {
   setNeedsDisplay();
 }
 
-void SearchBar::setBackgroundImage(Image image, BarPosition position, BarMetrics metrics) {
+void SearchBar::setBackgroundImageForBarPositionBarMetrics(Image image, BarPosition position,
+                                                           BarMetrics metrics) {
   (void)metrics;
   backgroundImages_[position] = std::move(image);
   setNeedsDisplay();
 }
 
-Image SearchBar::backgroundImage(BarPosition position, BarMetrics metrics) const {
+Image SearchBar::backgroundImageForBarPositionBarMetrics(BarPosition position,
+                                                         BarMetrics metrics) const {
   (void)metrics;
   if (auto it = backgroundImages_.find(position); it != backgroundImages_.end()) return it->second;
   if (auto it = backgroundImages_.find(BarPosition::Any); it != backgroundImages_.end()) {
@@ -238,7 +241,7 @@ Size SearchBar::sizeThatFits(const Size& size) const {
 
 void SearchBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   (void)rect;
-  const Image img = backgroundImage(BarPosition::Any, BarMetrics::Default);
+  const Image img = backgroundImageForBarPositionBarMetrics(BarPosition::Any, BarMetrics::Default);
   if (!img.isNull()) {
     ctx.drawImage(img, bounds());
   } else {

@@ -60,7 +60,8 @@ class SearchBar : public View {
   const std::string& prompt() const { return prompt_; }
   void setPrompt(std::string prompt);
   bool showsCancelButton() const { return showsCancel_; }
-  void setShowsCancelButton(bool shows, bool animated = false);
+  void setShowsCancelButton(bool shows) { setShowsCancelButtonAnimated(shows, false); }
+  void setShowsCancelButtonAnimated(bool shows, bool animated);
   bool showsBookmarkButton() const { return showsBookmark_; }
   void setShowsBookmarkButton(bool shows);
   bool showsSearchResultsButton() const { return showsResults_; }
@@ -71,8 +72,9 @@ class SearchBar : public View {
   void setBarTintColor(std::optional<Color> color);
   bool isTranslucent() const { return translucent_; }
   void setTranslucent(bool translucent) { translucent_ = translucent; }
-  void setBackgroundImage(Image image, BarPosition position, BarMetrics metrics);
-  Image backgroundImage(BarPosition position, BarMetrics metrics) const;
+  void setBackgroundImageForBarPositionBarMetrics(Image image, BarPosition position,
+                                                  BarMetrics metrics);
+  Image backgroundImageForBarPositionBarMetrics(BarPosition position, BarMetrics metrics) const;
   TextAutocorrectionType autocorrectionType() const;
   void setAutocorrectionType(TextAutocorrectionType type);
   TextAutocapitalizationType autocapitalizationType() const;

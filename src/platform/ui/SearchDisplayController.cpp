@@ -39,7 +39,7 @@ std::shared_ptr<TableView> SearchDisplayController::searchResultsTableView() {
   return resultsTable_;
 }
 
-void SearchDisplayController::setActive(bool active, bool animated) {
+void SearchDisplayController::setActiveAnimated(bool active, bool animated) {
   (void)animated;
   if (active == active_) return;
   auto keep = self<SearchDisplayController>();
@@ -99,7 +99,7 @@ void SearchDisplayController::hideResults() {
 }
 
 void SearchDisplayController::searchBarDidBeginEditing() {
-  if (!active_) setActive(true, true);
+  if (!active_) setActiveAnimated(true, true);
 }
 
 void SearchDisplayController::searchBarTextChanged() {
@@ -120,7 +120,7 @@ void SearchDisplayController::searchBarTextChanged() {
 
 void SearchDisplayController::searchBarCancelTapped() {
   if (searchBar_) searchBar_->setText("");
-  setActive(false, true);
+  setActiveAnimated(false, true);
 }
 
 }  // namespace ui

@@ -77,7 +77,8 @@ class SearchDisplayController : public Object {
   // Made on first use.
   std::shared_ptr<TableView> searchResultsTableView();
   bool isActive() const { return active_; }
-  void setActive(bool active, bool animated);
+  void setActive(bool active) { setActiveAnimated(active, false); }
+  void setActiveAnimated(bool active, bool animated);
   bool isShowingResults() const { return showingResults_; }
 
   // From the search bar.

@@ -44,7 +44,8 @@ void SegmentedControl::setImageForSegmentAtIndex(Image image, int index) {
   setNeedsDisplay();
 }
 
-void SegmentedControl::insertSegmentWithTitleAtIndex(std::string title, int index, bool animated) {
+void SegmentedControl::insertSegmentWithTitleAtIndexAnimated(std::string title, int index,
+                                                             bool animated) {
   (void)animated;
   index = std::clamp(index, 0, numberOfSegments());
   segments_.insert(segments_.begin() + index, Segment{std::move(title), {}, true, 0});
@@ -52,7 +53,8 @@ void SegmentedControl::insertSegmentWithTitleAtIndex(std::string title, int inde
   setNeedsDisplay();
 }
 
-void SegmentedControl::insertSegmentWithImageAtIndex(Image image, int index, bool animated) {
+void SegmentedControl::insertSegmentWithImageAtIndexAnimated(Image image, int index,
+                                                             bool animated) {
   (void)animated;
   index = std::clamp(index, 0, numberOfSegments());
   segments_.insert(segments_.begin() + index, Segment{{}, std::move(image), true, 0});
@@ -60,7 +62,7 @@ void SegmentedControl::insertSegmentWithImageAtIndex(Image image, int index, boo
   setNeedsDisplay();
 }
 
-void SegmentedControl::removeSegmentAtIndex(int index, bool animated) {
+void SegmentedControl::removeSegmentAtIndexAnimated(int index, bool animated) {
   (void)animated;
   if (index < 0 || index >= numberOfSegments()) return;
   segments_.erase(segments_.begin() + index);

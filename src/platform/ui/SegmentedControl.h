@@ -26,9 +26,9 @@ class SegmentedControl : public Control {
   void setTitleForSegmentAtIndex(std::string title, int index);
   Image imageForSegmentAtIndex(int index) const;
   void setImageForSegmentAtIndex(Image image, int index);
-  void insertSegmentWithTitleAtIndex(std::string title, int index, bool animated = false);
-  void insertSegmentWithImageAtIndex(Image image, int index, bool animated = false);
-  void removeSegmentAtIndex(int index, bool animated = false);
+  void insertSegmentWithTitleAtIndexAnimated(std::string title, int index, bool animated);
+  void insertSegmentWithImageAtIndexAnimated(Image image, int index, bool animated);
+  void removeSegmentAtIndexAnimated(int index, bool animated);
   void removeAllSegments();
   bool isEnabledForSegmentAtIndex(int index) const;
   void setEnabledForSegmentAtIndex(bool enabled, int index);

@@ -18,7 +18,7 @@ Slider::Slider(const Rect& frame) : Control(frame) {
 
 Slider::~Slider() = default;
 
-void Slider::setValue(double value, bool animated) {
+void Slider::setValueAnimated(double value, bool animated) {
   (void)animated;
   value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_));
   setNeedsDisplay();

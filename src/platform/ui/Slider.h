@@ -16,7 +16,8 @@ class Slider : public Control {
   ~Slider() override;
 
   double value() const { return value_; }
-  void setValue(double value, bool animated = false);
+  void setValue(double value) { setValueAnimated(value, false); }
+  void setValueAnimated(double value, bool animated);
   double minimumValue() const { return minimum_; }
   void setMinimumValue(double v);
   double maximumValue() const { return maximum_; }

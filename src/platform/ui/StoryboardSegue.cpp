@@ -19,12 +19,12 @@ void StoryboardSegue::perform() {
   auto source = source_.lock();
   if (!source || !destination_) return;
   if (kind_ == Kind::Modal) {
-    source->presentViewController(destination_, true);
+    source->presentViewControllerAnimatedCompletion(destination_, true);
     return;
   }
   if (kind_ == Kind::Push) {
     if (auto* nav = source->navigationController()) {
-      nav->pushViewController(destination_, true);
+      nav->pushViewControllerAnimated(destination_, true);
     } else {
       base::logError("ui") << "push segue " << identifier_ << " without a navigation controller";
     }

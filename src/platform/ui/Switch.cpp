@@ -13,7 +13,7 @@ Switch::Switch(const Rect& frame) : Control(Rect(frame.x, frame.y, 51, 31)) {
 
 Switch::~Switch() = default;
 
-void Switch::setOn(bool on, bool animated) {
+void Switch::setOnAnimated(bool on, bool animated) {
   (void)animated;
   on_ = on;
   setNeedsDisplay();

@@ -15,7 +15,8 @@ class Switch : public Control {
   ~Switch() override;
 
   bool isOn() const { return on_; }
-  void setOn(bool on, bool animated = false);
+  void setOn(bool on) { setOnAnimated(on, false); }
+  void setOnAnimated(bool on, bool animated);
   std::optional<Color> onTintColor() const { return onTintColor_; }
   void setOnTintColor(std::optional<Color> color);
 

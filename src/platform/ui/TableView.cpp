@@ -15,6 +15,8 @@ namespace ui {
 
 namespace {
 
+constexpr std::size_t kMaxQueuedCells = 32;
+
 // The header and footer a section gets from a title.
 class SectionTitleView : public View {
  public:
@@ -135,7 +137,7 @@ void TableView::setSeparatorInset(const EdgeInsets& insets) {
   for (auto& [ip, cell] : visible_) cell->setNeedsDisplay();
 }
 
-void TableView::setEditing(bool editing, bool animated) {
+void TableView::setEditingAnimated(bool editing, bool animated) {
   (void)animated;
   endSwipeToDelete();
   editing_ = editing;
@@ -153,7 +155,7 @@ void TableView::configureEditing(TableViewCell& cell, const IndexPath& ip) {
                          : TableViewCellEditingStyle::Delete;
     control = canEdit && style != TableViewCellEditingStyle::None;
   }
-  cell.setEditing(editing_, false);
+  cell.setEditingAnimated(editing_, false);
   cell.setShowsEditingControl(control);
 }
 
@@ -299,7 +301,11 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& rect) {
   for (std::size_t s = 0; s < geometry_.size(); ++s) {
     const auto& g = geometry_[s];
     if (g.top > rect.maxY() || g.top + g.height < rect.y) continue;
-    for (std::size_t r = 0; r < g.rowTops.size(); ++r) {
+    // Rows are in order: start at the last row that begins above the rectangle.
+    auto first = std::upper_bound(g.rowTops.begin(), g.rowTops.end(), rect.y - g.top);
+    if (first != g.rowTops.begin()) --first;
+    for (auto r = static_cast<std::size_t>(first - g.rowTops.begin()); r < g.rowTops.size(); ++r) {
+      if (g.top + g.rowTops[r] >= rect.maxY()) break;
       const double top = g.top + g.rowTops[r];
       const double bottom = top + g.rowHeights[r];
       if (bottom > rect.y && top < rect.maxY() && g.rowHeights[r] > 0) {
@@ -348,7 +354,10 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifierForIn
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
   if (!cell) return;
   if (cell->superview() == this) cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
+  if (cell->reuseIdentifier().empty()) return;
+  // A data source that never dequeues would fill the queue: it keeps a screenful.
+  auto& pool = reusePool_[cell->reuseIdentifier()];
+  if (pool.size() < kMaxQueuedCells) pool.push_back(cell);
 }
 
 void TableView::dropAllCells() {
@@ -477,7 +486,7 @@ void TableView::layoutCells() {
     cell->setFrame(rectForRowAtIndexPath(ip));
     if (fresh) {
       visible_[ip] = cell;
-      cell->setSelected(selected_.count(ip) > 0, false);
+      cell->setSelectedAnimated(selected_.count(ip) > 0, false);
       configureEditing(*cell, ip);
       if (d) d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, ip);
       // Cells lie below the section headers and footers.
@@ -558,8 +567,8 @@ void TableView::endUpdates() {
     invalidateGeometry();  // heights may have changed
 }
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows,
-                                       TableViewRowAnimation animation) {
+void TableView::reloadRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                                       TableViewRowAnimation animation) {
   Update u;
   u.reloadedRows.insert(rows.begin(), rows.end());
   if (updateDepth_ > 0) {
@@ -570,7 +579,8 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows,
   applyUpdate(u, animation, "reloadRows");
 }
 
-void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+void TableView::reloadSectionsWithRowAnimation(const std::vector<int>& sections,
+                                               TableViewRowAnimation animation) {
   Update u;
   u.reloadedSections.insert(sections.begin(), sections.end());
   if (updateDepth_ > 0) {
@@ -578,11 +588,11 @@ void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAni
     pendingAnimation_ = animation;
     return;
   }
-  applyUpdate(u, animation, "reloadSections");
+  applyUpdate(u, animation, "reloadSectionsWithRowAnimation");
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& rows,
-                                       TableViewRowAnimation animation) {
+void TableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                                       TableViewRowAnimation animation) {
   Update u;
   u.insertedRows.insert(rows.begin(), rows.end());
   if (updateDepth_ > 0) {
@@ -593,8 +603,8 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& rows,
   applyUpdate(u, animation, "insertRows");
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows,
-                                       TableViewRowAnimation animation) {
+void TableView::deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                                       TableViewRowAnimation animation) {
   Update u;
   u.deletedRows.insert(rows.begin(), rows.end());
   if (updateDepth_ > 0) {
@@ -605,7 +615,8 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows,
   applyUpdate(u, animation, "deleteRows");
 }
 
-void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+void TableView::insertSectionsWithRowAnimation(const std::vector<int>& sections,
+                                               TableViewRowAnimation animation) {
   Update u;
   u.insertedSections.insert(sections.begin(), sections.end());
   if (updateDepth_ > 0) {
@@ -613,10 +624,11 @@ void TableView::insertSections(const std::vector<int>& sections, TableViewRowAni
     pendingAnimation_ = animation;
     return;
   }
-  applyUpdate(u, animation, "insertSections");
+  applyUpdate(u, animation, "insertSectionsWithRowAnimation");
 }
 
-void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+void TableView::deleteSectionsWithRowAnimation(const std::vector<int>& sections,
+                                               TableViewRowAnimation animation) {
   Update u;
   u.deletedSections.insert(sections.begin(), sections.end());
   if (updateDepth_ > 0) {
@@ -624,7 +636,7 @@ void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAni
     pendingAnimation_ = animation;
     return;
   }
-  applyUpdate(u, animation, "deleteSections");
+  applyUpdate(u, animation, "deleteSectionsWithRowAnimation");
 }
 
 void TableView::recordRowAnimation(const char* name, TableViewRowAnimation animation) {
@@ -746,12 +758,13 @@ void TableView::applyUpdate(const Update& u, TableViewRowAnimation animation, co
 
 // Selection and scrolling ----------------------------------------------------
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& ip, bool animated,
-                                     TableViewScrollPosition position) {
+void TableView::selectRowAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& ip,
+                                                           bool animated,
+                                                           TableViewScrollPosition position) {
   if (!allowsMultipleSelection_) {
     for (const auto& old : std::set<IndexPath>(selected_)) {
       if (ip && old == *ip) continue;
-      deselectRowAtIndexPath(old, animated);
+      deselectRowAtIndexPathAnimated(old, animated);
     }
   }
   if (!ip) return;
@@ -762,13 +775,16 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& ip, bool an
     return;
   }
   selected_.insert(*ip);
-  if (auto it = visible_.find(*ip); it != visible_.end()) it->second->setSelected(true, animated);
-  if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*ip, position, animated);
+  if (auto it = visible_.find(*ip); it != visible_.end())
+    it->second->setSelectedAnimated(true, animated);
+  if (position != TableViewScrollPosition::None)
+    scrollToRowAtIndexPathAtScrollPositionAnimated(*ip, position, animated);
 }
 
-void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
+void TableView::deselectRowAtIndexPathAnimated(const IndexPath& ip, bool animated) {
   selected_.erase(ip);
-  if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false, animated);
+  if (auto it = visible_.find(ip); it != visible_.end())
+    it->second->setSelectedAnimated(false, animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
@@ -780,8 +796,9 @@ std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
   return {selected_.begin(), selected_.end()};
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position,
-                                       bool animated) {
+void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& ip,
+                                                               TableViewScrollPosition position,
+                                                               bool animated) {
   const Rect r = rectForRowAtIndexPath(ip);
   if (r.height <= 0 && r.width <= 0) return;
   const Rect b = bounds();
@@ -807,7 +824,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
       break;
   }
   const Point lo = minimumContentOffset(), hi = maximumContentOffset();
-  setContentOffset({b.x, std::clamp(y, lo.y, hi.y)}, animated);
+  setContentOffsetAnimated({b.x, std::clamp(y, lo.y, hi.y)}, animated);
   layoutIfNeeded();
 }
 
@@ -824,7 +841,7 @@ void TableView::userSelectRowAtIndexPath(const IndexPath& ip) {
     std::optional<IndexPath> off = *target;
     if (d) off = d->tableViewWillDeselectRowAtIndexPath(*this, *target);
     if (off) {
-      deselectRowAtIndexPath(*off, true);
+      deselectRowAtIndexPathAnimated(*off, true);
       if (d) d->tableViewDidDeselectRowAtIndexPath(*this, *off);
     }
     return;
@@ -835,12 +852,13 @@ void TableView::userSelectRowAtIndexPath(const IndexPath& ip) {
       std::optional<IndexPath> off = old;
       if (d) off = d->tableViewWillDeselectRowAtIndexPath(*this, old);
       if (!off) continue;
-      deselectRowAtIndexPath(*off, false);
+      deselectRowAtIndexPathAnimated(*off, false);
       if (d) d->tableViewDidDeselectRowAtIndexPath(*this, *off);
     }
   }
   selected_.insert(*target);
-  if (auto it = visible_.find(*target); it != visible_.end()) it->second->setSelected(true, false);
+  if (auto it = visible_.find(*target); it != visible_.end())
+    it->second->setSelectedAnimated(true, false);
   if (d) d->tableViewDidSelectRowAtIndexPath(*this, *target);
 }
 
@@ -924,7 +942,7 @@ void TableView::touchesBegan(const Touches& touches) {
   if (d && !d->tableViewShouldHighlightRowAtIndexPath(*this, *touchedRow_)) return;
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
   if (auto it = visible_.find(*touchedRow_); it != visible_.end()) {
-    it->second->setHighlighted(true, false);
+    it->second->setHighlightedAnimated(true, false);
   }
 }
 
@@ -938,7 +956,7 @@ void TableView::touchesEnded(const Touches& touches) {
   touchedRow_.reset();
   if (row) {
     if (auto it = visible_.find(*row); it != visible_.end())
-      it->second->setHighlighted(false, false);
+      it->second->setHighlightedAnimated(false, false);
   }
   // A tap while a delete button shows only closes it.
   if (swipedRow_) {
@@ -954,7 +972,7 @@ void TableView::touchesCancelled(const Touches& touches) {
   (void)touches;
   if (touchedRow_) {
     if (auto it = visible_.find(*touchedRow_); it != visible_.end()) {
-      it->second->setHighlighted(false, false);
+      it->second->setHighlightedAnimated(false, false);
     }
   }
   touchedRow_.reset();

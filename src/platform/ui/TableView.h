@@ -184,16 +184,23 @@ class TableView : public ScrollView {
   bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
   void setAllowsSelectionDuringEditing(bool on) { allowsSelectionDuringEditing_ = on; }
   bool isEditing() const { return editing_; }
-  virtual void setEditing(bool editing, bool animated);
+  void setEditing(bool editing) { setEditingAnimated(editing, false); }
+  virtual void setEditingAnimated(bool editing, bool animated);
 
   // Data.
   void reloadData();
-  void reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
-  void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation);
-  void insertRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
-  void deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
-  void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation);
-  void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation);
+  void reloadRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                              TableViewRowAnimation animation);
+  void reloadSectionsWithRowAnimation(const std::vector<int>& sections,
+                                      TableViewRowAnimation animation);
+  void insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                              TableViewRowAnimation animation);
+  void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& rows,
+                                              TableViewRowAnimation animation);
+  void insertSectionsWithRowAnimation(const std::vector<int>& sections,
+                                      TableViewRowAnimation animation);
+  void deleteSectionsWithRowAnimation(const std::vector<int>& sections,
+                                      TableViewRowAnimation animation);
   // Updates between these two are applied together at the outermost end.
   void beginUpdates();
   void endUpdates();
@@ -228,13 +235,14 @@ class TableView : public ScrollView {
   Rect rectForFooterInSection(int section);
 
   // Selection made by the program (no delegate calls).
-  void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
-                            TableViewScrollPosition position);
-  void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+  void selectRowAtIndexPathAnimatedScrollPosition(const std::optional<IndexPath>& indexPath,
+                                                  bool animated, TableViewScrollPosition position);
+  void deselectRowAtIndexPathAnimated(const IndexPath& indexPath, bool animated);
   std::optional<IndexPath> indexPathForSelectedRow() const;
   std::vector<IndexPath> indexPathsForSelectedRows() const;
-  void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
-                              bool animated);
+  void scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath,
+                                                      TableViewScrollPosition position,
+                                                      bool animated);
 
   // What the user's fingers do (touches and ui::testing come here): select a
   // row through the delegate, tap its detail button, swipe it to show the

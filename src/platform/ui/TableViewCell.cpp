@@ -193,15 +193,16 @@ void TableViewCell::rebuildAccessory() {
     accessoryButton_ = Button::buttonWithType(ButtonType::DetailDisclosure);
     accessoryButton_->setFrame(Rect(0, 0, 22, 22));
     TableViewCell* cell = this;
-    accessoryButton_->addTarget(makeAction("accessoryButtonTapped:",
-                                           [cell](Object*) {
-                                             if (auto* t = cell->table()) {
-                                               if (auto ip = t->indexPathForCell(*cell)) {
-                                                 t->userTappedAccessoryButton(*ip);
-                                               }
-                                             }
-                                           }),
-                                kControlEventTouchUpInside);
+    accessoryButton_->addTargetActionForControlEvents(
+        makeAction("accessoryButtonTapped:",
+                   [cell](Object*) {
+                     if (auto* t = cell->table()) {
+                       if (auto ip = t->indexPathForCell(*cell)) {
+                         t->userTappedAccessoryButton(*ip);
+                       }
+                     }
+                   }),
+        kControlEventTouchUpInside);
     holder->addSubview(accessoryButton_);
     if (type == TableViewCellAccessoryType::DetailDisclosureButton) {
       auto mark = std::make_shared<AccessoryMark>(TableViewCellAccessoryType::DisclosureIndicator);
@@ -219,7 +220,7 @@ double TableViewCell::accessoryWidth() const {
   return shownAccessory_->frame().width + 2 * kMargin;
 }
 
-void TableViewCell::setSelected(bool selected, bool animated) {
+void TableViewCell::setSelectedAnimated(bool selected, bool animated) {
   (void)animated;
   if (selected == selected_) return;
   selected_ = selected;
@@ -227,7 +228,7 @@ void TableViewCell::setSelected(bool selected, bool animated) {
   setNeedsDisplay();
 }
 
-void TableViewCell::setHighlighted(bool highlighted, bool animated) {
+void TableViewCell::setHighlightedAnimated(bool highlighted, bool animated) {
   (void)animated;
   if (highlighted == highlighted_) return;
   highlighted_ = highlighted;
@@ -257,7 +258,7 @@ void TableViewCell::passHighlightToContent() {
   }
 }
 
-void TableViewCell::setEditing(bool editing, bool animated) {
+void TableViewCell::setEditingAnimated(bool editing, bool animated) {
   (void)animated;
   if (editing == editing_) return;
   editing_ = editing;
@@ -271,15 +272,16 @@ void TableViewCell::setShowsEditingControl(bool shows) {
   if (shows && !editingControl_) {
     auto control = std::make_shared<EditingControl>();
     TableViewCell* cell = this;
-    control->addTarget(makeAction("editingControlTapped:",
-                                  [cell](Object*) {
-                                    if (auto* t = cell->table()) {
-                                      if (auto ip = t->indexPathForCell(*cell)) {
-                                        t->userTappedEditingControl(*ip);
-                                      }
-                                    }
-                                  }),
-                       kControlEventTouchUpInside);
+    control->addTargetActionForControlEvents(
+        makeAction("editingControlTapped:",
+                   [cell](Object*) {
+                     if (auto* t = cell->table()) {
+                       if (auto ip = t->indexPathForCell(*cell)) {
+                         t->userTappedEditingControl(*ip);
+                       }
+                     }
+                   }),
+        kControlEventTouchUpInside);
     editingControl_ = control;
     addSubview(editingControl_);
   } else if (!shows && editingControl_) {
@@ -295,15 +297,16 @@ void TableViewCell::showDeleteConfirmation(const std::string& title) {
     deleteButton_->setBackgroundColor(Color::rgb255(255, 59, 48));
     deleteButton_->setTitleColorForState(Color::white(1), kControlStateNormal);
     TableViewCell* cell = this;
-    deleteButton_->addTarget(makeAction("deleteConfirmationTapped:",
-                                        [cell](Object*) {
-                                          if (auto* t = cell->table()) {
-                                            if (auto ip = t->indexPathForCell(*cell)) {
-                                              t->userTappedDeleteConfirmation(*ip);
-                                            }
-                                          }
-                                        }),
-                             kControlEventTouchUpInside);
+    deleteButton_->addTargetActionForControlEvents(
+        makeAction("deleteConfirmationTapped:",
+                   [cell](Object*) {
+                     if (auto* t = cell->table()) {
+                       if (auto ip = t->indexPathForCell(*cell)) {
+                         t->userTappedDeleteConfirmation(*ip);
+                       }
+                     }
+                   }),
+        kControlEventTouchUpInside);
   }
   deleteButton_->setTitleForState(title, kControlStateNormal);
   if (deleteButton_->superview() != this) addSubview(deleteButton_);
@@ -318,8 +321,8 @@ void TableViewCell::hideDeleteConfirmation() {
 }
 
 void TableViewCell::prepareForReuse() {
-  setHighlighted(false, false);
-  setSelected(false, false);
+  setHighlightedAnimated(false, false);
+  setSelectedAnimated(false, false);
   hideDeleteConfirmation();
 }
 

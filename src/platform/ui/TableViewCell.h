@@ -53,11 +53,14 @@ class TableViewCell : public View {
   void setIndentationWidth(double width);
 
   bool isSelected() const { return selected_; }
-  virtual void setSelected(bool selected, bool animated);
+  void setSelected(bool selected) { setSelectedAnimated(selected, false); }
+  virtual void setSelectedAnimated(bool selected, bool animated);
   bool isHighlighted() const { return highlighted_; }
-  virtual void setHighlighted(bool highlighted, bool animated);
+  void setHighlighted(bool highlighted) { setHighlightedAnimated(highlighted, false); }
+  virtual void setHighlightedAnimated(bool highlighted, bool animated);
   bool isEditing() const { return editing_; }
-  virtual void setEditing(bool editing, bool animated);
+  void setEditing(bool editing) { setEditingAnimated(editing, false); }
+  virtual void setEditingAnimated(bool editing, bool animated);
   bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
 
   // Called when the cell comes out of the reuse queue; the default clears the

@@ -49,14 +49,14 @@ void TableViewController::viewWillAppear(bool animated) {
     tableView_->reloadData();
   } else if (clearsSelection_) {
     for (const auto& ip : tableView_->indexPathsForSelectedRows()) {
-      tableView_->deselectRowAtIndexPath(ip, animated);
+      tableView_->deselectRowAtIndexPathAnimated(ip, animated);
     }
   }
 }
 
-void TableViewController::setEditing(bool editing, bool animated) {
-  ViewController::setEditing(editing, animated);
-  if (tableView_) tableView_->setEditing(editing, animated);
+void TableViewController::setEditingAnimated(bool editing, bool animated) {
+  ViewController::setEditingAnimated(editing, animated);
+  if (tableView_) tableView_->setEditingAnimated(editing, animated);
 }
 
 int TableViewController::tableViewNumberOfRowsInSection(TableView& tableView, int section) {

@@ -28,7 +28,7 @@ class TableViewController : public ViewController,
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
-  void setEditing(bool editing, bool animated) override;
+  void setEditingAnimated(bool editing, bool animated) override;
 
   // Required rows; an empty table by default.
   int tableViewNumberOfRowsInSection(TableView& tableView, int section) override;

@@ -114,7 +114,7 @@ Toolbar::Toolbar(const Rect& frame) : View(frame) {}
 
 Toolbar::~Toolbar() = default;
 
-void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
+void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
   (void)animated;
   std::erase(items, nullptr);
   items_ = std::move(items);
@@ -131,13 +131,15 @@ void Toolbar::setBarTintColor(std::optional<Color> color) {
   setNeedsDisplay();
 }
 
-void Toolbar::setBackgroundImage(Image image, BarPosition position, BarMetrics metrics) {
+void Toolbar::setBackgroundImageForToolbarPositionBarMetrics(Image image, BarPosition position,
+                                                             BarMetrics metrics) {
   (void)metrics;
   backgroundImages_[position] = std::move(image);
   setNeedsDisplay();
 }
 
-Image Toolbar::backgroundImage(BarPosition position, BarMetrics metrics) const {
+Image Toolbar::backgroundImageForToolbarPositionBarMetrics(BarPosition position,
+                                                           BarMetrics metrics) const {
   (void)metrics;
   if (auto it = backgroundImages_.find(position); it != backgroundImages_.end()) return it->second;
   if (auto it = backgroundImages_.find(BarPosition::Any); it != backgroundImages_.end()) {
@@ -191,8 +193,9 @@ void Toolbar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   const auto look = Appearance::resolve(Appearance::Kind::Toolbar, *this);
   const std::optional<Color> tint =
       barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
-  detail::drawBarBackground(ctx, area, backgroundImage(pos, BarMetrics::Default), tint,
-                            look.barStyle.value_or(barStyle_),
+  detail::drawBarBackground(ctx, area,
+                            backgroundImageForToolbarPositionBarMetrics(pos, BarMetrics::Default),
+                            tint, look.barStyle.value_or(barStyle_),
                             pos != BarPosition::Top && pos != BarPosition::TopAttached);
 }
 

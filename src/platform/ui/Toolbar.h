@@ -32,7 +32,10 @@ class Toolbar : public View {
   ~Toolbar() override;
 
   const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return items_; }
-  void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
+  void setItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    setItemsAnimated(std::move(items), false);
+  }
+  void setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated);
 
   BarStyle barStyle() const { return barStyle_; }
   void setBarStyle(BarStyle style);
@@ -40,8 +43,9 @@ class Toolbar : public View {
   void setBarTintColor(std::optional<Color> color);
   bool isTranslucent() const { return translucent_; }
   void setTranslucent(bool translucent) { translucent_ = translucent; }
-  void setBackgroundImage(Image image, BarPosition position, BarMetrics metrics);
-  Image backgroundImage(BarPosition position, BarMetrics metrics) const;
+  void setBackgroundImageForToolbarPositionBarMetrics(Image image, BarPosition position,
+                                                      BarMetrics metrics);
+  Image backgroundImageForToolbarPositionBarMetrics(BarPosition position, BarMetrics metrics) const;
   std::weak_ptr<ToolbarDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<ToolbarDelegate> delegate) { delegate_ = std::move(delegate); }
   BarPosition barPosition() const;

@@ -199,6 +199,14 @@ enum class TableViewRowAnimation {
 enum class TableViewScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
 
 enum class CollectionViewScrollDirection { Vertical = 0, Horizontal = 1 };
+// Where an item comes to rest when scrolled to (bits).
+inline constexpr unsigned kCollectionViewScrollPositionNone = 0;
+inline constexpr unsigned kCollectionViewScrollPositionTop = 1u << 0;
+inline constexpr unsigned kCollectionViewScrollPositionCenteredVertically = 1u << 1;
+inline constexpr unsigned kCollectionViewScrollPositionBottom = 1u << 2;
+inline constexpr unsigned kCollectionViewScrollPositionLeft = 1u << 3;
+inline constexpr unsigned kCollectionViewScrollPositionCenteredHorizontally = 1u << 4;
+inline constexpr unsigned kCollectionViewScrollPositionRight = 1u << 5;
 
 enum class ActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
 enum class ProgressViewStyle { Default = 0, Bar = 1 };

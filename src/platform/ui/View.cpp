@@ -501,16 +501,16 @@ Rect View::convertRectFromView(const Rect& rect, const View* view) const {
 
 // Hit testing ----------------------------------------------------------------
 
-bool View::pointInside(const Point& point) const {
+bool View::pointInsideWithEvent(const Point& point) const {
   return bounds_.contains(point);
 }
 
-std::shared_ptr<View> View::hitTest(const Point& point) {
+std::shared_ptr<View> View::hitTestWithEvent(const Point& point) {
   if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
-  if (!pointInside(point)) return nullptr;
+  if (!pointInsideWithEvent(point)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     auto sub = *it;
-    if (auto hit = sub->hitTest(sub->fromSuperview(point))) return hit;
+    if (auto hit = sub->hitTestWithEvent(sub->fromSuperview(point))) return hit;
   }
   return self<View>();
 }

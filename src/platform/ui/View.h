@@ -155,8 +155,8 @@ class View : public Responder {
 
   // Hit testing: the deepest visible, interactive view that contains the
   // point (in this view's coordinates), or null.
-  virtual std::shared_ptr<View> hitTest(const Point& point);
-  virtual bool pointInside(const Point& point) const;
+  virtual std::shared_ptr<View> hitTestWithEvent(const Point& point);
+  virtual bool pointInsideWithEvent(const Point& point) const;
 
   // Gesture recognisers attached to this view.
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -177,17 +177,20 @@ class View : public Responder {
   // returns. An AnimationRecorder sees what was animated.
   using Animations = std::function<void()>;
   using Completion = std::function<void(bool finished)>;
-  static void animateWithDuration(double duration, const Animations& animations);
-  static void animateWithDurationCompletion(double duration, const Animations& animations,
-                                            const Completion& completion);
-  static void animateWithDurationDelayOptions(double duration, double delay, unsigned options,
-                                              const Animations& animations,
-                                              const Completion& completion);
-  static void transitionWithView(View& view, double duration, unsigned options,
-                                 const Animations& animations, const Completion& completion);
+  static void animateWithDurationAnimations(double duration, const Animations& animations);
+  static void animateWithDurationAnimationsCompletion(double duration, const Animations& animations,
+                                                      const Completion& completion);
+  static void animateWithDurationDelayOptionsAnimationsCompletion(double duration, double delay,
+                                                                  unsigned options,
+                                                                  const Animations& animations,
+                                                                  const Completion& completion);
+  static void transitionWithViewDurationOptionsAnimationsCompletion(View& view, double duration,
+                                                                    unsigned options,
+                                                                    const Animations& animations,
+                                                                    const Completion& completion);
   // Old-style named animations: the changes between begin and commit form
   // one animation of that name.
-  static void beginAnimations(const std::string& name);
+  static void beginAnimationsContext(const std::string& name, const void* context = nullptr);
   static void setAnimationDuration(double duration);
   static void setAnimationCurve(ViewAnimationCurve curve);
   static void setAnimationDelay(double delay);

@@ -175,8 +175,8 @@ std::shared_ptr<NavigationItem> ViewController::navigationItem() {
   return navigationItem_;
 }
 
-void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                                     bool animated) {
+void ViewController::setToolbarItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items,
+                                             bool animated) {
   (void)animated;
   std::erase(items, nullptr);
   toolbarItems_ = std::move(items);
@@ -200,10 +200,10 @@ std::shared_ptr<BarButtonItem> ViewController::editButtonItem() {
 }
 
 void ViewController::toggleEditing() {
-  setEditing(!editing_, true);
+  setEditingAnimated(!editing_, true);
 }
 
-void ViewController::setEditing(bool editing, bool animated) {
+void ViewController::setEditingAnimated(bool editing, bool animated) {
   (void)animated;
   editing_ = editing;
   if (editButtonItem_) {
@@ -283,7 +283,7 @@ std::vector<std::shared_ptr<ViewController>> ViewController::childViewController
   return shown;
 }
 
-void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+void ViewController::beginAppearanceTransitionAnimated(bool appearing, bool animated) {
   auto keep = self<ViewController>();
   if (appearing) {
     if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
@@ -298,7 +298,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     viewWillDisappear(animated);
   }
   for (auto& child : childViewControllersForAppearance()) {
-    child->beginAppearanceTransition(appearing, animated);
+    child->beginAppearanceTransitionAnimated(appearing, animated);
   }
 }
 
@@ -333,8 +333,8 @@ std::shared_ptr<PopoverPresentationController> ViewController::popoverPresentati
   return popoverPresentation_;
 }
 
-void ViewController::presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
-                                           std::function<void()> completion) {
+void ViewController::presentViewControllerAnimatedCompletion(
+    const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion) {
   if (!vc) return;
   auto keep = self<ViewController>();
   ViewController* presenter = rootAncestor();
@@ -374,8 +374,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     container->setPresented(vc->view_, vc->preferredContentSize_);
     record.container = container;
   }
-  if (covers) presenter->beginAppearanceTransition(false, animated);
-  vc->beginAppearanceTransition(true, animated);
+  if (covers) presenter->beginAppearanceTransitionAnimated(false, animated);
+  vc->beginAppearanceTransitionAnimated(true, animated);
   if (covers && presenter->view_ && presenter->view_->superview()) {
     View* parent = presenter->view_->superview();
     const auto& siblings = parent->subviews();
@@ -392,8 +392,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   if (completion) completion();
 }
 
-void ViewController::dismissViewControllerAnimated(bool animated,
-                                                   std::function<void()> completion) {
+void ViewController::dismissViewControllerAnimatedCompletion(bool animated,
+                                                             std::function<void()> completion) {
   auto keep = self<ViewController>();
   ViewController* root = rootAncestor();
   ViewController* presenter = nullptr;
@@ -417,14 +417,14 @@ void ViewController::dismissViewControllerAnimated(bool animated,
   const PresentationRecord record = records()[target.get()];
   for (auto& vc : chain) vc->beingDismissed_ = true;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->isVisible()) (*it)->beginAppearanceTransition(false, animated);
+    if ((*it)->isVisible()) (*it)->beginAppearanceTransitionAnimated(false, animated);
   }
   if (record.coversPresenter) {
     if (auto parent = record.presenterSuperview.lock(); parent && presenter->view_) {
       parent->insertSubviewAtIndex(presenter->view_, record.presenterIndex);
       presenter->view_->setFrame(parent->bounds());
     }
-    presenter->beginAppearanceTransition(true, animated);
+    presenter->beginAppearanceTransitionAnimated(true, animated);
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     auto& vc = *it;

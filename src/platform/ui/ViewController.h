@@ -71,7 +71,10 @@ class ViewController : public Responder {
   virtual void setTitle(const std::string& title);
   std::shared_ptr<NavigationItem> navigationItem();
   const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
-  void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
+  void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    setToolbarItemsAnimated(std::move(items), false);
+  }
+  void setToolbarItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated);
   virtual bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
   void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
   // An item that toggles editing ("Edit" / "Done").
@@ -93,11 +96,13 @@ class ViewController : public Responder {
 
   // Modal presentation. On a phone every style covers the screen; on a tablet
   // page and form sheets and popovers leave the presenter on screen.
-  void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
-                             std::function<void()> completion = nullptr);
+  void presentViewControllerAnimatedCompletion(const std::shared_ptr<ViewController>& controller,
+                                               bool animated,
+                                               std::function<void()> completion = nullptr);
   // Dismisses what this controller presents; a presented controller without
   // a presentation of its own asks its presenter to dismiss it.
-  void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
+  void dismissViewControllerAnimatedCompletion(bool animated,
+                                               std::function<void()> completion = nullptr);
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   ViewController* presentingViewController() const { return presenting_; }
   bool isBeingPresented() const { return beingPresented_; }
@@ -118,7 +123,8 @@ class ViewController : public Responder {
 
   // Editing.
   bool isEditing() const { return editing_; }
-  virtual void setEditing(bool editing, bool animated);
+  void setEditing(bool editing) { setEditingAnimated(editing, false); }
+  virtual void setEditingAnimated(bool editing, bool animated);
 
   // Layout under bars.
   bool automaticallyAdjustsScrollViewInsets() const { return automaticallyAdjustsInsets_; }
@@ -133,11 +139,12 @@ class ViewController : public Responder {
   virtual bool shouldAutorotate() const { return true; }
   virtual unsigned supportedInterfaceOrientations() const;
   virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
-  virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
+  virtual void willRotateToInterfaceOrientationDuration(InterfaceOrientation orientation,
+                                                        double duration) {
     (void)orientation, (void)duration;
   }
-  virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation,
-                                                         double duration) {
+  virtual void willAnimateRotationToInterfaceOrientationDuration(InterfaceOrientation orientation,
+                                                                 double duration) {
     (void)orientation, (void)duration;
   }
   virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
@@ -159,7 +166,7 @@ class ViewController : public Responder {
 
   // Appearance transitions, as containers drive them. Each call is ignored
   // when the controller is already in (or going to) that state.
-  void beginAppearanceTransition(bool appearing, bool animated);
+  void beginAppearanceTransitionAnimated(bool appearing, bool animated);
   void endAppearanceTransition();
   // The children that appear and disappear with this controller: by default
   // those whose views are inside this controller's view.

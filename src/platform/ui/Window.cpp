@@ -39,7 +39,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   const bool visible = !isHidden();
   auto old = rootViewController_;
   if (old) {
-    if (visible) old->beginAppearanceTransition(false, false);
+    if (visible) old->beginAppearanceTransitionAnimated(false, false);
     if (old->isViewLoaded()) old->view()->removeFromSuperview();
   }
   rootViewController_ = controller;
@@ -47,7 +47,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     auto v = controller->view();
     v->setFrame(bounds());
     insertSubviewAtIndex(v, 0);
-    if (visible) controller->beginAppearanceTransition(true, false);
+    if (visible) controller->beginAppearanceTransitionAnimated(true, false);
   }
   if (old && visible) old->endAppearanceTransition();
   if (controller && visible) controller->endAppearanceTransition();
@@ -70,7 +70,7 @@ void Window::setHidden(bool hidden) {
   if (hidden == isHidden()) return;
   View::setHidden(hidden);
   if (!rootViewController_) return;
-  rootViewController_->beginAppearanceTransition(!hidden, false);
+  rootViewController_->beginAppearanceTransitionAnimated(!hidden, false);
   rootViewController_->endAppearanceTransition();
 }
 
@@ -151,7 +151,7 @@ bool Window::injectTouchesBegan(const std::vector<Point>& points, double timesta
   if (Application::sharedApplication().isIgnoringInteractionEvents()) return false;
   if (sequence_) injectTouchesCancelled();
   layoutIfNeeded();
-  auto hit = hitTest(convertPointFromView(points.front(), nullptr));
+  auto hit = hitTestWithEvent(convertPointFromView(points.front(), nullptr));
   if (!hit) {
     flushPendingGestures();
     return false;

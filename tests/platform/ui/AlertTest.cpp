@@ -137,7 +137,7 @@ TEST_F(AlertTest, ATapTellsClickedThenDismissWhileCodeDismissesWithoutClicked) {
 
   recorder->calls.clear();
   alert->show();
-  alert->dismissWithClickedButtonIndex(0, true);
+  alert->dismissWithClickedButtonIndexAnimated(0, true);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"16 willPresent -1", "16 didPresent -1",
                                                        "16 willDismiss 0", "16 didDismiss 0"}));
 }

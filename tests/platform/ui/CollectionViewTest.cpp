@@ -89,7 +89,8 @@ TEST_F(CollectionViewTest, PagerOfFullSizeItemsReusesItsCells) {
   EXPECT_EQ(view->indexPathsForVisibleItems(), (std::vector<IndexPath>{{0, 11}}));
   EXPECT_EQ(view->cellForItemAtIndexPath({0, 11})->tag(), 11);
   EXPECT_LE(pager->made, 2) << "pages reuse their cells";
-  view->scrollToItemAtIndexPath({0, 3}, false);
+  view->scrollToItemAtIndexPathAtScrollPositionAnimated({0, 3}, kCollectionViewScrollPositionLeft,
+                                                        false);
   EXPECT_EQ(view->contentOffset().x, 960);
   // A reload with fewer items keeps nothing that no longer exists.
   pager->count = 2;

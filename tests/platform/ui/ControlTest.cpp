@@ -40,16 +40,17 @@ TEST_F(ControlTest, ButtonSendsItsActionOnlyForATouchThatEndsInside) {
   button->setFrame({20, 100, 120, 44});
   root->addSubview(button);
   std::vector<std::string> events;
-  button->addTarget(makeAction("down:",
-                               [&](Object* s) {
-                                 EXPECT_EQ(s, button.get());
-                                 events.push_back("down");
-                               }),
-                    kControlEventTouchDown);
-  button->addTarget(makeAction("up:", [&](Object*) { events.push_back("up"); }),
-                    kControlEventTouchUpInside);
-  button->addTarget(makeAction("outside:", [&](Object*) { events.push_back("outside"); }),
-                    kControlEventTouchUpOutside);
+  button->addTargetActionForControlEvents(makeAction("down:",
+                                                     [&](Object* s) {
+                                                       EXPECT_EQ(s, button.get());
+                                                       events.push_back("down");
+                                                     }),
+                                          kControlEventTouchDown);
+  button->addTargetActionForControlEvents(
+      makeAction("up:", [&](Object*) { events.push_back("up"); }), kControlEventTouchUpInside);
+  button->addTargetActionForControlEvents(
+      makeAction("outside:", [&](Object*) { events.push_back("outside"); }),
+      kControlEventTouchUpOutside);
   ASSERT_TRUE(t::tap(*button));
   EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
   EXPECT_FALSE(button->isHighlighted());
@@ -68,7 +69,7 @@ TEST_F(ControlTest, ButtonSendsItsActionOnlyForATouchThatEndsInside) {
 
   EXPECT_EQ(button->actionsForControlEvent(kControlEventTouchUpInside),
             (std::vector<std::string>{"up:"}));
-  button->removeTarget("up:", kControlEventTouchUpInside);
+  button->removeTargetActionForControlEvents("up:", kControlEventTouchUpInside);
   button->setEnabled(false);
   events.clear();
   EXPECT_TRUE(t::tap(*button)) << "the touch lands, the disabled button ignores it";
@@ -105,7 +106,7 @@ TEST_F(ControlTest, SwitchSegmentsSliderAndPageControlReportValueChanges) {
   auto count = makeAction("changed:", [&](Object*) { ++changes; });
 
   auto toggle = std::make_shared<Switch>(Rect(20, 80, 0, 0));
-  toggle->addTarget(count, kControlEventValueChanged);
+  toggle->addTargetActionForControlEvents(count, kControlEventValueChanged);
   root->addSubview(toggle);
   EXPECT_EQ(toggle->frame().size(), Size(51, 31));
   ASSERT_TRUE(t::toggleSwitch(*toggle));
@@ -116,7 +117,7 @@ TEST_F(ControlTest, SwitchSegmentsSliderAndPageControlReportValueChanges) {
 
   auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"Name", "Distance"});
   segments->setFrame({20, 140, 200, 29});
-  segments->addTarget(count, kControlEventValueChanged);
+  segments->addTargetActionForControlEvents(count, kControlEventValueChanged);
   root->addSubview(segments);
   EXPECT_EQ(segments->selectedSegmentIndex(), SegmentedControl::kNoSegment);
   ASSERT_TRUE(t::selectSegment(*segments, 1));
@@ -127,13 +128,13 @@ TEST_F(ControlTest, SwitchSegmentsSliderAndPageControlReportValueChanges) {
   segments->setEnabledForSegmentAtIndex(false, 0);
   ASSERT_TRUE(t::selectSegment(*segments, 0));
   EXPECT_EQ(segments->selectedSegmentIndex(), 1) << "a disabled segment cannot be chosen";
-  segments->insertSegmentWithTitleAtIndex("Relevance", 0);
+  segments->insertSegmentWithTitleAtIndexAnimated("Relevance", 0, false);
   EXPECT_EQ(segments->selectedSegmentIndex(), 2);
   EXPECT_EQ(segments->titleForSegmentAtIndex(0), "Relevance");
 
   auto slider = std::make_shared<Slider>(Rect(20, 200, 228, 31));
   slider->setMaximumValue(10);
-  slider->addTarget(count, kControlEventValueChanged);
+  slider->addTargetActionForControlEvents(count, kControlEventValueChanged);
   root->addSubview(slider);
   ASSERT_TRUE(t::slideTo(*slider, 7.5));
   EXPECT_NEAR(slider->value(), 7.5, 1e-9);
@@ -144,7 +145,8 @@ TEST_F(ControlTest, SwitchSegmentsSliderAndPageControlReportValueChanges) {
   pages->setCurrentPage(1);
   root->addSubview(pages);
   int pageChanges = 0;
-  pages->addTarget(makeAction("page:", [&](Object*) { ++pageChanges; }), kControlEventValueChanged);
+  pages->addTargetActionForControlEvents(makeAction("page:", [&](Object*) { ++pageChanges; }),
+                                         kControlEventValueChanged);
   // A tap on the right half goes on, on the left half back.
   t::tapAtPoint(*window, {300, 278});
   EXPECT_EQ(pages->currentPage(), 2);

@@ -139,8 +139,8 @@ TEST_F(GestureTest, PanReportsItsTranslationThroughItsStates) {
   StateLog log;
   Point last;
   auto panner = std::make_shared<PanGestureRecognizer>();
-  panner->addTarget(log.action());
-  panner->addTarget(
+  panner->addTargetAction(log.action());
+  panner->addTargetAction(
       makeAction("moved:", [&](Object*) { last = panner->translationInView(target.get()); }));
   target->addGestureRecognizer(panner);
   ASSERT_TRUE(t::pan(*target, {40, -30}, 4));
@@ -159,8 +159,8 @@ TEST_F(GestureTest, PinchReportsTheScaleOfTheFingers) {
   StateLog log;
   double scale = 0;
   auto pincher = std::make_shared<PinchGestureRecognizer>();
-  pincher->addTarget(log.action());
-  pincher->addTarget(makeAction("pinched:", [&](Object*) { scale = pincher->scale(); }));
+  pincher->addTargetAction(log.action());
+  pincher->addTargetAction(makeAction("pinched:", [&](Object*) { scale = pincher->scale(); }));
   target->addGestureRecognizer(pincher);
   ASSERT_TRUE(t::pinch(*target, 1.5, 5));
   EXPECT_EQ(log.states.front(), S::Began);
@@ -197,7 +197,8 @@ TEST_F(GestureTest, AButtonKeepsItsTapFromARecognizerAroundIt) {
   button->setFrame({10, 10, 80, 40});
   target->addSubview(button);
   int taps = 0;
-  button->addTarget(makeAction("go:", [&](Object*) { ++taps; }), kControlEventTouchUpInside);
+  button->addTargetActionForControlEvents(makeAction("go:", [&](Object*) { ++taps; }),
+                                          kControlEventTouchUpInside);
   ASSERT_TRUE(t::tap(*button));
   EXPECT_EQ(taps, 1);
   EXPECT_TRUE(log.states.empty());

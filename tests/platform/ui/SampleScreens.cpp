@@ -74,7 +74,7 @@ void PlaceDetailController::loadView() {
   pinRow->addSubview(pinLabel);
   pinSwitch_ = std::make_shared<Switch>(Rect(w - 66, 6.5, 51, 31));
   pinSwitch_->setAutoresizingMask(kAutoresizingFlexibleLeftMargin);
-  pinSwitch_->addTarget(
+  pinSwitch_->addTargetActionForControlEvents(
       makeAction("pinChanged:",
                  [this](Object*) { note(pinSwitch_->isOn() ? "pinned" : "unpinned"); }),
       kControlEventValueChanged);
@@ -92,9 +92,10 @@ void PlaceDetailController::loadView() {
   deleteButton_->setBackgroundColor(Color::white(1));
   deleteButton_->setFrame(Rect(0, 310, w, 44));
   deleteButton_->setAutoresizingMask(kAutoresizingFlexibleWidth);
-  deleteButton_->addTarget(makeAction(self<PlaceDetailController>(),
-                                      &PlaceDetailController::confirmDelete, "confirmDelete"),
-                           kControlEventTouchUpInside);
+  deleteButton_->addTargetActionForControlEvents(
+      makeAction(self<PlaceDetailController>(), &PlaceDetailController::confirmDelete,
+                 "confirmDelete"),
+      kControlEventTouchUpInside);
   v->addSubview(deleteButton_);
   setView(v);
 }
@@ -140,12 +141,12 @@ void NewPlaceController::viewDidLoad() {
 }
 
 void NewPlaceController::cancel() {
-  dismissViewControllerAnimated(true);
+  dismissViewControllerAnimatedCompletion(true);
 }
 
 void NewPlaceController::save() {
   const std::string name = nameField_->text();
-  dismissViewControllerAnimated(true, [this, name] {
+  dismissViewControllerAnimatedCompletion(true, [this, name] {
     if (onSave) onSave(name);
   });
 }
@@ -220,11 +221,11 @@ std::optional<std::string> PlaceListController::tableViewTitleForHeaderInSection
 }
 
 void PlaceListController::tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) {
-  table.deselectRowAtIndexPath(ip, true);
+  table.deselectRowAtIndexPathAnimated(ip, true);
   auto detail = std::make_shared<PlaceDetailController>(
       sections_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)], log_);
   lastDetail_ = detail;
-  if (auto* nav = navigationController()) nav->pushViewController(detail, true);
+  if (auto* nav = navigationController()) nav->pushViewControllerAnimated(detail, true);
 }
 
 void PlaceListController::addTapped() {
@@ -232,12 +233,12 @@ void PlaceListController::addTapped() {
   lastForm_ = form;
   form->onSave = [this](const std::string& name) {
     sections_[0].push_back(name);
-    tableView()->insertRowsAtIndexPaths({{0, static_cast<int>(sections_[0].size()) - 1}},
-                                        TableViewRowAnimation::Automatic);
+    tableView()->insertRowsAtIndexPathsWithRowAnimation(
+        {{0, static_cast<int>(sections_[0].size()) - 1}}, TableViewRowAnimation::Automatic);
   };
   auto nav = std::make_shared<NavigationController>(form);
   nav->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-  presentViewController(nav, true);
+  presentViewControllerAnimatedCompletion(nav, true);
 }
 
 void PlaceListController::infoTapped(Object* sender) {
@@ -255,7 +256,7 @@ void PlaceListController::infoTapped(Object* sender) {
           *item, kPopoverArrowDirectionAny, true);
     }
   } else {
-    presentViewController(info, true);
+    presentViewControllerAnimatedCompletion(info, true);
   }
 }
 

@@ -127,7 +127,8 @@ TEST_F(SampleScreensTest, ModalFormSavesANewRow) {
                                  "Form.viewDidDisappear", "List.viewDidAppear"}));
   auto table = list->tableView();
   EXPECT_EQ(table->numberOfRowsInSection(0), 9);
-  table->scrollToRowAtIndexPath({0, 8}, TableViewScrollPosition::Middle, false);
+  table->scrollToRowAtIndexPathAtScrollPositionAnimated({0, 8}, TableViewScrollPosition::Middle,
+                                                        false);
   ASSERT_TRUE(table->cellForRowAtIndexPath({0, 8}));
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 8})->textLabel()->text(), "Harbour");
 }

@@ -54,15 +54,15 @@ TEST_F(ScrollViewTest, OffsetIsTheBoundsOriginAndInsetsWidenTheRange) {
   scroll->setContentOffset({0, 120});
   EXPECT_EQ(scroll->bounds().origin(), Point(0, 120));
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"scroll"}));
-  scroll->setContentOffset({0, 120}, true);
+  scroll->setContentOffsetAnimated({0, 120}, true);
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"scroll", "endAnimation"}))
       << "the same offset scrolls nowhere, the animation still ends";
   scroll->setContentInset({64, 0, 44, 0});
   EXPECT_EQ(scroll->minimumContentOffset(), Point(0, -64));
   EXPECT_EQ(scroll->maximumContentOffset(), Point(0, 1000 + 44 - 400));
-  scroll->scrollRectToVisible({0, 900, 10, 50}, false);
+  scroll->scrollRectToVisibleAnimated({0, 900, 10, 50}, false);
   EXPECT_EQ(scroll->contentOffset(), Point(0, 550));
-  scroll->scrollRectToVisible({0, 10, 10, 10}, false);
+  scroll->scrollRectToVisibleAnimated({0, 10, 10, 10}, false);
   EXPECT_EQ(scroll->contentOffset(), Point(0, 10));
 }
 
@@ -119,7 +119,7 @@ TEST_F(ScrollViewTest, ZoomScalesTheZoomingViewAndSetsTheContentSize) {
   EXPECT_EQ(scroll->zoomScale(), 2) << "limited to the maximum";
 
   delegate->calls.clear();
-  scroll->zoomToRect({100, 100, 160, 200}, true);
+  scroll->zoomToRectAnimated({100, 100, 160, 200}, true);
   EXPECT_EQ(scroll->zoomScale(), 2) << "a 160 x 200 rectangle fills 320 x 400 at scale 2";
   EXPECT_EQ(scroll->contentOffset(), Point(200, 200));
   EXPECT_EQ(delegate->calls.back(), "endZoom");

@@ -88,7 +88,7 @@ class ListController : public TableViewController {
     events.push_back("commit " + std::to_string(ip.row));
     auto& section = rows[static_cast<std::size_t>(ip.section)];
     section.erase(section.begin() + ip.row);
-    table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Fade);
+    table.deleteRowsAtIndexPathsWithRowAnimation({ip}, TableViewRowAnimation::Fade);
   }
 
   std::vector<std::vector<std::string>> rows;
@@ -198,7 +198,8 @@ TEST_F(TableViewTest, ATapSelectsThroughTheDelegateWhichMayRefuse) {
   EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 3}));
   // Selection by the program asks nobody.
   c->events.clear();
-  table->selectRowAtIndexPath(IndexPath{0, 0}, false, TableViewScrollPosition::None);
+  table->selectRowAtIndexPathAnimatedScrollPosition(IndexPath{0, 0}, false,
+                                                    TableViewScrollPosition::None);
   EXPECT_TRUE(c->events.empty());
   EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 0}}));
   table->setAllowsSelection(false);
@@ -227,13 +228,14 @@ TEST_F(TableViewTest, UpdatesMoveCellsAndSelectionWithTheirRows) {
   auto table = c->tableView();
   AnimationRecorder recorder;
   auto row3 = table->cellForRowAtIndexPath({0, 3});
-  table->selectRowAtIndexPath(IndexPath{0, 3}, false, TableViewScrollPosition::None);
+  table->selectRowAtIndexPathAnimatedScrollPosition(IndexPath{0, 3}, false,
+                                                    TableViewScrollPosition::None);
   // Delete row 1 and insert two rows at the top, in one update.
   c->rows[0].erase(c->rows[0].begin() + 1);
   c->rows[0].insert(c->rows[0].begin(), {"New A", "New B"});
   table->beginUpdates();
-  table->deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
-  table->insertRowsAtIndexPaths({{0, 0}, {0, 1}}, TableViewRowAnimation::Top);
+  table->deleteRowsAtIndexPathsWithRowAnimation({{0, 1}}, TableViewRowAnimation::Fade);
+  table->insertRowsAtIndexPathsWithRowAnimation({{0, 0}, {0, 1}}, TableViewRowAnimation::Top);
   table->endUpdates();
   EXPECT_EQ(table->numberOfRowsInSection(0), 6);
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 4}), row3) << "old row 3 is now row 4";
@@ -243,11 +245,11 @@ TEST_F(TableViewTest, UpdatesMoveCellsAndSelectionWithTheirRows) {
 
   // Sections: remove the first one.
   c->rows.erase(c->rows.begin());
-  table->deleteSections({0}, TableViewRowAnimation::Fade);
+  table->deleteSectionsWithRowAnimation({0}, TableViewRowAnimation::Fade);
   EXPECT_EQ(table->numberOfSections(), 1);
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->textLabel()->text(), "Other 1");
   EXPECT_FALSE(table->indexPathForSelectedRow());
-  EXPECT_EQ(recorder.named("deleteSections").front().rowAnimation,
+  EXPECT_EQ(recorder.named("deleteSectionsWithRowAnimation").front().rowAnimation,
             static_cast<int>(TableViewRowAnimation::Fade));
 }
 
@@ -259,14 +261,14 @@ TEST_F(TableViewTest, AnUpdateThatDisagreesWithTheDataSourceReloadsInsteadOfFail
     if (level == base::LogLevel::Error) errors.push_back(line);
   });
   // The rows did not change, but a deletion is announced.
-  table->deleteRowsAtIndexPaths({{0, 2}}, TableViewRowAnimation::Fade);
+  table->deleteRowsAtIndexPathsWithRowAnimation({{0, 2}}, TableViewRowAnimation::Fade);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors.front().find("inconsistent table update"), std::string::npos);
   EXPECT_EQ(table->numberOfRowsInSection(0), 5);
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->textLabel()->text(), "Row 2");
   // A deletion beyond the end is refused the same way.
   c->rows[0].pop_back();
-  table->deleteRowsAtIndexPaths({{0, 9}}, TableViewRowAnimation::Fade);
+  table->deleteRowsAtIndexPathsWithRowAnimation({{0, 9}}, TableViewRowAnimation::Fade);
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(table->numberOfRowsInSection(0), 4);
 }
@@ -292,7 +294,7 @@ TEST_F(TableViewTest, SwipeToDeleteAsksAndCommitsThroughTheDataSource) {
 
   // While editing, the editing control shows the delete button.
   c->events.clear();
-  c->setEditing(true, false);
+  c->setEditingAnimated(true, false);
   EXPECT_TRUE(table->isEditing());
   ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0})->editingControl());
   ASSERT_TRUE(t::deleteRow(*table, {0, 0}));
@@ -308,9 +310,11 @@ TEST_F(TableViewTest, DetailButtonAndScrollingToARow) {
   ASSERT_TRUE(t::tapAccessoryButton(*table, {0, 30}));
   EXPECT_EQ(c->events, (std::vector<std::string>{"accessory 30"}));
   EXPECT_TRUE(table->cellForRowAtIndexPath({0, 30})) << "scrolled into view";
-  table->scrollToRowAtIndexPath({0, 10}, TableViewScrollPosition::Top, false);
+  table->scrollToRowAtIndexPathAtScrollPositionAnimated({0, 10}, TableViewScrollPosition::Top,
+                                                        false);
   EXPECT_EQ(table->contentOffset().y, 440);
-  table->scrollToRowAtIndexPath({0, 39}, TableViewScrollPosition::Top, false);
+  table->scrollToRowAtIndexPathAtScrollPositionAnimated({0, 39}, TableViewScrollPosition::Top,
+                                                        false);
   EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y) << "kept within the content";
 }
 

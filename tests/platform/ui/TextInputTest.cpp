@@ -67,10 +67,10 @@ TEST_F(TextInputTest, DelegateLimitsTheLengthAndReturnClosesTheKeyboard) {
   auto field = add(std::make_shared<TextField>(Rect(20, 100, 280, 30)));
   field->setDelegate(limit);
   int changes = 0, exits = 0;
-  field->addTarget(makeAction("changed:", [&](Object*) { ++changes; }),
-                   kControlEventEditingChanged);
-  field->addTarget(makeAction("exit:", [&](Object*) { ++exits; }),
-                   kControlEventEditingDidEndOnExit);
+  field->addTargetActionForControlEvents(makeAction("changed:", [&](Object*) { ++changes; }),
+                                         kControlEventEditingChanged);
+  field->addTargetActionForControlEvents(makeAction("exit:", [&](Object*) { ++exits; }),
+                                         kControlEventEditingDidEndOnExit);
   auto observer = base::NotificationCenter::defaultCenter().addObserver(
       TextField::kTextDidChangeNotification, field.get(),
       [&](const base::Notification&) { ++changes; });

@@ -99,8 +99,8 @@ TEST_F(ViewControllerTest, NavigationStackCallbacksAndTheStackDuringAPop) {
   take();
   auto a = make("A");
   auto b = make("B");
-  nav->pushViewController(a, true);
-  nav->pushViewController(b, true);
+  nav->pushViewControllerAnimated(a, true);
+  nav->pushViewControllerAnimated(b, true);
   EXPECT_EQ(take(), (EventLog{"A.viewDidLoad", "Root.viewWillDisappear", "A.viewWillAppear",
                               "Root.viewDidDisappear", "A.viewDidAppear", "B.viewDidLoad",
                               "A.viewWillDisappear", "B.viewWillAppear", "A.viewDidDisappear",
@@ -125,7 +125,7 @@ TEST_F(ViewControllerTest, NavigationStackCallbacksAndTheStackDuringAPop) {
     bool inStack = true, hadNav = false, moving = false;
   };
   auto probe = std::make_shared<Probe>("P", log);
-  nav->pushViewController(probe, false);
+  nav->pushViewControllerAnimated(probe, false);
   take();
   EXPECT_EQ(nav->popViewControllerAnimated(true), probe);
   EXPECT_FALSE(probe->inStack);
@@ -144,7 +144,7 @@ TEST_F(ViewControllerTest, NavigationStackCallbacksAndTheStackDuringAPop) {
   // A stack off screen changes without callbacks.
   window->setHidden(true);
   EXPECT_EQ(take(), (EventLog{"Root.viewWillDisappear", "Root.viewDidDisappear"}));
-  nav->pushViewController(make("C"), false);
+  nav->pushViewControllerAnimated(make("C"), false);
   EXPECT_EQ(take(), (EventLog{"C.viewDidLoad"}));
 }
 
@@ -165,7 +165,7 @@ TEST_F(ViewControllerTest, BackButtonRunsTheSubclassPopOnce) {
   };
   auto nav = std::make_shared<Special>(make("Root"));
   window = showInWindow(nav);
-  nav->pushViewController(make("Next"), false);
+  nav->pushViewControllerAnimated(make("Next"), false);
   ASSERT_TRUE(t::tapBackButton(*nav));
   EXPECT_EQ(nav->pops, 1);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(ViewControllerTest, BarsShowTheTopScreensItems) {
   auto next = make("Next");
   next->setTitle("Next");
   next->setHidesBottomBarWhenPushed(true);
-  nav->pushViewController(next, false);
+  nav->pushViewControllerAnimated(next, false);
   window->layoutIfNeeded();
   EXPECT_TRUE(nav->toolbar()->isHidden()) << "the pushed screen hides the bottom bar";
   EXPECT_EQ(nav->navigationBar()->backButtonView()->currentTitle(), "Back")
@@ -241,7 +241,7 @@ TEST_F(ViewControllerTest, ModalPresentationCoversThePhoneButNotATabletSheet) {
   take();
   auto modal = make("Modal");
   bool done = false;
-  root->presentViewController(modal, true, [&] {
+  root->presentViewControllerAnimatedCompletion(modal, true, [&] {
     done = true;
     EXPECT_FALSE(modal->isBeingPresented());
   });
@@ -254,11 +254,11 @@ TEST_F(ViewControllerTest, ModalPresentationCoversThePhoneButNotATabletSheet) {
 
   // A second presentation on the same presenter is refused.
   auto other = make("Other");
-  root->presentViewController(other, false);
+  root->presentViewControllerAnimatedCompletion(other, false);
   EXPECT_EQ(root->presentedViewController(), modal);
 
   // A presented screen dismisses itself through its presenter.
-  modal->dismissViewControllerAnimated(true, [&] { done = false; });
+  modal->dismissViewControllerAnimatedCompletion(true, [&] { done = false; });
   EXPECT_FALSE(done);
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_EQ(take(), (EventLog{"Modal.viewWillDisappear", "Root.viewWillAppear",
@@ -268,11 +268,11 @@ TEST_F(ViewControllerTest, ModalPresentationCoversThePhoneButNotATabletSheet) {
   useTablet();
   auto sheet = make("Sheet");
   sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-  root->presentViewController(sheet, true);
+  root->presentViewControllerAnimatedCompletion(sheet, true);
   EXPECT_EQ(take(), (EventLog{"Sheet.viewDidLoad", "Sheet.viewWillAppear", "Sheet.viewDidAppear"}));
   EXPECT_TRUE(root->view()->window());
   EXPECT_EQ(sheet->view()->frame().size(), Size(540, 620));
-  root->dismissViewControllerAnimated(false);
+  root->dismissViewControllerAnimatedCompletion(false);
   EXPECT_EQ(take(), (EventLog{"Sheet.viewWillDisappear", "Sheet.viewDidDisappear"}));
 }
 
@@ -281,10 +281,10 @@ TEST_F(ViewControllerTest, DismissingAPresenterTakesTheWholeChainAway) {
   window = showInWindow(root);
   auto first = make("First");
   auto second = make("Second");
-  root->presentViewController(first, false);
-  first->presentViewController(second, false);
+  root->presentViewControllerAnimatedCompletion(first, false);
+  first->presentViewControllerAnimatedCompletion(second, false);
   take();
-  root->dismissViewControllerAnimated(true);
+  root->dismissViewControllerAnimatedCompletion(true);
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_FALSE(first->presentedViewController());
   EXPECT_EQ(second->presentingViewController(), nullptr);
@@ -323,7 +323,7 @@ TEST_F(ViewControllerTest, PopoverPresentationOnATabletAndItsDelegate) {
   ASSERT_TRUE(popover);
   popover->setBarButtonItem(item);
   popover->setDelegate(delegate);
-  root->presentViewController(content, true);
+  root->presentViewControllerAnimatedCompletion(content, true);
   EXPECT_TRUE(popover->isShown());
   EXPECT_EQ(take(),
             (EventLog{"Popover.viewDidLoad", "Popover.viewWillAppear", "Popover.viewDidAppear"}));
@@ -344,7 +344,7 @@ TEST_F(ViewControllerTest, PopoverPresentationOnATabletAndItsDelegate) {
   auto phoneContent = make("Full");
   phoneContent->setModalPresentationStyle(ModalPresentationStyle::Popover);
   phoneContent->popoverPresentationController()->setBarButtonItem(item);
-  root->presentViewController(phoneContent, false);
+  root->presentViewControllerAnimatedCompletion(phoneContent, false);
   EXPECT_EQ(take(), (EventLog{"Full.viewDidLoad", "Root.viewWillDisappear", "Full.viewWillAppear",
                               "Root.viewDidDisappear", "Full.viewDidAppear"}));
 }
@@ -412,7 +412,7 @@ TEST_F(ViewControllerTest, DrawerShowsItsLeftSideAndSwitchesTheCentre) {
   EXPECT_EQ(drawer->leftDrawerViewController(), menu);
 
   bool opened = false;
-  drawer->openDrawerSide(DrawerSide::Left, true, [&](bool) { opened = true; });
+  drawer->openDrawerSideAnimatedCompletion(DrawerSide::Left, true, [&](bool) { opened = true; });
   EXPECT_TRUE(opened);
   EXPECT_EQ(drawer->openSide(), DrawerSide::Left);
   EXPECT_EQ(take(), (EventLog{"Menu.viewDidLoad", "Menu.viewWillAppear", "Menu.viewDidAppear"}));
@@ -426,13 +426,13 @@ TEST_F(ViewControllerTest, DrawerShowsItsLeftSideAndSwitchesTheCentre) {
             (EventLog{"Other.viewDidLoad", "Centre.viewWillDisappear", "Other.viewWillAppear",
                       "Centre.viewDidDisappear", "Other.viewDidAppear"}));
   bool closed = false;
-  drawer->closeDrawerAnimated(true, [&](bool) { closed = true; });
+  drawer->closeDrawerAnimatedCompletion(true, [&](bool) { closed = true; });
   EXPECT_TRUE(closed);
   EXPECT_EQ(take(), (EventLog{"Menu.viewWillDisappear", "Menu.viewDidDisappear"}));
   EXPECT_EQ(otherNav->view()->frame().x, 0);
   EXPECT_EQ(centre->drawerController(), nullptr);
-  drawer->toggleDrawerSide(DrawerSide::Left, true);
-  drawer->toggleDrawerSide(DrawerSide::Left, true);
+  drawer->toggleDrawerSideAnimatedCompletion(DrawerSide::Left, true);
+  drawer->toggleDrawerSideAnimatedCompletion(DrawerSide::Left, true);
   EXPECT_EQ(drawer->openSide(), DrawerSide::None);
 }
 
@@ -462,7 +462,7 @@ TEST_F(ViewControllerTest, RotationAsksTheScreenThatFillsTheWindow) {
   };
   struct Any : LoggingController {
     using LoggingController::LoggingController;
-    void willRotateToInterfaceOrientation(InterfaceOrientation, double) override {
+    void willRotateToInterfaceOrientationDuration(InterfaceOrientation, double) override {
       note("willRotate");
     }
     void didRotateFromInterfaceOrientation(InterfaceOrientation) override { note("didRotate"); }

@@ -130,23 +130,23 @@ TEST_F(ViewTest, HitTestFindsTheFrontmostInteractiveView) {
   root->addSubview(back);
   root->addSubview(front);
   front->addSubview(inner);
-  EXPECT_EQ(root->hitTest({150, 150}), front);
-  EXPECT_EQ(root->hitTest({115, 115}), inner);
-  EXPECT_EQ(root->hitTest({50, 50}), back);
+  EXPECT_EQ(root->hitTestWithEvent({150, 150}), front);
+  EXPECT_EQ(root->hitTestWithEvent({115, 115}), inner);
+  EXPECT_EQ(root->hitTestWithEvent({50, 50}), back);
   front->setHidden(true);
-  EXPECT_EQ(root->hitTest({150, 150}), back);
+  EXPECT_EQ(root->hitTestWithEvent({150, 150}), back);
   front->setHidden(false);
   front->setUserInteractionEnabled(false);
-  EXPECT_EQ(root->hitTest({115, 115}), back) << "the whole branch ignores touches";
+  EXPECT_EQ(root->hitTestWithEvent({115, 115}), back) << "the whole branch ignores touches";
   front->setUserInteractionEnabled(true);
   front->setAlpha(0);
-  EXPECT_EQ(root->hitTest({150, 150}), back);
-  EXPECT_EQ(root->hitTest({350, 10}), nullptr);
+  EXPECT_EQ(root->hitTestWithEvent({150, 150}), back);
+  EXPECT_EQ(root->hitTestWithEvent({350, 10}), nullptr);
   // A label takes no touches by default: its superview does.
   front->setAlpha(1);
   auto label = std::make_shared<Label>(Rect(0, 0, 50, 20));
   front->addSubview(label);
-  EXPECT_EQ(root->hitTest({105, 105}), front);
+  EXPECT_EQ(root->hitTestWithEvent({105, 105}), front);
 }
 
 class CountingView : public View {
@@ -201,7 +201,7 @@ TEST_F(ViewTest, AnimationsFinishAtOnceAndTheRecorderSeesWhatChanged) {
   auto a = makeView({0, 0, 10, 10});
   auto b = makeView({0, 0, 10, 10});
   bool finished = false;
-  View::animateWithDurationDelayOptions(
+  View::animateWithDurationDelayOptionsAnimationsCompletion(
       0.3, 0.1, kViewAnimationOptionCurveEaseIn,
       [&] {
         a->setAlpha(0.5);
@@ -221,7 +221,7 @@ TEST_F(ViewTest, AnimationsFinishAtOnceAndTheRecorderSeesWhatChanged) {
 
   // A named animation groups the changes between begin and commit.
   bool stopped = false;
-  View::beginAnimations("animateHeadingButtom");
+  View::beginAnimationsContext("animateHeadingButtom");
   View::setAnimationDuration(0.4);
   View::setAnimationDidStopHandler([&] { stopped = true; });
   a->setTransform(AffineTransform::scaling(0.1, 0.1));
@@ -234,7 +234,8 @@ TEST_F(ViewTest, AnimationsFinishAtOnceAndTheRecorderSeesWhatChanged) {
 
   // Without animations the block still runs and completes, unrecorded.
   recorder.clear();
-  View::performWithoutAnimation([&] { View::animateWithDuration(1, [&] { a->setAlpha(1); }); });
+  View::performWithoutAnimation(
+      [&] { View::animateWithDurationAnimations(1, [&] { a->setAlpha(1); }); });
   EXPECT_EQ(a->alpha(), 1);
   EXPECT_TRUE(recorder.records().empty());
 }

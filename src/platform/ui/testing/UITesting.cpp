@@ -59,7 +59,7 @@ Point centerInWindow(const View& view) {
 
 // Whether a touch at the point reaches `target` (or a view inside it).
 bool reaches(Window& window, const Point& p, const View& target) {
-  auto hit = window.hitTest(window.convertPointFromView(p, nullptr));
+  auto hit = window.hitTestWithEvent(window.convertPointFromView(p, nullptr));
   return hit && hit->isDescendantOfView(&target);
 }
 
@@ -132,8 +132,9 @@ bool isOnScreen(const View& view) {
 }
 
 void resetForTesting() {
-  for (auto& a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
-  for (auto& s : ActionSheet::visibleActionSheets()) s->dismissWithClickedButtonIndex(-1, false);
+  for (auto& a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndexAnimated(-1, false);
+  for (auto& s : ActionSheet::visibleActionSheets())
+    s->dismissWithClickedButtonIndexAnimated(-1, false);
   for (auto& p : PopoverController::visiblePopovers()) p->dismissPopoverAnimated(false);
   View::setAnimationsEnabled(true);
   Appearance::resetForTesting();
@@ -190,7 +191,7 @@ bool tap(View& view) {
   if (!isOnScreen(view)) return fail("tap on a view that is not on screen");
   const Point p = centerInWindow(view);
   if (!reaches(*window, p, view)) {
-    auto hit = window->hitTest(window->convertPointFromView(p, nullptr));
+    auto hit = window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
     return fail(std::string("a tap on the view reaches ") +
                 (hit ? typeid(*hit).name() : "nothing") + " instead");
   }
@@ -222,7 +223,7 @@ bool selectRow(TableView& table, const IndexPath& ip) {
     table.userSelectRowAtIndexPath(ip);
     return true;
   }
-  table.scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
+  table.scrollToRowAtIndexPathAtScrollPositionAnimated(ip, TableViewScrollPosition::None, false);
   window->layoutIfNeeded();
   auto cell = table.cellForRowAtIndexPath(ip);
   if (!cell) return fail("the row has no cell on screen");
@@ -231,7 +232,7 @@ bool selectRow(TableView& table, const IndexPath& ip) {
   const Rect b = cell->bounds();
   for (double fx : {0.3, 0.5, 0.1, 0.7, 0.05}) {
     const Point p = cell->convertPointToView({b.x + b.width * fx, b.midY()}, nullptr);
-    auto hit = window->hitTest(window->convertPointFromView(p, nullptr));
+    auto hit = window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
     if (!hit || !hit->isDescendantOfView(cell.get())) continue;
     bool inControl = false;
     for (View* v = hit.get(); v && v != cell.get(); v = v->superview()) {
@@ -247,7 +248,7 @@ bool selectRow(TableView& table, const IndexPath& ip) {
 }
 
 bool tapAccessoryButton(TableView& table, const IndexPath& ip) {
-  table.scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
+  table.scrollToRowAtIndexPathAtScrollPositionAnimated(ip, TableViewScrollPosition::None, false);
   auto cell = table.cellForRowAtIndexPath(ip);
   if (!cell) return fail("the row has no cell on screen");
   auto button = cell->accessoryButton();
@@ -260,7 +261,8 @@ bool tapAccessoryButton(TableView& table, const IndexPath& ip) {
 }
 
 bool deleteRow(TableView& table, const IndexPath& ip) {
-  if (table.window()) table.scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
+  if (table.window())
+    table.scrollToRowAtIndexPathAtScrollPositionAnimated(ip, TableViewScrollPosition::None, false);
   if (table.isEditing()) {
     auto cell = table.cellForRowAtIndexPath(ip);
     if (!cell || !cell->editingControl()) return fail("the row shows no editing control");
@@ -286,7 +288,8 @@ bool selectItem(CollectionView& collection, const IndexPath& ip) {
     collection.userSelectItemAtIndexPath(ip);
     return true;
   }
-  collection.scrollToItemAtIndexPath(ip, false);
+  collection.scrollToItemAtIndexPathAtScrollPositionAnimated(ip, kCollectionViewScrollPositionNone,
+                                                             false);
   auto cell = collection.cellForItemAtIndexPath(ip);
   if (!cell) return fail("the item has no cell on screen");
   return tap(*cell);
@@ -416,7 +419,7 @@ bool tapOutsidePopover() {
                                    {(bubble.maxX() + b.maxX()) / 2, b.midY()}};
   for (const Point& p : candidates) {
     if (bubble.insetBy(-15, -15).contains(p) || !b.contains(p)) continue;
-    auto hit = window->hitTest(p);
+    auto hit = window->hitTestWithEvent(p);
     if (hit.get() == host.get()) return tapAtPoint(*window, p);
   }
   return fail("no point outside the popover takes a tap");
