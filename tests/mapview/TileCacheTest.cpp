@@ -189,6 +189,28 @@ TEST_F(TileCacheTest, CleaningAMapRemovesItsTilesFromBothFilesOnly) {
   EXPECT_EQ(rowCount(cache_->highCachePath()), 10);
 }
 
+class TileCacheDamageTest : public TileTest {
+ protected:
+  bool marked() const { return ORVTileCache::shouldDestroyCache(); }
+};
+
+TEST_F(TileCacheDamageTest, ACachesDirectoryThatCannotBeUsedCachesNothing) {
+  const std::string notADirectory = temp_.file("caches-file");
+  ASSERT_TRUE(base::files::writeFileAtomically(notADirectory, "x"));
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  ORVTileCacheThread::resetSharedInstanceForTesting();
+  ORVTileCache cache(notADirectory);
+  cache.addToCacheWithTileCoordMapID(solidImage(9), {5, 5, 10}, 1);
+  cache.cacheRelease();
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  EXPECT_EQ(cache.cacheLookupForTileCoord({5, 5, 10}), std::nullopt);
+  ORVMap map;
+  map.setMapId(1);
+  cache.cleanCacheForMap(map);
+  // Files that cannot be opened are no damage.
+  EXPECT_FALSE(marked());
+}
+
 TEST(TileCacheDestroyMarkTest, OnlyAStoredTrueAsksForDestruction) {
   orvtest::TempDir temp;
   base::UserDefaults& defaults = base::UserDefaults::standard();
@@ -231,11 +253,6 @@ void writeDamagedCacheFile(const std::string& path) {
   for (std::size_t i = 4096; i < damaged.size(); ++i) damaged[i] = static_cast<char>(0xA5);
   ASSERT_TRUE(base::files::writeFileAtomically(path, damaged));
 }
-
-class TileCacheDamageTest : public TileTest {
- protected:
-  bool marked() const { return ORVTileCache::shouldDestroyCache(); }
-};
 
 TEST_F(TileCacheDamageTest, ADamagedFileIsMarkedAndDestroyedAtTheNextStart) {
   const std::string lowPath = cachesDirectory() + "/lowCache54.sqlite";
