@@ -178,6 +178,8 @@ TEST_F(SampleScreensTest, SnapshotsOfTheSampleScreensArePlainMobileScreens) {
   EXPECT_NEAR(bar.b, 247, 3);
 
   ASSERT_TRUE(t::selectRow(*list->tableView(), {0, 0}));
+  ASSERT_TRUE(t::toggleSwitch(*list->lastDetail()->pinSwitch()));
+  ASSERT_TRUE(window->writeSnapshot(outputFile("sample-detail-phone.png")));
   ASSERT_TRUE(t::tap(*list->lastDetail()->deleteButton()));
   ASSERT_TRUE(window->writeSnapshot(outputFile("sample-detail-alert-phone.png")));
   t::pressAlertButton(*t::topAlert(), "No");
