@@ -486,71 +486,38 @@ TEST_F(TileSourceTest, TheMapRectangleIsWidenedByItsMarginAndClampedAtTheWorldsE
   const auto s = source();
   // Corner tiles given at zoom `min`; the margin is 2^(min - 4) tiles of that
   // zoom on every side: 16 384 tiles of zoom 18 for zooms 10 to 18 and for 18 to 18.
+  struct Boundaries {
+    double left, top, right, bottom;
+  };
+  constexpr double kFull = 16384 * 96.0;  // 1 572 864 points
   struct Case {
     const char* what;
     int min;
-    ORVTileCoord nw, se;                     // corner tiles at zoom min
-    std::uint32_t left, top, right, bottom;  // the widened rectangle at zoom 18
-    double boundaryLeft, boundaryTop, boundaryRight, boundaryBottom;
+    ORVTileCoord nw, se;  // corner tiles at zoom min
+    ORVTileCoord tl, br;  // the widened rectangle's corners at zoom 18
+    Boundaries boundaries;
   } cases[] = {
-      {"margins on every side",
-       18,
-       {100000, 90000, 18},
-       {101000, 91000, 18},
-       83616,
-       73616,
-       117384,
-       107384,
-       1572864,
-       1572864,
-       1572864,
-       1572864},
-      {"clamped at the west and north edges",
-       18,
-       {10000, 2000, 18},
-       {11000, 3000, 18},
-       0,
-       0,
-       27384,
-       19384,
-       960000,
-       192000,
-       1572864,
-       1572864},
-      {"clamped at the east and south edges",
-       18,
-       {250000, 255000, 18},
-       {260000, 262000, 18},
-       233616,
-       238616,
-       262143,
-       262143,
-       1572864,
-       1572864,
-       2143 * 96.0,
-       143 * 96.0},
-      {"zooms 10 to 18: whole tiles of zoom 10",
-       10,
-       {500, 350, 10},
-       {502, 351, 10},
-       500 * 256 - 16384,
-       350 * 256 - 16384,
-       503 * 256 - 1 + 16384,
-       352 * 256 - 1 + 16384,
-       1572864,
-       1572864,
-       1572864,
-       1572864},
+      // clang-format off
+      {"margins on every side", 18, {100000, 90000, 18}, {101000, 91000, 18},
+       {83616, 73616, 18}, {117384, 107384, 18}, {kFull, kFull, kFull, kFull}},
+      {"clamped at the west and north edges", 18, {10000, 2000, 18}, {11000, 3000, 18},
+       {0, 0, 18}, {27384, 19384, 18}, {960000, 192000, kFull, kFull}},
+      {"clamped at the east and south edges", 18, {250000, 255000, 18}, {260000, 262000, 18},
+       {233616, 238616, 18}, {262143, 262143, 18}, {kFull, kFull, 2143 * 96.0, 143 * 96.0}},
+      {"zooms 10 to 18: whole tiles of zoom 10", 10, {500, 350, 10}, {502, 351, 10},
+       {500 * 256 - 16384, 350 * 256 - 16384, 18},
+       {503 * 256 - 1 + 16384, 352 * 256 - 1 + 16384, 18}, {kFull, kFull, kFull, kFull}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     s->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
         centreOfTile(c.nw.x, c.nw.y, c.min), centreOfTile(c.se.x, c.se.y, c.min), c.min, 18);
-    EXPECT_EQ(s->tlTile(), (ORVTileCoord{c.left, c.top, 18})) << c.what;
-    EXPECT_EQ(s->brTile(), (ORVTileCoord{c.right, c.bottom, 18})) << c.what;
-    EXPECT_DOUBLE_EQ(s->boundaryLeft(), c.boundaryLeft) << c.what;
-    EXPECT_DOUBLE_EQ(s->boundaryTop(), c.boundaryTop) << c.what;
-    EXPECT_DOUBLE_EQ(s->boundaryRight(), c.boundaryRight) << c.what;
-    EXPECT_DOUBLE_EQ(s->boundaryBottom(), c.boundaryBottom) << c.what;
+    EXPECT_EQ(s->tlTile(), c.tl) << c.what;
+    EXPECT_EQ(s->brTile(), c.br) << c.what;
+    EXPECT_DOUBLE_EQ(s->boundaryLeft(), c.boundaries.left) << c.what;
+    EXPECT_DOUBLE_EQ(s->boundaryTop(), c.boundaries.top) << c.what;
+    EXPECT_DOUBLE_EQ(s->boundaryRight(), c.boundaries.right) << c.what;
+    EXPECT_DOUBLE_EQ(s->boundaryBottom(), c.boundaries.bottom) << c.what;
     EXPECT_EQ(s->minResolution(), c.min) << c.what;
     EXPECT_EQ(s->maxResolution(), 18) << c.what;
 

@@ -1,6 +1,8 @@
 #include "mapview/TileTestCity.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "catalogue/ORVMap.h"
 #include "catalogue/ORVMapDatabasePool.h"
@@ -38,51 +40,36 @@ citygen::BinaryMapInput binaryMap(const TestMap& map) {
   input.ruleGroups = {{1, {1}}, {2, {2, 3}}, {3, {4}}};
 
   std::int32_t fid = 1;
-  citygen::MapFeature land;
-  land.fid = fid++;
-  land.ruleGroupId = 1;
-  land.kind = 0;
-  land.type = citygen::MapFeature::Type::Polygon;
-  land.name = "Landuse " + std::to_string(map.mapId);
-  land.parts = {
-      {{nw.x + 5, nw.y - 5}, {se.x - 5, nw.y - 5}, {se.x - 5, se.y + 5}, {nw.x + 5, se.y + 5}}};
-  input.features.push_back(land);
+  auto add = [&](std::uint32_t group, std::uint8_t kind, std::optional<int> minZoom,
+                 citygen::MapFeature::Type type, std::string name,
+                 std::vector<std::vector<citygen::grid::MercatorPoint>> parts) {
+    citygen::MapFeature feature;
+    feature.fid = fid++;
+    feature.ruleGroupId = group;
+    feature.kind = kind;
+    feature.minZoom = minZoom;
+    feature.type = type;
+    feature.name = std::move(name);
+    feature.parts = std::move(parts);
+    input.features.push_back(std::move(feature));
+  };
+  using Type = citygen::MapFeature::Type;
 
+  add(1, 0, std::nullopt, Type::Polygon, "Landuse " + std::to_string(map.mapId),
+      {{{nw.x + 5, nw.y - 5}, {se.x - 5, nw.y - 5}, {se.x - 5, se.y + 5}, {nw.x + 5, se.y + 5}}});
   int street = 0;
   for (double x = nw.x + kStreetSpacing / 2; x < se.x; x += kStreetSpacing) {
-    citygen::MapFeature line;
-    line.fid = fid++;
-    line.ruleGroupId = 2;
-    line.kind = 3;
-    line.minZoom = 12;
-    line.type = citygen::MapFeature::Type::Line;
-    line.name = "Gasse " + std::to_string(++street);
-    line.parts = {{{x, nw.y - 10}, {x + 40, (nw.y + se.y) / 2}, {x, se.y + 10}}};
-    input.features.push_back(line);
+    add(2, 3, 12, Type::Line, "Gasse " + std::to_string(++street),
+        {{{x, nw.y - 10}, {x + 40, (nw.y + se.y) / 2}, {x, se.y + 10}}});
   }
   for (double y = se.y + kStreetSpacing / 2; y < nw.y; y += kStreetSpacing) {
-    citygen::MapFeature line;
-    line.fid = fid++;
-    line.ruleGroupId = 2;
-    line.kind = 3;
-    line.minZoom = 12;
-    line.type = citygen::MapFeature::Type::Line;
-    line.name = "Strasse " + std::to_string(++street);
-    line.parts = {{{nw.x + 10, y}, {se.x - 10, y + 25}}};
-    input.features.push_back(line);
+    add(2, 3, 12, Type::Line, "Strasse " + std::to_string(++street),
+        {{{nw.x + 10, y}, {se.x - 10, y + 25}}});
   }
   int place = 0;
   for (double x = nw.x + kPlaceSpacing / 3; x < se.x; x += kPlaceSpacing) {
     for (double y = se.y + kPlaceSpacing / 3; y < nw.y; y += kPlaceSpacing) {
-      citygen::MapFeature point;
-      point.fid = fid++;
-      point.ruleGroupId = 3;
-      point.kind = 5;
-      point.minZoom = 14;
-      point.type = citygen::MapFeature::Type::Point;
-      point.name = "Cafe " + std::to_string(++place);
-      point.parts = {{{x, y}}};
-      input.features.push_back(point);
+      add(3, 5, 14, Type::Point, "Cafe " + std::to_string(++place), {{{x, y}}});
     }
   }
   return input;
