@@ -7,8 +7,32 @@ export BUILD_DIR
 build:
 	scripts/setup
 
+# make run: the city package of Porto, imported from the OpenStreetMap extract
+# beside the project (else the small test city of data/testcity), installed
+# into a fresh storage directory as the active map; then two mosaics of its
+# centre, drawn through the tile source, in $(BUILD_DIR)/out.
+OSM_DATA ?= ../shared/data/osm
+DEMO_STORAGE = $(BUILD_DIR)/demo-storage
+DEMO_MAPS = $(DEMO_STORAGE)/Documents
+CITYGEN = $(BUILD_DIR)/bin/citygen
+
 run: build
-	$(BUILD_DIR)/bin/orvane --storage $(BUILD_DIR)/demo-storage
+	rm -rf $(DEMO_STORAGE) && mkdir -p $(DEMO_MAPS)
+	@if [ -f $(OSM_DATA)/porto.osm.pbf ]; then \
+	  $(CITYGEN) osm --in $(OSM_DATA)/porto.osm.pbf --out $(DEMO_MAPS) --name Porto --base porto \
+	    --map-id 9001 --country PT --categories data/osm/categories.json \
+	    --style data/osm/style.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
+	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
+	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out; \
+	else \
+	  echo "run: no $(OSM_DATA)/porto.osm.pbf; the test city of data/testcity instead" && \
+	  $(CITYGEN) package --city data/testcity/city.json --out $(DEMO_MAPS) && \
+	  $(CITYGEN) binarymap --in data/testcity/map.json --out $(DEMO_MAPS)/vienna.orvbin && \
+	  $(CITYGEN) style --in data/testcity/style.json --out $(DEMO_MAPS)/orvane_1373637631 --name orvane && \
+	  $(CITYGEN) addon --in data/testcity/addon.json --out $(DEMO_MAPS)/vienna.orvdbAddon && \
+	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install vienna.orvdb --map-id 1 \
+	    --map-name Vienna --country AT --mosaics $(BUILD_DIR)/out; \
+	fi
 
 test: build
 	scripts/setup --target check-headers

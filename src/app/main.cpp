@@ -1,36 +1,93 @@
-// The program entry: parses the options, sets up the directories and reports
-// what it uses.
+// The program entry: parses the options, sets up the shell and reports the
+// directories it uses; until the screens exist it can install a city map that
+// lies in the maps directory as the active map and draw mosaics of it.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
+#include "app/ORVMapDemo.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
+#include "shell/ORVConfigurationError.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
 
 namespace {
 
 void usage() {
-  std::fprintf(stderr, "usage: orvane [--storage DIR] [--resources DIR]\n");
+  std::fprintf(stderr,
+               "usage: orvane [options] [--install FILE.orvdb --map-id N --map-name NAME "
+               "--country CC\n"
+               "               [--map-version N]] [--mosaics DIR]\n"
+               "  --install FILE.orvdb  register the map database FILE of the maps directory\n"
+               "                        (the storage directory) as the active map\n"
+               "  --mosaics DIR         write 3 x 3 tiles around the active map's centre at\n"
+               "                        zooms 14 and 16 into DIR, as the tile source serves them\n"
+               "%s",
+               ORVLaunchOptions::usage());
+}
+
+std::optional<std::int64_t> whole(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
 }
 
 int run(int argc, char** argv) {
   base::CommandLine cl(argc, argv, {"help"});
-  if (!cl.error().empty() || cl.has("help")) {
+  if (!cl.error().empty() || cl.has("help") || !cl.positional().empty()) {
     if (!cl.error().empty()) std::fprintf(stderr, "orvane: %s\n", cl.error().c_str());
     usage();
     return cl.has("help") ? 0 : 2;
   }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(cl, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return 2;
+  }
+  std::optional<orvapp::MapToInstall> install;
+  if (const auto file = cl.value("install")) {
+    const auto mapId = whole(cl.value("map-id"));
+    const auto version =
+        cl.value("map-version") ? whole(cl.value("map-version")) : std::optional<std::int64_t>(44);
+    if (!mapId || !version || !cl.value("map-name") || !cl.value("country")) {
+      std::fprintf(stderr, "orvane: --install needs --map-id N, --map-name and --country\n");
+      return 2;
+    }
+    install =
+        orvapp::MapToInstall{*file, *mapId, *cl.value("map-name"), *cl.value("country"), *version};
+  }
+
   base::RunLoop::bindMainToCurrentThread();
-  base::Paths paths = base::Paths::compute(cl.value("storage", ""), cl.value("resources", ""),
-                                           base::executablePath());
-  if (!paths.createDirectories()) return 1;
-  base::setPaths(paths);
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return 1;
+  }
+  const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());
   std::printf("storage:   %s\n", paths.documents.c_str());
   std::printf("caches:    %s\n", paths.caches.c_str());
   std::printf("temporary: %s\n", paths.temporary.c_str());
+
+  if (install && !orvapp::installActiveMap(*install, error)) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return 1;
+  }
+  if (const auto directory = cl.value("mosaics")) {
+    if (!orvapp::writeMosaics(*directory, {14, 16}, error)) {
+      std::fprintf(stderr, "orvane: %s\n", error.c_str());
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -39,6 +96,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const ORVConfigurationError& e) {
+    base::logError("orvane") << e.name() << ": " << e.what();
   } catch (const std::exception& e) {
     base::logError("orvane") << "stopped: " << e.what();
   } catch (...) {

@@ -33,9 +33,6 @@ using geo::MercatorPoint;
 using geo::Ring;
 using geo::Run;
 
-// Metres around the extract's box that drawn features keep, so that lines and
-// areas run on past the edge of the last tiles instead of stopping at it.
-constexpr double kClipMargin = 150;
 // Metres by which a feature also counts for the neighbouring base tiles and
 // sub-tiles, so that icons and labels near an edge are drawn on both sides.
 constexpr double kTileMargin = 100;
@@ -171,7 +168,6 @@ class Import {
                                                                        : extract_.dataBounds;
     if (bounds_.empty()) return Status::failure("the extract holds no positions");
     box_ = geo::toMercator(bounds_);
-    clipBox_ = box_.grown(kClipMargin);
 
     collectBoundaries();
     for (const osm::Node& node : extract_.nodes) addNode(node);
@@ -239,7 +235,7 @@ class Import {
       (hotel ? tables_.addonPlaces : tables_.places).push_back(std::move(row));
     }
     const StyleClass* cls = style_.classForPlace(*lineage);
-    if (!cls || !clipBox_.contains(at)) return;
+    if (!cls || !box_.contains(at)) return;
     if (cls->addon) {
       AddonFeature f;
       f.orvaneId = placeId.value_or(nextFid_++);
@@ -268,7 +264,7 @@ class Import {
       return;
     }
     if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Point, node.tags)) {
-      if (!clipBox_.contains(at)) return;
+      if (!box_.contains(at)) return;
       MapFeature f;
       f.type = MapFeature::Type::Point;
       f.parts = {{at}};
@@ -297,7 +293,7 @@ class Import {
       MapFeature f;
       f.type = MapFeature::Type::Line;
       for (const Run& run : runs) {
-        for (Run& part : geo::clipRun(run, clipBox_)) f.parts.push_back(std::move(part));
+        for (Run& part : geo::clipRun(run, box_)) f.parts.push_back(std::move(part));
       }
       if (!f.parts.empty()) {
         setTexts(f, way.tags);
@@ -330,7 +326,7 @@ class Import {
       for (const ProjectedPolygon& polygon : polygons) {
         MapFeature f;
         f.type = MapFeature::Type::Polygon;
-        Ring outer = geo::clipRing(polygon.outer, clipBox_);
+        Ring outer = geo::clipRing(polygon.outer, box_);
         if (outer.size() < 3) continue;
         // Outer rings counter-clockwise, holes clockwise, for the non-zero rule.
         if (geo::signedArea(outer) < 0) std::reverse(outer.begin(), outer.end());
@@ -338,7 +334,7 @@ class Import {
         if (!(size > 0)) continue;
         f.parts.push_back(std::move(outer));
         for (const Ring& inner : polygon.inners) {
-          Ring hole = geo::clipRing(inner, clipBox_);
+          Ring hole = geo::clipRing(inner, box_);
           if (hole.size() < 3) continue;
           if (geo::signedArea(hole) > 0) std::reverse(hole.begin(), hole.end());
           f.parts.push_back(std::move(hole));
@@ -377,7 +373,7 @@ class Import {
   void addSea(OsmImportReport& report) {
     const StyleClass* cls = style_.seaClass();
     if (!cls) return;
-    std::vector<Ring> rings = geo::seaRings(coast_, clipBox_);
+    std::vector<Ring> rings = geo::seaRings(coast_, box_);
     report.seaRings = rings.size();
     if (rings.empty()) return;
     MapFeature f;
@@ -603,8 +599,8 @@ class Import {
     input.coordinateUnit = 0.01f;
     input.minZoom = static_cast<std::uint8_t>(style_.minZoom());
     input.maxZoom = static_cast<std::uint8_t>(style_.maxZoom());
-    input.tiles = BaseTileRange{grid::tileColumn(clipBox_.minX), grid::tileRow(clipBox_.maxY),
-                                grid::tileColumn(clipBox_.maxX), grid::tileRow(clipBox_.minY)};
+    input.tiles = BaseTileRange{grid::tileColumn(box_.minX), grid::tileRow(box_.maxY),
+                                grid::tileColumn(box_.maxX), grid::tileRow(box_.minY)};
     input.margin = kTileMargin;
     input.ruleGroups = style_.ruleGroups({binaryClasses_.begin(), binaryClasses_.end()});
     // By kind, larger areas first within a kind, else in reading order.
@@ -629,8 +625,11 @@ class Import {
   const OsmCityIdentity& city_;
 
   osm::Bounds bounds_;
+  // The extract's box. Drawn features are cut to it: the renderer shows a map
+  // only inside its box, but where it takes one map to cover a whole tile it
+  // draws the map over all of it, and features beyond the box would then end
+  // at other places than in the tiles beside.
   geo::MercatorBox box_;
-  geo::MercatorBox clipBox_;
   std::int64_t nextPlaceId_ = 1;
   std::int32_t nextFid_ = kFirstPlainFid;
 

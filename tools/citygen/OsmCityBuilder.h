@@ -48,9 +48,9 @@ struct OsmImportReport {
 //    type, streets joined from the ways of one name, house numbers tied to
 //    their street, district names from complete administrative boundaries or
 //    the nearest named district;
-//  - "<base>.orvbin": every object that a style class draws, clipped to the
-//    box and a margin, in the order of the classes' kinds (larger areas
-//    first), the sea made from the coastline, and the places' icons;
+//  - "<base>.orvbin": every object that a style class draws, cut to the box,
+//    in the order of the classes' kinds (larger areas first), the sea made
+//    from the coastline, and the places' icons;
 //  - "<base>.orvdbAddon": the hotels (object types under category 14) as
 //    places and as drawn features;
 //  - the style-sheet directory "orvane_1373637631" with the style database

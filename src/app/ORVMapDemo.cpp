@@ -1,0 +1,134 @@
+#include "app/ORVMapDemo.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "catalogue/ORVMap.h"
+#include "catalogue/ORVMapDatabasePool.h"
+#include "catalogue/ORVMapsList.h"
+#include "mapview/ORVMapTileDataSource.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "shell/ORVDocumentStorage.h"
+
+namespace orvapp {
+
+namespace {
+
+constexpr int kMosaicSide = 3;
+
+std::string baseNameOf(const std::string& fileName) {
+  const auto dot = fileName.find('.');
+  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+}  // namespace
+
+bool installActiveMap(const MapToInstall& request, std::string& error) {
+  const std::string listPath =
+      base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+  if (!ORVMapsList::initDB(listPath)) {
+    error = "the local maps list " + listPath + " cannot be opened";
+    return false;
+  }
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  pool->setMapsFileDBPath(listPath);
+
+  auto map = std::make_shared<ORVMap>();
+  map->setMapId(request.mapId);
+  map->setName(request.name);
+  map->setName_localized(request.name);
+  map->setCountry(request.country);
+  map->setVersion(request.version);
+  map->setFileName(request.fileName);
+  map->setDownloadDate(base::clock().now());
+  const auto path = map->getFullDBPath();
+  if (!path || !base::files::exists(*path)) {
+    error = "no map database \"" + request.fileName + "\" in the maps directory " +
+            ORVMap::mapsDirectoryPath();
+    return false;
+  }
+  if (!ORVMapsList::saveToLocaleMaps(*map) || !ORVMapsList::setActive(*map)) {
+    error = "the map cannot be registered in " + listPath;
+    return false;
+  }
+  // Read back as start-up does: only a map that can be shown is restored.
+  auto active = ORVMapsList::getActiveMap();
+  if (!active || active->mapId() != request.mapId) {
+    error = "the map is registered but not accepted as the active map (is its style sheet " +
+            map->orvaneStylesheetDirectory() + " in the maps directory?)";
+    return false;
+  }
+  pool->addMap(active);
+  pool->setActiveMap(active);
+  std::printf("installed %s (map %lld, version %lld) from %s as the active map\n",
+              request.name.c_str(), static_cast<long long>(request.mapId),
+              static_cast<long long>(request.version), path->c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
+                  std::string& error) {
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  if (!map || !map->fileName()) {
+    error = "there is no active map";
+    return false;
+  }
+  if (!base::files::createDirectories(directory)) {
+    error = "cannot create " + directory;
+    return false;
+  }
+  ORVMapTileDataSource source;
+  const int side = source.mapRenderSizeInPixels();
+  const device::Coordinate centre = map->center();
+  for (const int zoom : zooms) {
+    const ORVTileCoord middle = source.coordToTileAtResolution(centre, zoom);
+    auto mosaic =
+        gfx::BitmapContext::create(side * kMosaicSide, side * kMosaicSide, gfx::BitmapFormat::RGBX);
+    if (!mosaic) {
+      error = "no bitmap for the mosaic";
+      return false;
+    }
+    // A tile that no map covers has no image; it shows the grey that the
+    // tile source paints beside a map.
+    mosaic->setFillColor(gfx::Color::white(1.0 / 3));
+    mosaic->fillRect(gfx::Rect(0, 0, side * kMosaicSide, side * kMosaicSide));
+    int drawn = 0;
+    int cached = 0;
+    int empty = 0;
+    for (int row = 0; row < kMosaicSide; ++row) {
+      for (int column = 0; column < kMosaicSide; ++column) {
+        const ORVTileCoord tile{middle.x + column - 1, middle.y + row - 1, middle.zoom};
+        const auto served = source.serveTile(tile);
+        if (served.image.isNull()) {
+          ++empty;
+          continue;
+        }
+        (served.origin == ORVMapTileDataSource::TileOrigin::Cache ? cached : drawn) += 1;
+        mosaic->drawImage(served.image, gfx::Rect(column * side, row * side, side, side));
+      }
+    }
+    if (empty == kMosaicSide * kMosaicSide) {
+      error = "no tile of zoom " + std::to_string(zoom) + " around the map's centre has an image";
+      return false;
+    }
+    const std::string path = base::files::join(
+        directory, baseNameOf(*map->fileName()) + "-" + std::to_string(zoom) + ".png");
+    if (!gfx::writePngFile(mosaic->makeImage(), path)) {
+      error = "cannot write " + path;
+      return false;
+    }
+    std::printf(
+        "wrote %s: the %d x %d tiles of zoom %d around %.5f, %.5f (columns %u to %u, rows %u "
+        "to %u; %d drawn, %d from the tile cache, %d beyond the map), %d pixels each\n",
+        path.c_str(), kMosaicSide, kMosaicSide, zoom, centre.latitude, centre.longitude,
+        middle.x - 1, middle.x + 1, middle.y - 1, middle.y + 1, drawn, cached, empty, side);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+}  // namespace orvapp

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// What the program does with a city map until its screens exist: installs a
+// map package that lies in the maps directory as the active map, and draws
+// mosaics of the active map's centre through the tile source, so that a
+// person can look at the map the program renders.
+//
+// Call on the main thread after the shell is configured (ORVShellSetup).
+namespace orvapp {
+
+struct MapToInstall {
+  // The map database's file name in the maps directory ("porto.orvdb").
+  std::string fileName;
+  std::int64_t mapId = 0;
+  std::string name;
+  std::string country;
+  std::int64_t version = 44;
+};
+
+// Opens the local maps list, registers the map in it (its bounds and style
+// sheet are read from its MAP_CONFIG), makes it the persisted active map and
+// adds it to the installed-map pool. False, with `error`, when the file is
+// not in the maps directory, the list cannot be written, or the map is not
+// accepted back as the active map (its style sheet is missing, or its version
+// is searched by SQL).
+bool installActiveMap(const MapToInstall& map, std::string& error);
+
+// Writes, for each zoom, "<directory>/<base name>-<zoom>.png": the 3 x 3
+// tiles around the active map's centre as the tile source serves them (from
+// the tile cache or drawn), side by side; tiles that no map covers are grey.
+// Prints a line per mosaic. False, with `error`, when there is no active map,
+// no tile of a mosaic has an image or a file cannot be written.
+bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
+                  std::string& error);
+
+}  // namespace orvapp
