@@ -48,6 +48,8 @@ function(orv_library name)
   endforeach()
   add_library(${name}_header_check OBJECT EXCLUDE_FROM_ALL ${check_sources})
   target_link_libraries(${name}_header_check PRIVATE ${name} ${A_PRIVATE_DEPS})
+  # Only whether it compiles matters: no optimisation, no debug info.
+  target_compile_options(${name}_header_check PRIVATE -O0 -g0)
   set_property(GLOBAL APPEND PROPERTY ORV_HEADER_CHECK_TARGETS ${name}_header_check)
 endfunction()
 
@@ -56,6 +58,11 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
+  # Test code compiles much faster at -O1 and runs fast enough; the code under
+  # test keeps its own optimisation level.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
