@@ -72,11 +72,15 @@ ORVTileCacheThread::ORVTileCacheThread(std::shared_ptr<base::DatabaseQueue> low,
     : dbLow_(std::move(low)), dbHigh_(std::move(high)), thread_(kThreadName) {}
 
 ORVTileCacheThread::~ORVTileCacheThread() {
-  thread_.stop();
+  stop();
 }
 
 void ORVTileCacheThread::start() {
   thread_.start();
+}
+
+void ORVTileCacheThread::stop() {
+  thread_.stop();
 }
 
 void ORVTileCacheThread::updateCacheDBWithParams(ORVTileCacheWrite params) {

@@ -74,6 +74,9 @@ class ORVTileCacheThread {
 
   // Starts the thread and its run loop; does nothing when it runs.
   void start();
+  // Ends the run loop after the work that is running and joins the thread;
+  // work not yet run is dropped. The destructor calls it.
+  void stop();
   // Schedules the write of one tile kWriteDelay seconds from now. A write
   // without an image is ignored. Returns at once.
   void updateCacheDBWithParams(ORVTileCacheWrite params);
