@@ -26,6 +26,13 @@ class ORVTileRenderer;
 // every side), its origin tile per zoom, its size in points and the four
 // boundary distances the map view re-centres by.
 //
+// A drawn tile is handed to the cache under the id of the map drawn last,
+// unless the renderer reported an error for one of its maps (then it is
+// served but not kept); the cache writes it 2 s later on the tile-cache
+// thread (ORVTileCacheThread::sharedInstance()->flushPendingWork() writes
+// at once). A tile that no map with a style covers, or whose drawing
+// failed, has no image.
+//
 // Tiles are drawn at 320 pixels on single-density screens (renderer scale
 // 1.25 x the screen scale) and at 256 pixels per screen-scale unit on denser
 // screens (512 at scale 2, 768 at scale 3; renderer scale = screen scale).
