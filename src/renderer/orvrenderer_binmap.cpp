@@ -116,7 +116,7 @@ void orvrenderer_binmap::apply() {
   const orvbin_header* header = reader->getMapHeader();
   if (!header) return;
 
-  const int zoom = renderer_->zoom();
+  const int zoom = zoom_;
   Envelope<int> extent = map_.get_buffered_extent();
   reader->calcTiles(&extent);
   const int tilesPerRow = extent.getMaxTile_PerMax();

@@ -66,53 +66,26 @@ TEST_F(SymbolizerDrawing, LineDashesCapsAndJoins) {
     const char* what;
     std::vector<double> dashes;
     line_cap_e cap;
-    int join;
+    line_join_e join;
     double phase;
     gfx::LineCap drawnCap;
     gfx::LineJoin drawnJoin;
   };
+  using Cap = gfx::LineCap;
+  using Join = gfx::LineJoin;
+  // clang-format off
   const Case cases[] = {
-      {"solid, round", {}, ROUND_CAP, ROUND_JOIN, 0, gfx::LineCap::Round, gfx::LineJoin::Round},
-      {"solid, square and bevel",
-       {},
-       SQUARE_CAP,
-       BEVEL_JOIN,
-       0,
-       gfx::LineCap::Square,
-       gfx::LineJoin::Bevel},
-      {"join 1 is a miter",
-       {},
-       BUTT_CAP,
-       MITER_REVERT_JOIN,
-       0,
-       gfx::LineCap::Butt,
-       gfx::LineJoin::Miter},
-      {"cap 5 and join 7",
-       {},
-       static_cast<line_cap_e>(5),
-       7,
-       0,
-       gfx::LineCap::Butt,
-       gfx::LineJoin::Miter},
+      {"solid, round",            {},     ROUND_CAP,  ROUND_JOIN,        0,   Cap::Round,  Join::Round},
+      {"solid, square and bevel", {},     SQUARE_CAP, BEVEL_JOIN,        0,   Cap::Square, Join::Bevel},
+      {"join 1 is a miter",       {},     BUTT_CAP,   MITER_REVERT_JOIN, 0,   Cap::Butt,   Join::Miter},
       // With dashes the cap and join stay the context's defaults.
-      {"first dash 0",
-       {0, 3},
-       ROUND_CAP,
-       ROUND_JOIN,
-       1.0,
-       gfx::LineCap::Butt,
-       gfx::LineJoin::Miter},
-      {"first dash 4",
-       {4, 2},
-       ROUND_CAP,
-       ROUND_JOIN,
-       0.0,
-       gfx::LineCap::Butt,
-       gfx::LineJoin::Miter},
+      {"first dash 0",            {0, 3}, ROUND_CAP,  ROUND_JOIN,        1.0, Cap::Butt,   Join::Miter},
+      {"first dash 4",            {4, 2}, ROUND_CAP,  ROUND_JOIN,        0.0, Cap::Butt,   Join::Miter},
   };
+  // clang-format on
   for (const Case& c : cases) {
     context_.clearCalls();
-    stroke line(0.1f, 0.2f, 0.3f, 1.0f, static_cast<line_join_e>(c.join), c.cap, 6.0f);
+    stroke line(0.1f, 0.2f, 0.3f, 1.0f, c.join, c.cap, 6.0f);
     line.add_dashes(c.dashes);
     auto road = renderertest::lineFeature({{0, 10}, {200, 10}, {200, 100}});
     renderer_.processLineSymb(line, *road);

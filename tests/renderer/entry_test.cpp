@@ -45,7 +45,6 @@ class RendererEntry : public renderertest::RenderFixture {
 
 constexpr gfx::Rgba8 kRed{255, 0, 0, 255};
 constexpr gfx::Rgba8 kGrey{85, 85, 85, 255};
-constexpr gfx::Rgba8 kBlack{0, 0, 0, 255};
 constexpr gfx::Rgba8 kBackground{51, 102, 153, 255};
 
 TEST_F(RendererEntry, ResultCodesAndWhatIsLogged) {
