@@ -2,6 +2,7 @@
 // Monaco from ../shared/data/osm/, the renderer draws its tiles at zooms 12
 // to 18, and a few known facts of the city are found in the package. Skipped,
 // with the reason, when the extracts are not there.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -11,23 +12,34 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "app/ORVMapDemo.h"
+#include "catalogue/ORVMapCatalogue.h"
+#include "catalogue/ORVMapDatabasePool.h"
+#include "catalogue/ORVMapsList.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
+#include "mapview/ORVTileCache.h"
+#include "mapview/ORVTileCacheThread.h"
 #include "orvane-render/TileRendering.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "renderer/CoordTransformDouble.h"
 #include "renderer/feature.h"
+#include "renderer/geometry.h"
 #include "renderer/orvbin_featureset.h"
 #include "renderer/orvbin_grid.h"
 #include "renderer/orvrenderer_binmap.h"
 #include "renderer/renderer_entry.h"
 #include "renderer/renderer_globals.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -57,8 +69,18 @@ Tile tileAt(const Position& p, int zoom) {
 
 // The package of Monaco, imported once for every test of the suite.
 class MonacoPackage : public ::testing::Test {
+ public:
+  static void removePackage() {
+    delete report_;
+    report_ = nullptr;
+    delete dir_;
+    dir_ = nullptr;
+  }
+
  protected:
+  // Imports once for the whole program; both suites read the same package.
   static void SetUpTestSuite() {
+    if (report_ || !skipReason_.empty()) return;
     const std::string extractPath = kExtracts + "/monaco.osm.pbf";
     if (!base::files::exists(extractPath)) {
       skipReason_ = "no OpenStreetMap extract at " + extractPath;
@@ -71,26 +93,29 @@ class MonacoPackage : public ::testing::Test {
     ASSERT_TRUE(categories) << status.error();
     const auto style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
     ASSERT_TRUE(style) << status.error();
+    ASSERT_TRUE(style->seaClass());
+    seaRuleGroup_ = style->seaClass()->ruleGroup;
     citygen::osm::Extract extract;
     status = citygen::osm::readExtract(extractPath, extract);
     ASSERT_TRUE(status.ok()) << status.error();
     dir_ = new orvtest::TempDir();
+    ASSERT_TRUE(base::files::createDirectories(resourcesDirectory()));
+    // The package lies in the maps directory of a storage directory, beside an
+    // application package with the category database.
+    ASSERT_TRUE(categories->writeDatabase(resourcesDirectory() + "/category_names.sqlite").ok());
+    ASSERT_TRUE(base::files::writeFileAtomically(
+        resourcesDirectory() + "/Info.json",
+        R"({"CFBundleIdentifier": "com.orvane.citymaps", "CFBundleDisplayName": "Orvane",
+            "CFBundleName": "Orvane", "CFBundleShortVersionString": "1.0"})"));
     citygen::OsmCityIdentity city;
     city.mapId = 9002;
     city.name = "Monaco";
     city.country = "MC";
     city.baseName = "monaco";
     report_ = new citygen::OsmImportReport();
-    status =
-        citygen::OsmCityBuilder(*categories, *style).build(extract, city, dir_->path(), report_);
+    status = citygen::OsmCityBuilder(*categories, *style)
+                 .build(extract, city, storageDirectory() + "/Documents", report_);
     ASSERT_TRUE(status.ok()) << status.error();
-  }
-
-  static void TearDownTestSuite() {
-    delete report_;
-    report_ = nullptr;
-    delete dir_;
-    dir_ = nullptr;
   }
 
   void SetUp() override {
@@ -98,6 +123,9 @@ class MonacoPackage : public ::testing::Test {
     ASSERT_TRUE(report_) << "the import failed";
     ASSERT_TRUE(db_.open(report_->mapDatabasePath, base::OpenMode::ReadOnly));
   }
+
+  static std::string storageDirectory() { return dir_->file("storage"); }
+  static std::string resourcesDirectory() { return dir_->file("resources"); }
 
   // The position of the first place of that name and object type.
   std::optional<Position> place(const std::string& name, std::int64_t type) {
@@ -111,8 +139,17 @@ class MonacoPackage : public ::testing::Test {
   static inline std::string skipReason_;
   static inline orvtest::TempDir* dir_ = nullptr;
   static inline citygen::OsmImportReport* report_ = nullptr;
+  static inline std::uint32_t seaRuleGroup_ = 0;
   base::Database db_;
 };
+
+// Removes the package once every suite has read it.
+class PackageRemoval : public ::testing::Environment {
+ public:
+  void TearDown() override { MonacoPackage::removePackage(); }
+};
+const ::testing::Environment* const kPackageRemoval =
+    ::testing::AddGlobalTestEnvironment(new PackageRemoval);
 
 TEST_F(MonacoPackage, BoundsHoldTheCasinoAndTheStation) {
   auto config = db_.query("select * from MAP_CONFIG");
@@ -180,6 +217,78 @@ TEST_F(MonacoPackage, NamedStreetIsInTheBinaryMapAtZoom16) {
   EXPECT_GT(named, 0) << street << " is not read at zoom 16; " << names.size() << " names are";
 }
 
+// The winding number of the sea polygon of the binary map around a place, in
+// the pixels of its base tile drawn at zoom 13: what the sea's non-zero fill
+// paints there.
+int seaWinding(const std::string& mapDatabasePath, std::uint32_t seaGroup, const Position& p) {
+  orvane::orv_isBinaryMap = true;
+  orvane::setMapSize(kTileSize, kTileSize);
+  orvane::orvbin_featureset reader(mapDatabasePath);
+  const orvane::orvbin_header* header = reader.getMapHeader();
+  if (!header) return -1000;
+  const orvane::orvbin_grid& grid = header->grids.front();
+  const Tile tile = tileAt(p, 13);
+  const int index = (static_cast<int>(tile.x) - grid.firstTileX) +
+                    (static_cast<int>(tile.y) - grid.firstTileY) * grid.tilesPerRow;
+  const orvrender::MercatorBox box = orvrender::tileBox(tile.x, tile.y, 13);
+  const orvane::CoordTransformDouble transform(
+      kTileSize, kTileSize,
+      orvane::Envelope<double>(box.west * 100, box.south * 100, box.east * 100, box.north * 100));
+  reader.setCoordTransform(&transform);
+  if (!reader.initTile(index, 13, orvane::baseTileOriginX(static_cast<int>(tile.x)),
+                       orvane::baseTileOriginY(static_cast<int>(tile.y)), 0)) {
+    return -1000;
+  }
+  // The place in the same pixels.
+  double px = (p.longitude * M_PI / 180 * 6378137.0 - box.west) / (box.east - box.west) * kTileSize;
+  const double lat = p.latitude * M_PI / 180;
+  const double northing = 6378137.0 * std::log(std::tan(M_PI / 4 + lat / 2));
+  double py = (box.north - northing) / (box.north - box.south) * kTileSize;
+  while (auto f = reader.next()) {
+    if (f->ruleGroupId() != seaGroup || !f->get_geometry()) continue;
+    orvane::geometry* g = f->get_geometry();
+    std::vector<std::vector<std::pair<double, double>>> rings;
+    g->rewind(0);
+    double x = 0;
+    double y = 0;
+    while (unsigned command = g->vertex(x, y)) {
+      if (command == 1) rings.emplace_back();
+      rings.back().emplace_back(x, y);
+    }
+    int total = 0;
+    for (const auto& ring : rings) {
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto [ax, ay] = ring[i];
+        const auto [bx, by] = ring[(i + 1) % ring.size()];
+        const double cross = (bx - ax) * (py - ay) - (px - ax) * (by - ay);
+        if (ay <= py && by > py && cross > 0) ++total;
+        if (ay > py && by <= py && cross < 0) --total;
+      }
+    }
+    return total;
+  }
+  return 0;
+}
+
+TEST_F(MonacoPackage, SeaLiesOnlyOffTheCoast) {
+  // The coast of the extract stops inside its box, at the borders with France;
+  // the sea made from it still covers no place on land.
+  for (const auto& [name, type] :
+       std::vector<std::pair<std::string, std::int64_t>>{{"Monaco", 20100},
+                                                         {"Monaco - Monte Carlo", 6012},
+                                                         {"Casino de Monte Carlo", 1041},
+                                                         {"Boulevard Albert 1er", 29011}}) {
+    const auto where = place(name, type);
+    ASSERT_TRUE(where) << name;
+    EXPECT_EQ(seaWinding(report_->mapDatabasePath, seaRuleGroup_, *where), 0) << name;
+  }
+  // Open water off Monte-Carlo and off Fontvieille.
+  for (const Position& water : {Position{43.735, 7.440}, Position{43.726, 7.425}}) {
+    EXPECT_NE(seaWinding(report_->mapDatabasePath, seaRuleGroup_, water), 0)
+        << water.latitude << ", " << water.longitude;
+  }
+}
+
 TEST_F(MonacoPackage, TilesRenderAtZooms12To18) {
   orvrender::TileRenderer::resetForTesting();
   const auto styleDatabase = orvrender::styleDatabaseIn(report_->styleDirectory);
@@ -235,6 +344,66 @@ TEST_F(MonacoPackage, TilesRenderAtZooms12To18) {
   }
   EXPECT_GT(sea, 1000) << "no sea in the casino's tile; see " << out;
   EXPECT_GT(colours.size(), 50u) << "the casino's tile is nearly plain; see " << out;
+}
+
+// The road of make run: the package installed through the local maps list as
+// the active map, its tiles served by the tile source.
+class MonacoInstalled : public MonacoPackage {
+ protected:
+  static void resetMapState() {
+    ORVTileCacheThread::resetSharedInstanceForTesting();
+    ORVTileCache::resetCorruptionReportsForTesting();
+    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    ORVMapsList::resetForTesting();
+    ORVMapCatalogue::resetForTesting();
+    ORVShellSetup::resetCachesForTesting();
+  }
+
+  void SetUp() override {
+    MonacoPackage::SetUp();
+    if (IsSkipped()) return;
+    resetMapState();
+    ORVLaunchOptions options;
+    options.bundleIdentifier = "com.orvane.citymaps";
+    options.storage = storageDirectory();
+    options.resources = resourcesDirectory();
+    options.userDefaultsPath = dir_->file("defaults.json");
+    std::string error;
+    ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    ORVShellSetup::resetCachesForTesting();
+  }
+
+  void TearDown() override { resetMapState(); }
+};
+
+TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
+  std::string error;
+  ASSERT_TRUE(orvapp::installActiveMap({"monaco.orvdb", 9002, "Monaco", "MC", 44}, error)) << error;
+  const auto active = ORVMapsList::getActiveMap();
+  ASSERT_TRUE(active) << "the maps list gives no active map back";
+  EXPECT_EQ(active->mapId(), 9002);
+  EXPECT_TRUE(active->existStyleSheetLocally());
+  ASSERT_TRUE(ORVMapDatabasePool::sharedInstance()->activeMap());
+  EXPECT_EQ(ORVMapDatabasePool::sharedInstance()->activeMap()->mapId(), 9002);
+
+  const std::string out = orvtest::outputDirectory("osm_city_integration");
+  ASSERT_TRUE(orvapp::writeMosaics(out, {16}, error)) << error;
+  const auto header = gfx::readPngHeaderFromFile(out + "/monaco-16.png");
+  ASSERT_TRUE(header.ok());
+  EXPECT_EQ(header.width, 3u * kTileSize);
+  EXPECT_EQ(header.height, 3u * kTileSize);
+  // The centre tile shows the map, not the grey beside it.
+  const gfx::Image mosaic = gfx::readImageFile(out + "/monaco-16.png");
+  ASSERT_FALSE(mosaic.isNull());
+  int grey = 0;
+  for (int y = kTileSize; y < 2 * kTileSize; y += 8) {
+    for (int x = kTileSize; x < 2 * kTileSize; x += 8) {
+      const gfx::Rgba8 p = mosaic.pixel(x, y);
+      if (p.r == 85 && p.g == 85 && p.b == 85) ++grey;
+    }
+  }
+  EXPECT_EQ(grey, 0) << "see " << out << "/monaco-16.png";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace citygen::geo {
@@ -147,6 +148,72 @@ void joinGaps(std::vector<Chain>& chains, const MercatorBox& box) {
   }
 }
 
+// A stretch of coast across the box with the sea on its left, and where its
+// ends lie on the box's edge. An end inside the box (the data stops there) is
+// "dangling": the ring goes on from it straight to its edge point.
+struct Crossing {
+  Run run;
+  double start = 0;
+  double end = 0;
+  bool danglingStart = false;
+  bool danglingEnd = false;
+};
+
+// Going counter-clockwise along the edge, every end must meet a start before
+// another end, and every start must have an end before it; otherwise the
+// stretches cross each other's sea. A dangling end is first put at its
+// nearest edge point; where that breaks the order (a coast that leaves and
+// re-enters the box near the point where its data stops) it moves onto the
+// start that comes before it clockwise, and a dangling start onto the end
+// that follows it counter-clockwise.
+void placeDanglingEnds(std::vector<Crossing>& crossings, const Perimeter& perimeter) {
+  struct Mark {
+    double position;
+    bool isStart;
+  };
+  const auto marks = [&](std::size_t skipIndex, bool skipStart) {
+    std::vector<Mark> all;
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+      if (!(i == skipIndex && skipStart)) all.push_back({crossings[i].start, true});
+      if (!(i == skipIndex && !skipStart)) all.push_back({crossings[i].end, false});
+    }
+    return all;
+  };
+  // The nearest mark from `from` in one direction, of any kind or of one kind.
+  const auto nearest = [&](const std::vector<Mark>& all, double from, bool counterClockwise,
+                           std::optional<bool> kind) -> const Mark* {
+    const Mark* best = nullptr;
+    double bestDistance = 0;
+    for (const Mark& m : all) {
+      if (kind && m.isStart != *kind) continue;
+      const double d = counterClockwise ? perimeter.forward(from, m.position)
+                                        : perimeter.forward(m.position, from);
+      if (!best || d < bestDistance) {
+        best = &m;
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    Crossing& c = crossings[i];
+    if (c.danglingEnd) {
+      const auto all = marks(i, false);
+      const Mark* next = nearest(all, c.end, true, std::nullopt);
+      if (next && !next->isStart) {
+        if (const Mark* before = nearest(all, c.end, false, true)) c.end = before->position;
+      }
+    }
+    if (c.danglingStart) {
+      const auto all = marks(i, true);
+      const Mark* previous = nearest(all, c.start, false, std::nullopt);
+      if (previous && previous->isStart) {
+        if (const Mark* after = nearest(all, c.start, true, false)) c.start = after->position;
+      }
+    }
+  }
+}
+
 Ring boxRing(const MercatorBox& box) {
   return {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
 }
@@ -159,7 +226,7 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
   std::vector<Chain> chains = chainWays(coast);
   joinGaps(chains, box);
   std::vector<Ring> islands;
-  std::vector<Run> crossings;  // stretches of coast that cross the box, sea on their left
+  std::vector<Crossing> crossings;
   for (Chain& chain : chains) {
     const bool allInside = std::all_of(chain.points.begin(), chain.points.end(),
                                        [&](const MercatorPoint& p) { return box.contains(p); });
@@ -180,27 +247,21 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
     }
     for (Run& part : parts) {
       std::reverse(part.begin(), part.end());
-      // A coast that stops inside the box is taken straight to the edge.
-      if (!perimeter.onEdge(part.front())) {
-        part.insert(part.begin(), perimeter.pointAt(perimeter.position(part.front())));
-      }
-      if (!perimeter.onEdge(part.back())) {
-        part.push_back(perimeter.pointAt(perimeter.position(part.back())));
-      }
-      crossings.push_back(std::move(part));
+      Crossing c;
+      c.danglingStart = !perimeter.onEdge(part.front());
+      c.danglingEnd = !perimeter.onEdge(part.back());
+      c.start = perimeter.position(part.front());
+      c.end = perimeter.position(part.back());
+      c.run = std::move(part);
+      crossings.push_back(std::move(c));
     }
   }
+  placeDanglingEnds(crossings, perimeter);
 
   std::vector<Ring> rings;
   if (crossings.empty()) {
     if (islands.empty()) return {};
     rings.push_back(boxRing(box));
-  }
-  std::vector<double> starts;
-  std::vector<double> ends;
-  for (const Run& run : crossings) {
-    starts.push_back(perimeter.position(run.front()));
-    ends.push_back(perimeter.position(run.back()));
   }
   std::vector<bool> used(crossings.size(), false);
   for (std::size_t first = 0; first < crossings.size(); ++first) {
@@ -210,20 +271,24 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
     // Each stretch joins one ring, so the walk ends after at most all of them.
     for (std::size_t step = 0; step <= crossings.size(); ++step) {
       used[current] = true;
-      ring.insert(ring.end(), crossings[current].begin(), crossings[current].end());
+      const Crossing& c = crossings[current];
+      // A coast that stops inside the box is taken straight to its edge point.
+      if (c.danglingStart) ring.push_back(perimeter.pointAt(c.start));
+      ring.insert(ring.end(), c.run.begin(), c.run.end());
+      if (c.danglingEnd) ring.push_back(perimeter.pointAt(c.end));
       // The next stretch that begins counter-clockwise from this one's end;
       // the first stretch closes the ring.
       std::size_t next = first;
-      double best = perimeter.forward(ends[current], starts[first]);
+      double best = perimeter.forward(c.end, crossings[first].start);
       for (std::size_t k = 0; k < crossings.size(); ++k) {
         if (used[k]) continue;
-        const double d = perimeter.forward(ends[current], starts[k]);
+        const double d = perimeter.forward(c.end, crossings[k].start);
         if (d < best) {
           best = d;
           next = k;
         }
       }
-      const auto corners = perimeter.cornersBetween(ends[current], starts[next]);
+      const auto corners = perimeter.cornersBetween(c.end, crossings[next].start);
       ring.insert(ring.end(), corners.begin(), corners.end());
       if (next == first) break;
       current = next;

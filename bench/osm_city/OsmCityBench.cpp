@@ -1,0 +1,164 @@
+// A real city: Porto from the OpenStreetMap extract beside the project
+// (../shared/data/osm/porto.osm.pbf), with the categories and style of
+// data/osm.
+//   BM_ImportPorto       reads the extract and writes the whole package
+//                        (map database with places, binary map, add-on
+//                        database, style with icons); reports its size
+//   BM_RenderPortoTiles  the whole renderer on the same set of tiles as the
+//                        renderer benchmark takes of the test city (four
+//                        around the centre at each of zooms 13 to 17), at
+//                        512 pixels
+// Both are skipped, with the reason, when the extract is not there.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "citygen/OsmCategories.h"
+#include "citygen/OsmCityBuilder.h"
+#include "citygen/OsmExtract.h"
+#include "citygen/OsmStyle.h"
+#include "orvane-render/TileRendering.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Font.h"
+
+namespace {
+
+constexpr int kSize = 512;
+const std::string kSource = ORV_BENCH_SOURCE_DIR;
+const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+
+struct Tile {
+  unsigned x;
+  unsigned y;
+  int zoom;
+};
+
+std::uint64_t sizeOf(const std::string& path) {
+  if (!base::files::isDirectory(path)) return base::files::fileSize(path).value_or(0);
+  std::uint64_t total = 0;
+  for (const std::string& entry : base::files::listDirectory(path)) {
+    total += sizeOf(base::files::join(path, entry));
+  }
+  return total;
+}
+
+// The inputs of an import, loaded once.
+struct Inputs {
+  std::optional<citygen::OsmCategories> categories;
+  std::optional<citygen::OsmStyle> style;
+  std::string error;
+
+  static const Inputs& instance() {
+    static const Inputs inputs = [] {
+      Inputs in;
+      gfx::Font::setFontTablePath(kSource + "/resources/fonts.json");
+      citygen::Status status;
+      in.categories = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
+      if (in.categories)
+        in.style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
+      if (!status.ok()) in.error = status.error();
+      if (!base::files::exists(kExtract)) in.error = "no OpenStreetMap extract at " + kExtract;
+      return in;
+    }();
+    return inputs;
+  }
+};
+
+// A scratch directory, removed at exit.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/orvane-osm-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    path_ = pattern;
+  }
+  ~Scratch() { base::files::removeAll(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+citygen::Status importPorto(const std::string& directory, citygen::OsmImportReport& report) {
+  const Inputs& in = Inputs::instance();
+  citygen::osm::Extract extract;
+  citygen::Status status = citygen::osm::readExtract(kExtract, extract);
+  if (!status.ok()) return status;
+  citygen::OsmCityIdentity city;
+  city.mapId = 9001;
+  city.name = "Porto";
+  city.country = "PT";
+  city.baseName = "porto";
+  return citygen::OsmCityBuilder(*in.categories, *in.style)
+      .build(extract, city, directory, &report);
+}
+
+void BM_ImportPorto(benchmark::State& state) {
+  if (!Inputs::instance().error.empty()) {
+    state.SkipWithError(Inputs::instance().error.c_str());
+    return;
+  }
+  Scratch scratch;
+  citygen::OsmImportReport report;
+  for (auto _ : state) {
+    const citygen::Status status = importPorto(scratch.path(), report);
+    if (!status.ok()) {
+      state.SkipWithError(status.error().c_str());
+      return;
+    }
+  }
+  std::uint64_t bytes = 0;
+  for (const std::string& path : {report.mapDatabasePath, report.binaryMapPath,
+                                  report.addonDatabasePath, report.styleDirectory}) {
+    bytes += sizeOf(path);
+  }
+  state.counters["package_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["binary_map_MB"] = static_cast<double>(sizeOf(report.binaryMapPath)) / 1e6;
+  state.counters["features"] = static_cast<double>(report.features);
+  state.counters["places"] = static_cast<double>(report.places + report.hotels);
+}
+BENCHMARK(BM_ImportPorto)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RenderPortoTiles(benchmark::State& state) {
+  if (!Inputs::instance().error.empty()) {
+    state.SkipWithError(Inputs::instance().error.c_str());
+    return;
+  }
+  Scratch scratch;
+  citygen::OsmImportReport report;
+  const citygen::Status status = importPorto(scratch.path(), report);
+  if (!status.ok()) {
+    state.SkipWithError(status.error().c_str());
+    return;
+  }
+  orvrender::TileRenderer renderer(report.mapDatabasePath, report.styleDirectory, kSize);
+  if (!renderer.open()) {
+    state.SkipWithError("the renderer does not open the package");
+    return;
+  }
+  // Four tiles around the box's centre at each of zooms 13 to 17.
+  const double lon = (report.bounds.west + report.bounds.east) / 2;
+  const double lat = (report.bounds.south + report.bounds.north) / 2 * M_PI / 180;
+  std::vector<Tile> tiles;
+  for (int zoom = 13; zoom <= 17; ++zoom) {
+    const double n = std::ldexp(1.0, zoom);
+    const auto cx = static_cast<unsigned>((lon + 180) / 360 * n);
+    const auto cy =
+        static_cast<unsigned>((1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * n);
+    for (unsigned r = 0; r < 2; ++r) {
+      for (unsigned c = 0; c < 2; ++c) tiles.push_back({cx + c - 1, cy + r - 1, zoom});
+    }
+  }
+  for (auto _ : state) {
+    for (const Tile& t : tiles) benchmark::DoNotOptimize(renderer.render(t.x, t.y, t.zoom).image);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
+}
+BENCHMARK(BM_RenderPortoTiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
