@@ -38,15 +38,6 @@ struct Tile {
   int zoom;
 };
 
-std::uint64_t sizeOf(const std::string& path) {
-  if (!base::files::isDirectory(path)) return base::files::fileSize(path).value_or(0);
-  std::uint64_t total = 0;
-  for (const std::string& entry : base::files::listDirectory(path)) {
-    total += sizeOf(base::files::join(path, entry));
-  }
-  return total;
-}
-
 // The inputs of an import, loaded once.
 struct Inputs {
   std::optional<citygen::OsmCategories> categories;
@@ -115,10 +106,11 @@ void BM_ImportPorto(benchmark::State& state) {
   std::uint64_t bytes = 0;
   for (const std::string& path : {report.mapDatabasePath, report.binaryMapPath,
                                   report.addonDatabasePath, report.styleDirectory}) {
-    bytes += sizeOf(path);
+    bytes += citygen::diskSize(path);
   }
   state.counters["package_MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["binary_map_MB"] = static_cast<double>(sizeOf(report.binaryMapPath)) / 1e6;
+  state.counters["binary_map_MB"] =
+      static_cast<double>(citygen::diskSize(report.binaryMapPath)) / 1e6;
   state.counters["features"] = static_cast<double>(report.features);
   state.counters["places"] = static_cast<double>(report.places + report.hotels);
 }

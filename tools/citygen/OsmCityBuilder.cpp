@@ -653,6 +653,15 @@ class Import {
 
 }  // namespace
 
+std::uint64_t diskSize(const std::string& path) {
+  if (!base::files::isDirectory(path)) return base::files::fileSize(path).value_or(0);
+  std::uint64_t total = 0;
+  for (const std::string& entry : base::files::listDirectory(path)) {
+    total += diskSize(base::files::join(path, entry));
+  }
+  return total;
+}
+
 OsmCityBuilder::OsmCityBuilder(const OsmCategories& categories, const OsmStyle& style)
     : categories_(categories), style_(style) {}
 

@@ -23,6 +23,10 @@ struct OsmCityIdentity {
   std::string baseName;
 };
 
+// The bytes of a file, or of every file below a directory; 0 when there is
+// nothing at `path`.
+std::uint64_t diskSize(const std::string& path);
+
 // What an import made, for the command's report and for tests.
 struct OsmImportReport {
   osm::Bounds bounds;

@@ -26,15 +26,6 @@ std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
   return value;
 }
 
-std::uint64_t sizeOf(const std::string& path) {
-  if (!base::files::isDirectory(path)) return base::files::fileSize(path).value_or(0);
-  std::uint64_t total = 0;
-  for (const std::string& entry : base::files::listDirectory(path)) {
-    total += sizeOf(base::files::join(path, entry));
-  }
-  return total;
-}
-
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
@@ -120,7 +111,7 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   std::uint64_t total = 0;
   for (const std::string& path : {imported.mapDatabasePath, imported.binaryMapPath,
                                   imported.addonDatabasePath, imported.styleDirectory}) {
-    const std::uint64_t size = sizeOf(path);
+    const std::uint64_t size = diskSize(path);
     total += size;
     report += "  wrote " + path + " (" + megabytes(size) + ")\n";
   }
