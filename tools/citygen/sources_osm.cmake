@@ -17,7 +17,9 @@ list(APPEND ORV_CITYGEN_SOURCES
 # layer draws the icons. Deferred: the library is made after this file is read.
 cmake_language(DEFER CALL target_link_libraries orv_citygen PRIVATE orv::osmium orv::icu orv_gfx)
 # g++ 12 reports a false string over-read inside libosmium's object builder.
-set_source_files_properties(OsmExtract.cpp PROPERTIES COMPILE_OPTIONS -Wno-stringop-overread)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(OsmExtract.cpp PROPERTIES COMPILE_OPTIONS -Wno-stringop-overread)
+endif()
 # The application package's category database, from the same categories as
 # the imported cities' places.
 set(ORV_CATEGORY_DATABASE ${PROJECT_BINARY_DIR}/share/orvane/category_names.sqlite)
