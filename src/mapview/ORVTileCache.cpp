@@ -24,6 +24,7 @@ constexpr const char* kCreateTable =
     "zoom INTEGER, x INTEGER, y INTEGER, MAP_ID INTEGER, data BLOB, UNIQUE(hash))";
 constexpr const char* kLookupTile = "SELECT data FROM TILES WHERE hash = ?";
 constexpr const char* kDeleteMapTiles = "DELETE FROM TILES WHERE map_id = ?";
+constexpr const char* kDeleteAllTiles = "DELETE FROM TILES";
 
 // The once-per-process damage reports, one for each place that can see it.
 std::atomic<bool> lookupReported{false};
@@ -108,6 +109,10 @@ void ORVTileCache::cleanCacheForMap(const ORVMap& map) {
   const int mapId = static_cast<int>(map.mapId());
   dbHigh_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
   dbLow_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
+}
+
+void ORVTileCache::clearLowZoomCache() {
+  dbLow_->inDatabase([](base::Database& db) { db.update(kDeleteAllTiles); });
 }
 
 void ORVTileCache::markForCacheDestroy() {

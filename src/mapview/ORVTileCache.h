@@ -71,6 +71,10 @@ class ORVTileCache {
   // Deletes every tile stored for the map's id from the high-zoom file, then
   // from the low-zoom file, and waits for both. Errors are ignored.
   void cleanCacheForMap(const ORVMap& map);
+  // Deletes every tile of the low-zoom file and waits. A map download calls
+  // it: a new map changes the overview tiles of the area around it. Runs on
+  // the file's queue, so lookups and the writer thread keep a valid file.
+  void clearLowZoomCache();
 
   std::int64_t cacheSizeHigh() const { return cacheSizeHigh_; }
   std::int64_t cacheSizeLow() const { return cacheSizeLow_; }
