@@ -1,0 +1,75 @@
+#include "shell/ui/ORVPlatformExtensions.h"
+
+#include <unicode/unistr.h>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+constexpr const char* kHandleGestureSelector = "handleGesture:";
+
+// The action's handler: kept as this type so that the block can be found
+// again in the recogniser's action list.
+struct GestureBlockHandler {
+  ORVPlatformExtensions::GestureHandlingBlock block;
+  void operator()(ui::Object* sender) const {
+    if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender)) {
+      ORVPlatformExtensions::handleGesture(*recognizer);
+    }
+  }
+};
+
+const GestureBlockHandler* findHandler(const ui::GestureRecognizer& recognizer) {
+  for (const auto& action : recognizer.actions()) {
+    if (action.selector != kHandleGestureSelector) continue;
+    if (const auto* handler = action.handler.target<GestureBlockHandler>()) return handler;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ORVPlatformExtensions::boldRange(ui::Label& label, const ui::Range& range) {
+  // Labels of the view kit have no attributed text: nothing to set.
+  (void)label;
+  (void)range;
+}
+
+void ORVPlatformExtensions::boldSubstring(ui::Label& label, const std::string& substring) {
+  if (substring.empty()) return;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(label.text());
+  const std::int32_t at = text.indexOf(icu::UnicodeString::fromUTF8(substring));
+  if (at < 0) return;
+  boldRange(label, {at, icu::UnicodeString::fromUTF8(substring).length()});
+}
+
+void ORVPlatformExtensions::setGestureHandlingBlock(ui::GestureRecognizer& recognizer,
+                                                    GestureHandlingBlock block) {
+  recognizer.removeTargetAction(kHandleGestureSelector);
+  if (!block) return;
+  recognizer.addTargetAction(
+      ui::Action{kHandleGestureSelector, GestureBlockHandler{std::move(block)}, {}});
+}
+
+ORVPlatformExtensions::GestureHandlingBlock ORVPlatformExtensions::gestureHandlingBlock(
+    const ui::GestureRecognizer& recognizer) {
+  const auto* handler = findHandler(recognizer);
+  return handler ? handler->block : GestureHandlingBlock();
+}
+
+void ORVPlatformExtensions::handleGesture(ui::GestureRecognizer& recognizer) {
+  if (const auto* handler = findHandler(recognizer); handler && handler->block) {
+    handler->block(recognizer.state());
+  }
+}
+
+std::optional<ui::IndexPath> ORVPlatformExtensions::indexPathForCellWithSubview(
+    ui::TableView& table, const ui::View& view) {
+  const ui::View* parent = view.superview();
+  if (!parent) return std::nullopt;
+  const ui::Point center = table.convertPointFromView(view.center(), parent);
+  return table.indexPathForRowAtPoint(center);
+}

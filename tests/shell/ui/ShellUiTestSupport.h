@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "menu/ORVHubEventStore.h"
+#include "platform/ui/Types.h"
+#include "support/TempDir.h"
+
+namespace device {
+class TestLocationProvider;
+}
+namespace ui {
+class ViewController;
+class Window;
+}  // namespace ui
+
+// Readable values in test failures.
+namespace gfx {
+void PrintTo(const Point& p, std::ostream* os);
+void PrintTo(const Size& s, std::ostream* os);
+void PrintTo(const Rect& r, std::ostream* os);
+void PrintTo(const Color& c, std::ostream* os);
+}  // namespace gfx
+
+namespace shelluitest {
+
+// The Hub store of the tests: keeps the events it is given, in order.
+class RecordingHubEventStore : public ORVHubEventStore {
+ public:
+  struct Event {
+    std::string name;
+    nlohmann::json properties;
+  };
+  void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
+    events.push_back({name, properties});
+  }
+  std::vector<std::string> names() const;
+  // Forgets the events seen so far and returns their names.
+  std::vector<std::string> takeNames();
+
+  std::vector<Event> events;
+};
+
+// A fresh kit and shell for every test: an application package with an
+// Info.json in a temporary directory (the multi-city edition unless a test
+// configures another), storage below it, a scripted location provider, the
+// layouts of the interface kit registered, the phone idiom at scale 2, and a
+// Hub store that records the analytics facade's events.
+class ShellUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Configures the shell again for another bundle identifier (edition).
+  void configure(const std::string& bundleIdentifier);
+  // Writes a PNG of `size` pixels, filled with a colour, to the package.
+  void writeImage(const std::string& fileName, ui::Size size, const ui::Color& color);
+  std::string resourcesDir() const { return temp_.file("resources"); }
+
+  // A visible key window of the screen's size with `root` as root controller.
+  std::shared_ptr<ui::Window> showInWindow(const std::shared_ptr<ui::ViewController>& root);
+  void useTablet();
+
+  orvtest::TempDir temp_;
+  std::shared_ptr<device::TestLocationProvider> location_;
+  std::shared_ptr<RecordingHubEventStore> hubEvents_;
+};
+
+// Where a test leaves images for a person to look at.
+std::string outputFile(const std::string& name);
+
+}  // namespace shelluitest
