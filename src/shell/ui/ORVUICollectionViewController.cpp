@@ -2,16 +2,6 @@
 
 ORVUICollectionViewController::ORVUICollectionViewController(
     std::shared_ptr<ui::CollectionViewFlowLayout> layout, std::string nibName)
-    : ui::CollectionViewController(std::move(layout), std::move(nibName)) {}
+    : ORVTrackedScreen<ui::CollectionViewController>(std::move(layout), std::move(nibName)) {}
 
 ORVUICollectionViewController::~ORVUICollectionViewController() = default;
-
-void ORVUICollectionViewController::viewDidAppear(bool animated) {
-  ui::CollectionViewController::viewDidAppear(animated);
-  orv_trackViewDidAppearEvent();
-}
-
-void ORVUICollectionViewController::viewDidDisappear(bool animated) {
-  ui::CollectionViewController::viewDidDisappear(animated);
-  orv_trackViewDidDisAppearEvent();
-}

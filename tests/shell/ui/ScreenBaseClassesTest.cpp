@@ -73,18 +73,6 @@ class NamedCollection : public ORVUICollectionViewController {
   std::optional<std::string> orv_nameForScreenTracking() const override { return "Photos"; }
 };
 
-// The map screen as the helpers see it.
-class FakeMapScreen : public ORVUIViewController, public ORVMapScreen {
- public:
-  std::shared_ptr<ui::Toolbar> toolbar() const override { return toolbar_; }
-  bool ignorePopoverDismissal() const override { return ignore_; }
-  void setIgnorePopoverDismissal(bool ignore) override { ignore_ = ignore; }
-
- private:
-  std::shared_ptr<ui::Toolbar> toolbar_ = std::make_shared<ui::Toolbar>();
-  bool ignore_ = false;
-};
-
 using ScreenTrackingTest = ShellUiTest;
 
 TEST_F(ScreenTrackingTest, NamedScreenSendsOneEventPerAppearanceAndDisappearance) {

@@ -9,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "menu/ORVHubEventStore.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Types.h"
+#include "shell/ui/ORVMapScreen.h"
+#include "shell/ui/ORVUIViewController.h"
 #include "support/TempDir.h"
 
 namespace device {
@@ -45,6 +48,18 @@ class RecordingHubEventStore : public ORVHubEventStore {
   std::vector<std::string> takeNames();
 
   std::vector<Event> events;
+};
+
+// The map screen as the helpers see it.
+class FakeMapScreen : public ORVUIViewController, public ORVMapScreen {
+ public:
+  std::shared_ptr<ui::Toolbar> toolbar() const override { return toolbar_; }
+  bool ignorePopoverDismissal() const override { return ignore_; }
+  void setIgnorePopoverDismissal(bool ignore) override { ignore_ = ignore; }
+
+ private:
+  std::shared_ptr<ui::Toolbar> toolbar_ = std::make_shared<ui::Toolbar>();
+  bool ignore_ = false;
 };
 
 // A fresh kit and shell for every test: an application package with an

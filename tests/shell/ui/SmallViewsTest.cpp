@@ -133,24 +133,21 @@ TEST_F(CellsTest, LayoutsConnectTheOutletsOfTheirCells) {
 TEST_F(CellsTest, LeftButtonsNeverTakeOnTheRowsHighlight) {
   std::vector<std::shared_ptr<ui::Button>> buttons;
   std::vector<std::shared_ptr<ui::Label>> labels;
-  auto source = std::make_shared<CellTable>([&](int row) -> std::shared_ptr<ui::TableViewCell> {
-    std::shared_ptr<ui::TableViewCell> cell;
-    if (row % 2 == 0) {
-      auto c = ui::Nib::loadFirst<ORVTableViewCellWithLeftSidedButton>(
-          ORVTableViewCellWithLeftSidedButton::kLayoutName, nullptr);
-      c->textLabel()->setText("Pinned place " + std::to_string(row));
-      buttons.push_back(c->leftSidedButton());
-      labels.push_back(c->textLabel());
-      cell = c;
-    } else {
-      auto c = ui::Nib::loadFirst<ORVTableViewCellWithLeftButtonAndDetailText>(
-          ORVTableViewCellWithLeftButtonAndDetailText::kLayoutName, nullptr);
-      c->textLabel()->setText("List " + std::to_string(row));
-      buttons.push_back(c->leftSidedButton());
-      labels.push_back(c->textLabel());
-      cell = c;
-    }
+  // Even rows: the pinned-place cell; odd rows: the list cell.
+  auto keep = [&](auto cell, int row) -> std::shared_ptr<ui::TableViewCell> {
+    cell->textLabel()->setText("Row " + std::to_string(row));
+    buttons.push_back(cell->leftSidedButton());
+    labels.push_back(cell->textLabel());
     return cell;
+  };
+  auto source = std::make_shared<CellTable>([&](int row) {
+    return row % 2 == 0
+               ? keep(ui::Nib::loadFirst<ORVTableViewCellWithLeftSidedButton>(
+                          ORVTableViewCellWithLeftSidedButton::kLayoutName, nullptr),
+                      row)
+               : keep(ui::Nib::loadFirst<ORVTableViewCellWithLeftButtonAndDetailText>(
+                          ORVTableViewCellWithLeftButtonAndDetailText::kLayoutName, nullptr),
+                      row);
   });
   auto table = showTable(source);
   ASSERT_EQ(buttons.size(), 4u);

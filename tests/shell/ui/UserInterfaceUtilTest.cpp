@@ -197,17 +197,6 @@ TEST_F(RelativeDateTest, FormatsAreLocalisedBeforeTheNumberGoesIn) {
 class ListScreen : public ORVUIViewController {};
 class DetailScreen : public ORVUIViewController {};
 
-class FakeMapScreen : public ORVUIViewController, public ORVMapScreen {
- public:
-  std::shared_ptr<ui::Toolbar> toolbar() const override { return toolbar_; }
-  bool ignorePopoverDismissal() const override { return ignore_; }
-  void setIgnorePopoverDismissal(bool ignore) override { ignore_ = ignore; }
-
- private:
-  std::shared_ptr<ui::Toolbar> toolbar_ = std::make_shared<ui::Toolbar>();
-  bool ignore_ = false;
-};
-
 using InterfaceLockTest = ShellUiTest;
 
 TEST_F(InterfaceLockTest, StackIsLockedButTheBackButtonOfTheLoadingScreenStaysUsable) {
