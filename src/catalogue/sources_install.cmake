@@ -8,3 +8,13 @@ orv_library(orv_catalogue_install
   HEADERS
     ORVDownloadMapServiceDelegate.h
   DEPS orv_catalogue_download orv_tiles)
+# The download controller: the questions, the progress alert, single and bulk
+# updates and the catalogue refresh of the screens, on the interface helpers.
+orv_library(orv_download_controller
+  SOURCES
+    ORVDownloadController.cpp
+  HEADERS
+    ORVDownloadAnalytics.h
+    ORVDownloadControllerDelegate.h
+    ORVDownloadHubSync.h
+  DEPS orv_catalogue_install orv_shell_ui orv_ui orv::json)

@@ -1,10 +1,13 @@
-# Tests of map download and installation, in a program of their own: they
-# run the download engine against the scripted map file server.
+# Tests of map download and installation and of the download controller, in a
+# program of their own: they run the download engine against the scripted map
+# file server, and the controller's alerts in the headless view kit.
 orv_test(catalogue_install_tests
   SOURCES
     CatalogueTestSupport.cpp
+    DownloadControllerTest.cpp
     ListsTestSupport.cpp
     MapDownloadServiceTest.cpp
     MapServerFixture.cpp
     ZipTestArchive.cpp
-  DEPS orv_catalogue_install orv_citygen orv_shell orv_test_httpserver orv::minizip orv::json)
+  DEPS orv_download_controller orv_catalogue_install orv_citygen orv_shell orv_ui_testing
+       orv_test_httpserver orv::minizip orv::json)
