@@ -1,0 +1,257 @@
+// orvane-download: downloads a map of the downloadable-maps catalogue from the
+// map file server and installs it as the active map, the way a store screen
+// does it through the download controller:
+//
+//   orvane-download [options] --map ID [--articles] [--server URL]
+//
+// --server URL is the map file server as a whole: map archives below URL,
+// those of maps with an offline index below URL/v6/ (URL/v5/ as fall-back),
+// the catalogue as URL/v6/<catalogue file> and the articles below URL.
+// --map-url, --indexed-map-url and --article-url set the three addresses one
+// by one. The catalogue is refreshed first when it is older than a day. The
+// progress goes to standard error; an interrupt (Ctrl-C) cancels the download.
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/ORVDownloadController.h"
+#include "catalogue/ORVDownloadControllerDelegate.h"
+#include "catalogue/ORVMap.h"
+#include "catalogue/ORVMapCatalogue.h"
+#include "catalogue/ORVMapDatabasePool.h"
+#include "catalogue/ORVMapServerConfiguration.h"
+#include "catalogue/ORVMapsList.h"
+#include "catalogue/ORVMapsListFileDownload.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "shell/ORVAppConfigurationFactory.h"
+#include "shell/ORVApplicationBundle.h"
+#include "shell/ORVConfigurationError.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+#include "shell/ui/ORVShellLayouts.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-download [options] --map ID [--articles] [--server URL]\n"
+    "  --map ID       the catalogue's map id\n"
+    "  --articles     download the map's Wikipedia articles too\n"
+    "  --server URL   the map file server: maps, indexed maps (URL/v6/, URL/v5/), the\n"
+    "                 catalogue and the articles below URL\n"
+    "  --lang CODE    the first preferred language (stored, as the system setting)\n";
+
+std::atomic<bool> interrupted{false};
+
+void onSignal(int) {
+  interrupted = true;
+}
+
+// Stands in for the store screen that owns the download controller.
+class ToolScreen : public ORVDownloadControllerDelegate {
+ public:
+  enum class Outcome { Running, Installed, Failed, Cancelled };
+
+  void finishedMapsDownloadDialogue() override {
+    finish(cancelling ? Outcome::Cancelled : Outcome::Installed);
+  }
+  void finishedMapsListDownloadDialogue() override {}
+  void canceledDownload() override { finish(Outcome::Cancelled); }
+  void downloadFailed() override { finish(Outcome::Failed); }
+
+  Outcome outcome = Outcome::Running;
+  bool cancelling = false;
+
+ private:
+  void finish(Outcome result) {
+    outcome = result;
+    base::RunLoop::main().stop();
+  }
+};
+
+std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+std::string topAlertTitle() {
+  const auto alerts = ui::AlertView::visibleAlerts();
+  return alerts.empty() ? std::string("the download stopped") : alerts.back()->title();
+}
+
+// --server URL stands for the three base addresses at once.
+bool applyServerAddresses(const base::CommandLine& args, std::string& error) {
+  if (const auto server = args.value("server")) {
+    std::string program = "orvane-download";
+    std::string names[] = {"--map-url", "--indexed-map-url", "--article-url"};
+    std::string url = *server;
+    char* argv[] = {program.data(), names[0].data(), url.data(), names[1].data(),
+                    url.data(),     names[2].data(), url.data()};
+    if (!ORVMapServerConfiguration::applyCommandLine(base::CommandLine(7, argv), error)) {
+      error = "--server needs an http or https address";
+      return false;
+    }
+  }
+  return ORVMapServerConfiguration::applyCommandLine(args, error);
+}
+
+// The start-up steps of the two map lists: the local maps list, the catalogue
+// (copied from the package when missing) and the pool.
+bool openMapLists() {
+  const std::string storage = ORVDocumentStorage::storagePath();
+  const std::string listPath = base::files::join(storage, ORVMapsList::kFileName);
+  if (!ORVMapsList::initDB(listPath)) return false;
+  const std::string catalogueName = ORVAppConfigurationFactory::mapListDownloadFile();
+  const std::string cataloguePath = base::files::join(storage, catalogueName);
+  if (!base::files::exists(cataloguePath)) {
+    const auto bytes = base::files::readFile(
+        base::files::join(ORVApplicationBundle::resourcePath(), catalogueName));
+    if (bytes && base::files::writeFileAtomically(cataloguePath, *bytes)) {
+      ORVDocumentStorage::addSkipBackupAttributeToFile(cataloguePath);
+    }
+  }
+  ORVMapCatalogue::initDBDownload(cataloguePath);
+  ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  return true;
+}
+
+bool isInstalled(std::int64_t mapId) {
+  for (const auto& [key, maps] : ORVMapsList::getLocalMapsDictionary()) {
+    for (const auto& map : maps) {
+      if (map->mapId() == mapId) return true;
+    }
+  }
+  return false;
+}
+
+int run(int argc, char** argv) {
+  base::CommandLine args(argc, argv, {"help", "articles"});
+  const auto mapId = integer(args.value("map"));
+  if (!args.error().empty() || args.has("help") || !args.positional().empty() || !mapId) {
+    if (!args.error().empty()) std::fprintf(stderr, "orvane-download: %s\n", args.error().c_str());
+    std::fprintf(stderr, "%s%s%s", kUsage, ORVMapServerConfiguration::usage(),
+                 ORVLaunchOptions::usage());
+    return args.has("help") ? 0 : 2;
+  }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options || !applyServerAddresses(args, error)) {
+    std::fprintf(stderr, "orvane-download: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane-download: %s\n", error.c_str());
+    return 1;
+  }
+  if (const auto language = args.value("lang")) {
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
+  }
+  ORVShellLayouts::registerLayouts();
+  if (!openMapLists()) return 1;
+  if (ORVMapsListFileDownload::isOutdated() && !ORVDownloadController::downloadMapsListFile()) {
+    std::fprintf(stderr, "orvane-download: the catalogue could not be refreshed\n");
+  }
+  auto map = ORVMapCatalogue::getDownloadMapWithMapID(*mapId);
+  if (!map) {
+    std::fprintf(stderr, "orvane-download: map %lld is not in the catalogue\n",
+                 static_cast<long long>(*mapId));
+    return 1;
+  }
+  map->setIsWikipediaDownloaded(args.has("articles"));
+  map->setAlreadyDownloaded(isInstalled(*mapId));
+
+  ui::Window window(ui::Screen::mainScreen().bounds());
+  auto view = std::make_shared<ui::View>(window.bounds());
+  window.addSubview(view);
+  window.makeKeyAndVisible();
+  auto screen = std::make_shared<ToolScreen>();
+  auto controller = ORVDownloadController::create(view);
+  controller->setDelegate(screen);
+  controller->setAbortBeforeContinueMapDownloadDialog(true);
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  controller->startMapsDownloadDialogueWithUserAlerts(map, false);
+  if (!controller->progressAlert()) {
+    std::fprintf(stderr, "orvane-download: %s\n", topAlertTitle().c_str());
+    return 1;
+  }
+  base::RunLoop& loop = base::RunLoop::main();
+  std::string shown;
+  auto showProgress = [&] {
+    const auto& alert = controller->progressAlert();
+    if (!alert) return;
+    if (interrupted && !screen->cancelling) {
+      screen->cancelling = true;
+      alert->userTappedButtonAtIndex(alert->cancelButtonIndex());
+      return;
+    }
+    const std::string& message = alert->message();
+    const auto separator = message.find("\n\n");
+    const std::string line =
+        alert->title() + ": " +
+        (separator == std::string::npos ? message : message.substr(separator + 2));
+    if (line != shown) std::fprintf(stderr, "%s\n", line.c_str());
+    shown = line;
+  };
+  showProgress();
+  loop.addTimer(0.2, true, showProgress);
+  loop.run();
+
+  switch (screen->outcome) {
+    case ToolScreen::Outcome::Installed: {
+      auto installed = controller->downloadMap();
+      if (!installed) return 1;
+      ORVMapsList::setActive(*installed);
+      ORVMapDatabasePool::sharedInstance()->setActiveMap(installed);
+      std::printf("installed map %lld, %s v%lld (%s), as the active map\n",
+                  static_cast<long long>(installed->mapId()),
+                  installed->name_localized().value_or("").c_str(),
+                  static_cast<long long>(installed->version()),
+                  installed->fileName().value_or("").c_str());
+      return 0;
+    }
+    case ToolScreen::Outcome::Cancelled:
+      std::fprintf(stderr, "orvane-download: cancelled\n");
+      return 130;
+    default:
+      // The message of an article failure comes a moment after the report.
+      loop.runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 1.0);
+      std::fprintf(stderr, "orvane-download: %s\n", topAlertTitle().c_str());
+      if (isInstalled(*mapId)) std::fprintf(stderr, "orvane-download: the map is installed\n");
+      return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const ORVConfigurationError& e) {
+    base::logError("orvane-download") << e.name() << ": " << e.what();
+  } catch (const std::exception& e) {
+    base::logError("orvane-download") << "stopped: " << e.what();
+  }
+  return 1;
+}
