@@ -211,7 +211,7 @@ std::shared_ptr<ORVDownloadMapService::Attempt> ORVDownloadMapService::beginAtte
   }
   // One download at a time: the one under way ends first.
   base::logWarning(kLog) << "a map download was started while another one was running";
-  base::RunLoop::main().postAndWait([this] { cancelDownload(); });
+  cancelDownload();
   return beginAttempt(map);
 }
 
@@ -266,7 +266,8 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
 }
 
 void ORVDownloadMapService::cancelDownload() {
-  forgetEndedAttempts();
+  const bool onMainThread = base::RunLoop::isMainThread();
+  if (onMainThread) forgetEndedAttempts();
   std::shared_ptr<Attempt> attempt;
   Phase phase = Phase::Ended;
   {
@@ -297,7 +298,14 @@ void ORVDownloadMapService::cancelDownload() {
       style->setMapService(nullptr);
       style->downloadService()->cancelDownload();
     }
-    rollBack(attempt);
+    if (onMainThread) {
+      rollBack(attempt);
+    } else {
+      std::weak_ptr<ORVDownloadMapService> weak = weak_from_this();
+      base::RunLoop::main().post([weak, attempt] {
+        if (auto self = weak.lock()) self->rollBack(attempt);
+      });
+    }
   }
 }
 
@@ -306,6 +314,9 @@ bool ORVDownloadMapService::isCurrent(const Attempt& attempt) const {
   return current_.get() == &attempt && !attempt.cancelled;
 }
 
+// Main thread only: an attempt's download service clears its unpacking flag
+// on the main thread just before it reports, so there the flag cannot be
+// caught between the two.
 void ORVDownloadMapService::forgetEndedAttempts() {
   std::vector<std::shared_ptr<Attempt>> ended;
   {

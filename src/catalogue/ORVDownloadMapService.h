@@ -82,7 +82,8 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   void startMapDownload(std::shared_ptr<ORVMap> map);
   // Stops the download: nothing is installed and nothing is reported. A
   // cancellation during the catalogue refresh or the probe keeps the transfer
-  // from starting. Main thread.
+  // from starting. Main thread (from another thread, what the download had
+  // put in place is taken out on the main thread a moment later).
   void cancelDownload();
 
   // The archive's address: "<indexed-map base>/v6/<fileName>" ("/v5/" with
