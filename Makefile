@@ -23,7 +23,8 @@ run: build
 	    --map-id 9001 --country PT --categories data/osm/categories.json \
 	    --style data/osm/style.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
 	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
-	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out; \
+	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
+	    --attribution "© OpenStreetMap contributors"; \
 	else \
 	  echo "run: no $(OSM_DATA)/porto.osm.pbf; the test city of data/testcity instead" && \
 	  $(CITYGEN) package --city data/testcity/city.json --out $(DEMO_MAPS) && \

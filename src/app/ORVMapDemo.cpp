@@ -19,6 +19,20 @@ namespace {
 
 constexpr int kMosaicSide = 3;
 
+// The licence notice on a light box in the bottom right corner.
+void drawAttribution(gfx::BitmapContext& context, const std::string& text) {
+  const gfx::TextStyle style{gfx::UIFont::system(20)};
+  const gfx::Size size = gfx::measureText(text, style);
+  constexpr double kPadding = 6;
+  const double width = size.width + 2 * kPadding;
+  const double height = size.height + 2 * kPadding;
+  const gfx::Rect box(context.width() - width, context.height() - height, width, height);
+  context.setFillColor(gfx::Color::white(1.0, 0.8));
+  context.fillRect(box);
+  context.setFillColor(gfx::Color::white(0.2));
+  context.drawText(text, gfx::Point(box.x + kPadding, box.y + kPadding), style);
+}
+
 std::string baseNameOf(const std::string& fileName) {
   const auto dot = fileName.find('.');
   return dot == std::string::npos ? fileName : fileName.substr(0, dot);
@@ -71,7 +85,7 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
 }
 
 bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
-                  std::string& error) {
+                  const std::string& attribution, std::string& error) {
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
   if (!map || !map->fileName()) {
     error = "there is no active map";
@@ -115,6 +129,7 @@ bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms
       error = "no tile of zoom " + std::to_string(zoom) + " around the map's centre has an image";
       return false;
     }
+    if (!attribution.empty()) drawAttribution(*mosaic, attribution);
     const std::string path = base::files::join(
         directory, baseNameOf(*map->fileName()) + "-" + std::to_string(zoom) + ".png");
     if (!gfx::writePngFile(mosaic->makeImage(), path)) {

@@ -32,9 +32,11 @@ bool installActiveMap(const MapToInstall& map, std::string& error);
 // Writes, for each zoom, "<directory>/<base name>-<zoom>.png": the 3 x 3
 // tiles around the active map's centre as the tile source serves them (from
 // the tile cache or drawn), side by side; tiles that no map covers are grey.
+// A non-empty `attribution` (the data's licence notice) is written in the
+// bottom right corner of every mosaic.
 // Prints a line per mosaic. False, with `error`, when there is no active map,
 // no tile of a mosaic has an image or a file cannot be written.
 bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
-                  std::string& error);
+                  const std::string& attribution, std::string& error);
 
 }  // namespace orvapp

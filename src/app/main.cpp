@@ -23,9 +23,10 @@ void usage() {
   std::fprintf(stderr,
                "usage: orvane [options] [--install FILE.orvdb --map-id N --map-name NAME "
                "--country CC\n"
-               "               [--map-version N]] [--mosaics DIR]\n"
+               "               [--map-version N]] [--mosaics DIR [--attribution TEXT]]\n"
                "  --install FILE.orvdb  register the map database FILE of the maps directory\n"
                "                        (the storage directory) as the active map\n"
+               "  --attribution TEXT    the data's licence notice, written on every mosaic\n"
                "  --mosaics DIR         write 3 x 3 tiles around the active map's centre at\n"
                "                        zooms 14 and 16 into DIR, as the tile source serves them\n"
                "%s",
@@ -83,7 +84,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (const auto directory = cl.value("mosaics")) {
-    if (!orvapp::writeMosaics(*directory, {14, 16}, error)) {
+    if (!orvapp::writeMosaics(*directory, {14, 16}, cl.value("attribution", ""), error)) {
       std::fprintf(stderr, "orvane: %s\n", error.c_str());
       return 1;
     }

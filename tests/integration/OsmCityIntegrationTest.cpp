@@ -388,7 +388,7 @@ TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
   EXPECT_EQ(ORVMapDatabasePool::sharedInstance()->activeMap()->mapId(), 9002);
 
   const std::string out = orvtest::outputDirectory("osm_city_integration");
-  ASSERT_TRUE(orvapp::writeMosaics(out, {16}, error)) << error;
+  ASSERT_TRUE(orvapp::writeMosaics(out, {16}, "© OpenStreetMap contributors", error)) << error;
   const auto header = gfx::readPngHeaderFromFile(out + "/monaco-16.png");
   ASSERT_TRUE(header.ok());
   EXPECT_EQ(header.width, 3u * kTileSize);
