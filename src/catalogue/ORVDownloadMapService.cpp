@@ -415,7 +415,7 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
   attempt->phase = Phase::Installing;
 }
 
-void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& attempt) {
+bool ORVDownloadMapService::takeReport(const std::shared_ptr<Attempt>& attempt) {
   bool cancelled = false;
   {
     std::lock_guard lock(stateMutex_);
@@ -423,17 +423,21 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
     if (cancelled) {
       std::erase(cancelledAttempts_, attempt);
     } else if (current_ != attempt) {
-      return;
-    } else {
-      downloadDuration_ = base::dates::toReferenceDate(base::dates::now()) - downloadStartTime_;
-      attempt->phase = Phase::Installing;
-      attempt->filesPlaced = true;
+      return false;
     }
   }
-  if (cancelled) {
-    // Cancelled too late to stop the unpacking: its files go again.
-    rollBack(attempt);
-    return;
+  // Cancelled too late to stop it: what it put in place goes again.
+  if (cancelled) rollBack(attempt);
+  return !cancelled;
+}
+
+void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& attempt) {
+  if (!takeReport(attempt)) return;
+  {
+    std::lock_guard lock(stateMutex_);
+    downloadDuration_ = base::dates::toReferenceDate(base::dates::now()) - downloadStartTime_;
+    attempt->phase = Phase::Installing;
+    attempt->filesPlaced = true;
   }
   forgetEndedAttempts();
 
@@ -517,16 +521,7 @@ void ORVDownloadMapService::fetchStyleSheet(const std::shared_ptr<Attempt>& atte
 }
 
 void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt) {
-  bool cancelled = false;
-  {
-    std::lock_guard lock(stateMutex_);
-    cancelled = attempt->cancelled;
-    if (!cancelled && current_ != attempt) return;
-  }
-  if (cancelled) {
-    rollBack(attempt);
-    return;
-  }
+  if (!takeReport(attempt)) return;
   const auto& map = attempt->map;
   if (!map->getOrvaneStyleSheetDirectoryPath()) {
     attemptFailed(attempt, "the style sheet " + map->orvaneStylesheetDirectory() + " is missing");
@@ -585,18 +580,8 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
 
 void ORVDownloadMapService::attemptFailed(const std::shared_ptr<Attempt>& attempt,
                                           const std::string& reason) {
-  bool cancelled = false;
-  {
-    std::lock_guard lock(stateMutex_);
-    cancelled = attempt->cancelled;
-    if (cancelled) {
-      std::erase(cancelledAttempts_, attempt);
-    } else if (current_ != attempt) {
-      return;
-    }
-  }
+  if (!takeReport(attempt)) return;
   rollBack(attempt);
-  if (cancelled) return;
   base::logError(kLog) << "the download of map " << attempt->map->mapId() << " failed: " << reason;
   {
     std::lock_guard lock(stateMutex_);

@@ -123,6 +123,10 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   // Starts the style-sheet download of the map being installed. Main thread.
   void fetchStyleSheet(const std::shared_ptr<Attempt>& attempt);
 
+  // Whether a report of the attempt is to be acted on: it is the current
+  // attempt. A cancelled attempt's report undoes what the attempt put in
+  // place, and is not acted on. Main thread.
+  bool takeReport(const std::shared_ptr<Attempt>& attempt);
   // The steps of an attempt after its transfer (main thread, but
   // keepReplacedFiles(), which runs on the installation queue).
   void transferFinished(const std::shared_ptr<Attempt>& attempt);
