@@ -99,6 +99,7 @@ TEST_F(DownloadToolTest, InstallsAServedCityAsTheActiveMap) {
       temp_.file("maps.log"));
   EXPECT_EQ(listed.exitStatus, 0) << listed.output;
   EXPECT_NE(listed.output.find("1  Vienna  v45"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("  active\n"), std::string::npos) << listed.output;
 }
 
 TEST_F(DownloadToolTest, SaysWhyNothingWasInstalled) {

@@ -1,7 +1,8 @@
 // orvane-maps: opens the local maps list and the downloadable-maps catalogue
 // of a storage directory as start-up does, and prints one list:
 //
-//   orvane-maps [options] installed        the installed maps, by section
+//   orvane-maps [options] installed        the installed maps, by section (the
+//                                          active one marked "active")
 //   orvane-maps [options] countries        the catalogue's countries
 //   orvane-maps [options] states CC        the states of a country's maps
 //   orvane-maps [options] types CC         the map types of a country (and --state ID)
@@ -109,9 +110,10 @@ int installed() {
   for (const auto& [key, maps] : ORVMapsList::getLocalMapsDictionary()) {
     printSection(key);
     for (const auto& map : maps) {
-      std::printf("  %s  %s  style %s%s\n", describe(*map).c_str(), text(map->fileName()).c_str(),
-                  map->orvaneStylesheetDirectory().c_str(),
-                  map->existStyleSheetLocally() ? "" : " (missing)");
+      std::printf("  %s  %s  style %s%s%s\n", describe(*map).c_str(),
+                  text(map->fileName()).c_str(), map->orvaneStylesheetDirectory().c_str(),
+                  map->existStyleSheetLocally() ? "" : " (missing)",
+                  map->active() == 1 ? "  active" : "");
     }
   }
   return 0;
