@@ -4,11 +4,10 @@
 //   qxnorm "Sankt-Peters Straße"     ->  sankt / peters / strasse
 //   qxnorm --keep-case "ÉCOLE"       ->  ECOLE
 
-#include <exception>
 #include <iostream>
 
+#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
-#include "platform/base/Log.h"
 #include "searchindex/unicode/StringNormalizer.h"
 #include "searchindex/unicode/Tokenizer.h"
 #include "searchindex/unicode/Utf16.h"
@@ -40,10 +39,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    base::logError("qxnorm") << e.what();
-    return 1;
-  }
+  return orvtools::runMain("qxnorm", [&] { return run(argc, argv); });
 }

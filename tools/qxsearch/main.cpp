@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -149,10 +150,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    base::logError(kComponent) << e.what();
-    return 1;
-  }
+  return orvtools::runMain(kComponent, [&] { return run(argc, argv); });
 }

@@ -5,11 +5,11 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <iostream>
 
 #include "NormalizationTableBuilder.h"
 #include "UnicodeCharacterData.h"
+#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -55,10 +55,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    base::logError("qxtables") << e.what();
-    return 1;
-  }
+  return orvtools::runMain("qxtables", [&] { return run(argc, argv); });
 }
