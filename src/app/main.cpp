@@ -4,16 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
 
 #include "app/ORVMapDemo.h"
 #include "platform/base/CommandLine.h"
-#include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
-#include "shell/ORVConfigurationError.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -95,14 +92,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const ORVConfigurationError& e) {
-    base::logError("orvane") << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError("orvane") << "stopped: " << e.what();
-  } catch (...) {
-    base::logError("orvane") << "stopped by an unknown error";
-  }
-  return 1;
+  return ORVShellSetup::runMain("orvane", [&] { return run(argc, argv); });
 }

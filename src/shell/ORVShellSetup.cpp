@@ -1,9 +1,11 @@
 #include "shell/ORVShellSetup.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
@@ -12,6 +14,7 @@
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVCLLocation.h"
+#include "shell/ORVConfigurationError.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
@@ -98,6 +101,19 @@ void ORVShellSetup::setLocationProviderForTesting(
     providerForTesting = std::move(provider);
   }
   ORVCLLocation::resetSharedInstanceForTesting();
+}
+
+int ORVShellSetup::runMain(const char* program, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const ORVConfigurationError& e) {
+    base::logError(program) << e.name() << ": " << e.what();
+  } catch (const std::exception& e) {
+    base::logError(program) << "stopped: " << e.what();
+  } catch (...) {
+    base::logError(program) << "stopped by an unknown error";
+  }
+  return 1;
 }
 
 void ORVShellSetup::resetCachesForTesting() {

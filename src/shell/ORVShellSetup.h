@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ class ORVShellSetup {
   ORVShellSetup() = delete;
 
   static bool configure(const ORVLaunchOptions& options, std::string& error);
+
+  // Runs a program's body and returns its exit code. What escapes the body
+  // becomes one error line logged under `program` and exit code 1: an
+  // ORVConfigurationError with its name, any other exception as "stopped".
+  static int runMain(const char* program, const std::function<int()>& body);
 
   // The provider that ORVCLLocation::sharedInstance() creates its manager with.
   static std::shared_ptr<device::LocationProvider> makeLocationProvider();

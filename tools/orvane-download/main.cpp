@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +31,6 @@
 #include "catalogue/ORVMapsListFileDownload.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
-#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -41,7 +39,6 @@
 #include "platform/ui/Window.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVApplicationBundle.h"
-#include "shell/ORVConfigurationError.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -246,12 +243,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const ORVConfigurationError& e) {
-    base::logError("orvane-download") << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError("orvane-download") << "stopped: " << e.what();
-  }
-  return 1;
+  return ORVShellSetup::runMain("orvane-download", [&] { return run(argc, argv); });
 }

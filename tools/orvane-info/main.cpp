@@ -1,18 +1,15 @@
 // orvane-info: prints what the shell knows about the edition, the device, the
 // languages and the storage of a start with the given options.
 #include <cstdio>
-#include <exception>
 #include <string>
 
 #include "platform/base/CommandLine.h"
-#include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVCLLocation.h"
-#include "shell/ORVConfigurationError.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVGuideConfigurationFactory.h"
@@ -101,14 +98,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const ORVConfigurationError& e) {
-    base::logError("orvane-info") << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError("orvane-info") << "stopped: " << e.what();
-  } catch (...) {
-    base::logError("orvane-info") << "stopped by an unknown error";
-  }
-  return 1;
+  return ORVShellSetup::runMain("orvane-info", [&] { return run(argc, argv); });
 }

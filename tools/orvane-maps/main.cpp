@@ -20,7 +20,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +42,6 @@
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVApplicationBundle.h"
-#include "shell/ORVConfigurationError.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -110,8 +108,8 @@ int installed() {
   for (const auto& [key, maps] : ORVMapsList::getLocalMapsDictionary()) {
     printSection(key);
     for (const auto& map : maps) {
-      std::printf("  %s  %s  style %s%s%s\n", describe(*map).c_str(),
-                  text(map->fileName()).c_str(), map->orvaneStylesheetDirectory().c_str(),
+      std::printf("  %s  %s  style %s%s%s\n", describe(*map).c_str(), text(map->fileName()).c_str(),
+                  map->orvaneStylesheetDirectory().c_str(),
                   map->existStyleSheetLocally() ? "" : " (missing)",
                   map->active() == 1 ? "  active" : "");
     }
@@ -307,12 +305,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const ORVConfigurationError& e) {
-    base::logError("orvane-maps") << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError("orvane-maps") << "stopped: " << e.what();
-  }
-  return 1;
+  return ORVShellSetup::runMain("orvane-maps", [&] { return run(argc, argv); });
 }

@@ -22,11 +22,9 @@
 #include "mapview/ORVTileCacheThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
-#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageIO.h"
 #include "shell/ORVAppConfigurationFactory.h"
-#include "shell/ORVConfigurationError.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -138,12 +136,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const ORVConfigurationError& e) {
-    base::logError("orvane-tile") << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError("orvane-tile") << "stopped: " << e.what();
-  }
-  return 1;
+  return ORVShellSetup::runMain("orvane-tile", [&] { return run(argc, argv); });
 }
