@@ -1,7 +1,6 @@
 // The program entry: parses the options, sets up the shell and reports the
 // directories it uses; until the screens exist it can install a city map that
 // lies in the maps directory as the active map and draw mosaics of it.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,14 +29,6 @@ void usage() {
                ORVLaunchOptions::usage());
 }
 
-std::optional<std::int64_t> whole(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return value;
-}
-
 int run(int argc, char** argv) {
   base::CommandLine cl(argc, argv, {"help"});
   if (!cl.error().empty() || cl.has("help") || !cl.positional().empty()) {
@@ -53,9 +44,9 @@ int run(int argc, char** argv) {
   }
   std::optional<orvapp::MapToInstall> install;
   if (const auto file = cl.value("install")) {
-    const auto mapId = whole(cl.value("map-id"));
+    const auto mapId = cl.wholeNumber("map-id");
     const auto version =
-        cl.value("map-version") ? whole(cl.value("map-version")) : std::optional<std::int64_t>(44);
+        cl.value("map-version") ? cl.wholeNumber("map-version") : std::optional<std::int64_t>(44);
     if (!mapId || !version || !cl.value("map-name") || !cl.value("country")) {
       std::fprintf(stderr, "orvane: --install needs --map-id N, --map-name and --country\n");
       return 2;

@@ -1,6 +1,5 @@
 #include "citygen/OsmCommands.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,14 +16,6 @@
 namespace citygen {
 
 namespace {
-
-std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return value;
-}
 
 std::string megabytes(std::uint64_t bytes) {
   char text[32];
@@ -61,8 +52,8 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   OsmCityIdentity city;
   const auto out = args.value("out");
   const auto stylePath = args.value("style");
-  const auto mapId = integer(args.value("map-id"));
-  const auto version = args.value("version") ? integer(args.value("version")) : city.version;
+  const auto mapId = args.wholeNumber("map-id");
+  const auto version = args.value("version") ? args.wholeNumber("version") : city.version;
   if (!out || !stylePath || !mapId || !version || !args.value("name") || !args.value("base") ||
       !args.value("country")) {
     return Status::failure(

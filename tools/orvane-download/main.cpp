@@ -11,7 +11,6 @@
 // by one. The catalogue is refreshed first when it is older than a day. The
 // progress goes to standard error; an interrupt (Ctrl-C) cancels the download.
 #include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -82,14 +81,6 @@ class ToolScreen : public ORVDownloadControllerDelegate {
   }
 };
 
-std::optional<std::int64_t> integer(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return value;
-}
-
 std::string topAlertTitle() {
   const auto alerts = ui::AlertView::visibleAlerts();
   return alerts.empty() ? std::string("the download stopped") : alerts.back()->title();
@@ -142,7 +133,7 @@ bool isInstalled(std::int64_t mapId) {
 
 int run(int argc, char** argv) {
   base::CommandLine args(argc, argv, {"help", "articles"});
-  const auto mapId = integer(args.value("map"));
+  const auto mapId = args.wholeNumber("map");
   if (!args.error().empty() || args.has("help") || !args.positional().empty() || !mapId) {
     if (!args.error().empty()) std::fprintf(stderr, "orvane-download: %s\n", args.error().c_str());
     std::fprintf(stderr, "%s%s%s", kUsage, ORVMapServerConfiguration::usage(),

@@ -17,7 +17,6 @@
 // setting would; the content language (and so the names) follow it. The
 // catalogue is copied from the application package when the storage directory
 // has none.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -55,13 +54,6 @@ constexpr const char* kUsage =
     "       orvane-maps [options] register ID [--version N]\n"
     "options:\n"
     "  --lang CODE           the first preferred language (stored, as the system setting)\n";
-
-std::optional<std::int64_t> integer(const std::string& value) {
-  std::int64_t result = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  return result;
-}
 
 std::string text(const std::optional<std::string>& value) {
   return value && !value->empty() ? *value : "-";
@@ -182,7 +174,7 @@ int maps(const std::string& countryId, const base::CommandLine& args) {
   const auto state = stateOption(args);
   std::optional<ORVMapType> type;
   if (const auto id = args.value("type")) {
-    const auto number = integer(*id);
+    const auto number = base::CommandLine::parseWholeNumber(*id);
     if (!number) {
       std::fprintf(stderr, "orvane-maps: --type needs a category number\n");
       return 2;
@@ -236,9 +228,9 @@ int updates() {
 }
 
 int registerMap(const std::string& id, const base::CommandLine& args) {
-  const auto mapId = integer(id);
+  const auto mapId = base::CommandLine::parseWholeNumber(id);
   const auto version = args.value("version");
-  const auto installedVersion = version ? integer(*version) : std::nullopt;
+  const auto installedVersion = args.wholeNumber("version");
   if (!mapId || (version && !installedVersion)) {
     std::fprintf(stderr, "orvane-maps: a map id and a version are whole numbers\n");
     return 2;

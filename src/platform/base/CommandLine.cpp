@@ -1,5 +1,7 @@
 #include "platform/base/CommandLine.h"
 
+#include <charconv>
+
 namespace base {
 
 CommandLine::CommandLine(int argc, char** argv, const std::set<std::string>& flags,
@@ -41,6 +43,19 @@ std::optional<std::string> CommandLine::value(const std::string& name) const {
 
 std::string CommandLine::value(const std::string& name, const std::string& fallback) const {
   return value(name).value_or(fallback);
+}
+
+std::optional<std::int64_t> CommandLine::wholeNumber(const std::string& name) const {
+  const auto text = value(name);
+  if (!text) return std::nullopt;
+  return parseWholeNumber(*text);
+}
+
+std::optional<std::int64_t> CommandLine::parseWholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 const std::vector<std::string>& CommandLine::values(const std::string& name) const {

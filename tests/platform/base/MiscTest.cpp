@@ -1,4 +1,6 @@
 // Dates, UUIDs, paths, the command-line parser and logging.
+#include <cstdint>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,36 @@ TEST(CommandLineTest, OptionsFlagsAritiesAndPositionals) {
   EXPECT_EQ(cl.value("size", "320"), "512");
   EXPECT_EQ(cl.positional(), std::vector<std::string>{"input.osm"});
   EXPECT_FALSE(cl.error().empty());  // --lang lacks its value
+}
+
+TEST(CommandLineTest, WholeNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"42", 42},
+      {"-7", -7},
+      {"0", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"12abc", std::nullopt},
+      {"1.5", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::CommandLine::parseWholeNumber(c.text), c.expected) << '"' << c.text << '"';
+  }
+
+  const char* argv[] = {"prog", "--map-id", "17", "--version", "v2", "--empty="};
+  base::CommandLine cl(6, const_cast<char**>(argv));
+  EXPECT_EQ(cl.wholeNumber("map-id"), 17);
+  EXPECT_EQ(cl.wholeNumber("version"), std::nullopt);
+  EXPECT_EQ(cl.wholeNumber("empty"), std::nullopt);
+  EXPECT_EQ(cl.wholeNumber("absent"), std::nullopt);
 }
 
 TEST(LogTest, LinesStayOnOneLineAndReachTheCapture) {
