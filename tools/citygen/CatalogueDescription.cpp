@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "citygen/JsonReading.h"
-#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 
 namespace citygen {
@@ -212,14 +211,7 @@ std::optional<CatalogueDescription> parseCatalogueDescription(const std::string&
 
 std::optional<CatalogueDescription> loadCatalogueDescription(const std::string& path,
                                                              Status& status) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto catalogue = parseCatalogueDescription(*text, status);
-  if (!catalogue) status = Status::failure(path + ": " + status.error());
-  return catalogue;
+  return json::loadFile(path, status, parseCatalogueDescription);
 }
 
 }  // namespace citygen

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "citygen/JsonReading.h"
-#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 
 namespace citygen {
@@ -116,14 +115,7 @@ std::optional<CategoryTree> parseCategoryTree(const std::string& jsonText, Statu
 }
 
 std::optional<CategoryTree> loadCategoryTree(const std::string& path, Status& status) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto tree = parseCategoryTree(*text, status);
-  if (!tree) status = Status::failure(path + ": " + status.error());
-  return tree;
+  return json::loadFile(path, status, parseCategoryTree);
 }
 
 }  // namespace citygen

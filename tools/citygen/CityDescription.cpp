@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "citygen/JsonReading.h"
-#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 
 namespace citygen {
@@ -113,14 +112,7 @@ std::optional<CityDescription> parseCityDescription(const std::string& jsonText,
 }
 
 std::optional<CityDescription> loadCityDescription(const std::string& path, Status& status) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto city = parseCityDescription(*text, status);
-  if (!city) status = Status::failure(path + ": " + status.error());
-  return city;
+  return json::loadFile(path, status, parseCityDescription);
 }
 
 }  // namespace citygen

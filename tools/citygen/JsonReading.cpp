@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Files.h"
+
 namespace citygen::json {
 
 namespace {
@@ -55,6 +57,12 @@ std::optional<std::string> text(const nlohmann::json& object, const char* key,
     return std::nullopt;
   }
   return value->get<std::string>();
+}
+
+std::optional<std::string> readFile(const std::string& path, Status& status) {
+  auto text = base::files::readFile(path);
+  if (!text) status = Status::failure("cannot read " + path);
+  return text;
 }
 
 }  // namespace citygen::json

@@ -99,14 +99,7 @@ std::optional<OsmCategories> OsmCategories::parse(const std::string& jsonText, S
 }
 
 std::optional<OsmCategories> OsmCategories::load(const std::string& path, Status& status) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto categories = parse(*text, status);
-  if (!categories) status = Status::failure(path + ": " + status.error());
-  return categories;
+  return json::loadFile(path, status, OsmCategories::parse);
 }
 
 std::optional<std::int32_t> OsmCategories::objectTypeFor(const osm::Tags& tags) const {

@@ -524,14 +524,7 @@ std::optional<OsmStyle> OsmStyle::parse(const std::string& jsonText, Status& sta
 }
 
 std::optional<OsmStyle> OsmStyle::load(const std::string& path, Status& status) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto style = parse(*text, status);
-  if (!style) status = Status::failure(path + ": " + status.error());
-  return style;
+  return json::loadFile(path, status, OsmStyle::parse);
 }
 
 const StyleClass* OsmStyle::classFor(StyleClass::Geometry geometry, const osm::Tags& tags) const {

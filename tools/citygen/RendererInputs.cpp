@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "citygen/JsonReading.h"
-#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 
 namespace citygen {
@@ -158,18 +157,6 @@ std::optional<T> finish(Reader& reader, T value, Status& status) {
     return std::nullopt;
   }
   return value;
-}
-
-template <typename T, typename Parse>
-std::optional<T> load(const std::string& path, Status& status, Parse parse) {
-  const auto text = base::files::readFile(path);
-  if (!text) {
-    status = Status::failure("cannot read " + path);
-    return std::nullopt;
-  }
-  auto result = parse(*text, status);
-  if (!result) status = Status::failure(path + ": " + status.error());
-  return result;
 }
 
 // ---- binary map ----
@@ -529,15 +516,15 @@ std::optional<AddonContents> parseAddonContents(const std::string& jsonText, Sta
 }
 
 std::optional<BinaryMapInput> loadBinaryMapInput(const std::string& path, Status& status) {
-  return load<BinaryMapInput>(path, status, parseBinaryMapInput);
+  return json::loadFile(path, status, parseBinaryMapInput);
 }
 
 std::optional<StyleDescription> loadStyleDescription(const std::string& path, Status& status) {
-  return load<StyleDescription>(path, status, parseStyleDescription);
+  return json::loadFile(path, status, parseStyleDescription);
 }
 
 std::optional<AddonContents> loadAddonContents(const std::string& path, Status& status) {
-  return load<AddonContents>(path, status, parseAddonContents);
+  return json::loadFile(path, status, parseAddonContents);
 }
 
 }  // namespace citygen
