@@ -3,47 +3,22 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "catalogue/MapServerFixture.h"
 #include "catalogue/ORVMap.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
-struct ToolRun {
-  int exitStatus = -1;
-  std::string output;  // standard output and standard error
-};
+using orvtest::ToolRun;
 
 ToolRun runTool(const std::string& tool, const std::vector<std::string>& arguments,
                 const std::string& outputPath) {
-  std::vector<std::string> argv = {std::string(ORV_BUILD_DIR) + "/bin/" + tool};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.output = base::files::readFile(outputPath).value_or("");
-  return run;
+  return orvtest::runProgram(tool, arguments, outputPath, orvtest::Captured::OutputAndErrors);
 }
 
 class DownloadToolTest : public cataloguetest::MapServerTest {

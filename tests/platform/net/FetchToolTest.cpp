@@ -2,46 +2,20 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "platform/base/Files.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 using orvtest::TestHttpServer;
-
-struct ToolRun {
-  int exitStatus = -1;
-  std::string output;
-};
+using orvtest::ToolRun;
 
 ToolRun runFetch(const std::vector<std::string>& arguments, const std::string& outputPath) {
-  std::vector<std::string> argv = {std::string(ORV_BUILD_DIR) + "/bin/orvane-fetch"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.output = base::files::readFile(outputPath).value_or("");
-  return run;
+  return orvtest::runProgram("orvane-fetch", arguments, outputPath, orvtest::Captured::ErrorsOnly);
 }
 
 TEST(FetchTool, DownloadsWithAProgressLineAndContinuesAfterAnInterruption) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvtest {
+
+struct ToolRun {
+  int exitStatus = -1;  // -1 when it could not start or did not exit normally
+  std::string output;
+};
+
+// Which of a program's streams ToolRun::output holds.
+enum class Captured {
+  OutputAndErrors,  // standard output and standard error, interleaved
+  ErrorsOnly,       // standard error; standard output is thrown away
+};
+
+// Runs the program `name` of this build (its bin/ directory) with
+// `arguments`, waits for it to end and returns its exit status and what it
+// wrote. The captured stream goes through the file `outputPath`.
+ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                   const std::string& outputPath, Captured captured);
+
+}  // namespace orvtest
