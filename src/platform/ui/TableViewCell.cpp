@@ -239,23 +239,8 @@ void TableViewCell::setHighlightedAnimated(bool highlighted, bool animated) {
 void TableViewCell::passHighlightToContent() {
   const bool on =
       (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
-  std::vector<View*> stack{contentView_.get()};
-  while (!stack.empty()) {
-    View* v = stack.back();
-    stack.pop_back();
-    for (auto& sub : v->subviews()) {
-      if (auto* h = dynamic_cast<Highlightable*>(sub.get())) h->setHighlighted(on);
-      stack.push_back(sub.get());
-    }
-  }
-  if (selectedBackgroundView_) {
-    if (on && selectedBackgroundView_->superview() != this) {
-      insertSubviewAtIndex(selectedBackgroundView_, backgroundView_ ? 1 : 0);
-      selectedBackgroundView_->setFrame(bounds());
-    } else if (!on) {
-      selectedBackgroundView_->removeFromSuperview();
-    }
-  }
+  detail::showCellHighlight(*this, *contentView_, selectedBackgroundView_,
+                            backgroundView_ != nullptr, on);
 }
 
 void TableViewCell::setEditingAnimated(bool editing, bool animated) {
