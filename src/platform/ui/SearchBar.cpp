@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 
 namespace ui {
 
@@ -148,11 +149,7 @@ void SearchBar::setBackgroundImageForBarPositionBarMetrics(Image image, BarPosit
 Image SearchBar::backgroundImageForBarPositionBarMetrics(BarPosition position,
                                                          BarMetrics metrics) const {
   (void)metrics;
-  if (auto it = backgroundImages_.find(position); it != backgroundImages_.end()) return it->second;
-  if (auto it = backgroundImages_.find(BarPosition::Any); it != backgroundImages_.end()) {
-    return it->second;
-  }
-  return {};
+  return detail::barBackgroundImage(backgroundImages_, position);
 }
 
 TextAutocorrectionType SearchBar::autocorrectionType() const {

@@ -90,6 +90,12 @@ std::vector<std::shared_ptr<View>> layoutBarItems(
   return shown;
 }
 
+Image barBackgroundImage(const std::map<BarPosition, Image>& images, BarPosition position) {
+  if (auto it = images.find(position); it != images.end()) return it->second;
+  if (auto it = images.find(BarPosition::Any); it != images.end()) return it->second;
+  return {};
+}
+
 void drawBarBackground(gfx::GraphicsContext& ctx, const Rect& rect, const Image& image,
                        std::optional<Color> tint, BarStyle style, bool hairlineAtTop) {
   if (!image.isNull()) {
@@ -141,11 +147,7 @@ void Toolbar::setBackgroundImageForToolbarPositionBarMetrics(Image image, BarPos
 Image Toolbar::backgroundImageForToolbarPositionBarMetrics(BarPosition position,
                                                            BarMetrics metrics) const {
   (void)metrics;
-  if (auto it = backgroundImages_.find(position); it != backgroundImages_.end()) return it->second;
-  if (auto it = backgroundImages_.find(BarPosition::Any); it != backgroundImages_.end()) {
-    return it->second;
-  }
-  return {};
+  return detail::barBackgroundImage(backgroundImages_, position);
 }
 
 BarPosition Toolbar::barPosition() const {

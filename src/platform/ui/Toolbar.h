@@ -77,6 +77,9 @@ std::vector<std::shared_ptr<View>> layoutBarItems(
     View& bar, const std::vector<std::shared_ptr<BarButtonItem>>& items,
     std::map<const BarButtonItem*, std::shared_ptr<BarItemView>>& made, double x0, double x1,
     double height);
+// The background image kept in `images` for `position`, else the one for
+// BarPosition::Any, else none; used by toolbars and search bars.
+Image barBackgroundImage(const std::map<BarPosition, Image>& images, BarPosition position);
 // The bar background: image, tint or the standard light grey, with a hairline
 // at the bottom (top = false) or the top edge.
 void drawBarBackground(gfx::GraphicsContext& context, const Rect& rect, const Image& image,
