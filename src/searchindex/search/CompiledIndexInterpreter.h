@@ -190,8 +190,14 @@ class CompiledIndexInterpreter {
                                   ANDOperand* typo, bool& timedOut);
   void _searchFetchResult(uint32_t hitsPerPage, uint32_t page, uint32_t counted, bool timedOut);
   void _suggest(const InterpreterQuery& query, ANDOperand* exact, ANDOperand* typo);
+  // Walks `op` with the pass of its list kind, then reads its tag counts.
+  void runPass(Pass& pass, ANDOperand& op);
   uint32_t runStdPass(Pass& pass, StdANDOperand& op);
   uint32_t runCptPass(Pass& pass, CptANDOperand& op);
+  // After each document of a typo pass with a time budget: true (the pass
+  // then timed out) when, at a check every `checkEvery` documents, the budget
+  // is spent; otherwise counts the document in `iterated`.
+  bool typoPassOutOfTime(Pass& pass, uint32_t checkEvery, uint32_t& iterated) const;
   void readTagCounts(const ANDOperand& op, const CompiledIndexInterpreterMultiTerms& builder);
   bool _geolocMatch(const GeolocQuery& geo, const DistanceInformation& info,
                     uint32_t& distance) const;

@@ -168,14 +168,7 @@ uint32_t CompiledIndexInterpreter::_searchComputeBestDocs(const InterpreterQuery
   Pass exactPass{query.geoloc, *exactBuilder_};
   exactPass.hitsPerPage = hitsPerPage;
   exactPass.start = start;
-  if (exact != nullptr) {
-    if (exact->kind() == ANDOperand::Kind::Standard) {
-      runStdPass(exactPass, static_cast<StdANDOperand&>(*exact));
-    } else {
-      runCptPass(exactPass, static_cast<CptANDOperand&>(*exact));
-    }
-    readTagCounts(*exact, *exactBuilder_);
-  }
+  if (exact != nullptr) runPass(exactPass, *exact);
   uint32_t counted = exactPass.counted;
   if (typo != nullptr && !stopped() && counted < needed) {
     Pass typoPass{query.geoloc, *typoBuilder_};
@@ -184,12 +177,7 @@ uint32_t CompiledIndexInterpreter::_searchComputeBestDocs(const InterpreterQuery
     typoPass.timeBudget = timeBudget;
     typoPass.start = start;
     typoPass.counted = counted;
-    if (typo->kind() == ANDOperand::Kind::Standard) {
-      runStdPass(typoPass, static_cast<StdANDOperand&>(*typo));
-    } else {
-      runCptPass(typoPass, static_cast<CptANDOperand&>(*typo));
-    }
-    readTagCounts(*typo, *typoBuilder_);
+    runPass(typoPass, *typo);
     counted = typoPass.counted;
     timedOut = typoPass.timedOut;
   }
@@ -219,24 +207,12 @@ void CompiledIndexInterpreter::_suggest(const InterpreterQuery& query, ANDOperan
   tagCounts_.assign(query.tags.size(), 0);
   Pass exactPass{query.geoloc, *exactBuilder_};
   exactPass.suggest = true;
-  if (exact != nullptr) {
-    if (exact->kind() == ANDOperand::Kind::Standard) {
-      runStdPass(exactPass, static_cast<StdANDOperand&>(*exact));
-    } else {
-      runCptPass(exactPass, static_cast<CptANDOperand&>(*exact));
-    }
-    readTagCounts(*exact, *exactBuilder_);
-  }
+  if (exact != nullptr) runPass(exactPass, *exact);
   if (typo != nullptr && !stopped() && exactPass.counted < nbHitsForSuggest_) {
     Pass typoPass{query.geoloc, *typoBuilder_};
     typoPass.suggest = true;
     typoPass.typoPass = true;
-    if (typo->kind() == ANDOperand::Kind::Standard) {
-      runStdPass(typoPass, static_cast<StdANDOperand&>(*typo));
-    } else {
-      runCptPass(typoPass, static_cast<CptANDOperand&>(*typo));
-    }
-    readTagCounts(*typo, *typoBuilder_);
+    runPass(typoPass, *typo);
   }
   for (BestDoc* doc : bestDocs_->sortedRecords()) {
     if (doc->isEmpty()) break;
@@ -255,20 +231,34 @@ void CompiledIndexInterpreter::toOccurrences(const std::vector<StdANDOperandWord
   }
 }
 
+void CompiledIndexInterpreter::runPass(Pass& pass, ANDOperand& op) {
+  if (op.kind() == ANDOperand::Kind::Standard) {
+    runStdPass(pass, static_cast<StdANDOperand&>(op));
+  } else {
+    runCptPass(pass, static_cast<CptANDOperand&>(op));
+  }
+  readTagCounts(op, pass.builder);
+}
+
+bool CompiledIndexInterpreter::typoPassOutOfTime(Pass& pass, uint32_t checkEvery,
+                                                 uint32_t& iterated) const {
+  if (!pass.typoPass || pass.timeBudget == 0) return false;
+  if ((iterated + 1) % checkEvery == 0 &&
+      elapsedMilliseconds(clock_(), pass.start) > pass.timeBudget) {
+    pass.timedOut = true;
+    return true;
+  }
+  ++iterated;
+  return false;
+}
+
 uint32_t CompiledIndexInterpreter::runStdPass(Pass& pass, StdANDOperand& op) {
   if (pass.typoPass && pass.timeBudget != 0) op.setTimeBudget(pass.timeBudget, pass.start, clock_);
   const uint32_t checkEvery = std::clamp<uint32_t>(pass.hitsPerPage, 1, 100);
   uint32_t iterated = 0;
   while (!stopped() && op.hasNext()) {
     op.next();
-    if (pass.typoPass && pass.timeBudget != 0) {
-      if ((iterated + 1) % checkEvery == 0 &&
-          elapsedMilliseconds(clock_(), pass.start) > pass.timeBudget) {
-        pass.timedOut = true;
-        break;
-      }
-      ++iterated;
-    }
+    if (typoPassOutOfTime(pass, checkEvery, iterated)) break;
     const DistanceInformation& info = op.getDistanceInformation();
     // The exact pass found every document that needs no typo.
     if (pass.typoPass && info.typos == 0) continue;
@@ -301,14 +291,7 @@ uint32_t CompiledIndexInterpreter::runCptPass(Pass& pass, CptANDOperand& op) {
   uint32_t iterated = 0;
   while (!stopped() && op.hasNext()) {
     op.next();
-    if (pass.typoPass && pass.timeBudget != 0) {
-      if ((iterated + 1) % checkEvery == 0 &&
-          elapsedMilliseconds(clock_(), pass.start) > pass.timeBudget) {
-        pass.timedOut = true;
-        break;
-      }
-      ++iterated;
-    }
+    if (typoPassOutOfTime(pass, checkEvery, iterated)) break;
     const DistanceInformation& info = op.getDistanceInformation();
     if (pass.typoPass && info.typos == 0) continue;
     if (!pass.typoPass || !pass.suggest) ++pass.counted;
