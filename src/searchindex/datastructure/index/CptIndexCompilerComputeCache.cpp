@@ -1,6 +1,7 @@
 #include "searchindex/datastructure/index/CptIndexCompilerComputeCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "searchindex/datastructure/index/compactLists/CptInvertedListReader.h"
@@ -10,13 +11,6 @@
 namespace quarrix {
 
 namespace {
-
-uint32_t lowestBit(uint8_t bits) {
-  for (uint32_t b = 0; b < 8; ++b) {
-    if (bits & (1u << b)) return b;
-  }
-  return 8;
-}
 
 // a ranks before b: lower first bit, then lower document id.
 bool isBetter(const CptCacheDIDPostings& a, const CptCacheDIDPostings& b) {
@@ -68,7 +62,8 @@ uint32_t CptIndexCompilerComputeCache::_precomputeBestDocsInList(const BinaryRea
   while (!reader.exhausted()) {
     reader.next();
     ++count;
-    const CptCacheDIDPostings candidate{reader.getDID(), lowestBit(reader.bitByte()),
+    const CptCacheDIDPostings candidate{reader.getDID(),
+                                        static_cast<uint32_t>(std::countr_zero(reader.bitByte())),
                                         reader.bitByte()};
     if (candidates_.size() < suggestNbResults_) {
       candidates_.push_back(candidate);

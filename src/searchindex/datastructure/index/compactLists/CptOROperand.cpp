@@ -1,22 +1,11 @@
 #include "searchindex/datastructure/index/compactLists/CptOROperand.h"
 
+#include <bit>
 #include <cassert>
 
 #include "searchindex/datastructure/index/compactLists/CptInvertedListReader.h"
 
 namespace quarrix {
-
-namespace {
-
-// Number of the lowest set bit, 8 when none is set.
-uint32_t lowestBit(uint8_t bits) {
-  for (uint32_t b = 0; b < 8; ++b) {
-    if (bits & (1u << b)) return b;
-  }
-  return 8;
-}
-
-}  // namespace
 
 CptOROperand::CptOROperand() = default;
 CptOROperand::~CptOROperand() = default;
@@ -73,7 +62,8 @@ void CptOROperand::_computeNext() {
       if (e.info.wordLength >= s.info.wordLength) {
         s.info.firstApproxPosition = e.info.firstApproxPosition;
         s.info.wordLength = e.info.wordLength;
-        if (lowestBit(e.bits) <= lowestBit(s.bits)) s.listId = e.listId;
+        // countr_zero: the lowest set bit, 8 when none.
+        if (std::countr_zero(e.bits) <= std::countr_zero(s.bits)) s.listId = e.listId;
       }
       s.bits |= e.bits;
     }
