@@ -12,22 +12,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app/ORVMapDemo.h"
-#include "catalogue/ORVMapCatalogue.h"
 #include "catalogue/ORVMapDatabasePool.h"
 #include "catalogue/ORVMapsList.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "mapview/TileTestSupport.h"
 #include "orvane-render/TileRendering.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "renderer/CoordTransformDouble.h"
@@ -38,8 +34,6 @@
 #include "renderer/orvrenderer_binmap.h"
 #include "renderer/renderer_entry.h"
 #include "renderer/renderer_globals.h"
-#include "shell/ORVLaunchOptions.h"
-#include "shell/ORVShellSetup.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -350,31 +344,15 @@ TEST_F(MonacoPackage, TilesRenderAtZooms12To18) {
 // the active map, its tiles served by the tile source.
 class MonacoInstalled : public MonacoPackage {
  protected:
-  static void resetMapState() {
-    ORVTileCacheThread::resetSharedInstanceForTesting();
-    ORVTileCache::resetCorruptionReportsForTesting();
-    ORVMapDatabasePool::sharedInstance()->resetForTesting();
-    ORVMapsList::resetForTesting();
-    ORVMapCatalogue::resetForTesting();
-    ORVShellSetup::resetCachesForTesting();
-  }
-
   void SetUp() override {
     MonacoPackage::SetUp();
     if (IsSkipped()) return;
-    resetMapState();
-    ORVLaunchOptions options;
-    options.bundleIdentifier = "com.orvane.citymaps";
-    options.storage = storageDirectory();
-    options.resources = resourcesDirectory();
-    options.userDefaultsPath = dir_->file("defaults.json");
-    std::string error;
-    ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-    ORVShellSetup::resetCachesForTesting();
+    tiletest::resetTileRoadState();
+    tiletest::configureShellForTiles(storageDirectory(), resourcesDirectory(),
+                                     dir_->file("defaults.json"));
   }
 
-  void TearDown() override { resetMapState(); }
+  void TearDown() override { tiletest::resetTileRoadState(); }
 };
 
 TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {

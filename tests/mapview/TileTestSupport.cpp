@@ -24,6 +24,19 @@ void resetTileRoadState() {
   ORVShellSetup::resetCachesForTesting();
 }
 
+void configureShellForTiles(const std::string& storage, const std::string& resources,
+                            const std::string& userDefaultsPath) {
+  ORVLaunchOptions options;
+  options.bundleIdentifier = "com.orvane.citymaps";
+  options.storage = storage;
+  options.resources = resources;
+  options.userDefaultsPath = userDefaultsPath;
+  std::string error;
+  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+  ORVShellSetup::resetCachesForTesting();
+}
+
 void TileTest::SetUp() {
   resetTileRoadState();
   base::files::createDirectories(resourcesDirectory());
@@ -31,15 +44,7 @@ void TileTest::SetUp() {
                                    R"({"CFBundleIdentifier": "com.orvane.citymaps",
                                        "CFBundleDisplayName": "Orvane", "CFBundleName": "Orvane",
                                        "CFBundleShortVersionString": "1.0"})");
-  ORVLaunchOptions options;
-  options.bundleIdentifier = "com.orvane.citymaps";
-  options.storage = storageDirectory();
-  options.resources = resourcesDirectory();
-  options.userDefaultsPath = temp_.file("defaults.json");
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
-  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-  ORVShellSetup::resetCachesForTesting();
+  configureShellForTiles(storageDirectory(), resourcesDirectory(), temp_.file("defaults.json"));
 }
 
 void TileTest::TearDown() {

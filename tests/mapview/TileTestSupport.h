@@ -29,4 +29,10 @@ class TileTest : public ::testing::Test {
 // reports, maps list, pool, catalogue, shell caches).
 void resetTileRoadState();
 
+// Configures the shell as every tile test runs: the multi-city edition with
+// the given storage and resources directories and user-defaults file, and
+// English as the preferred language.
+void configureShellForTiles(const std::string& storage, const std::string& resources,
+                            const std::string& userDefaultsPath);
+
 }  // namespace tiletest
