@@ -2,7 +2,6 @@
 
 #include "platform/gfx/Font.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -39,11 +38,7 @@ void UiTest::TearDown() {
 }
 
 std::shared_ptr<ui::Window> UiTest::showInWindow(const std::shared_ptr<ui::ViewController>& root) {
-  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
-  window->layoutIfNeeded();
-  return window;
+  return ui::testing::showInWindow(root);
 }
 
 void UiTest::useTablet() {

@@ -8,7 +8,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Nib.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -98,11 +97,7 @@ void ShellUiTest::writeImage(const std::string& fileName, ui::Size size, const u
 
 std::shared_ptr<ui::Window> ShellUiTest::showInWindow(
     const std::shared_ptr<ui::ViewController>& root) {
-  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
-  window->layoutIfNeeded();
-  return window;
+  return ui::testing::showInWindow(root);
 }
 
 void ShellUiTest::useTablet() {

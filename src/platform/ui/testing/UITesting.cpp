@@ -21,6 +21,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopoverHost.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui::testing {
@@ -139,6 +141,14 @@ void resetForTesting() {
   View::setAnimationsEnabled(true);
   Appearance::resetForTesting();
   Application::sharedApplication().resetForTesting();
+}
+
+std::shared_ptr<Window> showInWindow(const std::shared_ptr<ViewController>& root) {
+  auto window = std::make_shared<Window>(Screen::mainScreen().bounds());
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  return window;
 }
 
 Window* keyWindow() {

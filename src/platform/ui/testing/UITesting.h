@@ -22,6 +22,7 @@ class Switch;
 class TableView;
 class TextField;
 class TextView;
+class ViewController;
 class Window;
 }  // namespace ui
 
@@ -72,6 +73,9 @@ bool isOnScreen(const View& view);
 // and the application-wide looks, and turns animations on.
 void resetForTesting();
 
+// A new window of the screen's size with `root` as its root view
+// controller, made the visible key window and laid out.
+std::shared_ptr<Window> showInWindow(const std::shared_ptr<ViewController>& root);
 // The key window (the last visible window when none is key), or null.
 Window* keyWindow();
 // Runs the main run loop's ready work and lays out every window.
