@@ -25,9 +25,6 @@ struct MercatorBox {
   bool contains(const MercatorPoint& p) const {
     return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
   }
-  MercatorBox grown(double margin) const {
-    return {minX - margin, minY - margin, maxX + margin, maxY + margin};
-  }
 };
 
 // The sphere of radius 6378137 m; latitudes are held within ±85.0511°.

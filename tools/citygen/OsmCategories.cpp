@@ -116,17 +116,6 @@ std::optional<OsmCategories::Lineage> OsmCategories::lineage(std::int32_t type) 
   return it->second;
 }
 
-std::string OsmCategories::typeName(std::int32_t type) const {
-  for (const Category& c : tree_.categories) {
-    for (const Subcategory& s : c.subcategories) {
-      for (const ObjectType& t : s.types) {
-        if (t.id == type) return t.name;
-      }
-    }
-  }
-  return "";
-}
-
 Status OsmCategories::writeDatabase(const std::string& path) const {
   Status status = CategoryDatabaseWriter::write(path, tree_);
   if (!status.ok()) return status;

@@ -39,8 +39,6 @@ class OsmCategories {
   // The first object type, in file order, whose conditions the tags meet.
   std::optional<std::int32_t> objectTypeFor(const osm::Tags& tags) const;
   std::optional<Lineage> lineage(std::int32_t type) const;
-  // The English name of an object type ("" for an unknown id).
-  std::string typeName(std::int32_t type) const;
 
   // Writes (replacing) "category_names.sqlite" at `path`: the table
   // orv_obj_type of CategoryDatabaseWriter with the guide's columns cat1_plural,

@@ -30,9 +30,6 @@ struct Bounds {
   double north = -1;
 
   bool empty() const { return !(west <= east && south <= north); }
-  bool contains(const LonLat& p) const {
-    return p.lon >= west && p.lon <= east && p.lat >= south && p.lat <= north;
-  }
   void include(const LonLat& p);
 };
 

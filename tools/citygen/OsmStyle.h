@@ -46,7 +46,6 @@ class OsmStyle {
 
   const StyleDescription& description() const { return description_; }
   const std::vector<StyleClass>& classes() const { return classes_; }
-  const std::vector<GlyphIcon>& icons() const { return icons_; }
   int minZoom() const { return minZoom_; }
   int maxZoom() const { return maxZoom_; }
 
