@@ -184,7 +184,7 @@ class Import {
     report.bounds = bounds_;
     report.features = features_.size();
     report.places = tables_.places.size();
-    report.streets = streetCount_;
+    report.streets = streets_.size();
     report.hotels = tables_.addonPlaces.size();
     report.addresses = tables_.addresses.size();
     report.boundaries = tables_.boundaries.size();
@@ -436,7 +436,6 @@ class Import {
       streetsByName_[normalizeSearchText(main->name)].push_back(streets_.size());
       streets_.push_back(std::move(street));
       tables_.places.push_back(std::move(row));
-      ++streetCount_;
     }
   }
 
@@ -644,7 +643,6 @@ class Import {
   std::vector<StreetPiece> streetPieces_;
   std::vector<Street> streets_;
   std::unordered_map<std::string, std::vector<std::size_t>> streetsByName_;
-  std::size_t streetCount_ = 0;
   std::vector<PendingAddress> pendingAddresses_;
   std::vector<AdminArea> admins_;
   std::vector<District> districts_;
