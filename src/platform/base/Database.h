@@ -201,11 +201,6 @@ class DatabaseQueue {
   // Opens the connection on the queue; false when it failed.
   bool open(const std::string& path, OpenMode mode = OpenMode::ReadWriteCreate);
   void close();
-  // How long a statement that meets a locked database keeps retrying before
-  // it fails with SQLITE_BUSY (5: "database is locked"); five seconds after
-  // open(). 0 fails at once; 1 retries once, after one millisecond. False when
-  // the connection is not open.
-  bool setBusyTimeout(int milliseconds);
   // Runs `work` with the connection and waits for it.
   void inDatabase(const std::function<void(Database&)>& work);
   // As inDatabase inside BEGIN/COMMIT; `work` returns false to roll back.
