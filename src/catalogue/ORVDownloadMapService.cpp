@@ -29,8 +29,6 @@
 namespace {
 
 constexpr const char* kLog = "download";
-// The files of a city package that share its base name.
-constexpr const char* kMapFileExtensions[] = {".orvdb", ".orvbin", ".orvdbAddon", ".idx", ".bidx"};
 
 std::string withoutExtension(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -373,7 +371,7 @@ std::optional<std::string> ORVDownloadMapService::fileUrlWithFallbackMap(
 std::optional<std::string> ORVDownloadMapService::installedDatabaseFileName(
     const std::string& downloadFileName) {
   const std::string base = baseNameOf(downloadFileName);
-  if (!ORVMap::isAcceptableBaseName(base) || base == "hub") return std::nullopt;
+  if (!ORVMap::isAcceptableBaseName(base) || ORVMap::isReservedBaseName(base)) return std::nullopt;
   return base + ".orvdb";
 }
 
@@ -393,7 +391,7 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
       base::files::join(directory, std::string(kKeptFilesPrefix) + base::makeUuid());
   std::vector<std::string> kept;
   std::vector<std::string> unkept;
-  for (const char* extension : kMapFileExtensions) {
+  for (const char* extension : ORVMap::kMapFileExtensions) {
     const std::string name = baseName + extension;
     const std::string path = base::files::join(directory, name);
     if (!base::files::exists(path)) continue;
@@ -612,7 +610,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
   attempt->map->releaseMapDB();
   releaseConnectionsOfBase(baseName);
   const std::string directory = ORVMap::mapsDirectoryPath();
-  for (const char* extension : kMapFileExtensions) {
+  for (const char* extension : ORVMap::kMapFileExtensions) {
     const std::string name = baseName + extension;
     // A replaced file that could not be kept may still be the old one: left alone.
     if (std::find(unkeptNames.begin(), unkeptNames.end(), name) != unkeptNames.end()) continue;

@@ -1,12 +1,10 @@
 #include "catalogue/ORVDownloadService.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <set>
 #include <vector>
 
 #include <unicode/dcfmtsym.h>
@@ -36,11 +34,6 @@ constexpr const char* kLog = "download";
 // Beyond this the estimate means nothing; it also keeps the conversion to an integer defined.
 constexpr double kMaxRemainingSeconds = 999999999.0;
 
-const std::set<std::string>& packageExtensions() {
-  static const std::set<std::string> extensions = {"orvdb", "orvbin", "orvdbAddon", "idx", "bidx"};
-  return extensions;
-}
-
 std::string extensionOf(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -49,6 +42,14 @@ std::string extensionOf(const std::string& name) {
 std::string withoutExtension(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Whether `extension` (without its dot) is that of a city-package file.
+bool isPackageExtension(const std::string& extension) {
+  for (const char* known : ORVMap::kMapFileExtensions) {
+    if ("." + extension == known) return true;
+  }
+  return false;
 }
 
 std::string lastPathComponent(const std::string& url) {
@@ -487,22 +488,19 @@ double ORVDownloadService::downloadStartTime() const {
 // --- Texts ----------------------------------------------------------------------------
 
 bool ORVDownloadService::isAcceptableDownloadFileName(const std::string& name) {
-  if (name.empty() || name.size() > 255 || name.front() == '.') return false;
-  for (char c : name) {
-    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '_' || c == '-' || c == '.';
-    if (!allowed) return false;
+  // A plain file name (no directory part) of name characters between its dots.
+  if (name.size() > 255 || name.find('/') != std::string::npos ||
+      !ORVMap::isAcceptableFileName(name)) {
+    return false;
   }
-  if (name.find("..") != std::string::npos) return false;
-  std::string base = name.substr(0, name.find('.'));
-  if (base.empty() || base == "hub") return false;
+  if (ORVMap::isReservedBaseName(name.substr(0, name.find('.')))) return false;
   const std::string extension = extensionOf(name);
   if (extension == "zip") return true;
   if (extension == "gz") {
     const std::string inner = withoutExtension(name);
-    return inner.find('.') != std::string::npos && packageExtensions().count(extensionOf(inner));
+    return inner.find('.') != std::string::npos && isPackageExtension(extensionOf(inner));
   }
-  return name.find('.') != std::string::npos && packageExtensions().count(extension) > 0;
+  return name.find('.') != std::string::npos && isPackageExtension(extension);
 }
 
 std::string ORVDownloadService::remainingTimeText(std::uint64_t seconds) {

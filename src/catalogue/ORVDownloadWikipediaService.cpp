@@ -7,7 +7,6 @@
 #include "catalogue/ORVMapsList.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
-#include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLocalization.h"
 
 namespace {
@@ -39,8 +38,7 @@ ORVDownloadWikipediaService::~ORVDownloadWikipediaService() {
 }
 
 std::string ORVDownloadWikipediaService::archiveNameForMap(const ORVMap& map) {
-  return "wikipedia_" + std::to_string(map.mapId()) + "_" +
-         ORVDeviceInformationSingleton::getSupportedLanguageString() + ".zip";
+  return map.getWikipediaDirectory() + ".zip";
 }
 
 void ORVDownloadWikipediaService::setProgressDelegate(

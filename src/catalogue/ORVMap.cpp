@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <utility>
 
 #include "catalogue/ORVHubDatabaseAccess.h"
@@ -24,10 +23,8 @@ namespace {
 constexpr const char* kLogComponent = "map";
 constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inward
 constexpr int kBinaryBaseZoom = 13;
-// The files of a city package, by extension, that belong to one base name.
-constexpr const char* kMapFileExtensions[] = {".orvdb", ".orvbin", ".orvdbAddon", ".idx", ".bidx"};
-// A base name that would name the user's own files in the maps directory
-// (the user-content search index "hub.idx").
+// Base names of the user's own files in the maps directory (the user-content
+// search index "hub.idx").
 constexpr const char* kReservedBaseNames[] = {"hub"};
 
 struct Collaborators {
@@ -166,6 +163,13 @@ bool ORVMap::isAcceptableBaseName(std::string_view name) {
     if (!isNameCharacter(c)) return false;
   }
   return true;
+}
+
+bool ORVMap::isReservedBaseName(std::string_view name) {
+  for (const char* reserved : kReservedBaseNames) {
+    if (name == reserved) return true;
+  }
+  return false;
 }
 
 bool ORVMap::isAcceptableFileName(std::string_view fileName) {
@@ -980,12 +984,10 @@ void ORVMap::removeAllMapFilesWithAllExtensionWithName(const std::string& name) 
                                   << "\": not a plain base name";
     return;
   }
-  for (const char* reserved : kReservedBaseNames) {
-    if (base == reserved) {
-      base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
-                                    << "\": the base name is one of the program's own files";
-      return;
-    }
+  if (isReservedBaseName(base)) {
+    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
+                                  << "\": the base name is one of the program's own files";
+    return;
   }
   const std::string directory = mapsDirectoryPath();
   for (const char* extension : kMapFileExtensions) {

@@ -104,6 +104,12 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   static bool isAcceptableFileName(std::string_view fileName);
   // A base name or style-sheet name: letters, digits, "_" and "-" only.
   static bool isAcceptableBaseName(std::string_view name);
+  // Whether a base name is one of the program's own files in the maps
+  // directory ("hub": the user-content index "hub.idx"), which no map may take.
+  static bool isReservedBaseName(std::string_view name);
+  // The extensions of the files of a city package that share its base name.
+  static constexpr const char* kMapFileExtensions[] = {".orvdb", ".orvbin", ".orvdbAddon", ".idx",
+                                                       ".bidx"};
 
   // --- Stored properties ---------------------------------------------------
 

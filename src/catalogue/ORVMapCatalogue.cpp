@@ -27,15 +27,6 @@ CatalogueConnection& connection() {
   return instance;
 }
 
-// Replaces every "%@" of `text` with `value`.
-std::string withLanguage(std::string text, const std::string& value) {
-  for (auto at = text.find("%@"); at != std::string::npos;
-       at = text.find("%@", at + value.size())) {
-    text.replace(at, 2, value);
-  }
-  return text;
-}
-
 // Opens the catalogue connection when it is closed. Caller holds catalogueLock().
 std::shared_ptr<base::Database> openCatalogue() {
   auto& c = connection();
@@ -140,6 +131,14 @@ std::string ORVMapCatalogue::sqlLanguage() {
   base::logError(kLogComponent) << "content language \"" << language
                                 << "\" is not one of en, de, fr, it, es; using en";
   return "en";
+}
+
+std::string ORVMapCatalogue::withLanguage(std::string sql, const std::string& language) {
+  for (auto at = sql.find("%@"); at != std::string::npos;
+       at = sql.find("%@", at + language.size())) {
+    sql.replace(at, 2, language);
+  }
+  return sql;
 }
 
 std::string ORVMapCatalogue::mapSQL() {

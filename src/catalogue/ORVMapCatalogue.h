@@ -79,6 +79,9 @@ class ORVMapCatalogue {
   // The content language code formatted into catalogue SQL: the supported
   // content language, which is always one of en, de, fr, it, es.
   static std::string sqlLanguage();
+  // `sql` with `language` (a content language code, as sqlLanguage() gives)
+  // in place of each "%@".
+  static std::string withLanguage(std::string sql, const std::string& language);
   // The offered-maps query with the content language in place of each of its
   // six language slots; conditions are appended to it.
   static std::string mapSQL();

@@ -1,7 +1,6 @@
 #include "catalogue/ORVMapDatabasePool.h"
 
 #include <utility>
-#include <vector>
 
 #include "catalogue/ORVActiveMapFollower.h"
 #include "catalogue/ORVMapCatalogue.h"

@@ -320,18 +320,15 @@ void ORVMapsList::updateLocalMapsToLanguage() {
     base::logError(kLogComponent) << "no catalogue to refresh the localised map names from";
     return;
   }
-  std::string update =
+  const std::string update = ORVMapCatalogue::withLanguage(
       "UPDATE main.MAPS SET COUNTRY_NAME_LOCALIZED = (select c.name_%@ from "
       "attacheddb1.countries c where  c.country_id = main.MAPS.country), STATE_NAME_LOCALIZED "
       "= (select ifnull(s.name_%@, s.name_en) from attacheddb1.states s where  s.name_en = "
       "main.MAPS.state or s.state_id = main.MAPS.state), MAP_NAME_LOCALIZED = (select "
       "ifnull(m.name_%@, m.name_en) || ifnull(k.name_%@_singular,'') from attacheddb1.maps m "
       "inner join attacheddb1.categories k on m.category_id = k.category_id where  m.map_id = "
-      "main.MAPS.map_id); ";
-  for (auto at = update.find("%@"); at != std::string::npos;
-       at = update.find("%@", at + language.size())) {
-    update.replace(at, 2, language);
-  }
+      "main.MAPS.map_id); ",
+      language);
 
   bool updated = false;
   {

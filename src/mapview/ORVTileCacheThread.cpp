@@ -3,7 +3,6 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "mapview/ORVTileCache.h"
 #include "platform/base/Clock.h"
@@ -149,13 +148,13 @@ std::size_t ORVTileCacheThread::pendingCount() const {
 
 void ORVTileCacheThread::run(Work& work) {
   if (auto* write = std::get_if<ORVTileCacheWrite>(&work)) {
-    this->write(*write);
+    delayedUpdateWithParams(*write);
   } else {
-    trim(std::get<ORVTileCacheTrim>(work));
+    delayCacheRelease(std::get<ORVTileCacheTrim>(work));
   }
 }
 
-void ORVTileCacheThread::write(ORVTileCacheWrite& params) {
+void ORVTileCacheThread::delayedUpdateWithParams(ORVTileCacheWrite& params) {
   base::DatabaseQueue& queue = params.zoom < kHighZoomStart ? *dbLow_ : *dbHigh_;
   std::optional<std::string> png = gfx::encodePng(params.image);
   params.image = gfx::Image();  // the cache's reference goes with the encoding
@@ -174,7 +173,7 @@ void ORVTileCacheThread::write(ORVTileCacheWrite& params) {
   if (ORVTileCache::isDamagedFileCode(errorCode)) ORVTileCache::reportCorruptWrite();
 }
 
-void ORVTileCacheThread::trim(const ORVTileCacheTrim& params) {
+void ORVTileCacheThread::delayCacheRelease(const ORVTileCacheTrim& params) {
   dbHigh_->inDatabase([&](base::Database& db) { db.update(kTrimTiles, {params.keepHigh}); });
   dbLow_->inDatabase([&](base::Database& db) { db.update(kTrimTiles, {params.keepLow}); });
 }

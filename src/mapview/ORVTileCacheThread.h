@@ -110,8 +110,9 @@ class ORVTileCacheThread {
   void run(Work& work);
   // run(), then counts the work as finished.
   void runAndCount(Work& work);
-  void write(ORVTileCacheWrite& params);
-  void trim(const ORVTileCacheTrim& params);
+  // The scheduled write of one tile, and the scheduled trim.
+  void delayedUpdateWithParams(ORVTileCacheWrite& params);
+  void delayCacheRelease(const ORVTileCacheTrim& params);
 
   const std::shared_ptr<base::DatabaseQueue> dbLow_;
   const std::shared_ptr<base::DatabaseQueue> dbHigh_;

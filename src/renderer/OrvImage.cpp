@@ -1,10 +1,8 @@
 #include "renderer/OrvImage.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -13,31 +11,35 @@
 namespace orvane {
 namespace {
 
-constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr std::size_t kHeaderBytes = 49;
-
 std::uint32_t readBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
 }
 
 // A chunk type for the log: its four bytes, unprintable ones as '?'.
-std::string printableType(const unsigned char* p) {
+std::string printableType(const char* p) {
   std::string type(4, '?');
   for (int i = 0; i < 4; ++i) {
-    if (p[i] >= 0x20 && p[i] < 0x7F) type[i] = static_cast<char>(p[i]);
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 && c < 0x7F) type[i] = static_cast<char>(c);
   }
   return type;
 }
 
-void logDimensionsError(const char* path, const std::string& reason) {
-  base::logError("renderer") << "error reading dimensions from file '" << path << "' (" << reason
-                             << ")";
+// Why the header could not be used, as the log names it.
+std::string failureReason(const gfx::PngHeader& header) {
+  switch (header.status) {
+    case gfx::PngHeader::Status::CannotOpen:
+      return "file not found";
+    case gfx::PngHeader::Status::TooShort:
+      return "PNG read";
+    case gfx::PngHeader::Status::BadSignature:
+      return "PNG magic check";
+    default:
+      return "IHDR check: " + printableType(header.chunkType) + ", " +
+             std::to_string(static_cast<int>(header.chunkLength));
+  }
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -55,39 +57,15 @@ void readIHDR(const unsigned char* buffer, unsigned& position, IHDR_data& record
 
 bool get_png_dimensions(const char* path, int& width, int& height) {
   if (!path) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) {
-    logDimensionsError(path, "file not found");
+  const gfx::PngHeader header = gfx::readPngHeaderFromFile(path);
+  if (!header.ok()) {
+    base::logError("renderer") << "error reading dimensions from file '" << path << "' ("
+                               << failureReason(header) << ")";
     return false;
   }
-  unsigned char header[kHeaderBytes];
-  if (std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes) {
-    logDimensionsError(path, "PNG read");
-    return false;
-  }
-  if (std::memcmp(header, kPngSignature, sizeof kPngSignature) != 0) {
-    logDimensionsError(path, "PNG magic check");
-    return false;
-  }
-  unsigned position = 8;
-  std::uint32_t length = readBigEndian32(header + position);
-  const unsigned char* type = header + position + 4;
-  if (std::memcmp(type, "CgBI", 4) == 0 && length == 4) {
-    position = 24;
-    length = readBigEndian32(header + position);
-    type = header + position + 4;
-  }
-  if (std::memcmp(type, "IHDR", 4) == 0 && length == 13) {
-    position += 8;
-    IHDR_data record;
-    readIHDR(header, position, record);
-    width = static_cast<int>(record.width);
-    height = static_cast<int>(record.height);
-    return true;
-  }
-  logDimensionsError(
-      path, "IHDR check: " + printableType(type) + ", " + std::to_string(static_cast<int>(length)));
-  return false;
+  width = static_cast<int>(header.width);
+  height = static_cast<int>(header.height);
+  return true;
 }
 
 OrvImage::OrvImage(std::uint32_t width, std::uint32_t height, std::string path)

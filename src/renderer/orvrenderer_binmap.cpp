@@ -14,6 +14,7 @@
 #include "renderer/feature.h"
 #include "renderer/load_map.h"
 #include "renderer/orvbin_featureset.h"
+#include "renderer/orvbin_grid.h"
 #include "renderer/quartz_renderer.h"
 #include "renderer/renderer_globals.h"
 #include "renderer/rule.h"
@@ -24,25 +25,10 @@
 namespace orvane {
 namespace {
 
-constexpr double kHalfSide = 20037508.34;             // metres
-constexpr double kBaseTileSide = 4891.9698095703125;  // metres, one zoom-13 tile
 // The zoom from which features are sorted and add-on features joined.
 constexpr int kSortedZoom = 13;
 // Room kept for queued labels.
 constexpr std::size_t kLabelListRoom = 200;
-
-std::int32_t toInt32(double value) {
-  const double t = std::trunc(value);
-  if (!(t >= std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (t > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(t);
-}
-
-// The column or row as a fraction of the base grid, in single precision.
-double gridFraction(int index) {
-  return static_cast<double>(static_cast<float>(index) * (1.0f / 8192.0f));
-}
 
 void addUse(feature* f) {
   f->setUseCount(f->useCount() + 1);
@@ -89,14 +75,6 @@ std::uint16_t orvrenderer_binmap::getBitMask(int zoom, int tileX, int tileY, int
   const unsigned column = (static_cast<unsigned>(tileX) >> shift) % 4;
   const unsigned row = (static_cast<unsigned>(tileY) >> shift) % 4;
   return static_cast<std::uint16_t>(1u << (15 - (4 * row + column)));
-}
-
-std::int32_t orvrenderer_binmap::baseTileOriginX(int column) {
-  return toInt32((gridFraction(column) * kHalfSide * 2 - kHalfSide) * 100);
-}
-
-std::int32_t orvrenderer_binmap::baseTileOriginY(int row) {
-  return toInt32((-kBaseTileSide - ((gridFraction(row) - 1) * kHalfSide * 2 + kHalfSide)) * 100);
 }
 
 bool orvrenderer_binmap::FeatureSort(const feature* a, const feature* b) {
@@ -244,6 +222,11 @@ void orvrenderer_binmap::apply() {
     for (const orvfeature_rule& step : texts) procSymbolizer(*step.symbolizer, *step.f);
     for (const orvfeature_rule& step : shields) procSymbolizer(*step.symbolizer, *step.f);
   }
+  releaseList(features);
+}
+
+void orvrenderer_binmap::releaseList(std::vector<feature*>& features) {
+  features.clear();
   owned_.clear();
 }
 

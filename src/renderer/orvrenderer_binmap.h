@@ -80,10 +80,6 @@ class orvrenderer_binmap {
   // tile of zoom `baseZoom`: 0 up to the base zoom, a quarter one zoom above,
   // one cell from two zooms above.
   static std::uint16_t getBitMask(int zoom, int tileX, int tileY, int baseZoom);
-  // The base tile's south-west corner in mercator centimetres, computed in
-  // single and double precision as the binary map's writer does.
-  static std::int32_t baseTileOriginX(int column);
-  static std::int32_t baseTileOriginY(int row);
 
   // Queues or draws the symbolizers of the feature's applicable rules. False
   // when the feature has no geometry or its rule group is unknown or empty.
@@ -97,6 +93,9 @@ class orvrenderer_binmap {
                       rule_groups& groups, step_list& shields, step_list& texts);
   // Draws one symbolizer for one feature by its type code.
   void procSymbolizer(const symb_Obj& symbolizer, feature& f);
+  // Empties the feature list and releases every feature the pass has read,
+  // which no queued step may point at any longer.
+  void releaseList(std::vector<feature*>& features);
   // The drawing order: ascending kind, then ascending sortIndex.
   static bool FeatureSort(const feature* a, const feature* b);
 

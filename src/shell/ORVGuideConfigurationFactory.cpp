@@ -112,8 +112,6 @@ std::int32_t ORVGuideConfigurationFactory::mapID() {
 }
 
 std::string ORVGuideConfigurationFactory::rootTile() {
-  std::int32_t edition = ORVAppType::appType();
-  configurationForEdition(edition);
   if (!ORVAppType::isGuideApp()) return std::string();
   return ORVDeviceInformationSingleton::getAppName().value_or(std::string());
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/base/Files.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLocalization.h"

@@ -16,11 +16,11 @@ class LocationProvider;
 // configure():
 //  1. computes and creates the storage, caches and temporary directories
 //     (base::setPaths);
-//  2. opens the user defaults (UserDefaults::standard()) at
+//  2. loads the application package's information file with the bundle
+//     identifier override;
+//  3. opens the user defaults (UserDefaults::standard()) at
 //     "<storage>/Preferences/<bundle id>.json" with --storage, else
 //     "$XDG_CONFIG_HOME/orvane/<bundle id>.json", unless a path is given;
-//  3. loads the application package's information file with the bundle
-//     identifier override;
 //  4. sets the device facts (given values over the detected ones);
 //  5. chooses the location provider: a fixed position when given, else the
 //     no-fix provider;

@@ -1,11 +1,12 @@
-#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "platform/base/Files.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,23 +16,6 @@ struct Result {
   std::map<std::string, std::string> values;  // label -> value
   std::string output;
 };
-
-Result runInfo(const std::string& arguments) {
-  Result result;
-  std::string command = std::string(ORVANE_INFO_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::string text(buffer);
-    result.output += text;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.size() > 23) result.values[text.substr(0, text.find("  "))] = text.substr(23);
-  }
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 class OrvaneInfoTest : public ::testing::Test {
  protected:
@@ -43,15 +27,28 @@ class OrvaneInfoTest : public ::testing::Test {
             "CFBundleName": "Orvane", "CFBundleShortVersionString": "1.0",
             "BETA_VERSION": "0", "HUB_URL": "http://127.0.0.1:1/"})"));
   }
-  std::string common() const {
-    return "--storage " + temp_.file("s") + " --resources " + temp_.file("res") +
-           " --interface '' --machine x86_64";
+  // Runs orvane-info with the common options followed by `extra`.
+  Result runInfo(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> arguments = {"--storage",       temp_.file("s"), "--resources",
+                                          temp_.file("res"), "--interface",   "",
+                                          "--machine",       "x86_64"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const orvtest::ToolRun run = orvtest::runProgram(
+        "orvane-info", arguments, temp_.file("output.txt"), orvtest::Captured::OutputAndErrors);
+    Result result;
+    result.status = run.exitStatus;
+    result.output = run.output;
+    std::istringstream lines(run.output);
+    for (std::string text; std::getline(lines, text);) {
+      if (text.size() > 23) result.values[text.substr(0, text.find("  "))] = text.substr(23);
+    }
+    return result;
   }
   orvtest::TempDir temp_;
 };
 
 TEST_F(OrvaneInfoTest, EditionsSideBySide) {
-  Result multi = runInfo(common());
+  Result multi = runInfo();
   ASSERT_EQ(multi.status, 0) << multi.output;
   EXPECT_EQ(multi.values["edition"], "0");
   EXPECT_EQ(multi.values["guide edition"], "no");
@@ -61,12 +58,12 @@ TEST_F(OrvaneInfoTest, EditionsSideBySide) {
   EXPECT_EQ(multi.values["storage"], temp_.file("s") + "/Documents");
   EXPECT_EQ(multi.values["device identifier"].size(), 40u);
 
-  Result lite = runInfo(common() + " --bundle-id com.orvane.citymapslitebeta");
+  Result lite = runInfo({"--bundle-id", "com.orvane.citymapslitebeta"});
   ASSERT_EQ(lite.status, 0) << lite.output;
   EXPECT_EQ(lite.values["edition"], "1");
   EXPECT_EQ(lite.values["web analytics id"], "UA-48213907-2");
 
-  Result guide = runInfo(common() + " --bundle-id com.orvane.portomapes --location 41.1496,-8.611");
+  Result guide = runInfo({"--bundle-id", "com.orvane.portomapes", "--location", "41.1496,-8.611"});
   ASSERT_EQ(guide.status, 0) << guide.output;
   EXPECT_EQ(guide.values["edition"], "19");
   EXPECT_EQ(guide.values["guide edition"], "yes");
@@ -77,12 +74,12 @@ TEST_F(OrvaneInfoTest, EditionsSideBySide) {
 }
 
 TEST_F(OrvaneInfoTest, BadStartsEndWithAMessage) {
-  Result unknown = runInfo(common() + " --bundle-id org.example.other");
+  Result unknown = runInfo({"--bundle-id", "org.example.other"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.output.find("unsupported type org.example.other"), std::string::npos)
       << unknown.output;
 
-  Result badLocation = runInfo(common() + " --location 200,0");
+  Result badLocation = runInfo({"--location", "200,0"});
   EXPECT_EQ(badLocation.status, 2);
   EXPECT_NE(badLocation.output.find("--location"), std::string::npos) << badLocation.output;
 }

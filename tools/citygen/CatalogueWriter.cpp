@@ -23,12 +23,6 @@ std::string perLanguageNames(const std::string& prefix, const std::string& suffi
   return columns;
 }
 
-std::string placeholders(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
 template <typename T>
 void appendPerLanguage(base::SqlArgs& args, const std::map<std::string, T>& values) {
   for (const char* language : kContentLanguages) {

@@ -6,36 +6,37 @@
 namespace citygen {
 
 Status CategoryDatabaseWriter::write(const std::string& path, const CategoryTree& tree) {
-  return writeSqliteFile(path, [&](base::Database& db) {
-    if (!db.execute(
-            "CREATE TABLE orv_obj_type (obj_type_id INTEGER, cat3 TEXT, sort_order INTEGER, "
-            "cat2_id INTEGER, cat2 TEXT, cat2_sort_order INTEGER, cat1_id INTEGER, "
-            "cat1 TEXT, cat1_sort_order INTEGER, cat1_red INTEGER, cat1_green INTEGER, "
-            "cat1_blue INTEGER, cat1_alpha INTEGER)")) {
-      return Status::failure("orv_obj_type: " + db.lastErrorMessage());
-    }
-    const std::string insert =
-        "INSERT INTO orv_obj_type (obj_type_id, cat3, sort_order, cat2_id, cat2, cat2_sort_order, "
-        "cat1_id, cat1, cat1_sort_order, cat1_red, cat1_green, cat1_blue, cat1_alpha) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    for (const Category& c : tree.categories) {
-      for (const Subcategory& s : c.subcategories) {
-        auto row = [&](base::SqlValue id, base::SqlValue name, base::SqlValue sortOrder) {
-          return db.update(insert, {std::move(id), std::move(name), std::move(sortOrder), s.id,
-                                    s.name, s.sortOrder, c.id, c.name, c.sortOrder, c.color[0],
-                                    c.color[1], c.color[2], c.color[3]});
-        };
-        bool ok = true;
-        if (s.types.empty()) {
-          ok = row(nullptr, nullptr, nullptr);
-        } else {
-          for (const ObjectType& t : s.types) ok = ok && row(t.id, t.name, t.sortOrder);
-        }
-        if (!ok) return Status::failure("orv_obj_type: " + db.lastErrorMessage());
+  return writeSqliteFile(path, [&](base::Database& db) { return writeTable(db, tree); });
+}
+
+Status CategoryDatabaseWriter::writeTable(base::Database& db, const CategoryTree& tree) {
+  if (!db.execute("CREATE TABLE orv_obj_type (obj_type_id INTEGER, cat3 TEXT, sort_order INTEGER, "
+                  "cat2_id INTEGER, cat2 TEXT, cat2_sort_order INTEGER, cat1_id INTEGER, "
+                  "cat1 TEXT, cat1_sort_order INTEGER, cat1_red INTEGER, cat1_green INTEGER, "
+                  "cat1_blue INTEGER, cat1_alpha INTEGER)")) {
+    return Status::failure("orv_obj_type: " + db.lastErrorMessage());
+  }
+  const std::string insert =
+      "INSERT INTO orv_obj_type (obj_type_id, cat3, sort_order, cat2_id, cat2, cat2_sort_order, "
+      "cat1_id, cat1, cat1_sort_order, cat1_red, cat1_green, cat1_blue, cat1_alpha) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  for (const Category& c : tree.categories) {
+    for (const Subcategory& s : c.subcategories) {
+      auto row = [&](base::SqlValue id, base::SqlValue name, base::SqlValue sortOrder) {
+        return db.update(insert, {std::move(id), std::move(name), std::move(sortOrder), s.id,
+                                  s.name, s.sortOrder, c.id, c.name, c.sortOrder, c.color[0],
+                                  c.color[1], c.color[2], c.color[3]});
+      };
+      bool ok = true;
+      if (s.types.empty()) {
+        ok = row(nullptr, nullptr, nullptr);
+      } else {
+        for (const ObjectType& t : s.types) ok = ok && row(t.id, t.name, t.sortOrder);
       }
+      if (!ok) return Status::failure("orv_obj_type: " + db.lastErrorMessage());
     }
-    return Status();
-  });
+  }
+  return Status();
 }
 
 }  // namespace citygen

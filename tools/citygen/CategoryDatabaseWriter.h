@@ -5,6 +5,10 @@
 #include "citygen/CategoryTree.h"
 #include "citygen/Status.h"
 
+namespace base {
+class Database;
+}
+
 namespace citygen {
 
 // The application resource "category_names.sqlite": the table orv_obj_type
@@ -19,6 +23,9 @@ class CategoryDatabaseWriter {
 
   // Writes (replacing) the database at `path`.
   static Status write(const std::string& path, const CategoryTree& tree);
+  // Creates orv_obj_type in an open database and writes its rows; a writer
+  // of more columns adds them to the same table.
+  static Status writeTable(base::Database& db, const CategoryTree& tree);
 };
 
 }  // namespace citygen

@@ -4,8 +4,8 @@
 
 #include "citygen/CategoryDatabaseWriter.h"
 #include "citygen/JsonReading.h"
+#include "citygen/SqliteFile.h"
 #include "platform/base/Database.h"
-#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 
 namespace citygen {
@@ -117,53 +117,42 @@ std::optional<OsmCategories::Lineage> OsmCategories::lineage(std::int32_t type) 
 }
 
 Status OsmCategories::writeDatabase(const std::string& path) const {
-  Status status = CategoryDatabaseWriter::write(path, tree_);
-  if (!status.ok()) return status;
-  base::Database db;
-  if (!db.open(path, base::OpenMode::ReadWrite)) {
-    base::files::removeAll(path);
-    return Status::failure("cannot open " + path + ": " + db.lastErrorMessage());
-  }
-  const auto flagsOf = [&](std::int32_t id) {
-    const auto it = flags_.find(id);
-    return it == flags_.end() ? Flags{} : it->second;
-  };
-  bool ok = db.beginTransaction();
-  for (const char* column :
-       {"cat1_plural TEXT", "cat2_plural TEXT", "cat3_plural TEXT", "force_own_category INTEGER",
-        "cat2_force_own_category INTEGER", "do_not_show_in_list INTEGER",
-        "cat1_do_not_show_in_list INTEGER", "cat2_do_not_show_in_list INTEGER"}) {
-    ok = ok && db.execute(std::string("ALTER TABLE orv_obj_type ADD COLUMN ") + column);
-  }
-  for (const Category& c : tree_.categories) {
-    const Flags f1 = flagsOf(c.id);
-    for (const Subcategory& s : c.subcategories) {
-      const Flags f2 = flagsOf(s.id);
-      ok = ok && db.update(
-                     "UPDATE orv_obj_type SET cat1_plural = ?, cat1_do_not_show_in_list = ?, "
-                     "cat2_plural = ?, cat2_force_own_category = ?, cat2_do_not_show_in_list = ?, "
-                     "force_own_category = 0, do_not_show_in_list = 0 "
-                     "WHERE cat1_id = ? AND cat2_id = ?",
-                     {f1.plural, f1.hidden, f2.plural, f2.ownCategory, f2.hidden, c.id, s.id});
-      for (const ObjectType& t : s.types) {
-        const Flags f3 = flagsOf(t.id);
-        ok = ok && db.update(
-                       "UPDATE orv_obj_type SET cat3_plural = ?, force_own_category = ?, "
-                       "do_not_show_in_list = ? WHERE obj_type_id = ?",
-                       {f3.plural, f3.ownCategory, f3.hidden, t.id});
+  return writeSqliteFile(path, [&](base::Database& db) {
+    Status status = CategoryDatabaseWriter::writeTable(db, tree_);
+    if (!status.ok()) return status;
+    const auto flagsOf = [&](std::int32_t id) {
+      const auto it = flags_.find(id);
+      return it == flags_.end() ? Flags{} : it->second;
+    };
+    bool ok = true;
+    for (const char* column :
+         {"cat1_plural TEXT", "cat2_plural TEXT", "cat3_plural TEXT", "force_own_category INTEGER",
+          "cat2_force_own_category INTEGER", "do_not_show_in_list INTEGER",
+          "cat1_do_not_show_in_list INTEGER", "cat2_do_not_show_in_list INTEGER"}) {
+      ok = ok && db.execute(std::string("ALTER TABLE orv_obj_type ADD COLUMN ") + column);
+    }
+    for (const Category& c : tree_.categories) {
+      const Flags f1 = flagsOf(c.id);
+      for (const Subcategory& s : c.subcategories) {
+        const Flags f2 = flagsOf(s.id);
+        ok =
+            ok && db.update(
+                      "UPDATE orv_obj_type SET cat1_plural = ?, cat1_do_not_show_in_list = ?, "
+                      "cat2_plural = ?, cat2_force_own_category = ?, cat2_do_not_show_in_list = ?, "
+                      "force_own_category = 0, do_not_show_in_list = 0 "
+                      "WHERE cat1_id = ? AND cat2_id = ?",
+                      {f1.plural, f1.hidden, f2.plural, f2.ownCategory, f2.hidden, c.id, s.id});
+        for (const ObjectType& t : s.types) {
+          const Flags f3 = flagsOf(t.id);
+          ok = ok && db.update(
+                         "UPDATE orv_obj_type SET cat3_plural = ?, force_own_category = ?, "
+                         "do_not_show_in_list = ? WHERE obj_type_id = ?",
+                         {f3.plural, f3.ownCategory, f3.hidden, t.id});
+        }
       }
     }
-  }
-  ok = ok && db.commit();
-  if (!ok) {
-    const std::string message = db.lastErrorMessage();
-    if (db.inTransaction()) db.rollback();
-    db.close();
-    base::files::removeAll(path);
-    return Status::failure(path + ": " + message);
-  }
-  db.close();
-  return Status();
+    return ok ? Status() : Status::failure(path + ": " + db.lastErrorMessage());
+  });
 }
 
 }  // namespace citygen

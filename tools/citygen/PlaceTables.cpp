@@ -3,6 +3,7 @@
 #include <map>
 
 #include "citygen/SearchTextNormalizer.h"
+#include "citygen/SqliteFile.h"
 #include "platform/base/Database.h"
 
 namespace citygen {
@@ -56,12 +57,6 @@ base::SqlArgs placeArgs(const PlaceRow& p) {
           p.cuisine,
           p.denomination,
           p.operatorName};
-}
-
-std::string placeholders(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
 }
 
 }  // namespace

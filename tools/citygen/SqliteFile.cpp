@@ -34,4 +34,10 @@ Status writeSqliteFile(const std::string& path,
   return status;
 }
 
+std::string placeholders(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
 }  // namespace citygen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,5 +17,8 @@ namespace citygen {
 // A failure (of `fill` or of SQLite) leaves any earlier file at `path` as it
 // was and removes the temporary file.
 Status writeSqliteFile(const std::string& path, const std::function<Status(base::Database&)>& fill);
+
+// "?, ?, ..., ?": `count` parameter marks, for the VALUES list of an INSERT.
+std::string placeholders(std::size_t count);
 
 }  // namespace citygen

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
+#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
-#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/DownloadTask.h"
@@ -118,10 +118,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orvane-fetch: %s\n", e.what());
-    return 1;
-  }
+  return orvtools::runMain("orvane-fetch", [&] { return run(argc, argv); });
 }

@@ -10,7 +10,6 @@
 // earlier run are destroyed first, as at start-up.
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -37,17 +36,6 @@ constexpr const char* kUsage =
     "  -o       the PNG to write (optional)\n"
     "  --scale  the screen scale: 1 draws 320 pixels, 2 draws 512, 3 draws 768\n"
     "options:\n";
-
-std::optional<std::int64_t> whole(const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used);
-    if (used != text.size()) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 // The start-up steps the tile road needs: damaged caches destroyed, the
 // local maps list and the catalogue opened, the pool given the list.
@@ -85,9 +73,9 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return 2;
   }
-  const auto x = whole(tileArgs[0]);
-  const auto y = whole(tileArgs[1]);
-  const auto z = whole(tileArgs[2]);
+  const auto x = base::CommandLine::parseWholeNumber(tileArgs[0]);
+  const auto y = base::CommandLine::parseWholeNumber(tileArgs[1]);
+  const auto z = base::CommandLine::parseWholeNumber(tileArgs[2]);
   if (!x || !y || !z || *z < 1 || *z > 18 || *x < 0 || *y < 0 || *x >= (std::int64_t{1} << *z) ||
       *y >= (std::int64_t{1} << *z)) {
     std::fprintf(stderr, "orvane-tile: --tile takes a column and row inside zoom 1 to 18\n");

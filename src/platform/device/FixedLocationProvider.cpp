@@ -21,10 +21,6 @@ FixedLocationProvider::FixedLocationProvider(Coordinate coordinate)
 
 FixedLocationProvider::~FixedLocationProvider() = default;
 
-const Coordinate& FixedLocationProvider::coordinate() const {
-  return state_->coordinate;
-}
-
 void FixedLocationProvider::setDelegate(LocationProviderDelegate* delegate) {
   state_->delegate = delegate;
 }

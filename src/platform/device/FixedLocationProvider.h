@@ -15,8 +15,6 @@ class FixedLocationProvider final : public LocationProvider {
   explicit FixedLocationProvider(Coordinate coordinate);
   ~FixedLocationProvider() override;
 
-  const Coordinate& coordinate() const;
-
   void setDelegate(LocationProviderDelegate* delegate) override;
   void startUpdatingLocation() override;
   void stopUpdatingLocation() override;

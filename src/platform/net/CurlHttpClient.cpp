@@ -459,10 +459,6 @@ struct CurlHttpClient::Worker {
   std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
 };
 
-}  // namespace net
-
-namespace net {
-
 CurlHttpClient::CurlHttpClient(std::string trustedCertificates)
     : trustedCertificates_(std::move(trustedCertificates)) {
   initCurlOnce();

@@ -1,18 +1,9 @@
 #include "platform/net/HttpClient.h"
 
-#include <mutex>
-
 #include "platform/base/Log.h"
 #include "platform/net/CurlHttpClient.h"
 
 namespace net {
-
-namespace {
-
-std::mutex sharedClientMutex;
-std::shared_ptr<HttpClient> sharedClient;  // guarded by sharedClientMutex
-
-}  // namespace
 
 HttpResponse HttpClient::head(const std::string& url, double timeoutSeconds) {
   HttpRequest request = HttpRequest::head(url, timeoutSeconds);
@@ -34,14 +25,8 @@ std::optional<std::string> HttpClient::fetchData(const std::string& url, double 
 }
 
 std::shared_ptr<HttpClient> sharedHttpClient() {
-  std::lock_guard lock(sharedClientMutex);
-  if (!sharedClient) sharedClient = std::make_shared<CurlHttpClient>();
-  return sharedClient;
-}
-
-void setSharedHttpClient(std::shared_ptr<HttpClient> client) {
-  std::lock_guard lock(sharedClientMutex);
-  sharedClient = std::move(client);
+  static const std::shared_ptr<HttpClient> client = std::make_shared<CurlHttpClient>();
+  return client;
 }
 
 }  // namespace net

@@ -39,8 +39,7 @@ class HttpClient {
   std::optional<std::string> fetchData(const std::string& url, double timeoutSeconds = 60.0);
 };
 
-// The process's client (libcurl), made on first use. Tests may replace it.
+// The process's client (libcurl), made on first use.
 std::shared_ptr<HttpClient> sharedHttpClient();
-void setSharedHttpClient(std::shared_ptr<HttpClient> client);
 
 }  // namespace net

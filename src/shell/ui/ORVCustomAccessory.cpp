@@ -2,12 +2,16 @@
 
 #include "platform/gfx/GraphicsContext.h"
 
-std::shared_ptr<ORVCustomAccessory> ORVCustomAccessory::accessoryWithColor(const ui::Color& color,
-                                                                           int type) {
+std::shared_ptr<ORVCustomAccessory> ORVCustomAccessory::accessoryWithColorType(
+    const ui::Color& color, int type) {
   auto accessory = std::make_shared<ORVCustomAccessory>(ui::Rect(0, 0, kSide, kSide));
   accessory->setAccessoryColor(color);
   accessory->setType(type);
   return accessory;
+}
+
+std::shared_ptr<ORVCustomAccessory> ORVCustomAccessory::accessoryWithColor(const ui::Color& color) {
+  return accessoryWithColorType(color, 0);
 }
 
 ORVCustomAccessory::ORVCustomAccessory(const ui::Rect& frame) : ui::Control(frame) {

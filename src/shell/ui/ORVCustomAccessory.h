@@ -12,9 +12,11 @@ class ORVCustomAccessory : public ui::Control {
  public:
   static constexpr double kSide = 15;
 
-  // A 15 x 15 accessory of that colour and type (type 0 by default).
-  static std::shared_ptr<ORVCustomAccessory> accessoryWithColor(const ui::Color& color,
-                                                                int type = 0);
+  // A 15 x 15 accessory of that colour and type.
+  static std::shared_ptr<ORVCustomAccessory> accessoryWithColorType(const ui::Color& color,
+                                                                    int type);
+  // The same with type 0, the right-pointing chevron.
+  static std::shared_ptr<ORVCustomAccessory> accessoryWithColor(const ui::Color& color);
 
   explicit ORVCustomAccessory(const ui::Rect& frame = {});
   ~ORVCustomAccessory() override;

@@ -10,6 +10,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "shell/ui/ORVLockedView.h"
+#include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVTableViewCellWithLeftButtonAndDetailText.h"
 #include "shell/ui/ORVTableViewCellWithLeftSidedButton.h"
 #include "shell/ui/ORVTableViewCellWithTwoRightSidedButtons.h"
@@ -138,7 +139,7 @@ Objects leftButtonAndDetailTextCell(ui::Object*) {
 
 void ORVShellLayouts::registerLayouts() {
   ui::Nib::registerNib(ORVLockedView::kLayoutName, lockedView);
-  ui::Nib::registerNib("ORVLockedViewController", lockedViewController);
+  ui::Nib::registerNib(ORVLockedViewController::kLayoutName, lockedViewController);
   ui::Nib::registerNib(ORVUIActivityIndicatorView::kLayoutName, activityIndicatorView);
   ui::Nib::registerNib(ORVTableViewCellWithLeftSidedButton::kLayoutName, leftSidedButtonCell);
   ui::Nib::registerNib(ORVTableViewCellWithTwoRightSidedButtons::kLayoutName,

@@ -1,9 +1,9 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -227,7 +227,6 @@ void ORVUserInterfaceUtil::
         double duration, unsigned options, std::weak_ptr<ui::Object> delegate) {
   (void)highlightedImage;
   button.setHighlighted(false);
-  auto keep = button.self<ui::Button>();
   ui::View::transitionWithViewDurationOptionsAnimationsCompletion(
       button, duration, options,
       [&button, normalImage] {

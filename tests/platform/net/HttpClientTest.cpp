@@ -380,10 +380,6 @@ TEST_F(HttpClientTest, AnEmptyFileIsDownloaded) {
   EXPECT_EQ(base::files::fileSize(r.destinationPath), 0u);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(HttpsTransfers, WorkWithATrustedCertificateAndAreRefusedOtherwise) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   auto server = TestHttpServer::makeHttps();

@@ -204,7 +204,7 @@ TEST_F(AccessoryTest, ChevronsByTypeInTheirColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    auto accessory = ORVCustomAccessory::accessoryWithColor(grey, c.type);
+    auto accessory = ORVCustomAccessory::accessoryWithColorType(grey, c.type);
     EXPECT_EQ(accessory->frame(), ui::Rect(0, 0, 15, 15));
     EXPECT_EQ(accessory->backgroundColor(), ui::Color::clear());
     for (const bool highlighted : {false, true}) {
