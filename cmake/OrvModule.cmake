@@ -12,12 +12,68 @@
 #     a libFuzzer program in fuzz/ (ORV_FUZZ=ON builds only).
 
 set_property(GLOBAL PROPERTY ORV_HEADER_CHECK_TARGETS "")
+set_property(GLOBAL PROPERTY ORV_LIBRARIES "")
+
+# The layer rank of a library made in the current folder: a folder of src/
+# ranks by its place in ORV_LAYERS (src/CMakeLists.txt), libraries of one
+# folder by the order they are made; libraries of tools/ and tests/ rank above
+# every module.
+function(orv_record_layer name)
+  get_property(layers GLOBAL PROPERTY ORV_LAYERS)
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(dir MATCHES "^\\.\\.")
+    set(layer -1)
+  else()
+    list(FIND layers "${dir}" layer)
+    if(layer EQUAL -1)
+      message(FATAL_ERROR "${name}: the folder src/${dir} is not in the layer list of src/CMakeLists.txt")
+    endif()
+  endif()
+  get_property(made DIRECTORY PROPERTY ORV_LIBRARIES_MADE_HERE)
+  list(LENGTH made ordinal)
+  set_property(DIRECTORY APPEND PROPERTY ORV_LIBRARIES_MADE_HERE ${name})
+  set_target_properties(${name} PROPERTIES ORV_LAYER ${layer} ORV_ORDINAL ${ordinal}
+                        ORV_FOLDER "${dir}")
+  set_property(GLOBAL APPEND PROPERTY ORV_LIBRARIES ${name})
+endfunction()
+
+# Fails the configuration when a library of src/ links a library that is not
+# below it (a later folder of ORV_LAYERS, a later library of its own folder,
+# or a library of tools/ or tests/).
+function(orv_finish_layer_check)
+  get_property(libraries GLOBAL PROPERTY ORV_LIBRARIES)
+  get_property(layers GLOBAL PROPERTY ORV_LAYERS)
+  foreach(lib IN LISTS libraries)
+    get_target_property(layer ${lib} ORV_LAYER)
+    if(layer EQUAL -1)
+      continue()
+    endif()
+    get_target_property(ordinal ${lib} ORV_ORDINAL)
+    get_target_property(folder ${lib} ORV_FOLDER)
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    get_target_property(interface ${lib} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS links interface)
+      if(NOT dep IN_LIST libraries)
+        continue()
+      endif()
+      get_target_property(depLayer ${dep} ORV_LAYER)
+      get_target_property(depOrdinal ${dep} ORV_ORDINAL)
+      get_target_property(depFolder ${dep} ORV_FOLDER)
+      if(depLayer EQUAL -1 OR depLayer GREATER layer
+         OR (depLayer EQUAL layer AND NOT depOrdinal LESS ordinal))
+        message(FATAL_ERROR "layer check: ${lib} (src/${folder}) links ${dep} (${depFolder}), "
+                            "which is not below it in src/CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 
 function(orv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  orv_record_layer(${name})
 
   set(headers ${A_HEADERS})
   foreach(src IN LISTS A_SOURCES)
@@ -100,6 +156,11 @@ function(orv_fuzzer name)
     add_custom_target(fuzzers)
   endif()
   add_dependencies(fuzzers ${name})
+endfunction()
+
+function(orv_finish)
+  orv_finish_header_check()
+  orv_finish_layer_check()
 endfunction()
 
 function(orv_finish_header_check)

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
-#include "mapview/ORVMapTileDataSource.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/BitmapContext.h"

@@ -9,8 +9,8 @@
 
 #include <stdlib.h>
 
-#include "catalogue/ORVArchiveUnpacker.h"
 #include "catalogue/ZipTestArchive.h"
+#include "catalogue/download/ORVArchiveUnpacker.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 

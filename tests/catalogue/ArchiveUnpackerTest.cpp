@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVArchiveUnpacker.h"
-#include "catalogue/ORVArchiveUnpackerDelegate.h"
 #include "catalogue/ZipTestArchive.h"
+#include "catalogue/download/ORVArchiveUnpacker.h"
+#include "catalogue/download/ORVArchiveUnpackerDelegate.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "shell/ORVDocumentStorage.h"

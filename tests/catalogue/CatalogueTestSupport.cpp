@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ORVGenericMapGroup.h"
-#include "catalogue/ORVMap.h"
+#include "catalogue/model/ORVGenericMapGroup.h"
+#include "catalogue/model/ORVMap.h"
 #include "citygen/CategoryDatabaseWriter.h"
 #include "citygen/MapDatabaseWriter.h"
 #include "platform/base/Database.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVHubDatabaseAccess.h"
-#include "catalogue/ORVMapSearchIndexFactory.h"
-#include "catalogue/ORVMapsListWriter.h"
+#include "catalogue/model/ORVHubDatabaseAccess.h"
+#include "catalogue/model/ORVMapSearchIndexFactory.h"
+#include "catalogue/model/ORVMapsListWriter.h"
 #include "citygen/CityDescription.h"
 #include "support/TempDir.h"
 

@@ -8,11 +8,11 @@
 #include <unicode/locid.h>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVDownloadService.h"
-#include "catalogue/ORVDownloadServiceDelegate.h"
-#include "catalogue/ORVDownloadServiceProgressDelegate.h"
-#include "catalogue/ORVMap.h"
 #include "catalogue/ZipTestArchive.h"
+#include "catalogue/download/ORVDownloadService.h"
+#include "catalogue/download/ORVDownloadServiceDelegate.h"
+#include "catalogue/download/ORVDownloadServiceProgressDelegate.h"
+#include "catalogue/model/ORVMap.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/MapServerFixture.h"
-#include "catalogue/ORVMap.h"
+#include "catalogue/model/ORVMap.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "support/ProgramRun.h"

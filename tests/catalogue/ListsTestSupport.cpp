@@ -1,9 +1,9 @@
 #include "catalogue/ListsTestSupport.h"
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
 #include "citygen/CatalogueWriter.h"
 #include "citygen/MapDatabaseWriter.h"
 #include "citygen/StyleSheetWriter.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVActiveMapFollower.h"
+#include "catalogue/lists/ORVActiveMapFollower.h"
 #include "citygen/CatalogueDescription.h"
 #include "citygen/CityDescription.h"
 

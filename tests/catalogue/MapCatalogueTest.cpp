@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ListsTestSupport.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapCountry.h"
-#include "catalogue/ORVMapState.h"
-#include "catalogue/ORVMapType.h"
-#include "catalogue/ORVMapsList.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapState.h"
+#include "catalogue/model/ORVMapType.h"
 #include "citygen/CatalogueWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"

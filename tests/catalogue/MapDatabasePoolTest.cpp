@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ListsTestSupport.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapCountry.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
-#include "catalogue/ORVTileGeometry.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVTileGeometry.h"
 #include "citygen/StyleSheetWriter.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVMap.h"
+#include "catalogue/model/ORVMap.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"

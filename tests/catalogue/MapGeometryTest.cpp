@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVMap.h"
+#include "catalogue/model/ORVMap.h"
 #include "platform/base/Files.h"
 
 namespace cataloguetest {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVGenericMapGroup.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCountry.h"
-#include "catalogue/ORVMapLoading.h"
-#include "catalogue/ORVMapState.h"
-#include "catalogue/ORVMapType.h"
+#include "catalogue/model/ORVGenericMapGroup.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapLoading.h"
+#include "catalogue/model/ORVMapState.h"
+#include "catalogue/model/ORVMapType.h"
 
 namespace {
 

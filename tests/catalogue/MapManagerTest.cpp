@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ListsTestSupport.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapCountry.h"
-#include "catalogue/ORVMapListSearchResult.h"
-#include "catalogue/ORVMapLoading.h"
-#include "catalogue/ORVMapManager.h"
-#include "catalogue/ORVMapsList.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapListSearchResult.h"
+#include "catalogue/lists/ORVMapManager.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapLoading.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 

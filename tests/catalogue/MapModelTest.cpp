@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCountry.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"

@@ -2,16 +2,17 @@
 
 #include <filesystem>
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapServerConfiguration.h"
-#include "catalogue/ORVMapsListFileDownload.h"
 #include "catalogue/ZipTestArchive.h"
+#include "catalogue/download/ORVMapServerConfiguration.h"
+#include "catalogue/install/ORVMapsListFileDownload.h"
+#include "catalogue/model/ORVMap.h"
 #include "citygen/CatalogueWriter.h"
 #include "citygen/MapDatabaseWriter.h"
 #include "citygen/PlaceTables.h"
 #include "citygen/StyleSheetWriter.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheMapCleaner.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -125,6 +126,7 @@ void MapServerTest::SetUp() {
   openMapsList();
   useCatalogue(testCatalogue());
   setCatalogueAge(0);
+  ORVMap::setTileCacheCleaner(std::make_shared<ORVTileCacheMapCleaner>());
 }
 
 void MapServerTest::TearDown() {
@@ -132,6 +134,7 @@ void MapServerTest::TearDown() {
   while (base::RunLoop::main().pump() > 0) {
   }
   ORVTileCacheThread::resetSharedInstanceForTesting();
+  ORVMap::setTileCacheCleaner(nullptr);
   ORVMapServerConfiguration::resetForTesting();
   ListsTest::TearDown();
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueTestSupport.h"
-#include "catalogue/ORVMap.h"
+#include "catalogue/model/ORVMap.h"
 #include "citygen/CityDescription.h"
 #include "citygen/PackageWriter.h"
 #include "platform/base/Files.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVTileGeometry.h"
+#include "catalogue/model/ORVTileGeometry.h"
 
 namespace {
 

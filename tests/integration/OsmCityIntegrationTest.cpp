@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ORVMapDemo.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"

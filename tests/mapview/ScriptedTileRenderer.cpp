@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "catalogue/ORVMapCatalogue.h"
-#include "mapview/ORVMapTileDataSource.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/gfx/GraphicsContext.h"
 
 namespace tiletest {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mapview/ORVTileMapLookup.h"
-#include "mapview/ORVTileRenderer.h"
+#include "mapview/tiles/ORVTileMapLookup.h"
+#include "mapview/tiles/ORVTileRenderer.h"
 #include "renderer/renderer_tile_params.h"
 
 namespace tiletest {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ORVMap.h"
-#include "mapview/ORVOpenStreetMapProjection.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "catalogue/model/ORVMap.h"
 #include "mapview/TileTestSupport.h"
+#include "mapview/tiles/ORVOpenStreetMapProjection.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapview/ORVOpenStreetMapProjection.h"
+#include "mapview/tiles/ORVOpenStreetMapProjection.h"
 
 namespace {
 

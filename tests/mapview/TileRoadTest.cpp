@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVMapDatabasePool.h"
-#include "mapview/ORVMapTileDataSource.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "mapview/TileTestCity.h"
 #include "mapview/TileTestSupport.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Database.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"

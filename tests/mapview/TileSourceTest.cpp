@@ -11,15 +11,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "mapview/ORVMapTileDataSource.h"
-#include "mapview/ORVOpenStreetMapProjection.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/model/ORVMap.h"
 #include "mapview/ScriptedTileRenderer.h"
 #include "mapview/TileTestCity.h"
 #include "mapview/TileTestSupport.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVOpenStreetMapProjection.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"

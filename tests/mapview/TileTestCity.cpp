@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
-#include "catalogue/ORVTileGeometry.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVTileGeometry.h"
 #include "citygen/CityDescription.h"
 #include "citygen/MapDatabaseWriter.h"
 #include "citygen/OrvbinWriter.h"

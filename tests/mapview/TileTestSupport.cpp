@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/UserDefaults.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "menu/ORVAnalytics.h"
-#include "menu/ORVHubEventStore.h"
+#include "menu/analytics/ORVAnalytics.h"
+#include "menu/analytics/ORVHubEventStore.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/TestLocationProvider.h"
 #include "shell/ORVCLLocation.h"
@@ -86,6 +86,22 @@ TEST_F(AnalyticsTest, HubOnlyEventIsCountedEnrichedAndStored) {
   base::UserDefaults::standard().open(temp_.file("defaults.json"));
   EXPECT_EQ(base::UserDefaults::standard().integerForKey("tap: pin button"), 2);
   EXPECT_EQ(ORVAnalytics::incrementEventCounter("tap: pin button"), 3);
+}
+
+TEST_F(AnalyticsTest, ScreenEventsAreCountedAndCarryNoLocationOrOtherProperties) {
+  ORVScreenEventSink& sink = *ORVAnalytics::sharedInstance();
+  sink.trackScreenEvent("open_screen: Places");
+  sink.trackScreenEvent("close_screen: Places");
+  sink.trackScreenEvent("open_screen: Places");
+
+  ASSERT_EQ(store_->events.size(), 3u);
+  const nlohmann::json first = {{"Orvane location available", false},
+                                {"Orvane event count new", 1}};
+  EXPECT_EQ(store_->events[0].second, first);
+  EXPECT_EQ(store_->events[1].second["Orvane event count new"], 1)
+      << "close_screen has a counter of its own";
+  EXPECT_EQ(store_->events[2].first, "open_screen: Places");
+  EXPECT_EQ(store_->events[2].second["Orvane event count new"], 2);
 }
 
 TEST_F(AnalyticsTest, WithoutAMapANewOneIsMade) {

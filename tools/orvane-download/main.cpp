@@ -20,14 +20,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ORVDownloadController.h"
-#include "catalogue/ORVDownloadControllerDelegate.h"
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapServerConfiguration.h"
-#include "catalogue/ORVMapsList.h"
-#include "catalogue/ORVMapsListFileDownload.h"
+#include "catalogue/controller/ORVDownloadController.h"
+#include "catalogue/controller/ORVDownloadControllerDelegate.h"
+#include "catalogue/download/ORVMapServerConfiguration.h"
+#include "catalogue/install/ORVMapsListFileDownload.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/ORVTileCacheMapCleaner.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
@@ -119,6 +120,7 @@ bool openMapLists() {
   }
   ORVMapCatalogue::initDBDownload(cataloguePath);
   ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  ORVMap::setTileCacheCleaner(std::make_shared<ORVTileCacheMapCleaner>());
   return true;
 }
 

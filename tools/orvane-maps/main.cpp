@@ -25,14 +25,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ORVMap.h"
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapCountry.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapManager.h"
-#include "catalogue/ORVMapState.h"
-#include "catalogue/ORVMapType.h"
-#include "catalogue/ORVMapsList.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapManager.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapState.h"
+#include "catalogue/model/ORVMapType.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"

@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/ORVMapCatalogue.h"
-#include "catalogue/ORVMapDatabasePool.h"
-#include "catalogue/ORVMapsList.h"
-#include "mapview/ORVMapTileDataSource.h"
-#include "mapview/ORVTileCache.h"
-#include "mapview/ORVTileCacheThread.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "menu/ORVScreenAppearanceTracking.h"
+#include "shell/ui/ORVScreenAppearanceTracking.h"
 
 // A platform screen class with screen-appearance tracking: after the
 // platform's did-appear and did-disappear handling it sends the events of its

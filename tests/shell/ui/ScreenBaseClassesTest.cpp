@@ -79,40 +79,23 @@ TEST_F(ScreenTrackingTest, NamedScreenSendsOneEventPerAppearanceAndDisappearance
   auto places = std::make_shared<NamedScreen>("Places");
   auto nav = std::make_shared<ORVUINavigationController>(places);
   auto window = showInWindow(nav);
-  EXPECT_EQ(hubEvents_->takeNames(), Names{"open_screen: Places"});
+  EXPECT_EQ(screenEvents_->takeNames(), Names{"open_screen: Places"});
 
   // An unnamed screen pushed on top sends nothing of its own.
   nav->pushViewControllerAnimated(std::make_shared<NamedScreen>(std::nullopt), true);
-  EXPECT_EQ(hubEvents_->takeNames(), Names{"close_screen: Places"});
+  EXPECT_EQ(screenEvents_->takeNames(), Names{"close_screen: Places"});
   nav->popViewControllerAnimated(true);
-  EXPECT_EQ(hubEvents_->takeNames(), Names{"open_screen: Places"});
+  EXPECT_EQ(screenEvents_->takeNames(), Names{"open_screen: Places"});
 
   // A presented screen covers the list and returns to it.
   auto form = std::make_shared<NamedScreen>("Form");
   places->presentViewControllerAnimatedCompletion(form, true);
-  EXPECT_EQ(hubEvents_->takeNames(), (Names{"close_screen: Places", "open_screen: Form"}));
+  EXPECT_EQ(screenEvents_->takeNames(), (Names{"close_screen: Places", "open_screen: Form"}));
   form->dismissViewControllerAnimatedCompletion(true);
-  EXPECT_EQ(hubEvents_->takeNames(), (Names{"close_screen: Form", "open_screen: Places"}));
+  EXPECT_EQ(screenEvents_->takeNames(), (Names{"close_screen: Form", "open_screen: Places"}));
 
   window->setRootViewController(nullptr);
-  EXPECT_EQ(hubEvents_->takeNames(), Names{"close_screen: Places"});
-}
-
-TEST_F(ScreenTrackingTest, EventsAreCountedAndCarryNoLocationOrOtherProperties) {
-  auto places = std::make_shared<NamedScreen>("Places");
-  auto nav = std::make_shared<ORVUINavigationController>(places);
-  auto window = showInWindow(nav);
-  nav->pushViewControllerAnimated(std::make_shared<NamedScreen>(std::nullopt), false);
-  nav->popViewControllerAnimated(false);
-
-  ASSERT_EQ(hubEvents_->events.size(), 3u);
-  const nlohmann::json first = {{"Orvane location available", false},
-                                {"Orvane event count new", 1}};
-  EXPECT_EQ(hubEvents_->events[0].properties, first);
-  EXPECT_EQ(hubEvents_->events[1].properties["Orvane event count new"], 1)
-      << "close_screen has a counter of its own";
-  EXPECT_EQ(hubEvents_->events[2].name, "open_screen: Places");
-  EXPECT_EQ(hubEvents_->events[2].properties["Orvane event count new"], 2);
+  EXPECT_EQ(screenEvents_->takeNames(), Names{"close_screen: Places"});
 }
 
 TEST_F(ScreenTrackingTest, UnnamedScreenSendsNothing) {
@@ -122,7 +105,7 @@ TEST_F(ScreenTrackingTest, UnnamedScreenSendsNothing) {
   nav->pushViewControllerAnimated(std::make_shared<NamedScreen>(std::nullopt), false);
   nav->popViewControllerAnimated(false);
   window->setRootViewController(nullptr);
-  EXPECT_TRUE(hubEvents_->events.empty());
+  EXPECT_TRUE(screenEvents_->names.empty());
 }
 
 TEST_F(ScreenTrackingTest, TableCollectionAndOverridingScreensAreTracked) {
@@ -134,7 +117,7 @@ TEST_F(ScreenTrackingTest, TableCollectionAndOverridingScreensAreTracked) {
   nav->pushViewControllerAnimated(std::make_shared<NamedCollection>(), false);
   nav->popToRootViewControllerAnimated(false);
 
-  EXPECT_EQ(hubEvents_->takeNames(),
+  EXPECT_EQ(screenEvents_->takeNames(),
             (Names{"open_screen: Top places", "close_screen: Top places", "open_screen: Overriding",
                    "close_screen: Overriding", "open_screen: Photos", "close_screen: Photos",
                    "open_screen: Top places"}));

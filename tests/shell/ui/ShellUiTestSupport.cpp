@@ -1,6 +1,5 @@
 #include "ShellUiTestSupport.h"
 
-#include "menu/ORVAnalytics.h"
 #include "platform/base/Files.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/gfx/Font.h"
@@ -15,6 +14,7 @@
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVShellLayouts.h"
 
 namespace gfx {
@@ -34,15 +34,9 @@ void PrintTo(const Rect& r, std::ostream* os) {
 
 namespace shelluitest {
 
-std::vector<std::string> RecordingHubEventStore::names() const {
-  std::vector<std::string> out;
-  for (const auto& e : events) out.push_back(e.name);
-  return out;
-}
-
-std::vector<std::string> RecordingHubEventStore::takeNames() {
-  auto out = names();
-  events.clear();
+std::vector<std::string> RecordingScreenEventSink::takeNames() {
+  auto out = std::move(names);
+  names.clear();
   return out;
 }
 
@@ -53,9 +47,8 @@ void ShellUiTest::SetUp() {
   location_ = std::make_shared<device::TestLocationProvider>();
   configure("com.orvane.citymaps");
   ORVShellLayouts::registerLayouts();
-  ORVAnalytics::resetSharedInstanceForTesting();
-  hubEvents_ = std::make_shared<RecordingHubEventStore>();
-  ORVAnalytics::sharedInstance()->setHubEventStore(hubEvents_);
+  screenEvents_ = std::make_shared<RecordingScreenEventSink>();
+  ORVScreenAppearanceTracking::setEventSink(screenEvents_);
 }
 
 void ShellUiTest::TearDown() {
@@ -64,7 +57,7 @@ void ShellUiTest::TearDown() {
   ui::Nib::unregisterAllForTesting();
   ui::clearImageCache();
   ORVInputTextUtil::setAlertPresenter(nullptr);
-  ORVAnalytics::resetSharedInstanceForTesting();
+  ORVScreenAppearanceTracking::setEventSink(nullptr);
   ORVShellSetup::setLocationProviderForTesting(nullptr);
   ORVShellSetup::resetCachesForTesting();
   ORVApplicationBundle::resetForTesting();

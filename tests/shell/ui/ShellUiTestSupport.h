@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "menu/ORVHubEventStore.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Types.h"
 #include "shell/ui/ORVMapScreen.h"
+#include "shell/ui/ORVScreenEventSink.h"
 #include "shell/ui/ORVUIViewController.h"
 #include "support/TempDir.h"
 
@@ -33,21 +33,14 @@ void PrintTo(const Color& c, std::ostream* os);
 
 namespace shelluitest {
 
-// The Hub store of the tests: keeps the events it is given, in order.
-class RecordingHubEventStore : public ORVHubEventStore {
+// The screens' event sink of the tests: keeps the event names, in order.
+class RecordingScreenEventSink : public ORVScreenEventSink {
  public:
-  struct Event {
-    std::string name;
-    nlohmann::json properties;
-  };
-  void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
-    events.push_back({name, properties});
-  }
-  std::vector<std::string> names() const;
+  void trackScreenEvent(const std::string& eventName) override { names.push_back(eventName); }
   // Forgets the events seen so far and returns their names.
   std::vector<std::string> takeNames();
 
-  std::vector<Event> events;
+  std::vector<std::string> names;
 };
 
 // The map screen as the helpers see it.
@@ -66,7 +59,7 @@ class FakeMapScreen : public ORVUIViewController, public ORVMapScreen {
 // Info.json in a temporary directory (the multi-city edition unless a test
 // configures another), storage below it, a scripted location provider, the
 // layouts of the interface kit registered, the phone idiom at scale 2, and a
-// Hub store that records the analytics facade's events.
+// sink that records the screens' appearance events.
 class ShellUiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -84,7 +77,7 @@ class ShellUiTest : public ::testing::Test {
 
   orvtest::TempDir temp_;
   std::shared_ptr<device::TestLocationProvider> location_;
-  std::shared_ptr<RecordingHubEventStore> hubEvents_;
+  std::shared_ptr<RecordingScreenEventSink> screenEvents_;
 };
 
 // Where a test leaves images for a person to look at.

@@ -1,0 +1,218 @@
+// The tile road's speed on the generated Vienna maps at the 2x screen size
+// (512-pixel tiles):
+//  - BM_ColdCacheTile: tiles drawn by the renderer (every tile a cache miss);
+//  - BM_WarmCacheTile: tiles served from the cache (SQLite lookup on the
+//    cache's queue and PNG decoding);
+//  - BM_PlainBlobRead: the same rows read with a plain SQLite statement on the
+//    benchmark's thread, without the queue and without decoding;
+//  - BM_WarmHitToBlobReadRatio: both in turn; the counter "ratio" is the time
+//    of a warm-cache hit divided by the time of a plain read of its row.
+// items_per_second is tiles per second.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/TileTestCity.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVOpenStreetMapProjection.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Font.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The storage directory with the two generated maps installed, and a tile
+// source over them; made once, removed at exit.
+struct Road {
+  Road() {
+    base::setMinimumLogLevel(base::LogLevel::Error);
+    char pattern[] = "/tmp/orvane-tiles-bench-XXXXXX";
+    directory = mkdtemp(pattern) ? pattern : "";
+    const std::string resources = directory + "/resources";
+    base::files::createDirectories(resources);
+    base::files::writeFileAtomically(resources + "/Info.json",
+                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
+                                         "CFBundleName": "Orvane",
+                                         "CFBundleShortVersionString": "1.0"})");
+    base::RunLoop::bindMainToCurrentThread();
+    ORVLaunchOptions options;
+    options.bundleIdentifier = "com.orvane.citymaps";
+    options.storage = directory + "/storage";
+    options.resources = resources;
+    options.userDefaultsPath = directory + "/defaults.json";
+    options.scale = 2;
+    std::string error;
+    if (!ORVShellSetup::configure(options, error)) std::abort();
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    ORVShellSetup::resetCachesForTesting();
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    if (!tiletest::installMaps({tiletest::viennaWest(), tiletest::viennaEast()}).ok()) std::abort();
+    source = std::make_unique<ORVMapTileDataSource>();
+  }
+  ~Road() {
+    source.reset();
+    ORVTileCacheThread::resetSharedInstanceForTesting();
+    if (!directory.empty()) base::files::removeAll(directory);
+  }
+
+  // The tiles of zoom `zoom` that the installed maps cover, row by row.
+  std::vector<ORVTileCoord> tiles(int zoom) const {
+    const auto nw = tiletest::tileAt(tiletest::viennaWest().northWest, zoom);
+    const auto se = tiletest::tileAt(tiletest::viennaEast().southEast, zoom);
+    const ORVOpenStreetMapProjection projection;
+    std::vector<ORVTileCoord> result;
+    for (std::uint32_t y = nw.y; y <= se.y; ++y) {
+      for (std::uint32_t x = nw.x; x <= se.x; ++x) {
+        const ORVTileCoord tile{x, y, static_cast<std::int16_t>(zoom)};
+        bool cover = false;
+        std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+        const auto maps =
+            ORVMapDatabasePool::sharedInstance()->mapsForTileGoogleCoordsRectMapCoverWholeTile(
+                tile, projection.tileToRect(tile), cover);
+        if (maps && !maps->empty()) result.push_back(tile);
+      }
+    }
+    return result;
+  }
+
+  // Writes what waits for the cache thread, then forgets every cached tile.
+  void emptyCache() {
+    ORVTileCacheThread::sharedInstance()->flushPendingWork();
+    for (std::int64_t id : {tiletest::viennaWest().mapId, tiletest::viennaEast().mapId}) {
+      ORVMap map;
+      map.setMapId(id);
+      source->tilecache().cleanCacheForMap(map);
+    }
+  }
+
+  std::string directory;
+  std::unique_ptr<ORVMapTileDataSource> source;
+};
+
+Road& road() {
+  static Road r;
+  return r;
+}
+
+void BM_ColdCacheTile(benchmark::State& state) {
+  Road& r = road();
+  const auto tiles = r.tiles(static_cast<int>(state.range(0)));
+  r.emptyCache();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (next == tiles.size()) {
+      state.PauseTiming();
+      r.emptyCache();
+      next = 0;
+      state.ResumeTiming();
+    }
+    const auto result = r.source->serveTile(tiles[next++]);
+    if (result.origin != ORVMapTileDataSource::TileOrigin::Rendered) {
+      state.SkipWithError("a tile was not drawn");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["tiles"] = static_cast<double>(tiles.size());
+}
+BENCHMARK(BM_ColdCacheTile)->Arg(14)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Tiles drawn and written to the cache before the timing starts.
+std::vector<ORVTileCoord> warmTiles(Road& r, int zoom) {
+  auto tiles = r.tiles(zoom);
+  for (const auto& tile : tiles) r.source->serveTile(tile);
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  return tiles;
+}
+
+void BM_WarmCacheTile(benchmark::State& state) {
+  Road& r = road();
+  const auto tiles = warmTiles(r, static_cast<int>(state.range(0)));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const auto result = r.source->serveTile(tiles[next]);
+    next = (next + 1) % tiles.size();
+    if (result.origin != ORVMapTileDataSource::TileOrigin::Cache) {
+      state.SkipWithError("a tile did not come from the cache");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WarmCacheTile)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+std::string cachePath(Road& r, int zoom) {
+  return zoom < ORVTileCacheThread::kHighZoomStart ? r.source->tilecache().lowCachePath()
+                                                   : r.source->tilecache().highCachePath();
+}
+
+std::size_t plainRead(base::Database& db, const ORVTileCoord& tile) {
+  const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
+  base::ResultSet rows = db.query("SELECT data FROM TILES WHERE hash = ?", {hash});
+  return rows.next() ? rows.getBlob(0).value_or("").size() : 0;
+}
+
+void BM_PlainBlobRead(benchmark::State& state) {
+  Road& r = road();
+  const int zoom = static_cast<int>(state.range(0));
+  const auto tiles = warmTiles(r, zoom);
+  base::Database db;
+  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (plainRead(db, tiles[next]) == 0) {
+      state.SkipWithError("a row is missing");
+      break;
+    }
+    next = (next + 1) % tiles.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainBlobRead)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_WarmHitToBlobReadRatio(benchmark::State& state) {
+  Road& r = road();
+  const int zoom = static_cast<int>(state.range(0));
+  const auto tiles = warmTiles(r, zoom);
+  base::Database db;
+  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
+  Clock::duration hits{};
+  Clock::duration reads{};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const ORVTileCoord& tile = tiles[next];
+    next = (next + 1) % tiles.size();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(r.source->serveTile(tile));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(plainRead(db, tile));
+    const auto end = Clock::now();
+    hits += middle - start;
+    reads += end - middle;
+  }
+  state.counters["ratio"] =
+      reads.count() > 0 ? static_cast<double>(hits.count()) / static_cast<double>(reads.count())
+                        : 0;
+}
+BENCHMARK(BM_WarmHitToBlobReadRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

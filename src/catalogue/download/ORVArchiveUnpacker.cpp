@@ -1,0 +1,257 @@
+#include "catalogue/download/ORVArchiveUnpacker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+
+#include "catalogue/download/ORVArchiveUnpackerDelegate.h"
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "shell/ORVDocumentStorage.h"
+
+namespace {
+
+constexpr const char* kLog = "unzip";
+constexpr std::size_t kChunkSize = 4096;
+constexpr unsigned long kMadeOnUnix = 3;
+
+unzFile handle(void* archive) {
+  return static_cast<unzFile>(archive);
+}
+
+bool isSymbolicLink(const unz_file_info64& info) {
+  bool madeOnUnix = (info.version >> 8) == kMadeOnUnix;
+  return madeOnUnix && ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
+}
+
+std::string parentOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+// Whether the archive ends with a whole end-of-central-directory record. minizip
+// reads the fields of a cut-off record as zeros, which would make a truncated
+// archive look like a valid empty one.
+bool hasCompleteEndRecord(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!in || std::fseek(in.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(in.get());
+  constexpr long kRecord = 22;
+  constexpr long kMaxComment = 0xFFFF;
+  if (size < kRecord) return false;
+  const long tailSize = std::min(size, kRecord + kMaxComment);
+  std::vector<unsigned char> tail(static_cast<std::size_t>(tailSize));
+  if (std::fseek(in.get(), size - tailSize, SEEK_SET) != 0 ||
+      std::fread(tail.data(), 1, tail.size(), in.get()) != tail.size()) {
+    return false;
+  }
+  for (long i = tailSize - kRecord; i >= 0; --i) {
+    const unsigned char* p = tail.data() + i;
+    if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
+      const long commentLength = p[20] | (p[21] << 8);
+      return i + kRecord + commentLength == tailSize;
+    }
+  }
+  return false;
+}
+
+// Moves the unpacked tree `from` into `to`, merging with what is there.
+bool moveIntoPlace(const std::string& from, const std::string& to, bool overwrite) {
+  for (const std::string& name : base::files::listDirectory(from)) {
+    const std::string source = base::files::join(from, name);
+    const std::string target = base::files::join(to, name);
+    const bool targetExists = base::files::exists(target);
+    if (base::files::isDirectory(source)) {
+      if (targetExists && !base::files::isDirectory(target)) {
+        if (!overwrite) continue;
+        if (!base::files::removeAll(target)) return false;
+      }
+      if (!base::files::exists(target)) {
+        if (!base::files::rename(source, target)) return false;
+      } else if (!moveIntoPlace(source, target, overwrite)) {
+        return false;
+      }
+      continue;
+    }
+    if (targetExists) {
+      if (!overwrite) continue;
+      if (base::files::isDirectory(target) && !base::files::removeAll(target)) return false;
+    }
+    if (!base::files::rename(source, target)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ORVArchiveUnpacker::ORVArchiveUnpacker() = default;
+
+ORVArchiveUnpacker::~ORVArchiveUnpacker() {
+  if (archive_) unzClose(handle(archive_));
+}
+
+std::optional<std::string> ORVArchiveUnpacker::safeEntryPath(std::string_view name,
+                                                             bool& isDirectory) {
+  std::string text(name);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  isDirectory = !text.empty() && text.back() == '/';
+  if (text.empty() || text.front() == '/') return std::nullopt;
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view part(text.data() + start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+bool ORVArchiveUnpacker::unzipOpenFile(const std::string& path) {
+  if (archive_) unzipCloseFile();
+  if (!hasCompleteEndRecord(path)) {
+    base::logError(kLog) << "the archive " << path << " is damaged or cut off";
+    return false;
+  }
+  unzFile archive = unzOpen64(path.c_str());
+  if (!archive) {
+    base::logError(kLog) << "cannot open the archive " << path;
+    return false;
+  }
+  unz_global_info64 info{};
+  if (unzGetGlobalInfo64(archive, &info) != UNZ_OK) {
+    base::logError(kLog) << "cannot read the directory of the archive " << path;
+    unzClose(archive);
+    return false;
+  }
+  archive_ = archive;
+  archivePath_ = path;
+  total_ = info.number_entry;
+  return true;
+}
+
+bool ORVArchiveUnpacker::unzipCloseFile() {
+  if (!archive_) return false;
+  int rc = unzClose(handle(archive_));
+  archive_ = nullptr;
+  if (rc != UNZ_OK) base::logError(kLog) << "cannot close the archive " << archivePath_;
+  return rc == UNZ_OK;
+}
+
+bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& directory,
+                                                            bool overwrite, bool skipBackupFlag) {
+  if (!archive_) return false;
+  if (!base::files::createDirectories(directory)) {
+    base::logError(kLog) << "cannot create " << directory;
+    return false;
+  }
+  const std::string staging = base::files::join(directory, ".unpacking-" + base::makeUuid());
+  if (!base::files::createDirectories(staging)) {
+    base::logError(kLog) << "cannot create " << staging;
+    return false;
+  }
+  bool ok = unpackInto(staging, skipBackupFlag) && !isCancelled();
+  if (ok) {
+    if (willMoveIntoPlace_) willMoveIntoPlace_();
+    ok = !isCancelled() && moveIntoPlace(staging, directory, overwrite);
+    if (!ok && !isCancelled()) {
+      base::logError(kLog) << "cannot move the unpacked files into " << directory;
+    }
+  }
+  base::files::removeAll(staging);
+  return ok;
+}
+
+bool ORVArchiveUnpacker::unpackInto(const std::string& staging, bool skipBackupFlag) {
+  unzFile archive = handle(archive_);
+  std::uint64_t completed = 0;
+  int rc = unzGoToFirstFile(archive);
+  if (total_ == 0) return true;
+  std::vector<char> nameBuffer(0x10000 + 1);
+  while (true) {
+    unz_file_info64 info{};
+    if (rc != UNZ_OK ||
+        unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr,
+                                0, nullptr, 0) != UNZ_OK) {
+      base::logError(kLog) << "cannot read entry " << completed + 1 << " of " << archivePath_;
+      return false;
+    }
+    std::string name(nameBuffer.data(),
+                     std::min<std::size_t>(info.size_filename, std::strlen(nameBuffer.data())));
+    bool isDirectory = false;
+    std::optional<std::string> relative = safeEntryPath(name, isDirectory);
+    if (!relative || isSymbolicLink(info)) {
+      base::logError(kLog) << "refusing the entry \"" << name << "\" of " << archivePath_
+                           << (relative ? ": a link" : ": it leaves the target directory");
+      return false;
+    }
+    const std::string path = base::files::join(staging, *relative);
+    if (isDirectory) {
+      if (!base::files::createDirectories(path)) return false;
+    } else {
+      if (!base::files::createDirectories(parentOf(path)) || !writeCurrentEntry(path)) {
+        return false;
+      }
+      if (skipBackupFlag) ORVDocumentStorage::addSkipBackupAttributeToFile(path);
+    }
+    ++completed;
+    if (delegate_) delegate_->unzipProgressWithCompletedIndexTotalFiles(completed, total_);
+    if (isCancelled()) return false;
+    rc = unzGoToNextFile(archive);
+    if (rc == UNZ_END_OF_LIST_OF_FILE) return true;
+  }
+}
+
+bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path) {
+  unzFile archive = handle(archive_);
+  if (unzOpenCurrentFile(archive) != UNZ_OK) {
+    base::logError(kLog) << "cannot open the entry for " << path;
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
+  bool ok = out != nullptr;
+  if (!ok) base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+  char buffer[kChunkSize];
+  while (ok) {
+    if (isCancelled()) {
+      ok = false;
+      break;
+    }
+    int n = unzReadCurrentFile(archive, buffer, sizeof buffer);
+    if (n < 0) {
+      base::logError(kLog) << "damaged data for " << path << " in " << archivePath_;
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) !=
+               static_cast<std::size_t>(n)) {
+      base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+      ok = false;
+    }
+  }
+  // Closing checks the entry's checksum once it was read to the end.
+  int closed = unzCloseCurrentFile(archive);
+  if (ok && closed != UNZ_OK) {
+    base::logError(kLog) << "checksum error for " << path << " in " << archivePath_;
+    ok = false;
+  }
+  if (out && std::fclose(out.release()) != 0 && ok) {
+    base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "catalogue/download/ORVArchiveUnpackerDelegate.h"
+
+namespace net {
+class DownloadTask;
+class HttpClient;
+struct DownloadProgress;
+struct HttpError;
+}  // namespace net
+class ORVArchiveUnpacker;
+class ORVDownloadServiceDelegate;
+class ORVDownloadServiceProgressDelegate;
+
+// Fetches one file from the map file server into the temporary directory and
+// installs it. The transfer keeps its data in "<tmp>/resume/<name>" until it
+// is complete, so that the next download of the same name (from the same
+// address, of the same server file) continues it. Then, on a background queue
+// of high priority:
+//  - "<name>.zip" is unpacked (ORVArchiveUnpacker, entries checked and staged)
+//    into the article directory when the name begins with "wikipedia", else
+//    into the maps directory, and the archive is deleted;
+//  - "<name>.gz" is decompressed and the result moved into the maps directory;
+//  - any other file is moved into the maps directory.
+// The delegate hears cleanupOldResources() once the new file is complete,
+// before it is put in place, and then the outcome.
+//
+// The file name is the last path component of the address. Only names of
+// letters, digits, "_", "-" and "." are downloaded, with the extension "zip",
+// or a city-package extension (".orvdb", ".orvbin", ".orvdbAddon", ".idx",
+// ".bidx") optionally followed by ".gz"; "hub.*" is refused (the user-content
+// index lives in the same directory). Any other name fails with code 0.
+//
+// Must be held by std::shared_ptr. One download at a time per instance.
+// downloadFromURL() and cancelDownload() may be called from any thread; the
+// delegates are called on the main thread, except cleanupOldResources().
+class ORVDownloadService : public ORVArchiveUnpackerDelegate,
+                           public std::enable_shared_from_this<ORVDownloadService> {
+ public:
+  static constexpr double kTimeoutSeconds = 180.0;
+  static constexpr const char* kResumeDirectoryName = "resume";
+
+  // `client` nothing: the process's shared HTTP client.
+  explicit ORVDownloadService(std::shared_ptr<net::HttpClient> client = nullptr);
+  ~ORVDownloadService() override;
+  ORVDownloadService(const ORVDownloadService&) = delete;
+  ORVDownloadService& operator=(const ORVDownloadService&) = delete;
+
+  // "<temporary directory>/<fileName>": where a complete transfer lands.
+  static std::string getFileTempPath(const std::string& fileName);
+  // "<temporary directory>/resume/<fileName>": partial data of an unfinished
+  // transfer. Creates the "resume" directory when missing.
+  static std::string getFileResumePath(const std::string& fileName);
+
+  // Starts the download and returns at once.
+  void downloadFromURL(const std::string& url);
+  // Stops the transfer, or the unpacking of an archive under way; nothing is
+  // reported for what was stopped. Partial data of the transfer stays.
+  void cancelDownload();
+  // Installs the file at the destination path (called when the transfer ends).
+  void unpackDownloadAsync();
+  void unzipProgressWithCompletedIndexTotalFiles(std::uint64_t completed,
+                                                 std::uint64_t total) override;
+
+  // The HTTP client's reports (main thread).
+  void requestDidReceiveBytes(const net::DownloadProgress& progress);
+  void requestFinished();
+  void requestFailed(const net::HttpError& error);
+
+  std::shared_ptr<ORVDownloadServiceDelegate> delegate() const;
+  void setDelegate(std::weak_ptr<ORVDownloadServiceDelegate> delegate);
+  std::shared_ptr<ORVDownloadServiceProgressDelegate> progressDelegate() const;
+  void setProgressDelegate(std::weak_ptr<ORVDownloadServiceProgressDelegate> delegate);
+  bool isUnpackingDownload() const;
+  void setIsUnpackingDownload(bool unpacking);
+  std::shared_ptr<net::DownloadTask> urlConnection() const;
+  void setUrlConnection(std::shared_ptr<net::DownloadTask> connection);
+  std::shared_ptr<ORVArchiveUnpacker> unZipper() const;
+  void setUnZipper(std::shared_ptr<ORVArchiveUnpacker> unZipper);
+  std::optional<std::string> downloadTempFileName() const;
+  // Seconds since the reference date.
+  double downloadStartTime() const;
+
+  // --- Texts ------------------------------------------------------------------
+
+  // Whether a file of this name may be downloaded (see above).
+  static bool isAcceptableDownloadFileName(const std::string& name);
+  // "h:mm:ss" from one hour on, else "mm:ss" (3725 -> "1:02:05", 65 -> "01:05").
+  static std::string remainingTimeText(std::uint64_t seconds);
+  // Megabytes with one decimal in the number style of `locale` (an ICU locale
+  // name; nothing: the process's default locale): 12.34 -> "12.3" or "12,3".
+  static std::string megabytesText(double megabytes, const char* locale = nullptr);
+  // The progress line of a transfer: "<done>MB of <total>MB - remaining <time>"
+  // (localised), or the starting text "starting download ..." until bytes and
+  // the length are known. `elapsed` counts from the start of this transfer.
+  static std::string progressText(const net::DownloadProgress& progress, double elapsed);
+  // The transferred fraction, or nothing while the length is unknown.
+  static std::optional<double> progressFraction(const net::DownloadProgress& progress);
+
+ private:
+  enum class Installation { Installed, Failed, Cancelled };
+  void install(const std::string& fileName);
+  bool installZip(const std::string& fileName);
+  bool installGzip(const std::string& fileName);
+  bool installPlain(const std::string& fileName);
+  // Queues the outcome to the main run loop; isUnpackingDownload is cleared first.
+  void finishInstallation(Installation result);
+  // Queues downloadFailed(code) for the download of `generation`.
+  void reportTransferFailure(std::int32_t code, std::uint64_t generation);
+  bool installationCancelled() const;
+  bool isCurrent(std::uint64_t generation) const;
+  void hideActivityIndicator();
+
+  const std::shared_ptr<net::HttpClient> client_;
+
+  mutable std::mutex stateMutex_;
+  std::weak_ptr<ORVDownloadServiceDelegate> delegate_;                  // guarded by stateMutex_
+  std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_;  // guarded by stateMutex_
+  std::shared_ptr<net::DownloadTask> urlConnection_;                    // guarded by stateMutex_
+  std::optional<std::string> downloadTempFileName_;                     // guarded by stateMutex_
+  double downloadStartTime_ = 0;                                        // guarded by stateMutex_
+  bool isUnpackingDownload_ = false;                                    // guarded by stateMutex_
+  // A cancellation that arrived while installing, even before the unpacker existed.
+  bool installationCancelled_ = false;            // guarded by stateMutex_
+  std::shared_ptr<ORVArchiveUnpacker> unZipper_;  // guarded by stateMutex_
+  // Counts downloads and cancellations; reports of an older one are dropped.
+  std::uint64_t generation_ = 0;  // guarded by stateMutex_
+  bool activityShown_ = false;    // guarded by stateMutex_
+};

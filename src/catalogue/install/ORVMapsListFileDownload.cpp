@@ -1,0 +1,102 @@
+#include "catalogue/install/ORVMapsListFileDownload.h"
+
+#include <mutex>
+
+#include "catalogue/download/ORVDownloadService.h"
+#include "catalogue/download/ORVMapServerConfiguration.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/model/ORVMap.h"
+#include "platform/base/Database.h"
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkActivityIndicator.h"
+#include "shell/ORVAppConfigurationFactory.h"
+#include "shell/ORVDocumentStorage.h"
+
+namespace {
+
+constexpr const char* kLog = "download";
+// A catalogue is a few megabytes; this only bounds what a broken server can send.
+constexpr std::uint64_t kMaximumCatalogueBytes = 256u * 1024u * 1024u;
+constexpr double kTimeoutSeconds = 60.0;
+
+// Whether the file opens as SQLite and lists at least one map.
+bool isUsableCatalogue(const std::string& path) {
+  base::Database db;
+  if (!db.open(path, base::OpenMode::ReadOnly)) return false;
+  const auto count = db.queryInt64("select count(*) as MAP_COUNT from MAPS");
+  return count && *count > 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ORVMapsListFileDownload::fileURL() {
+  const auto base = ORVMapServerConfiguration::indexedMapBaseURL();
+  if (!base) return std::nullopt;
+  return *base + "/v6/" + ORVAppConfigurationFactory::mapListDownloadFile();
+}
+
+bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::HttpClient>& client) {
+  const auto url = fileURL();
+  if (!url) {
+    base::logError(kLog) << "no indexed-map base address is configured; the maps list file "
+                            "cannot be downloaded";
+    return false;
+  }
+  const auto http = client ? client : net::sharedHttpClient();
+  net::NetworkActivityIndicator::show();
+  net::HttpRequest request = net::HttpRequest::get(*url, kTimeoutSeconds);
+  request.maxBodyBytes = kMaximumCatalogueBytes;
+  const net::HttpResponse response = http->send(request);
+  net::NetworkActivityIndicator::hide();
+  if (!response.ok() || response.body.empty()) {
+    base::logError(kLog) << "cannot download the maps list file " << net::redactUrl(*url) << ": "
+                         << (response.error ? response.error->message
+                                            : "HTTP status " + std::to_string(response.status));
+    return false;
+  }
+
+  const std::string name = ORVAppConfigurationFactory::mapListDownloadFile();
+  const std::string temporary = ORVDownloadService::getFileTempPath(name);
+  if (!base::files::writeFileAtomically(temporary, response.body)) {
+    base::logError(kLog) << "cannot write the maps list file to " << temporary;
+    return false;
+  }
+  const bool usable = isUsableCatalogue(temporary);
+  base::files::removeAll(temporary);
+  if (!usable) {
+    base::logError(kLog) << "the downloaded maps list file is damaged or lists no maps; the "
+                            "installed one stays";
+    return false;
+  }
+
+  // The data is still in memory: it is written next to the catalogue and
+  // renamed over it, so that no reader ever finds the file missing or half
+  // written, and the connection is closed meanwhile so that its next use
+  // opens the new file.
+  const std::string installed = base::files::join(ORVMap::mapsDirectoryPath(), name);
+  {
+    std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+    ORVMapCatalogue::closeDBDownload();
+    if (!base::files::writeFileAtomically(installed, response.body)) {
+      base::logError(kLog) << "cannot replace the maps list file " << installed;
+      return false;
+    }
+  }
+  ORVDocumentStorage::addSkipBackupAttributeToFile(installed);
+  base::UserDefaults::standard().setDouble(kLastDownloadKey,
+                                           base::dates::toReferenceDate(base::dates::now()));
+  base::logInfo(kLog) << "the maps list file is up to date";
+  return true;
+}
+
+double ORVMapsListFileDownload::lastDownloadDate() {
+  return base::UserDefaults::standard().doubleForKey(kLastDownloadKey);
+}
+
+bool ORVMapsListFileDownload::isOutdated() {
+  return base::dates::toReferenceDate(base::dates::now()) - lastDownloadDate() > kMaximumAge;
+}

@@ -1,0 +1,452 @@
+#include "catalogue/lists/ORVMapsList.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapsListWriter.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVAppType.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVGuideConfigurationFactory.h"
+
+namespace {
+
+constexpr const char* kLogComponent = "mapslist";
+
+constexpr const char* kCreateStatement =
+    "CREATE TABLE IF NOT EXISTS MAPS (MAP_ID INTEGER PRIMARY KEY  NOT NULL, MAP_NAME VARCHAR NOT "
+    "NULL, FILE_NAME VARCHAR NOT NULL, DOWNLOAD_DATE DATETIME, VERSION INTEGER NOT NULL, ACTIVE "
+    "INTEGER NOT NULL DEFAULT 0, LAST_LATITUDE DOUBLE, LAST_LONGITUDE DOUBLE, LAST_ZOOM DOUBLE, "
+    "COUNTRY VARCHAR, STATE VARCHAR, COUNTRY_NAME_LOCALIZED VARCHAR, STATE_NAME_LOCALIZED "
+    "VARCHAR, MAP_NAME_LOCALIZED VARCHAR, COORD1_LATITUDE DOUBLE, COORD1_LONGITUDE DOUBLE, "
+    "COORD2_LATITUDE DOUBLE, COORD2_LONGITUDE DOUBLE, MIN_ZOOM DOUBLE, MAX_ZOOM DOUBLE, "
+    "IS_WIKIPEDIA_DOWNLOADED INTEGER, MAP_DATA_DATE DATETIME, LAST_SYNC_DATE DATETIME)";
+
+// A migration: when the probed column is missing, these statements run in order.
+struct Migration {
+  const char* probedColumn;
+  std::vector<const char*> statements;
+};
+
+const std::vector<Migration>& localisedNamesAndBounds() {
+  static const std::vector<Migration> steps = {
+      {"COUNTRY_NAME_LOCALIZED",
+       {"ALTER TABLE main.MAPS ADD COLUMN COUNTRY_NAME_LOCALIZED VARCHAR;",
+        "ALTER TABLE main.MAPS ADD COLUMN STATE_NAME_LOCALIZED VARCHAR;",
+        "ALTER TABLE main.MAPS ADD COLUMN MAP_NAME_LOCALIZED VARCHAR;",
+        "ALTER TABLE main.MAPS ADD COLUMN COORD1_LATITUDE DOUBLE;",
+        "ALTER TABLE main.MAPS ADD COLUMN COORD1_LONGITUDE DOUBLE;",
+        "ALTER TABLE main.MAPS ADD COLUMN COORD2_LATITUDE DOUBLE;",
+        "ALTER TABLE main.MAPS ADD COLUMN COORD2_LONGITUDE DOUBLE;",
+        "ALTER TABLE main.MAPS ADD COLUMN MIN_ZOOM DOUBLE;",
+        "ALTER TABLE main.MAPS ADD COLUMN MAX_ZOOM DOUBLE;"}},
+      {"IS_WIKIPEDIA_DOWNLOADED",
+       {"ALTER TABLE main.MAPS ADD COLUMN IS_WIKIPEDIA_DOWNLOADED INTEGER;",
+        "ALTER TABLE main.MAPS ADD COLUMN MAP_DATA_DATE DATETIME;"}}};
+  return steps;
+}
+
+const std::vector<Migration>& syncDateAndStyleSheet() {
+  static const std::vector<Migration> steps = {
+      {"LAST_SYNC_DATE", {"ALTER TABLE main.MAPS ADD COLUMN LAST_SYNC_DATE DATETIME;"}},
+      {"STYLESHEET_NAME", {"ALTER TABLE main.MAPS ADD COLUMN STYLESHEET_NAME TEXT;"}},
+      {"STYLESHEET_CREATED_AT",
+       {"ALTER TABLE main.MAPS ADD COLUMN STYLESHEET_CREATED_AT INTEGER;"}}};
+  return steps;
+}
+
+void migrate(base::Database& db, const std::vector<Migration>& steps) {
+  for (const Migration& step : steps) {
+    if (db.columnExists("MAPS", step.probedColumn)) continue;
+    for (const char* statement : step.statements) db.execute(statement);
+  }
+}
+
+// The shared connection; the slot and every statement on the connection are
+// guarded by listMutex().
+std::recursive_mutex& listMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<base::Database>& sharedConnection() {
+  static std::shared_ptr<base::Database> db;
+  return db;
+}
+
+constexpr int kSqliteBusy = 5;
+
+// Opens, creates or migrates the list. `busyTimeoutMs` limits how long each
+// statement, the migrations included, waits for a locked file.
+std::unique_ptr<base::Database> openMapsList(const std::string& path,
+                                             std::optional<int> busyTimeoutMs);
+
+// A connection of its own on the pool's path, opened with the migrations.
+std::unique_ptr<base::Database> shortLivedConnection(
+    std::optional<int> busyTimeoutMs = std::nullopt) {
+  const auto path = ORVMapDatabasePool::sharedInstance()->mapsFileDBPath();
+  if (!path) {
+    base::logError(kLogComponent) << "the installed-map pool has no maps list path";
+    return nullptr;
+  }
+  return openMapsList(*path, busyTimeoutMs);
+}
+
+bool present(const std::optional<std::string>& text) {
+  return text && !text->empty();
+}
+
+class MapsListWriter : public ORVMapsListWriter {
+ public:
+  void saveBoundingCoordinates(const ORVMap& map) override {
+    ORVMapsList::saveBoundingCoordinates(map);
+  }
+  void saveLastSyncDate(const ORVMap& map, std::optional<double> date) override {
+    ORVMapsList::saveLastHubSyncDate(map, date);
+  }
+};
+
+struct Bounds {
+  double lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0, minZoom = 0, maxZoom = 0;
+};
+
+Bounds boundsOf(const base::ResultSet& row) {
+  return {row.doubleValue("COORD1_LATITUDE"), row.doubleValue("COORD1_LONGITUDE"),
+          row.doubleValue("COORD2_LATITUDE"), row.doubleValue("COORD2_LONGITUDE"),
+          row.doubleValue("MIN_ZOOM"),        row.doubleValue("MAX_ZOOM")};
+}
+
+void setBounds(ORVMap& map, const Bounds& b) {
+  map.setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(
+      b.lat1, b.lon1, b.lat2, b.lon2, b.minZoom, b.maxZoom);
+}
+
+std::unique_ptr<base::Database> openMapsList(const std::string& path,
+                                             std::optional<int> busyTimeoutMs) {
+  const bool existed = base::files::exists(path);
+  auto db = std::make_unique<base::Database>();
+  if (!db->open(path, base::OpenMode::ReadWriteCreate)) return nullptr;
+  if (busyTimeoutMs) db->setBusyTimeout(*busyTimeoutMs);
+  db->execute("PRAGMA cache_size = 50;");
+  if (!db->execute(kCreateStatement)) {
+    if (db->lastErrorCode() == kSqliteBusy) {
+      base::logWarning(kLogComponent) << "the maps list " << path << " is locked";
+    } else {
+      // Not a database (or a damaged one): leave the file as it is for a repair.
+      base::logError(kLogComponent)
+          << "the maps list " << path << " cannot be used: " << db->lastErrorMessage();
+    }
+    return nullptr;
+  }
+  if (!existed) {
+    db->execute("ALTER TABLE main.MAPS ADD COLUMN STYLESHEET_NAME TEXT;");
+    db->execute("ALTER TABLE main.MAPS ADD COLUMN STYLESHEET_CREATED_AT INTEGER;");
+    ORVDocumentStorage::addSkipBackupAttributeToFile(path);
+    return db;
+  }
+  migrate(*db, localisedNamesAndBounds());
+  auto& defaults = base::UserDefaults::standard();
+  if (!defaults.boolForKey(ORVMapsList::kCornersEmptiedKey)) {
+    // Corners stored by older versions were wrong; every map brings its bounds
+    // in again from its own database on first use.
+    if (db->update("update MAPS set COORD1_LATITUDE = null, COORD1_LONGITUDE = null, "
+                   "COORD2_LATITUDE = null, COORD2_LONGITUDE = null;")) {
+      defaults.setBool(ORVMapsList::kCornersEmptiedKey, true);
+    } else {
+      base::logError(kLogComponent) << "UUPS: the stored corners could not be emptied; "
+                                       "trying again at the next open";
+    }
+  }
+  migrate(*db, syncDateAndStyleSheet());
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<base::Database> ORVMapsList::getMapsListLocalDBWithPath(const std::string& path) {
+  return openMapsList(path, std::nullopt);
+}
+
+bool ORVMapsList::initDB(const std::string& path) {
+  {
+    std::lock_guard lock(listMutex());
+    auto& shared = sharedConnection();
+    if (shared && shared->isOpen()) return true;
+    auto db = getMapsListLocalDBWithPath(path);
+    if (!db) {
+      base::logError(kLogComponent) << "cannot open the maps list " << path;
+      return false;
+    }
+    shared = std::move(db);
+  }
+  ORVMap::setMapsListWriter(std::make_shared<MapsListWriter>());
+  return true;
+}
+
+void ORVMapsList::resetForTesting() {
+  ORVMap::setMapsListWriter(nullptr);
+  std::lock_guard lock(listMutex());
+  sharedConnection().reset();
+}
+
+std::shared_ptr<ORVMap> ORVMapsList::recordFromRow(const base::ResultSet& row, RowReader reader) {
+  auto map = std::make_shared<ORVMap>();
+  map->setMapId(row.int64Value("MAP_ID"));
+  map->setName(row.getText("MAP_NAME"));
+  map->setName_localized(row.getText("MAP_NAME_LOCALIZED"));
+  map->setCountry(row.getText("COUNTRY"));
+  map->setState(row.getText("STATE"));
+  map->setCountryNameLocalized(row.getText("COUNTRY_NAME_LOCALIZED"));
+  map->setStateNameLocalized(row.getText("STATE_NAME_LOCALIZED"));
+  map->setFileName(row.getText("FILE_NAME"));
+  map->setVersion(row.int64Value("VERSION"));
+  if (reader != RowReader::PoolLoad) {
+    map->setDownloadDate(row.getDouble("DOWNLOAD_DATE"));
+    map->setActive(row.int64Value("ACTIVE"));
+    map->setLastLatitude(row.doubleValue("LAST_LATITUDE"));
+    map->setLastLongitude(row.doubleValue("LAST_LONGITUDE"));
+    map->setLastZoom(static_cast<float>(row.doubleValue("LAST_ZOOM")));
+  }
+  map->setIsWikipediaDownloaded(row.int64Value("IS_WIKIPEDIA_DOWNLOADED") != 0);
+  map->setCreationDate(row.getDouble("MAP_DATA_DATE"));
+  // A record without a date keeps the first one in memory only.
+  map->setLastHubSyncDate(row.getDouble("LAST_SYNC_DATE"));
+
+  auto stylesheet = row.getText("STYLESHEET_NAME");
+  if (!present(stylesheet)) stylesheet.reset();
+  map->setOrvaneStylesheet(stylesheet);
+  std::int64_t timeStamp = row.int64Value("STYLESHEET_CREATED_AT");
+  if (timeStamp == 0 && map->orvaneStylesheet() == "orvane") {
+    timeStamp = ORVMap::kOrvaneDefaultStylesheetTimeStamp;
+  }
+  map->setOrvaneStylesheetTimeStamp(timeStamp);
+
+  if (reader != RowReader::ActiveMap) setBounds(*map, boundsOf(row));
+  if (reader == RowReader::LocalMapsDictionary) {
+    map->changeDownloadFileNameToLocalDB();
+    map->setAlreadyDownloaded(true);
+    if (!present(map->name_localized())) map->setName_localized(map->name());
+    if (!present(map->countryNameLocalized())) map->setCountryNameLocalized(map->country());
+    if (map->state() && !present(map->stateNameLocalized())) {
+      map->setStateNameLocalized(map->state());
+    }
+  }
+  return map;
+}
+
+std::shared_ptr<ORVMap> ORVMapsList::getActiveMap() {
+  auto db = shortLivedConnection();
+  if (!db) return nullptr;
+  std::shared_ptr<ORVMap> map;
+  Bounds bounds;
+  {
+    auto rows = ORVAppType::isGuideApp() ? db->query("SELECT * FROM MAPS WHERE map_id = ?",
+                                                     {ORVGuideConfigurationFactory::mapID()})
+                                         : db->query("SELECT * FROM MAPS WHERE ACTIVE = 1");
+    if (rows.next()) {
+      map = recordFromRow(rows, RowReader::ActiveMap);
+      bounds = boundsOf(rows);
+    }
+  }
+  db->close();
+  if (!map) return nullptr;
+  // A map whose style sheet is missing, or of a version searched by SQL, is
+  // not restored.
+  if (!map->existStyleSheetLocally() || !map->supportsQuarrix()) return nullptr;
+  setBounds(*map, bounds);
+  if (!present(map->country())) ORVMapCatalogue::updateCountry(*map);
+  map->hasStation();
+  return map;
+}
+
+ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
+  std::vector<std::shared_ptr<ORVMap>> records;
+  {
+    std::lock_guard lock(listMutex());
+    const auto& db = sharedConnection();
+    if (!db) return {};
+    auto rows = db->query("SELECT * FROM MAPS");
+    while (rows.next()) records.push_back(recordFromRow(rows, RowReader::LocalMapsDictionary));
+  }
+  records = ORVMapSections::sorted(std::move(records));
+  for (const auto& record : records) {
+    if (!present(record->country())) ORVMapCatalogue::updateCountry(*record);
+  }
+  return ORVMapSections::grouped(records);
+}
+
+bool ORVMapsList::resetActive() {
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  return db && db->update("update MAPS SET ACTIVE=0");
+}
+
+bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
+  ORVMapDatabasePool::sharedInstance()->removeMapWithID(mapId);
+  bool hasRow = false;
+  std::optional<std::string> fileName;
+  {
+    std::lock_guard lock(listMutex());
+    const auto& db = sharedConnection();
+    if (!db) return false;
+    auto rows = db->query("select file_name from MAPS where map_id = ?", {mapId});
+    if (rows.next()) {
+      hasRow = true;
+      fileName = rows.getText("file_name");
+    }
+  }
+  if (hasRow) {
+    if (present(fileName)) ORVMap::removeAllMapFilesWithAllExtensionWithName(*fileName);
+    ORVMap::removeAllWikiPlusFiles(mapId);
+  }
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  return db && db->update("delete from MAPS where map_id = ?", {mapId});
+}
+
+void ORVMapsList::updateLocalMapsToLanguage() {
+  const std::string language = ORVMapCatalogue::sqlLanguage();
+  auto& defaults = base::UserDefaults::standard();
+  if (defaults.stringForKey(kLanguageKey) == language) return;
+  const auto cataloguePath = ORVMapCatalogue::catalogueFilePath();
+  // ATTACH would create an empty file in place of a missing catalogue.
+  if (!cataloguePath || !base::files::exists(*cataloguePath)) {
+    base::logError(kLogComponent) << "no catalogue to refresh the localised map names from";
+    return;
+  }
+  const std::string update = ORVMapCatalogue::withLanguage(
+      "UPDATE main.MAPS SET COUNTRY_NAME_LOCALIZED = (select c.name_%@ from "
+      "attacheddb1.countries c where  c.country_id = main.MAPS.country), STATE_NAME_LOCALIZED "
+      "= (select ifnull(s.name_%@, s.name_en) from attacheddb1.states s where  s.name_en = "
+      "main.MAPS.state or s.state_id = main.MAPS.state), MAP_NAME_LOCALIZED = (select "
+      "ifnull(m.name_%@, m.name_en) || ifnull(k.name_%@_singular,'') from attacheddb1.maps m "
+      "inner join attacheddb1.categories k on m.category_id = k.category_id where  m.map_id = "
+      "main.MAPS.map_id); ",
+      language);
+
+  bool updated = false;
+  {
+    std::lock_guard lock(listMutex());
+    const auto& db = sharedConnection();
+    if (!db) return;
+    if (!db->update("ATTACH DATABASE ? AS attacheddb1", {*cataloguePath})) return;
+    updated = db->execute(update);
+    // Detached whatever happened, so the next refresh can attach again.
+    if (!db->update("DETACH DATABASE attacheddb1")) {
+      base::logError(kLogComponent) << "could not detach the catalogue from the maps list";
+    }
+  }
+  if (updated) {
+    defaults.setString(kLanguageKey, language);
+  } else {
+    base::logError(kLogComponent) << "the localised map names were not refreshed to \"" << language
+                                  << "\"; trying again at the next start";
+  }
+}
+
+bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
+  // Centre, style sheet and bounds come from the map database now installed.
+  map.setDidReadCoordinatesFromDB(false);
+  map.setDidReadAdditionalPropertiesFromMapDB(false);
+  map.readAdditionalPropertiesFromMapDB();
+  bool inserted = false;
+  {
+    std::lock_guard lock(listMutex());
+    const auto& db = sharedConnection();
+    if (!db) {
+      base::logError(kLogComponent)
+          << "the maps list is not open; map " << map.mapId() << " is not registered";
+      return false;
+    }
+    inserted = db->update(
+        "insert or replace into MAPS (MAP_ID, MAP_NAME, MAP_NAME_LOCALIZED, COUNTRY, "
+        "COUNTRY_NAME_LOCALIZED, STATE, STATE_NAME_LOCALIZED, FILE_NAME, DOWNLOAD_DATE, VERSION, "
+        "LAST_LATITUDE, LAST_LONGITUDE, LAST_ZOOM, IS_WIKIPEDIA_DOWNLOADED, STYLESHEET_NAME, "
+        "STYLESHEET_CREATED_AT) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {map.mapId(), map.name(), map.name_localized(), map.country(), map.countryNameLocalized(),
+         map.state(), map.stateNameLocalized(), map.fileName(), map.downloadDate(), map.version(),
+         map.lastLatitude(), map.lastLongitude(), static_cast<double>(map.lastZoom()),
+         map.isWikipediaDownloaded() ? 1 : 0, map.orvaneStylesheet(),
+         map.orvaneStylesheetTimeStamp()});
+  }
+  map.saveBoundingCoordinatesToMapsListDB();
+  return inserted;
+}
+
+bool ORVMapsList::saveWikipediaToLocaleMaps(const ORVMap& map) {
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  return db && db->update("update MAPS set IS_WIKIPEDIA_DOWNLOADED = ? where map_id = ?",
+                          {map.isWikipediaDownloaded() ? 1 : 0, map.mapId()});
+}
+
+bool ORVMapsList::setActive(const ORVMap& map) {
+  std::lock_guard lock(listMutex());
+  const bool reset = resetActive();
+  const auto& db = sharedConnection();
+  const bool set = db && db->update("update MAPS SET ACTIVE=1 WHERE MAP_ID = ?", {map.mapId()});
+  return reset && set;
+}
+
+bool ORVMapsList::saveCoords(const ORVMap& map) {
+  // The map screen saves its position on the main thread; a locked file is
+  // retried once and the position is then not saved, rather than waiting.
+  auto db = shortLivedConnection(1);
+  if (!db) return false;
+  return db->update(
+      "update maps set LAST_LATITUDE=?, LAST_LONGITUDE=?, LAST_ZOOM=? where MAP_ID = ?",
+      {map.lastLatitude(), map.lastLongitude(), static_cast<double>(map.lastZoom()), map.mapId()});
+}
+
+void ORVMapsList::loadCoords(ORVMap& map) {
+  auto db = shortLivedConnection();
+  if (!db) return;
+  auto rows = db->query("SELECT * FROM MAPS WHERE map_id = ?", {map.mapId()});
+  if (!rows.next()) return;
+  map.setLastLatitude(rows.doubleValue("LAST_LATITUDE"));
+  map.setLastLongitude(rows.doubleValue("LAST_LONGITUDE"));
+  map.setLastZoom(static_cast<float>(rows.doubleValue("LAST_ZOOM")));
+}
+
+void ORVMapsList::readWikiPropertyFromMapDB(ORVMap& map) {
+  if (!ORVAppType::isGuideApp()) return;
+  const auto mapId = ORVGuideConfigurationFactory::mapID();
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  if (!db) return;
+  auto rows = db->query("SELECT * FROM maps WHERE map_id = ?", {mapId});
+  if (rows.next()) map.setIsWikipediaDownloaded(rows.int64Value("IS_WIKIPEDIA_DOWNLOADED") != 0);
+}
+
+bool ORVMapsList::saveBoundingCoordinates(const ORVMap& map) {
+  const auto tl = map.coordinateTL();
+  const auto br = map.coordinateBR();
+  const double minZoom = static_cast<float>(map.minZoom());
+  const double maxZoom = static_cast<float>(map.maxZoom());
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  return db &&
+         db->update(
+             "update maps set COORD1_LATITUDE=?, COORD1_LONGITUDE=?, COORD2_LATITUDE=?, "
+             "COORD2_LONGITUDE=?, MIN_ZOOM=?, MAX_ZOOM=? where MAP_ID = ?",
+             {tl.latitude, tl.longitude, br.latitude, br.longitude, minZoom, maxZoom, map.mapId()});
+}
+
+bool ORVMapsList::saveLastHubSyncDate(const ORVMap& map, std::optional<double> date) {
+  auto db = shortLivedConnection();
+  return db && db->update("update maps set LAST_SYNC_DATE=? where MAP_ID = ?", {date, map.mapId()});
+}
+
+bool ORVMapsList::saveCountryAndState(std::int64_t mapId, const std::optional<std::string>& state,
+                                      const std::optional<std::string>& country) {
+  std::lock_guard lock(listMutex());
+  const auto& db = sharedConnection();
+  return db &&
+         db->update("update MAPS SET STATE=?, COUNTRY=? WHERE MAP_ID = ?", {state, country, mapId});
+}

@@ -1,0 +1,1061 @@
+#include "catalogue/model/ORVMap.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "catalogue/model/ORVHubDatabaseAccess.h"
+#include "catalogue/model/ORVMapCatalogueReader.h"
+#include "catalogue/model/ORVMapSearchIndexFactory.h"
+#include "catalogue/model/ORVMapsListWriter.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/SerialQueue.h"
+#include "shell/ORVAppType.h"
+#include "shell/ORVApplicationBundle.h"
+#include "shell/ORVCLLocation.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ORVDocumentStorage.h"
+
+namespace {
+
+constexpr const char* kLogComponent = "map";
+constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inward
+constexpr int kBinaryBaseZoom = 13;
+// Base names of the user's own files in the maps directory (the user-content
+// search index "hub.idx").
+constexpr const char* kReservedBaseNames[] = {"hub"};
+
+struct Collaborators {
+  std::mutex mutex;
+  std::shared_ptr<ORVMapsListWriter> mapsListWriter;
+  std::shared_ptr<ORVMapCatalogueReader> catalogueReader;
+  std::shared_ptr<ORVTileCacheCleaner> tileCacheCleaner;
+  std::shared_ptr<ORVMapSearchIndexFactory> indexFactory;
+  std::shared_ptr<ORVHubDatabaseAccess> hubAccess;
+};
+
+Collaborators& collaborators() {
+  static Collaborators instance;
+  return instance;
+}
+
+template <typename T>
+std::shared_ptr<T> collaborator(std::shared_ptr<T> Collaborators::*member) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  return c.*member;
+}
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// The name less its last extension ("a.b.c" -> "a.b"); a leading dot of the
+// last path component is not an extension.
+std::string deletingPathExtension(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
+    return name;
+  }
+  return name.substr(0, dot);
+}
+
+std::string pathExtension(const std::string& name) {
+  const std::string base = deletingPathExtension(name);
+  return base.size() == name.size() ? std::string() : name.substr(base.size() + 1);
+}
+
+// Great-circle distance on a sphere of the Earth's mean radius, in metres.
+double distanceBetween(const device::Coordinate& a, const device::Coordinate& b) {
+  constexpr double kMeanRadius = 6371008.8;
+  const double phi1 = a.latitude * ORVTileGrid::kDegreesToRadians;
+  const double phi2 = b.latitude * ORVTileGrid::kDegreesToRadians;
+  const double dPhi = phi2 - phi1;
+  const double dLambda = (b.longitude - a.longitude) * ORVTileGrid::kDegreesToRadians;
+  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
+                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
+  return 2 * kMeanRadius * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// The values of the first MAP_CONFIG row, copied while the connection is held.
+struct MapConfigRow {
+  double centerLatitude = 0;
+  double centerLongitude = 0;
+  std::int64_t stylesheetCreatedAt = 0;
+  std::optional<std::string> stylesheetName;
+  double cord1Latitude = 0;
+  double cord1Longitude = 0;
+  double cord2Latitude = 0;
+  double cord2Longitude = 0;
+  double minZoom = 0;
+  double maxZoom = 0;
+};
+
+}  // namespace
+
+ORVMap::ORVMap() = default;
+
+ORVMap::~ORVMap() = default;
+
+bool ORVMap::isEqual(const ORVGenericMapGroup* other) const {
+  const auto* map = dynamic_cast<const ORVMap*>(other);
+  return map && (map == this || map->mapId() == mapId());
+}
+
+std::size_t ORVMap::hash() const {
+  return static_cast<std::size_t>(mapId());
+}
+
+std::string ORVMap::logDescription() const {
+  const auto name = this->name();
+  const auto country = this->country();
+  return (name ? *name : "(null)") + " " + std::to_string(mapId()) + " - " +
+         (country ? *country : "(null)");
+}
+
+// --- Directories and paths ---------------------------------------------------
+
+std::string ORVMap::mapsDirectoryPath() {
+  return ORVAppType::isGuideApp() ? ORVApplicationBundle::resourcePath()
+                                  : ORVDocumentStorage::storagePath();
+}
+
+std::string ORVMap::wikiDirectoryPath() {
+  return ORVDocumentStorage::storagePath();
+}
+
+std::optional<std::string> ORVMap::getFullDBPath() const {
+  const auto name = fileName();
+  if (!name) return std::nullopt;
+  return base::files::join(mapsDirectoryPath(), *name);
+}
+
+std::optional<std::string> ORVMap::pathWithReplacedExtension(const char* extension) const {
+  const auto name = fileName();
+  if (!name) return std::nullopt;
+  return base::files::join(mapsDirectoryPath(), deletingPathExtension(*name) + extension);
+}
+
+std::optional<std::string> ORVMap::getQuarrixMapDBPath() const {
+  return pathWithReplacedExtension(".idx");
+}
+
+std::optional<std::string> ORVMap::getQuarrixBoundaryDBPath() const {
+  return pathWithReplacedExtension(".bidx");
+}
+
+std::optional<std::string> ORVMap::addonDBPath() const {
+  const auto full = getFullDBPath();
+  if (!full) return std::nullopt;
+  return deletingPathExtension(*full) + ".orvdbAddon";
+}
+
+std::string ORVMap::getWikipediaDirectory() const {
+  return "wikipedia_" + std::to_string(mapId()) + "_" +
+         ORVDeviceInformationSingleton::getSupportedLanguageString();
+}
+
+bool ORVMap::isAcceptableBaseName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!isNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+bool ORVMap::isReservedBaseName(std::string_view name) {
+  for (const char* reserved : kReservedBaseNames) {
+    if (name == reserved) return true;
+  }
+  return false;
+}
+
+bool ORVMap::isAcceptableFileName(std::string_view fileName) {
+  if (fileName.empty()) return false;
+  std::string_view rest = fileName;
+  while (true) {
+    const auto slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (slash != std::string_view::npos) {
+      if (!isAcceptableBaseName(part)) return false;
+      rest.remove_prefix(slash + 1);
+      continue;
+    }
+    // The last part: a base name and extensions, each of name characters.
+    std::string_view file = part;
+    while (true) {
+      const auto dot = file.find('.');
+      if (!isAcceptableBaseName(file.substr(0, dot))) return false;
+      if (dot == std::string_view::npos) return true;
+      file.remove_prefix(dot + 1);
+    }
+  }
+}
+
+// --- Stored properties ---------------------------------------------------------
+
+std::int64_t ORVMap::mapId() const {
+  std::lock_guard lock(fieldsMutex_);
+  return mapId_;
+}
+
+void ORVMap::setMapId(std::int64_t mapId) {
+  std::lock_guard lock(fieldsMutex_);
+  mapId_ = mapId;
+}
+
+std::optional<std::string> ORVMap::fileName() const {
+  std::lock_guard lock(fieldsMutex_);
+  return fileName_;
+}
+
+void ORVMap::setFileName(std::optional<std::string> fileName) {
+  if (fileName && !isAcceptableFileName(*fileName)) {
+    base::logError(kLogComponent) << "refusing the map file name \"" << *fileName
+                                  << "\" (only letters, digits, '_', '-', '.' and '/' between "
+                                     "such names are accepted)";
+    fileName.reset();
+  }
+  std::lock_guard lock(fieldsMutex_);
+  fileName_ = std::move(fileName);
+}
+
+std::int64_t ORVMap::version() const {
+  std::lock_guard lock(fieldsMutex_);
+  return version_;
+}
+
+void ORVMap::setVersion(std::int64_t version) {
+  std::lock_guard lock(fieldsMutex_);
+  version_ = version;
+}
+
+std::optional<std::string> ORVMap::country() const {
+  std::lock_guard lock(fieldsMutex_);
+  return country_;
+}
+
+void ORVMap::setCountry(std::optional<std::string> country) {
+  std::lock_guard lock(fieldsMutex_);
+  country_ = std::move(country);
+}
+
+std::optional<std::string> ORVMap::countryNameLocalized() const {
+  std::lock_guard lock(fieldsMutex_);
+  return countryNameLocalized_;
+}
+
+void ORVMap::setCountryNameLocalized(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex_);
+  countryNameLocalized_ = std::move(name);
+}
+
+std::optional<std::string> ORVMap::state() const {
+  std::lock_guard lock(fieldsMutex_);
+  return state_;
+}
+
+void ORVMap::setState(std::optional<std::string> state) {
+  std::lock_guard lock(fieldsMutex_);
+  state_ = std::move(state);
+}
+
+std::optional<std::string> ORVMap::stateNameLocalized() const {
+  std::lock_guard lock(fieldsMutex_);
+  return stateNameLocalized_;
+}
+
+void ORVMap::setStateNameLocalized(std::optional<std::string> name) {
+  std::lock_guard lock(fieldsMutex_);
+  stateNameLocalized_ = std::move(name);
+}
+
+std::optional<double> ORVMap::downloadDate() const {
+  std::lock_guard lock(fieldsMutex_);
+  return downloadDate_;
+}
+
+void ORVMap::setDownloadDate(std::optional<double> date) {
+  std::lock_guard lock(fieldsMutex_);
+  downloadDate_ = date;
+}
+
+std::optional<double> ORVMap::creationDate() const {
+  std::lock_guard lock(fieldsMutex_);
+  return creationDate_;
+}
+
+void ORVMap::setCreationDate(std::optional<double> date) {
+  std::lock_guard lock(fieldsMutex_);
+  creationDate_ = date;
+}
+
+double ORVMap::lastLatitude() const {
+  std::lock_guard lock(fieldsMutex_);
+  return lastLatitude_;
+}
+
+void ORVMap::setLastLatitude(double latitude) {
+  std::lock_guard lock(fieldsMutex_);
+  lastLatitude_ = latitude;
+}
+
+double ORVMap::lastLongitude() const {
+  std::lock_guard lock(fieldsMutex_);
+  return lastLongitude_;
+}
+
+void ORVMap::setLastLongitude(double longitude) {
+  std::lock_guard lock(fieldsMutex_);
+  lastLongitude_ = longitude;
+}
+
+float ORVMap::lastZoom() const {
+  std::lock_guard lock(fieldsMutex_);
+  return lastZoom_;
+}
+
+void ORVMap::setLastZoom(float zoom) {
+  std::lock_guard lock(fieldsMutex_);
+  lastZoom_ = zoom;
+}
+
+bool ORVMap::inShortList() const {
+  std::lock_guard lock(fieldsMutex_);
+  return inShortList_;
+}
+
+void ORVMap::setInShortList(bool inShortList) {
+  std::lock_guard lock(fieldsMutex_);
+  inShortList_ = inShortList;
+}
+
+float ORVMap::size() const {
+  std::lock_guard lock(fieldsMutex_);
+  return size_;
+}
+
+void ORVMap::setSize(float megabytes) {
+  std::lock_guard lock(fieldsMutex_);
+  size_ = megabytes;
+}
+
+float ORVMap::wikipediaSize() const {
+  std::lock_guard lock(fieldsMutex_);
+  return wikipediaSize_;
+}
+
+void ORVMap::setWikipediaSize(float megabytes) {
+  std::lock_guard lock(fieldsMutex_);
+  wikipediaSize_ = megabytes;
+}
+
+std::int64_t ORVMap::wikipediaCount() const {
+  std::lock_guard lock(fieldsMutex_);
+  return wikipediaCount_;
+}
+
+void ORVMap::setWikipediaCount(std::int64_t count) {
+  std::lock_guard lock(fieldsMutex_);
+  wikipediaCount_ = count;
+}
+
+bool ORVMap::isWikipediaDownloaded() const {
+  std::lock_guard lock(fieldsMutex_);
+  return isWikipediaDownloaded_;
+}
+
+void ORVMap::setIsWikipediaDownloaded(bool downloaded) {
+  std::lock_guard lock(fieldsMutex_);
+  isWikipediaDownloaded_ = downloaded;
+}
+
+std::int64_t ORVMap::orvaneStylesheetTimeStamp() const {
+  std::lock_guard lock(fieldsMutex_);
+  return orvaneStylesheetTimeStamp_;
+}
+
+void ORVMap::setOrvaneStylesheetTimeStamp(std::int64_t timeStamp) {
+  std::lock_guard lock(fieldsMutex_);
+  orvaneStylesheetTimeStamp_ = timeStamp;
+}
+
+std::shared_ptr<QXIndexDelegate> ORVMap::quarrixDelegate() const {
+  std::lock_guard lock(fieldsMutex_);
+  return quarrixDelegate_.lock();
+}
+
+void ORVMap::setQuarrixDelegate(const std::weak_ptr<QXIndexDelegate>& delegate) {
+  std::lock_guard lock(fieldsMutex_);
+  quarrixDelegate_ = delegate;
+}
+
+std::int64_t ORVMap::active() const {
+  std::lock_guard lock(fieldsMutex_);
+  return active_;
+}
+
+void ORVMap::setActive(std::int64_t active) {
+  std::lock_guard lock(fieldsMutex_);
+  active_ = active;
+}
+
+bool ORVMap::alreadyDownloaded() const {
+  std::lock_guard lock(fieldsMutex_);
+  return alreadyDownloaded_;
+}
+
+void ORVMap::setAlreadyDownloaded(bool alreadyDownloaded) {
+  std::lock_guard lock(fieldsMutex_);
+  alreadyDownloaded_ = alreadyDownloaded;
+}
+
+bool ORVMap::outdated() const {
+  std::lock_guard lock(fieldsMutex_);
+  return outdated_;
+}
+
+void ORVMap::setOutdated(bool outdated) {
+  std::lock_guard lock(fieldsMutex_);
+  outdated_ = outdated;
+  existStyleSheetLocally_.reset();
+}
+
+std::string ORVMap::orvaneStylesheet() const {
+  std::lock_guard lock(fieldsMutex_);
+  return orvaneStylesheet_;
+}
+
+void ORVMap::setOrvaneStylesheet(const std::optional<std::string>& name) {
+  std::string stored = kDefaultStylesheetName;
+  if (name) {
+    if (isAcceptableBaseName(*name)) {
+      stored = *name;
+    } else {
+      base::logError(kLogComponent) << "refusing the style sheet name \"" << *name
+                                    << "\" (only letters, digits, '_' and '-' are accepted)";
+    }
+  }
+  std::lock_guard lock(fieldsMutex_);
+  orvaneStylesheet_ = std::move(stored);
+}
+
+void ORVMap::readAddressFormatIfNeeded() {
+  std::optional<std::string> country;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (addressRegex_ && addressPosition_ != -1) return;
+    country = country_;
+  }
+  const auto reader = collaborator(&Collaborators::catalogueReader);
+  if (!reader) return;
+  auto format = reader->readAddressFormat(country);
+  std::lock_guard lock(fieldsMutex_);
+  addressRegex_ = std::move(format.regex);
+  addressPosition_ = format.position;
+}
+
+std::optional<std::string> ORVMap::addressRegex() {
+  readAddressFormatIfNeeded();
+  std::lock_guard lock(fieldsMutex_);
+  return addressRegex_;
+}
+
+void ORVMap::setAddressRegex(std::optional<std::string> regex) {
+  std::lock_guard lock(fieldsMutex_);
+  addressRegex_ = std::move(regex);
+}
+
+std::int64_t ORVMap::addressPosition() {
+  readAddressFormatIfNeeded();
+  std::lock_guard lock(fieldsMutex_);
+  return addressPosition_;
+}
+
+void ORVMap::setAddressPosition(std::int64_t position) {
+  std::lock_guard lock(fieldsMutex_);
+  addressPosition_ = position;
+}
+
+std::optional<std::string> ORVMap::nonLatinMapLanguage() {
+  std::int64_t id = 0;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (didReadNonLatinMapLanguageFromDB_) return nonLatinMapLanguage_;
+    nonLatinMapLanguage_.reset();
+    id = mapId_;
+  }
+  const auto reader = collaborator(&Collaborators::catalogueReader);
+  if (!reader) return std::nullopt;
+  auto answer = reader->readNonLatinMapLanguage(id);
+  std::lock_guard lock(fieldsMutex_);
+  if (answer.read && !didReadNonLatinMapLanguageFromDB_) {
+    nonLatinMapLanguage_ = std::move(answer.language);
+    didReadNonLatinMapLanguageFromDB_ = true;
+  }
+  return nonLatinMapLanguage_;
+}
+
+bool ORVMap::didReadNonLatinMapLanguageFromDB() const {
+  std::lock_guard lock(fieldsMutex_);
+  return didReadNonLatinMapLanguageFromDB_;
+}
+
+void ORVMap::setNonLatinMapLanguage(std::optional<std::string> language) {
+  std::lock_guard lock(fieldsMutex_);
+  nonLatinMapLanguage_ = std::move(language);
+  didReadNonLatinMapLanguageFromDB_ = true;
+}
+
+std::shared_ptr<ORVMap> ORVMap::updatedToMap() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (updatedToMap_) return updatedToMap_;
+  }
+  const auto reader = collaborator(&Collaborators::catalogueReader);
+  if (!reader) return nullptr;
+  auto successor = reader->readUpdatedToMap(mapId());
+  std::lock_guard lock(fieldsMutex_);
+  if (!updatedToMap_) updatedToMap_ = std::move(successor);
+  return updatedToMap_;
+}
+
+std::optional<std::string> ORVMap::fileNameForDownload() const {
+  const auto reader = collaborator(&Collaborators::catalogueReader);
+  return reader ? reader->fileNameForDownload(mapId()) : std::nullopt;
+}
+
+void ORVMap::setUpdatedToMap(std::shared_ptr<ORVMap> map) {
+  std::lock_guard lock(fieldsMutex_);
+  updatedToMap_ = std::move(map);
+}
+
+void ORVMap::changeDownloadFileNameToLocalDB() {
+  std::lock_guard lock(fieldsMutex_);
+  if (!fileName_ || pathExtension(*fileName_) != "zip") return;
+  fileName_ = deletingPathExtension(deletingPathExtension(*fileName_)) + ".orvdb";
+}
+
+// --- Values read on first use ----------------------------------------------------
+
+device::Coordinate ORVMap::center() {
+  readAdditionalPropertiesFromMapDB();
+  std::lock_guard lock(fieldsMutex_);
+  return center_;
+}
+
+device::Location ORVMap::centerLocation() {
+  const device::Coordinate coordinate = center();
+  std::lock_guard lock(fieldsMutex_);
+  if (!centerLocation_) {
+    device::Location location;
+    location.coordinate = coordinate;
+    centerLocation_ = location;
+  }
+  return *centerLocation_;
+}
+
+double ORVMap::distanceFromMapCenter() {
+  const auto current = ORVCLLocation::sharedInstance()->currentLocation();
+  if (!current) return -1;
+  return distanceBetween(current->coordinate, centerLocation().coordinate);
+}
+
+bool ORVMap::hasAddon() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (hasAddon_) return *hasAddon_;
+  }
+  const auto path = addonDBPath();
+  const bool exists = path && base::files::exists(*path);
+  std::lock_guard lock(fieldsMutex_);
+  hasAddon_ = exists;
+  return exists;
+}
+
+bool ORVMap::tableExists(const char* sql) {
+  std::lock_guard classGuard(classLock());
+  const auto db = mapDB();
+  if (!db) return false;
+  std::lock_guard connectionGuard(db->mutex());
+  auto rows = db->query(sql);
+  return rows.next();
+}
+
+bool ORVMap::hasStation() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (hasStations_) return *hasStations_;
+  }
+  const bool answer =
+      tableExists("SELECT name FROM sqlite_master WHERE type='table' AND name='metro_station'");
+  std::lock_guard lock(fieldsMutex_);
+  hasStations_ = answer;
+  return answer;
+}
+
+bool ORVMap::hasRecommendation() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (hasRecommendations_) return *hasRecommendations_;
+  }
+  const bool answer =
+      tableExists("SELECT name FROM sqlite_master WHERE type='table' AND name='recommendation'");
+  std::lock_guard lock(fieldsMutex_);
+  hasRecommendations_ = answer;
+  return answer;
+}
+
+bool ORVMap::existStyleSheetLocally() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (existStyleSheetLocally_) return *existStyleSheetLocally_;
+  }
+  const auto path = getOrvaneStyleSheetPath();
+  const bool exists = path && base::files::exists(*path);
+  std::lock_guard lock(fieldsMutex_);
+  existStyleSheetLocally_ = exists;
+  return exists;
+}
+
+bool ORVMap::nonLatinMapForCurrentUserLang() {
+  const auto language = nonLatinMapLanguage();
+  return language && *language != ORVDeviceInformationSingleton::currentUserLanguageString();
+}
+
+std::optional<double> ORVMap::lastHubSyncDate() {
+  std::optional<double> stored;
+  std::optional<double> created;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    stored = lastHubSyncDate_;
+    created = creationDate_;
+  }
+  if (created && stored && *stored < *created) setLastHubSyncDate(created);
+  std::lock_guard lock(fieldsMutex_);
+  return lastHubSyncDate_;
+}
+
+void ORVMap::setLastHubSyncDate(std::optional<double> date) {
+  bool hadDate = false;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (lastHubSyncDate_ == date) return;
+    hadDate = lastHubSyncDate_.has_value();
+  }
+  if (hadDate) {
+    if (auto writer = collaborator(&Collaborators::mapsListWriter)) {
+      writer->saveLastSyncDate(*this, date);
+    }
+  }
+  std::lock_guard lock(fieldsMutex_);
+  lastHubSyncDate_ = date;
+}
+
+// --- Map database -------------------------------------------------------------
+
+std::shared_ptr<base::Database> ORVMap::mapDB() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (mapDB_) return mapDB_;
+  }
+  std::lock_guard classGuard(classLock());
+  return openMapDB();
+}
+
+std::shared_ptr<base::Database> ORVMap::openMapDB() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (mapDB_) return mapDB_;
+  }
+  const auto path = getFullDBPath();
+  if (!path || !base::files::exists(*path)) return nullptr;
+  auto db = std::make_shared<base::Database>();
+  // The program only reads city map databases; they come from the map server.
+  if (!db->open(*path, base::OpenMode::ReadOnly)) return nullptr;
+  {
+    std::lock_guard lock(fieldsMutex_);
+    mapDB_ = db;
+  }
+  {
+    std::lock_guard connectionGuard(db->mutex());
+    db->execute("PRAGMA cache_size = 200;");
+    if (const auto categories = ORVApplicationBundle::pathForResource("category_names", "sqlite")) {
+      db->update("ATTACH DATABASE ? AS attachedcategorydb", {*categories});
+    } else {
+      base::logWarning(kLogComponent) << "no category_names.sqlite in the application package";
+    }
+  }
+  if (hasAddon()) {
+    std::lock_guard connectionGuard(db->mutex());
+    db->update("ATTACH DATABASE ? AS addondb", {*addonDBPath()});
+  }
+  attachStationDB();
+  return db;
+}
+
+void ORVMap::releaseMapDB() {
+  std::shared_ptr<base::Database> dropped;
+  std::lock_guard lock(fieldsMutex_);
+  dropped = std::move(mapDB_);
+}
+
+void ORVMap::attachStationDB() {
+  if (!ORVAppType::isGuideApp() || !hasStation()) return;
+  const auto access = collaborator(&Collaborators::hubAccess);
+  const auto path = getFullDBPath();
+  if (!access || !path) return;
+  std::lock_guard classGuard(classLock());
+  access->inHubDatabase(
+      [&](base::Database& hub) { hub.update("ATTACH DATABASE ? as stationdb", {*path}); });
+}
+
+void ORVMap::setDidReadAdditionalPropertiesFromMapDB(bool didRead) {
+  std::lock_guard lock(fieldsMutex_);
+  didReadAdditionalPropertiesFromMapDB_ = didRead;
+}
+
+bool ORVMap::didReadAdditionalPropertiesFromMapDB() const {
+  std::lock_guard lock(fieldsMutex_);
+  return didReadAdditionalPropertiesFromMapDB_;
+}
+
+void ORVMap::readAdditionalPropertiesFromMapDB() {
+  if (didReadAdditionalPropertiesFromMapDB()) return;
+
+  std::optional<MapConfigRow> row;
+  {
+    std::lock_guard classGuard(classLock());
+    if (const auto db = mapDB()) {
+      std::lock_guard connectionGuard(db->mutex());
+      auto rows = db->query("select * from MAP_CONFIG");
+      if (rows.next()) {
+        MapConfigRow r;
+        r.centerLatitude = rows.doubleValue("CENTER_LATITUDE");
+        r.centerLongitude = rows.doubleValue("CENTER_LONGITUDE");
+        r.stylesheetCreatedAt = rows.int64Value("STYLESHEET_CREATED_AT");
+        r.stylesheetName = rows.getText("STYLESHEET_NAME");
+        r.cord1Latitude = rows.doubleValue("CORD1_LATITUDE");
+        r.cord1Longitude = rows.doubleValue("CORD1_LONGITUDE");
+        r.cord2Latitude = rows.doubleValue("CORD2_LATITUDE");
+        r.cord2Longitude = rows.doubleValue("CORD2_LONGITUDE");
+        r.minZoom = rows.doubleValue("MIN_ZOOM");
+        r.maxZoom = rows.doubleValue("MAX_ZOOM");
+        row = r;
+      }
+    }
+  }
+  if (!row) return;
+
+  if (row->stylesheetName && row->stylesheetName->empty()) row->stylesheetName.reset();
+  setOrvaneStylesheet(row->stylesheetName);
+  std::lock_guard lock(fieldsMutex_);
+  center_ = {row->centerLatitude, row->centerLongitude};
+  orvaneStylesheetTimeStamp_ = row->stylesheetCreatedAt;
+  if (orvaneStylesheetTimeStamp_ == 0 && orvaneStylesheet_ == "orvane") {
+    orvaneStylesheetTimeStamp_ = kOrvaneDefaultStylesheetTimeStamp;
+  }
+  if (!didReadCoordinatesFromDB_) {
+    setCoordinatesLocked(row->cord1Latitude, row->cord1Longitude, row->cord2Latitude,
+                         row->cord2Longitude, row->minZoom, row->maxZoom);
+  }
+  didReadAdditionalPropertiesFromMapDB_ = true;
+}
+
+// --- Search indexes -----------------------------------------------------------------
+
+std::shared_ptr<QXIndex> ORVMap::indexMap() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (mapIndex_) return mapIndex_;
+  }
+  const auto factory = collaborator(&Collaborators::indexFactory);
+  const auto path = getQuarrixMapDBPath();
+  if (!factory || !path) return nullptr;
+  auto index = factory->indexWithFilename(*path, weak_from_this(),
+                                          ORVMapSearchIndexFactory::RecordClass::MapObject);
+  if (!index) return nullptr;
+  factory->setMinWordSizeForApprox(*index, 3, 8);
+  std::lock_guard lock(fieldsMutex_);
+  if (!mapIndex_) mapIndex_ = std::move(index);
+  return mapIndex_;
+}
+
+std::shared_ptr<QXIndex> ORVMap::boundaryIndex() {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    if (boundaryIndex_) return boundaryIndex_;
+  }
+  const auto factory = collaborator(&Collaborators::indexFactory);
+  const auto path = getQuarrixBoundaryDBPath();
+  if (!factory || !path) return nullptr;
+  auto index = factory->indexWithFilename(*path, weak_from_this(),
+                                          ORVMapSearchIndexFactory::RecordClass::Boundary);
+  if (!index) return nullptr;
+  std::lock_guard lock(fieldsMutex_);
+  if (!boundaryIndex_) boundaryIndex_ = std::move(index);
+  return boundaryIndex_;
+}
+
+bool ORVMap::supportsQuarrix() const {
+  return version() >= 40 || ORVAppType::isGuideApp();
+}
+
+// --- Style sheet -----------------------------------------------------------------------
+
+std::string ORVMap::orvaneStylesheetDirectory() const {
+  std::lock_guard lock(fieldsMutex_);
+  return orvaneStylesheet_ + "_" + std::to_string(orvaneStylesheetTimeStamp_);
+}
+
+std::string ORVMap::orvaneStyleSheetFileNameWithExtension() const {
+  return orvaneStylesheet() + ".rsdb";
+}
+
+std::optional<std::string> ORVMap::getOrvaneStyleSheetDirectoryPath() const {
+  const std::string name = orvaneStylesheetDirectory();
+  const std::string inPackage = base::files::join(ORVApplicationBundle::resourcePath(), name);
+  if (base::files::exists(inPackage)) return inPackage;
+  const std::string inMaps = base::files::join(mapsDirectoryPath(), name);
+  if (base::files::exists(base::files::join(inMaps, "orvane.rsdb"))) return inMaps;
+  return std::nullopt;
+}
+
+std::optional<std::string> ORVMap::getOrvaneStyleSheetPath() const {
+  const auto directory = getOrvaneStyleSheetDirectoryPath();
+  if (!directory) return std::nullopt;
+  return base::files::join(*directory, orvaneStyleSheetFileNameWithExtension());
+}
+
+// --- Geometry -------------------------------------------------------------------------
+
+void ORVMap::setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(
+    double lat1, double lon1, double lat2, double lon2, double minZoom, double maxZoom) {
+  std::lock_guard lock(fieldsMutex_);
+  setCoordinatesLocked(lat1, lon1, lat2, lon2, minZoom, maxZoom);
+}
+
+void ORVMap::setCoordinatesLocked(double lat1, double lon1, double lat2, double lon2,
+                                  double minZoom, double maxZoom) {
+  if (lat1 == 0 && lon1 == 0 && lat2 == 0 && lon2 == 0) return;  // "unknown" everywhere
+  coordinateTL_ = {lat1, lon1};
+  coordinateBR_ = {lat2, lon2};
+  latlongRect_ = {lat2, lon1, lat1 - lat2, lon2 - lon1};
+
+  const ORVMercatorPoint southWest = ORVTileGrid::mercatorFromCoordinate(lat2, lon1);
+  const ORVMercatorPoint northEast = ORVTileGrid::mercatorFromCoordinate(lat1, lon2);
+  mercatorPointBL_ = {southWest.easting + kMercatorInset, southWest.northing + kMercatorInset};
+  mercatorPointTR_ = {northEast.easting - kMercatorInset, northEast.northing - kMercatorInset};
+
+  // Truncated toward zero to 32 bits, as the stored integers always were;
+  // out-of-range differences (corners beyond the planet) saturate.
+  const auto trunc32 = [](double value) -> double {
+    if (std::isnan(value)) return 0;
+    const double t = std::trunc(value);
+    if (t > 2147483647.0) return 2147483647.0;
+    if (t < -2147483648.0) return -2147483648.0;
+    return t;
+  };
+  mercatorRect_.origin = mercatorPointBL_;
+  mercatorRect_.size.width =
+      std::fabs(trunc32(mercatorPointTR_.easting - mercatorPointBL_.easting));
+  mercatorRect_.size.height =
+      std::fabs(trunc32(mercatorPointTR_.northing - mercatorPointBL_.northing));
+
+  minZoom_ = minZoom;
+  maxZoom_ = maxZoom;
+  didReadCoordinatesFromDB_ = true;
+}
+
+void ORVMap::setDidReadCoordinatesFromDB(bool didRead) {
+  std::lock_guard lock(fieldsMutex_);
+  didReadCoordinatesFromDB_ = didRead;
+}
+
+bool ORVMap::didReadCoordinatesFromDB() const {
+  std::lock_guard lock(fieldsMutex_);
+  return didReadCoordinatesFromDB_;
+}
+
+device::Coordinate ORVMap::coordinateTL() const {
+  std::lock_guard lock(fieldsMutex_);
+  return coordinateTL_;
+}
+
+device::Coordinate ORVMap::coordinateBR() const {
+  std::lock_guard lock(fieldsMutex_);
+  return coordinateBR_;
+}
+
+ORVLatLongRect ORVMap::latlongRect() const {
+  std::lock_guard lock(fieldsMutex_);
+  return latlongRect_;
+}
+
+ORVMercatorRect ORVMap::mercatorRect() const {
+  std::lock_guard lock(fieldsMutex_);
+  return mercatorRect_;
+}
+
+ORVMercatorPoint ORVMap::mercatorPointBL() const {
+  std::lock_guard lock(fieldsMutex_);
+  return mercatorPointBL_;
+}
+
+ORVMercatorPoint ORVMap::mercatorPointTR() const {
+  std::lock_guard lock(fieldsMutex_);
+  return mercatorPointTR_;
+}
+
+double ORVMap::minZoom() const {
+  std::lock_guard lock(fieldsMutex_);
+  return minZoom_;
+}
+
+double ORVMap::maxZoom() const {
+  std::lock_guard lock(fieldsMutex_);
+  return maxZoom_;
+}
+
+void ORVMap::bringBoundsInIfUnknown() {
+  if (!didReadCoordinatesFromDB()) saveBoundingCoordinatesToMapsListDB();
+}
+
+bool ORVMap::coordinateInMap(const device::Coordinate& coordinate) {
+  bringBoundsInIfUnknown();
+  const ORVLatLongRect r = latlongRect();
+  // The rectangle's true extent, whatever the order its corners came in.
+  const double minX = std::min(r.x, r.x + r.width);
+  const double maxX = std::max(r.x, r.x + r.width);
+  const double minY = std::min(r.y, r.y + r.height);
+  const double maxY = std::max(r.y, r.y + r.height);
+  return coordinate.latitude >= minX && coordinate.latitude < maxX &&
+         coordinate.longitude >= minY && coordinate.longitude < maxY;
+}
+
+bool ORVMap::mercatorInMap(const ORVMercatorRect& topLeftRect) {
+  bringBoundsInIfUnknown();
+  const ORVMercatorRect map = mercatorRect();
+  if (map.size.width <= 0 || map.size.height <= 0) return false;
+  const double west = topLeftRect.origin.easting;
+  const double east = west + topLeftRect.size.width;
+  const double north = topLeftRect.origin.northing;
+  const double south = north - topLeftRect.size.height;
+  return west >= map.origin.easting && east <= map.origin.easting + map.size.width &&
+         south >= map.origin.northing && north <= map.origin.northing + map.size.height;
+}
+
+void ORVMap::computeBaseLevelLocked() {
+  if (maxTilesperRowOnBinaryBaseLevel_ != 0) return;
+  const ORVTileCoord tl = ORVTileGrid::pointToTile(
+      ORVTileGrid::mercatorFromCoordinate(coordinateTL_.latitude, coordinateTL_.longitude),
+      kBinaryBaseZoom);
+  const ORVTileCoord br = ORVTileGrid::pointToTile(
+      ORVTileGrid::mercatorFromCoordinate(coordinateBR_.latitude, coordinateBR_.longitude),
+      kBinaryBaseZoom);
+  TLCoordAtBinaryBaseLevel_ = tl;
+  const std::uint32_t perRow = br.x + 1u - tl.x;  // unsigned 32-bit, as the renderer reads it
+  maxTilesperRowOnBinaryBaseLevel_ = static_cast<std::int64_t>(perRow);
+}
+
+ORVTileCoord ORVMap::TLCoordAtBinaryBaseLevel() {
+  std::lock_guard lock(fieldsMutex_);
+  computeBaseLevelLocked();
+  return TLCoordAtBinaryBaseLevel_;
+}
+
+std::int64_t ORVMap::maxTilesperRowOnBinaryBaseLevel() {
+  std::lock_guard lock(fieldsMutex_);
+  computeBaseLevelLocked();
+  return maxTilesperRowOnBinaryBaseLevel_;
+}
+
+void ORVMap::saveBoundingCoordinatesToMapsListDB() {
+  readAdditionalPropertiesFromMapDB();
+  if (auto writer = collaborator(&Collaborators::mapsListWriter)) {
+    writer->saveBoundingCoordinates(*this);
+  }
+}
+
+// --- File removal -----------------------------------------------------------------------
+
+void ORVMap::removeAllMapFilesWithAllExtensionWithName(const std::string& name) {
+  const std::string base = deletingPathExtension(deletingPathExtension(name));
+  if (!isAcceptableBaseName(base)) {
+    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
+                                  << "\": not a plain base name";
+    return;
+  }
+  if (isReservedBaseName(base)) {
+    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
+                                  << "\": the base name is one of the program's own files";
+    return;
+  }
+  const std::string directory = mapsDirectoryPath();
+  for (const char* extension : kMapFileExtensions) {
+    const std::string path = base::files::join(directory, base + extension);
+    if (!base::files::isInside(path, directory)) continue;
+    if (std::remove(path.c_str()) != 0 && base::files::exists(path)) {
+      base::logWarning(kLogComponent) << "could not remove " << path;
+    }
+  }
+}
+
+void ORVMap::removeAllWikiPlusFiles(std::int64_t mapId) {
+  const std::string prefix = "wikipedia_" + std::to_string(mapId) + "_";
+  const std::string directory = wikiDirectoryPath();
+  for (const std::string& entry : base::files::listDirectory(directory)) {
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = base::files::join(directory, entry);
+    base::dispatchGlobal(base::QueuePriority::Background, [path] { removeItemInBackground(path); });
+  }
+}
+
+void ORVMap::removeItemInBackground(const std::string& path) {
+  base::files::removeAll(path);
+}
+
+// --- Class-wide state -------------------------------------------------------------------
+
+std::recursive_mutex& ORVMap::classLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void ORVMap::setMapsListWriter(std::shared_ptr<ORVMapsListWriter> writer) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  c.mapsListWriter = std::move(writer);
+}
+
+void ORVMap::setSearchIndexFactory(std::shared_ptr<ORVMapSearchIndexFactory> factory) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  c.indexFactory = std::move(factory);
+}
+
+void ORVMap::setHubDatabaseAccess(std::shared_ptr<ORVHubDatabaseAccess> access) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  c.hubAccess = std::move(access);
+}
+
+void ORVMap::setCatalogueReader(std::shared_ptr<ORVMapCatalogueReader> reader) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  c.catalogueReader = std::move(reader);
+}
+
+void ORVMap::setTileCacheCleaner(std::shared_ptr<ORVTileCacheCleaner> cleaner) {
+  auto& c = collaborators();
+  std::lock_guard lock(c.mutex);
+  c.tileCacheCleaner = std::move(cleaner);
+}
+
+std::shared_ptr<ORVTileCacheCleaner> ORVMap::tileCacheCleaner() {
+  return collaborator(&Collaborators::tileCacheCleaner);
+}

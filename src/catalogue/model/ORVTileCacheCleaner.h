@@ -1,0 +1,19 @@
+#pragma once
+
+class ORVMap;
+
+// What the download engine asks of the tile cache when maps change: the
+// low-zoom tiles, which several maps share, are dropped when a map is
+// installed, and a map's own tiles when it is installed again, updated or
+// removed. The tile road installs the real cleaner with
+// ORVMap::setTileCacheCleaner() at start-up; while none is installed no
+// cached tile is dropped.
+//
+// Called on the main thread with no lock of the map model held; the cleaner
+// does its work on the tile cache's own queues.
+class ORVTileCacheCleaner {
+ public:
+  virtual ~ORVTileCacheCleaner() = default;
+  virtual void clearLowZoomCache() = 0;
+  virtual void cleanCacheForMap(const ORVMap& map) = 0;
+};

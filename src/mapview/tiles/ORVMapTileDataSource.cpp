@@ -1,0 +1,429 @@
+#include "mapview/tiles/ORVMapTileDataSource.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/ORVInstalledMapsTileLookup.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileRenderer.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "renderer/renderer_tile_params.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+
+namespace {
+
+constexpr const char* kLog = "tilesource";
+// The zoom of the binary map's base tiles.
+constexpr int kBaseZoom = 13;
+// Points a boundary grows by for every tile of margin at the maximum zoom.
+constexpr double kBoundaryFactor = 0.3;
+
+ORVRendererRect rendererRectFromTopLeft(const ORVMercatorRect& r) {
+  const double e = r.origin.easting;
+  const double n = r.origin.northing;
+  return {static_cast<float>(e * 100), static_cast<float>((n - r.size.height) * 100),
+          static_cast<float>((e + r.size.width) * 100), static_cast<float>(n * 100)};
+}
+
+ORVRendererRect rendererRectFromBottomLeft(const ORVMercatorRect& r) {
+  const double e = r.origin.easting;
+  const double n = r.origin.northing;
+  return {static_cast<float>(e * 100), static_cast<float>(n * 100),
+          static_cast<float>((e + r.size.width) * 100),
+          static_cast<float>((n + r.size.height) * 100)};
+}
+
+const char* cString(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+bool isGridTile(const ORVTileCoord& tile) {
+  if (tile.zoom < ORVTileGrid::kMinZoom || tile.zoom > ORVTileGrid::kMaxZoom) return false;
+  const std::uint32_t side = 1u << tile.zoom;
+  return tile.x < side && tile.y < side;
+}
+
+// The base tiles (zoom 13) under a tile, relative to the map's first base
+// tile; for maps whose renderer version does not carry the range itself.
+void fillBaseTileRange(renderer_tile_params& params, const ORVTileCoord& tile,
+                       const ORVTileCoord& topLeft) {
+  std::int64_t startX, startY, endX, endY;
+  if (tile.zoom < kBaseZoom) {
+    const int s = kBaseZoom - tile.zoom;
+    startX = static_cast<std::int64_t>(tile.x) << s;
+    startY = static_cast<std::int64_t>(tile.y) << s;
+    endX = startX + (std::int64_t{1} << s) - 1;
+    endY = startY + (std::int64_t{1} << s) - 1;
+  } else {
+    const int s = tile.zoom - kBaseZoom;
+    startX = endX = tile.x >> s;
+    startY = endY = tile.y >> s;
+  }
+  params.startX = static_cast<std::int32_t>(startX - topLeft.x);
+  params.startY = static_cast<std::int32_t>(startY - topLeft.y);
+  params.endX = static_cast<std::int32_t>(endX - topLeft.x);
+  params.endY = static_cast<std::int32_t>(endY - topLeft.y);
+}
+
+}  // namespace
+
+// What a tile request reads of one map, under one hold of the catalogue lock.
+struct ORVMapTileDataSource::MapFacts {
+  std::int64_t mapId = 0;
+  bool hasStyle = false;
+  std::optional<std::string> fileName;
+  std::optional<std::string> stylePath;
+  std::optional<std::string> styleDirectoryPath;
+  bool nonLatin = false;
+  std::int64_t tilesPerRow = 0;
+  ORVTileCoord topLeftBaseTile;
+  ORVMercatorRect mercatorRect;  // origin at the south-west corner
+};
+
+struct ORVMapTileDataSource::RenderOutcome {
+  gfx::Image image;
+  std::int64_t cacheMapId = 0;
+  bool renderError = false;  // a map drew with an error: keep the tile out of the cache
+};
+
+std::recursive_mutex& ORVMapTileDataSource::renderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+ORVMapTileDataSource::ORVMapTileDataSource() : ORVMapTileDataSource(Collaborators()) {}
+
+ORVMapTileDataSource::ORVMapTileDataSource(Collaborators c)
+    : renderer_(std::move(c.renderer)), maps_(std::move(c.maps)), tilecache_(std::move(c.cache)) {
+  mapsPath_ = c.mapsPath ? *c.mapsPath : ORVMap::mapsDirectoryPath();
+  const double s = c.screenScale.value_or(device::facts().scale);
+  if (s >= 2) {
+    mapRenderSizeInPixels_ = static_cast<std::int32_t>(s / 1.25 * ORVTileGrid::kTileSide);
+    contentScaleFactor_ = s;
+  } else {
+    mapRenderSizeInPixels_ = static_cast<std::int32_t>(s * ORVTileGrid::kTileSide);
+    contentScaleFactor_ = s * 1.25;
+  }
+  tileBytesPerRow_ = mapRenderSizeInPixels_ * 4;
+  tileSizeInBytes_ = tileBytesPerRow_ * mapRenderSizeInPixels_;
+  renderLock();  // made before any drawing thread can ask for it
+  if (!renderer_) renderer_ = ORVTileRenderer::vectorRenderer();
+  if (!maps_) maps_ = std::make_shared<ORVInstalledMapsTileLookup>();
+  if (!tilecache_) tilecache_ = std::make_shared<ORVTileCache>();
+  userLanguage_ = c.userLanguage ? *c.userLanguage
+                                 : ORVDeviceInformationSingleton::getSupportedLanguageString();
+}
+
+ORVMapTileDataSource::~ORVMapTileDataSource() = default;
+
+ORVTileCoord ORVMapTileDataSource::mercatorToTileAtResolution(const ORVMercatorPoint& point,
+                                                              double zoom) const {
+  return osmProjection_.pointToTileAtResolution(point, zoom);
+}
+
+ORVTileCoord ORVMapTileDataSource::coordToTileAtResolution(const device::Coordinate& coordinate,
+                                                           double zoom) const {
+  return osmProjection_.coordToTileAtResolution(coordinate, zoom);
+}
+
+gfx::Image ORVMapTileDataSource::tileImageForTileCoord(const ORVTileCoord& tile) {
+  return serveTile(tile).image;
+}
+
+ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCoord& tile) {
+  TileResult result;
+  if (!isGridTile(tile)) {
+    base::logError(kLog) << "no tile " << tile.x << "," << tile.y << "," << tile.zoom
+                         << ": outside the tile grid";
+    return result;
+  }
+
+  if (const auto data = tilecache_->cacheLookupForTileCoord(tile)) {
+    try {
+      result.image = gfx::decodePng(*data);
+    } catch (const std::exception& e) {
+      base::logError(kLog) << "cached tile does not decode: " << e.what();
+      ORVTileCache::reportCorruptDecode();
+    }
+    if (!result.image.isNull()) {
+      result.origin = TileOrigin::Cache;
+      return result;
+    }
+  }
+
+  const ORVMercatorRect tileRect = osmProjection_.tileToRect(tile);
+  bool cover = false;
+  std::vector<MapFacts> maps;
+  try {
+    std::lock_guard catalogue(ORVMapCatalogue::catalogueLock());
+    const auto found = maps_->mapsForTileGoogleCoordsRectMapCoverWholeTile(tile, tileRect, cover);
+    if (!found) return result;
+    for (const auto& map : *found) {
+      if (!map) continue;
+      MapFacts facts;
+      facts.mapId = map->mapId();
+      facts.hasStyle = map->existStyleSheetLocally();
+      facts.stylePath = map->getOrvaneStyleSheetPath();
+      facts.mercatorRect = map->mercatorRect();
+      if (facts.hasStyle) {
+        facts.fileName = map->fileName();
+        facts.styleDirectoryPath = map->getOrvaneStyleSheetDirectoryPath();
+        facts.nonLatin = map->nonLatinMapForCurrentUserLang();
+        facts.tilesPerRow = map->maxTilesperRowOnBinaryBaseLevel();
+        facts.topLeftBaseTile = map->TLCoordAtBinaryBaseLevel();
+      }
+      maps.push_back(std::move(facts));
+    }
+  } catch (const std::exception& e) {
+    base::logError(kLog) << "maps of tile " << tile.x << "," << tile.y << "," << tile.zoom
+                         << " not read: " << e.what();
+    return result;
+  }
+  if (maps.empty() || !maps.front().hasStyle) return result;
+
+  RenderOutcome outcome;
+  try {
+    outcome = render(tile, tileRect, cover, maps);
+  } catch (const std::exception& e) {
+    base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+                         << " not drawn: " << e.what();
+    return result;
+  } catch (...) {
+    base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+                         << " not drawn: unknown exception";
+    return result;
+  }
+  if (outcome.image.isNull()) return result;
+
+  result.image = outcome.image;
+  result.origin = TileOrigin::Rendered;
+  if (!outcome.renderError) {
+    tilecache_->addToCacheWithTileCoordMapID(outcome.image, tile, outcome.cacheMapId);
+    result.handedToCache = true;
+  }
+  return result;
+}
+
+ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
+    const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool cover,
+    const std::vector<MapFacts>& maps) {
+  RenderOutcome outcome;
+  outcome.cacheMapId = maps.front().mapId;
+  const int size = mapRenderSizeInPixels_;
+  auto context =
+      gfx::BitmapContext::create(size, size, gfx::BitmapFormat::RGBX, gfx::Origin::BottomLeft);
+  if (!context) {
+    base::logError(kLog) << "no memory for a tile bitmap of " << size << " pixels";
+    return outcome;
+  }
+  const ORVRendererRect tileBox = rendererRectFromTopLeft(tileRect);
+
+  {
+    std::lock_guard render(renderLock());
+    if (cover) {
+      renderer_->drawBackColor(*context, 1, size, size, 1, cString(maps.front().stylePath), {}, {});
+    } else {
+      bool first = true;
+      for (const MapFacts& map : maps) {
+        renderer_->drawBackColor(*context, 0, size, size, first ? 1 : 0, cString(map.stylePath),
+                                 tileBox, rendererRectFromBottomLeft(map.mercatorRect));
+        first = false;
+      }
+    }
+  }
+
+  for (const MapFacts& map : maps) {
+    if (!map.hasStyle) continue;
+    if (!map.fileName || !map.stylePath) {
+      base::logError(kLog) << "map " << map.mapId << " skipped: no map file or style path";
+      continue;
+    }
+    outcome.cacheMapId = map.mapId;
+    const std::string mapPath = base::files::join(mapsPath_, *map.fileName);
+    const std::string styleDirectory = map.styleDirectoryPath.value_or("");
+    const int captionMode = map.nonLatin ? 2 : 0;
+    const ORVRendererRect mapBox = rendererRectFromBottomLeft(map.mercatorRect);
+
+    std::lock_guard render(renderLock());
+    int version;
+    if (renderer_->started()) {
+      renderer_->setMapUserLanguage("en", captionMode);
+      version = renderer_->useDatabases("", mapPath.c_str(), styleDirectory.c_str(),
+                                        map.stylePath->c_str(), 1);
+    } else {
+      version = initRenderEngine(mapPath.c_str(), "en", "", styleDirectory.c_str(), *map.stylePath,
+                                 captionMode);
+    }
+    if (version == ORVTileRenderer::kOpenFailed) {
+      base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+                           << " not drawn: the renderer cannot open map " << map.mapId;
+      return {};
+    }
+
+    renderer_tile_params params;
+    if (version <= 30) fillBaseTileRange(params, tile, map.topLeftBaseTile);
+    params.tilesPerRow = static_cast<std::int32_t>(map.tilesPerRow);
+    params.tileX = static_cast<std::int32_t>(tile.x);
+    params.tileY = static_cast<std::int32_t>(tile.y);
+    params.zoom = tile.zoom;
+    params.topLeftX = static_cast<std::int32_t>(map.topLeftBaseTile.x);
+    params.topLeftY = static_cast<std::int32_t>(map.topLeftBaseTile.y);
+    params.isBinaryMap = 1;
+    const int code = renderer_->mapGoogle(*context, cover ? 1 : 0, params, tileBox, mapBox);
+    if (code == ORVTileRenderer::kFailed) {
+      base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+                           << " not drawn: the renderer failed on map " << map.mapId;
+      return {};
+    }
+    if (code != ORVTileRenderer::kDrawn) {
+      base::logError(kLog) << "renderer_map_google failed with exit code " << code;
+      outcome.renderError = true;
+    }
+  }
+
+  outcome.image = context->makeImage();
+  return outcome;
+}
+
+int ORVMapTileDataSource::initRenderEngine(const char* mapPath, const char* captionLanguage,
+                                           const char* basePath,
+                                           const char* stylesheetDirectoryPath,
+                                           const std::string& stylesheetPath,
+                                           int howToRenderCaptionsOnMap) {
+  const int version =
+      renderer_->init(basePath, mapPath, stylesheetDirectoryPath, stylesheetPath.c_str(),
+                      captionLanguage, howToRenderCaptionsOnMap, userLanguage_.c_str(),
+                      mapRenderSizeInPixels_, contentScaleFactor_, mapRenderSizeInPixels_, true);
+  // A renderer that could not open its first map is started again by the
+  // next tile, as if it had never run.
+  if (version == ORVTileRenderer::kOpenFailed) return version;
+  const std::int32_t model = ORVDeviceInformationSingleton::getDeviceInformation().device;
+  renderer_->setFeatureCacheSize(model == 1 || model == 2 ? 2500 : 5000);
+  renderer_->setStarted();
+  return version;
+}
+
+void ORVMapTileDataSource::setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
+    const device::Coordinate& topLeft, const device::Coordinate& bottomRight,
+    std::int32_t minResolution, std::int32_t maxResolution) {
+  // The zooms reach the grid through single precision.
+  const double minZoom = static_cast<float>(minResolution);
+  const double maxZoom = static_cast<float>(maxResolution);
+  const double side = ORVTileGrid::kTileSide;
+
+  const ORVMercatorRect r0 =
+      osmProjection_.tileToRect(osmProjection_.coordToTileAtResolution(topLeft, minZoom));
+  ORVTileCoord tl = osmProjection_.pointToTileAtResolution(
+      {r0.origin.easting + 10, r0.origin.northing - 10}, maxZoom);
+  const double margin = std::trunc(std::ldexp(1.0, maxResolution - minResolution) *
+                                   std::ldexp(1.0, minResolution - 4));
+  const std::uint32_t left = tl.x > margin ? static_cast<std::uint32_t>(tl.x - margin) : 0;
+  const std::uint32_t top = tl.y > margin ? static_cast<std::uint32_t>(tl.y - margin) : 0;
+  const double boundaryLeft = (tl.x - left) * kBoundaryFactor * side;
+  const double boundaryTop = (tl.y - top) * kBoundaryFactor * side;
+  tl.x = left;
+  tl.y = top;
+
+  const ORVMercatorRect r1 =
+      osmProjection_.tileToRect(osmProjection_.coordToTileAtResolution(bottomRight, minZoom));
+  ORVTileCoord br = osmProjection_.pointToTileAtResolution(
+      {r1.origin.easting + r1.size.width - 10, r1.origin.northing - r1.size.height + 10}, maxZoom);
+  const double last = std::ldexp(1.0, br.zoom) - 1;
+  const auto right = static_cast<std::uint32_t>(std::min(br.x + margin, last));
+  const auto bottom = static_cast<std::uint32_t>(std::min(br.y + margin, last));
+  const double boundaryRight = (right - static_cast<double>(br.x)) * kBoundaryFactor * side;
+  const double boundaryBottom = (bottom - static_cast<double>(br.y)) * kBoundaryFactor * side;
+  br.x = right;
+  br.y = bottom;
+
+  const ORVMercatorRect a = osmProjection_.tileToRect(tl);
+  const ORVMercatorRect b = osmProjection_.tileToRect(br);
+
+  std::lock_guard lock(geometryMutex_);
+  tlTileAtResolutionCached_ = ORVTileCoord::empty();
+  minResolution_ = minResolution;
+  maxResolution_ = maxResolution;
+  tlTile_ = tl;
+  brTile_ = br;
+  boundaryLeft_ = boundaryLeft;
+  boundaryTop_ = boundaryTop;
+  boundaryRight_ = boundaryRight;
+  boundaryBottom_ = boundaryBottom;
+  tlPoint_ = {a.origin.easting + 2, a.origin.northing - 2};
+  brPoint_ = {b.origin.easting + b.size.width - 2, b.origin.northing - b.size.height + 2};
+}
+
+ORVTileCoord ORVMapTileDataSource::originTileAtResolution(int zoom) {
+  std::lock_guard lock(geometryMutex_);
+  if (tlTileAtResolutionCached_.zoom != zoom) {
+    tlTileAtResolutionCached_ = osmProjection_.pointToTileAtResolution(tlPoint_, zoom);
+  }
+  return tlTileAtResolutionCached_;
+}
+
+gfx::Size ORVMapTileDataSource::mapSize() const {
+  std::lock_guard lock(geometryMutex_);
+  const std::uint32_t side = ORVTileGrid::kTileSide;
+  return {static_cast<double>((brTile_.x - tlTile_.x) * side + side),
+          static_cast<double>((brTile_.y - tlTile_.y) * side + side)};
+}
+
+ORVMercatorRect ORVMapTileDataSource::getProjectedBounds() const {
+  std::lock_guard lock(geometryMutex_);
+  return {{tlPoint_.easting, brPoint_.northing},
+          {brPoint_.easting - tlPoint_.easting, tlPoint_.northing - brPoint_.northing}};
+}
+
+std::int32_t ORVMapTileDataSource::minResolution() const {
+  std::lock_guard lock(geometryMutex_);
+  return minResolution_;
+}
+
+std::int32_t ORVMapTileDataSource::maxResolution() const {
+  std::lock_guard lock(geometryMutex_);
+  return maxResolution_;
+}
+
+double ORVMapTileDataSource::boundaryLeft() const {
+  std::lock_guard lock(geometryMutex_);
+  return boundaryLeft_;
+}
+
+double ORVMapTileDataSource::boundaryTop() const {
+  std::lock_guard lock(geometryMutex_);
+  return boundaryTop_;
+}
+
+double ORVMapTileDataSource::boundaryRight() const {
+  std::lock_guard lock(geometryMutex_);
+  return boundaryRight_;
+}
+
+double ORVMapTileDataSource::boundaryBottom() const {
+  std::lock_guard lock(geometryMutex_);
+  return boundaryBottom_;
+}
+
+ORVTileCoord ORVMapTileDataSource::tlTile() const {
+  std::lock_guard lock(geometryMutex_);
+  return tlTile_;
+}
+
+ORVTileCoord ORVMapTileDataSource::brTile() const {
+  std::lock_guard lock(geometryMutex_);
+  return brTile_;
+}
+
+void ORVMapTileDataSource::memoryWarning() {
+  std::lock_guard render(renderLock());
+  renderer_->freeFeatureCaches();
+}

@@ -1,0 +1,165 @@
+#include "mapview/tiles/ORVTileCache.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/ORVOpenStreetMapProjection.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/base/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS TILES (RUN_ID INTEGER PRIMARY KEY AUTOINCREMENT, hash INTEGER, "
+    "zoom INTEGER, x INTEGER, y INTEGER, MAP_ID INTEGER, data BLOB, UNIQUE(hash))";
+constexpr const char* kLookupTile = "SELECT data FROM TILES WHERE hash = ?";
+constexpr const char* kDeleteMapTiles = "DELETE FROM TILES WHERE map_id = ?";
+constexpr const char* kDeleteAllTiles = "DELETE FROM TILES";
+
+// The once-per-process damage reports, one for each place that can see it.
+std::atomic<bool> lookupReported{false};
+std::atomic<bool> writeReported{false};
+std::atomic<bool> decodeReported{false};
+
+void reportOnce(std::atomic<bool>& reported, const char* where) {
+  if (reported.exchange(true)) return;
+  base::logError("tilecache") << "damaged tile cache seen (" << where
+                              << "); both cache files are destroyed at the next start";
+  ORVTileCache::markForCacheDestroy();
+}
+
+// Serialises "is there a tile-cache thread? else make one" between caches
+// made on different threads.
+std::mutex& threadCreationMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+ORVTileCache::ORVTileCache() : ORVTileCache(base::paths().caches) {}
+
+ORVTileCache::ORVTileCache(const std::string& cachesDirectory)
+    : lowPath_(base::files::join(cachesDirectory, kLowCacheFileName)),
+      highPath_(base::files::join(cachesDirectory, kHighCacheFileName)) {
+  base::files::createDirectories(cachesDirectory);
+  dbLow_ = databaseQueueAtPath(lowPath_);
+  dbHigh_ = databaseQueueAtPath(highPath_);
+  std::lock_guard lock(threadCreationMutex());
+  if (!ORVTileCacheThread::sharedInstance()) {
+    ORVTileCacheThread::initWithCachesDbHigh(dbLow_, dbHigh_)->start();
+  }
+}
+
+ORVTileCache::~ORVTileCache() = default;
+
+std::shared_ptr<base::DatabaseQueue> ORVTileCache::databaseQueueAtPath(const std::string& path) {
+  auto queue = std::make_shared<base::DatabaseQueue>("tile cache " + path);
+  if (!queue->open(path)) return queue;  // logged; every later statement fails and is ignored
+  queue->inDatabase([](base::Database& db) { db.execute("PRAGMA cache_size = 0;"); });
+  queue->inDatabase([](base::Database& db) { db.execute(kCreateTable); });
+  return queue;
+}
+
+base::DatabaseQueue& ORVTileCache::queueForZoom(int zoom) const {
+  return zoom < ORVTileCacheThread::kHighZoomStart ? *dbLow_ : *dbHigh_;
+}
+
+std::optional<std::string> ORVTileCache::cacheLookupForTileCoord(const ORVTileCoord& tile) {
+  const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
+  std::optional<std::string> data;
+  int errorCode = SQLITE_OK;
+  queueForZoom(tile.zoom).inDatabase([&](base::Database& db) {
+    base::ResultSet rows = db.query(kLookupTile, {hash});
+    if (rows.next()) {
+      data = rows.getBlob(0);
+    } else if (!rows.valid() || rows.failed()) {
+      errorCode = db.handle() ? sqlite3_errcode(db.handle()) : SQLITE_CANTOPEN;
+    }
+  });
+  if (isDamagedFileCode(errorCode)) reportCorruptLookup();
+  return data;
+}
+
+void ORVTileCache::addToCacheWithTileCoordMapID(gfx::Image image, const ORVTileCoord& tile,
+                                                std::int64_t mapId) {
+  auto thread = ORVTileCacheThread::sharedInstance();
+  if (!thread) return;
+  thread->updateCacheDBWithParams({ORVOpenStreetMapProjection::tileHash(tile), tile.zoom, tile.x,
+                                   tile.y, static_cast<int>(mapId), std::move(image)});
+}
+
+void ORVTileCache::cacheRelease() {
+  if (auto thread = ORVTileCacheThread::sharedInstance()) {
+    thread->cacheRelease({cacheSizeHigh_, cacheSizeLow_});
+  }
+}
+
+void ORVTileCache::cleanCacheForMap(const ORVMap& map) {
+  const int mapId = static_cast<int>(map.mapId());
+  dbHigh_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
+  dbLow_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
+}
+
+void ORVTileCache::clearLowZoomCache() {
+  dbLow_->inDatabase([](base::Database& db) { db.update(kDeleteAllTiles); });
+}
+
+void ORVTileCache::markForCacheDestroy() {
+  base::UserDefaults::standard().setBool(kCacheNeedsDestroyingKey, true);
+}
+
+bool ORVTileCache::shouldDestroyCache() {
+  const auto value = base::UserDefaults::standard().objectForKey(kCacheNeedsDestroyingKey);
+  if (!value) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  return value->is_number() && value->get<double>() == 1;
+}
+
+void ORVTileCache::destroyCache() {
+  base::UserDefaults& defaults = base::UserDefaults::standard();
+  defaults.removeObjectForKey(kCacheNeedsDestroyingKey);
+  defaults.synchronize();
+  const std::string& caches = base::paths().caches;
+  for (const char* name : {kLowCacheFileName, kHighCacheFileName}) {
+    const std::string path = base::files::join(caches, name);
+    // A journal left beside a removed file would be rolled into the next
+    // file of that name.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::error_code ignored;
+      std::filesystem::remove(path + suffix, ignored);
+    }
+  }
+}
+
+bool ORVTileCache::isDamagedFileCode(int code) {
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+void ORVTileCache::reportCorruptLookup() {
+  reportOnce(lookupReported, "lookup");
+}
+
+void ORVTileCache::reportCorruptWrite() {
+  reportOnce(writeReported, "write");
+}
+
+void ORVTileCache::reportCorruptDecode() {
+  reportOnce(decodeReported, "cached image");
+}
+
+void ORVTileCache::resetCorruptionReportsForTesting() {
+  lookupReported = false;
+  writeReported = false;
+  decodeReported = false;
+}

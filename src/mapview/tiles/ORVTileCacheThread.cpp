@@ -1,0 +1,179 @@
+#include "mapview/tiles/ORVTileCacheThread.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "mapview/tiles/ORVTileCache.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Database.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/ImageIO.h"
+
+namespace {
+
+constexpr const char* kInsertTile =
+    "INSERT OR IGNORE INTO TILES (hash, zoom, x, y, map_id, data ) VALUES (?, ?, ?, ?, ?,?)";
+constexpr const char* kTrimTiles =
+    "DELETE FROM TILES WHERE RUN_ID < (select max(RUN_ID)-? from TILES )";
+
+// The registered instance. The registry is made only once a thread exists
+// (and with it the run-loop machinery and the clock), so at exit it is
+// destroyed, stopping the thread, before the things the thread uses.
+std::atomic<bool> everRegistered{false};
+
+struct Registry {
+  std::mutex mutex;
+  std::shared_ptr<ORVTileCacheThread> instance;  // guarded by mutex
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::sharedInstance() {
+  if (!everRegistered.load()) return nullptr;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return r.instance;
+}
+
+std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::initWithCachesDbHigh(
+    std::shared_ptr<base::DatabaseQueue> low, std::shared_ptr<base::DatabaseQueue> high) {
+  base::clock();
+  std::shared_ptr<ORVTileCacheThread> thread(
+      new ORVTileCacheThread(std::move(low), std::move(high)));
+  std::shared_ptr<ORVTileCacheThread> previous;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    previous = std::exchange(r.instance, thread);
+    everRegistered.store(true);
+  }
+  return thread;  // a replaced thread stops here, outside the lock
+}
+
+void ORVTileCacheThread::resetSharedInstanceForTesting() {
+  if (!everRegistered.load()) return;
+  std::shared_ptr<ORVTileCacheThread> previous;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    previous = std::move(r.instance);
+  }
+}
+
+ORVTileCacheThread::ORVTileCacheThread(std::shared_ptr<base::DatabaseQueue> low,
+                                       std::shared_ptr<base::DatabaseQueue> high)
+    : dbLow_(std::move(low)), dbHigh_(std::move(high)), thread_(kThreadName) {}
+
+ORVTileCacheThread::~ORVTileCacheThread() {
+  stop();
+}
+
+void ORVTileCacheThread::start() {
+  thread_.start();
+}
+
+void ORVTileCacheThread::stop() {
+  thread_.stop();
+}
+
+void ORVTileCacheThread::updateCacheDBWithParams(ORVTileCacheWrite params) {
+  if (params.image.isNull()) return;
+  schedule(std::move(params), kWriteDelay);
+}
+
+void ORVTileCacheThread::cacheRelease(ORVTileCacheTrim params) {
+  schedule(params, kTrimDelay);
+}
+
+void ORVTileCacheThread::schedule(Work work, double delay) {
+  WorkKey key;
+  {
+    std::lock_guard lock(pendingMutex_);
+    key = {base::clock().now() + delay, nextId_++};
+    pending_.emplace(key, std::move(work));
+  }
+  thread_.loop().performAfter("", delay, [this, key] { runScheduled(key); });
+}
+
+void ORVTileCacheThread::runScheduled(const WorkKey& key) {
+  std::optional<Work> work;
+  {
+    std::lock_guard lock(pendingMutex_);
+    auto it = pending_.find(key);
+    if (it == pending_.end()) return;  // already run by a flush
+    work = std::move(it->second);
+    pending_.erase(it);
+    ++running_;
+  }
+  runAndCount(*work);
+}
+
+void ORVTileCacheThread::runAndCount(Work& work) {
+  run(work);
+  std::lock_guard lock(pendingMutex_);
+  --running_;
+}
+
+void ORVTileCacheThread::flushPendingWork() {
+  auto runAll = [this] {
+    for (;;) {
+      std::optional<Work> work;
+      {
+        std::lock_guard lock(pendingMutex_);
+        if (pending_.empty()) return;
+        work = std::move(pending_.begin()->second);
+        pending_.erase(pending_.begin());
+        ++running_;
+      }
+      runAndCount(*work);
+    }
+  };
+  if (thread_.isRunning()) {
+    thread_.loop().postAndWait(runAll);
+  } else {
+    runAll();  // never started: nothing else runs the work
+  }
+}
+
+std::size_t ORVTileCacheThread::pendingCount() const {
+  std::lock_guard lock(pendingMutex_);
+  return pending_.size() + running_;
+}
+
+void ORVTileCacheThread::run(Work& work) {
+  if (auto* write = std::get_if<ORVTileCacheWrite>(&work)) {
+    delayedUpdateWithParams(*write);
+  } else {
+    delayCacheRelease(std::get<ORVTileCacheTrim>(work));
+  }
+}
+
+void ORVTileCacheThread::delayedUpdateWithParams(ORVTileCacheWrite& params) {
+  base::DatabaseQueue& queue = params.zoom < kHighZoomStart ? *dbLow_ : *dbHigh_;
+  std::optional<std::string> png = gfx::encodePng(params.image);
+  params.image = gfx::Image();  // the cache's reference goes with the encoding
+  if (!png) {
+    base::logError("tilecache") << "tile " << params.x << "," << params.y << "," << params.zoom
+                                << " not cached: PNG encoding failed";
+    return;
+  }
+  int errorCode = 0;
+  queue.inDatabase([&](base::Database& db) {
+    if (!db.update(kInsertTile, {static_cast<std::int64_t>(params.hash), params.zoom, params.x,
+                                 params.y, params.mapId, base::SqlValue::blob(std::move(*png))})) {
+      errorCode = db.lastErrorCode();
+    }
+  });
+  if (ORVTileCache::isDamagedFileCode(errorCode)) ORVTileCache::reportCorruptWrite();
+}
+
+void ORVTileCacheThread::delayCacheRelease(const ORVTileCacheTrim& params) {
+  dbHigh_->inDatabase([&](base::Database& db) { db.update(kTrimTiles, {params.keepHigh}); });
+  dbLow_->inDatabase([&](base::Database& db) { db.update(kTrimTiles, {params.keepLow}); });
+}

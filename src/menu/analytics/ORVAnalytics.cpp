@@ -1,0 +1,118 @@
+#include "menu/analytics/ORVAnalytics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <nlohmann/json.hpp>
+
+#include "menu/analytics/ORVHubEventStore.h"
+#include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVCLLocation.h"
+
+namespace {
+
+constexpr const char* kLocationAvailableKey = "Orvane location available";
+constexpr const char* kDistanceKey = "Orvane distance";
+constexpr const char* kDistance200kmKey = "Orvane distance 200km";
+constexpr const char* kEventCountKey = "Orvane event count new";
+constexpr double kFarDistance = 200000;
+
+std::mutex sharedMutex;
+std::shared_ptr<ORVAnalytics> sharedFacade;  // guarded by sharedMutex
+
+// Read, add and write of a counter happen under this lock, so that two
+// threads counting the same event do not lose one.
+std::mutex counterMutex;
+
+// The caller's object, or a new one when the caller passed none (or a value
+// that is not an object).
+nlohmann::json& target(nlohmann::json* properties, nlohmann::json& own) {
+  nlohmann::json& map = properties ? *properties : own;
+  if (!map.is_object()) map = nlohmann::json::object();
+  return map;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedFacade) sharedFacade = std::make_shared<ORVAnalytics>();
+  return sharedFacade;
+}
+
+void ORVAnalytics::resetSharedInstanceForTesting() {
+  std::lock_guard lock(sharedMutex);
+  sharedFacade.reset();
+}
+
+ORVAnalytics::ORVAnalytics() = default;
+ORVAnalytics::~ORVAnalytics() = default;
+
+void ORVAnalytics::setHubEventStore(std::shared_ptr<ORVHubEventStore> store) {
+  std::lock_guard lock(storeMutex_);
+  hubEventStore_ = std::move(store);
+}
+
+std::shared_ptr<ORVHubEventStore> ORVAnalytics::hubEventStore() const {
+  std::lock_guard lock(storeMutex_);
+  return hubEventStore_;
+}
+
+nlohmann::json ORVAnalytics::trackEventOnlyOnHubAtLocationProperties(
+    const std::string& eventName, const std::optional<device::Location>& location,
+    nlohmann::json* properties) {
+  nlohmann::json own;
+  nlohmann::json& map = target(properties, own);
+  addLocationToProperties(location, &map);
+  map[kEventCountKey] = incrementEventCounter(eventName);
+  if (auto store = hubEventStore()) {
+    store->persistEventAsync(eventName, map);
+  } else {
+    std::lock_guard lock(storeMutex_);
+    if (!warnedNoStore_) {
+      warnedNoStore_ = true;
+      base::logWarning("analytics") << "no Hub event store installed; Hub events are counted only";
+    }
+  }
+  return map;
+}
+
+void ORVAnalytics::trackScreenEvent(const std::string& eventName) {
+  trackEventOnlyOnHubAtLocationProperties(eventName, std::nullopt, nullptr);
+}
+
+nlohmann::json ORVAnalytics::addLocationToProperties(
+    const std::optional<device::Location>& location, nlohmann::json* properties) {
+  nlohmann::json own;
+  nlohmann::json& map = target(properties, own);
+  const auto& current = ORVCLLocation::sharedInstance()->currentLocation();
+  map[kLocationAvailableKey] = current.has_value();
+  if (current && location) {
+    const double distance = distanceBetween(current->coordinate, location->coordinate);
+    map[kDistanceKey] = distance;
+    map[kDistance200kmKey] = distance > kFarDistance;
+  }
+  return map;
+}
+
+std::int64_t ORVAnalytics::incrementEventCounter(const std::string& eventName) {
+  std::lock_guard lock(counterMutex);
+  auto& defaults = base::UserDefaults::standard();
+  const std::int64_t count = defaults.integerForKey(eventName) + 1;
+  defaults.setInteger(eventName, count);
+  return count;
+}
+
+double ORVAnalytics::distanceBetween(const device::Coordinate& a, const device::Coordinate& b) {
+  constexpr double kMeanRadius = 6371008.8;
+  constexpr double kRadians = std::numbers::pi / 180;
+  const double phi1 = a.latitude * kRadians;
+  const double phi2 = b.latitude * kRadians;
+  const double dPhi = phi2 - phi1;
+  const double dLambda = (b.longitude - a.longitude) * kRadians;
+  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
+                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
+  return 2 * kMeanRadius * std::asin(std::sqrt(std::min(1.0, h)));
+}

@@ -1,0 +1,524 @@
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LabelsTestSupport.h"
+#include "RendererTestSupport.h"
+#include "renderer/label_collision_detector4.h"
+#include "renderer/line_string.h"
+#include "renderer/placement.h"
+#include "renderer/placement_finder.h"
+#include "renderer/quartz_font_face_set.h"
+#include "renderer/renderer_globals.h"
+#include "renderer/shield_symbolizer.h"
+#include "renderer/string_info.h"
+#include "renderer/text_path.h"
+#include "renderer/text_symbolizer.h"
+
+namespace orvane {
+namespace {
+
+using Box = Envelope<double>;
+constexpr double kPi = std::numbers::pi;
+constexpr int kSide = 320;
+
+// A text of `count` characters 'A', 'B', ... of the given width, all `height` tall.
+string_info makeInfo(unsigned count, double width, double height) {
+  std::u16string text;
+  for (unsigned i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(u'A' + i));
+  string_info info(text);
+  for (unsigned i = 0; i < count; ++i) info.add_info(text[i], width, height);
+  info.set_dimensions(count * width, height);
+  return info;
+}
+
+std::unique_ptr<line_string> makeLine(std::vector<std::pair<double, double>> points) {
+  auto line = std::make_unique<line_string>();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i == 0)
+      line->move_to(points[i].first, points[i].second);
+    else
+      line->line_to(points[i].first, points[i].second);
+  }
+  return line;
+}
+
+text_symbolizer makeText(double minimumDistance = 0, std::uint32_t spacing = 0, double dx = 0,
+                         double dy = 0) {
+  return text_symbolizer("name", "N", 20, MIDDLE, LINE_PLACEMENT, 1, spacing, 0, 0, 0, dx, dy,
+                         minimumDistance);
+}
+
+std::vector<unsigned> charactersOf(const text_path& path) {
+  std::vector<unsigned> out;
+  for (const auto& n : path.nodes()) out.push_back(n.c);
+  return out;
+}
+
+class Placement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderertest::resetRendererState();
+    setMapSize(kSide, kSide);
+  }
+  void TearDown() override { renderertest::resetRendererState(); }
+
+  // The boxes the detector holds, in no particular order.
+  std::vector<Box> reserved() {
+    std::vector<Box> out;
+    for (const Box* b : detector.tree().query(Box(-1e6, -1e6, 1e6, 1e6))) out.push_back(*b);
+    return out;
+  }
+
+  label_collision_detector4 detector{
+      Box(-label_collision_detector4::kDetectorExtent, -label_collision_detector4::kDetectorExtent,
+          label_collision_detector4::kDetectorExtent, label_collision_detector4::kDetectorExtent)};
+  placement_finder finder{detector};
+};
+
+TEST_F(Placement, PointLabelIsCentredOnTheDisplacedPoint) {
+  string_info info = makeInfo(3, 10, 12);
+  info.add_info(u'D', 6, 12);  // a narrower last character
+  info.set_dimensions(36, 12);
+  const auto sym = makeText(0, 0, 7, -4);
+  placement p(info, sym);
+  ASSERT_TRUE(finder.find_point_placement(p, 100, 200, -1, -1, true));
+  ASSERT_EQ(p.placements.size(), 1u);
+  const text_path& path = *p.placements[0];
+  // Start (x + dx, y + dy - h/2); offsets from -w/2 by each width, y -h/2.
+  EXPECT_DOUBLE_EQ(path.starting_x, 107);
+  EXPECT_DOUBLE_EQ(path.starting_y, 190);
+  const double xs[] = {-18, -8, 2, 12};
+  ASSERT_EQ(path.num_nodes(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(path.nodes()[i].x, xs[i]) << i;
+    EXPECT_DOUBLE_EQ(path.nodes()[i].y, -6) << i;
+    EXPECT_EQ(path.nodes()[i].angle, 0) << i;
+  }
+  // The box (drawing coordinates) reaches one pixel below the text.
+  const auto boxes = reserved();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(boxes[0].minx(), 89);
+  EXPECT_DOUBLE_EQ(boxes[0].maxx(), 125);
+  EXPECT_DOUBLE_EQ(boxes[0].miny(), kSide - 197);
+  EXPECT_DOUBLE_EQ(boxes[0].maxy(), kSide - 184);
+}
+
+TEST_F(Placement, PointLabelsKeepTheMinimumDistance) {
+  const string_info info = makeInfo(4, 10, 10);  // 40 x 10
+  // The first label spans x 80..120; the second, at x 145, spans 125..165.
+  struct Case {
+    double minimumDistance;
+    bool allowOverlap;
+    bool test;
+    bool placed;
+  };
+  const Case cases[] = {
+      {10, false, true, false}, {5, false, true, false},  {4, false, true, true},
+      {10, true, true, true},   {10, false, false, true},
+  };
+  for (const Case& c : cases) {
+    detector.clear();
+    const auto sym = makeText(c.minimumDistance);
+    placement first(info, sym);
+    ASSERT_TRUE(finder.find_point_placement(first, 100, 100, -1, -1, true));
+    placement second(info, sym);
+    second.allow_overlap = c.allowOverlap;
+    EXPECT_EQ(finder.find_point_placement(second, 145, 100, -1, -1, c.test), c.placed)
+        << c.minimumDistance << " " << c.allowOverlap << " " << c.test;
+    EXPECT_EQ(second.placements.size(), c.placed ? 1u : 0u);
+    // A placed label is recorded even when it was not tested.
+    EXPECT_EQ(reserved().size(), c.placed ? 2u : 1u);
+  }
+}
+
+TEST_F(Placement, ShieldAtAPointKeepsItsMarginsFromTheEdges) {
+  const string_info info = makeInfo(2, 8, 10);  // the label point is y - 5
+  const shield_symbolizer sym("ref", "N", 20, color{}, "/no/icon.png", 24, 16);
+  struct Case {
+    double x, y;
+    bool placed;
+  };
+  // Margins 24 and 16 around (x, y - 5).
+  const Case cases[] = {
+      {24, 100, true}, {23.5, 100, false}, {296, 100, true}, {296.5, 100, false},
+      {100, 21, true}, {100, 20.5, false}, {100, 309, true}, {100, 309.5, false},
+  };
+  for (const Case& c : cases) {
+    detector.clear();
+    placement p(info, sym, false);
+    EXPECT_EQ(p.image_width, 24);
+    EXPECT_EQ(p.image_height, 16);
+    EXPECT_FALSE(p.allow_overlap);
+    EXPECT_EQ(finder.find_point_placement(p, c.x, c.y, 24, 16, true), c.placed)
+        << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Placement, ShieldAlongALineTakesTheFirstCandidateAwayFromTheEdges) {
+  const string_info info = makeInfo(2, 8, 10);
+  shield_symbolizer sym("ref", "N", 20, color{}, "/no/icon.png", 20, 12);
+  // Margins as shield drawing gives them: 2.5 times the shield's size.
+  const double mx = std::trunc(2.5 * 20), my = std::trunc(2.5 * 12);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> line;
+    std::uint32_t spacing;
+    bool placed;
+    double x;  // start of the placed shield
+  };
+  const Case cases[] = {
+      {"only candidate too near the left edge", {{0, 100}, {90, 100}}, 0, false, 0},
+      {"only candidate exactly 2.5 widths in", {{0, 100}, {100, 100}}, 0, true, 50},
+      {"only candidate too near the right edge", {{230, 100}, {320, 100}}, 0, false, 0},
+      {"spacing 80: candidates 40, 120, 200; the first is too near",
+       {{0, 100}, {240, 100}},
+       80,
+       true,
+       120},
+      {"spacing larger than the line: one candidate in the middle",
+       {{60, 100}, {200, 100}},
+       500,
+       true,
+       130},
+  };
+  for (const Case& c : cases) {
+    detector.clear();
+    sym.set_label_spacing(c.spacing);
+    placement p(info, sym, true);
+    auto line = makeLine(c.line);
+    EXPECT_EQ(finder.find_point_placements(p, *line, mx, my), c.placed) << c.what;
+    ASSERT_EQ(p.placements.size(), c.placed ? 1u : 0u) << c.what;
+    if (c.placed) {
+      EXPECT_DOUBLE_EQ(p.placements[0]->starting_x, c.x) << c.what;
+    }
+  }
+  // Two parts, each near an edge: the one candidate is the second part's
+  // start, 40 px from the right edge.
+  detector.clear();
+  sym.set_label_spacing(0);
+  line_string parts;
+  parts.move_to(0, 100);
+  parts.line_to(40, 100);
+  parts.move_to(280, 100);
+  parts.line_to(320, 100);
+  placement p(info, sym, true);
+  EXPECT_FALSE(finder.find_point_placements(p, parts, mx, my));
+}
+
+TEST_F(Placement, ShieldCandidatesFollowTheLineInOrder) {
+  const string_info info = makeInfo(2, 8, 10);
+  shield_symbolizer sym("ref", "N", 20, color{}, "/no/icon.png", 4, 4);
+  sym.set_label_spacing(60);
+  // Length 180 in two segments: candidates at 30, 90 and 150 along it, i.e.
+  // (90, 100), (120, 130) and (120, 190).
+  auto line = makeLine({{60, 100}, {120, 100}, {120, 220}});
+  EXPECT_DOUBLE_EQ(placement_finder::path_length(*line), 180);
+  // Block the first two.
+  detector.insert(Box(85, kSide - 110, 95, kSide - 90));
+  detector.insert(Box(110, kSide - 140, 130, kSide - 120));
+  placement p(info, sym, true);
+  ASSERT_TRUE(finder.find_point_placements(p, *line, 10, 10));
+  ASSERT_EQ(p.placements.size(), 1u);
+  EXPECT_DOUBLE_EQ(p.placements[0]->starting_x, 120);
+  EXPECT_DOUBLE_EQ(p.placements[0]->starting_y, 190 - 5);
+}
+
+TEST_F(Placement, LineMustBeAsLongAsTheTextOnTheScaleOfPointEight) {
+  const string_info info = makeInfo(4, 10, 10);  // W = 40
+  ASSERT_EQ(0.8 * 50, 40.0);
+  const auto sym = makeText();
+  struct Case {
+    double length;
+    bool placed;
+  };
+  for (const Case& c : {Case{50, true}, Case{48.75, false}, Case{40, false}, Case{60, true}}) {
+    detector.clear();
+    placement p(info, sym);
+    auto line = makeLine({{10, 100}, {10 + c.length, 100}});
+    EXPECT_EQ(finder.find_line_placements(p, *line), c.placed) << c.length;
+  }
+}
+
+TEST_F(Placement, TextAlongALineFromLeftToRight) {
+  const string_info info = makeInfo(4, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  auto line = makeLine({{10, 100}, {110, 100}});
+  ASSERT_TRUE(finder.find_line_placements(p, *line));
+  ASSERT_EQ(p.placements.size(), 1u);
+  const text_path& path = *p.placements[0];
+  // T = 80, target (80 - 40) / 2 = 20 on the 0.8 scale: 25 px into the line.
+  EXPECT_DOUBLE_EQ(path.starting_x, 35);
+  EXPECT_DOUBLE_EQ(path.starting_y, 100);
+  EXPECT_EQ(charactersOf(path), (std::vector<unsigned>{'A', 'B', 'C', 'D'}));
+  for (int i = 0; i < 4; ++i) {
+    // Characters start 1.25 widths apart; the baseline lies H/2 - 1 below.
+    EXPECT_NEAR(path.nodes()[i].x, 12.5 * i, 1e-9) << i;
+    EXPECT_NEAR(path.nodes()[i].y, -4, 1e-9) << i;
+    EXPECT_NEAR(path.nodes()[i].angle, 0, 1e-12) << i;
+  }
+  // One box per character, from the baseline up by its height.
+  auto boxes = reserved();
+  ASSERT_EQ(boxes.size(), 4u);
+  std::sort(boxes.begin(), boxes.end(),
+            [](const Box& a, const Box& b) { return a.minx() < b.minx(); });
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(boxes[i].minx(), 35 + 12.5 * i, 1e-9) << i;
+    EXPECT_NEAR(boxes[i].maxx(), 45 + 12.5 * i, 1e-9) << i;
+    EXPECT_NEAR(boxes[i].miny(), kSide - 104, 1e-9) << i;
+    EXPECT_NEAR(boxes[i].maxy(), kSide - 94, 1e-9) << i;
+  }
+  EXPECT_TRUE(p.envelopes.empty());
+}
+
+TEST_F(Placement, TextAlongALineDrawnFromRightToLeftIsTurnedToReadLeftToRight) {
+  const string_info info = makeInfo(4, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  auto line = makeLine({{110, 100}, {10, 100}});
+  ASSERT_TRUE(finder.find_line_placements(p, *line));
+  const text_path& path = *p.placements[0];
+  EXPECT_DOUBLE_EQ(path.starting_x, 85);
+  // The last character first, each turned by pi.
+  EXPECT_EQ(charactersOf(path), (std::vector<unsigned>{'D', 'C', 'B', 'A'}));
+  const double xs[] = {-10, -22.5, -35, -47.5};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(path.nodes()[i].x, xs[i], 1e-9) << i;
+    EXPECT_NEAR(path.nodes()[i].y, -4, 1e-9) << i;
+    EXPECT_NEAR(path.nodes()[i].angle, 2 * kPi, 1e-12) << i;
+  }
+  // Drawn at start + offset, 'A' is the leftmost character.
+  EXPECT_LT(path.starting_x + path.nodes()[3].x, path.starting_x + path.nodes()[0].x);
+}
+
+TEST_F(Placement, TextOnAnyLinePointingLeftIsTurned) {
+  // The first choice turns text on segments beyond 0.55 pi (or below
+  // -0.45 pi); a candidate with at least half of its characters upside down
+  // (angle strictly between pi/2 and 3pi/2) is turned as well. Together, text
+  // on a line that points left of straight up or down reads left to right.
+  const string_info info = makeInfo(3, 6, 10);
+  const auto sym = makeText();
+  struct Case {
+    double degrees;
+    bool reversed;
+  };
+  for (const Case& c : {Case{100, true}, Case{95, true}, Case{90, false}, Case{85, false},
+                        Case{-80, false}, Case{-85, false}, Case{-95, true}, Case{180, true},
+                        Case{0, false}, Case{135, true}, Case{-135, true}}) {
+    detector.clear();
+    placement p(info, sym);
+    const double a = c.degrees * kPi / 180;
+    // Bitmap y grows downward, so "up" is a decreasing y.
+    auto line = makeLine({{160, 160}, {160 + 100 * std::cos(a), 160 - 100 * std::sin(a)}});
+    ASSERT_TRUE(finder.find_line_placements(p, *line)) << c.degrees;
+    EXPECT_EQ(p.placements[0]->nodes()[0].c, c.reversed ? u'C' : u'A') << c.degrees;
+  }
+}
+
+TEST_F(Placement, TextFollowsASharpBend) {
+  const string_info info = makeInfo(8, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  // To the right for 100 px, then back to the left: three of the eight
+  // characters land on the way back (upside down, but fewer than half).
+  auto line = makeLine({{20, 100}, {120, 100}, {60, 101}});
+  ASSERT_TRUE(finder.find_line_placements(p, *line));
+  const auto& nodes = p.placements[0]->nodes();
+  ASSERT_EQ(nodes.size(), 8u);
+  EXPECT_EQ(nodes[0].c, u'A');
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(nodes[i].angle, 0, 1e-9) << i;
+  // The last three run back from the bend, turned by (about) pi.
+  for (int i = 5; i < 8; ++i) EXPECT_NEAR(std::cos(nodes[i].angle), -1, 1e-3) << i;
+  EXPECT_GT(nodes[5].x, nodes[4].x);
+  EXPECT_LT(nodes[6].x, nodes[5].x);
+  EXPECT_LT(nodes[7].x, nodes[6].x);
+}
+
+TEST_F(Placement, CandidateWithMostCharactersUpsideDownIsTurned) {
+  const string_info info = makeInfo(4, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  // A short start to the right (one character), then back to the left.
+  const std::vector<placement_vertex> vertices = {
+      {100, 100, SEG_MOVETO}, {115, 100, SEG_LINETO}, {15, 101, SEG_LINETO}};
+  std::vector<double> distances = {0};
+  for (std::size_t i = 1; i < vertices.size(); ++i)
+    distances.push_back(
+        0.8 * std::hypot(vertices[i].x - vertices[i - 1].x, vertices[i].y - vertices[i - 1].y));
+  int orientation = 0;
+  auto turned = finder.get_placement_offset(p, vertices, distances, orientation, 1, 0);
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(orientation, -1);
+  EXPECT_EQ(charactersOf(*turned), (std::vector<unsigned>{'D', 'C', 'B', 'A'}));
+  // With the orientation forced the same candidate has none.
+  orientation = 1;
+  EXPECT_FALSE(finder.get_placement_offset(p, vertices, distances, orientation, 1, 0));
+}
+
+TEST_F(Placement, CandidatesThatLeaveTheLineOrMeetAnEmptySegmentAreRefused) {
+  const string_info info = makeInfo(4, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  const std::vector<placement_vertex> vertices = {
+      {0, 0, SEG_MOVETO}, {100, 0, SEG_LINETO}, {100, 0, SEG_LINETO}, {200, 0, SEG_LINETO}};
+  const std::vector<double> distances = {0, 80, 0, 80};
+  struct Case {
+    const char* what;
+    int index;
+    double distance;
+    bool candidate;
+  };
+  const Case cases[] = {
+      {"start before the line", 1, -0.5, false},
+      {"start at the line's start", 1, 0, true},
+      {"negative offset that steps back a segment", 3, -10, true},
+      {"start exactly at the empty segment", 2, 0, false},
+      {"text that runs past the end", 3, 50, false},
+      {"text that ends exactly at the end", 3, 40, true},
+      {"offset beyond the last segment", 3, 81, false},
+      {"no segment before the first vertex", 0, 5, false},
+  };
+  for (const Case& c : cases) {
+    int orientation = 0;
+    auto path =
+        finder.get_placement_offset(p, vertices, distances, orientation, c.index, c.distance);
+    EXPECT_EQ(path != nullptr, c.candidate) << c.what;
+    if (path) {
+      for (const auto& n : path->nodes())
+        EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y)) << c.what;
+    }
+  }
+}
+
+TEST_F(Placement, RepeatedVertexInsideALabelGivesFinitePositions) {
+  // 'B' has 8.4 (0.8 scale) left on the first segment, less than its width,
+  // but 10.5 px to the corner: it moves on and stops at the repeated corner
+  // vertex, a segment without length, where 'C' then starts.
+  const string_info info = makeInfo(3, 10, 10);
+  const auto sym = makeText();
+  placement p(info, sym);
+  const std::vector<placement_vertex> vertices = {
+      {0, 0, SEG_MOVETO}, {23, 0, SEG_LINETO}, {23, 0, SEG_LINETO}, {23, 100, SEG_LINETO}};
+  const std::vector<double> distances = {0, 0.8 * 23, 0, 0.8 * 100};
+  int orientation = 1;
+  auto path = finder.get_placement_offset(p, vertices, distances, orientation, 1, 0);
+  ASSERT_TRUE(path);
+  ASSERT_EQ(path->num_nodes(), 3);
+  for (const auto& n : path->nodes())
+    EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.angle)) << n.c;
+  // 'C' starts at the corner and runs down the last segment.
+  EXPECT_NEAR(path->nodes()[2].angle, -kPi / 2, 1e-9);
+}
+
+TEST_F(Placement, LineLabelTargets) {
+  const string_info info = makeInfo(4, 10, 10);  // W = 40
+  auto line = makeLine({{0, 100}, {300, 100}});  // T = 240
+  struct Case {
+    const char* what;
+    std::uint32_t spacing;
+    bool blockFirst;
+    double x;
+  };
+  const Case cases[] = {
+      {"spacing 0: one target at (T - W) / 2", 0, false, 125},
+      {"spacing 40: num 3, first target at (T / 3 - W) / 2", 40, false, 25},
+      {"first target blocked: the next one, T / 3 further on", 40, true, 125},
+  };
+  for (const Case& c : cases) {
+    detector.clear();
+    if (c.blockFirst) detector.insert(Box(0, 0, 100, kSide));
+    const auto sym = makeText(0, c.spacing);
+    placement p(info, sym);
+    ASSERT_TRUE(finder.find_line_placements(p, *line)) << c.what;
+    ASSERT_EQ(p.placements.size(), 1u) << c.what;
+    EXPECT_DOUBLE_EQ(p.placements[0]->starting_x, c.x) << c.what;
+    EXPECT_EQ(reserved().size(), c.blockFirst ? 5u : 4u) << c.what;
+  }
+}
+
+TEST_F(Placement, LineLabelsCollideButIgnoreTheMinimumDistance) {
+  const string_info info = makeInfo(4, 10, 10);
+  auto line = makeLine({{10, 100}, {110, 100}});  // the label spans x 35..82.5
+  // A box 5 px right of the label's end: minimum distance 10 does not matter.
+  detector.insert(Box(87.5, kSide - 104, 95, kSide - 94));
+  const auto spaced = makeText(10);
+  placement p(info, spaced);
+  EXPECT_TRUE(finder.find_line_placements(p, *line));
+
+  // A box over the whole line: no candidate passes, nothing is reserved.
+  detector.clear();
+  detector.insert(Box(0, kSide - 120, 120, kSide - 80));
+  placement blocked(info, spaced);
+  EXPECT_FALSE(finder.find_line_placements(blocked, *line));
+  EXPECT_TRUE(blocked.placements.empty());
+  EXPECT_TRUE(blocked.envelopes.empty());
+  EXPECT_EQ(reserved().size(), 1u);
+}
+
+TEST_F(Placement, LineCircleIntersection) {
+  struct Case {
+    const char* what;
+    double cx, cy, r, x1, y1, x2, y2;
+    bool written;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"crossing: the one farther along", 0, 0, 5, -10, 0, 10, 0, true, 5, 0},
+      {"crossing against the direction", 0, 0, 5, 10, 0, -10, 0, true, -5, 0},
+      {"beyond the segment's end", 0, 0, 5, 0, 0, 1, 0, true, 5, 0},
+      {"tangent", 0, 0, 5, -10, 5, 10, 5, true, 0, 5},
+      {"missed", 0, 0, 5, -10, 6, 10, 6, false, 0, 0},
+      {"segment without length", 0, 0, 5, 3, 3, 3, 3, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double x = -99, y = -99;
+    placement_finder::find_line_circle_intersection(c.cx, c.cy, c.r, c.x1, c.y1, c.x2, c.y2, x, y);
+    if (c.written) {
+      EXPECT_NEAR(x, c.x, 1e-9) << c.what;
+      EXPECT_NEAR(y, c.y, 1e-9) << c.what;
+    } else {
+      EXPECT_EQ(x, -99) << c.what;
+      EXPECT_EQ(y, -99) << c.what;
+    }
+  }
+}
+
+TEST_F(Placement, MultiPartLineLengthCountsOnlyLineSegments) {
+  line_string line;
+  line.move_to(0, 0);
+  line.line_to(30, 40);
+  line.move_to(100, 100);
+  line.line_to(100, 110);
+  EXPECT_DOUBLE_EQ(placement_finder::path_length(line), 60);
+  // The jump between the parts is no place for a label.
+  const string_info info = makeInfo(5, 10, 10);  // needs 50 on the 0.8 scale
+  const auto sym = makeText();
+  placement p(info, sym);
+  EXPECT_FALSE(finder.find_line_placements(p, line));
+}
+
+TEST_F(Placement, MeasuredLabelAlongALine) {
+  renderertest::startFontEngine(2.0);
+  string_info info(u"Ringstra\u00dfe");
+  quartz_freetype_engine::instance().get_face_set("N", 20, false)->get_string_info(info);
+  ASSERT_EQ(info.num_characters(), 10u);
+  const auto sym = makeText();
+  placement p(info, sym);
+  auto line = makeLine({{10, 200}, {150, 150}, {300, 190}});
+  ASSERT_TRUE(finder.find_line_placements(p, *line));
+  EXPECT_EQ(p.placements[0]->num_nodes(), 10);
+  EXPECT_EQ(reserved().size(), 10u);
+  // The same label again on the same line collides everywhere.
+  placement again(info, sym);
+  EXPECT_FALSE(finder.find_line_placements(again, *line));
+  renderertest::stopFontEngine();
+}
+
+}  // namespace
+}  // namespace orvane
