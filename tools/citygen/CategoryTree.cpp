@@ -1,10 +1,13 @@
 #include "citygen/CategoryTree.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "citygen/CatalogueDescription.h"
 #include "citygen/JsonReading.h"
 #include "platform/base/Json.h"
 
@@ -23,6 +26,34 @@ std::optional<std::int32_t> int32(const nlohmann::json& object, const char* key,
   return static_cast<std::int32_t>(*value);
 }
 
+// "name": one English text, or texts keyed by content language with "en".
+std::optional<CategoryNames> names(const nlohmann::json& object, const std::string& where,
+                                   std::string& error) {
+  const auto* value = json::member(object, "name");
+  if (!value || value->is_string()) {
+    const auto english = json::text(object, "name", where, error);
+    if (!english) return std::nullopt;
+    return CategoryNames{{"en", *english}};
+  }
+  const auto fail = [&](const std::string& what) -> std::optional<CategoryNames> {
+    if (error.empty()) error = where + ": \"name\" " + what;
+    return std::nullopt;
+  };
+  if (!value->is_object()) return fail("must be a text or an object keyed by language");
+  CategoryNames result;
+  for (const auto& [language, text] : value->items()) {
+    const auto* known = std::find_if(std::begin(kContentLanguages), std::end(kContentLanguages),
+                                     [&](const char* code) { return language == code; });
+    if (known == std::end(kContentLanguages)) {
+      return fail("has \"" + language + "\", not one of the content languages en, de, fr, it, es");
+    }
+    if (!text.is_string()) return fail("." + language + " must be a text");
+    result[language] = text.get<std::string>();
+  }
+  if (!result.count("en")) return fail("needs the English text \"en\"");
+  return result;
+}
+
 // Reads id, name and sort order, the members every level has.
 template <typename Node>
 bool readNode(const nlohmann::json& object, const std::string& where, Node& node,
@@ -32,11 +63,12 @@ bool readNode(const nlohmann::json& object, const std::string& where, Node& node
     return false;
   }
   const auto id = int32(object, "id", where, error);
-  const auto name = json::text(object, "name", where, error);
+  auto nodeNames = names(object, where, error);
   const auto sortOrder = int32(object, "sortOrder", where, error);
-  if (!id || !name || !sortOrder) return false;
+  if (!id || !nodeNames || !sortOrder) return false;
   node.id = *id;
-  node.name = *name;
+  node.name = nodeNames->at("en");
+  node.names = std::move(*nodeNames);
   node.sortOrder = *sortOrder;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +23,25 @@
 //   }
 //
 // Ids and sort orders are 32-bit integers; an object-type id may appear once.
+// A name is either one English text or an object of texts keyed by the five
+// content languages ({"en": "Museum", "de": "Museum", "fr": "Musée", ...}),
+// in which "en" is required.
 namespace citygen {
+
+// A node's name per content language code ("en" always present).
+using CategoryNames = std::map<std::string, std::string>;
 
 struct ObjectType {
   std::int32_t id = 0;
-  std::string name;
+  std::string name;  // English
+  CategoryNames names;
   std::int32_t sortOrder = 0;
 };
 
 struct Subcategory {
   std::int32_t id = 0;
   std::string name;
+  CategoryNames names;
   std::int32_t sortOrder = 0;
   std::vector<ObjectType> types;
 };
@@ -40,6 +49,7 @@ struct Subcategory {
 struct Category {
   std::int32_t id = 0;
   std::string name;
+  CategoryNames names;
   std::int32_t sortOrder = 0;
   std::array<int, 4> color = {0, 0, 0, 255};
   std::vector<Subcategory> subcategories;
