@@ -69,18 +69,6 @@ std::string pathExtension(const std::string& name) {
   return base.size() == name.size() ? std::string() : name.substr(base.size() + 1);
 }
 
-// Great-circle distance on a sphere of the Earth's mean radius, in metres.
-double distanceBetween(const device::Coordinate& a, const device::Coordinate& b) {
-  constexpr double kMeanRadius = 6371008.8;
-  const double phi1 = a.latitude * ORVTileGrid::kDegreesToRadians;
-  const double phi2 = b.latitude * ORVTileGrid::kDegreesToRadians;
-  const double dPhi = phi2 - phi1;
-  const double dLambda = (b.longitude - a.longitude) * ORVTileGrid::kDegreesToRadians;
-  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
-                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
-  return 2 * kMeanRadius * std::asin(std::sqrt(std::min(1.0, h)));
-}
-
 // The values of the first MAP_CONFIG row, copied while the connection is held.
 struct MapConfigRow {
   double centerLatitude = 0;
@@ -562,7 +550,7 @@ device::Location ORVMap::centerLocation() {
 double ORVMap::distanceFromMapCenter() {
   const auto current = ORVCLLocation::sharedInstance()->currentLocation();
   if (!current) return -1;
-  return distanceBetween(current->coordinate, centerLocation().coordinate);
+  return device::distanceBetween(current->coordinate, centerLocation().coordinate);
 }
 
 bool ORVMap::hasAddon() {

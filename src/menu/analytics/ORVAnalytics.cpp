@@ -1,9 +1,5 @@
 #include "menu/analytics/ORVAnalytics.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include <nlohmann/json.hpp>
 
 #include "menu/analytics/ORVHubEventStore.h"
@@ -106,13 +102,5 @@ std::int64_t ORVAnalytics::incrementEventCounter(const std::string& eventName) {
 }
 
 double ORVAnalytics::distanceBetween(const device::Coordinate& a, const device::Coordinate& b) {
-  constexpr double kMeanRadius = 6371008.8;
-  constexpr double kRadians = std::numbers::pi / 180;
-  const double phi1 = a.latitude * kRadians;
-  const double phi2 = b.latitude * kRadians;
-  const double dPhi = phi2 - phi1;
-  const double dLambda = (b.longitude - a.longitude) * kRadians;
-  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
-                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
-  return 2 * kMeanRadius * std::asin(std::sqrt(std::min(1.0, h)));
+  return device::distanceBetween(a, b);
 }

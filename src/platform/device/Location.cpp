@@ -1,5 +1,6 @@
 #include "platform/device/Location.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,18 @@ std::optional<double> number(const nlohmann::json& value, const char* key) {
 }
 
 }  // namespace
+
+double distanceBetween(const Coordinate& a, const Coordinate& b) {
+  constexpr double kMeanRadius = 6371008.8;
+  constexpr double kRadians = 0.017453292519943295;
+  const double phi1 = a.latitude * kRadians;
+  const double phi2 = b.latitude * kRadians;
+  const double dPhi = phi2 - phi1;
+  const double dLambda = (b.longitude - a.longitude) * kRadians;
+  const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
+                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
+  return 2 * kMeanRadius * std::asin(std::sqrt(std::min(1.0, h)));
+}
 
 std::optional<Coordinate> parseCoordinate(const std::string& text) {
   auto comma = text.find(',');

@@ -18,6 +18,11 @@ struct Coordinate {
 // longitude in [-180, 180]; nothing for anything else.
 std::optional<Coordinate> parseCoordinate(const std::string& text);
 
+// The great-circle distance between two coordinates in metres, on a sphere of
+// the Earth's mean radius (6 371 008.8 m): the distance between two locations
+// as the platform reports it.
+double distanceBetween(const Coordinate& a, const Coordinate& b);
+
 // A position fix. Accuracies in metres (a negative horizontal accuracy means
 // the coordinate is invalid, as on the platform), time in seconds since 1970.
 struct Location {
