@@ -41,6 +41,15 @@ add_library(orv::osmium INTERFACE IMPORTED GLOBAL)
 target_include_directories(orv::osmium SYSTEM INTERFACE ${OSMIUM_INCLUDE_DIR} ${PROTOZERO_INCLUDE_DIR})
 target_link_libraries(orv::osmium INTERFACE orv::zlib orv::expat Threads::Threads)
 
+# CLD2, the compact language detector: the language of a rating's text. Its
+# tables are compiled into the library, so nothing is read at run time. Debian
+# ships no pkg-config file for it.
+find_path(CLD2_INCLUDE_DIR cld2/public/compact_lang_det.h REQUIRED)
+find_library(CLD2_LIBRARY cld2 REQUIRED)
+add_library(orv::cld2 INTERFACE IMPORTED GLOBAL)
+target_include_directories(orv::cld2 SYSTEM INTERFACE ${CLD2_INCLUDE_DIR})
+target_link_libraries(orv::cld2 INTERFACE ${CLD2_LIBRARY})
+
 add_library(orv::json INTERFACE IMPORTED GLOBAL)
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(orv::json INTERFACE nlohmann_json::nlohmann_json)

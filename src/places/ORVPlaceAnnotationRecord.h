@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+// The user's annotation of one place (pinned and bookmarked); the saved-places
+// subsystem implements it on its Hub record. A place without one is not
+// pinned.
+class ORVPlaceAnnotationRecord {
+ public:
+  virtual ~ORVPlaceAnnotationRecord() = default;
+
+  // Whether the user pinned the place; nothing when never set.
+  virtual std::optional<bool> pinned() const = 0;
+  // On a change the record becomes changed (or deleted when the place is
+  // neither pinned nor bookmarked) and, unless it is loading, posts
+  // "pinnedChange" with itself and asks for a push.
+  virtual void setPinned(std::optional<bool> pinned) = 0;
+  // The same state rule and push, without a notification.
+  virtual void setBookmarked(bool bookmarked) = 0;
+};

@@ -1,0 +1,208 @@
+#include "places/ORVPlaceServices.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "places/ORVActiveUser.h"
+#include "places/ORVHubPlaceFacade.h"
+#include "places/ORVHubRecordStore.h"
+#include "places/ORVHubSyncPolicy.h"
+#include "places/ORVHubSyncRequests.h"
+#include "places/ORVPersonalListService.h"
+#include "places/ORVRatingService.h"
+#include "places/ORVUserContentRecords.h"
+#include "platform/base/Log.h"
+
+namespace {
+
+constexpr const char* kLog = "places";
+
+// Logs the first time a stand-in is asked.
+class Missing {
+ public:
+  explicit Missing(const char* what) : what_(what) {}
+  void note() {
+    if (!logged_.exchange(true)) base::logWarning(kLog) << what_;
+  }
+  void reset() { logged_ = false; }
+
+ private:
+  const char* what_;
+  std::atomic<bool> logged_{false};
+};
+
+class NoSyncPolicy final : public ORVHubSyncPolicy {
+ public:
+  bool hubEnabled() override {
+    missing.note();
+    return false;
+  }
+  Missing missing{"no Hub: the Hub counts as disabled"};
+};
+
+class NoSyncRequests final : public ORVHubSyncRequests {
+ public:
+  void forcedAsyncPushToHub() override { missing.note(); }
+  Missing missing{"no Hub sync: push requests are dropped"};
+};
+
+class NoRecordStore final : public ORVHubRecordStore {
+ public:
+  void persist(ORVHubRecord&) override { missing.note(); }
+  Missing missing{"no Hub database: records are not written"};
+};
+
+class NoHubFacade final : public ORVHubPlaceFacade {
+ public:
+  std::shared_ptr<ORVActiveUser> activeUser() override {
+    missing.note();
+    return nullptr;
+  }
+  std::optional<std::int64_t> getLocalMapIDFromUniqueID(std::optional<std::int64_t>) override {
+    missing.note();
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(std::optional<std::int64_t>) override {
+    missing.note();
+    return std::nullopt;
+  }
+  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject&) override {
+    missing.note();
+    return {};
+  }
+  ORVPersonalListsById listsForMapObject(const ORVMapObject&) override {
+    missing.note();
+    return {};
+  }
+  Missing missing{"no Hub data: no user, no stored ratings, no lists"};
+};
+
+class NoUserContentRecords final : public ORVUserContentRecords {
+ public:
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
+      ORVMapObject&, std::optional<ORVColor>) override {
+    missing.note();
+    return nullptr;
+  }
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
+      ORVMapObject&, std::optional<ORVColor>) override {
+    missing.note();
+    return nullptr;
+  }
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
+      ORVMapObject&, std::optional<ORVColor>) override {
+    missing.note();
+    return nullptr;
+  }
+  Missing missing{"no saved places: places carry no pin, note or colour"};
+};
+
+class NoRatingService final : public ORVRatingService {
+ public:
+  std::shared_ptr<ORVRatingRecord> recommendationForMapObject(
+      ORVMapObject&, const std::optional<std::string>&, std::int64_t,
+      const std::optional<std::vector<std::string>>&) override {
+    missing.note();
+    return nullptr;
+  }
+  std::optional<ORVRatingList> getRecommendationsForMapObject(const ORVMapObject&) override {
+    missing.note();
+    return std::nullopt;
+  }
+  std::optional<ORVRatingList> getRecommendationsFromFeatureableUser(const ORVMapObject&) override {
+    missing.note();
+    return std::nullopt;
+  }
+  void addRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>&,
+                               const ORVMapObject&) override {
+    missing.note();
+  }
+  void removeRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>&,
+                                  const ORVMapObject&) override {
+    missing.note();
+  }
+  Missing missing{"no ratings: places can be neither rated nor show cached ratings"};
+};
+
+class NoListService final : public ORVPersonalListService {
+ public:
+  void removeFromAllList(ORVMapObject&) override { missing.note(); }
+  Missing missing{"no personal lists: list changes are dropped"};
+};
+
+struct Registry {
+  std::mutex mutex;
+  // Installed services, guarded by mutex; null while a stand-in answers.
+  std::shared_ptr<ORVHubSyncPolicy> syncPolicy;
+  std::shared_ptr<ORVHubSyncRequests> syncRequests;
+  std::shared_ptr<ORVHubRecordStore> recordStore;
+  std::shared_ptr<ORVHubPlaceFacade> hubFacade;
+  std::shared_ptr<ORVUserContentRecords> userContentRecords;
+  std::shared_ptr<ORVRatingService> ratingService;
+  std::shared_ptr<ORVPersonalListService> listService;
+  // The stand-ins, made once.
+  const std::shared_ptr<NoSyncPolicy> noSyncPolicy = std::make_shared<NoSyncPolicy>();
+  const std::shared_ptr<NoSyncRequests> noSyncRequests = std::make_shared<NoSyncRequests>();
+  const std::shared_ptr<NoRecordStore> noRecordStore = std::make_shared<NoRecordStore>();
+  const std::shared_ptr<NoHubFacade> noHubFacade = std::make_shared<NoHubFacade>();
+  const std::shared_ptr<NoUserContentRecords> noUserContentRecords =
+      std::make_shared<NoUserContentRecords>();
+  const std::shared_ptr<NoRatingService> noRatingService = std::make_shared<NoRatingService>();
+  const std::shared_ptr<NoListService> noListService = std::make_shared<NoListService>();
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+template <typename Service, typename StandIn>
+std::shared_ptr<Service> installedOr(const std::shared_ptr<Service>& installed,
+                                     const std::shared_ptr<StandIn>& standIn) {
+  if (installed) return installed;
+  return standIn;
+}
+
+}  // namespace
+
+#define ORV_PLACE_SERVICE(Type, getter, setter, field, standIn)  \
+  std::shared_ptr<Type> ORVPlaceServices::getter() {             \
+    auto& r = registry();                                        \
+    std::lock_guard lock(r.mutex);                               \
+    return installedOr<Type>(r.field, r.standIn);                \
+  }                                                              \
+  void ORVPlaceServices::setter(std::shared_ptr<Type> service) { \
+    auto& r = registry();                                        \
+    std::lock_guard lock(r.mutex);                               \
+    r.field = std::move(service);                                \
+  }
+
+ORV_PLACE_SERVICE(ORVHubSyncPolicy, syncPolicy, setSyncPolicy, syncPolicy, noSyncPolicy)
+ORV_PLACE_SERVICE(ORVHubSyncRequests, syncRequests, setSyncRequests, syncRequests, noSyncRequests)
+ORV_PLACE_SERVICE(ORVHubRecordStore, recordStore, setRecordStore, recordStore, noRecordStore)
+ORV_PLACE_SERVICE(ORVHubPlaceFacade, hubFacade, setHubFacade, hubFacade, noHubFacade)
+ORV_PLACE_SERVICE(ORVUserContentRecords, userContentRecords, setUserContentRecords,
+                  userContentRecords, noUserContentRecords)
+ORV_PLACE_SERVICE(ORVRatingService, ratingService, setRatingService, ratingService, noRatingService)
+ORV_PLACE_SERVICE(ORVPersonalListService, listService, setListService, listService, noListService)
+
+#undef ORV_PLACE_SERVICE
+
+void ORVPlaceServices::resetForTesting() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.syncPolicy.reset();
+  r.syncRequests.reset();
+  r.recordStore.reset();
+  r.hubFacade.reset();
+  r.userContentRecords.reset();
+  r.ratingService.reset();
+  r.listService.reset();
+  r.noSyncPolicy->missing.reset();
+  r.noSyncRequests->missing.reset();
+  r.noRecordStore->missing.reset();
+  r.noHubFacade->missing.reset();
+  r.noUserContentRecords->missing.reset();
+  r.noRatingService->missing.reset();
+  r.noListService->missing.reset();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+class ORVHubPlaceFacade;
+class ORVHubRecordStore;
+class ORVHubSyncPolicy;
+class ORVHubSyncRequests;
+class ORVPersonalListService;
+class ORVRatingService;
+class ORVUserContentRecords;
+
+// The services of the subsystems above the place model that places call: the
+// Hub (sync policy, sync requests, record store, data facade), saved places
+// (user-content records, personal lists) and ratings. Each subsystem installs
+// its implementation at start-up; until then a stand-in answers that there is
+// nothing: the Hub counts as disabled, a push request or a write is dropped,
+// lookups find nothing and no record is made. A stand-in logs once when it is
+// first asked.
+//
+// Threads: install on the main thread at start-up; any thread may read. A
+// getter never returns null.
+class ORVPlaceServices {
+ public:
+  ORVPlaceServices() = delete;
+
+  static std::shared_ptr<ORVHubSyncPolicy> syncPolicy();
+  static void setSyncPolicy(std::shared_ptr<ORVHubSyncPolicy> service);
+  static std::shared_ptr<ORVHubSyncRequests> syncRequests();
+  static void setSyncRequests(std::shared_ptr<ORVHubSyncRequests> service);
+  static std::shared_ptr<ORVHubRecordStore> recordStore();
+  static void setRecordStore(std::shared_ptr<ORVHubRecordStore> service);
+  static std::shared_ptr<ORVHubPlaceFacade> hubFacade();
+  static void setHubFacade(std::shared_ptr<ORVHubPlaceFacade> service);
+  static std::shared_ptr<ORVUserContentRecords> userContentRecords();
+  static void setUserContentRecords(std::shared_ptr<ORVUserContentRecords> service);
+  static std::shared_ptr<ORVRatingService> ratingService();
+  static void setRatingService(std::shared_ptr<ORVRatingService> service);
+  static std::shared_ptr<ORVPersonalListService> listService();
+  static void setListService(std::shared_ptr<ORVPersonalListService> service);
+
+  // Removes every installed service (the stand-ins answer again).
+  static void resetForTesting();
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "places/ORVColor.h"
+
+class ORVMapObject;
+class ORVPlaceAnnotationRecord;
+class ORVPlaceAttributesRecord;
+
+// Makes the saved-places records of a place; the saved-places subsystem
+// implements it. The place lives in a std::shared_ptr (weak_from_this() gives
+// a handle to it); a record must not keep it alive.
+class ORVUserContentRecords {
+ public:
+  virtual ~ORVUserContentRecords() = default;
+
+  // The place's annotation, loaded from its Hub-database row inside the
+  // database queue, or a new one; null when none can be made.
+  virtual std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) = 0;
+  // The place's note and pin colour, loaded from its row, or new with
+  // `pinColor`; null when none can be made.
+  virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) = 0;
+  // The same without reading the database.
+  virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) = 0;
+};

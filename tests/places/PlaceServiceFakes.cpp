@@ -1,0 +1,169 @@
+#include "places/PlaceServiceFakes.h"
+
+#include "places/ORVMapObject.h"
+#include "places/ORVPlaceServices.h"
+#include "platform/base/Clock.h"
+
+namespace placestest {
+
+namespace {
+
+std::string idOf(const ORVMapObject& place) {
+  if (place.localMapObjectId()) return "local " + std::to_string(*place.localMapObjectId());
+  if (place.uniqueId()) return "unique " + std::to_string(*place.uniqueId());
+  return "place";
+}
+
+}  // namespace
+
+std::string text(const std::optional<bool>& flag) {
+  return flag ? (*flag ? "true" : "false") : "nil";
+}
+
+void FakeSyncRequests::forcedAsyncPushToHub() {
+  pushes.push_back(base::clock().now());
+  log_.push_back("push");
+}
+
+void FakeRecordStore::persist(ORVHubRecord& record) {
+  log_.push_back("persist state " + std::to_string(record.currentState()));
+}
+
+void FakeAnnotation::setPinned(std::optional<bool> pinned) {
+  pinned_ = pinned;
+  log_.push_back("annotation.pinned " + text(pinned));
+}
+
+void FakeAnnotation::setBookmarked(bool value) {
+  bookmarked = value;
+  log_.push_back(std::string("annotation.bookmarked ") + (value ? "true" : "false"));
+}
+
+void FakeAttributes::setNote(std::optional<std::string> note) {
+  note_ = note && !note->empty() ? note : std::nullopt;
+  if (marksChanges) state = kStateChanged;
+}
+
+void FakeAttributes::setColor(std::optional<ORVColor> color) {
+  color_ = color;
+  if (marksChanges) state = kStateChanged;
+}
+
+void FakeRating::setCurrentState(std::int32_t s) {
+  state = s;
+  log_.push_back("rating.state " + std::to_string(s));
+}
+
+void FakeRating::setPersisted(bool p) {
+  persisted = p;
+  log_.push_back(std::string("rating.persisted ") + (p ? "true" : "false"));
+}
+
+void FakeList::addMapObject(ORVMapObject& place) {
+  log_.push_back("list " + std::to_string(id_) + " add " + idOf(place));
+}
+
+void FakeList::removeMapObject(ORVMapObject& place) {
+  log_.push_back("list " + std::to_string(id_) + " remove " + idOf(place));
+}
+
+std::optional<std::int64_t> FakeHubFacade::getLocalMapIDFromUniqueID(
+    std::optional<std::int64_t> id) {
+  log_.push_back("local id by unique id");
+  const auto it = id ? localIdByUniqueId.find(*id) : localIdByUniqueId.end();
+  return it == localIdByUniqueId.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<std::int64_t> FakeHubFacade::getLocalMapIDFromOrvaneID(
+    std::optional<std::int64_t> id) {
+  log_.push_back("local id by orvane id");
+  const auto it = id ? localIdByOrvaneId.find(*id) : localIdByOrvaneId.end();
+  return it == localIdByOrvaneId.end() ? std::nullopt : std::optional(it->second);
+}
+
+ORVRatingList FakeHubFacade::recommendationsForLocalMapObject(const ORVMapObject&) {
+  log_.push_back("hub ratings");
+  return storedRatings;
+}
+
+ORVPersonalListsById FakeHubFacade::listsForMapObject(const ORVMapObject&) {
+  log_.push_back("hub lists");
+  return lists;
+}
+
+std::shared_ptr<ORVPlaceAnnotationRecord> FakeUserContentRecords::annotationForMapObject(
+    ORVMapObject&, std::optional<ORVColor>) {
+  log_.push_back("make annotation");
+  lastAnnotation = std::make_shared<FakeAnnotation>(log_);
+  return lastAnnotation;
+}
+
+std::shared_ptr<ORVPlaceAttributesRecord> FakeUserContentRecords::attributesForMapObject(
+    ORVMapObject&, std::optional<ORVColor> pinColor) {
+  log_.push_back("make attributes");
+  lastAttributes = std::make_shared<FakeAttributes>();
+  lastAttributes->loaded = true;
+  lastAttributes->madeWithColor = pinColor;
+  lastAttributes->marksChanges = attributesMarkChanges;
+  return lastAttributes;
+}
+
+std::shared_ptr<ORVPlaceAttributesRecord>
+FakeUserContentRecords::attributesWithoutLoadingForMapObject(ORVMapObject&,
+                                                             std::optional<ORVColor> pinColor) {
+  log_.push_back("make attributes without loading");
+  lastAttributes = std::make_shared<FakeAttributes>();
+  lastAttributes->madeWithColor = pinColor;
+  return lastAttributes;
+}
+
+std::shared_ptr<ORVRatingRecord> FakeRatingService::recommendationForMapObject(
+    ORVMapObject&, const std::optional<std::string>& message, std::int64_t rating,
+    const std::optional<std::vector<std::string>>&) {
+  log_.push_back("make rating");
+  lastMade = std::make_shared<FakeRating>(log_);
+  lastMade->message = message;
+  lastMade->rating = rating;
+  return lastMade;
+}
+
+std::optional<ORVRatingList> FakeRatingService::getRecommendationsForMapObject(
+    const ORVMapObject&) {
+  log_.push_back("cached ratings");
+  return cached;
+}
+
+std::optional<ORVRatingList> FakeRatingService::getRecommendationsFromFeatureableUser(
+    const ORVMapObject&) {
+  return featured;
+}
+
+void FakeRatingService::addRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>&,
+                                                const ORVMapObject&) {
+  log_.push_back("cache add");
+}
+
+void FakeRatingService::removeRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>&,
+                                                   const ORVMapObject&) {
+  log_.push_back("cache remove");
+}
+
+void FakeListService::removeFromAllList(ORVMapObject&) {
+  log_.push_back("remove from all lists");
+}
+
+InstalledFakes::InstalledFakes() {
+  ORVPlaceServices::setSyncPolicy(policy);
+  ORVPlaceServices::setSyncRequests(sync);
+  ORVPlaceServices::setRecordStore(store);
+  ORVPlaceServices::setHubFacade(facade);
+  ORVPlaceServices::setUserContentRecords(records);
+  ORVPlaceServices::setRatingService(ratings);
+  ORVPlaceServices::setListService(lists);
+}
+
+InstalledFakes::~InstalledFakes() {
+  ORVPlaceServices::resetForTesting();
+}
+
+}  // namespace placestest

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "places/ORVActiveUser.h"
+#include "places/ORVHubPlaceFacade.h"
+#include "places/ORVHubRecordStore.h"
+#include "places/ORVHubSyncPolicy.h"
+#include "places/ORVHubSyncRequests.h"
+#include "places/ORVPersonalList.h"
+#include "places/ORVPersonalListService.h"
+#include "places/ORVPlaceAnnotationRecord.h"
+#include "places/ORVPlaceAttributesRecord.h"
+#include "places/ORVRatingRecord.h"
+#include "places/ORVRatingService.h"
+#include "places/ORVUserContentRecords.h"
+
+// In-memory stand-ins for the services behind ORVPlaceServices. Each records
+// what it is asked, in order, into one shared call log ("list.add 7",
+// "annotation.pinned true", ...), so that tests can check both effects and
+// their order. Main thread.
+namespace placestest {
+
+using CallLog = std::vector<std::string>;
+
+std::string text(const std::optional<bool>& flag);
+
+class FakeSyncPolicy : public ORVHubSyncPolicy {
+ public:
+  bool hubEnabled() override { return enabled; }
+  bool enabled = true;
+};
+
+// Records the time (base::clock()) of every push request.
+class FakeSyncRequests : public ORVHubSyncRequests {
+ public:
+  explicit FakeSyncRequests(CallLog& log) : log_(log) {}
+  void forcedAsyncPushToHub() override;
+  std::vector<double> pushes;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeRecordStore : public ORVHubRecordStore {
+ public:
+  explicit FakeRecordStore(CallLog& log) : log_(log) {}
+  void persist(ORVHubRecord& record) override;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeUser : public ORVActiveUser {
+ public:
+  bool isNewUser() const override { return newUser; }
+  std::int64_t numberRatings() const override { return ratings; }
+  void setNumberRatings(std::int64_t count) override { ratings = count; }
+  bool newUser = false;
+  std::int64_t ratings = 0;
+};
+
+class FakeAnnotation : public ORVPlaceAnnotationRecord {
+ public:
+  explicit FakeAnnotation(CallLog& log) : log_(log) {}
+  std::optional<bool> pinned() const override { return pinned_; }
+  void setPinned(std::optional<bool> pinned) override;
+  void setBookmarked(bool bookmarked) override;
+  bool bookmarked = false;
+
+ private:
+  CallLog& log_;
+  std::optional<bool> pinned_;
+};
+
+// Notes and colours as the saved-places record keeps them: an empty note is
+// no note, and a change marks the record changed (unless marksChanges is off).
+class FakeAttributes : public ORVPlaceAttributesRecord {
+ public:
+  std::int32_t currentState() const override { return state; }
+  void setCurrentState(std::int32_t s) override { state = s; }
+  void setPersisted(bool p) override { persisted = p; }
+  std::optional<std::string> note() const override { return note_; }
+  void setNote(std::optional<std::string> note) override;
+  std::optional<ORVColor> color() const override { return color_; }
+  void setColor(std::optional<ORVColor> color) override;
+
+  std::int32_t state = kStateInSync;
+  bool persisted = false;
+  bool marksChanges = true;
+  bool loaded = false;  // made by reading the database
+  std::optional<ORVColor> madeWithColor;
+
+ private:
+  std::optional<std::string> note_;
+  std::optional<ORVColor> color_;
+};
+
+class FakeRating : public ORVRatingRecord {
+ public:
+  explicit FakeRating(CallLog& log, std::optional<std::int64_t> hubId = std::nullopt)
+      : log_(log), hubId_(hubId) {}
+  std::int32_t currentState() const override { return state; }
+  void setCurrentState(std::int32_t s) override;
+  void setPersisted(bool p) override;
+  std::optional<std::int64_t> hubID() const override { return hubId_; }
+  void setLanguageDetected(std::optional<std::string> l) override { language = std::move(l); }
+  void setDirectRecommendation(bool d) override { direct = d; }
+
+  std::int32_t state = kStateNew;
+  bool persisted = false;
+  std::optional<std::string> language;
+  bool direct = false;
+  std::optional<std::string> message;
+  std::int64_t rating = 0;
+
+ private:
+  CallLog& log_;
+  std::optional<std::int64_t> hubId_;
+};
+
+class FakeList : public ORVPersonalList {
+ public:
+  FakeList(CallLog& log, std::int64_t id, bool bookmarks)
+      : log_(log), id_(id), bookmarks_(bookmarks) {}
+  std::int64_t id() const override { return id_; }
+  void addMapObject(ORVMapObject& place) override;
+  void removeMapObject(ORVMapObject& place) override;
+  std::int64_t numberOfItems() const override { return items; }
+  void setNumberOfItems(std::int64_t count) override { items = count; }
+  bool isBookmarkList() const override { return bookmarks_; }
+  std::int64_t items = 0;
+
+ private:
+  CallLog& log_;
+  std::int64_t id_;
+  bool bookmarks_;
+};
+
+class FakeHubFacade : public ORVHubPlaceFacade {
+ public:
+  explicit FakeHubFacade(CallLog& log) : log_(log) {}
+  std::shared_ptr<ORVActiveUser> activeUser() override { return user; }
+  std::optional<std::int64_t> getLocalMapIDFromUniqueID(std::optional<std::int64_t> id) override;
+  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(std::optional<std::int64_t> id) override;
+  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
+  ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
+
+  std::shared_ptr<FakeUser> user = std::make_shared<FakeUser>();
+  std::map<std::int64_t, std::int64_t> localIdByUniqueId;
+  std::map<std::int64_t, std::int64_t> localIdByOrvaneId;
+  ORVRatingList storedRatings;
+  ORVPersonalListsById lists;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeUserContentRecords : public ORVUserContentRecords {
+ public:
+  explicit FakeUserContentRecords(CallLog& log) : log_(log) {}
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) override;
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) override;
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
+      ORVMapObject& place, std::optional<ORVColor> pinColor) override;
+
+  std::shared_ptr<FakeAnnotation> lastAnnotation;
+  std::shared_ptr<FakeAttributes> lastAttributes;
+  bool attributesMarkChanges = true;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeRatingService : public ORVRatingService {
+ public:
+  explicit FakeRatingService(CallLog& log) : log_(log) {}
+  std::shared_ptr<ORVRatingRecord> recommendationForMapObject(
+      ORVMapObject& place, const std::optional<std::string>& message, std::int64_t rating,
+      const std::optional<std::vector<std::string>>& directEmails) override;
+  std::optional<ORVRatingList> getRecommendationsForMapObject(const ORVMapObject& place) override;
+  std::optional<ORVRatingList> getRecommendationsFromFeatureableUser(
+      const ORVMapObject& place) override;
+  void addRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>& rating,
+                               const ORVMapObject& place) override;
+  void removeRecommendationMapobj(const std::shared_ptr<ORVRatingRecord>& rating,
+                                  const ORVMapObject& place) override;
+
+  std::optional<ORVRatingList> cached;
+  std::optional<ORVRatingList> featured;
+  std::shared_ptr<FakeRating> lastMade;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeListService : public ORVPersonalListService {
+ public:
+  explicit FakeListService(CallLog& log) : log_(log) {}
+  void removeFromAllList(ORVMapObject& place) override;
+
+ private:
+  CallLog& log_;
+};
+
+// All fakes, installed into ORVPlaceServices while the object lives.
+struct InstalledFakes {
+  InstalledFakes();
+  ~InstalledFakes();
+  InstalledFakes(const InstalledFakes&) = delete;
+  InstalledFakes& operator=(const InstalledFakes&) = delete;
+
+  CallLog log;
+  std::shared_ptr<FakeSyncPolicy> policy = std::make_shared<FakeSyncPolicy>();
+  std::shared_ptr<FakeSyncRequests> sync = std::make_shared<FakeSyncRequests>(log);
+  std::shared_ptr<FakeRecordStore> store = std::make_shared<FakeRecordStore>(log);
+  std::shared_ptr<FakeHubFacade> facade = std::make_shared<FakeHubFacade>(log);
+  std::shared_ptr<FakeUserContentRecords> records = std::make_shared<FakeUserContentRecords>(log);
+  std::shared_ptr<FakeRatingService> ratings = std::make_shared<FakeRatingService>(log);
+  std::shared_ptr<FakeListService> lists = std::make_shared<FakeListService>(log);
+};
+
+}  // namespace placestest
