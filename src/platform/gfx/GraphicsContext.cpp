@@ -192,7 +192,20 @@ void GraphicsContext::fillEllipseInRect(const Rect& r) {
 void GraphicsContext::clip(FillRule rule) {
   // Clipping to nothing leaves nothing drawable.
   onClip(path_, rule);
+  const Rect box = path_.isEmpty() ? Rect() : path_.controlBounds();
+  auto& clipBox = mutableState().clipBox;
+  const Rect whole(0, 0, static_cast<double>(width_), static_cast<double>(height_));
+  clipBox = (clipBox ? *clipBox : whole).intersection(box);
+  if (clipBox->isEmpty()) clipBox = Rect();
   path_.clear();
+}
+
+Rect GraphicsContext::clipBoundingBox() const {
+  const Rect base = state().clipBox
+                        ? *state().clipBox
+                        : Rect(0, 0, static_cast<double>(width_), static_cast<double>(height_));
+  if (base.isEmpty()) return Rect();
+  return transformRect(base, state().ctm.inverted());
 }
 void GraphicsContext::clipToRect(const Rect& r) {
   beginPath();

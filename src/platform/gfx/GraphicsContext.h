@@ -100,6 +100,9 @@ class GraphicsContext {
   // Intersects the clip with the current path (and consumes it).
   void clip(FillRule rule = FillRule::NonZero);
   void clipToRect(const Rect& r);
+  // The smallest user-space rectangle that holds the clip: the area that
+  // drawing can still change (the whole context when nothing clips).
+  Rect clipBoundingBox() const;
 
   // Draws the image scaled into `rect`, upright in either origin mode (its
   // orientation field is not applied). A null image draws nothing.
@@ -151,6 +154,8 @@ class GraphicsContext {
     std::shared_ptr<const Font> font;
     double fontSize = 0;
     TextDrawingMode textMode = TextDrawingMode::Fill;
+    // Bounding box of the clip in base space; none while nothing clips.
+    std::optional<Rect> clipBox;
   };
   const GState& state() const { return stack_.back(); }
 

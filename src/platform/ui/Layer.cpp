@@ -27,6 +27,10 @@ void Layer::setBorderColor(const Color& c) {
   view_.setNeedsDisplay();
 }
 
+void Layer::setAnchorPoint(const Point& anchor) {
+  anchorPoint_ = anchor;
+}
+
 AffineTransform Layer::affineTransform() const {
   return view_.transform();
 }

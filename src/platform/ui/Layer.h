@@ -26,9 +26,9 @@ struct LayerAnimation {
 };
 
 // The drawing properties of a view that the platform keeps on its layer:
-// rounded corners, border, shadow, rasterisation and keyed animations. The
-// affine transform and the clipping flag are the view's own (a layer and its
-// view share them). Owned by its view.
+// rounded corners, border, shadow, rasterisation, keyed animations and the
+// anchor point. The affine transform and the clipping flag are the view's own
+// (a layer and its view share them). Owned by its view.
 class Layer {
  public:
   explicit Layer(View& view) : view_(view) {}
@@ -58,6 +58,12 @@ class Layer {
   void setShouldRasterize(bool on) { shouldRasterize_ = on; }
   double rasterizationScale() const { return rasterizationScale_; }
   void setRasterizationScale(double s) { rasterizationScale_ = s; }
+  // The point of the bounds, in units of their size ((0, 0) top left,
+  // (1, 1) bottom right; (0.5, 0.5) at first), that the view's `center` puts
+  // in the superview and that its transform turns about. A new anchor keeps
+  // `center` and moves the frame.
+  Point anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(const Point& anchor);
   // The view's transform.
   AffineTransform affineTransform() const;
   void setAffineTransform(const AffineTransform& t);
@@ -80,6 +86,7 @@ class Layer {
   double shadowRadius_ = 3;
   bool shouldRasterize_ = false;
   double rasterizationScale_ = 1;
+  Point anchorPoint_{0.5, 0.5};
   std::map<std::string, LayerAnimation> animations_;
 };
 

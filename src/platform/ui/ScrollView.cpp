@@ -82,6 +82,8 @@ void ScrollView::applyZoom(double scale, const Point& anchorInView) {
   const Point offset{anchorContent.x * scale - anchorInView.x,
                      anchorContent.y * scale - anchorInView.y};
   setContentOffset(clampOffset(offset));
+  // The content changed scale: the scroll view lays its subviews out again.
+  setNeedsLayout();
   if (auto d = scrollDelegate_.lock()) d->scrollViewDidZoom(*this);
 }
 

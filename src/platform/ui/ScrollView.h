@@ -41,7 +41,8 @@ class ScrollViewDelegate {
 // A view whose content is larger than itself. The content offset is the
 // bounds' origin; insets add room around the content; the zooming view
 // given by the delegate is scaled by the zoom scale (within the minimum and
-// maximum) and sets the content size.
+// maximum) through its transform and sets the content size. A new offset or
+// zoom scale asks for a layout of the scroll view.
 //
 // Programmatic offsets are taken as given. A finger drag (beginDragging,
 // dragBy, endDragging, as the platform's pan does and ui::testing drives)

@@ -8,6 +8,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -51,7 +52,8 @@ View::~View() {
 }
 
 Rect View::frame() const {
-  const Rect local(-bounds_.width / 2, -bounds_.height / 2, bounds_.width, bounds_.height);
+  const Point a = layer_.anchorPoint();
+  const Rect local(-bounds_.width * a.x, -bounds_.height * a.y, bounds_.width, bounds_.height);
   if (transform_.isIdentity()) return local.offsetBy(center_.x, center_.y);
   AffineTransform linear = transform_;
   linear.tx = 0;
@@ -63,15 +65,19 @@ Rect View::frame() const {
 void View::setFrame(const Rect& f) {
   const Rect frame = f.standardized();
   Size size = frame.size();
+  AffineTransform linear = transform_;
+  linear.tx = linear.ty = 0;
   if (!transform_.isIdentity()) {
     // The bounds keep the size that the transform turns into the frame's.
-    AffineTransform linear = transform_;
-    linear.tx = linear.ty = 0;
     const Rect unit = gfx::transformRect(Rect(0, 0, 1, 1), linear);
     if (unit.width > 0 && unit.height > 0)
       size = {frame.width / unit.width, frame.height / unit.height};
   }
-  const Point newCenter{frame.midX() - transform_.tx, frame.midY() - transform_.ty};
+  // The anchor lands where the frame puts that point of the bounds.
+  const Point a = layer_.anchorPoint();
+  const Rect placed = gfx::transformRect(
+      Rect(-size.width * a.x, -size.height * a.y, size.width, size.height), linear);
+  const Point newCenter{frame.x - placed.x - transform_.tx, frame.y - placed.y - transform_.ty};
   const bool moved = newCenter != center_;
   const bool resized = size != bounds_.size();
   if (!moved && !resized) return;
@@ -367,6 +373,12 @@ void View::sizeToFit() {
 void View::setNeedsDisplay() {
   needsDisplay_ = true;
   ++displayRequests_;
+  if (tiledLayer_) tiledLayer_->setNeedsDisplay();
+}
+
+void View::setTiledLayer(std::unique_ptr<TiledLayer> layer) {
+  if (tiledLayer_) tiledLayer_->stop();
+  tiledLayer_ = std::move(layer);
 }
 
 void View::setNeedsDisplayInRect(const Rect& rect) {
@@ -387,10 +399,11 @@ void View::drawSelf(gfx::GraphicsContext& ctx, double parentAlpha) {
   if (hidden_ || alpha_ <= 0.0) return;
   const double alpha = parentAlpha * alpha_;
   ctx.saveGState();
-  // Superview space -> bounds space: about the centre, then the bounds origin.
+  // Superview space -> bounds space: about the anchor, then the bounds origin.
+  const Point a = layer_.anchorPoint();
   ctx.translateCTM(center_.x, center_.y);
   if (!transform_.isIdentity()) ctx.concatCTM(transform_);
-  ctx.translateCTM(-bounds_.width / 2 - bounds_.x, -bounds_.height / 2 - bounds_.y);
+  ctx.translateCTM(-bounds_.width * a.x - bounds_.x, -bounds_.height * a.y - bounds_.y);
   ctx.setAlpha(alpha);
   const double radius = layer_.cornerRadius();
   if (clipsToBounds_) {
@@ -417,7 +430,11 @@ void View::drawSelf(gfx::GraphicsContext& ctx, double parentAlpha) {
     }
   }
   ctx.saveGState();
-  drawRect(ctx, bounds_);
+  if (tiledLayer_) {
+    tiledLayer_->composite(ctx);
+  } else {
+    drawRect(ctx, bounds_);
+  }
   ctx.restoreGState();
   needsDisplay_ = false;
   for (auto& sub : subviews_) sub->drawSelf(ctx, alpha);
@@ -441,14 +458,16 @@ void View::drawSelf(gfx::GraphicsContext& ctx, double parentAlpha) {
 // Coordinates ----------------------------------------------------------------
 
 Point View::toSuperview(const Point& p) const {
-  const Point local{p.x - bounds_.x - bounds_.width / 2, p.y - bounds_.y - bounds_.height / 2};
+  const Point a = layer_.anchorPoint();
+  const Point local{p.x - bounds_.x - bounds_.width * a.x, p.y - bounds_.y - bounds_.height * a.y};
   const Point t = transform_.apply(local);
   return {t.x + center_.x, t.y + center_.y};
 }
 
 Point View::fromSuperview(const Point& p) const {
+  const Point a = layer_.anchorPoint();
   const Point local = transform_.inverted().apply({p.x - center_.x, p.y - center_.y});
-  return {local.x + bounds_.x + bounds_.width / 2, local.y + bounds_.y + bounds_.height / 2};
+  return {local.x + bounds_.x + bounds_.width * a.x, local.y + bounds_.y + bounds_.height * a.y};
 }
 
 Point View::convertPointToView(const Point& point, const View* view) const {

@@ -17,22 +17,26 @@ class GraphicsContext;
 namespace ui {
 
 class GestureRecognizer;
+class TiledLayer;
 class ViewController;
 class Window;
 
 // A rectangle of the screen with its subviews: the node of the view tree.
 //
 // Geometry follows the platform: `bounds` is the view's own coordinate system
-// (its origin is the scroll offset of scroll views), `center` is the bounds'
-// middle in the superview's coordinates, and `transform` applies about the
-// centre; `frame` is the resulting box in the superview. When a view's size
+// (its origin is the scroll offset of scroll views), `center` is where the
+// layer's anchor point (the bounds' middle unless set otherwise) lies in the
+// superview's coordinates, and `transform` applies about that point; `frame`
+// is the resulting box in the superview. When a view's size
 // changes, its subviews are resized by their autoresizing masks and the view
 // is marked for layout. Layout runs in layoutIfNeeded(): for the window in a
 // pass posted to the main run loop, and before every ui::testing action.
 //
 // Drawing is headless: drawHierarchy() paints the view and its subviews
 // through a gfx context (background, drawRect, subviews, layer border), which
-// is how a window's snapshot is made.
+// is how a window's snapshot is made. A view backed by a tiled layer has its
+// drawRect called by that layer, tile by tile, on the layer's own threads;
+// its drawing composites the tiles drawn so far.
 //
 // Views are owned by their superview (and by whoever else holds them); the
 // superview pointer does not own. Main thread only.
@@ -71,6 +75,8 @@ class View : public Responder {
   void setContentMode(ContentMode mode) { contentMode_ = mode; }
   Layer& layer() { return layer_; }
   const Layer& layer() const { return layer_; }
+  // The tiled layer that draws this view's content, or null for a plain one.
+  TiledLayer* tiledLayer() const { return tiledLayer_.get(); }
   // The tint that the application-wide look gives views of this kind here.
   virtual std::optional<Color> appearanceTintColor() const { return std::nullopt; }
 
@@ -133,7 +139,7 @@ class View : public Responder {
   // Resizes the view to sizeThatFits(its size), keeping its origin.
   void sizeToFit();
 
-  // Drawing.
+  // Drawing. With a tiled layer, asking for display drops its drawn tiles.
   void setNeedsDisplay();
   void setNeedsDisplayInRect(const Rect& rect);
   bool needsDisplay() const { return needsDisplay_; }
@@ -202,6 +208,10 @@ class View : public Responder {
   static void performWithoutAnimation(const Animations& animations);
 
  protected:
+  // Backs the view with a tiled layer. The view's class must stop() the layer
+  // in its destructor, before the fields its drawRect reads are destroyed.
+  void setTiledLayer(std::unique_ptr<TiledLayer> layer);
+
   // The layout step with the controller's hooks around it.
   void runLayout();
   void layoutTree();
@@ -246,6 +256,7 @@ class View : public Responder {
   std::string accessibilityIdentifier_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   Layer layer_;
+  std::unique_ptr<TiledLayer> tiledLayer_;
 };
 
 }  // namespace ui

@@ -129,6 +129,24 @@ bool Window::writeSnapshot(const std::string& path) {
 
 // Touches ----------------------------------------------------------------
 
+int Window::tapCountAt(const Point& p, double timestamp) const {
+  // Taps close in time and place count up (double taps).
+  if (lastTapTime_ >= 0 && timestamp - lastTapTime_ <= kMultiTapInterval &&
+      std::hypot(p.x - lastTapPoint_.x, p.y - lastTapPoint_.y) <= kMultiTapDistance) {
+    return lastTapCount_ + 1;
+  }
+  return 1;
+}
+
+Touches Window::touchesForView(const View* view) const {
+  Touches list;
+  if (!sequence_) return list;
+  for (const auto& t : sequence_->touches) {
+    if (t->view.get() == view) list.push_back(t.get());
+  }
+  return list;
+}
+
 Touches Window::touchList() const {
   Touches list;
   if (sequence_) {
@@ -156,13 +174,7 @@ bool Window::injectTouchesBegan(const std::vector<Point>& points, double timesta
     flushPendingGestures();
     return false;
   }
-  // Taps close in time and place count up (double taps).
-  const Point p0 = points.front();
-  int tapCount = 1;
-  if (lastTapTime_ >= 0 && timestamp - lastTapTime_ <= kMultiTapInterval &&
-      std::hypot(p0.x - lastTapPoint_.x, p0.y - lastTapPoint_.y) <= kMultiTapDistance) {
-    tapCount = lastTapCount_ + 1;
-  }
+  const int tapCount = tapCountAt(points.front(), timestamp);
   Sequence seq;
   seq.hitView = hit;
   for (const Point& p : points) {
@@ -224,6 +236,32 @@ bool Window::injectTouchesBegan(const std::vector<Point>& points, double timesta
   return true;
 }
 
+bool Window::injectAdditionalTouchesBegan(const std::vector<Point>& points, double timestamp) {
+  if (!sequence_ || points.empty()) return false;
+  for (auto& t : sequence_->touches) t->phase = TouchPhase::Stationary;
+  Touches began;
+  for (const Point& p : points) {
+    auto t = std::make_unique<Touch>();
+    t->locationInWindow = t->previousLocationInWindow = p;
+    t->timestamp = timestamp;
+    t->tapCount = tapCountAt(p, timestamp);
+    t->phase = TouchPhase::Began;
+    t->view = sequence_->hitView;
+    t->window = this;
+    began.push_back(t.get());
+    sequence_->touches.push_back(std::move(t));
+  }
+  for (auto& r : liveRecognizers()) {
+    if (r->state() == GestureRecognizerState::Possible ||
+        r->state() == GestureRecognizerState::Began ||
+        r->state() == GestureRecognizerState::Changed) {
+      r->touchesBegan(began);
+    }
+  }
+  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesBegan(began);
+  return true;
+}
+
 void Window::injectTouchesMoved(const std::vector<Point>& points, double timestamp) {
   if (!sequence_) return;
   for (std::size_t i = 0; i < sequence_->touches.size() && i < points.size(); ++i) {
@@ -267,6 +305,42 @@ void Window::injectTouchesEnded(double timestamp) {
     lastTapCount_ = sequence_->touches.front()->tapCount;
   }
   finishSequence();
+}
+
+void Window::injectTouchesEnded(const std::vector<std::size_t>& fingers, double timestamp) {
+  if (!sequence_) return;
+  auto& touches = sequence_->touches;
+  std::vector<bool> lifting(touches.size(), false);
+  std::size_t count = 0;
+  for (std::size_t i : fingers) {
+    if (i < touches.size() && !lifting[i]) lifting[i] = true, ++count;
+  }
+  if (count == 0) return;
+  if (count == touches.size()) return injectTouchesEnded(timestamp);
+  Touches ended;
+  for (std::size_t i = 0; i < touches.size(); ++i) {
+    auto& t = touches[i];
+    if (lifting[i]) {
+      t->previousLocationInWindow = t->locationInWindow;
+      t->timestamp = timestamp;
+      t->phase = TouchPhase::Ended;
+      ended.push_back(t.get());
+    } else {
+      t->phase = TouchPhase::Stationary;
+    }
+  }
+  for (auto& r : liveRecognizers()) {
+    if (r->state() == GestureRecognizerState::Possible ||
+        r->state() == GestureRecognizerState::Began ||
+        r->state() == GestureRecognizerState::Changed) {
+      r->touchesEnded(ended);
+    }
+  }
+  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesEnded(ended);
+  if (!sequence_) return;
+  // The lifted fingers leave the sequence once everyone has seen them go.
+  std::erase_if(sequence_->touches,
+                [](const std::unique_ptr<Touch>& t) { return t->phase == TouchPhase::Ended; });
 }
 
 void Window::injectTouchesCancelled() {

@@ -53,10 +53,23 @@ class Window : public View {
   // Touch input, as fingers would give it (window coordinates, timestamps in
   // seconds). A sequence starts with the first finger down and ends when
   // the fingers lift. injectTouchesBegan returns false when nothing was hit.
+  // Every finger of a sequence belongs to the view the first one hit; each
+  // step delivers the touches it changed (those that began, moved or ended).
   bool injectTouchesBegan(const std::vector<Point>& points, double timestamp);
+  // More fingers come down during the sequence. False without a sequence.
+  bool injectAdditionalTouchesBegan(const std::vector<Point>& points, double timestamp);
+  // Moves the fingers down, in the order they came down.
   void injectTouchesMoved(const std::vector<Point>& points, double timestamp);
+  // Every finger still down lifts.
   void injectTouchesEnded(double timestamp);
+  // Some fingers lift: indices into the fingers still down, in the order they
+  // came down. The sequence ends with its last finger.
+  void injectTouchesEnded(const std::vector<std::size_t>& fingers, double timestamp);
   void injectTouchesCancelled();
+  // The touches of the event being delivered that belong to `view`: the
+  // fingers still down and those lifting in this step (the platform event's
+  // touches for a view). Empty outside a touch sequence.
+  Touches touchesForView(const View* view) const;
   // Ends gestures that wait for more taps (the platform's multi-tap time-out).
   void flushPendingGestures();
   bool isTrackingTouches() const { return sequence_.has_value(); }
@@ -74,6 +87,8 @@ class Window : public View {
   };
 
   Touches touchList() const;
+  // The tap count of a finger coming down at `p` (window coordinates).
+  int tapCountAt(const Point& p, double timestamp) const;
   void cancelViewTouches();
   void finishSequence();
   std::vector<std::shared_ptr<GestureRecognizer>> liveRecognizers() const;

@@ -192,6 +192,23 @@ TEST(BitmapContextTest, SaveRestoreAndClip) {
   EXPECT_EQ(d->pixel(4, 3), kBlack);
 }
 
+TEST(BitmapContextTest, ClipBoundingBoxIsTheDrawableAreaInUserSpace) {
+  auto c = opaque(100, 50);
+  EXPECT_EQ(c->clipBoundingBox(), Rect(0, 0, 100, 50)) << "nothing clips: the whole context";
+  c->scaleCTM(0.5, 0.5);
+  c->translateCTM(-40, -20);
+  EXPECT_EQ(c->clipBoundingBox(), Rect(40, 20, 200, 100));
+  c->saveGState();
+  c->clipToRect(Rect(60, 30, 100, 100));
+  EXPECT_EQ(c->clipBoundingBox(), Rect(60, 30, 100, 90)) << "within the context";
+  c->clipToRect(Rect(0, 0, 80, 40));
+  EXPECT_EQ(c->clipBoundingBox(), Rect(60, 30, 20, 10)) << "clips intersect";
+  c->clipToRect(Rect(500, 500, 10, 10));
+  EXPECT_TRUE(c->clipBoundingBox().isEmpty());
+  c->restoreGState();
+  EXPECT_EQ(c->clipBoundingBox(), Rect(40, 20, 200, 100));
+}
+
 TEST(BitmapContextTest, AlphaBlendsAndTransparentBitmapsKeepAlpha) {
   auto c = BitmapContext::create(2, 2, BitmapFormat::PremultipliedRGBA);
   c->setFillColor(Color::rgb(1, 0, 0, 0.5));

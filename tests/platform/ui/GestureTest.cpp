@@ -44,6 +44,51 @@ class GestureTest : public UiTest {
   std::shared_ptr<View> target;
 };
 
+// Records each delivery to a view as "phase n/m": n touches in the step, m
+// touches of the event for the view.
+struct FingerView : View {
+  using View::View;
+  std::vector<std::string> log;
+  std::vector<int> tapCounts;
+  void note(const char* phase, const Touches& touches) {
+    const auto m = touches.front()->window->touchesForView(this).size();
+    log.push_back(std::string(phase) + " " + std::to_string(touches.size()) + "/" +
+                  std::to_string(m));
+    for (const Touch* t : touches) tapCounts.push_back(t->tapCount);
+  }
+  void touchesBegan(const Touches& t) override { note("began", t); }
+  void touchesMoved(const Touches& t) override { note("moved", t); }
+  void touchesEnded(const Touches& t) override { note("ended", t); }
+  void touchesCancelled(const Touches& t) override { note("cancelled", t); }
+};
+
+TEST_F(GestureTest, FingersComeAndGoOneByOneWithTheEventsTouchesForTheView) {
+  auto fingers = std::make_shared<FingerView>(Rect(0, 0, 100, 100));
+  fingers->setMultipleTouchEnabled(true);
+  target->addSubview(fingers);
+  const Point p = target->convertPointToView({50, 50}, nullptr);
+  ASSERT_TRUE(window->injectTouchesBegan({p}, 10.0));
+  ASSERT_TRUE(window->injectAdditionalTouchesBegan({{p.x + 20, p.y}}, 10.02));
+  window->injectTouchesMoved({{p.x, p.y + 1}, {p.x + 20, p.y + 1}}, 10.03);
+  window->injectTouchesEnded(std::vector<std::size_t>{0}, 10.04);
+  window->injectTouchesEnded(std::vector<std::size_t>{0}, 10.05);
+  EXPECT_EQ(fingers->log, (std::vector<std::string>{"began 1/1", "began 1/2", "moved 2/2",
+                                                    "ended 1/2", "ended 1/1"}));
+  EXPECT_TRUE(window->touchesForView(fingers.get()).empty()) << "no sequence any more";
+  EXPECT_FALSE(window->injectAdditionalTouchesBegan({p}, 10.06));
+
+  // Two fingers lifting together end in one step; a tap right after counts 2.
+  fingers->log.clear();
+  fingers->tapCounts.clear();
+  ASSERT_TRUE(window->injectTouchesBegan({p, {p.x + 20, p.y}}, 11.0));
+  window->injectTouchesEnded(std::vector<std::size_t>{1, 0}, 11.05);
+  ASSERT_TRUE(window->injectTouchesBegan({p}, 11.2));
+  window->injectTouchesEnded(11.25);
+  EXPECT_EQ(fingers->log,
+            (std::vector<std::string>{"began 2/2", "ended 2/2", "began 1/1", "ended 1/1"}));
+  EXPECT_EQ(fingers->tapCounts, (std::vector<int>{1, 1, 1, 1, 2, 2}));
+}
+
 TEST_F(GestureTest, TapRecognizesTheRequiredTapsAndFingers) {
   StateLog single, doubleTap, twoFinger;
   auto one = std::make_shared<TapGestureRecognizer>(single.action());

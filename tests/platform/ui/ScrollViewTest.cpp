@@ -135,5 +135,27 @@ TEST_F(ScrollViewTest, ZoomScalesTheZoomingViewAndSetsTheContentSize) {
   EXPECT_EQ(delegate->calls.back(), "endZoom");
 }
 
+TEST_F(ScrollViewTest, AZoomChangeLaysTheScrollViewOutAgain) {
+  struct Counting : ScrollView {
+    using ScrollView::ScrollView;
+    int layouts = 0;
+    void layoutSubviews() override { ++layouts; }
+  };
+  auto counting = std::make_shared<Counting>(Rect(0, 0, 320, 400));
+  auto content = std::make_shared<View>(Rect(0, 0, 1000, 800));
+  counting->addSubview(content);
+  counting->setDelegate(delegate);
+  delegate->zoomView = content;
+  counting->setMinimumZoomScale(0.25);
+  counting->setMaximumZoomScale(1);
+  counting->layoutIfNeeded();
+  const int before = counting->layouts;
+  counting->setZoomScale(0.25);  // content 250 x 200: no offset change
+  EXPECT_EQ(counting->contentOffset(), Point(0, 0));
+  EXPECT_TRUE(counting->needsLayout());
+  counting->layoutIfNeeded();
+  EXPECT_EQ(counting->layouts, before + 1);
+}
+
 }  // namespace
 }  // namespace uitest

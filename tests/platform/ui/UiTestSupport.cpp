@@ -7,18 +7,6 @@
 #include "platform/ui/testing/UITesting.h"
 #include "support/TempDir.h"
 
-namespace gfx {
-void PrintTo(const Point& p, std::ostream* os) {
-  *os << "(" << p.x << ", " << p.y << ")";
-}
-void PrintTo(const Size& s, std::ostream* os) {
-  *os << s.width << " x " << s.height;
-}
-void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-}  // namespace gfx
-
 namespace ui {
 void PrintTo(const IndexPath& ip, std::ostream* os) {
   *os << "[" << ip.section << ", " << ip.row << "]";

@@ -8,14 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Types.h"
+#include "support/GeometryPrinting.h"
 
 // Readable values in test failures.
-namespace gfx {
-void PrintTo(const Point& p, std::ostream* os);
-void PrintTo(const Size& s, std::ostream* os);
-void PrintTo(const Rect& r, std::ostream* os);
-}  // namespace gfx
-
 namespace ui {
 void PrintTo(const IndexPath& ip, std::ostream* os);
 class ViewController;

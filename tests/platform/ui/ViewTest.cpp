@@ -65,6 +65,40 @@ TEST_F(ViewTest, ConvertsPointsThroughOffsetsAndTransforms) {
   EXPECT_EQ(child->convertRectFromView(r, scaled.get()), child->bounds());
 }
 
+TEST_F(ViewTest, TheAnchorPointIsWhereTheCentreLiesAndWhatTransformsTurnAbout) {
+  auto root = makeView({0, 0, 320, 480});
+  auto pin = makeView({100, 100, 40, 30});
+  root->addSubview(pin);
+  // A new anchor keeps the centre and moves the box.
+  pin->layer().setAnchorPoint({0.5, 1.0});
+  EXPECT_EQ(pin->center(), Point(120, 115));
+  EXPECT_EQ(pin->frame(), Rect(100, 85, 40, 30));
+  EXPECT_EQ(pin->convertPointToView({20, 30}, root.get()), Point(120, 115))
+      << "the bottom middle sits at the centre";
+  pin->setFrame({10, 20, 40, 30});
+  EXPECT_EQ(pin->center(), Point(30, 50));
+  pin->setCenter({200, 200});
+  EXPECT_EQ(pin->frame(), Rect(180, 170, 40, 30));
+  // A quarter turn about the anchor leaves the anchor in place.
+  pin->setTransform(AffineTransform::rotation(M_PI / 2));
+  const Point anchor = pin->convertPointToView({20, 30}, root.get());
+  EXPECT_NEAR(anchor.x, 200, 1e-9);
+  EXPECT_NEAR(anchor.y, 200, 1e-9);
+  const Rect turned = pin->frame();
+  EXPECT_NEAR(turned.x, 200, 1e-9) << "the box swings to the right of the anchor";
+  EXPECT_NEAR(turned.width, 30, 1e-9);
+  const Point back = pin->convertPointFromView({215, 190}, root.get());
+  EXPECT_NEAR(back.x, 10, 1e-9);
+  EXPECT_NEAR(back.y, 15, 1e-9);
+  pin->setTransform(AffineTransform());
+  // Drawn where the frame is.
+  pin->setBackgroundColor(Color::rgb(0, 0, 1));
+  auto ctx = gfx::BitmapContext::create(320, 480, gfx::BitmapFormat::RGBX);
+  root->drawHierarchy(*ctx);
+  EXPECT_EQ(ctx->pixel(182, 172), (gfx::Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(ctx->pixel(182, 202), (gfx::Rgba8{0, 0, 0, 255})) << "nothing below the anchor";
+}
+
 TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
   struct Case {
     const char* name;

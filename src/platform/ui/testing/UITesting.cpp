@@ -31,6 +31,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -491,14 +492,20 @@ bool tapWithGesture(View& view, int taps, int touches) {
   window->layoutIfNeeded();
   const Point c = centerInWindow(view);
   if (!isOnScreen(view) || !reaches(*window, c, view)) return fail("the view is not on screen");
+  return tapWithGestureAtPoint(*window, c, taps, touches);
+}
+
+bool tapWithGestureAtPoint(Window& window, const Point& pointInWindow, int taps, int touches) {
+  window.layoutIfNeeded();
+  const Point c = pointInWindow;
   std::vector<Point> points;
   for (int i = 0; i < touches; ++i) points.push_back({c.x + (i - (touches - 1) / 2.0) * 20, c.y});
   double t = now();
   for (int i = 0; i < taps; ++i) {
-    if (!tapPoints(*window, points, t)) return fail("the tap was not taken");
+    if (!tapPoints(window, points, t)) return fail("the tap was not taken");
     t += 0.1;
   }
-  window->flushPendingGestures();
+  window.flushPendingGestures();
   layoutWindows();
   return true;
 }
@@ -509,8 +516,13 @@ bool longPress(View& view, double seconds) {
   window->layoutIfNeeded();
   const Point c = centerInWindow(view);
   if (!isOnScreen(view) || !reaches(*window, c, view)) return fail("the view is not on screen");
+  return longPressAtPoint(*window, c, seconds);
+}
+
+bool longPressAtPoint(Window& window, const Point& pointInWindow, double seconds) {
+  window.layoutIfNeeded();
   const double t = now();
-  if (!window->injectTouchesBegan({c}, t)) return fail("the press was not taken");
+  if (!window.injectTouchesBegan({pointInWindow}, t)) return fail("the press was not taken");
   if (auto* virt = dynamic_cast<base::VirtualClock*>(&base::clock())) {
     virt->advance(seconds);
     base::RunLoop::main().pump();
@@ -520,8 +532,8 @@ bool longPress(View& view, double seconds) {
     clock.advance(seconds);
     base::RunLoop::main().pump();
   }
-  window->injectTouchesEnded(t + seconds);
-  window->flushPendingGestures();
+  window.injectTouchesEnded(t + seconds);
+  window.flushPendingGestures();
   layoutWindows();
   return true;
 }
@@ -575,6 +587,28 @@ bool dragScrollView(ScrollView& scrollView, const Point& translation, bool decel
   }
   scrollView.endDragging(decelerate);
   layoutWindows();
+  return true;
+}
+
+bool waitForTiles(View& root, double timeoutSeconds) {
+  std::vector<std::shared_ptr<View>> tiled =
+      findViews<View>(root, [](View& v) { return v.tiledLayer() != nullptr; });
+  layoutWindows();
+  const bool drawn = base::RunLoop::main().runUntil(
+      [&] {
+        bool all = true;
+        for (auto& v : tiled) {
+          TiledLayer& layer = *v->tiledLayer();
+          if (!layer.tilesInSightDrawn()) {
+            layer.display();
+            all = false;
+          }
+        }
+        return all;
+      },
+      timeoutSeconds);
+  if (!drawn)
+    return fail("tiles in sight still missing after " + std::to_string(timeoutSeconds) + " s");
   return true;
 }
 

@@ -131,9 +131,19 @@ bool tapWithGesture(View& view, int taps, int touches);
 // pass: a virtual clock installed by the test moves, else one is installed
 // for the press).
 bool longPress(View& view, double seconds);
+// The same gestures at a point of a window (window coordinates): `taps`
+// taps 0.1 s apart with `touches` fingers 20 points apart in a row
+// centred on the point, and a press held for `seconds`.
+bool tapWithGestureAtPoint(Window& window, const Point& pointInWindow, int taps, int touches);
+bool longPressAtPoint(Window& window, const Point& pointInWindow, double seconds);
 bool pan(View& view, const Point& translation, int steps = 5);
 bool pinch(View& view, double scale, int steps = 5);
 // A finger drag of a scroll view's content, then the lift.
 bool dragScrollView(ScrollView& scrollView, const Point& translation, bool decelerate = false);
+
+// Pumps the main run loop until every view below `root` that is backed by a
+// tiled layer has drawn all its tiles in sight, or the time-out (real
+// seconds) passes. False (with a logged line) on time-out.
+bool waitForTiles(View& root, double timeoutSeconds = 10);
 
 }  // namespace ui::testing

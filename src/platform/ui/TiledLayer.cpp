@@ -1,0 +1,328 @@
+#include "platform/ui/TiledLayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include <pthread.h>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+// Guards against a scale a hair above a power of two picking the finer level.
+constexpr double kLevelEpsilon = 1e-9;
+
+double levelScale(int level) {
+  return std::ldexp(1.0, -level);
+}
+
+// The rectangle with its edges moved to the nearest device pixels, when the
+// transform neither turns nor shears: neighbouring tiles then meet on one
+// pixel boundary, with no seam blended between them.
+Rect alignedToPixels(const Rect& rect, const AffineTransform& ctm) {
+  if (ctm.b != 0 || ctm.c != 0 || ctm.a == 0 || ctm.d == 0) return rect;
+  const Point p0 = ctm.apply({rect.minX(), rect.minY()});
+  const Point p1 = ctm.apply({rect.maxX(), rect.maxY()});
+  const AffineTransform back = ctm.inverted();
+  const Point q0 = back.apply({std::round(p0.x), std::round(p0.y)});
+  const Point q1 = back.apply({std::round(p1.x), std::round(p1.y)});
+  return Rect(std::min(q0.x, q1.x), std::min(q0.y, q1.y), std::fabs(q1.x - q0.x),
+              std::fabs(q1.y - q0.y));
+}
+
+}  // namespace
+
+TiledLayer::TiledLayer(View& view) : view_(view), shared_(std::make_shared<Shared>()) {
+  shared_->owner = this;
+  const unsigned cores = std::thread::hardware_concurrency();
+  threadCount_ = static_cast<int>(std::clamp(cores, 2u, 4u));
+}
+
+TiledLayer::~TiledLayer() {
+  stop();
+  shared_->owner = nullptr;
+}
+
+void TiledLayer::setLevelsOfDetail(int levels) {
+  levels = std::max(1, levels);
+  if (levels == levelsOfDetail_) return;
+  levelsOfDetail_ = levels;
+  dropTiles();
+}
+
+void TiledLayer::setTileSize(const Size& size) {
+  const Size clean{std::max(1.0, std::floor(size.width)), std::max(1.0, std::floor(size.height))};
+  if (clean == tileSize_) return;
+  tileSize_ = clean;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tileSize = clean;
+  }
+  dropTiles();
+}
+
+void TiledLayer::setDrawFunction(DrawFunction draw) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->draw = std::move(draw);
+}
+
+void TiledLayer::setDrawingThreadCount(int count) {
+  threadCount_ = std::max(1, count);
+}
+
+void TiledLayer::setNeedsDisplay() {
+  dropTiles();
+}
+
+void TiledLayer::clearContents() {
+  dropTiles();
+}
+
+void TiledLayer::dropTiles() {
+  tiles_.clear();
+  std::lock_guard lock(shared_->mutex);
+  ++shared_->generation;
+  shared_->pending.clear();
+}
+
+// Geometry -------------------------------------------------------------------
+
+std::optional<Rect> TiledLayer::visibleRect() const {
+  Window* window = view_.window();
+  if (!window) return std::nullopt;
+  Rect r = view_.bounds();
+  for (const View* v = &view_; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() <= 0) return std::nullopt;
+  }
+  const View* v = &view_;
+  while (const View* parent = v->superview()) {
+    r = v->convertRectToView(r, parent);
+    v = parent;
+    if (v->clipsToBounds() || v == window) r = r.intersection(v->bounds());
+    if (r.isEmpty()) return Rect();
+  }
+  r = view_.convertRectFromView(r, window).intersection(view_.bounds());
+  return r;
+}
+
+int TiledLayer::levelForScale(double scale) const {
+  if (!(scale > 0)) return levelsOfDetail_ - 1;
+  const int k = static_cast<int>(std::floor(std::log2(1 / scale) + kLevelEpsilon));
+  return std::clamp(k, 0, levelsOfDetail_ - 1);
+}
+
+int TiledLayer::currentLevel() const {
+  Window* window = view_.window();
+  if (!window) return 0;
+  const Point p0 = view_.convertPointToView({0, 0}, window);
+  const Point p1 = view_.convertPointToView({1, 0}, window);
+  const double pointsPerViewPoint = std::hypot(p1.x - p0.x, p1.y - p0.y);
+  return levelForScale(pointsPerViewPoint * Screen::mainScreen().scale());
+}
+
+Rect TiledLayer::rectOfTile(const Tile& tile) const {
+  const double w = tileSize_.width / levelScale(tile.level);
+  const double h = tileSize_.height / levelScale(tile.level);
+  return {tile.column * w, tile.row * h, w, h};
+}
+
+std::vector<TiledLayer::Tile> TiledLayer::tilesInSight() const {
+  std::vector<Tile> tiles;
+  const auto visible = visibleRect();
+  if (!visible || visible->isEmpty()) return tiles;
+  const int level = currentLevel();
+  const double w = tileSize_.width / levelScale(level);
+  const double h = tileSize_.height / levelScale(level);
+  const Rect b = view_.bounds();
+  const int lastColumn = std::max(0, static_cast<int>(std::ceil(b.maxX() / w)) - 1);
+  const int lastRow = std::max(0, static_cast<int>(std::ceil(b.maxY() / h)) - 1);
+  const auto index = [](double v, double side, int last) {
+    return std::clamp(static_cast<int>(std::floor(v / side)), 0, last);
+  };
+  const int c0 = index(visible->minX(), w, lastColumn);
+  const int c1 = index(std::nextafter(visible->maxX(), visible->minX()), w, lastColumn);
+  const int r0 = index(visible->minY(), h, lastRow);
+  const int r1 = index(std::nextafter(visible->maxY(), visible->minY()), h, lastRow);
+  for (int row = r0; row <= r1; ++row) {
+    for (int column = c0; column <= c1; ++column) tiles.push_back({level, column, row});
+  }
+  return tiles;
+}
+
+bool TiledLayer::isTileDrawn(const Tile& tile) const {
+  return tiles_.contains(tile);
+}
+
+bool TiledLayer::tilesInSightDrawn() const {
+  for (const Tile& t : tilesInSight()) {
+    if (!isTileDrawn(t)) return false;
+  }
+  return true;
+}
+
+// Drawing --------------------------------------------------------------------
+
+void TiledLayer::display() {
+  std::vector<Job> wanted;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return;
+    const std::uint64_t generation = shared_->generation;
+    for (const Tile& t : tilesInSight()) {
+      if (tiles_.contains(t)) continue;
+      auto it = shared_->drawing.find(t);
+      if (it != shared_->drawing.end() && it->second == generation) continue;
+      wanted.push_back({t, generation});
+    }
+    shared_->pending.assign(wanted.begin(), wanted.end());
+  }
+  if (!wanted.empty()) {
+    startThreadsIfNeeded();
+    shared_->wake.notify_all();
+  }
+}
+
+void TiledLayer::startThreadsIfNeeded() {
+  if (!threads_.empty()) return;
+  for (int i = 0; i < threadCount_; ++i) {
+    threads_.emplace_back([shared = shared_, i] {
+      const std::string name = "orvane tiles " + std::to_string(i);
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      drawingThreadMain(shared);
+    });
+  }
+}
+
+void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
+  for (;;) {
+    Job job;
+    DrawFunction draw;
+    Size tileSize;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->stopping || !shared->pending.empty(); });
+      if (shared->stopping) return;
+      job = shared->pending.front();
+      shared->pending.pop_front();
+      shared->drawing[job.tile] = job.generation;
+      draw = shared->draw;
+      tileSize = shared->tileSize;
+    }
+    Image image;
+    const int w = static_cast<int>(tileSize.width);
+    const int h = static_cast<int>(tileSize.height);
+    if (auto context = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::PremultipliedRGBA)) {
+      const double s = levelScale(job.tile.level);
+      const double side = w / s, height = h / s;
+      const Rect rect{job.tile.column * side, job.tile.row * height, side, height};
+      context->scaleCTM(s, s);
+      context->translateCTM(-rect.x, -rect.y);
+      context->clipToRect(rect);
+      try {
+        if (draw) draw(*context, rect);
+      } catch (const std::exception& e) {
+        base::logError("ui") << "drawing a tile failed: " << e.what();
+      } catch (...) {
+        base::logError("ui") << "drawing a tile failed";
+      }
+      image = context->makeImage(1);
+    } else {
+      base::logError("ui") << "no bitmap of " << w << " x " << h << " pixels for a tile";
+    }
+    deliver(shared, job, std::move(image));
+  }
+}
+
+void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image) {
+  base::RunLoop::main().post([weak, job, image = std::move(image)] {
+    auto shared = weak.lock();
+    if (!shared) return;
+    bool current = false;
+    {
+      std::lock_guard lock(shared->mutex);
+      auto it = shared->drawing.find(job.tile);
+      if (it != shared->drawing.end() && it->second == job.generation) shared->drawing.erase(it);
+      current = job.generation == shared->generation && !shared->stopping;
+    }
+    TiledLayer* layer = shared->owner;
+    if (!layer) return;
+    if (!current) {
+      ++layer->discardedTiles_;
+      return;
+    }
+    layer->tiles_[job.tile] = {image, ++layer->showCounter_};
+    ++layer->drawnTiles_;
+  });
+}
+
+bool TiledLayer::waitUntilTilesInSightDrawn(double timeoutSeconds) {
+  display();
+  return base::RunLoop::main().runUntil(
+      [this] {
+        if (tilesInSightDrawn()) return true;
+        // The view may have moved meanwhile: ask for what is in sight now.
+        display();
+        return false;
+      },
+      timeoutSeconds);
+}
+
+void TiledLayer::composite(gfx::GraphicsContext& context) {
+  const auto visible = visibleRect();
+  if (!visible || visible->isEmpty()) return;
+  display();
+  const int level = currentLevel();
+  context.saveGState();
+  context.clipToRect(view_.bounds());
+  // Coarser levels first: they stand in for tiles of this level not drawn yet.
+  for (int l = levelsOfDetail_ - 1; l >= level; --l) {
+    for (auto it = tiles_.lower_bound({l, 0, 0}); it != tiles_.end() && it->first.level == l;
+         ++it) {
+      const Rect r = rectOfTile(it->first);
+      if (!r.intersects(*visible)) continue;
+      context.drawImage(it->second.image, alignedToPixels(r, context.ctm()));
+      it->second.lastShown = ++showCounter_;
+    }
+  }
+  context.restoreGState();
+  forgetTilesOutOfSight(tilesInSight());
+}
+
+void TiledLayer::forgetTilesOutOfSight(const std::vector<Tile>& inSight) {
+  if (tiles_.size() <= inSight.size() + kKeptTilesOutOfSight) return;
+  std::vector<std::pair<std::uint64_t, Tile>> candidates;
+  for (const auto& [tile, kept] : tiles_) {
+    if (std::find(inSight.begin(), inSight.end(), tile) == inSight.end()) {
+      candidates.push_back({kept.lastShown, tile});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::size_t excess =
+      candidates.size() > kKeptTilesOutOfSight ? candidates.size() - kKeptTilesOutOfSight : 0;
+  for (std::size_t i = 0; i < excess; ++i) tiles_.erase(candidates[i].second);
+}
+
+void TiledLayer::stop() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->pending.clear();
+  }
+  shared_->wake.notify_all();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Types.h"
+
+namespace gfx {
+class GraphicsContext;
+}
+
+namespace ui {
+
+class View;
+
+// The platform's tiled layer: a view's content drawn tile by tile, on
+// drawing threads the layer owns, at the level of detail that suits the
+// scale at which the view is shown.
+//
+// Level k holds tiles drawn at 2^-k pixels per point of the view: a tile of
+// `tileSize` pixels covers tileSize x 2^k points. The layer shows the view at
+// level k = floor(log2(1 / s)), s being the device pixels per point of the
+// view (its transforms up to the window times the screen scale), limited to
+// 0 .. levelsOfDetail - 1. Each tile in sight that is not drawn at that level
+// is drawn on a drawing thread: the draw function gets a bitmap context whose
+// transform is scaled by 2^-k and moved so that the tile's rectangle (view
+// points) fills the bitmap, clipped to that rectangle.
+//
+// Drawn tiles are kept per level on the main thread and composited into the
+// view's drawing (snapshots): coarser levels first as stand-ins, then the
+// current one; finer levels are not shown. Compositing also asks for the
+// tiles in sight that are missing. setNeedsDisplay() and clearContents()
+// drop every tile; a tile finished for content that was dropped meanwhile,
+// or after the layer went away, is thrown away. Tiles out of sight beyond a
+// few dozen are forgotten, the least recently shown first.
+//
+// Animations complete at once in the kit, so a new tile shows without its
+// fade; fadeDuration() is kept as a property of the kind of layer.
+//
+// Threads: every operation is for the main thread, except that the draw
+// function runs on the drawing threads, several tiles at a time. stop() (the
+// destructor calls it) waits for the tile being drawn and joins the threads;
+// the view that owns the layer stops it in its destructor before the fields
+// its draw function reads go away. Drawing threads never wait for the main
+// thread: results reach it through the main run loop.
+class TiledLayer {
+ public:
+  // Draws the content of `rect` (view points) into the context.
+  using DrawFunction = std::function<void(gfx::GraphicsContext& context, const Rect& rect)>;
+
+  // One tile: its level of detail, column and row.
+  struct Tile {
+    int level = 0;
+    int column = 0;
+    int row = 0;
+    friend auto operator<=>(const Tile&, const Tile&) = default;
+  };
+
+  static constexpr double kDefaultFadeDuration = 0.25;
+  static constexpr std::size_t kKeptTilesOutOfSight = 48;
+
+  explicit TiledLayer(View& view);
+  virtual ~TiledLayer();
+  TiledLayer(const TiledLayer&) = delete;
+  TiledLayer& operator=(const TiledLayer&) = delete;
+
+  View& view() const { return view_; }
+
+  // How long a new tile fades in, seconds: a property of the kind of layer.
+  virtual double fadeDuration() const { return kDefaultFadeDuration; }
+
+  // At least 1; a change drops the drawn tiles.
+  int levelsOfDetail() const { return levelsOfDetail_; }
+  void setLevelsOfDetail(int levels);
+  // Pixels (256 x 256 at first); a change drops the drawn tiles.
+  Size tileSize() const { return tileSize_; }
+  void setTileSize(const Size& size);
+  // What draws a tile; set before the layer first displays.
+  void setDrawFunction(DrawFunction draw);
+  // How many drawing threads the layer starts (when it first needs them).
+  void setDrawingThreadCount(int count);
+
+  // Drops every drawn tile and every tile waiting to be drawn; the tiles in
+  // sight are drawn again when the layer next displays.
+  void setNeedsDisplay();
+  // The layer's contents set to nothing: the same as setNeedsDisplay().
+  void clearContents();
+  // Asks for the tiles in sight that are not drawn yet at the current level;
+  // tiles waiting to be drawn that are no longer in sight are dropped.
+  void display();
+
+  // The part of the view in sight in its window, in view points; nothing
+  // when the view is not in a visible window or is hidden.
+  std::optional<Rect> visibleRect() const;
+  // The level for s device pixels per view point.
+  int levelForScale(double scale) const;
+  // The level the view is shown at now (0 outside a window).
+  int currentLevel() const;
+  // The tiles of the current level in sight, row by row.
+  std::vector<Tile> tilesInSight() const;
+  // The rectangle of a tile in view points.
+  Rect rectOfTile(const Tile& tile) const;
+  bool isTileDrawn(const Tile& tile) const;
+  bool tilesInSightDrawn() const;
+  // Displays and pumps the main run loop until every tile in sight is drawn
+  // or `timeoutSeconds` of real time pass. True when all are drawn.
+  bool waitUntilTilesInSightDrawn(double timeoutSeconds);
+
+  // Draws the kept tiles into the context, whose transform maps the view's
+  // bounds space (View::drawSelf calls it in place of drawRect), and asks
+  // for the missing ones.
+  void composite(gfx::GraphicsContext& context);
+
+  // Tiles drawn and kept since the layer was made, and tiles thrown away
+  // because their content had been dropped.
+  std::uint64_t drawnTileCount() const { return drawnTiles_; }
+  std::uint64_t discardedTileCount() const { return discardedTiles_; }
+
+  // Waits for the tile being drawn, then joins the drawing threads; tiles
+  // asked for later are not drawn. Kept tiles stay.
+  void stop();
+
+ private:
+  struct Job {
+    Tile tile;
+    std::uint64_t generation = 0;
+  };
+  // What the drawing threads share with the main thread.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> pending;                // guarded by mutex
+    std::map<Tile, std::uint64_t> drawing;  // guarded by mutex: tile -> generation
+    std::uint64_t generation = 0;           // guarded by mutex
+    bool stopping = false;                  // guarded by mutex
+    DrawFunction draw;                      // guarded by mutex
+    Size tileSize{256, 256};                // guarded by mutex
+    TiledLayer* owner = nullptr;            // main thread only
+  };
+  struct Kept {
+    Image image;
+    std::uint64_t lastShown = 0;
+  };
+
+  static void drawingThreadMain(const std::shared_ptr<Shared>& shared);
+  static void deliver(const std::weak_ptr<Shared>& weak, const Job& job, Image image);
+  void startThreadsIfNeeded();
+  void dropTiles();
+  void forgetTilesOutOfSight(const std::vector<Tile>& inSight);
+
+  View& view_;
+  int levelsOfDetail_ = 1;
+  Size tileSize_{256, 256};
+  int threadCount_ = 2;
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+  // Main thread only.
+  std::map<Tile, Kept> tiles_;
+  std::uint64_t showCounter_ = 0;
+  std::uint64_t drawnTiles_ = 0;
+  std::uint64_t discardedTiles_ = 0;
+};
+
+}  // namespace ui

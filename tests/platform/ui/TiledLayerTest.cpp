@@ -1,0 +1,245 @@
+// The tiled layer: its level of detail, the tiles it draws on its own
+// threads, how drawn tiles are composited, and what happens to tiles that
+// finish after their content was dropped or their view went away.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/RecordingContext.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TiledLayer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+
+namespace uitest {
+namespace {
+
+using namespace ui;
+namespace t = ui::testing;
+
+// Holds drawing threads inside the draw function until opened.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+  int entered = 0;
+
+  void pass() {
+    std::unique_lock lock(mutex);
+    ++entered;
+    changed.wait(lock, [this] { return open; });
+  }
+  void setOpen(bool value) {
+    {
+      std::lock_guard lock(mutex);
+      open = value;
+    }
+    changed.notify_all();
+  }
+  int enteredCount() {
+    std::lock_guard lock(mutex);
+    return entered;
+  }
+};
+
+// What the drawing threads did, kept apart from the view so that it can be
+// read after the view is gone.
+struct DrawLog {
+  struct Entry {
+    Rect rect;
+    double scale = 0;
+    bool onMainThread = false;
+  };
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  void add(Entry e) {
+    std::lock_guard lock(mutex);
+    entries.push_back(e);
+  }
+  std::vector<Entry> copy() {
+    std::lock_guard lock(mutex);
+    return entries;
+  }
+};
+
+// A view drawn through a tiled layer of 200-pixel tiles and three levels:
+// every tile filled red or blue like a chess board, by its column and row.
+class TileView : public View {
+ public:
+  TileView(const Rect& frame, std::shared_ptr<DrawLog> log, std::shared_ptr<Gate> gate)
+      : View(frame), log_(std::move(log)), gate_(std::move(gate)) {
+    auto layer = std::make_unique<TiledLayer>(*this);
+    layer->setTileSize({200, 200});
+    layer->setLevelsOfDetail(3);
+    layer->setDrawFunction(
+        [this](gfx::GraphicsContext& context, const Rect& rect) { drawTile(context, rect); });
+    setTiledLayer(std::move(layer));
+  }
+  ~TileView() override { tiledLayer()->stop(); }
+
+ private:
+  void drawTile(gfx::GraphicsContext& context, const Rect& rect) {
+    log_->add({rect, context.ctm().a, base::RunLoop::isMainThread()});
+    gate_->pass();
+    const int column = static_cast<int>(rect.x / rect.width);
+    const int row = static_cast<int>(rect.y / rect.height);
+    context.setFillColor((column + row) % 2 ? Color::rgb(0, 0, 1) : Color::rgb(1, 0, 0));
+    context.fillRect(context.clipBoundingBox());
+  }
+
+  std::shared_ptr<DrawLog> log_;
+  std::shared_ptr<Gate> gate_;
+};
+
+struct ZoomDelegate : ScrollViewDelegate {
+  std::shared_ptr<View> content;
+  std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return content; }
+};
+
+class TiledLayerTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    controller = std::make_shared<ViewController>();
+    window = showInWindow(controller);
+    scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 480));
+    scroll->setMinimumZoomScale(0.05);
+    scroll->setMaximumZoomScale(2);
+    log = std::make_shared<DrawLog>();
+    gate = std::make_shared<Gate>();
+    content = std::make_shared<TileView>(Rect(0, 0, 2000, 2000), log, gate);
+    scroll->addSubview(content);
+    zoom = std::make_shared<ZoomDelegate>();
+    zoom->content = content;
+    scroll->setDelegate(zoom);
+    controller->view()->addSubview(scroll);
+  }
+  void TearDown() override {
+    gate->setOpen(true);
+    UiTest::TearDown();
+  }
+  TiledLayer& layer() { return *content->tiledLayer(); }
+
+  std::shared_ptr<ViewController> controller;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ScrollView> scroll;
+  std::shared_ptr<DrawLog> log;
+  std::shared_ptr<Gate> gate;
+  std::shared_ptr<TileView> content;
+  std::shared_ptr<ZoomDelegate> zoom;
+};
+
+TEST_F(TiledLayerTest, TheLevelIsTheLogOfTheInverseScaleWithinTheLevelsOfDetail) {
+  struct Case {
+    double scale;
+    int level;
+  };
+  for (const Case& c : {Case{4, 0}, Case{1, 0}, Case{0.75, 0}, Case{0.5, 1}, Case{0.3, 1},
+                        Case{0.25, 2}, Case{0.01, 2}}) {
+    EXPECT_EQ(layer().levelForScale(c.scale), c.level) << "scale " << c.scale;
+  }
+  // On screen: zoom scale 0.5 on a 2x screen is one pixel per point.
+  scroll->setZoomScale(0.5);
+  EXPECT_EQ(layer().currentLevel(), 0);
+  scroll->setZoomScale(0.2);
+  EXPECT_EQ(layer().currentLevel(), 1);
+}
+
+TEST_F(TiledLayerTest, EveryTileInSightIsDrawnOnTheLayersThreadsScaledToItsLevel) {
+  scroll->setZoomScale(0.5);
+  scroll->setContentOffset({50, 50});  // view points 100..740 x 100..1060 in sight
+  const auto inSight = layer().tilesInSight();
+  ASSERT_EQ(inSight.size(), 4u * 6u);
+  EXPECT_EQ(inSight.front(), (TiledLayer::Tile{0, 0, 0}));
+  EXPECT_EQ(inSight.back(), (TiledLayer::Tile{0, 3, 5}));
+  ASSERT_TRUE(t::waitForTiles(*window));
+  const auto drawn = log->copy();
+  EXPECT_EQ(drawn.size(), inSight.size()) << "each tile once";
+  for (const auto& e : drawn) {
+    EXPECT_FALSE(e.onMainThread);
+    EXPECT_EQ(e.scale, 1);
+    EXPECT_EQ(e.rect.size(), Size(200, 200));
+  }
+  // The snapshot shows the tiles where they belong: view point (120, 300) is
+  // in tile (0, 1), (220, 300) in tile (1, 1).
+  const Image shot = window->snapshot();
+  const auto px = [&](double x, double y) {
+    const Point w = content->convertPointToView({x, y}, nullptr);
+    return shot.pixel(static_cast<int>(w.x * 2), static_cast<int>(w.y * 2));
+  };
+  EXPECT_EQ(px(120, 300), (gfx::Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(px(220, 300), (gfx::Rgba8{255, 0, 0, 255}));
+
+  // Zoomed out to 0.4 pixels per point: level 1, tiles of 400 points drawn
+  // at half scale.
+  scroll->setZoomScale(0.2);
+  ASSERT_EQ(layer().currentLevel(), 1);
+  ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
+  const auto coarse = log->copy();
+  ASSERT_GT(coarse.size(), drawn.size());
+  for (std::size_t i = drawn.size(); i < coarse.size(); ++i) {
+    EXPECT_EQ(coarse[i].scale, 0.5);
+    EXPECT_EQ(coarse[i].rect.size(), Size(400, 400));
+  }
+}
+
+TEST_F(TiledLayerTest, CoarserTilesStandInForMissingOnesAndFinerTilesAreNotShown) {
+  scroll->setZoomScale(0.2);
+  ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));  // level 1
+  gate->setOpen(false);
+  scroll->setZoomScale(0.5);  // level 0, not drawn yet
+  gfx::RecordingContext recording(2000, 2000);
+  layer().composite(recording);
+  auto images = recording.callsOf(gfx::RecordingContext::Kind::Image);
+  ASSERT_FALSE(images.empty());
+  for (const auto& call : images) EXPECT_EQ(call.bounds.size(), Size(400, 400));
+
+  // Only level 0 drawn: zoomed out again, none of it is shown.
+  gate->setOpen(true);
+  layer().setNeedsDisplay();
+  ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
+  scroll->setZoomScale(0.2);
+  recording.clearCalls();
+  layer().stop();  // nothing new arrives while composing
+  layer().composite(recording);
+  EXPECT_TRUE(recording.callsOf(gfx::RecordingContext::Kind::Image).empty());
+}
+
+TEST_F(TiledLayerTest, ATileFinishedAfterItsContentWasDroppedIsThrownAway) {
+  scroll->setZoomScale(0.5);
+  gate->setOpen(false);
+  layer().display();
+  ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() > 0; }));
+  layer().setNeedsDisplay();
+  gate->setOpen(true);
+  ASSERT_TRUE(t::pumpUntil([&] { return layer().discardedTileCount() > 0; }));
+  EXPECT_EQ(layer().drawnTileCount(), 0u);
+  for (const auto& tile : layer().tilesInSight()) EXPECT_FALSE(layer().isTileDrawn(tile));
+  ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
+  EXPECT_EQ(layer().drawnTileCount(), layer().tilesInSight().size());
+}
+
+TEST_F(TiledLayerTest, DestroyingTheViewWaitsForTheTileBeingDrawnAndDrawsNothingAfterwards) {
+  scroll->setZoomScale(0.5);
+  gate->setOpen(false);
+  layer().display();
+  ASSERT_TRUE(t::pumpUntil([&] { return gate->enteredCount() > 0; }));
+  gate->setOpen(true);
+  content->removeFromSuperview();
+  zoom->content.reset();
+  std::weak_ptr<View> gone = content;
+  content.reset();
+  ASSERT_TRUE(gone.expired());
+  const std::size_t drawsAtTheEnd = log->copy().size();
+  t::pump();  // the tiles finished on the way are delivered to nobody
+  EXPECT_EQ(log->copy().size(), drawsAtTheEnd);
+}
+
+}  // namespace
+}  // namespace uitest
