@@ -157,6 +157,101 @@ TEST_F(ArchiveUnpackerTest, AnEntryThatLeavesTheTargetFailsTheWholeArchive) {
   }
 }
 
+TEST_F(ArchiveUnpackerTest, ADirectoryNeverTakesThePlaceOfAFile) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  base::files::createDirectories(target());
+  base::files::writeFileAtomically(base::files::join(target(), "vienna.orvdb"), "installed");
+  for (const auto& entries : std::vector<std::vector<ZipEntry>>{
+           {{"graz.orvdb", "graz", false, false}, {"vienna.orvdb/", "", false, false}},
+           {{"graz.orvdb", "graz", false, false}, {"vienna.orvdb/inner", "x", false, false}}}) {
+    EXPECT_FALSE(unpack(archive(entries))) << entries[1].name;
+    EXPECT_EQ(base::files::listDirectory(target()), std::vector<std::string>{"vienna.orvdb"});
+    EXPECT_EQ(contents("vienna.orvdb"), "installed");
+  }
+}
+
+TEST_F(ArchiveUnpackerTest, TheEntryRuleDecidesWhatAnArchiveMayBring) {
+  using Verdict = ORVArchiveUnpacker::EntryVerdict;
+  // Files of "vienna" are installed; the folder "shared" only where it is missing.
+  auto rule = [](const std::string& path, bool) {
+    if (path.rfind("vienna.", 0) == 0) return Verdict::Install;
+    if (path.rfind("shared", 0) == 0) return Verdict::InstallWhenMissing;
+    return Verdict::Refuse;
+  };
+  struct Case {
+    const char* label;
+    bool sharedInstalled;
+    std::vector<ZipEntry> entries;
+    bool unpacked;
+    std::string shared;  // contents of shared/style afterwards
+  } cases[] = {
+      {"own files", false, {{"vienna.orvdb", "new", false, false}}, true, "<missing>"},
+      {"a missing shared folder is added",
+       false,
+       {{"vienna.orvdb", "new", false, false}, {"shared/style", "brought", false, false}},
+       true,
+       "brought"},
+      {"an installed shared folder stays",
+       true,
+       {{"vienna.orvdb", "new", false, false}, {"shared/style", "brought", false, false}},
+       true,
+       "installed"},
+      {"another file refuses the archive",
+       false,
+       {{"vienna.orvdb", "new", false, false}, {"Lumivo.sqlite", "evil", false, false}},
+       false,
+       "<missing>"},
+  };
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    base::files::removeAll(target());
+    base::files::createDirectories(target());
+    base::files::writeFileAtomically(base::files::join(target(), "vienna.orvdb"), "old");
+    base::files::writeFileAtomically(base::files::join(target(), "Lumivo.sqlite"), "list");
+    if (c.sharedInstalled) {
+      base::files::createDirectories(base::files::join(target(), "shared"));
+      base::files::writeFileAtomically(base::files::join(target(), "shared/style"), "installed");
+    }
+    ORVArchiveUnpacker unpacker;
+    unpacker.setEntryRule(rule);
+    EXPECT_EQ(unpack(archive(c.entries), nullptr, &unpacker), c.unpacked);
+    EXPECT_EQ(contents("vienna.orvdb"), c.unpacked ? "new" : "old");
+    EXPECT_EQ(contents("Lumivo.sqlite"), "list");
+    EXPECT_EQ(contents("shared/style"), c.shared);
+  }
+}
+
+TEST_F(ArchiveUnpackerTest, AnArchiveLargerThanItsBoundIsRefusedBeforeAnythingMoves) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  // 3 x 100 kB of one byte: a few hundred bytes in the archive.
+  const std::string path = archive({{"a.orvdb", std::string(100000, 'a'), false, false},
+                                    {"b.orvdb", std::string(100000, 'b'), false, false},
+                                    {"c.orvdb", std::string(100000, 'c'), false, false}});
+  for (std::uint64_t bound : {299999u, 300000u}) {
+    base::files::removeAll(target());
+    ORVArchiveUnpacker unpacker;
+    unpacker.setMaximumUnpackedBytes(bound);
+    EXPECT_EQ(unpack(path, nullptr, &unpacker), bound == 300000u) << bound;
+    EXPECT_EQ(base::files::listDirectory(target()).size(), bound == 300000u ? 3u : 0u) << bound;
+  }
+}
+
+TEST_F(ArchiveUnpackerTest, ItTellsWhatItPutWhereNothingWas) {
+  base::files::createDirectories(base::files::join(target(), "icons"));
+  base::files::writeFileAtomically(base::files::join(target(), "a.orvdb"), "old");
+  ORVArchiveUnpacker unpacker;
+  ASSERT_TRUE(unpack(archive({{"a.orvdb", "new", false, false},
+                              {"b.orvdb", "new", false, false},
+                              {"icons/1x.png", "png", false, false},
+                              {"style_1/orvane.rsdb", "style", false, false}}),
+                     nullptr, &unpacker));
+  EXPECT_EQ(unpacker.addedPaths(),
+            (std::vector<std::string>{base::files::join(target(), "b.orvdb"),
+                                      base::files::join(target(), "icons/1x.png"),
+                                      base::files::join(target(), "style_1")}));
+}
+
 TEST_F(ArchiveUnpackerTest, CancellingStopsAfterTheCurrentEntryAndLeavesTheTargetAlone) {
   std::string path = archive(cataloguetest::numberedEntries(10));
   ORVArchiveUnpacker unpacker;

@@ -204,6 +204,26 @@ TEST_F(ServerDownloadTest, AFailedArticleDownloadLeavesTheArticlesAsTheyWere) {
   EXPECT_EQ(base::files::readFile(inArticles("wikipedia_1234_en.html")), "old articles");
 }
 
+TEST_F(ServerDownloadTest, AnArticleArchiveMayBringOnlyTheMapsArticles) {
+  auto vienna = installedMap(false);
+  const auto list = base::files::readFile(mapsListPath());
+  for (const char* intruder : {"Lumivo.sqlite", "vienna.orvdb", "wikipedia_99_en/index.html"}) {
+    SCOPED_TRACE(intruder);
+    serveArchive("/articles/wikipedia_1234_en.zip",
+                 {{"wikipedia_1234_en/index.html", "<h1>Wien</h1>", false, false},
+                  {intruder, "evil", false, false}});
+    auto service = ORVDownloadWikipediaService::create(client);
+    auto delegate = std::make_shared<ArticleDelegate>();
+    service->setDelegate(delegate);
+    service->startWikipediaDownload(vienna);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return delegate->ended(); }, 20.0));
+    EXPECT_EQ(delegate->successes, 0);
+    EXPECT_NE(base::files::readFile(inArticles(intruder)), "evil");
+    EXPECT_FALSE(base::files::exists(inArticles("wikipedia_1234_en/index.html")));
+  }
+  EXPECT_TRUE(base::files::readFile(mapsListPath()) == list) << "the maps list changed";
+}
+
 TEST_F(ServerDownloadTest, CancellingAnArticleDownloadClearsTheFlagAndEveryArticleFileOfTheMap) {
   for (const char* name :
        {"wikipedia_1234_en.html", "wikipedia_1234_de.html", "wikipedia_99_en.html"}) {

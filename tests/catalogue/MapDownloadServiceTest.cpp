@@ -2,13 +2,16 @@
 // against the scripted map file server.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "catalogue/MapServerFixture.h"
 #include "catalogue/ZipTestArchive.h"
@@ -23,12 +26,14 @@
 #include "citygen/StyleSheetWriter.h"
 #include "mapview/tiles/ORVTileCache.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/Zlib.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/DownloadTask.h"
 #include "platform/net/NetworkActivityIndicator.h"
@@ -39,6 +44,7 @@ using cataloguetest::catalogueFile;
 using cataloguetest::PackageArchive;
 using cataloguetest::packageArchive;
 using cataloguetest::styleSheetArchive;
+using cataloguetest::ZipEntry;
 using orvtest::TestHttpServer;
 
 constexpr const char* kFailure = "An error occurred while downloading the map.";
@@ -307,6 +313,22 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
          return base::files::readFile(path).value_or("");
        }()},
       {"a style sheet the server does not have", packageArchive(newStyle, scratch)},
+      // What such archives added goes with the undo.
+      {"a stray file beside a damaged database",
+       [&] {
+         const std::string path = base::files::join(scratch, "stray.zip");
+         cataloguetest::writeZip(path, {{"vienna.orvdb", std::string(3000, 'x'), false, false},
+                                        {"readme.txt", "read me", false, false}});
+         return base::files::readFile(path).value_or("");
+       }()},
+      {"a new style-sheet folder beside a damaged database",
+       [&] {
+         const std::string path = base::files::join(scratch, "newstyle.zip");
+         cataloguetest::writeZip(path, {{"vienna.orvdb", std::string(3000, 'x'), false, false},
+                                        {"vienna.idx", "new index", false, false},
+                                        {"winter_1400000000/orvane.rsdb", "style", false, false}});
+         return base::files::readFile(path).value_or("");
+       }()},
   };
   auto old = installOldVienna();
   const auto entries = mapsDirectoryEntries();
@@ -332,6 +354,186 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
     old->readAdditionalPropertiesFromMapDB();
     EXPECT_TRUE(old->didReadAdditionalPropertiesFromMapDB());
   }
+}
+
+// --- Hostile archives -----------------------------------------------------------------
+
+TEST_F(MapDownloadTest, AnArchiveMayBringOnlyItsOwnMapsFiles) {
+  // Vienna 44 installed, Linz ("map5") and the catalogue beside it, and the
+  // shared style sheet: none of them may change through Vienna's archive.
+  installOldVienna();
+  mapFiles("map5", 5, 35, "Linz");
+  packageArchive({"vienna"}, scratch);
+  const std::string good =
+      base::files::readFile(base::files::join(scratch, "package-vienna/vienna.orvdb")).value();
+  const std::string style = "orvane_1373637631/orvane.rsdb";
+  const std::string catalogueName = "LumivoDownloadList_60.sqlite";
+  const std::vector<std::string> guarded = {"map5.orvdb", ORVMapsList::kFileName, catalogueName,
+                                            style,        "vienna.orvdb",         "vienna.orvbin"};
+  struct Case {
+    const char* label;
+    std::vector<ZipEntry> entries;
+    bool installed;
+  } cases[] = {
+      {"another map's database", {{"vienna.orvdb", good}, {"map5.orvdb", "evil"}}, false},
+      {"another map's database as a directory",
+       {{"vienna.orvdb", good}, {"map5.orvdb/", ""}},
+       false},
+      {"its own database as a directory", {{"vienna.orvdb/", ""}, {"vienna.orvbin", "x"}}, false},
+      {"the maps list", {{"vienna.orvdb", good}, {ORVMapsList::kFileName, "evil"}}, false},
+      {"the catalogue", {{"vienna.orvdb", good}, {catalogueName, "evil"}}, false},
+      {"a file of no map", {{"vienna.orvdb", good}, {"readme.txt", "read me"}}, false},
+      // 1.5 MiB may be installed for a map of 0.5 MB (the free-space rule).
+      {"a bomb", {{"vienna.orvdb", good}, {"vienna.orvbin", std::string(4 << 20, '\0')}}, false},
+      // Its own style-sheet folder may come along, but never over the installed one.
+      {"the shared style sheet", {{"vienna.orvdb", good}, {style, "evil"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto entries = mapsDirectoryEntries();
+    std::map<std::string, std::optional<std::string>> before;
+    for (const auto& name : guarded) before[name] = base::files::readFile(inMaps(name));
+    const std::string path = base::files::join(scratch, "hostile.zip");
+    ASSERT_TRUE(cataloguetest::writeZip(path, c.entries));
+    serve("/indexed/v6/vienna.v45.zip", base::files::readFile(path).value());
+    auto vienna = offered(1);
+    vienna->setSize(0.5f);
+
+    EXPECT_EQ(download(vienna), c.installed ? "successful" : std::string("failed: ") + kFailure);
+    base::drainGlobalQueues();
+    for (const auto& name : guarded) {
+      // An installation rewrites its own files and its row in the maps list.
+      if (c.installed && (name.rfind("vienna.", 0) == 0 || name == ORVMapsList::kFileName)) {
+        continue;
+      }
+      EXPECT_TRUE(base::files::readFile(inMaps(name)) == before[name]) << name << " changed";
+    }
+    if (!c.installed) {
+      EXPECT_EQ(mapsDirectoryEntries(), entries);
+    }
+    EXPECT_EQ(installedVersion(1), c.installed ? 45 : 44);
+  }
+}
+
+TEST_F(MapDownloadTest, TheTransferStopsAtItsBoundOverTheCatalogueSize) {
+  writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
+  const auto entries = mapsDirectoryEntries();
+  struct Case {
+    const char* label;
+    std::function<void()> serve;
+  } cases[] = {
+      {"a body without end", [&] { server.serveEndless("/indexed/v6/vienna.v45.zip"); }},
+      {"a file larger than announced",
+       [&] { serve("/indexed/v6/vienna.v45.zip", TestHttpServer::patternBody(3 << 20)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.serve();
+    auto vienna = offered(1);
+    vienna->setSize(1.0f);  // 1.25 MiB + 1 MiB may come
+    EXPECT_EQ(download(vienna), std::string("failed: ") + kFailure);
+    EXPECT_EQ(mapsDirectoryEntries(), entries);
+    const std::string resume = ORVDownloadService::getFileResumePath("vienna.v45.zip");
+    EXPECT_LE(base::files::fileSize(resume).value_or(0), 1.25 * (1 << 20) + (1 << 20));
+  }
+}
+
+TEST_F(MapDownloadTest, ACompressedMapFileStopsAtItsBound) {
+  writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
+  // A real map database padded to 8 MiB: a few kB compressed.
+  packageArchive({"vienna"}, scratch);
+  const std::string database = base::files::join(scratch, "package-vienna/vienna.orvdb");
+  {
+    base::Database db;
+    ASSERT_TRUE(db.open(database));
+    ASSERT_TRUE(db.execute("CREATE TABLE padding (data BLOB)"));
+    ASSERT_TRUE(db.update("INSERT INTO padding VALUES (zeroblob(8388608))"));
+  }
+  const auto compressed = base::zlib::gzipCompress(base::files::readFile(database).value());
+  ASSERT_TRUE(compressed);
+  auto catalogue = testCatalogue();
+  for (auto& map : catalogue.maps) {
+    if (map.id == 1) map.fileName = "vienna.orvdb.gz";
+  }
+  useCatalogue(catalogue);
+  serve("/indexed/v6/vienna.orvdb.gz", *compressed);
+  auto vienna = offered(1);
+  vienna->setSize(1.0f);  // 3 MiB may be installed
+
+  EXPECT_EQ(download(vienna), std::string("failed: ") + kFailure);
+  EXPECT_FALSE(base::files::exists(inMaps("vienna.orvdb")));
+  EXPECT_FALSE(installedVersion(1));
+}
+
+TEST_F(MapDownloadTest, AStyleSheetArchiveMayBringOnlyItsOwnFolder) {
+  mapFiles("map5", 5, 35, "Linz");
+  const auto linz = base::files::readFile(inMaps("map5.orvdb"));
+  base::files::removeAll(inMaps("orvane_1373637631"));
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  const std::string path = base::files::join(scratch, "style.zip");
+  ASSERT_TRUE(cataloguetest::writeZip(
+      path, {{"orvane_1373637631/orvane.rsdb", "style"}, {"map5.orvdb", "evil"}}));
+  serve("/indexed/v6/orvane_1373637631.zip", base::files::readFile(path).value());
+  const auto entries = mapsDirectoryEntries();
+
+  EXPECT_EQ(download(offered(1)), std::string("failed: ") + kFailure);
+  EXPECT_EQ(base::files::readFile(inMaps("map5.orvdb")), linz);
+  EXPECT_EQ(mapsDirectoryEntries(), entries);
+}
+
+// --- Interrupted installations --------------------------------------------------------
+
+TEST_F(MapDownloadTest, WorkingFoldersOfAnEndedProgramAreSweptAtTheNextInstallation) {
+  writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  mapFiles("map5", 5, 35, "Linz");
+  const auto linz = base::files::readFile(inMaps("map5.orvdb"));
+  // An update of Linz killed after its new files were put in place: the
+  // kept folder names the map, its old database is kept, its new one in place.
+  const std::string kept = inMaps(".replaced-999999999-a");
+  touch(base::files::join(kept, "map5.orvdb"));
+  ASSERT_TRUE(base::files::rename(inMaps("map5.orvdb"), base::files::join(kept, "map5.orvdb")));
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(kept, "base"), "map5"));
+  ASSERT_TRUE(base::files::writeFileAtomically(inMaps("map5.orvdb"), "unchecked new database"));
+  ASSERT_TRUE(base::files::writeFileAtomically(inMaps("map5.orvbin"), "unchecked new binary"));
+  // Unpacking and removal folders, of an older program (no process id) too.
+  for (const char* name : {".unpacking-999999999-b", ".unpacking-c", ".removed-999999999-d"}) {
+    touch(base::files::join(inMaps(name), "vienna.orvdb"));
+  }
+  // A folder of a program that still runs stays.
+  const std::string running = inMaps(".unpacking-" + std::to_string(getppid()) + "-e");
+  touch(base::files::join(running, "x"));
+
+  EXPECT_EQ(download(offered(1)), "successful");
+  EXPECT_EQ(base::files::readFile(inMaps("map5.orvdb")), linz) << "put back";
+  EXPECT_FALSE(base::files::exists(inMaps("map5.orvbin"))) << "not part of Linz before";
+  for (const auto& entry : mapsDirectoryEntries()) {
+    if (entry.rfind(".", 0) == 0) {
+      EXPECT_EQ(inMaps(entry), running) << "left behind: " << entry;
+    }
+  }
+  EXPECT_TRUE(base::files::exists(running));
+}
+
+TEST_F(MapDownloadTest, AnUpdateWaitingForItsStyleSheetKeepsItsFolderThroughTheSweep) {
+  // The style-sheet download sweeps before it installs; the update's kept
+  // files are in use then and must survive it, so that the failure undoes.
+  auto old = installOldVienna();
+  PackageArchive newStyle{"vienna"};
+  newStyle.config.stylesheetName = "winter";
+  newStyle.config.stylesheetCreatedAt = 1400000000;
+  serveMap("/indexed/v6/vienna.v45.zip", newStyle);
+  const std::string path = base::files::join(scratch, "winter.zip");
+  ASSERT_TRUE(cataloguetest::writeZip(path, {{"winter_1400000000/winter.rsdb", "no orvane.rsdb"}}));
+  serve("/indexed/v6/winter_1400000000.zip", base::files::readFile(path).value());
+  const auto entries = mapsDirectoryEntries();
+
+  EXPECT_EQ(download(offered(1)), std::string("failed: ") + kFailure);
+  base::drainGlobalQueues();
+  EXPECT_EQ(base::files::readFile(inMaps("vienna.orvbin")), "old binary map");
+  EXPECT_EQ(base::files::readFile(inMaps("vienna.idx")), "old index");
+  EXPECT_EQ(mapsDirectoryEntries(), entries);
+  EXPECT_EQ(installedVersion(1), 44);
 }
 
 // --- Cancellation ---------------------------------------------------------------------

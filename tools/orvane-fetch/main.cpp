@@ -3,8 +3,10 @@
 // it), and the next run for the same address continues it.
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "common/ToolMain.h"
@@ -23,8 +25,9 @@ void onSignal(int) {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: orvane-fetch [--timeout SECONDS] URL DEST\n"
-               "  Downloads URL to DEST; run it again after an interruption to continue.\n");
+               "usage: orvane-fetch [--timeout SECONDS] [--max-bytes N] URL DEST\n"
+               "  Downloads URL to DEST; run it again after an interruption to continue.\n"
+               "  --max-bytes N  refuse a file larger than N bytes (stops the moment it is)\n");
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -69,6 +72,15 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
+  std::optional<std::uint64_t> maxBytes;
+  if (commandLine.value("max-bytes")) {
+    const auto value = commandLine.wholeNumber("max-bytes");
+    if (!value || *value < 0) {
+      std::fprintf(stderr, "orvane-fetch: --max-bytes needs a whole number of bytes\n");
+      return 2;
+    }
+    maxBytes = static_cast<std::uint64_t>(*value);
+  }
   base::RunLoop::bindMainToCurrentThread();
   base::RunLoop& loop = base::RunLoop::main();
 
@@ -77,6 +89,7 @@ int run(int argc, char** argv) {
   request.destinationPath = commandLine.positional()[1];
   request.partialDataPath = request.destinationPath + ".part";
   request.timeoutSeconds = timeout;
+  request.maxBytes = maxBytes;
 
   int status = 1;
   bool announcedResume = false;

@@ -585,8 +585,9 @@ void ORVDownloadController::createDownloadListQuestionActionSheetWithMessage(
 // --- Free space and services ----------------------------------------------------------
 
 bool ORVDownloadController::isEnoughFreeSpace(float megabytes, std::uint64_t freeBytes) {
-  const float bytes = megabytes * 1024.0f * 1024.0f;
-  return static_cast<double>(bytes) * 3.0 <= static_cast<double>(freeBytes);
+  // The installation is bounded by the same rule (ORVDownloadService::Limits).
+  return ORVDownloadService::installedBytesForMegabytes(megabytes) <=
+         static_cast<double>(freeBytes);
 }
 
 void ORVDownloadController::setFreeDiskSpaceForTesting(std::optional<std::uint64_t> bytes) {

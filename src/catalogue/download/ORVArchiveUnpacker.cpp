@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "catalogue/download/ORVArchiveUnpackerDelegate.h"
-#include "platform/base/Dates.h"
+#include "catalogue/download/ORVStagingFolders.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "shell/ORVDocumentStorage.h"
@@ -61,20 +61,35 @@ bool hasCompleteEndRecord(const std::string& path) {
   return false;
 }
 
-// Moves the unpacked tree `from` into `to`, merging with what is there.
-bool moveIntoPlace(const std::string& from, const std::string& to, bool overwrite) {
+// Whether the unpacked tree `from` can go into `to` without a directory of
+// it taking the place of a file (or of anything that is not a directory).
+bool fitsInPlace(const std::string& from, const std::string& to, std::string& clash) {
+  for (const std::string& name : base::files::listDirectory(from)) {
+    const std::string source = base::files::join(from, name);
+    const std::string target = base::files::join(to, name);
+    if (!base::files::isDirectory(source) || !base::files::exists(target)) continue;
+    if (!base::files::isDirectory(target)) {
+      clash = target;
+      return false;
+    }
+    if (!fitsInPlace(source, target, clash)) return false;
+  }
+  return true;
+}
+
+// Moves the unpacked tree `from` into `to`, merging with what is there, and
+// records in `added` each path that was put where nothing was.
+bool moveIntoPlace(const std::string& from, const std::string& to, bool overwrite,
+                   std::vector<std::string>& added) {
   for (const std::string& name : base::files::listDirectory(from)) {
     const std::string source = base::files::join(from, name);
     const std::string target = base::files::join(to, name);
     const bool targetExists = base::files::exists(target);
     if (base::files::isDirectory(source)) {
-      if (targetExists && !base::files::isDirectory(target)) {
-        if (!overwrite) continue;
-        if (!base::files::removeAll(target)) return false;
-      }
-      if (!base::files::exists(target)) {
+      if (!targetExists) {
         if (!base::files::rename(source, target)) return false;
-      } else if (!moveIntoPlace(source, target, overwrite)) {
+        added.push_back(target);
+      } else if (!moveIntoPlace(source, target, overwrite, added)) {
         return false;
       }
       continue;
@@ -84,8 +99,14 @@ bool moveIntoPlace(const std::string& from, const std::string& to, bool overwrit
       if (base::files::isDirectory(target) && !base::files::removeAll(target)) return false;
     }
     if (!base::files::rename(source, target)) return false;
+    if (!targetExists) added.push_back(target);
   }
   return true;
+}
+
+// The first part of a relative path ("a/b/c" -> "a").
+std::string topLevelName(const std::string& path) {
+  return path.substr(0, path.find('/'));
 }
 
 }  // namespace
@@ -154,37 +175,105 @@ bool ORVArchiveUnpacker::unzipCloseFile() {
 
 bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& directory,
                                                             bool overwrite, bool skipBackupFlag) {
+  added_.clear();
   if (!archive_) return false;
   if (!base::files::createDirectories(directory)) {
     base::logError(kLog) << "cannot create " << directory;
     return false;
   }
-  const std::string staging = base::files::join(directory, ".unpacking-" + base::makeUuid());
+  const auto wanted = checkEntries(directory);
+  if (!wanted) return false;
+  const std::string staging =
+      ORVStagingFolders::make(directory, ORVStagingFolders::kUnpackingPrefix);
   if (!base::files::createDirectories(staging)) {
     base::logError(kLog) << "cannot create " << staging;
+    ORVStagingFolders::release(staging);
     return false;
   }
-  bool ok = unpackInto(staging, skipBackupFlag) && !isCancelled();
+  bool ok = unpackInto(staging, *wanted, skipBackupFlag) && !isCancelled();
+  std::string clash;
+  if (ok && !fitsInPlace(staging, directory, clash)) {
+    base::logError(kLog) << "refusing " << archivePath_ << ": a directory of it would replace "
+                         << clash;
+    ok = false;
+  }
   if (ok) {
     if (willMoveIntoPlace_) willMoveIntoPlace_();
-    ok = !isCancelled() && moveIntoPlace(staging, directory, overwrite);
+    ok = !isCancelled() && moveIntoPlace(staging, directory, overwrite, added_);
     if (!ok && !isCancelled()) {
       base::logError(kLog) << "cannot move the unpacked files into " << directory;
     }
+    if (!ok) {
+      // What was put where nothing was goes again; replaced files are the caller's to keep.
+      for (const std::string& path : added_) base::files::removeAll(path);
+      added_.clear();
+    }
   }
   base::files::removeAll(staging);
+  ORVStagingFolders::release(staging);
   return ok;
 }
 
-bool ORVArchiveUnpacker::unpackInto(const std::string& staging, bool skipBackupFlag) {
+std::optional<std::vector<bool>> ORVArchiveUnpacker::checkEntries(const std::string& directory) {
+  unzFile archive = handle(archive_);
+  std::vector<bool> wanted;
+  if (total_ == 0) return wanted;
+  std::uint64_t declared = 0;
+  std::vector<char> nameBuffer(0x10000 + 1);
+  int rc = unzGoToFirstFile(archive);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr,
+                                0, nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    std::string name(nameBuffer.data(),
+                     std::min<std::size_t>(info.size_filename, std::strlen(nameBuffer.data())));
+    bool isDirectory = false;
+    std::optional<std::string> relative = safeEntryPath(name, isDirectory);
+    if (!relative || isSymbolicLink(info)) {
+      base::logError(kLog) << "refusing the archive " << archivePath_ << ": the entry \"" << name
+                           << (relative ? "\" is a link" : "\" leaves the target directory");
+      return std::nullopt;
+    }
+    EntryVerdict verdict = entryRule_ ? entryRule_(*relative, isDirectory) : EntryVerdict::Install;
+    if (verdict == EntryVerdict::Refuse) {
+      base::logError(kLog) << "refusing the archive " << archivePath_ << ": the entry \"" << name
+                           << "\" is not one of the files it may bring";
+      return std::nullopt;
+    }
+    const bool keepInstalled =
+        verdict == EntryVerdict::InstallWhenMissing &&
+        base::files::exists(base::files::join(directory, topLevelName(*relative)));
+    wanted.push_back(!keepInstalled);
+    if (!keepInstalled) {
+      declared += info.uncompressed_size;
+      if (maximumBytes_ && declared > *maximumBytes_) {
+        base::logError(kLog) << "refusing the archive " << archivePath_
+                             << ": it unpacks to more than " << *maximumBytes_ << " bytes";
+        return std::nullopt;
+      }
+    }
+    rc = unzGoToNextFile(archive);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE || wanted.size() != total_) {
+    base::logError(kLog) << "cannot read entry " << wanted.size() + 1 << " of " << archivePath_;
+    return std::nullopt;
+  }
+  return wanted;
+}
+
+bool ORVArchiveUnpacker::unpackInto(const std::string& staging, const std::vector<bool>& wanted,
+                                    bool skipBackupFlag) {
   unzFile archive = handle(archive_);
   std::uint64_t completed = 0;
+  std::uint64_t written = 0;
   int rc = unzGoToFirstFile(archive);
   if (total_ == 0) return true;
   std::vector<char> nameBuffer(0x10000 + 1);
   while (true) {
     unz_file_info64 info{};
-    if (rc != UNZ_OK ||
+    if (rc != UNZ_OK || completed >= wanted.size() ||
         unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr,
                                 0, nullptr, 0) != UNZ_OK) {
       base::logError(kLog) << "cannot read entry " << completed + 1 << " of " << archivePath_;
@@ -193,20 +282,19 @@ bool ORVArchiveUnpacker::unpackInto(const std::string& staging, bool skipBackupF
     std::string name(nameBuffer.data(),
                      std::min<std::size_t>(info.size_filename, std::strlen(nameBuffer.data())));
     bool isDirectory = false;
+    // Checked by checkEntries() already; the names are read again from the same directory.
     std::optional<std::string> relative = safeEntryPath(name, isDirectory);
-    if (!relative || isSymbolicLink(info)) {
-      base::logError(kLog) << "refusing the entry \"" << name << "\" of " << archivePath_
-                           << (relative ? ": a link" : ": it leaves the target directory");
-      return false;
-    }
-    const std::string path = base::files::join(staging, *relative);
-    if (isDirectory) {
-      if (!base::files::createDirectories(path)) return false;
-    } else {
-      if (!base::files::createDirectories(parentOf(path)) || !writeCurrentEntry(path)) {
-        return false;
+    if (!relative || isSymbolicLink(info)) return false;
+    if (wanted[completed]) {
+      const std::string path = base::files::join(staging, *relative);
+      if (isDirectory) {
+        if (!base::files::createDirectories(path)) return false;
+      } else {
+        if (!base::files::createDirectories(parentOf(path)) || !writeCurrentEntry(path, written)) {
+          return false;
+        }
+        if (skipBackupFlag) ORVDocumentStorage::addSkipBackupAttributeToFile(path);
       }
-      if (skipBackupFlag) ORVDocumentStorage::addSkipBackupAttributeToFile(path);
     }
     ++completed;
     if (delegate_) delegate_->unzipProgressWithCompletedIndexTotalFiles(completed, total_);
@@ -216,7 +304,7 @@ bool ORVArchiveUnpacker::unpackInto(const std::string& staging, bool skipBackupF
   }
 }
 
-bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path) {
+bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path, std::uint64_t& written) {
   unzFile archive = handle(archive_);
   if (unzOpenCurrentFile(archive) != UNZ_OK) {
     base::logError(kLog) << "cannot open the entry for " << path;
@@ -237,10 +325,18 @@ bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path) {
       ok = false;
     } else if (n == 0) {
       break;
-    } else if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) !=
-               static_cast<std::size_t>(n)) {
-      base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
-      ok = false;
+    } else {
+      // The declared sizes were checked, but the data is what counts.
+      written += static_cast<std::uint64_t>(n);
+      if (maximumBytes_ && written > *maximumBytes_) {
+        base::logError(kLog) << "refusing the archive " << archivePath_
+                             << ": it unpacks to more than " << *maximumBytes_ << " bytes";
+        ok = false;
+      } else if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) !=
+                 static_cast<std::size_t>(n)) {
+        base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+        ok = false;
+      }
     }
   }
   // Closing checks the entry's checksum once it was read to the end.

@@ -14,6 +14,7 @@
 #include "catalogue/download/ORVArchiveUnpacker.h"
 #include "catalogue/download/ORVDownloadServiceDelegate.h"
 #include "catalogue/download/ORVDownloadServiceProgressDelegate.h"
+#include "catalogue/download/ORVStagingFolders.h"
 #include "catalogue/model/ORVMap.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dates.h"
@@ -116,10 +117,12 @@ bool moveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-bool moveIntoMapsDirectory(const std::string& from, const std::string& name) {
+// Moves a file into the maps directory; `added` tells whether nothing was there.
+bool moveIntoMapsDirectory(const std::string& from, const std::string& name, bool& added) {
   const std::string directory = ORVMap::mapsDirectoryPath();
   base::files::createDirectories(directory);
   const std::string target = base::files::join(directory, name);
+  added = !base::files::exists(target);
   if (base::files::isDirectory(target) && !base::files::removeAll(target)) return false;
   return moveFile(from, target);
 }
@@ -135,6 +138,41 @@ ORVDownloadService::~ORVDownloadService() {
     urlConnection_->cancel();
   }
   if (activityShown_) net::NetworkActivityIndicator::hide();
+}
+
+ORVDownloadService::Limits ORVDownloadService::limitsForCatalogueSize(float megabytes) {
+  Limits limits;
+  if (!(megabytes > 0) || !std::isfinite(megabytes)) {
+    limits.transferBytes = kUnknownSizeTransferBytes;
+    limits.installedBytes = 3 * kUnknownSizeTransferBytes;
+    return limits;
+  }
+  const double transfer =
+      static_cast<double>(megabytes) * kTransferMargin * 1024.0 * 1024.0 + kTransferSlackBytes;
+  limits.transferBytes = static_cast<std::uint64_t>(std::min(transfer, 1e18));
+  limits.installedBytes =
+      static_cast<std::uint64_t>(std::min(installedBytesForMegabytes(megabytes), 1e18));
+  return limits;
+}
+
+double ORVDownloadService::installedBytesForMegabytes(float megabytes) {
+  const float bytes = megabytes * 1024.0f * 1024.0f;
+  return static_cast<double>(bytes) * 3.0;
+}
+
+void ORVDownloadService::setLimits(Limits limits) {
+  std::lock_guard lock(stateMutex_);
+  limits_ = limits;
+}
+
+void ORVDownloadService::setArchiveEntryRule(ORVArchiveUnpacker::EntryRule rule) {
+  std::lock_guard lock(stateMutex_);
+  entryRule_ = std::move(rule);
+}
+
+std::vector<std::string> ORVDownloadService::addedPaths() const {
+  std::lock_guard lock(stateMutex_);
+  return addedPaths_;
 }
 
 std::string ORVDownloadService::getFileTempPath(const std::string& fileName) {
@@ -170,6 +208,10 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
     activityShown_ = true;
   }
   net::DownloadRequest request;
+  {
+    std::lock_guard lock(stateMutex_);
+    request.maxBytes = limits_.transferBytes;
+  }
   request.url = url;
   request.destinationPath = getFileTempPath(name);
   request.partialDataPath = getFileResumePath(name);
@@ -305,10 +347,16 @@ bool ORVDownloadService::installationCancelled() const {
 }
 
 void ORVDownloadService::install(const std::string& fileName) {
+  {
+    std::lock_guard lock(stateMutex_);
+    addedPaths_.clear();
+  }
   if (installationCancelled()) {
     finishInstallation(Installation::Cancelled);
     return;
   }
+  // What an interrupted earlier run left would otherwise stay for ever.
+  ORVStagingFolders::sweepInstallationDirectories();
   const std::string extension = extensionOf(fileName);
   bool installed = false;
   if (extension == "zip") {
@@ -345,6 +393,8 @@ bool ORVDownloadService::installZip(const std::string& fileName) {
   {
     std::lock_guard lock(stateMutex_);
     weakReceiver = delegate_;
+    unpacker->setEntryRule(entryRule_);
+    unpacker->setMaximumUnpackedBytes(limits_.installedBytes);
   }
   unpacker->setWillMoveIntoPlace([weakReceiver] {
     if (auto receiver = weakReceiver.lock()) receiver->cleanupOldResources();
@@ -355,6 +405,10 @@ bool ORVDownloadService::installZip(const std::string& fileName) {
   if (!unpacker->unzipOpenFile(source)) return false;
   bool unpacked = unpacker->unzipFileToOverWriteSkipBackupFlag(target, true, true);
   bool closed = unpacker->unzipCloseFile();
+  {
+    std::lock_guard lock(stateMutex_);
+    addedPaths_ = unpacker->addedPaths();
+  }
   if (!unpacked || !closed) return false;
   base::files::removeAll(source);
   return true;
@@ -364,21 +418,44 @@ bool ORVDownloadService::installGzip(const std::string& fileName) {
   const std::string source = getFileTempPath(fileName);
   const std::string name = withoutExtension(fileName);
   const std::string inflated = getFileTempPath(name);
-  // Never fill the disk: the output may not exceed the free space.
-  std::size_t limit = std::numeric_limits<std::size_t>::max();
-  if (auto free = base::files::freeDiskSpace(base::paths().temporary)) {
-    limit = static_cast<std::size_t>(*free);
-  }
-  if (!base::zlib::inflateFile(source, inflated, limit)) return false;
+  // Never fill the disk: the output may exceed neither the free space nor its bound.
+  std::uint64_t limit = std::numeric_limits<std::size_t>::max();
+  if (auto free = base::files::freeDiskSpace(base::paths().temporary)) limit = *free;
+  if (const auto bound = installedLimit()) limit = std::min(limit, *bound);
+  if (!base::zlib::inflateFile(source, inflated, static_cast<std::size_t>(limit))) return false;
   if (auto receiver = delegate()) receiver->cleanupOldResources();
-  if (!moveIntoMapsDirectory(inflated, name)) return false;
+  bool added = false;
+  const bool moved = moveIntoMapsDirectory(inflated, name, added);
+  recordAdded(moved && added, name);
+  if (!moved) return false;
   base::files::removeAll(source);
   return true;
 }
 
 bool ORVDownloadService::installPlain(const std::string& fileName) {
+  const std::string source = getFileTempPath(fileName);
+  const auto bound = installedLimit();
+  const auto size = base::files::fileSize(source);
+  if (bound && size && *size > *bound) {
+    base::logError(kLog) << "refusing " << fileName << ": it is larger than " << *bound << " bytes";
+    return false;
+  }
   if (auto receiver = delegate()) receiver->cleanupOldResources();
-  return moveIntoMapsDirectory(getFileTempPath(fileName), fileName);
+  bool added = false;
+  const bool moved = moveIntoMapsDirectory(source, fileName, added);
+  recordAdded(moved && added, fileName);
+  return moved;
+}
+
+std::optional<std::uint64_t> ORVDownloadService::installedLimit() const {
+  std::lock_guard lock(stateMutex_);
+  return limits_.installedBytes;
+}
+
+void ORVDownloadService::recordAdded(bool added, const std::string& name) {
+  if (!added) return;
+  std::lock_guard lock(stateMutex_);
+  addedPaths_.push_back(base::files::join(ORVMap::mapsDirectoryPath(), name));
 }
 
 void ORVDownloadService::finishInstallation(Installation result) {

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "catalogue/download/ORVArchiveUnpacker.h"
 #include "catalogue/download/ORVArchiveUnpackerDelegate.h"
 
 namespace net {
@@ -14,7 +16,6 @@ class HttpClient;
 struct DownloadProgress;
 struct HttpError;
 }  // namespace net
-class ORVArchiveUnpacker;
 class ORVDownloadServiceDelegate;
 class ORVDownloadServiceProgressDelegate;
 
@@ -31,6 +32,15 @@ class ORVDownloadServiceProgressDelegate;
 // The delegate hears cleanupOldResources() once the new file is complete,
 // before it is put in place, and then the outcome.
 //
+// Bounds (setLimits): the transfer stops the moment the file passes its
+// bound, and an archive or ".gz" file that would install more bytes than its
+// bound is refused, before anything is put in place (a ".gz" stops the
+// moment its output passes it). Without bounds only the free disk space
+// bounds an installation. The owner may also give a rule for what an archive
+// may bring (setArchiveEntryRule); the working folders of installations that
+// a killed program left behind are swept before each installation
+// (ORVStagingFolders).
+//
 // The file name is the last path component of the address. Only names of
 // letters, digits, "_", "-" and "." are downloaded, with the extension "zip",
 // or a city-package extension (".orvdb", ".orvbin", ".orvdbAddon", ".idx",
@@ -46,6 +56,33 @@ class ORVDownloadService : public ORVArchiveUnpackerDelegate,
   static constexpr double kTimeoutSeconds = 180.0;
   static constexpr const char* kResumeDirectoryName = "resume";
 
+  // The bounds of one download, in bytes; nothing: no bound.
+  struct Limits {
+    // The file transferred (resumed data included).
+    std::optional<std::uint64_t> transferBytes;
+    // What it installs: the unpacked entries of an archive together, the
+    // decompressed ".gz", a plain file.
+    std::optional<std::uint64_t> installedBytes;
+  };
+  // The transfer bound of a file whose catalogue size is `megabytes`:
+  // 25 % above that size plus 1 MiB, for catalogue sizes rounded to a tenth
+  // of a megabyte and a file a little larger than when the catalogue was
+  // made.
+  static constexpr double kTransferMargin = 1.25;
+  static constexpr std::uint64_t kTransferSlackBytes = 1024 * 1024;
+  // The bounds of a file whose size the catalogue does not give (a
+  // non-positive or unreadable size): 512 MiB transferred, three times that
+  // installed.
+  static constexpr std::uint64_t kUnknownSizeTransferBytes = 512ull * 1024 * 1024;
+  // Bounds for a file whose catalogue size is `megabytes`: the transfer
+  // bound above, and what may be installed: the free space a download of
+  // that size asks for (installedBytesForMegabytes).
+  static Limits limitsForCatalogueSize(float megabytes);
+  // The bytes a download of `megabytes` may occupy once installed, and so
+  // the free space it needs: 3 x megabytes x 1024 x 1024, the product with
+  // 1024 x 1024 taken in single precision.
+  static double installedBytesForMegabytes(float megabytes);
+
   // `client` nothing: the process's shared HTTP client.
   explicit ORVDownloadService(std::shared_ptr<net::HttpClient> client = nullptr);
   ~ORVDownloadService() override;
@@ -57,6 +94,16 @@ class ORVDownloadService : public ORVArchiveUnpackerDelegate,
   // "<temporary directory>/resume/<fileName>": partial data of an unfinished
   // transfer. Creates the "resume" directory when missing.
   static std::string getFileResumePath(const std::string& fileName);
+
+  // The bounds of the next downloads (none at first).
+  void setLimits(Limits limits);
+  // What an archive may bring (ORVArchiveUnpacker::setEntryRule); empty:
+  // every safe entry.
+  void setArchiveEntryRule(ORVArchiveUnpacker::EntryRule rule);
+  // The paths the last installation put where nothing was (see
+  // ORVArchiveUnpacker::addedPaths), so that an owner that undoes the
+  // installation can take them away again.
+  std::vector<std::string> addedPaths() const;
 
   // Starts the download and returns at once.
   void downloadFromURL(const std::string& url);
@@ -109,6 +156,9 @@ class ORVDownloadService : public ORVArchiveUnpackerDelegate,
   bool installZip(const std::string& fileName);
   bool installGzip(const std::string& fileName);
   bool installPlain(const std::string& fileName);
+  std::optional<std::uint64_t> installedLimit() const;
+  // Records the maps-directory file `name` as added when `added` is set.
+  void recordAdded(bool added, const std::string& name);
   // Queues the outcome to the main run loop; isUnpackingDownload is cleared first.
   void finishInstallation(Installation result);
   // Queues downloadFailed(code) for the download of `generation`.
@@ -130,6 +180,9 @@ class ORVDownloadService : public ORVArchiveUnpackerDelegate,
   bool installationCancelled_ = false;            // guarded by stateMutex_
   std::shared_ptr<ORVArchiveUnpacker> unZipper_;  // guarded by stateMutex_
   // Counts downloads and cancellations; reports of an older one are dropped.
-  std::uint64_t generation_ = 0;  // guarded by stateMutex_
-  bool activityShown_ = false;    // guarded by stateMutex_
+  std::uint64_t generation_ = 0;             // guarded by stateMutex_
+  bool activityShown_ = false;               // guarded by stateMutex_
+  Limits limits_;                            // guarded by stateMutex_
+  ORVArchiveUnpacker::EntryRule entryRule_;  // guarded by stateMutex_
+  std::vector<std::string> addedPaths_;      // guarded by stateMutex_
 };

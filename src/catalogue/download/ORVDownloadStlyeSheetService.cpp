@@ -35,6 +35,18 @@ std::shared_ptr<ORVMapInstallation> ORVDownloadStlyeSheetService::takeMapService
 }
 
 void ORVDownloadStlyeSheetService::downloadStyleSheet(const std::string& url) {
+  // The archive "<folder>.zip" brings that folder and nothing else.
+  std::string folder = url.substr(0, url.find_first_of("?#"));
+  folder = folder.substr(folder.rfind('/') + 1);
+  if (folder.size() > 4 && folder.compare(folder.size() - 4, 4, ".zip") == 0) {
+    folder.resize(folder.size() - 4);
+  }
+  downloadService_->setArchiveEntryRule([folder](const std::string& path, bool) {
+    const bool inFolder = path.substr(0, path.find('/')) == folder;
+    return inFolder ? ORVArchiveUnpacker::EntryVerdict::Install
+                    : ORVArchiveUnpacker::EntryVerdict::Refuse;
+  });
+  downloadService_->setLimits({kMaximumTransferBytes, 3 * kMaximumTransferBytes});
   downloadService_->downloadFromURL(url);
 }
 

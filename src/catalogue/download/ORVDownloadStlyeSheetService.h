@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +17,10 @@ class ORVMapInstallation;
 // lacks it: the archive "<name>_<time stamp>.zip" is unpacked into the maps
 // directory (bringing the style-sheet directory with its "orvane.rsdb"), and
 // then the map installation goes on (registerMap) or is undone
-// (cleanupOldResources, downloadFailed). No progress is shown.
+// (cleanupOldResources, downloadFailed). No progress is shown. The archive
+// may bring only its own folder; it is bounded by kMaximumTransferBytes
+// (a style sheet is a fraction of a megabyte), and what it installs by three
+// times that.
 //
 // The service keeps its map installation until it has passed the outcome on,
 // then lets it go (the installation keeps this service meanwhile).
@@ -28,6 +32,8 @@ class ORVDownloadStlyeSheetService
   struct Token {};
 
  public:
+  static constexpr std::uint64_t kMaximumTransferBytes = 32ull * 1024 * 1024;
+
   // Creates the service with its download service, whose delegate it becomes
   // (`client` nothing: the shared HTTP client).
   static std::shared_ptr<ORVDownloadStlyeSheetService> create(

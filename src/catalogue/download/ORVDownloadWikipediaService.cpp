@@ -61,6 +61,13 @@ void ORVDownloadWikipediaService::startWikipediaDownload(std::shared_ptr<ORVMap>
     });
     return;
   }
+  // The archive brings the map's article files ("wikipedia_<id>_...") and nothing else.
+  const std::string prefix = "wikipedia_" + std::to_string(map->mapId()) + "_";
+  downloadService_->setArchiveEntryRule([prefix](const std::string& path, bool) {
+    return path.compare(0, prefix.size(), prefix) == 0 ? ORVArchiveUnpacker::EntryVerdict::Install
+                                                       : ORVArchiveUnpacker::EntryVerdict::Refuse;
+  });
+  downloadService_->setLimits(ORVDownloadService::limitsForCatalogueSize(map->wikipediaSize()));
   downloadService_->downloadFromURL(*base + "/" + name);
 }
 

@@ -19,6 +19,9 @@ class ORVMap;
 // article base address (ORVMapServerConfiguration), unpacked into the article
 // directory, and the map's article flag recorded in the local maps list
 // (ORVMapsList::saveWikipediaToLocaleMaps, which writes that column only).
+// The archive may bring only entries named "wikipedia_<mapId>_..."; it is
+// bounded by the map's article size in the catalogue
+// (ORVDownloadService::limitsForCatalogueSize).
 //
 // Must be held by std::shared_ptr. startWikipediaDownload() may be called on
 // any thread (the controller starts it on a thread of its own); the outcome

@@ -9,6 +9,7 @@
 #include "catalogue/download/ORVDownloadStlyeSheetService.h"
 #include "catalogue/download/ORVMapInstallation.h"
 #include "catalogue/download/ORVMapServerConfiguration.h"
+#include "catalogue/download/ORVStagingFolders.h"
 #include "catalogue/install/ORVDownloadMapServiceDelegate.h"
 #include "catalogue/install/ORVMapsListFileDownload.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
@@ -55,6 +56,40 @@ bool keepAs(const std::string& path, const std::string& keptPath) {
   return false;
 }
 
+// Deletes a working folder in the background; a sweep may take it once it is gone.
+void removeInBackground(const std::string& folder) {
+  base::dispatchGlobal(base::QueuePriority::Background, [folder] {
+    ORVMap::removeItemInBackground(folder);
+    ORVStagingFolders::release(folder);
+  });
+}
+
+// Whether a top-level name is that of a style-sheet folder, "<name>_<time stamp>".
+bool isStyleSheetFolderName(const std::string& name) {
+  const auto cut = name.rfind('_');
+  if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return false;
+  for (std::size_t i = cut + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return ORVMap::isAcceptableBaseName(name.substr(0, cut));
+}
+
+// What a map archive may bring: the map's own files ("<base>" with the map
+// extensions), and a style-sheet folder, which is never put over one in place.
+ORVArchiveUnpacker::EntryRule mapArchiveRule(const std::string& baseName) {
+  return [baseName](const std::string& path, bool isDirectory) {
+    using Verdict = ORVArchiveUnpacker::EntryVerdict;
+    const auto slash = path.find('/');
+    if (slash == std::string::npos && !isDirectory) {
+      for (const char* extension : ORVMap::kMapFileExtensions) {
+        if (path == baseName + extension) return Verdict::Install;
+      }
+    }
+    if (isStyleSheetFolderName(path.substr(0, slash))) return Verdict::InstallWhenMissing;
+    return Verdict::Refuse;
+  };
+}
+
 // Moves every article file of the map out of the way at once and deletes
 // them in the background. Renaming first matters: the article download that
 // follows an update unpacks files of the same names, which a deletion still
@@ -65,13 +100,13 @@ void removeArticleFiles(std::int64_t mapId) {
   for (const std::string& entry : base::files::listDirectory(directory)) {
     if (entry.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string path = base::files::join(directory, entry);
-    const std::string aside = base::files::join(directory, ".removed-" + base::makeUuid());
+    const std::string aside = ORVStagingFolders::make(directory, ORVStagingFolders::kRemovedPrefix);
     if (!base::files::rename(path, aside)) {
+      ORVStagingFolders::release(aside);
       base::files::removeAll(path);
       continue;
     }
-    base::dispatchGlobal(base::QueuePriority::Background,
-                         [aside] { ORVMap::removeItemInBackground(aside); });
+    removeInBackground(aside);
   }
 }
 
@@ -227,6 +262,8 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
     return attempt->cancelled;
   };
 
+  // What an interrupted earlier run left would otherwise stay for ever.
+  ORVStagingFolders::sweepInstallationDirectories();
   // The overview tiles around the new map change. Cleared through the cache,
   // whose connections stay valid.
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->clearLowZoomCache();
@@ -260,6 +297,8 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
   attempt->phase = Phase::Transferring;
   downloadDuration_ = 0;
   downloadStartTime_ = base::dates::toReferenceDate(base::dates::now());
+  attempt->downloadService->setLimits(ORVDownloadService::limitsForCatalogueSize(map->size()));
+  attempt->downloadService->setArchiveEntryRule(mapArchiveRule(attempt->baseName));
   attempt->downloadService->downloadFromURL(*url);
 }
 
@@ -336,7 +375,10 @@ void ORVDownloadMapService::forgetEndedAttempts() {
       attempt->filesPlaced = false;
       attempt->keptDirectory.clear();
     }
-    if (!kept.empty()) base::files::removeAll(kept);
+    if (!kept.empty()) {
+      base::files::removeAll(kept);
+      ORVStagingFolders::release(kept);
+    }
   }
 }
 
@@ -387,27 +429,36 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
   // Kept even when the download was cancelled meanwhile: the unpacker may
   // already be past its last look at the cancellation.
   const std::string directory = ORVMap::mapsDirectoryPath();
+  // The folder names the base name, so that a sweep after a kill can put
+  // the kept files back (ORVStagingFolders).
   const std::string keptDirectory =
-      base::files::join(directory, std::string(kKeptFilesPrefix) + base::makeUuid());
+      ORVStagingFolders::make(directory, ORVStagingFolders::kReplacedPrefix);
+  const bool folderMade =
+      base::files::createDirectories(keptDirectory) &&
+      base::files::writeFileAtomically(
+          base::files::join(keptDirectory, ORVStagingFolders::kBaseNameFile), baseName);
   std::vector<std::string> kept;
   std::vector<std::string> unkept;
   for (const char* extension : ORVMap::kMapFileExtensions) {
     const std::string name = baseName + extension;
     const std::string path = base::files::join(directory, name);
     if (!base::files::exists(path)) continue;
-    if (kept.empty() && unkept.empty() && !base::files::createDirectories(keptDirectory)) {
-      unkept.push_back(name);
-      continue;
-    }
-    if (keepAs(path, base::files::join(keptDirectory, name))) {
+    if (folderMade && keepAs(path, base::files::join(keptDirectory, name))) {
       kept.push_back(name);
     } else {
       unkept.push_back(name);
     }
   }
+  if (!unkept.empty()) {
+    // Without the old files kept the update could not be undone: it stops
+    // before anything of it is put in place, and fails.
+    base::logError(kLog) << "the files that " << baseName
+                         << " replaces cannot be kept; the update stops";
+    if (auto unpacker = attempt->downloadService->unZipper()) unpacker->cancelUnpacking();
+  }
   std::lock_guard lock(stateMutex_);
   attempt->filesPlaced = true;
-  if (!kept.empty()) attempt->keptDirectory = keptDirectory;
+  attempt->keptDirectory = keptDirectory;
   attempt->keptNames = std::move(kept);
   attempt->unkeptNames = std::move(unkept);
   attempt->phase = Phase::Installing;
@@ -479,6 +530,15 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
     attemptFailed(attempt, "the map configuration of " + databaseName + " cannot be read");
     return;
   }
+  // A style-sheet folder in the archive must be the one the map names.
+  for (const std::string& added : attempt->downloadService->addedPaths()) {
+    const std::string name = std::filesystem::path(added).filename().string();
+    if (isStyleSheetFolderName(name) && name != map->orvaneStylesheetDirectory()) {
+      attemptFailed(attempt, "the archive " + attempt->fileName + " brings the style sheet " +
+                                 name + ", not the map's own " + map->orvaneStylesheetDirectory());
+      return;
+    }
+  }
   if (map->getOrvaneStyleSheetDirectoryPath()) {
     registerMap(attempt);
   } else {
@@ -526,6 +586,22 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
     return;
   }
   const auto previousFileName = installedFileName(map->mapId());
+  // The new files are accepted: from here an interruption keeps them. The
+  // kept files become files on their way out first, so that a sweep after a
+  // kill no longer puts them back under the new row.
+  {
+    std::string kept;
+    {
+      std::lock_guard lock(stateMutex_);
+      kept = attempt->keptDirectory;
+    }
+    const std::string renamed =
+        kept.empty() ? kept : ORVStagingFolders::renameTo(kept, ORVStagingFolders::kRemovedPrefix);
+    if (!renamed.empty()) {
+      std::lock_guard lock(stateMutex_);
+      attempt->keptDirectory = renamed;
+    }
+  }
   // The row records the articles once the article download has installed them.
   map->setIsWikipediaDownloaded(false);
   if (!ORVMapsList::saveToLocaleMaps(*map)) {
@@ -566,10 +642,7 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
       if (sameFile(path, base::files::join(keptDirectory, name))) base::files::removeAll(path);
     }
   }
-  if (!keptDirectory.empty()) {
-    base::dispatchGlobal(base::QueuePriority::Background,
-                         [keptDirectory] { ORVMap::removeItemInBackground(keptDirectory); });
-  }
+  if (!keptDirectory.empty()) removeInBackground(keptDirectory);
   // Tiles drawn from the old files while the download ran.
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*map);
   base::logInfo(kLog) << "installed map " << map->mapId() << " (" << baseName << ")";
@@ -622,7 +695,24 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
       base::logError(kLog) << "cannot put " << name << " back in place";
     }
   }
-  if (!keptDirectory.empty()) base::files::removeAll(keptDirectory);
+  if (!keptDirectory.empty()) {
+    base::files::removeAll(keptDirectory);
+    ORVStagingFolders::release(keptDirectory);
+  }
+  // Whatever else the archive (or the style-sheet download) put where nothing was.
+  std::vector<std::string> added = attempt->downloadService->addedPaths();
+  std::shared_ptr<ORVDownloadStlyeSheetService> style;
+  {
+    std::lock_guard lock(stateMutex_);
+    style = attempt->styleDownload;
+  }
+  if (style) {
+    const auto styleAdded = style->downloadService()->addedPaths();
+    added.insert(added.end(), styleAdded.begin(), styleAdded.end());
+  }
+  for (const std::string& path : added) {
+    if (base::files::isInside(path, directory) && path != directory) base::files::removeAll(path);
+  }
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*attempt->map);
   base::logInfo(kLog) << "the installation of " << baseName << " was undone";
 }

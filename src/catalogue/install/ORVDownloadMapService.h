@@ -32,13 +32,24 @@ class ORVMap;
 //
 // An update never loses the working map. Just before the unpacked files are
 // put in place, the files they replace ("<base>" with the map extensions) are
-// kept as hard links in a hidden directory of the maps directory; the old map
-// stays in the list and the pool meanwhile. A failure or a cancellation after
-// that point removes the new files and puts the kept ones back; earlier ones
-// have changed nothing. The old installation (its other files, its articles)
-// is removed only once the new map is registered. The map's row is written
-// with the article flag off: its articles come with the article download
-// that follows, which records them.
+// kept as hard links in a hidden ".replaced-" folder of the maps directory
+// (ORVStagingFolders; when they cannot be kept the update stops there); the
+// old map stays in the list and the pool meanwhile. A failure or a
+// cancellation after that point removes the new files, and whatever else the
+// archive or the style-sheet download put where nothing was, and puts the
+// kept ones back; earlier ones have changed nothing. A program killed in
+// between leaves the folder, and the next download's sweep puts the kept
+// files back. Once the new map is accepted the folder becomes a ".removed-"
+// folder before the map's row is written, and the old installation (its
+// other files, its articles) is removed once the map is registered. The
+// map's row is written with the article flag off: its articles come with
+// the article download that follows, which records them.
+//
+// What an archive may bring: the map's own files ("<base>" with the map
+// extensions) and a style-sheet folder "<name>_<time stamp>", which must be
+// the one the map's MAP_CONFIG names and never replaces one in place; any
+// other entry refuses the archive. The transfer and the installed bytes are
+// bounded by the map's catalogue size (ORVDownloadService::Limits).
 //
 // The record given to startMapDownload() is changed as the installation goes
 // (file name, download date, MAP_CONFIG values) and is the record registered;
@@ -63,8 +74,6 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   // The message of every failure (a localisation key).
   static constexpr const char* kFailureMessage = "An error occurred while downloading the map.";
   static constexpr double kProbeTimeoutSeconds = 10.0;
-  // The name of the hidden directories that keep replaced files ("<prefix><uuid>").
-  static constexpr const char* kKeptFilesPrefix = ".replaced-";
 
   // `client` nothing: the process's shared HTTP client.
   static std::shared_ptr<ORVDownloadMapService> create(

@@ -268,6 +268,11 @@ class DownloadAttempt {
     curl_easy_getinfo(exchange_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length >= 0) length_ = static_cast<std::uint64_t>(length);
     const std::string& dataPath = partial_.dataPath();
+    const std::uint64_t resumedFrom = status == 206 && resume_ ? resume_->offset : 0;
+    if (status >= 200 && status < 300 && length_ && exceedsMaximum(resumedFrom + *length_)) {
+      mode_ = Mode::Refused;
+      return false;
+    }
     if (status == 206) {
       if (!resume_ || rangeStart() != resume_->offset) {
         badRange_ = true;
@@ -314,6 +319,8 @@ class DownloadAttempt {
 
   Mode mode() const { return mode_; }
   bool badRange() const { return badRange_; }
+  // The file would be larger than the request allows.
+  bool tooLarge() const { return tooLarge_; }
   const std::optional<HttpError>& fileError() const { return fileError_; }
   std::optional<std::uint64_t> length() const { return length_; }
   std::uint64_t bytesRead() const { return bytesRead_; }
@@ -322,6 +329,7 @@ class DownloadAttempt {
   std::size_t consume(const char* data, std::size_t n) {
     if (mode_ == Mode::Undecided && !decide()) return 0;
     if (mode_ == Mode::Refused) return n;
+    if (exceedsMaximum(resumedFrom_ + bytesRead_ + n)) return 0;
     if (std::fwrite(data, 1, n, file_) != n) {
       fileError_ =
           HttpError{ErrorCode::CannotWriteToFile,
@@ -331,6 +339,13 @@ class DownloadAttempt {
     bytesRead_ += n;
     task_.reportProgress(DownloadProgress{resumedFrom_, length_, bytesRead_});
     return n;
+  }
+
+  bool exceedsMaximum(std::uint64_t size) {
+    const auto& maximum = task_.request().maxBytes;
+    if (!maximum || size <= *maximum) return false;
+    tooLarge_ = true;
+    return true;
   }
 
   // The first byte of a "Content-Range: bytes START-END/TOTAL" answer, or nothing.
@@ -350,6 +365,7 @@ class DownloadAttempt {
   Exchange* exchange_ = nullptr;
   Mode mode_ = Mode::Undecided;
   bool badRange_ = false;
+  bool tooLarge_ = false;
   std::FILE* file_ = nullptr;
   std::optional<HttpError> fileError_;
   std::uint64_t resumedFrom_ = 0;
@@ -396,6 +412,14 @@ void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
     attempt.closeFile();
     if (task.isCancelled()) break;  // cancel() has reported it
 
+    if (attempt.tooLarge()) {
+      // What came is not the file asked for; nothing of it is worth continuing.
+      partial.discard();
+      fail(HttpError{ErrorCode::DataLengthExceedsMaximum,
+                     "the file is larger than " + std::to_string(*request.maxBytes) + " bytes",
+                     static_cast<int>(outcome.status)});
+      break;
+    }
     if (attempt.fileError()) {
       fail(*attempt.fileError());
       break;

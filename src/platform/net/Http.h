@@ -89,6 +89,11 @@ struct DownloadRequest {
   double timeoutSeconds = 180.0;
   // How often a transfer that timed out is started again (continuing its data).
   int retriesOnTimeout = 1;
+  // The largest file accepted, resumed data included: an answer that says it
+  // is longer, or a body that grows past it, fails with
+  // DataLengthExceedsMaximum the moment that is known, and its data is
+  // dropped. Nothing: no bound.
+  std::optional<std::uint64_t> maxBytes;
 };
 
 // Progress of one download, as the client knows it.

@@ -44,6 +44,34 @@ TEST(FetchTool, DownloadsWithAProgressLineAndContinuesAfterAnInterruption) {
   EXPECT_EQ(requests[1].header("range"), "bytes=200000-");
 }
 
+TEST(FetchTool, StopsAFileThatPassesMaxBytes) {
+  TestHttpServer server;
+  orvtest::TempDir dir;
+  server.serveEndless("/endless");
+  server.serveFile("/large", TestHttpServer::File(TestHttpServer::patternBody(300000)));
+  server.serveFile("/fits", TestHttpServer::File(TestHttpServer::patternBody(1000)));
+  struct Case {
+    const char* path;
+    int exitStatus;
+  } cases[] = {{"/endless", 1}, {"/large", 1}, {"/fits", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string destination = dir.file(std::string("file") + (c.path + 1));
+    const ToolRun run =
+        runFetch({"--max-bytes", "100000", server.url(c.path), destination}, dir.file("log"));
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
+    if (c.exitStatus != 0) {
+      EXPECT_NE(run.output.find("larger than 100000 bytes"), std::string::npos) << run.output;
+      EXPECT_FALSE(base::files::exists(destination));
+      EXPECT_LE(base::files::fileSize(destination + ".part").value_or(0), 100000u)
+          << "nothing past the bound is kept";
+    }
+  }
+  EXPECT_EQ(runFetch({"--max-bytes", "lots", server.url("/fits"), dir.file("x")}, dir.file("log"))
+                .exitStatus,
+            2);
+}
+
 TEST(FetchTool, RefusesAMissingArgument) {
   orvtest::TempDir dir;
   EXPECT_EQ(runFetch({"http://127.0.0.1:1/x"}, dir.file("log")).exitStatus, 2);

@@ -53,9 +53,12 @@ std::optional<std::string> TestHttpServer::Request::header(const std::string& na
 }
 
 struct TestHttpServer::Impl {
+  static constexpr std::size_t kEndlessSafetyBytes = 64 * 1024 * 1024;
+
   struct Route {
     std::optional<File> file;
     std::map<std::string, Handler> handlers;  // by method
+    bool endless = false;                     // a chunked body without end
   };
 
   std::unique_ptr<httplib::Server> server;
@@ -85,6 +88,7 @@ struct TestHttpServer::Impl {
 
     std::optional<File> file;
     Handler handler;
+    bool endless = false;
     {
       std::lock_guard lock(mutex);
       recorded.push_back(request);
@@ -100,6 +104,8 @@ struct TestHttpServer::Impl {
             file->dropAt.reset();
             file->stallAt.reset();
           }
+        } else if (it->second.endless) {
+          endless = true;
         } else {
           std::string method = request.method == "HEAD" ? "GET" : request.method;
           auto h = it->second.handlers.find(method);
@@ -107,7 +113,20 @@ struct TestHttpServer::Impl {
         }
       }
     }
-    if (file) {
+    if (endless) {
+      out.status = 200;
+      out.set_chunked_content_provider(
+          "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+            {
+              std::lock_guard lock(mutex);
+              if (stopping) return false;
+            }
+            // A client that never stops fails its test instead of filling the disk.
+            if (offset >= kEndlessSafetyBytes) return false;
+            const std::string chunk = patternBody(64 * 1024, static_cast<unsigned>(offset));
+            return sink.write(chunk.data(), chunk.size());
+          });
+    } else if (file) {
       answerFile(request, *file, out);
     } else if (handler) {
       Response response = handler(request);
@@ -318,6 +337,14 @@ void TestHttpServer::serveFile(const std::string& path, File file) {
   impl_->routes[path] = std::move(route);
 }
 
+void TestHttpServer::serveEndless(const std::string& path) {
+  Impl* impl = impl_.get();
+  std::lock_guard lock(impl->mutex);
+  Impl::Route& route = impl->routes[path];
+  route.file.reset();
+  route.endless = true;
+}
+
 void TestHttpServer::serveStatus(const std::string& path, int status, std::string body) {
   handle("GET", path, [status, body](const Request&) {
     Response response;
@@ -332,6 +359,7 @@ void TestHttpServer::handle(const std::string& method, const std::string& path, 
   std::lock_guard lock(impl_->mutex);
   Impl::Route& route = impl_->routes[path];
   route.file.reset();
+  route.endless = false;
   route.handlers[method] = std::move(handler);
 }
 

@@ -101,6 +101,10 @@ class TestHttpServer {
 
   void serveFile(const std::string& path, File file);
   void serveStatus(const std::string& path, int status, std::string body = {});
+  // A body without a length that never ends (chunked), as a broken or
+  // hostile server sends it; it stops when the client hangs up (or, so
+  // that a client without a bound fails instead of filling the disk, after 64 MiB).
+  void serveEndless(const std::string& path);
   // `method` "GET" also answers HEAD (without a body).
   void handle(const std::string& method, const std::string& path, Handler handler);
   // The path answers 404 again.
