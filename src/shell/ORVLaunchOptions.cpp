@@ -49,6 +49,8 @@ std::optional<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
   if (auto machine = commandLine.value("machine")) options.machine = *machine;
   if (auto version = commandLine.value("system-version")) options.systemVersion = *version;
   if (auto interface = commandLine.value("interface")) options.networkInterface = *interface;
+  if (auto step = commandLine.value("test-kill-at")) options.killAtStep = *step;
+  if (auto step = commandLine.value("test-fail-writes-at")) options.failWritesAtStep = *step;
   return options;
 }
 
@@ -61,5 +63,8 @@ const char* ORVLaunchOptions::usage() {
          "  --location LAT,LON    a fixed position, in degrees\n"
          "  --machine TEXT        the hardware machine string (default: uname)\n"
          "  --system-version V    the system version (default 8.0)\n"
-         "  --interface NAME      the network interface of the device identifier\n";
+         "  --interface NAME      the network interface of the device identifier\n"
+         "  --test-kill-at STEP   (tests) end with SIGKILL at the named step\n"
+         "  --test-fail-writes-at STEP\n"
+         "                        (tests) every file and database write fails from the step on\n";
 }

@@ -16,7 +16,8 @@ class CommandLine;
 //   --idiom phone|tablet --scale N
 //   --location LAT,LON   a fixed position that behaves like a received fix
 // and, for tests and demos, the machine string, the system version, the
-// network interface that stands for "en0" and the user-defaults file.
+// network interface that stands for "en0" and the user-defaults file, and
+// the test seams --test-kill-at STEP and --test-fail-writes-at STEP.
 struct ORVLaunchOptions {
   std::optional<std::string> bundleIdentifier;
   std::string storage;
@@ -28,10 +29,15 @@ struct ORVLaunchOptions {
   std::optional<std::string> systemVersion;
   std::optional<std::string> networkInterface;
   std::optional<std::string> userDefaultsPath;
+  // Test seams (base::teststeps): the step at which the program kills
+  // itself, and the one from which every write fails.
+  std::optional<std::string> killAtStep;
+  std::optional<std::string> failWritesAtStep;
 
   // Reads the options named above from a parsed command line (the names:
   // bundle-id, storage, resources, idiom, scale, location, machine,
-  // system-version, interface). A malformed value gives nothing and `error`.
+  // system-version, interface, test-kill-at, test-fail-writes-at). A
+  // malformed value gives nothing and `error`.
   static std::optional<ORVLaunchOptions> fromCommandLine(const base::CommandLine& commandLine,
                                                          std::string& error);
   // The usage text of those options, for a program's --help.

@@ -7,6 +7,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/TestSteps.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/device/FixedLocationProvider.h"
@@ -78,6 +79,8 @@ bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& erro
   }
   if (options.scale) facts.scale = *options.scale;
   device::setFacts(facts);
+  if (options.killAtStep) base::teststeps::killAt(*options.killAtStep);
+  if (options.failWritesAtStep) base::teststeps::failWritesFrom(*options.failWritesAtStep);
 
   {
     std::lock_guard lock(setupMutex);

@@ -32,7 +32,10 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
   pid_t pid = 0;
   if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) == pid) {
+      if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    }
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = base::files::readFile(outputPath).value_or("");

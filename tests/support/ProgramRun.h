@@ -7,6 +7,7 @@ namespace orvtest {
 
 struct ToolRun {
   int exitStatus = -1;  // -1 when it could not start or did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
   std::string output;
 };
 

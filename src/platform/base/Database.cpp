@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
 
@@ -315,6 +316,14 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
   if (!stmt) return false;
   ResultSet holder(cache_, sql, stmt);
   if (!bind(stmt, args)) return false;
+  // The test seam of a full disk (files::failNextWritesForTesting) covers database writes too.
+  if (!sqlite3_stmt_readonly(stmt) && files::takeFailingWriteForTesting()) {
+    lastErrorCode_ = SQLITE_FULL;
+    lastErrorMessage_ = "database or disk is full";
+    logError("sqlite") << "update failed (" << lastErrorCode_ << ": " << lastErrorMessage_
+                       << ") in " << path_ << ": " << sql;
+    return false;
+  }
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     recordError("update", sql);

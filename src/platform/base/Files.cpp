@@ -65,9 +65,16 @@ std::optional<std::string> readFile(const std::string& path) {
   return ss.str();
 }
 
+bool takeFailingWriteForTesting() {
+  int left = failingWrites.load();
+  while (left > 0) {
+    if (failingWrites.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view contents) {
-  if (failingWrites.load() > 0) {
-    --failingWrites;
+  if (takeFailingWriteForTesting()) {
     logError("files") << "cannot write " << path << ": No space left on device";
     return false;
   }

@@ -42,7 +42,10 @@ std::string normalize(const std::string& path);
 // True when `path`, normalised, lies inside `directory` (or is it).
 bool isInside(const std::string& path, const std::string& directory);
 
-// Test seam: the next `count` atomic writes fail as a full disk would.
+// Test seam: the next `count` atomic writes, and database writes
+// (Database::update of a statement that writes), fail as a full disk would.
 void failNextWritesForTesting(int count);
+// Whether the next write is to fail (and counts it); for the writers above.
+bool takeFailingWriteForTesting();
 
 }  // namespace base::files
