@@ -18,6 +18,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/TestSteps.h"
 #include "platform/net/DownloadTask.h"
 #include "platform/net/PartialDownload.h"
 
@@ -86,6 +87,8 @@ struct Exchange {
   std::function<bool()> cancelled;
   // Consumes a piece of the body; returning less than its size stops the transfer.
   std::function<std::size_t(const char*, std::size_t)> onBody;
+  // Set when a callback failed (it stopped the transfer): what went wrong.
+  std::string callbackError;
 
   Exchange() = default;
   Exchange(const Exchange&) = delete;
@@ -101,29 +104,47 @@ struct Exchange {
   }
 };
 
+// Runs a callback's work; an exception stops the transfer instead of
+// crossing libcurl's C frames.
+template <typename Work>
+std::size_t guarded(Exchange& exchange, Work&& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    exchange.callbackError = e.what();
+  } catch (...) {
+    exchange.callbackError = "an unknown error";
+  }
+  return 0;
+}
+
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
-  const std::size_t n = size * count;
-  exchange->lastActivity = SteadyClock::now();
-  std::string_view line = trim(std::string_view(data, n));
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new answer begins (after a redirect or an interim answer).
-    exchange->responseHeaders.clear();
+  return guarded(*exchange, [&]() -> std::size_t {
+    const std::size_t n = size * count;
+    exchange->lastActivity = SteadyClock::now();
+    std::string_view line = trim(std::string_view(data, n));
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new answer begins (after a redirect or an interim answer).
+      exchange->responseHeaders.clear();
+      return n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    exchange->responseHeaders.emplace_back(lowerCase(trim(line.substr(0, colon))),
+                                           std::string(trim(line.substr(colon + 1))));
     return n;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return n;
-  exchange->responseHeaders.emplace_back(lowerCase(trim(line.substr(0, colon))),
-                                         std::string(trim(line.substr(colon + 1))));
-  return n;
+  });
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
-  const std::size_t n = size * count;
-  exchange->lastActivity = SteadyClock::now();
-  if (exchange->cancelled && exchange->cancelled()) return 0;
-  return exchange->onBody ? exchange->onBody(data, n) : n;
+  return guarded(*exchange, [&]() -> std::size_t {
+    const std::size_t n = size * count;
+    exchange->lastActivity = SteadyClock::now();
+    if (exchange->cancelled && exchange->cancelled()) return 0;
+    return exchange->onBody ? exchange->onBody(data, n) : n;
+  });
 }
 
 bool configure(Exchange& exchange, const std::string& url, double timeoutSeconds,
@@ -274,11 +295,17 @@ class DownloadAttempt {
       return false;
     }
     if (status == 206) {
-      if (!resume_ || rangeStart() != resume_->offset) {
+      // Only the rest of the file, from where the data ends, continues it;
+      // a body of another length would splice something else onto it.
+      const auto range = contentRange();
+      if (!resume_ || !range || range->start != resume_->offset ||
+          (range->total && range->end + 1 != *range->total) ||
+          (length_ && *length_ != range->end - range->start + 1)) {
         badRange_ = true;
         mode_ = Mode::Refused;
         return false;
       }
+      rangeLength_ = range->end - range->start + 1;
       mode_ = Mode::Append;
       resumedFrom_ = resume_->offset;
       file_ = std::fopen(dataPath.c_str(), "ab");
@@ -330,12 +357,17 @@ class DownloadAttempt {
     if (mode_ == Mode::Undecided && !decide()) return 0;
     if (mode_ == Mode::Refused) return n;
     if (exceedsMaximum(resumedFrom_ + bytesRead_ + n)) return 0;
+    if (rangeLength_ && bytesRead_ + n > *rangeLength_) {
+      badRange_ = true;  // more than the range it announced
+      return 0;
+    }
     if (std::fwrite(data, 1, n, file_) != n) {
       fileError_ =
           HttpError{ErrorCode::CannotWriteToFile,
                     "cannot write " + partial_.dataPath() + ": " + std::strerror(errno), 0};
       return 0;
     }
+    if (bytesRead_ == 0) base::teststeps::reached("transfer-received");
     bytesRead_ += n;
     task_.reportProgress(DownloadProgress{resumedFrom_, length_, bytesRead_});
     return n;
@@ -348,13 +380,33 @@ class DownloadAttempt {
     return true;
   }
 
-  // The first byte of a "Content-Range: bytes START-END/TOTAL" answer, or nothing.
-  std::optional<std::uint64_t> rangeStart() const {
+  struct ContentRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::optional<std::uint64_t> total;  // nothing for "*"
+  };
+  // "Content-Range: bytes START-END/TOTAL" (or ".../*") of the answer, or
+  // nothing when it is missing or malformed.
+  std::optional<ContentRange> contentRange() const {
     auto value = headerValue(exchange_->responseHeaders, "content-range");
     if (!value) return std::nullopt;
     unsigned long long start = 0;
-    if (std::sscanf(value->c_str(), "bytes %llu-", &start) != 1) return std::nullopt;
-    return start;
+    unsigned long long end = 0;
+    unsigned long long total = 0;
+    int consumed = 0;
+    if (std::sscanf(value->c_str(), "bytes %llu-%llu/%n", &start, &end, &consumed) != 2 ||
+        consumed == 0 || end < start) {
+      return std::nullopt;
+    }
+    ContentRange range{start, end, std::nullopt};
+    const char* rest = value->c_str() + consumed;
+    if (std::strcmp(rest, "*") == 0) return range;
+    int used = 0;
+    if (std::sscanf(rest, "%llu%n", &total, &used) != 1 || rest[used] != '\0') {
+      return std::nullopt;
+    }
+    range.total = total;
+    return range;
   }
 
   DownloadTask& task_;
@@ -366,6 +418,8 @@ class DownloadAttempt {
   Mode mode_ = Mode::Undecided;
   bool badRange_ = false;
   bool tooLarge_ = false;
+  // The length of the range a 206 answer announced.
+  std::optional<std::uint64_t> rangeLength_;
   std::FILE* file_ = nullptr;
   std::optional<HttpError> fileError_;
   std::uint64_t resumedFrom_ = 0;
@@ -412,6 +466,11 @@ void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
     attempt.closeFile();
     if (task.isCancelled()) break;  // cancel() has reported it
 
+    if (!exchange.callbackError.empty()) {
+      fail(HttpError{ErrorCode::Unknown, "the transfer stopped: " + exchange.callbackError,
+                     static_cast<int>(outcome.status)});
+      break;
+    }
     if (attempt.tooLarge()) {
       // What came is not the file asked for; nothing of it is worth continuing.
       partial.discard();
@@ -569,7 +628,10 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
   Outcome outcome = run(exchange, nullptr);
   response.status = static_cast<int>(outcome.status);
   response.headers = std::move(exchange.responseHeaders);
-  if (tooLarge) {
+  if (!exchange.callbackError.empty()) {
+    response.error = HttpError{ErrorCode::Unknown,
+                               "the exchange stopped: " + exchange.callbackError, response.status};
+  } else if (tooLarge) {
     response.error =
         HttpError{ErrorCode::DataLengthExceedsMaximum,
                   "the answer is larger than " + std::to_string(request.maxBodyBytes) + " bytes",

@@ -7,6 +7,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
 
 namespace net {
 
@@ -16,9 +17,19 @@ bool isStrongETag(const std::string& etag) {
   return !etag.empty() && etag.rfind("W/", 0) != 0;
 }
 
+// The record's values are bytes: a server may send a validator that is not
+// UTF-8, which a JSON text cannot hold as it is. They are stored in base64
+// ("encoding": "base64"); a record of an earlier version holds them as text.
+constexpr const char* kEncodingKey = "encoding";
+constexpr const char* kBase64 = "base64";
+
 std::string stringField(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+  if (it == object.end() || !it->is_string()) return {};
+  const auto& text = it->get_ref<const std::string&>();
+  const auto encoding = object.find(kEncodingKey);
+  if (encoding == object.end() || *encoding != kBase64) return text;
+  return base::base64Decode(text).value_or("");
 }
 
 }  // namespace
@@ -58,8 +69,10 @@ void PartialDownload::recordValidator(const std::string& url,
     forgetValidator();
     return;
   }
-  nlohmann::json record = {
-      {"url", url}, {"etag", etag.value_or("")}, {"lastModified", lastModified.value_or("")}};
+  nlohmann::json record = {{kEncodingKey, kBase64},
+                           {"url", base::base64Encode(url)},
+                           {"etag", base::base64Encode(etag.value_or(""))},
+                           {"lastModified", base::base64Encode(lastModified.value_or(""))}};
   if (!base::files::writeFileAtomically(validatorPath(), record.dump())) forgetValidator();
 }
 

@@ -8,9 +8,10 @@ namespace net {
 
 // The bookkeeping that lets a download continue where an earlier one stopped:
 // the partial data file, and beside it a small record "<data>.validator" (JSON
-// with "url", "etag", "lastModified") naming the address and the server's
-// validator of the file the data belongs to. Data without a record, or with a
-// record of another address or without a usable validator, is never continued.
+// with "url", "etag", "lastModified", each the bytes in base64 as
+// "encoding": "base64" says; a record without it holds them as text) naming
+// the address and the server's validator of the file the data belongs to. Data without a record, or
+// with a record of another address or without a usable validator, is never continued.
 //
 // Not thread-safe; one transfer uses one data path at a time.
 class PartialDownload {

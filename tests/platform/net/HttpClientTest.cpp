@@ -205,6 +205,91 @@ TEST_F(HttpClientTest, ADroppedTransferKeepsItsDataAndTheNextOneContinuesIt) {
   EXPECT_EQ(requests[1].header("if-range"), "\"v1\"");
 }
 
+TEST_F(HttpClientTest, AValidatorThatIsNotUtf8IsKeptAsBytesAndTheTransferContinues) {
+  const std::size_t size = 100 * 1024;
+  const std::string body = TestHttpServer::patternBody(size);
+  // HTTP allows any byte above 0x7f in a header value.
+  const std::string etag =
+      "\"v\xff\xfe"
+      "1\"";
+  server.serveFile("/maps/a.zip", TestHttpServer::File(body).withETag(etag).droppingAt(size / 2));
+  net::DownloadRequest r = request("/maps/a.zip");
+
+  DownloadResult first = download(r);
+  ASSERT_TRUE(first.failure);
+  EXPECT_EQ(first.failure->code, net::ErrorCode::NetworkConnectionLost) << first.failure->message;
+  EXPECT_EQ(contents(r.partialDataPath).size(), size / 2);
+
+  DownloadResult second = download(r);
+  ASSERT_TRUE(second.finished) << (second.failure ? second.failure->message : "");
+  EXPECT_TRUE(contents(r.destinationPath) == body);
+  auto requests = server.requestsFor("/maps/a.zip");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("if-range"), etag);
+}
+
+TEST_F(HttpClientTest, AnOlderResumeRecordWithTextValidatorsIsStillRead) {
+  net::PartialDownload partial(dir.file("resume/a.zip"));
+  ASSERT_TRUE(base::files::createDirectories(dir.file("resume")));
+  ASSERT_TRUE(base::files::writeFileAtomically(partial.dataPath(), "12345"));
+  ASSERT_TRUE(base::files::writeFileAtomically(
+      partial.validatorPath(),
+      R"({"url": "http://x/a.zip", "etag": "\"v1\"", "lastModified": ""})"));
+  const auto resume = partial.resumeFor("http://x/a.zip");
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(resume->offset, 5u);
+  EXPECT_EQ(resume->ifRange, "\"v1\"");
+}
+
+TEST_F(HttpClientTest, ARangeAnswerMustHoldExactlyTheRangeItAnnounces) {
+  const std::size_t size = 64 * 1024;
+  const std::size_t start = size / 2;
+  const std::string body = TestHttpServer::patternBody(size);
+  const std::string total = std::to_string(size);
+  struct Case {
+    const char* label;
+    std::string contentRange;
+    std::string rangeBody;
+  } cases[] = {
+      {"the whole file after the right start",
+       "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + total, body},
+      {"a range that stops before the end",
+       "bytes " + std::to_string(start) + "-" + std::to_string(size - 2) + "/" + total,
+       body.substr(start, size - 1 - start)},
+      {"more than the range in a body without a length",
+       "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/*", body},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.serveFile("/maps/r.zip", TestHttpServer::File(body).withETag("\"r\"").droppingAt(start));
+    net::DownloadRequest r = request("/maps/r.zip");
+    net::PartialDownload(r.partialDataPath).discard();
+    ASSERT_TRUE(download(r).failure);
+    ASSERT_EQ(contents(r.partialDataPath).size(), start);
+
+    server.handle("GET", "/maps/r.zip", [&](const TestHttpServer::Request& request) {
+      TestHttpServer::Response response;
+      response.headers = {{"ETag", "\"r\""}};
+      if (request.header("range")) {
+        response.status = 206;
+        response.headers.emplace_back("Content-Range", c.contentRange);
+        response.body = c.rangeBody;
+      } else {
+        response.body = body;
+      }
+      return response;
+    });
+    DownloadResult result = download(r);
+    ASSERT_TRUE(result.finished) << (result.failure ? result.failure->message : "");
+    EXPECT_TRUE(contents(r.destinationPath) == body)
+        << "size " << contents(r.destinationPath).size();
+    const auto requests = server.requestsFor("/maps/r.zip");
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_FALSE(requests.back().header("range")) << "started again from zero";
+    server.clearRequests();
+  }
+}
+
 TEST_F(HttpClientTest, PartialDataOfAnotherFileIsReplacedByTheWholeNewFile) {
   const std::size_t size = 64 * 1024;
   std::string oldBody = TestHttpServer::patternBody(size, 1);
