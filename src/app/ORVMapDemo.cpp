@@ -8,7 +8,9 @@
 #include "catalogue/model/ORVMap.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/TestSteps.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "shell/ORVDocumentStorage.h"
@@ -64,15 +66,47 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
             ORVMap::mapsDirectoryPath();
     return false;
   }
-  if (!ORVMapsList::saveToLocaleMaps(*map) || !ORVMapsList::setActive(*map)) {
-    error = "the map cannot be registered in " + listPath;
+  // Everything the active map must be is checked before the list changes:
+  // a map that fails here leaves the working one active.
+  {
+    base::Database db;
+    if (!db.open(*path, base::OpenMode::ReadOnly) ||
+        !db.queryInt64("select count(*) from sqlite_master")) {
+      error = "the map database " + *path + " does not open: " + db.lastErrorMessage();
+      return false;
+    }
+  }
+  map->readAdditionalPropertiesFromMapDB();
+  if (!map->didReadAdditionalPropertiesFromMapDB()) {
+    error = "the map database " + *path + " has no map configuration (MAP_CONFIG)";
     return false;
   }
-  // Read back as start-up does: only a map that can be shown is restored.
+  if (!map->existStyleSheetLocally()) {
+    error = "the style sheet " + map->orvaneStylesheetDirectory() +
+            " of the map is not in the maps directory";
+    return false;
+  }
+  if (!map->supportsQuarrix()) {
+    error = "a map of version " + std::to_string(request.version) +
+            " is searched through SQL and cannot be the active map";
+    return false;
+  }
+  base::teststeps::reached("install-checked");
+  // Registered and made active in one step: an interruption leaves the list as it was.
+  const bool registered = ORVMapsList::inTransaction([&] {
+    if (!ORVMapsList::saveToLocaleMaps(*map)) return false;
+    base::teststeps::reached("install-registered");
+    return ORVMapsList::setActive(*map);
+  });
+  if (!registered) {
+    error = "the map cannot be registered in " + listPath + "; the active map stays as it was";
+    return false;
+  }
+  base::teststeps::reached("install-activated");
+  // Read back as start-up does.
   auto active = ORVMapsList::getActiveMap();
   if (!active || active->mapId() != request.mapId) {
-    error = "the map is registered but not accepted as the active map (is its style sheet " +
-            map->orvaneStylesheetDirectory() + " in the maps directory?)";
+    error = "the map is registered but is not read back as the active map";
     return false;
   }
   pool->addMap(active);

@@ -21,12 +21,13 @@ struct MapToInstall {
   std::int64_t version = 44;
 };
 
-// Opens the local maps list, registers the map in it (its bounds and style
-// sheet are read from its MAP_CONFIG), makes it the persisted active map and
-// adds it to the installed-map pool. False, with `error`, when the file is
-// not in the maps directory, the list cannot be written, or the map is not
-// accepted back as the active map (its style sheet is missing, or its version
-// is searched by SQL).
+// Opens the local maps list, checks the map (its database opens and has a
+// MAP_CONFIG, its style sheet is in the maps directory, its version is
+// searched through an index), then registers it (bounds and style sheet from
+// its MAP_CONFIG) and makes it the persisted active map in one transaction,
+// and adds it to the installed-map pool. False, with `error` naming the
+// cause, when a check fails or the list cannot be written; then the list and
+// its active map are as they were.
 bool installActiveMap(const MapToInstall& map, std::string& error);
 
 // Writes, for each zoom, "<directory>/<base name>-<zoom>.png": the 3 x 3

@@ -47,8 +47,12 @@ int run(int argc, char** argv) {
     const auto mapId = cl.wholeNumber("map-id");
     const auto version =
         cl.value("map-version") ? cl.wholeNumber("map-version") : std::optional<std::int64_t>(44);
-    if (!mapId || !version || !cl.value("map-name") || !cl.value("country")) {
-      std::fprintf(stderr, "orvane: --install needs --map-id N, --map-name and --country\n");
+    if (!mapId || *mapId <= 0 || !version || *version <= 0 || !cl.value("map-name") ||
+        !cl.value("country")) {
+      std::fprintf(stderr,
+                   "orvane: --install needs --map-id N and --map-version N (positive whole "
+                   "numbers), --map-name and --country\n");
+      usage();
       return 2;
     }
     install =

@@ -634,6 +634,26 @@ TEST_F(MapDownloadTest, TheCatalogueIsOutdatedOneSecondAfterADay) {
   EXPECT_TRUE(ORVMapsListFileDownload::isOutdated()) << "never downloaded";
 }
 
+TEST_F(MapDownloadTest, ADamagedCatalogueIsFetchedAgainAtOnce) {
+  writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
+  serve("/indexed/v6/LumivoDownloadList_60.sqlite", catalogueFile(testCatalogue(), scratch));
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  auto vienna = offered(1);
+  setCatalogueAge(0);  // refreshed just now, then damaged
+  {
+    std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+    ORVMapCatalogue::closeDBDownload();
+    ASSERT_TRUE(base::files::writeFileAtomically(cataloguePath(), std::string(4096, 'x')));
+  }
+  EXPECT_FALSE(ORVMapCatalogue::getDownloadMapWithMapID(1)) << "it answers nothing";
+  EXPECT_TRUE(ORVMapsListFileDownload::isOutdated());
+
+  EXPECT_EQ(download(vienna), "successful");
+  EXPECT_EQ(paths("/indexed/v6/LumivoDownloadList_60.sqlite"), std::vector<std::string>{"GET"});
+  EXPECT_TRUE(ORVMapCatalogue::getDownloadMapWithMapID(1));
+  EXPECT_FALSE(ORVMapsListFileDownload::isOutdated());
+}
+
 TEST_F(MapDownloadTest, AnOutdatedCatalogueIsRefreshedBeforeTheMap) {
   writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
   auto newer = testCatalogue();

@@ -240,6 +240,32 @@ TEST_F(MapsListTest, OneRowIsActiveAtATime) {
   EXPECT_EQ(integerFromMapsList("SELECT COUNT(*) FROM MAPS WHERE ACTIVE = 1"), 0);
 }
 
+TEST_F(MapsListTest, TheActiveMapChangesInOneStepOrNotAtAll) {
+  openMapsList();
+  auto vienna = installMap("vienna", 1, 44, "Vienna");
+  auto graz = installMap("graz", 3, 44, "Graz");
+  ASSERT_TRUE(ORVMapsList::setActive(*vienna));
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  // A write that fails between clearing the flag and setting it (as a full
+  // disk would), and a map without a row.
+  executeOnMapsList(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF ACTIVE ON MAPS WHEN NEW.ACTIVE = 1 "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_FALSE(ORVMapsList::setActive(*graz));
+  EXPECT_EQ(integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS WHERE ACTIVE = 1"), 1);
+  executeOnMapsList("DROP TRIGGER refuse");
+  auto unregistered = mapFiles("linz", 5, 44, "Linz");
+  EXPECT_FALSE(ORVMapsList::setActive(*unregistered));
+  EXPECT_EQ(integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS WHERE ACTIVE = 1"), 1);
+  // A step that includes the activation is undone with it.
+  EXPECT_FALSE(ORVMapsList::inTransaction([&] {
+    return ORVMapsList::setActive(*graz) && ORVMapsList::saveWikipediaToLocaleMaps(*graz) && false;
+  }));
+  EXPECT_EQ(integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS WHERE ACTIVE = 1"), 1);
+  EXPECT_TRUE(ORVMapsList::setActive(*graz));
+  EXPECT_EQ(integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS WHERE ACTIVE = 1"), 3);
+}
+
 TEST_F(MapsListTest, TheActiveMapIsRestoredOnlyWithItsStyleSheetAndAnIndex) {
   openMapsList();
   // A later start: the one-time emptying of the corners has run.

@@ -32,6 +32,8 @@
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+#include "platform/base/TestSteps.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
@@ -207,12 +209,21 @@ int run(int argc, char** argv) {
   showProgress();
   loop.addTimer(0.2, true, showProgress);
   loop.run();
+  // Old files and articles are deleted in the background: done before the program ends.
+  base::drainGlobalQueues();
 
   switch (screen->outcome) {
     case ToolScreen::Outcome::Installed: {
       auto installed = controller->downloadMap();
       if (!installed) return 1;
-      ORVMapsList::setActive(*installed);
+      base::teststeps::reached("download-finished");
+      if (!ORVMapsList::setActive(*installed)) {
+        std::fprintf(stderr,
+                     "orvane-download: map %lld is installed, but cannot be made the active map "
+                     "(see the log); the active map stays as it was\n",
+                     static_cast<long long>(installed->mapId()));
+        return 1;
+      }
       ORVMapDatabasePool::sharedInstance()->setActiveMap(installed);
       std::printf("installed map %lld, %s v%lld (%s), as the active map\n",
                   static_cast<long long>(installed->mapId()),

@@ -14,6 +14,7 @@
 #include "catalogue/download/ORVStagingFolders.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/TestSteps.h"
 #include "shell/ORVDocumentStorage.h"
 
 namespace {
@@ -198,11 +199,13 @@ bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& d
     ok = false;
   }
   if (ok) {
+    base::teststeps::reached("archive-unpacked");
     if (willMoveIntoPlace_) willMoveIntoPlace_();
     ok = !isCancelled() && moveIntoPlace(staging, directory, overwrite, added_);
     if (!ok && !isCancelled()) {
       base::logError(kLog) << "cannot move the unpacked files into " << directory;
     }
+    if (ok) base::teststeps::reached("files-placed");
     if (!ok) {
       // What was put where nothing was goes again; replaced files are the caller's to keep.
       for (const std::string& path : added_) base::files::removeAll(path);

@@ -23,6 +23,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/TestSteps.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpClient.h"
 #include "shell/ORVLocalization.h"
@@ -456,12 +457,15 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
                          << " replaces cannot be kept; the update stops";
     if (auto unpacker = attempt->downloadService->unZipper()) unpacker->cancelUnpacking();
   }
-  std::lock_guard lock(stateMutex_);
-  attempt->filesPlaced = true;
-  attempt->keptDirectory = keptDirectory;
-  attempt->keptNames = std::move(kept);
-  attempt->unkeptNames = std::move(unkept);
-  attempt->phase = Phase::Installing;
+  {
+    std::lock_guard lock(stateMutex_);
+    attempt->filesPlaced = true;
+    attempt->keptDirectory = keptDirectory;
+    attempt->keptNames = std::move(kept);
+    attempt->unkeptNames = std::move(unkept);
+    attempt->phase = Phase::Installing;
+  }
+  base::teststeps::reached("old-files-kept");
 }
 
 bool ORVDownloadMapService::takeReport(const std::shared_ptr<Attempt>& attempt) {
@@ -539,6 +543,7 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
       return;
     }
   }
+  base::teststeps::reached("map-checked");
   if (map->getOrvaneStyleSheetDirectoryPath()) {
     registerMap(attempt);
   } else {
@@ -602,6 +607,7 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
       attempt->keptDirectory = renamed;
     }
   }
+  base::teststeps::reached("map-accepted");
   // The row records the articles once the article download has installed them.
   map->setIsWikipediaDownloaded(false);
   if (!ORVMapsList::saveToLocaleMaps(*map)) {
@@ -609,6 +615,7 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
                                " cannot be recorded in the local maps list");
     return;
   }
+  base::teststeps::reached("map-registered");
   auto pool = ORVMapDatabasePool::sharedInstance();
   pool->removeMapWithID(map->mapId());
   pool->addMap(map);

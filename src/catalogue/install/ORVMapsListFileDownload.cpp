@@ -98,5 +98,15 @@ double ORVMapsListFileDownload::lastDownloadDate() {
 }
 
 bool ORVMapsListFileDownload::isOutdated() {
-  return base::dates::toReferenceDate(base::dates::now()) - lastDownloadDate() > kMaximumAge;
+  if (base::dates::toReferenceDate(base::dates::now()) - lastDownloadDate() > kMaximumAge) {
+    return true;
+  }
+  // A damaged catalogue answers nothing until it is replaced: that cannot wait a day.
+  const std::string installed = base::files::join(
+      ORVMap::mapsDirectoryPath(), ORVAppConfigurationFactory::mapListDownloadFile());
+  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  if (isUsableCatalogue(installed)) return false;
+  base::logWarning(kLog) << "the maps list file " << installed
+                         << " is missing or damaged; it is fetched again";
+  return true;
 }

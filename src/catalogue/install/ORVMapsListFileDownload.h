@@ -38,6 +38,7 @@ class ORVMapsListFileDownload {
   // Seconds since the reference date of the last refresh; 0 when none is recorded.
   static double lastDownloadDate();
   // Whether the last refresh lies more than kMaximumAge seconds back (always
-  // when none is recorded).
+  // when none is recorded), or the installed catalogue is missing or does not
+  // open as one (then at once, with a logged line). Takes the catalogue lock.
   static bool isOutdated();
 };

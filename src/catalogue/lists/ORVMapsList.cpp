@@ -1,5 +1,6 @@
 #include "catalogue/lists/ORVMapsList.h"
 
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -387,11 +388,43 @@ bool ORVMapsList::saveWikipediaToLocaleMaps(const ORVMap& map) {
 }
 
 bool ORVMapsList::setActive(const ORVMap& map) {
+  // One step: an interruption or a failed write between clearing the flag
+  // and setting it would leave no active map.
+  return inTransaction([&map] {
+    const auto& db = sharedConnection();
+    if (!resetActive() || !db->update("update MAPS SET ACTIVE=1 WHERE MAP_ID = ?", {map.mapId()})) {
+      return false;
+    }
+    if (db->changes() == 0) {
+      base::logError(kLogComponent)
+          << "map " << map.mapId() << " has no row in the maps list; the active map stays";
+      return false;
+    }
+    return true;
+  });
+}
+
+bool ORVMapsList::inTransaction(const std::function<bool()>& work) {
   std::lock_guard lock(listMutex());
-  const bool reset = resetActive();
   const auto& db = sharedConnection();
-  const bool set = db && db->update("update MAPS SET ACTIVE=1 WHERE MAP_ID = ?", {map.mapId()});
-  return reset && set;
+  if (!db) return false;
+  // A savepoint nests: a step that runs its own inside another's is part of it.
+  static int depth = 0;  // guarded by listMutex()
+  const std::string name = "maps_list_" + std::to_string(depth);
+  if (!db->execute("SAVEPOINT " + name)) return false;
+  ++depth;
+  bool kept = false;
+  try {
+    kept = work();
+  } catch (...) {
+    --depth;
+    db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
+    throw;
+  }
+  --depth;
+  if (kept && db->execute("RELEASE " + name)) return true;
+  db->execute("ROLLBACK TO " + name + "; RELEASE " + name);
+  return false;
 }
 
 bool ORVMapsList::saveCoords(const ORVMap& map) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,8 +88,14 @@ class ORVMapsList {
   // Writes IS_WIKIPEDIA_DOWNLOADED of the map's row only.
   static bool saveWikipediaToLocaleMaps(const ORVMap& map);
   // Persists the map as the active one: resetActive(), then ACTIVE=1 on its
-  // row; true only when both updates succeeded.
+  // row, in one transaction; true only when both updates succeeded and the
+  // map has a row. Otherwise (logged) the active map stays as it was.
   static bool setActive(const ORVMap& map);
+  // Runs `work` (statements of this class on the shared connection) as one
+  // transaction: kept when it returns true, undone when it returns false or
+  // throws. Nests: work that runs setActive() makes that part of it. False
+  // when the list is not open or the work was undone.
+  static bool inTransaction(const std::function<bool()>& work);
   // Writes the position last viewed, on a short-lived connection that retries
   // a locked file only once (the map screen calls it on the main thread).
   static bool saveCoords(const ORVMap& map);
