@@ -13,18 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/lists/ORVMapCatalogue.h"
-#include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
+#include "common/InstalledMaps.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
-#include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/CommandLine.h"
-#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageIO.h"
-#include "shell/ORVAppConfigurationFactory.h"
-#include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -36,23 +30,6 @@ constexpr const char* kUsage =
     "  -o       the PNG to write (optional)\n"
     "  --scale  the screen scale: 1 draws 320 pixels, 2 draws 512, 3 draws 768\n"
     "options:\n";
-
-// The start-up steps the tile road needs: damaged caches destroyed, the
-// local maps list and the catalogue opened, the pool given the list.
-bool startUp() {
-  if (ORVTileCache::shouldDestroyCache()) ORVTileCache::destroyCache();
-  const std::string storage = ORVDocumentStorage::storagePath();
-  const std::string listPath = base::files::join(storage, ORVMapsList::kFileName);
-  if (!ORVMapsList::initDB(listPath)) {
-    std::fprintf(stderr, "orvane-tile: cannot open the maps list %s\n", listPath.c_str());
-    return false;
-  }
-  const std::string cataloguePath =
-      base::files::join(storage, ORVAppConfigurationFactory::mapListDownloadFile());
-  if (base::files::exists(cataloguePath)) ORVMapCatalogue::initDBDownload(cataloguePath);
-  ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
-  return true;
-}
 
 int run(int argc, char** argv) {
   const base::CommandLine args(argc, argv, {"help"}, {{"tile", 3}});
@@ -92,7 +69,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane-tile: %s\n", error.c_str());
     return 1;
   }
-  if (!startUp()) return 1;
+  if (!orvtools::openInstalledMaps("orvane-tile")) return 1;
 
   ORVMapTileDataSource source;
   const ORVTileCoord tile{static_cast<std::uint32_t>(*x), static_cast<std::uint32_t>(*y),

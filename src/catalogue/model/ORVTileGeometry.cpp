@@ -21,19 +21,26 @@ int gridZoom(double zoom) {
   return static_cast<int>(std::lround(narrowed));
 }
 
-double wrapEasting(double easting) {
-  constexpr double kEast = -ORVTileGrid::kPlanetOrigin;
-  if (!std::isfinite(easting)) return easting;
-  // Far-off values would need millions of steps; fold them first.
-  if (std::fabs(easting) > 64 * ORVTileGrid::kPlanetSide) {
-    easting = std::fmod(easting, ORVTileGrid::kPlanetSide);
-  }
-  while (easting < ORVTileGrid::kPlanetOrigin) easting += ORVTileGrid::kPlanetSide;
-  while (easting > kEast) easting -= ORVTileGrid::kPlanetSide;
-  return easting;
+}  // namespace
+
+void ORVTileGrid::coordinateFromMercator(ORVMercatorPoint point, double& latitude,
+                                         double& longitude) {
+  constexpr double kRadiansToDegrees = 57.29577951308232;
+  longitude = point.easting / kEarthRadius * kRadiansToDegrees;
+  latitude = (2 * std::atan(std::exp(point.northing / kEarthRadius)) - kPi / 2) * kRadiansToDegrees;
 }
 
-}  // namespace
+double ORVTileGrid::wrapEasting(double easting) {
+  constexpr double kEast = -kPlanetOrigin;
+  if (!std::isfinite(easting)) return easting;
+  // Far-off values would need millions of steps; fold them first.
+  if (std::fabs(easting) > 64 * kPlanetSide) {
+    easting = std::fmod(easting, kPlanetSide);
+  }
+  while (easting < kPlanetOrigin) easting += kPlanetSide;
+  while (easting > kEast) easting -= kPlanetSide;
+  return easting;
+}
 
 ORVMercatorPoint ORVTileGrid::mercatorFromCoordinate(double latitude, double longitude) {
   const double phi = latitude * kDegreesToRadians;

@@ -59,6 +59,12 @@ class ORVTileGrid {
   // Spherical mercator of a coordinate in degrees: easting = R x lambda,
   // northing = R x ln(tan(pi/4 + phi/2)). Not clamped to the planet.
   static ORVMercatorPoint mercatorFromCoordinate(double latitude, double longitude);
+  // Back to degrees: longitude = easting / R, latitude = 2 x atan(exp(northing
+  // / R)) - pi/2, each times 57.29577951308232.
+  static void coordinateFromMercator(ORVMercatorPoint point, double& latitude, double& longitude);
+  // The easting brought into the planet by adding or subtracting its side
+  // (an infinite or NaN easting is returned as it is).
+  static double wrapEasting(double easting);
 
   // The tile holding `point` at `zoom`. The zoom is narrowed to single
   // precision, rounded to the nearest whole number (halves away from zero) and

@@ -1,0 +1,286 @@
+#include "mapview/view/ORVMapTiledScrollView.h"
+
+#include <cmath>
+#include <vector>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/TiledMapScrollViewDataSource.h"
+#include "mapview/view/ORVMapLegendDelegate.h"
+#include "mapview/view/ORVMapOverlayView.h"
+#include "mapview/view/ORVMapTiledLayerView.h"
+#include "mapview/view/ORVMapTiledLayerViewNoFade.h"
+#include "mapview/view/ORVMapViewDelegateProtocol.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+// The map screen's zoom range, with which re-centring re-aims the tile source.
+constexpr std::int32_t kRecentredMinResolution = 10;
+constexpr std::int32_t kRecentredMaxResolution = 18;
+// The single-precision value nearest 0.8: how far below the minimum
+// resolution's full size the map may be zoomed out.
+constexpr double kMinimumZoomFactor = static_cast<double>(0.8f);
+
+device::Coordinate coordinateOf(const ORVMercatorPoint& point) {
+  device::Coordinate c;
+  ORVTileGrid::coordinateFromMercator(point, c.latitude, c.longitude);
+  return c;
+}
+
+ORVMercatorPoint mercatorOf(const device::Coordinate& c) {
+  return ORVTileGrid::mercatorFromCoordinate(c.latitude, c.longitude);
+}
+
+}  // namespace
+
+std::shared_ptr<ORVMapTiledScrollView> ORVMapTiledScrollView::create(
+    const ui::Rect& frame, double iOS7TransparentBars,
+    std::shared_ptr<TiledMapScrollViewDataSource> dataSource,
+    std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDetectingViewDelegate, bool tileFade,
+    bool showsUserLocation) {
+  std::shared_ptr<ORVMapTiledScrollView> view(
+      new ORVMapTiledScrollView(frame, iOS7TransparentBars, tileFade, showsUserLocation));
+  if (dataSource) {
+    view->minResolution_ = dataSource->minResolution();
+    view->maxResolution_ = dataSource->maxResolution();
+  }
+  view->setShowsVerticalScrollIndicator(false);
+  view->setShowsHorizontalScrollIndicator(false);
+  view->setBouncesZoom(true);
+  view->setDecelerationRate(ui::kScrollViewDecelerationRateFast);
+  view->setScrollsToTop(false);
+  view->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(view));
+  view->setupMapLayerViewWithDataSourceTapDetectingViewDelegate(dataSource,
+                                                                tapDetectingViewDelegate);
+  view->setBackgroundColor(ui::Color::white(0.5));
+  return view;
+}
+
+ORVMapTiledScrollView::ORVMapTiledScrollView(const ui::Rect& frame, double iOS7TransparentBars,
+                                             bool tileFade, bool showsUserLocation)
+    : ui::ScrollView(frame),
+      iOS7TransparentBars_(iOS7TransparentBars),
+      tileFade_(tileFade),
+      showsUserLocation_(showsUserLocation),
+      screenScale_(ui::Screen::mainScreen().scale()) {}
+
+ORVMapTiledScrollView::~ORVMapTiledScrollView() = default;
+
+std::shared_ptr<TiledMapScrollViewDataSource> ORVMapTiledScrollView::dataSource() const {
+  return mapView_ ? mapView_->dataSource() : nullptr;
+}
+
+void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDelegate(
+    const std::shared_ptr<TiledMapScrollViewDataSource>& dataSource,
+    const std::weak_ptr<ORVTapDetectingMapViewDelegate>& tapDetectingViewDelegate) {
+  if (!dataSource) return;
+  const ui::Size size = dataSource->mapSize();
+  if (!(size.width > ORVTileGrid::kTileSide && size.height > ORVTileGrid::kTileSide)) return;
+  minResolution_ = dataSource->minResolution();
+  maxResolution_ = dataSource->maxResolution();
+
+  for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(subviews())) {
+    sub->removeFromSuperview();
+  }
+  const ui::Size layerSize{size.width * screenScale_, size.height * screenScale_};
+  if (tileFade_) {
+    mapView_ = ORVMapTiledLayerView::create(layerSize, minResolution_, maxResolution_);
+  } else {
+    mapView_ = ORVMapTiledLayerViewNoFade::create(layerSize, minResolution_, maxResolution_);
+  }
+  mapView_->setDataSource(dataSource);
+  mapView_->setDelegate(tapDetectingViewDelegate);
+  mapView_->setTiledScrollView(self<ORVMapTiledScrollView>());
+  addSubview(mapView_);
+  sendSubviewToBack(mapView_.get());
+
+  // The mapping lays the projected bounds onto the map points (0, 0) to
+  // size, the layer view's frame at the maximum zoom scale. It is made before
+  // the zoom scale is set, so that the legend hears of a sound scale.
+  mercatorToScreenProjection_ = ORVMercatorToScreenProjection(frame());
+  mercatorToScreenProjection_.setProjectedBounds(dataSource->getProjectedBounds());
+  mercatorToScreenProjection_.setScreenBounds(ui::Rect(0, 0, size.width, size.height));
+
+  setContentSize(size);
+  setMaximumZoomScale(1 / screenScale_);
+  setMinimumZoomScale(1 / std::ldexp(1.0, maxResolution_ - minResolution_) / screenScale_ *
+                      kMinimumZoomFactor);
+  setZoomScale(1 / screenScale_);
+  setResolutionAndScale();
+  centreLatitude_ = centerCoordinate().latitude;
+}
+
+// Zoom and geometry ------------------------------------------------------------
+
+double ORVMapTiledScrollView::zoom() const {
+  return maxResolution_ - std::log2(1 / (zoomScale() * screenScale_));
+}
+
+void ORVMapTiledScrollView::setZoom(double zoom) {
+  setZoomScale(1 / std::exp2(maxResolution_ - zoom) / screenScale_);
+}
+
+void ORVMapTiledScrollView::setResolutionAndScale() {
+  const double s = zoomScale() * screenScale_;
+  resolution_ = maxResolution_ - static_cast<std::int32_t>(std::trunc(std::log2(1 / s)));
+  scaleNormalizedByResolution_ = std::ldexp(1.0, maxResolution_ - resolution_) * s;
+  if (auto source = dataSource()) {
+    const ORVTileCoord origin = source->originTileAtResolution(resolution_);
+    colOffset_ = static_cast<std::int32_t>(origin.x);
+    rowOffset_ = static_cast<std::int32_t>(origin.y);
+  }
+}
+
+ui::Rect ORVMapTiledScrollView::mapBounds() const {
+  const ui::Rect b = bounds();
+  const double z = zoomScale();
+  return {b.x / z, b.y / z, b.width / z, b.height / z};
+}
+
+ui::Point ORVMapTiledScrollView::mapCenter() const {
+  const ui::Rect b = bounds();
+  const double z = zoomScale();
+  return {b.midX() / z, b.midY() / z};
+}
+
+ui::Point ORVMapTiledScrollView::pointForCoordinate(const device::Coordinate& coordinate) const {
+  const ui::Point mapPoint = mercatorToScreenProjection_.pointForMercator(mercatorOf(coordinate));
+  const ui::Point layerPoint{mapPoint.x * screenScale_, mapPoint.y * screenScale_};
+  if (!mapView_) return layerPoint;
+  return mapView_->convertPointToView(layerPoint, this);
+}
+
+device::Coordinate ORVMapTiledScrollView::coordinateForPoint(const ui::Point& point) const {
+  const ui::Point mapPoint{point.x / screenScale_, point.y / screenScale_};
+  return coordinateOf(mercatorToScreenProjection_.mercatorForPoint(mapPoint));
+}
+
+device::Coordinate ORVMapTiledScrollView::centerCoordinate() const {
+  if (!mapView_) return {kNoCentre, kNoCentre};
+  return coordinateForPoint(mapCenter());
+}
+
+void ORVMapTiledScrollView::setCenterCoordinateAnimated(const device::Coordinate& coordinate,
+                                                        bool animated) {
+  setCenterMercatorAnimated(mercatorOf(coordinate), animated);
+}
+
+void ORVMapTiledScrollView::setCenterCoordinate(const device::Coordinate& coordinate) {
+  setCenterCoordinateAnimated(coordinate, false);
+}
+
+ui::Point ORVMapTiledScrollView::viewPointForMercator(const ORVMercatorPoint& point) const {
+  const ui::Point q = mercatorToScreenProjection_.pointForMercator(point);
+  const double v = zoomScale() * screenScale_;
+  return {q.x * v, q.y * v};
+}
+
+void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& point,
+                                                      bool animated) {
+  auto source = dataSource();
+  if (!mapView_ || !source) return;
+  auto keep = self<ORVMapTiledScrollView>();
+  ui::Point f = viewPointForMercator(point);
+  const double v = zoomScale() * screenScale_;
+  const ui::Rect r = mapView_->frame();
+  const bool inOuterMargin =
+      f.x < r.minX() + v * source->boundaryLeft() || f.x > r.maxX() - v * source->boundaryRight() ||
+      f.y < r.minY() + v * source->boundaryTop() || f.y > r.maxY() - v * source->boundaryBottom();
+  if (inOuterMargin) {
+    const double z = zoom();
+    const device::Coordinate c = coordinateOf(point);
+    const std::shared_ptr<ORVMap> map = ORVMapDatabasePool::sharedInstance()->mapForCoordinate(c);
+    if (!map || !map->coordinateInMap(c)) return;
+    source->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
+        map->coordinateTL(), map->coordinateBR(), kRecentredMinResolution, kRecentredMaxResolution);
+    setupMapLayerViewWithDataSourceTapDetectingViewDelegate(source, mapView_->delegate());
+    setZoom(z);
+    f = viewPointForMercator(point);
+    // The markers are placed again by the next layout.
+    setNeedsLayout();
+  }
+  const ui::Size size = bounds().size();
+  const double b = iOS7TransparentBars_;
+  const ui::Rect target =
+      ui::Rect(f.x - size.width / 2, f.y - (size.height - b) / 2, size.width, size.height - b)
+          .integral();
+  if (animated) {
+    ui::View::beginAnimationsContext(kMoveAnimationName);
+    ui::View::setAnimationCurve(ui::ViewAnimationCurve::EaseInOut);
+    ui::View::setAnimationDuration(kMoveAnimationDuration);
+  }
+  scrollRectToVisibleAnimated(target, false);
+  if (animated) ui::View::commitAnimations();
+}
+
+void ORVMapTiledScrollView::setFrame(const ui::Rect& frame) {
+  const device::Coordinate centre = centerCoordinate();
+  ui::ScrollView::setFrame(frame);
+  if (centre.latitude != kNoCentre || centre.longitude != kNoCentre) {
+    setCenterCoordinateAnimated(centre, false);
+  }
+}
+
+void ORVMapTiledScrollView::contentOffsetDidChange() {
+  if (mapView_) centreLatitude_ = centerCoordinate().latitude;
+}
+
+double ORVMapTiledScrollView::legendMetersPerPixel() const {
+  const float reported = mercatorToScreenProjection_.reportedMetersPerPoint(centreLatitude_);
+  return reported / zoomScale() / screenScale_;
+}
+
+void ORVMapTiledScrollView::transformChanged(const ui::AffineTransform& transform) {
+  (void)transform;
+  setResolutionAndScale();
+  const double scale = zoomScale() * screenScale_;
+  for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(subviews())) {
+    if (auto* overlay = dynamic_cast<ORVMapOverlayView*>(sub.get())) overlay->setNewScale(scale);
+  }
+  if (auto legend = mapLegendDelegate()) {
+    legend->setMetersPerPixel(legendMetersPerPixel());
+    legend->redraw();
+  }
+}
+
+// Scroll view delegate -----------------------------------------------------------
+
+std::shared_ptr<ui::View> ORVMapTiledScrollView::viewForZoomingInScrollView(
+    ui::ScrollView& scrollView) {
+  (void)scrollView;
+  return mapView_;
+}
+
+void ORVMapTiledScrollView::scrollViewWillBeginZoomingWithView(ui::ScrollView& scrollView,
+                                                               ui::View* view) {
+  (void)scrollView, (void)view;
+  // A pin drag may have switched scrolling off.
+  setScrollEnabled(true);
+}
+
+void ORVMapTiledScrollView::scrollViewDidEndZoomingWithViewAtScale(ui::ScrollView& scrollView,
+                                                                   ui::View* view, double scale) {
+  (void)view, (void)scale;
+  if (&scrollView == this) setNeedsLayout();
+}
+
+// Redrawing ----------------------------------------------------------------------
+
+void ORVMapTiledScrollView::resetTileLayerCache() {
+  if (mapView_) mapView_->resetTileLayerCache();
+}
+
+void ORVMapTiledScrollView::iOS7ForceRedraw() {
+  if (mapView_) mapView_->iOS7ForceRedraw();
+}
+
+void ORVMapTiledScrollView::memoryWarning() {
+  if (mapView_) mapView_->memoryWarning();
+}
+
+void ORVMapTiledScrollView::didTapMapAnnotationViewCallout(ORVMarker& annotationView) {
+  if (auto controller = controllerDelegate()) {
+    controller->mapViewDidTapAnnotationView(*this, annotationView);
+  }
+}
