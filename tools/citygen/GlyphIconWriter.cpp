@@ -64,14 +64,17 @@ std::optional<gfx::Path> centredGlyph(const std::string& fontName, char32_t code
   return font->glyphPath(*glyph).transformed(t);
 }
 
-Status drawIcon(const GlyphIcon& icon, int density, const std::string& path,
-                const std::string& iconFont, const std::string& letterFont) {
+}  // namespace
+
+gfx::Image drawGlyphIcon(const GlyphIcon& icon, int density, const std::string& iconFont,
+                         const std::string& letterFont, Status& status) {
   const int w = static_cast<int>(std::lround(icon.width * density));
   const int h = static_cast<int>(std::lround(icon.height * density));
   auto context = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::PremultipliedRGBA);
   if (!context) {
-    return Status::failure(icon.file + ": no bitmap of " + std::to_string(w) + " x " +
-                           std::to_string(h));
+    status = Status::failure(icon.file + ": no bitmap of " + std::to_string(w) + " x " +
+                             std::to_string(h));
+    return {};
   }
   const double n = density;
   if (icon.shape == GlyphIcon::Shape::Plate) {
@@ -103,18 +106,16 @@ Status drawIcon(const GlyphIcon& icon, int density, const std::string& path,
     } else {
       error = "the letter is not UTF-8 text";
     }
-    if (!glyph) return Status::failure(icon.file + ": " + error);
+    if (!glyph) {
+      status = Status::failure(icon.file + ": " + error);
+      return {};
+    }
     context->addPath(*glyph);
     context->setFillColor(colorOf(icon.border));
     context->fillPath();
   }
-  if (!gfx::writePngFile(context->makeImage(density), path)) {
-    return Status::failure("cannot write " + path);
-  }
-  return Status();
+  return context->makeImage(density);
 }
-
-}  // namespace
 
 Status writeGlyphIcons(const std::string& styleDirectory, const std::vector<GlyphIcon>& icons,
                        const std::string& iconFont, const std::string& letterFont) {
@@ -125,9 +126,11 @@ Status writeGlyphIcons(const std::string& styleDirectory, const std::vector<Glyp
       return Status::failure("cannot create " + directory);
     }
     for (const GlyphIcon& icon : icons) {
-      Status status =
-          drawIcon(icon, density, base::files::join(directory, icon.file), iconFont, letterFont);
+      Status status;
+      const gfx::Image image = drawGlyphIcon(icon, density, iconFont, letterFont, status);
       if (!status.ok()) return status;
+      const std::string path = base::files::join(directory, icon.file);
+      if (!gfx::writePngFile(image, path)) return Status::failure("cannot write " + path);
     }
   }
   return Status();

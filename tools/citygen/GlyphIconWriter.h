@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "citygen/Status.h"
+#include "platform/gfx/Image.h"
 
 namespace citygen {
 
@@ -25,6 +26,11 @@ struct GlyphIcon {
   double width = 16;
   double height = 16;
 };
+
+// The icon drawn at density `density` (n pixels per point), or a null image
+// and the reason in `status` when a font or a glyph is missing.
+gfx::Image drawGlyphIcon(const GlyphIcon& icon, int density, const std::string& iconFont,
+                         const std::string& letterFont, Status& status);
 
 // Draws each icon at densities 1, 2 and 3 into
 // "<styleDirectory>/icons/<n>x/<file>", creating the directories. Fails when

@@ -45,6 +45,11 @@ class OsmStyle {
   static std::optional<OsmStyle> load(const std::string& path, Status& status);
 
   const StyleDescription& description() const { return description_; }
+  // The icons by file name ("museum.png") and the fonts their glyphs and
+  // letters come from.
+  const std::vector<GlyphIcon>& icons() const { return icons_; }
+  const std::string& iconFont() const { return iconFont_; }
+  const std::string& letterFont() const { return letterFont_; }
   const std::vector<StyleClass>& classes() const { return classes_; }
   int minZoom() const { return minZoom_; }
   int maxZoom() const { return maxZoom_; }

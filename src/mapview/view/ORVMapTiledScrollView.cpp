@@ -6,6 +6,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/tiles/TiledMapScrollViewDataSource.h"
+#include "mapview/view/ORVLocationMarker.h"
 #include "mapview/view/ORVMapLegendDelegate.h"
 #include "mapview/view/ORVMapOverlayView.h"
 #include "mapview/view/ORVMapTiledLayerView.h"
@@ -83,6 +84,7 @@ void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDeleg
   for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(subviews())) {
     sub->removeFromSuperview();
   }
+  locationMarker_.reset();
   const ui::Size layerSize{size.width * screenScale_, size.height * screenScale_};
   if (tileFade_) {
     mapView_ = ORVMapTiledLayerView::create(layerSize, minResolution_, maxResolution_);
@@ -242,6 +244,7 @@ void ORVMapTiledScrollView::transformChanged(const ui::AffineTransform& transfor
     legend->setMetersPerPixel(legendMetersPerPixel());
     legend->redraw();
   }
+  if (locationMarker_) locationMarker_->setNeedsDisplay();
 }
 
 // Scroll view delegate -----------------------------------------------------------

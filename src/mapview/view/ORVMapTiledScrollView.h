@@ -8,6 +8,7 @@
 #include "platform/device/Location.h"
 #include "platform/ui/ScrollView.h"
 
+class ORVLocationMarker;
 class ORVMapLegendDelegate;
 class ORVMapTiledLayerView;
 class ORVMapViewDelegateProtocol;
@@ -125,6 +126,12 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // as the legend is told.
   double legendMetersPerPixel() const;
 
+  // The user's position on the map (made and moved by the following of the
+  // position); null while no position is known.
+  const std::shared_ptr<ORVLocationMarker>& locationMarker() const { return locationMarker_; }
+  void setLocationMarker(std::shared_ptr<ORVLocationMarker> marker) {
+    locationMarker_ = std::move(marker);
+  }
   // The map's rotation in radians (0 when the map is not turned).
   double currentMapRotation() const { return currentMapRotation_; }
   void setCurrentMapRotation(double radians) { currentMapRotation_ = radians; }
@@ -172,6 +179,7 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // The latitude at the view's centre as of the last scroll. A zoom keeps
   // the centre, and while it runs the bounds still belong to the old scale.
   double centreLatitude_ = 0;
+  std::shared_ptr<ORVLocationMarker> locationMarker_;
   double currentMapRotation_ = 0;
   std::weak_ptr<ORVMapLegendDelegate> mapLegendDelegate_;
   std::weak_ptr<ORVMapViewDelegateProtocol> controllerDelegate_;

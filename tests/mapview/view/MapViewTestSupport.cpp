@@ -1,5 +1,7 @@
 #include "mapview/view/MapViewTestSupport.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "mapview/tiles/ORVMapTileDataSource.h"
@@ -95,6 +97,11 @@ gfx::Image solidTile(const gfx::Color& color, int side) {
 
 void MapViewTest::SetUp() {
   tiletest::TileTest::SetUp();
+  // The images the build drew into the application package.
+  std::error_code error;
+  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                            resourcesDirectory() + "/images", error);
+  ASSERT_FALSE(error) << error.message();
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
   ui::clearImageCache();

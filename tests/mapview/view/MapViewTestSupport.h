@@ -68,8 +68,8 @@ class RecordingTileSource : public TiledMapScrollViewDataSource {
 gfx::Image solidTile(const gfx::Color& color, int side = 512);
 
 // Every map-view test runs on a fresh shell and view kit: its own storage
-// directory with the two towns installed, the style and the project's fonts,
-// phone idiom, screen scale 2.
+// directory with the two towns installed, the style, the project's fonts,
+// the package images the build drew, phone idiom, screen scale 2.
 class MapViewTest : public tiletest::TileTest {
  protected:
   void SetUp() override;

@@ -1,0 +1,47 @@
+#include "orvane-images/PackageImages.h"
+
+#include <cmath>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+
+namespace packageimages {
+
+ImageList allImages() {
+  ImageList images = mapMarkerImages();
+  for (auto& image : indicatorImages()) images.push_back(std::move(image));
+  return images;
+}
+
+citygen::Status writeImages(const ImageList& images, const std::string& directory) {
+  if (!base::files::createDirectories(directory)) {
+    return citygen::Status::failure("cannot create " + directory);
+  }
+  for (const PackageImage& image : images) {
+    for (int density = 1; density <= 3; ++density) {
+      gfx::Image drawn;
+      if (image.render) {
+        citygen::Status status;
+        drawn = image.render(density, status);
+        if (!status.ok()) return status;
+      } else {
+        const int w = static_cast<int>(std::lround(image.size.width * density));
+        const int h = static_cast<int>(std::lround(image.size.height * density));
+        auto context = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::PremultipliedRGBA);
+        if (!context) return citygen::Status::failure(image.name + ": no bitmap");
+        context->scaleCTM(density, density);
+        image.draw(*context);
+        drawn = context->makeImage(density);
+      }
+      const std::string suffix = density == 1 ? "" : "@" + std::to_string(density) + "x";
+      const std::string file = base::files::join(directory, image.name + suffix + ".png");
+      if (drawn.isNull() || !gfx::writePngFile(drawn, file)) {
+        return citygen::Status::failure("cannot write " + file);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace packageimages

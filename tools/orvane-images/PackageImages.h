@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "citygen/Status.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+namespace gfx {
+class GraphicsContext;
+}
+
+// The images of the application package that the program draws itself,
+// written at build time into "share/orvane/images" as "<name>.png",
+// "<name>@2x.png" and "<name>@3x.png" (what ui::imageNamed() looks for).
+// Each screen's images live in a file of their own; a new group is one more
+// function below and one more line in allImages().
+namespace packageimages {
+
+struct PackageImage {
+  // The file name without the scale suffix and ".png".
+  std::string name;
+  // Points.
+  gfx::Size size;
+  // Draws the image in points, y down from the top-left corner, into a
+  // transparent context already scaled to the density.
+  std::function<void(gfx::GraphicsContext&)> draw;
+  // Or makes the whole image at a density (pixels per point); a null image
+  // with the reason in the status when it cannot.
+  std::function<gfx::Image(int density, citygen::Status& status)> render;
+};
+using ImageList = std::vector<PackageImage>;
+
+// The markers of the map view and the callout's chevron.
+ImageList mapMarkerImages();
+// The loading indicators of the shared interface kit.
+ImageList indicatorImages();
+
+// Where the category icons come from: the category tree and the map style of
+// data/osm, and the table that gives level-1 and level-2 categories an icon
+// of the style (data/images/category_icons.json, described there).
+struct CategoryIconInputs {
+  std::string categoriesPath;
+  std::string stylePath;
+  std::string iconTablePath;
+};
+// "mapcat_<id>" for every category the table names: the style icon's glyph
+// in white on a disc of the level-1 category's colour. Fails with what is
+// wrong in the inputs.
+citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& images);
+
+// Every image drawn by a function above, the category icons aside.
+ImageList allImages();
+
+// Draws each image at densities 1, 2 and 3 into `directory` (created when
+// missing). Fails with the first image that cannot be drawn or written.
+citygen::Status writeImages(const ImageList& images, const std::string& directory);
+
+}  // namespace packageimages
