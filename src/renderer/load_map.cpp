@@ -268,6 +268,8 @@ void load_map(Map& map, bool) {
 
   auto& rules = rulesMapCache();
   auto rows = ds.loadRules();
+  // A style whose rules cannot be read would draw tiles of bare background.
+  if (!rows->is_valid()) throw style_error("the style " + stylesheetPath + " cannot be read");
   while (rows->step_next()) {
     const int id = rows->column_integer(0);
     const double upper =

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/base/Log.h"
@@ -57,6 +58,9 @@ void openBinaryMap(const std::string& mapPath) {
   dbFeatureSet = new orvbin_featureset(mapPath);
   if (const orvbin_header* header = dbFeatureSet->getMapHeader()) {
     mapVersion = static_cast<int>(header->version);
+  } else if (dbFeatureSet->hasFile()) {
+    // A binary map that is there but cannot be read would draw empty tiles.
+    throw std::runtime_error("the binary map of " + mapPath + " cannot be read");
   }
 }
 

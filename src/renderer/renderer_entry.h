@@ -44,7 +44,9 @@ enum renderer_result : int {
 };
 
 // What renderer_init and renderer_useDatabases return instead of a map
-// version when the map or its style could not be opened (logged). The
+// version when the map or its style could not be opened or read (logged): a
+// style database whose rules cannot be read, a binary map file whose header
+// is damaged (a missing binary map file is no failure: nothing is drawn). The
 // renderer then draws nothing until a later call opens a map; the next call
 // with the same paths tries again.
 inline constexpr int RENDERER_OPEN_FAILED = INT_MIN;

@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
 #include "mapview/TileTestCity.h"
 #include "mapview/TileTestSupport.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 
@@ -77,6 +80,38 @@ TEST_F(TileRoadTest, ATileOfAnInstalledMapIsDrawnThenServedFromTheCache) {
   const auto cached = source_->serveTile(tile);
   EXPECT_EQ(cached.origin, TileOrigin::Cache);
   EXPECT_TRUE(cached.image.samePixels(drawn.image));
+}
+
+TEST_F(TileRoadTest, AMapOrStyleThatCannotBeReadDrawsNothingUntilItIsRepaired) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  struct Case {
+    const char* label;
+    std::string path;
+    int zoom;
+  } cases[] = {{"a damaged style", maps + "/orvane_1373637631/orvane.rsdb", 16},
+               {"a damaged binary map", maps + "/vienna_west.orvbin", 17}};
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // The renderer is on the other map, so the next tile opens this one afresh.
+    ASSERT_EQ(source_->serveTile(tileOf(centreOf(viennaEast()), c.zoom)).origin,
+              TileOrigin::Rendered);
+    const auto original = base::files::readFile(c.path);
+    ASSERT_TRUE(original);
+    ASSERT_TRUE(base::files::writeFileAtomically(c.path, std::string(original->size(), 'x')));
+    const ORVTileCoord tile = tileOf(centreOf(viennaWest()), c.zoom);
+
+    EXPECT_EQ(source_->serveTile(tile).origin, TileOrigin::None);
+    ORVTileCacheThread::sharedInstance()->flushPendingWork();
+    EXPECT_EQ(cachedMapId(tile), std::nullopt) << "nothing of it is kept";
+
+    ASSERT_TRUE(base::files::writeFileAtomically(c.path, *original));
+    const auto drawn = source_->serveTile(tile);
+    EXPECT_EQ(drawn.origin, TileOrigin::Rendered);
+    EXPECT_GT(distinctColours(drawn.image), 20u);
+    ORVTileCacheThread::sharedInstance()->flushPendingWork();
+    EXPECT_EQ(cachedMapId(tile), 1);
+  }
 }
 
 TEST_F(TileRoadTest, WhereTheMapsOverlapBothAreDrawnIntoOneTile) {

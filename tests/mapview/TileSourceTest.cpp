@@ -404,7 +404,7 @@ TEST_F(TileSourceTest, AMapInAnotherScriptIsCaptionedInBothLanguages) {
   EXPECT_THAT(renderer_->calls(), Contains("language en/2"));
 }
 
-TEST_F(TileSourceTest, ACachedValueThatIsNoImageIsDrawnAfresh) {
+TEST_F(TileSourceTest, ACachedValueThatIsNoImageIsDrawnAfreshAndReplaced) {
   lookup_->maps = ORVMapSet{map(viennaWest())};
   const auto s = source();
   const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 15);
@@ -419,6 +419,9 @@ TEST_F(TileSourceTest, ACachedValueThatIsNoImageIsDrawnAfresh) {
   EXPECT_EQ(s->serveTile(tile).origin, TileOrigin::Rendered);
   // Not damage: the caches are not marked.
   EXPECT_FALSE(ORVTileCache::shouldDestroyCache());
+  flushCache();
+  EXPECT_EQ(cachedRows(*s, tile), 1);
+  EXPECT_EQ(s->serveTile(tile).origin, TileOrigin::Cache) << "the drawn tile took its place";
 }
 
 TEST_F(TileSourceTest, AMemoryWarningEmptiesTheRenderersCaches) {

@@ -4,9 +4,10 @@
 // view would get it: from the tile cache ("Caches/lowCache54.sqlite" below
 // zoom 15, "highCache54.sqlite" from 15) when it is there, otherwise drawn
 // from every installed map that covers it and handed to the cache. It prints
-// which of the two happened. A drawn tile is written to the cache before the
-// program ends (the program does not wait out the cache's 2 s delay), so the
-// next call serves it from there. Tile caches marked as damaged by an
+// which of the two happened, and for a drawn tile whether the cache now holds
+// it. A drawn tile is written to the cache before the program ends (the
+// program does not wait out the cache's 2 s delay), so the next call serves
+// it from there. Tile caches marked as damaged by an
 // earlier run are destroyed first, as at start-up.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "common/InstalledMaps.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/RunLoop.h"
@@ -83,14 +85,21 @@ int run(int argc, char** argv) {
     return 1;
   }
   const bool fromCache = result.origin == ORVMapTileDataSource::TileOrigin::Cache;
+  const char* cached = "";
+  if (!fromCache && !result.handedToCache) {
+    cached = "; not cached (the renderer reported an error)";
+  } else if (!fromCache) {
+    // Handed over is not written: the cache file may refuse the row.
+    if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
+    const auto stored = source.tilecache().cacheLookupForTileCoord(tile);
+    cached = stored && !gfx::decodePng(*stored).isNull()
+                 ? "; written to the tile cache"
+                 : "; not written to the tile cache (see the log)";
+  }
   std::printf("tile %lld %lld %lld: %s, %d x %d pixels%s\n", static_cast<long long>(*x),
               static_cast<long long>(*y), static_cast<long long>(*z),
               fromCache ? "from the tile cache" : "rendered", result.image.width(),
-              result.image.height(),
-              fromCache              ? ""
-              : result.handedToCache ? "; written to the tile cache"
-                                     : "; not cached (the renderer reported an error)");
-  if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
+              result.image.height(), cached);
   if (out && !gfx::writePngFile(result.image, *out)) {
     std::fprintf(stderr, "orvane-tile: cannot write %s\n", out->c_str());
     return 1;

@@ -158,6 +158,8 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
       result.origin = TileOrigin::Cache;
       return result;
     }
+    // The stored row would keep the tile from ever being cached again.
+    tilecache_->removeTileForTileCoord(tile);
   }
 
   const ORVMercatorRect tileRect = osmProjection_.tileToRect(tile);

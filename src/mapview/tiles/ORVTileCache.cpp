@@ -23,6 +23,7 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS TILES (RUN_ID INTEGER PRIMARY KEY AUTOINCREMENT, hash INTEGER, "
     "zoom INTEGER, x INTEGER, y INTEGER, MAP_ID INTEGER, data BLOB, UNIQUE(hash))";
 constexpr const char* kLookupTile = "SELECT data FROM TILES WHERE hash = ?";
+constexpr const char* kDeleteTile = "DELETE FROM TILES WHERE hash = ?";
 constexpr const char* kDeleteMapTiles = "DELETE FROM TILES WHERE map_id = ?";
 constexpr const char* kDeleteAllTiles = "DELETE FROM TILES";
 
@@ -89,6 +90,11 @@ std::optional<std::string> ORVTileCache::cacheLookupForTileCoord(const ORVTileCo
   });
   if (isDamagedFileCode(errorCode)) reportCorruptLookup();
   return data;
+}
+
+void ORVTileCache::removeTileForTileCoord(const ORVTileCoord& tile) {
+  const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
+  queueForZoom(tile.zoom).inDatabase([&](base::Database& db) { db.update(kDeleteTile, {hash}); });
 }
 
 void ORVTileCache::addToCacheWithTileCoordMapID(gfx::Image image, const ORVTileCoord& tile,

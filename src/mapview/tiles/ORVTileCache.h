@@ -61,6 +61,9 @@ class ORVTileCache {
   // the file cannot be read (a damaged file is reported once per process
   // from here). Waits for the file's queue.
   std::optional<std::string> cacheLookupForTileCoord(const ORVTileCoord& tile);
+  // Deletes the stored tile (one that does not decode), so that the next
+  // drawing of it is stored. Waits for the file's queue; errors are logged.
+  void removeTileForTileCoord(const ORVTileCoord& tile);
   // Hands the tile to the tile-cache thread, which writes it 2 s later under
   // the tile's hash with `mapId` (stored as a 32-bit integer); a tile already
   // stored keeps its row. Returns at once.
