@@ -19,6 +19,7 @@
 #include "places/ORVPlaceServices.h"
 #include "places/ORVRatingService.h"
 #include "places/ORVUserContentRecords.h"
+#include "places/ORVWikiArticle.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -84,6 +85,10 @@ std::optional<std::string> ORVMapObject::cuisine() { loadDownloadedDetailData();
 std::optional<std::string> ORVMapObject::denomination() { loadDownloadedDetailData(); return denomination_; }
 std::optional<std::string> ORVMapObject::operatorName() { loadDownloadedDetailData(); return operatorName_; }
 // clang-format on
+
+std::shared_ptr<ORVWikiArticle> ORVMapObject::getWikiArticleForMap(const ORVMap*) {
+  return nullptr;
+}
 
 bool ORVMapObject::isRoad() {
   const std::string road = ORVLocalization::localizedString("Road");

@@ -12,7 +12,9 @@
 #include "places/ORVPersonalList.h"
 #include "places/ORVRatingRecord.h"
 
+class ORVMap;
 class ORVPlaceAttributesRecord;
+class ORVWikiArticle;
 
 // A place as the guide and the place screen know it: the generic place with
 // detail fields loaded on demand, the house numbers of a road, and the user's
@@ -48,6 +50,9 @@ class ORVMapObject : public ORVGenericMapObject {
   // Loads the detail fields; the places of the map database and the add-on
   // database do, this class has none to load.
   virtual void loadDownloadedDetailData() {}
+  // The offline article of the place in `map`'s article set; only places of
+  // the map database have one (null here).
+  virtual std::shared_ptr<ORVWikiArticle> getWikiArticleForMap(const ORVMap* map);
   bool downloadeddetaildata() const { return downloadeddetaildata_; }
   void setDownloadeddetaildata(bool loaded) { downloadeddetaildata_ = loaded; }
   // Each getter loads the details first.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "places/ORVActiveUser.h"
+#include "places/ORVHotelBookingLinks.h"
 #include "places/ORVHubPlaceFacade.h"
 #include "places/ORVHubRecordStore.h"
 #include "places/ORVHubSyncPolicy.h"
@@ -130,6 +131,16 @@ class NoListService final : public ORVPersonalListService {
   Missing missing{"no personal lists: list changes are dropped"};
 };
 
+class NoBookingLinks final : public ORVHotelBookingLinks {
+ public:
+  std::optional<std::string> buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(
+      const std::optional<std::string>&, std::optional<std::int64_t>, bool) override {
+    missing.note();
+    return std::nullopt;
+  }
+  Missing missing{"no hotel booking: hotels carry no booking link"};
+};
+
 struct Registry {
   std::mutex mutex;
   // Installed services, guarded by mutex; null while a stand-in answers.
@@ -140,6 +151,7 @@ struct Registry {
   std::shared_ptr<ORVUserContentRecords> userContentRecords;
   std::shared_ptr<ORVRatingService> ratingService;
   std::shared_ptr<ORVPersonalListService> listService;
+  std::shared_ptr<ORVHotelBookingLinks> bookingLinks;
   // The stand-ins, made once.
   const std::shared_ptr<NoSyncPolicy> noSyncPolicy = std::make_shared<NoSyncPolicy>();
   const std::shared_ptr<NoSyncRequests> noSyncRequests = std::make_shared<NoSyncRequests>();
@@ -149,6 +161,7 @@ struct Registry {
       std::make_shared<NoUserContentRecords>();
   const std::shared_ptr<NoRatingService> noRatingService = std::make_shared<NoRatingService>();
   const std::shared_ptr<NoListService> noListService = std::make_shared<NoListService>();
+  const std::shared_ptr<NoBookingLinks> noBookingLinks = std::make_shared<NoBookingLinks>();
 };
 
 Registry& registry() {
@@ -185,6 +198,7 @@ ORV_PLACE_SERVICE(ORVUserContentRecords, userContentRecords, setUserContentRecor
                   userContentRecords, noUserContentRecords)
 ORV_PLACE_SERVICE(ORVRatingService, ratingService, setRatingService, ratingService, noRatingService)
 ORV_PLACE_SERVICE(ORVPersonalListService, listService, setListService, listService, noListService)
+ORV_PLACE_SERVICE(ORVHotelBookingLinks, bookingLinks, setBookingLinks, bookingLinks, noBookingLinks)
 
 #undef ORV_PLACE_SERVICE
 
@@ -198,6 +212,7 @@ void ORVPlaceServices::resetForTesting() {
   r.userContentRecords.reset();
   r.ratingService.reset();
   r.listService.reset();
+  r.bookingLinks.reset();
   r.noSyncPolicy->missing.reset();
   r.noSyncRequests->missing.reset();
   r.noRecordStore->missing.reset();
@@ -205,4 +220,5 @@ void ORVPlaceServices::resetForTesting() {
   r.noUserContentRecords->missing.reset();
   r.noRatingService->missing.reset();
   r.noListService->missing.reset();
+  r.noBookingLinks->missing.reset();
 }

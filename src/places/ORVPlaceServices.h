@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class ORVHotelBookingLinks;
 class ORVHubPlaceFacade;
 class ORVHubRecordStore;
 class ORVHubSyncPolicy;
@@ -12,11 +13,12 @@ class ORVUserContentRecords;
 
 // The services of the subsystems above the place model that places call: the
 // Hub (sync policy, sync requests, record store, data facade), saved places
-// (user-content records, personal lists) and ratings. Each subsystem installs
-// its implementation at start-up; until then a stand-in answers that there is
-// nothing: the Hub counts as disabled, a push request or a write is dropped,
-// lookups find nothing and no record is made. A stand-in logs once when it is
-// first asked.
+// (user-content records, personal lists), ratings and hotel booking (the
+// partner's links). Each subsystem installs its implementation at start-up;
+// until then a stand-in answers that there is nothing: the Hub counts as
+// disabled, a push request or a write is dropped, lookups find nothing, no
+// record is made and no booking link is built. A stand-in logs once when it
+// is first asked.
 //
 // Threads: install on the main thread at start-up; any thread may read. A
 // getter never returns null.
@@ -38,6 +40,8 @@ class ORVPlaceServices {
   static void setRatingService(std::shared_ptr<ORVRatingService> service);
   static std::shared_ptr<ORVPersonalListService> listService();
   static void setListService(std::shared_ptr<ORVPersonalListService> service);
+  static std::shared_ptr<ORVHotelBookingLinks> bookingLinks();
+  static void setBookingLinks(std::shared_ptr<ORVHotelBookingLinks> service);
 
   // Removes every installed service (the stand-ins answer again).
   static void resetForTesting();

@@ -152,6 +152,14 @@ void FakeListService::removeFromAllList(ORVMapObject&) {
   log_.push_back("remove from all lists");
 }
 
+std::optional<std::string> FakeBookingLinks::buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(
+    const std::optional<std::string>& path, std::optional<std::int64_t> hotelId, bool isUniqueId) {
+  const std::string link = path.value_or("(none)") + "|" + (isUniqueId ? "uniq" : "orv") +
+                           (hotelId ? std::to_string(*hotelId) : std::string("(none)"));
+  log_.push_back("booking link " + link);
+  return link;
+}
+
 InstalledFakes::InstalledFakes() {
   ORVPlaceServices::setSyncPolicy(policy);
   ORVPlaceServices::setSyncRequests(sync);
@@ -160,6 +168,7 @@ InstalledFakes::InstalledFakes() {
   ORVPlaceServices::setUserContentRecords(records);
   ORVPlaceServices::setRatingService(ratings);
   ORVPlaceServices::setListService(lists);
+  ORVPlaceServices::setBookingLinks(booking);
 }
 
 InstalledFakes::~InstalledFakes() {

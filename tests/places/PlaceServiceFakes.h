@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "places/ORVActiveUser.h"
+#include "places/ORVHotelBookingLinks.h"
 #include "places/ORVHubPlaceFacade.h"
 #include "places/ORVHubRecordStore.h"
 #include "places/ORVHubSyncPolicy.h"
@@ -210,6 +211,18 @@ class FakeListService : public ORVPersonalListService {
   CallLog& log_;
 };
 
+// Builds "<path>|<uniq or orv><id>" links and logs each request.
+class FakeBookingLinks : public ORVHotelBookingLinks {
+ public:
+  explicit FakeBookingLinks(CallLog& log) : log_(log) {}
+  std::optional<std::string> buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(
+      const std::optional<std::string>& path, std::optional<std::int64_t> hotelId,
+      bool isUniqueId) override;
+
+ private:
+  CallLog& log_;
+};
+
 // All fakes, installed into ORVPlaceServices while the object lives.
 struct InstalledFakes {
   InstalledFakes();
@@ -225,6 +238,7 @@ struct InstalledFakes {
   std::shared_ptr<FakeUserContentRecords> records = std::make_shared<FakeUserContentRecords>(log);
   std::shared_ptr<FakeRatingService> ratings = std::make_shared<FakeRatingService>(log);
   std::shared_ptr<FakeListService> lists = std::make_shared<FakeListService>(log);
+  std::shared_ptr<FakeBookingLinks> booking = std::make_shared<FakeBookingLinks>(log);
 };
 
 }  // namespace placestest

@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "citygen/AddonFeatureWriter.h"
 #include "citygen/CityDescription.h"
 #include "citygen/Coastline.h"
@@ -17,7 +20,9 @@
 #include "citygen/MercatorGeometry.h"
 #include "citygen/OrvbinWriter.h"
 #include "citygen/OsmCategories.h"
+#include "citygen/OsmHotelTable.h"
 #include "citygen/OsmStyle.h"
+#include "citygen/OsmWikipediaList.h"
 #include "citygen/PlaceTables.h"
 #include "citygen/SearchTextNormalizer.h"
 #include "citygen/SqliteFile.h"
@@ -61,6 +66,48 @@ std::optional<std::string> firstTag(const osm::Tags& tags,
   return std::nullopt;
 }
 
+// The article titles in the content languages that a "wikipedia" tag
+// ("pt:Palácio da Bolsa") or "wikipedia:xx" tags give; nothing when the
+// object has no such tag (a tag in another language gives a row without
+// titles).
+std::optional<LanguageTexts> wikipediaTitles(const osm::Tags& tags) {
+  std::optional<LanguageTexts> titles;
+  const auto languageIndex = [](std::string_view code) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < 5; ++i) {
+      if (code == kContentLanguages[i]) return i;
+    }
+    return std::nullopt;
+  };
+  for (const auto& [key, value] : tags.items()) {
+    if (value.empty()) continue;
+    std::string_view code;
+    std::string title;
+    if (key == "wikipedia") {
+      const auto colon = value.find(':');
+      if (colon == std::string::npos) {
+        if (!titles) titles.emplace();
+        continue;
+      }
+      code = std::string_view(value).substr(0, colon);
+      title = value.substr(colon + 1);
+    } else if (key.rfind("wikipedia:", 0) == 0) {
+      code = std::string_view(key).substr(10);
+      title = value;
+      // "wikipedia:de" = "de:Börse" names the language twice.
+      if (title.size() > code.size() && title.compare(0, code.size(), code) == 0 &&
+          title[code.size()] == ':') {
+        title = title.substr(code.size() + 1);
+      }
+    } else {
+      continue;
+    }
+    if (!titles) titles.emplace();
+    const auto index = languageIndex(code);
+    if (index && !title.empty()) (*titles)[*index] = title;
+  }
+  return titles;
+}
+
 // A feature's name, names in the content languages, ref and house number.
 void setTexts(MapFeature& f, const osm::Tags& tags) {
   f.name = tag(tags, "name");
@@ -78,6 +125,19 @@ std::optional<double> parseNumber(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// A name as the data tables match it: composed (the extracts hold both
+// composed and decomposed accents), then folded as search texts are.
+std::string matchKey(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return normalizeSearchText(name);
+  const icu::UnicodeString composed = nfc->normalize(icu::UnicodeString::fromUTF8(name), status);
+  if (U_FAILURE(status)) return normalizeSearchText(name);
+  std::string text;
+  composed.toUTF8String(text);
+  return normalizeSearchText(text);
 }
 
 double distance(const MercatorPoint& a, const MercatorPoint& b) {
@@ -160,8 +220,14 @@ struct PendingAddress {
 class Import {
  public:
   Import(const OsmCategories& categories, const OsmStyle& style, const osm::Extract& extract,
-         const OsmCityIdentity& city)
-      : categories_(categories), style_(style), extract_(extract), city_(city) {}
+         const OsmCityIdentity& city, const OsmWikipediaList* wikipedia,
+         const OsmHotelTable* hotels)
+      : categories_(categories),
+        style_(style),
+        extract_(extract),
+        city_(city),
+        wikipedia_(wikipedia),
+        hotels_(hotels) {}
 
   Status run(const std::string& mapsDirectory, OsmImportReport& report) {
     bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
@@ -180,6 +246,8 @@ class Import {
     tieAddresses();
     addSea(report);
     assignBoundaries();
+    applyHotelTable(report);
+    buildArticles(report);
 
     report.bounds = bounds_;
     report.features = features_.size();
@@ -188,6 +256,7 @@ class Import {
     report.hotels = tables_.addonPlaces.size();
     report.addresses = tables_.addresses.size();
     report.boundaries = tables_.boundaries.size();
+    report.articles = tables_.articles.size();
     report.incompleteWays = extract_.incompleteWays;
     report.incompleteRelations = extract_.incompleteRelations;
     return write(mapsDirectory, report);
@@ -218,6 +287,7 @@ class Import {
     p.denomination = tag(tags, "denomination");
     p.operatorName = tag(tags, "operator");
     if (const auto stars = tag(tags, "stars")) p.rating = parseNumber(*stars);
+    if (auto titles = wikipediaTitles(tags)) articleTags_.emplace(p.id, std::move(*titles));
     return p;
   }
 
@@ -545,6 +615,107 @@ class Import {
     if (tables_.boundaries.empty()) tables_.boundaries.push_back(BoundaryRow{1, {}, {}});
   }
 
+  // --- Hotel data and articles ------------------------------------------------------------
+
+  // The place of `rows` named `name` (and of `type` when given) nearest to
+  // `near`; null when there is none. Names compare by matchKey().
+  PlaceRow* findPlace(std::vector<PlaceRow>& rows, const std::string& name,
+                      std::optional<std::int32_t> type, const MercatorPoint& near) {
+    const std::string key = matchKey(name);
+    PlaceRow* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (PlaceRow& row : rows) {
+      if ((type && row.type != *type) || matchKey(row.name) != key) continue;
+      const double d = distance(placePoints_.at(row.id), near);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = &row;
+      }
+    }
+    return best;
+  }
+
+  void applyHotelTable(OsmImportReport& report) {
+    if (!hotels_) return;
+    std::set<std::int64_t> replaced;
+    for (const OsmHotelTable::Entry& entry : hotels_->entries(city_.name)) {
+      PlaceRow* hotel = nullptr;
+      const std::string key = matchKey(entry.hotel);
+      for (PlaceRow& row : tables_.addonPlaces) {
+        if (row.origIdBeforeMatch == 0 && matchKey(row.name) == key) {
+          hotel = &row;
+          break;
+        }
+      }
+      if (!hotel) {
+        report.unmatched.push_back("hotel table: no hotel \"" + entry.hotel + "\"");
+        continue;
+      }
+      hotel->priceMin = entry.priceMin;
+      hotel->priceMax = entry.priceMax;
+      hotel->currency = entry.currency;
+      hotel->reviewsScore = entry.reviewsScore;
+      hotel->reviewsNumber = entry.reviewsNumber;
+      hotel->url = entry.url;
+      ++report.hotelData;
+      const auto& tie = entry.overlaps ? entry.overlaps : entry.replaces;
+      if (!tie) continue;
+      const PlaceRow* main =
+          findPlace(tables_.places, *tie, std::nullopt, placePoints_.at(hotel->id));
+      if (!main || (entry.replaces && replaced.count(main->id))) {
+        report.unmatched.push_back("hotel table: \"" + entry.hotel + "\" finds no place \"" + *tie +
+                                   "\"" + (main ? " left to replace" : ""));
+        continue;
+      }
+      if (entry.overlaps) {
+        hotel->overlapId = main->id;
+        continue;
+      }
+      // The hotel takes the id of the place it replaces; its drawn feature
+      // follows, so that both still name the same place.
+      replaced.insert(main->id);
+      const std::int64_t own = hotel->id;
+      hotel->origIdBeforeMatch = own;
+      hotel->id = main->id;
+      for (AddonFeature& f : addon_.features) {
+        if (f.orvaneId == own) f.orvaneId = main->id;
+      }
+      if (const auto titles = articleTags_.find(own); titles != articleTags_.end()) {
+        articleTags_.emplace(main->id, titles->second);
+        articleTags_.erase(titles);
+      }
+    }
+  }
+
+  void buildArticles(OsmImportReport& report) {
+    std::map<std::int64_t, ArticleRow> rows;
+    for (const auto& [id, titles] : articleTags_) {
+      ArticleRow& row = rows[id];
+      row.placeId = id;
+      row.titles = titles;
+    }
+    if (wikipedia_) {
+      const MercatorPoint centre = geo::toMercator(
+          osm::LonLat{(bounds_.west + bounds_.east) / 2, (bounds_.south + bounds_.north) / 2});
+      for (const OsmWikipediaList::Entry& entry : wikipedia_->entries(city_.name)) {
+        const PlaceRow* place = findPlace(tables_.places, entry.place, entry.type, centre);
+        if (!place) place = findPlace(tables_.addonPlaces, entry.place, entry.type, centre);
+        if (!place) {
+          report.unmatched.push_back("Wikipedia list: no place \"" + entry.place + "\"");
+          continue;
+        }
+        ArticleRow& row = rows[place->id];
+        row.placeId = place->id;
+        row.score = entry.score;
+        for (std::size_t i = 0; i < row.titles.size(); ++i) {
+          if (entry.titles[i]) row.titles[i] = entry.titles[i];
+          row.abstracts[i] = entry.abstracts[i];
+        }
+      }
+    }
+    for (auto& [id, row] : rows) tables_.articles.push_back(std::move(row));
+  }
+
   // --- Files ---------------------------------------------------------------------------
 
   Status write(const std::string& mapsDirectory, OsmImportReport& report) {
@@ -647,6 +818,10 @@ class Import {
   std::vector<AdminArea> admins_;
   std::vector<District> districts_;
   std::map<std::string, std::int64_t> boundaryIds_;
+  // The article titles of places with Wikipedia tags, by place id.
+  std::map<std::int64_t, LanguageTexts> articleTags_;
+  const OsmWikipediaList* wikipedia_ = nullptr;
+  const OsmHotelTable* hotels_ = nullptr;
 };
 
 }  // namespace
@@ -666,7 +841,7 @@ OsmCityBuilder::OsmCityBuilder(const OsmCategories& categories, const OsmStyle& 
 Status OsmCityBuilder::build(const osm::Extract& extract, const OsmCityIdentity& city,
                              const std::string& mapsDirectory, OsmImportReport* report) const {
   OsmImportReport local;
-  Import import(categories_, style_, extract, city);
+  Import import(categories_, style_, extract, city, wikipedia_, hotels_);
   return import.run(mapsDirectory, report ? *report : local);
 }
 

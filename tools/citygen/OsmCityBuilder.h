@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "citygen/OsmExtract.h"
 #include "citygen/Status.h"
@@ -10,7 +11,9 @@
 namespace citygen {
 
 class OsmCategories;
+class OsmHotelTable;
 class OsmStyle;
+class OsmWikipediaList;
 
 // The identity of a city package built from an OpenStreetMap extract.
 struct OsmCityIdentity {
@@ -36,6 +39,11 @@ struct OsmImportReport {
   std::size_t hotels = 0;      // rows of the add-on database
   std::size_t addresses = 0;   // rows of ORV_ADDRESSES
   std::size_t boundaries = 0;  // rows of orv_aggregated_boundaries
+  std::size_t articles = 0;    // rows of wikipedia
+  std::size_t hotelData = 0;   // hotels given the booking partner's data
+  // Entries of the Wikipedia list and the hotel table that name no place of
+  // the city, one line each.
+  std::vector<std::string> unmatched;
   std::size_t seaRings = 0;
   std::size_t incompleteWays = 0;
   std::size_t incompleteRelations = 0;
@@ -56,7 +64,13 @@ struct OsmImportReport {
 //    in the order of the classes' kinds (larger areas first), the sea made
 //    from the coastline, and the places' icons;
 //  - "<base>.orvdbAddon": the hotels (object types under category 14) as
-//    places and as drawn features;
+//    places and as drawn features, with the booking partner's data of the
+//    hotel table (setHotelTable());
+//  - the table wikipedia of the map database: a row for every place with a
+//    "wikipedia" tag ("xx:Title") or "wikipedia:xx" tag (score 2, the titles
+//    of the content languages they give), and for the entries of the
+//    Wikipedia list (setWikipediaList()), whose titles replace the tags'; a
+//    city article scores 7, a top place 6;
 //  - the style-sheet directory "orvane_1373637631" with the style database
 //    and its icons.
 // Files of the same names are replaced, each one whole. Objects clipped at
@@ -65,12 +79,19 @@ class OsmCityBuilder {
  public:
   OsmCityBuilder(const OsmCategories& categories, const OsmStyle& style);
 
+  // The Wikipedia list and the hotel table of the cities; either may be
+  // absent (null). They must outlive build().
+  void setWikipediaList(const OsmWikipediaList* list) { wikipedia_ = list; }
+  void setHotelTable(const OsmHotelTable* table) { hotels_ = table; }
+
   Status build(const osm::Extract& extract, const OsmCityIdentity& city,
                const std::string& mapsDirectory, OsmImportReport* report = nullptr) const;
 
  private:
   const OsmCategories& categories_;
   const OsmStyle& style_;
+  const OsmWikipediaList* wikipedia_ = nullptr;
+  const OsmHotelTable* hotels_ = nullptr;
 };
 
 }  // namespace citygen

@@ -8,7 +8,9 @@
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
+#include "citygen/OsmHotelTable.h"
 #include "citygen/OsmStyle.h"
+#include "citygen/OsmWikipediaList.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
@@ -29,7 +31,8 @@ const char kOsmCommandUsage[] =
     "       citygen osm --in EXTRACT.osm.pbf --out MAPS_DIR --name NAME --base BASE --map-id N\n"
     "                   --country CC [--version N] --categories CATEGORIES.json --style "
     "STYLE.json\n"
-    "                   [--category-db FILE] [--fonts FONTS.json]\n"
+    "                   [--category-db FILE] [--fonts FONTS.json] [--wikipedia LIST.json]\n"
+    "                   [--hotels TABLE.json]\n"
     "       citygen osm --categories CATEGORIES.json --category-db FILE\n";
 
 std::optional<Status> runOsmCommand(const std::string& command, const base::CommandLine& args,
@@ -68,13 +71,26 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   const auto style = OsmStyle::load(*stylePath, status);
   if (!style) return status;
   if (const auto fonts = args.value("fonts")) gfx::Font::setFontTablePath(*fonts);
+  std::optional<OsmWikipediaList> wikipedia;
+  if (const auto path = args.value("wikipedia")) {
+    wikipedia = OsmWikipediaList::load(*path, status);
+    if (!wikipedia) return status;
+  }
+  std::optional<OsmHotelTable> hotels;
+  if (const auto path = args.value("hotels")) {
+    hotels = OsmHotelTable::load(*path, status);
+    if (!hotels) return status;
+  }
 
   const auto started = std::chrono::steady_clock::now();
   osm::Extract extract;
   status = osm::readExtract(*args.value("in"), extract);
   if (!status.ok()) return status;
   OsmImportReport imported;
-  status = OsmCityBuilder(*categories, *style).build(extract, city, *out, &imported);
+  OsmCityBuilder builder(*categories, *style);
+  builder.setWikipediaList(wikipedia ? &*wikipedia : nullptr);
+  builder.setHotelTable(hotels ? &*hotels : nullptr);
+  status = builder.build(extract, city, *out, &imported);
   if (!status.ok()) return status;
   const std::string databasePath =
       args.value("category-db", base::files::join(*out, CategoryDatabaseWriter::kFileName));
@@ -97,6 +113,9 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
             std::to_string(imported.addresses) + " house numbers, " +
             std::to_string(imported.boundaries) + " district rows, " +
             std::to_string(imported.seaRings) + " sea rings\n";
+  report += "  " + std::to_string(imported.articles) + " Wikipedia rows, " +
+            std::to_string(imported.hotelData) + " hotels with partner data\n";
+  for (const std::string& line : imported.unmatched) report += "  not found: " + line + "\n";
   report += "  clipped at the edge: " + std::to_string(imported.incompleteWays) + " ways, " +
             std::to_string(imported.incompleteRelations) + " relations\n";
   std::uint64_t total = 0;

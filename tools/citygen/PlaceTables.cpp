@@ -74,11 +74,21 @@ Status writePlaceTables(base::Database& db, const PlaceTables& tables) {
     if (!db.update(insertPlace, placeArgs(p))) return failed("place " + std::to_string(p.id));
   }
 
-  std::string wikipedia = "CREATE TABLE wikipedia (orvane_id INTEGER";
+  std::string wikipedia = "CREATE TABLE wikipedia (orvane_id INTEGER PRIMARY KEY";
   for (const char* lang : {"en", "de", "fr", "it", "es"}) {
     wikipedia += std::string(", title_") + lang + " TEXT, abstract_" + lang + " TEXT";
   }
   if (!db.execute(wikipedia + ", score INTEGER)")) return failed("wikipedia");
+  const std::string insertArticle = "INSERT INTO wikipedia VALUES (" + placeholders(12) + ")";
+  for (const ArticleRow& a : tables.articles) {
+    base::SqlArgs args{a.placeId};
+    for (std::size_t i = 0; i < a.titles.size(); ++i) {
+      args.emplace_back(a.titles[i]);
+      args.emplace_back(a.abstracts[i]);
+    }
+    args.emplace_back(a.score);
+    if (!db.update(insertArticle, args)) return failed("article " + std::to_string(a.placeId));
+  }
 
   std::string boundaries =
       "CREATE TABLE orv_aggregated_boundaries (BOUNDARY_ID INTEGER PRIMARY KEY";
@@ -133,13 +143,18 @@ Status writeAddonPlaces(base::Database& db, const std::vector<PlaceRow>& places)
     return failed("MM_OBJECT");
   }
   const std::string insert = std::string("INSERT INTO MM_OBJECT ") + kPlaceInsert +
-                             ", OVERLAP_ID, ORIG_ID_BEFORE_MATCH, RATING) VALUES (" +
-                             placeholders(28) + ")";
+                             ", OVERLAP_ID, ORIG_ID_BEFORE_MATCH, PRICE_MIN, PRICE_MAX, CURRENCY, "
+                             "RATING, REVIEWS_SCORE, REVIEWS_NUMBER, URL) VALUES (" +
+                             placeholders(34) + ")";
   for (const PlaceRow& p : places) {
     base::SqlArgs args = placeArgs(p);
-    args.emplace_back(nullptr);
-    args.emplace_back(0);
-    args.emplace_back(p.rating);
+    for (base::SqlValue value :
+         {base::SqlValue(p.overlapId), base::SqlValue(p.origIdBeforeMatch),
+          base::SqlValue(p.priceMin), base::SqlValue(p.priceMax), base::SqlValue(p.currency),
+          base::SqlValue(p.rating), base::SqlValue(p.reviewsScore), base::SqlValue(p.reviewsNumber),
+          base::SqlValue(p.url)}) {
+      args.push_back(std::move(value));
+    }
     if (!db.update(insert, args)) return failed("place " + std::to_string(p.id));
   }
   return Status();

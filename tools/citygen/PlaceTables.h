@@ -27,8 +27,29 @@ struct PlaceRow {
   std::int64_t boundaryId = 0;
   std::optional<std::string> phone, website, openingHours, houseNumber, street, cuisine,
       denomination, operatorName;
-  // Add-on places only: the hotel's stars.
+  // Add-on places only: the hotel's stars and the booking partner's data
+  // (price range, currency, review score 0 to 10 and count, the page on the
+  // partner's site), and the main place it overlaps or replaces: OVERLAP_ID
+  // names an overlapped place; a hotel that replaces a place carries that
+  // place's id and keeps its own as the id before the match (0: none).
   std::optional<double> rating;
+  std::optional<std::int64_t> priceMin, priceMax;
+  std::optional<std::string> currency;
+  std::optional<double> reviewsScore;
+  std::optional<std::int64_t> reviewsNumber;
+  std::optional<std::string> url;
+  std::optional<std::int64_t> overlapId;
+  std::int64_t origIdBeforeMatch = 0;
+};
+
+// The Wikipedia entry of a place: titles and abstracts by content language
+// (en, de, fr, it, es) and the article score (2 an article, 6 a top place, 7
+// the city article).
+struct ArticleRow {
+  std::int64_t placeId = 0;
+  std::array<std::optional<std::string>, 5> titles;
+  std::array<std::optional<std::string>, 5> abstracts;
+  std::int32_t score = 2;
 };
 
 // The names of the administrative areas around places, by level (index 0 is
@@ -52,6 +73,7 @@ struct PlaceTables {
   std::vector<PlaceRow> addonPlaces;
   std::vector<BoundaryRow> boundaries;
   std::vector<AddressRow> addresses;
+  std::vector<ArticleRow> articles;
 };
 
 // Writes the place tables of a map database into an open database (inside the
@@ -68,8 +90,7 @@ Status writePlaceTables(base::Database& db, const PlaceTables& tables);
 
 // Writes the add-on database's MM_OBJECT: the columns of mm_object and
 // OVERLAP_ID, ORIG_ID_BEFORE_MATCH, PRICE_MIN, PRICE_MAX, CURRENCY, RATING,
-// REVIEWS_SCORE, REVIEWS_NUMBER and URL (the places overlap nothing and carry
-// no partner data, so these are NULL or 0 but for RATING).
+// REVIEWS_SCORE, REVIEWS_NUMBER and URL.
 Status writeAddonPlaces(base::Database& db, const std::vector<PlaceRow>& places);
 
 }  // namespace citygen

@@ -1,0 +1,285 @@
+// What citygen's city importer adds to the place tables from beyond the
+// extract's geometry: Wikipedia rows from tags and from the Wikipedia list,
+// the booking partner's hotel data with its ties to main places, and the
+// metro tables from stations and routes.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "citygen/OsmCategories.h"
+#include "citygen/OsmCityBuilder.h"
+#include "citygen/OsmExtract.h"
+#include "citygen/OsmHotelTable.h"
+#include "citygen/OsmStyle.h"
+#include "citygen/OsmWikipediaList.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Font.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kSource = ORV_SOURCE_DIR;
+
+// A square with a town hall, a museum, restaurants and cafés, four hotels and
+// places whose Wikipedia tags take every form.
+constexpr const char* kSquare = R"osm(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <bounds minlat="47.000" minlon="9.000" maxlat="47.010" maxlon="9.020"/>
+  <node id="1" lat="47.0050" lon="9.0100">
+    <tag k="place" v="town"/><tag k="name" v="Marktdorf"/><tag k="wikipedia" v="de:Marktdorf"/>
+  </node>
+  <node id="2" lat="47.0052" lon="9.0102">
+    <tag k="tourism" v="museum"/><tag k="name" v="Heimatmuseum"/>
+    <tag k="wikipedia:en" v="Local Museum (Marktdorf)"/><tag k="wikipedia:fr" v="fr:Musée local"/>
+  </node>
+  <node id="3" lat="47.0054" lon="9.0104">
+    <tag k="historic" v="castle"/><tag k="name" v="Burg"/><tag k="wikipedia" v="pt:Castelo"/>
+  </node>
+  <node id="4" lat="47.0056" lon="9.0106">
+    <tag k="historic" v="monument"/><tag k="name" v="Denkmal"/><tag k="wikipedia" v="Denkmal"/>
+  </node>
+  <node id="5" lat="47.0058" lon="9.0108"><tag k="amenity" v="cafe"/><tag k="name" v="Café Ohne"/></node>
+  <node id="10" lat="47.0060" lon="9.0120">
+    <tag k="amenity" v="restaurant"/><tag k="name" v="Zum Löwen"/>
+  </node>
+  <node id="11" lat="47.00601" lon="9.01201">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Löwen"/>
+  </node>
+  <node id="12" lat="47.0040" lon="9.0080">
+    <tag k="amenity" v="cafe"/><tag k="name" v="Café Rose"/>
+  </node>
+  <node id="13" lat="47.00401" lon="9.00801">
+    <tag k="tourism" v="guest_house"/><tag k="name" v="Pension Rose"/>
+  </node>
+  <node id="14" lat="47.0030" lon="9.0150">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Ohne Nachbarn"/>
+  </node>
+  <node id="15" lat="47.0020" lon="9.0160">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Ohne Daten"/>
+  </node>
+</osm>
+)osm";
+
+constexpr const char* kWikipedia = R"json({"cities": {"Marktdorf": {
+  "city": {"place": "Marktdorf", "type": 20100, "titles": {"de": "Marktdorf (Stadt)"},
+           "abstracts": {"de": "Eine kleine Stadt."}},
+  "top": [{"place": "heimatmuseum", "titles": {"de": "Heimatmuseum Marktdorf"},
+           "abstracts": {"en": "A museum.", "de": "Ein Museum."}},
+          {"place": "Schloss"}],
+  "articles": [{"place": "Café Ohne", "abstracts": {"it": "Un caffè."}}]},
+  "Anderswo": {"city": {"place": "Anderswo"}}}})json";
+
+constexpr const char* kHotels = R"({"cities": {"Marktdorf": [
+  {"hotel": "Hotel Löwen", "priceMin": 80, "priceMax": 120, "currency": "EUR",
+   "reviewsScore": 8.5, "reviewsNumber": 99, "url": "ch/loewen.html", "overlaps": "Zum Löwen"},
+  {"hotel": "Pension Rose", "priceMin": 50, "url": "ch/rose.html", "replaces": "Café Rose"},
+  {"hotel": "Hotel Ohne Nachbarn", "reviewsScore": 6.1, "url": "ch/ohne.html"},
+  {"hotel": "Hotel Fehlt", "priceMin": 10},
+  {"hotel": "Hotel Ohne Daten", "overlaps": "Gibt Es Nicht"}]}})";
+
+const citygen::OsmCategories& categories() {
+  static const citygen::OsmCategories loaded = [] {
+    citygen::Status status;
+    auto c = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
+    EXPECT_TRUE(c) << status.error();
+    return c ? std::move(*c) : citygen::OsmCategories();
+  }();
+  return loaded;
+}
+
+// The square's package with the list and the table, built once.
+class SquarePackage : public ::testing::Test {
+ protected:
+  struct Built {
+    orvtest::TempDir dir;
+    citygen::OsmImportReport report;
+    citygen::Status status;
+  };
+
+  static void SetUpTestSuite() {
+    gfx::Font::setFontTablePath(kSource + "/resources/fonts.json");
+    built_ = new Built();
+    Built& b = *built_;
+    const std::string extractPath = b.dir.file("square.osm");
+    ASSERT_TRUE(base::files::writeFileAtomically(extractPath, kSquare));
+    citygen::osm::Extract extract;
+    b.status = citygen::osm::readExtract(extractPath, extract);
+    if (!b.status.ok()) return;
+    const auto style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", b.status);
+    if (!style) return;
+    const auto wikipedia = citygen::OsmWikipediaList::parse(kWikipedia, b.status);
+    if (!wikipedia) return;
+    const auto hotels = citygen::OsmHotelTable::parse(kHotels, b.status);
+    if (!hotels) return;
+    citygen::OsmCityIdentity city;
+    city.mapId = 5;
+    city.name = "Marktdorf";
+    city.country = "CH";
+    city.baseName = "marktdorf";
+    citygen::OsmCityBuilder builder(categories(), *style);
+    builder.setWikipediaList(&*wikipedia);
+    builder.setHotelTable(&*hotels);
+    b.status = builder.build(extract, city, b.dir.file("maps"), &b.report);
+  }
+  static void TearDownTestSuite() {
+    delete built_;
+    built_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(built_->status.ok()) << built_->status.error();
+    ASSERT_TRUE(db_.open(built_->dir.file("maps/marktdorf.orvdb"), base::OpenMode::ReadOnly));
+    ASSERT_TRUE(db_.attach(built_->dir.file("maps/marktdorf.orvdbAddon"), "addondb"));
+  }
+
+  std::int64_t idOf(const std::string& name, const char* table = "main.mm_object") {
+    return db_
+        .queryInt64(std::string("select mm_object_id from ") + table + " where object_name = ?",
+                    {name})
+        .value_or(-1);
+  }
+
+  static inline Built* built_ = nullptr;
+  base::Database db_;
+};
+
+TEST_F(SquarePackage, WikipediaRowsComeFromTagsAndTheList) {
+  struct Row {
+    std::int64_t score;
+    std::map<std::string, std::string> titles;
+    std::map<std::string, std::string> abstracts;
+  };
+  std::map<std::string, Row> rows;
+  auto result = db_.query(
+      "select o.object_name, w.* from wikipedia w join mm_object o on "
+      "o.mm_object_id = w.orvane_id");
+  while (result.next()) {
+    Row& row = rows[result.textValue("object_name")];
+    row.score = result.int64Value("score");
+    for (const char* lang : {"en", "de", "fr", "it", "es"}) {
+      if (auto t = result.getText(std::string("title_") + lang)) row.titles[lang] = *t;
+      if (auto a = result.getText(std::string("abstract_") + lang)) row.abstracts[lang] = *a;
+    }
+  }
+  ASSERT_EQ(rows.size(), 5u) << "the tagged places and the list's café";
+  EXPECT_EQ(rows["Marktdorf"].score, 7);
+  EXPECT_EQ(rows["Marktdorf"].titles,
+            (std::map<std::string, std::string>{{"de", "Marktdorf (Stadt)"}}));
+  EXPECT_EQ(rows["Marktdorf"].abstracts.at("de"), "Eine kleine Stadt.");
+  // Titles from "wikipedia:xx" (with and without the language repeated),
+  // the list's title for German, its name matched without regard to case.
+  EXPECT_EQ(rows["Heimatmuseum"].score, 6);
+  EXPECT_EQ(rows["Heimatmuseum"].titles,
+            (std::map<std::string, std::string>{{"en", "Local Museum (Marktdorf)"},
+                                                {"de", "Heimatmuseum Marktdorf"},
+                                                {"fr", "Musée local"}}));
+  EXPECT_EQ(rows["Heimatmuseum"].abstracts.size(), 2u);
+  // A tag of another language, or without one, gives a row without titles.
+  EXPECT_EQ(rows["Burg"].score, 2);
+  EXPECT_TRUE(rows["Burg"].titles.empty());
+  EXPECT_EQ(rows["Denkmal"].score, 2);
+  EXPECT_TRUE(rows["Denkmal"].titles.empty());
+  EXPECT_EQ(rows["Café Ohne"].score, 2);
+  EXPECT_EQ(rows["Café Ohne"].abstracts, (std::map<std::string, std::string>{{"it", "Un caffè."}}));
+  EXPECT_EQ(built_->report.articles, 5u);
+}
+
+TEST_F(SquarePackage, HotelsTakeThePartnersDataAndTheirTies) {
+  const std::int64_t restaurant = idOf("Zum Löwen");
+  const std::int64_t cafe = idOf("Café Rose");
+  struct Expected {
+    const char* hotel;
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> overlap;
+    bool replaces;
+    std::optional<std::int64_t> priceMin;
+    std::optional<std::string> url;
+  };
+  const std::vector<Expected> cases = {
+      {"Hotel Löwen", std::nullopt, restaurant, false, 80, "ch/loewen.html"},
+      {"Pension Rose", cafe, std::nullopt, true, 50, "ch/rose.html"},
+      {"Hotel Ohne Nachbarn", std::nullopt, std::nullopt, false, std::nullopt, "ch/ohne.html"},
+      {"Hotel Ohne Daten", std::nullopt, std::nullopt, false, std::nullopt, std::nullopt},
+  };
+  for (const Expected& e : cases) {
+    auto row = db_.query("select * from addondb.MM_OBJECT where object_name = ?", {e.hotel});
+    ASSERT_TRUE(row.next()) << e.hotel;
+    if (e.id) {
+      EXPECT_EQ(row.int64Value("MM_OBJECT_ID"), *e.id) << e.hotel;
+    }
+    EXPECT_EQ(row.getInt64("OVERLAP_ID"), e.overlap) << e.hotel;
+    EXPECT_EQ(row.int64Value("ORIG_ID_BEFORE_MATCH") != 0, e.replaces) << e.hotel;
+    EXPECT_EQ(row.getInt64("PRICE_MIN"), e.priceMin) << e.hotel;
+    EXPECT_EQ(row.getText("URL"), e.url) << e.hotel;
+  }
+  auto loewen = db_.query("select * from addondb.MM_OBJECT where object_name = 'Hotel Löwen'");
+  ASSERT_TRUE(loewen.next());
+  EXPECT_EQ(loewen.getInt64("PRICE_MAX"), 120);
+  EXPECT_EQ(loewen.getText("CURRENCY"), "EUR");
+  EXPECT_EQ(loewen.getDouble("REVIEWS_SCORE"), 8.5);
+  EXPECT_EQ(loewen.getInt64("REVIEWS_NUMBER"), 99);
+  // The replacing hotel keeps its own id as the id before the match, and its
+  // drawn feature follows it to the new id.
+  const auto own = db_.queryInt64(
+      "select ORIG_ID_BEFORE_MATCH from addondb.MM_OBJECT where object_name = 'Pension Rose'");
+  ASSERT_TRUE(own);
+  EXPECT_NE(*own, cafe);
+  EXPECT_EQ(db_.queryInt64("select count(*) from addondb.renderer where orvane_id = ?", {cafe}), 1);
+  EXPECT_EQ(db_.queryInt64("select count(*) from addondb.renderer where orvane_id = ?", {*own}), 0);
+  EXPECT_EQ(built_->report.hotelData, 4u);
+  EXPECT_EQ(built_->report.unmatched,
+            (std::vector<std::string>{
+                "hotel table: no hotel \"Hotel Fehlt\"",
+                "hotel table: \"Hotel Ohne Daten\" finds no place \"Gibt Es Nicht\"",
+                "Wikipedia list: no place \"Schloss\""}));
+}
+
+TEST(OsmPlaceData, TablesRefuseMistakesWithTheirPlace) {
+  const std::vector<std::pair<std::string, std::string>> wikipedia = {
+      {R"({"towns": {}})", "\"cities\""},
+      {R"({"cities": {"A": []}})", "cities.A must be an object"},
+      {R"({"cities": {"A": {"top": [{"titles": {}}]}}})", "cities.A.top[0]: \"place\""},
+      {R"({"cities": {"A": {"city": {"place": "A", "titles": {"pt": "A"}}}}})", "\"pt\""},
+      {R"({"cities": {"A": {"articles": [{"place": "B", "abstracts": {"en": 3}}]}}})",
+       "abstracts.en"},
+      {R"({"cities": {"A": {"top": {"place": "B"}}}})", "\"top\" must be a list"},
+      {"not json", "\"cities\""},
+  };
+  for (const auto& [text, expected] : wikipedia) {
+    citygen::Status status;
+    EXPECT_FALSE(citygen::OsmWikipediaList::parse(text, status)) << text;
+    EXPECT_NE(status.error().find(expected), std::string::npos) << status.error();
+  }
+  const std::vector<std::pair<std::string, std::string>> hotels = {
+      {R"({"cities": {"A": {}}})", "list of hotels"},
+      {R"({"cities": {"A": [{"priceMin": 1}]}})", "cities.A[0]: \"hotel\""},
+      {R"({"cities": {"A": [{"hotel": "H", "priceMin": 1.5}]}})", "\"priceMin\""},
+      {R"({"cities": {"A": [{"hotel": "H", "reviewsScore": 11}]}})", "between 0 and 10"},
+      {R"({"cities": {"A": [{"hotel": "H", "overlaps": "X", "replaces": "Y"}]}})", "not both"},
+  };
+  for (const auto& [text, expected] : hotels) {
+    citygen::Status status;
+    EXPECT_FALSE(citygen::OsmHotelTable::parse(text, status)) << text;
+    EXPECT_NE(status.error().find(expected), std::string::npos) << status.error();
+  }
+}
+
+TEST(OsmPlaceData, TheCitiesListAndTableLoad) {
+  citygen::Status status;
+  const auto wikipedia =
+      citygen::OsmWikipediaList::load(kSource + "/data/osm/wikipedia.json", status);
+  ASSERT_TRUE(wikipedia) << status.error();
+  ASSERT_FALSE(wikipedia->entries("Porto").empty());
+  EXPECT_EQ(wikipedia->entries("Porto").front().score,
+            citygen::OsmWikipediaList::kCityArticleScore);
+  EXPECT_TRUE(wikipedia->entries("Nowhere").empty());
+  const auto hotels = citygen::OsmHotelTable::load(kSource + "/data/osm/hotels.json", status);
+  ASSERT_TRUE(hotels) << status.error();
+  EXPECT_FALSE(hotels->entries("Porto").empty());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "places/PlacesTestTown.h"
+
+#include <filesystem>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "citygen/OsmCategories.h"
+#include "citygen/OsmCityBuilder.h"
+#include "citygen/OsmExtract.h"
+#include "citygen/OsmHotelTable.h"
+#include "citygen/OsmStyle.h"
+#include "citygen/OsmWikipediaList.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Font.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ORVDocumentStorage.h"
+#include "support/TempDir.h"
+
+namespace placestest {
+
+namespace {
+
+constexpr const char* kTown = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <bounds minlat="48.200" minlon="16.360" maxlat="48.210" maxlon="16.380"/>
+  <node id="1" lat="48.2050" lon="16.3700">
+    <tag k="place" v="town"/><tag k="name" v="Teststadt"/><tag k="name:en" v="Testtown"/>
+    <tag k="wikipedia" v="de:Teststadt"/>
+  </node>
+  <node id="2" lat="48.2052" lon="16.3702">
+    <tag k="tourism" v="museum"/><tag k="name" v="Stadtmuseum"/><tag k="name:en" v="City Museum"/>
+    <tag k="phone" v="+43 1 234 56"/><tag k="website" v="https://museum.example"/>
+    <tag k="opening_hours" v="Tu-Su 10:00-18:00"/><tag k="addr:housenumber" v="5"/>
+    <tag k="addr:street" v="Hauptstraße"/><tag k="wikipedia" v="de:Stadtmuseum Teststadt"/>
+  </node>
+  <node id="3" lat="48.2060" lon="16.3720">
+    <tag k="amenity" v="restaurant"/><tag k="name" v="Gasthof Krone"/>
+    <tag k="addr:housenumber" v="7"/><tag k="cuisine" v="regional"/>
+  </node>
+  <node id="4" lat="48.2040" lon="16.3680">
+    <tag k="amenity" v="cafe"/><tag k="name" v="Café Post"/><tag k="addr:street" v="Hauptstraße"/>
+  </node>
+  <node id="5" lat="48.20601" lon="16.37201">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Krone"/><tag k="stars" v="3"/>
+  </node>
+  <node id="6" lat="48.20401" lon="16.36801">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Pension Post"/><tag k="stars" v="2"/>
+  </node>
+  <node id="7" lat="48.2030" lon="16.3750">
+    <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Am Markt"/><tag k="stars" v="4"/>
+    <tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Marktplatz"/>
+  </node>
+  <node id="10" lat="48.2045" lon="16.3650"/>
+  <node id="11" lat="48.2055" lon="16.3750"/>
+  <way id="100"><nd ref="10"/><nd ref="11"/>
+    <tag k="highway" v="residential"/><tag k="name" v="Hauptstraße"/></way>
+</osm>
+)";
+
+constexpr const char* kWikipedia = R"json({"cities": {"Teststadt": {
+  "city": {"place": "Teststadt", "type": 20100,
+           "titles": {"en": "Testtown", "de": "Teststadt"},
+           "abstracts": {"en": "A town for tests.", "de": "Eine Stadt für Tests."}},
+  "top": [{"place": "Stadtmuseum", "titles": {"en": "City Museum (Teststadt)"},
+           "abstracts": {"en": "The museum of the town.", "de": "Das Museum der Stadt."}}]
+}}})json";
+
+constexpr const char* kHotels = R"({"cities": {"Teststadt": [
+  {"hotel": "Hotel Krone", "priceMin": 60, "priceMax": 110, "currency": "EUR",
+   "reviewsScore": 8.2, "reviewsNumber": 310, "url": "at/hotel-krone.html",
+   "overlaps": "Gasthof Krone"},
+  {"hotel": "Pension Post", "priceMin": 40, "priceMax": 70, "currency": "EUR",
+   "reviewsScore": 7.0, "reviewsNumber": 52, "url": "at/pension-post.html",
+   "replaces": "Café Post"},
+  {"hotel": "Hotel Am Markt", "priceMin": 90, "priceMax": 180, "currency": "CHF",
+   "reviewsScore": 9.5, "reviewsNumber": 1204, "url": "at/am-markt.html"}
+]}})";
+
+// The package, built once for the test program.
+struct Package {
+  orvtest::TempDir dir;
+  citygen::Status status;
+  std::string maps;
+};
+
+const Package& package() {
+  static const Package* built = [] {
+    auto* p = new Package();
+    const std::string source = ORV_SOURCE_DIR;
+    gfx::Font::setFontTablePath(source + "/resources/fonts.json");
+    const std::string extractPath = p->dir.file("town.osm");
+    if (!base::files::writeFileAtomically(extractPath, kTown)) {
+      p->status = citygen::Status::failure("cannot write " + extractPath);
+      return p;
+    }
+    citygen::osm::Extract extract;
+    p->status = citygen::osm::readExtract(extractPath, extract);
+    if (!p->status.ok()) return p;
+    const auto categories = citygen::OsmCategories::parse(osmCategoriesJson(), p->status);
+    if (!categories) return p;
+    const auto style = citygen::OsmStyle::load(source + "/data/osm/style.json", p->status);
+    if (!style) return p;
+    const auto wikipedia = citygen::OsmWikipediaList::parse(kWikipedia, p->status);
+    if (!wikipedia) return p;
+    const auto hotels = citygen::OsmHotelTable::parse(kHotels, p->status);
+    if (!hotels) return p;
+    citygen::OsmCityIdentity city;
+    city.mapId = TownTest::kMapId;
+    city.name = "Teststadt";
+    city.country = "AT";
+    city.baseName = "teststadt";
+    p->maps = p->dir.file("maps");
+    citygen::OsmCityBuilder builder(*categories, *style);
+    builder.setWikipediaList(&*wikipedia);
+    builder.setHotelTable(&*hotels);
+    p->status = builder.build(extract, city, p->maps);
+    return p;
+  }();
+  return *built;
+}
+
+}  // namespace
+
+void TownTest::SetUp() {
+  PlacesTest::SetUp();
+  ASSERT_TRUE(package().status.ok()) << package().status.error();
+}
+
+void TownTest::TearDown() {
+  database_.reset();
+  ORVMapDatabasePool::sharedInstance()->resetForTesting();
+  ORVMapsList::resetForTesting();
+  PlacesTest::TearDown();
+}
+
+std::shared_ptr<ORVMap> TownTest::installTown(std::int64_t version) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  std::error_code error;
+  std::filesystem::create_directories(maps, error);
+  std::filesystem::copy(
+      package().maps, maps,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      error);
+  EXPECT_FALSE(error) << error.message();
+  const std::string listPath =
+      base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+  EXPECT_TRUE(ORVMapsList::initDB(listPath));
+  ORVMap record;
+  record.setMapId(kMapId);
+  record.setFileName(std::string("teststadt.orvdb"));
+  record.setVersion(version);
+  record.setName(std::string("Teststadt"));
+  record.setName_localized(std::string("Teststadt"));
+  record.setCountry(std::string("Österreich"));
+  record.setCountryNameLocalized(std::string("Österreich"));
+  EXPECT_TRUE(ORVMapsList::saveToLocaleMaps(record));
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  pool->setMapsFileDBPath(listPath);
+  for (const auto& map : pool->maps().value_or(ORVMapSet{})) {
+    if (map->mapId() == kMapId) return map;
+  }
+  ADD_FAILURE() << "the town is not among the installed maps";
+  return nullptr;
+}
+
+base::Database& TownTest::townDatabase() {
+  if (!database_) {
+    database_ = std::make_unique<base::Database>();
+    EXPECT_TRUE(database_->open(package().maps + "/teststadt.orvdb", base::OpenMode::ReadOnly));
+    EXPECT_TRUE(database_->attach(package().maps + "/teststadt.orvdbAddon", "addondb"));
+  }
+  return *database_;
+}
+
+base::ResultSet TownTest::placeRow(std::int64_t id, bool addon) {
+  const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
+  std::string sql = "select o.mm_object_id, o.object_name";
+  for (const char* code : {"en", "de", "fr", "it", "es"}) {
+    sql += std::string(", coalesce(w.title_") + code + ", o.object_name_" + code +
+           ") as object_name_" + code;
+  }
+  sql +=
+      ", o.latitude, o.longitude, o.obj_type, w.orvane_id as wikipedia_abstract, w.score as "
+      "wikipedia_page, b.*";
+  sql += addon ? ", o.ORIG_ID_BEFORE_MATCH, o.OVERLAP_ID from addondb.MM_OBJECT o"
+               : " from main.mm_object o";
+  sql +=
+      " join orv_aggregated_boundaries b on o.BOUNDARY_ID = b.BOUNDARY_ID left join wikipedia w "
+      "on o.MM_OBJECT_ID = w.orvane_id and (w.title_" +
+      lang + " is not null or o.object_name_" + lang + " is not null) where o.mm_object_id = ?";
+  auto row = townDatabase().query(sql, {id});
+  EXPECT_TRUE(row.next()) << "no row " << id;
+  return row;
+}
+
+std::int64_t TownTest::placeId(const std::string& name, bool addon) {
+  const auto id = townDatabase().queryInt64(std::string("select mm_object_id from ") +
+                                                (addon ? "addondb.MM_OBJECT" : "main.mm_object") +
+                                                " where object_name = ?",
+                                            {name});
+  EXPECT_TRUE(id) << name;
+  return id.value_or(-1);
+}
+
+}  // namespace placestest
