@@ -287,6 +287,9 @@ class ORVGenericMapObject : public ORVAnnotation,
   virtual std::size_t hash() const;
 
  protected:
+  // Forgets the cached mercator position (the next read projects again).
+  void resetMercatorCoord() { mercatorCoord_ = ORVMercatorPoint{}; }
+
   std::shared_ptr<ORVPlaceAnnotationRecord> mapObjectAnnotation_;
   std::optional<ORVColor> color_;
 

@@ -7,4 +7,6 @@ class ORVHubSyncPolicy {
   // The user-defaults flag "hubSyncEnabled" (true when never set). Places load
   // their ratings only while it holds. Any thread.
   virtual bool hubEnabled() = 0;
+  // Records that local data changed since the last sync. Any thread.
+  virtual void setHasChangedData(bool changed) = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/model/ORVMap.h"
 #include "places/ORVActiveUser.h"
 #include "places/ORVHubPlaceFacade.h"
 #include "places/ORVHubRecordStore.h"
@@ -26,6 +27,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/Zlib.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLocalization.h"
 
 namespace {
@@ -54,6 +56,14 @@ std::optional<std::vector<ORVAddressEntry>> parseAddressList(const std::string& 
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+// "<place>, <country>" of the parts that are there.
+std::optional<std::string> joinedPlaceAndCountry(const std::optional<std::string>& place,
+                                                 const std::optional<std::string>& country) {
+  if (!place || place->empty()) return country;
+  if (!country || country->empty()) return place;
+  return *place + ", " + *country;
 }
 
 std::string idText(const ORVGenericMapObject& place) {
@@ -352,6 +362,15 @@ void ORVMapObject::storeDataInHub() {
 
 void ORVMapObject::pushToHub() {
   ORVPlaceServices::syncRequests()->forcedAsyncPushToHub();
+}
+
+void ORVMapObject::setLocalizedDescriptions(const ORVMap& map) {
+  setLocationDescriptionGlobal(joinedPlaceAndCountry(map.name(), map.country()));
+  const int language = ORVDeviceInformationSingleton::getSupportedLanguage();
+  if (language >= 1 && language < kLanguageCount) {
+    setLocationDescriptionGlobalForLanguage(
+        language, joinedPlaceAndCountry(map.name_localized(), map.countryNameLocalized()));
+  }
 }
 
 void ORVMapObject::resolveLocalMapObjectId() {

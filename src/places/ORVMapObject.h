@@ -195,6 +195,18 @@ class ORVMapObject : public ORVGenericMapObject {
   // Asks the Hub for a push now.
   void pushToHub();
 
+  // --- City and country ----------------------------------------------------------
+
+  // The city-and-country texts from `map`: "<name>, <country>" and, for the
+  // content languages de, fr, it and es, that language's text from the
+  // map's localized names (a missing part is left out).
+  void setLocalizedDescriptions(const ORVMap& map);
+
+ protected:
+  // A number of this place, unique in the process, for the keys of its
+  // delayed tasks.
+  std::uint64_t serial() const { return serial_; }
+
  private:
   // Finds the local id by the unique id, else by the map-database id, when
   // the place has none yet.

@@ -2,13 +2,14 @@
 
 #include <optional>
 
+#include "places/ORVHubRecord.h"
+
 // The user's annotation of one place (pinned and bookmarked); the saved-places
 // subsystem implements it on its Hub record. A place without one is not
-// pinned.
-class ORVPlaceAnnotationRecord {
+// pinned. Setting the persist state (a new record stays new unless it is
+// deleted) triggers the record's delayed write.
+class ORVPlaceAnnotationRecord : public ORVHubRecord {
  public:
-  virtual ~ORVPlaceAnnotationRecord() = default;
-
   // Whether the user pinned the place; nothing when never set.
   virtual std::optional<bool> pinned() const = 0;
   // On a change the record becomes changed (or deleted when the place is

@@ -38,6 +38,7 @@ class NoSyncPolicy final : public ORVHubSyncPolicy {
     missing.note();
     return false;
   }
+  void setHasChangedData(bool) override { missing.note(); }
   Missing missing{"no Hub: the Hub counts as disabled"};
 };
 
@@ -50,6 +51,10 @@ class NoSyncRequests final : public ORVHubSyncRequests {
 class NoRecordStore final : public ORVHubRecordStore {
  public:
   void persist(ORVHubRecord&) override { missing.note(); }
+  void persistMapObjectInCacheDeleteModelStoreInBackupDB(ORVGenericMapObject&, bool,
+                                                         bool) override {
+    missing.note();
+  }
   Missing missing{"no Hub database: records are not written"};
 };
 
@@ -82,6 +87,12 @@ class NoUserContentRecords final : public ORVUserContentRecords {
  public:
   std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
       ORVMapObject&, std::optional<ORVColor>) override {
+    missing.note();
+    return nullptr;
+  }
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(ORVMapObject&,
+                                                                         std::optional<ORVColor>,
+                                                                         bool) override {
     missing.note();
     return nullptr;
   }

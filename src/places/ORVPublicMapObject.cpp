@@ -21,14 +21,6 @@ bool validLanguage(int language) {
   return language >= 0 && language < ORVGenericMapObject::kLanguageCount;
 }
 
-// "<a>, <b>" of the parts that are there.
-std::optional<std::string> joinedPlaceAndCountry(const std::optional<std::string>& place,
-                                                 const std::optional<std::string>& country) {
-  if (!place || place->empty()) return country;
-  if (!country || country->empty()) return place;
-  return *place + ", " + *country;
-}
-
 std::optional<std::string> nonEmpty(std::optional<std::string> text) {
   if (text && text->empty()) return std::nullopt;
   return text;
@@ -85,10 +77,8 @@ bool ORVPublicMapObject::initWithValues(const Values& values, const ORVMap& map)
   wikiAvailability_[0] = language == 0 && hasAbstract
                              ? (score() >= 2 ? kWikiAbstractAndPage : kWikiAbstract)
                              : kWikiNone;
-  setLocationDescriptionGlobal(joinedPlaceAndCountry(map.name(), map.country()));
+  setLocalizedDescriptions(map);
   if (language >= 1 && language < kLanguageCount) {
-    setLocationDescriptionGlobalForLanguage(
-        language, joinedPlaceAndCountry(map.name_localized(), map.countryNameLocalized()));
     wikiAvailability_[static_cast<std::size_t>(language)] =
         !hasAbstract ? kWikiNone
                      : (values.wikipediaPage > 1 ? kWikiAbstractAndPage : kWikiAbstract);

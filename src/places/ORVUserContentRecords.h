@@ -20,6 +20,9 @@ class ORVUserContentRecords {
   // database queue, or a new one; null when none can be made.
   virtual std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) = 0;
+  // The same, new with the given pinned flag when the place has no row.
+  virtual std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(
+      ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned) = 0;
   // The place's note and pin colour, loaded from its row, or new with
   // `pinColor`; null when none can be made.
   virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(

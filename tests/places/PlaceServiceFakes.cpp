@@ -20,6 +20,10 @@ std::string text(const std::optional<bool>& flag) {
   return flag ? (*flag ? "true" : "false") : "nil";
 }
 
+void FakeSyncPolicy::setHasChangedData(bool changed) {
+  log_.push_back(std::string("changed data ") + (changed ? "true" : "false"));
+}
+
 void FakeSyncRequests::forcedAsyncPushToHub() {
   pushes.push_back(base::clock().now());
   log_.push_back("push");
@@ -27,6 +31,19 @@ void FakeSyncRequests::forcedAsyncPushToHub() {
 
 void FakeRecordStore::persist(ORVHubRecord& record) {
   log_.push_back("persist state " + std::to_string(record.currentState()));
+}
+
+void FakeRecordStore::persistMapObjectInCacheDeleteModelStoreInBackupDB(ORVGenericMapObject& place,
+                                                                        bool deleteModel,
+                                                                        bool storeInBackupDB) {
+  log_.push_back("persist place state " + std::to_string(place.currentState()) + " at " +
+                 std::to_string(base::clock().now()) + (deleteModel ? " delete" : "") +
+                 (storeInBackupDB ? " backup" : ""));
+}
+
+void FakeAnnotation::setCurrentState(std::int32_t s) {
+  state = s;
+  log_.push_back("annotation.state " + std::to_string(s));
 }
 
 void FakeAnnotation::setPinned(std::optional<bool> pinned) {
@@ -95,6 +112,16 @@ std::shared_ptr<ORVPlaceAnnotationRecord> FakeUserContentRecords::annotationForM
     ORVMapObject&, std::optional<ORVColor>) {
   log_.push_back("make annotation");
   lastAnnotation = std::make_shared<FakeAnnotation>(log_);
+  return lastAnnotation;
+}
+
+std::shared_ptr<ORVPlaceAnnotationRecord> FakeUserContentRecords::annotationForMapObjectPinned(
+    ORVMapObject&, std::optional<ORVColor> pinColor, bool pinned) {
+  log_.push_back(std::string("make annotation pinned ") + (pinned ? "true" : "false") +
+                 (pinColor ? " coloured" : ""));
+  lastAnnotation = std::make_shared<FakeAnnotation>(log_);
+  lastAnnotation->setPinned(pinned);
+  log_.pop_back();
   return lastAnnotation;
 }
 

@@ -33,8 +33,13 @@ std::string text(const std::optional<bool>& flag);
 
 class FakeSyncPolicy : public ORVHubSyncPolicy {
  public:
+  explicit FakeSyncPolicy(CallLog& log) : log_(log) {}
   bool hubEnabled() override { return enabled; }
+  void setHasChangedData(bool changed) override;
   bool enabled = true;
+
+ private:
+  CallLog& log_;
 };
 
 // Records the time (base::clock()) of every push request.
@@ -52,6 +57,9 @@ class FakeRecordStore : public ORVHubRecordStore {
  public:
   explicit FakeRecordStore(CallLog& log) : log_(log) {}
   void persist(ORVHubRecord& record) override;
+  void persistMapObjectInCacheDeleteModelStoreInBackupDB(ORVGenericMapObject& place,
+                                                         bool deleteModel,
+                                                         bool storeInBackupDB) override;
 
  private:
   CallLog& log_;
@@ -59,11 +67,13 @@ class FakeRecordStore : public ORVHubRecordStore {
 
 class FakeUser : public ORVActiveUser {
  public:
+  std::optional<std::int64_t> id() const override { return localId; }
   bool isNewUser() const override { return newUser; }
   std::int64_t numberRatings() const override { return ratings; }
   void setNumberRatings(std::int64_t count) override { ratings = count; }
   bool newUser = false;
   std::int64_t ratings = 0;
+  std::optional<std::int64_t> localId = 1;
 };
 
 class FakeAnnotation : public ORVPlaceAnnotationRecord {
@@ -72,7 +82,12 @@ class FakeAnnotation : public ORVPlaceAnnotationRecord {
   std::optional<bool> pinned() const override { return pinned_; }
   void setPinned(std::optional<bool> pinned) override;
   void setBookmarked(bool bookmarked) override;
+  std::int32_t currentState() const override { return state; }
+  void setCurrentState(std::int32_t s) override;
+  void setPersisted(bool p) override { persisted = p; }
   bool bookmarked = false;
+  std::int32_t state = kStateNew;
+  bool persisted = false;
 
  private:
   CallLog& log_;
@@ -167,6 +182,8 @@ class FakeUserContentRecords : public ORVUserContentRecords {
   explicit FakeUserContentRecords(CallLog& log) : log_(log) {}
   std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(
+      ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
@@ -231,7 +248,7 @@ struct InstalledFakes {
   InstalledFakes& operator=(const InstalledFakes&) = delete;
 
   CallLog log;
-  std::shared_ptr<FakeSyncPolicy> policy = std::make_shared<FakeSyncPolicy>();
+  std::shared_ptr<FakeSyncPolicy> policy = std::make_shared<FakeSyncPolicy>(log);
   std::shared_ptr<FakeSyncRequests> sync = std::make_shared<FakeSyncRequests>(log);
   std::shared_ptr<FakeRecordStore> store = std::make_shared<FakeRecordStore>(log);
   std::shared_ptr<FakeHubFacade> facade = std::make_shared<FakeHubFacade>(log);

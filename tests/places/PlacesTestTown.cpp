@@ -123,6 +123,9 @@ const Package& package() {
 
 }  // namespace
 
+TownTest::TownTest() = default;
+TownTest::~TownTest() = default;
+
 void TownTest::SetUp() {
   PlacesTest::SetUp();
   ASSERT_TRUE(package().status.ok()) << package().status.error();

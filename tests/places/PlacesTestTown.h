@@ -32,6 +32,9 @@ class TownTest : public PlacesTest {
  public:
   static constexpr std::int64_t kMapId = 4242;
 
+  TownTest();
+  ~TownTest() override;
+
  protected:
   void SetUp() override;
   void TearDown() override;
