@@ -18,19 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
-#include "citygen/OsmExtract.h"
-#include "citygen/OsmStyle.h"
 #include "orvane-render/TileRendering.h"
-#include "platform/base/Files.h"
-#include "platform/gfx/Font.h"
+#include "support/PortoCity.h"
 
 namespace {
 
 constexpr int kSize = 512;
-const std::string kSource = ORV_BENCH_SOURCE_DIR;
-const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
 
 struct Tile {
   unsigned x;
@@ -38,60 +32,13 @@ struct Tile {
   int zoom;
 };
 
-// The inputs of an import, loaded once.
-struct Inputs {
-  std::optional<citygen::OsmCategories> categories;
-  std::optional<citygen::OsmStyle> style;
-  std::string error;
-
-  static const Inputs& instance() {
-    static const Inputs inputs = [] {
-      Inputs in;
-      gfx::Font::setFontTablePath(kSource + "/resources/fonts.json");
-      citygen::Status status;
-      in.categories = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
-      if (in.categories)
-        in.style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
-      if (!status.ok()) in.error = status.error();
-      if (!base::files::exists(kExtract)) in.error = "no OpenStreetMap extract at " + kExtract;
-      return in;
-    }();
-    return inputs;
-  }
-};
-
-// A scratch directory, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/orvane-osm-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    path_ = pattern;
-  }
-  ~Scratch() { base::files::removeAll(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-citygen::Status importPorto(const std::string& directory, citygen::OsmImportReport& report) {
-  const Inputs& in = Inputs::instance();
-  citygen::osm::Extract extract;
-  citygen::Status status = citygen::osm::readExtract(kExtract, extract);
-  if (!status.ok()) return status;
-  citygen::OsmCityIdentity city;
-  city.mapId = 9001;
-  city.name = "Porto";
-  city.country = "PT";
-  city.baseName = "porto";
-  return citygen::OsmCityBuilder(*in.categories, *in.style)
-      .build(extract, city, directory, &report);
-}
+using benchcity::importPorto;
+using benchcity::portoUnavailable;
+using benchcity::Scratch;
 
 void BM_ImportPorto(benchmark::State& state) {
-  if (!Inputs::instance().error.empty()) {
-    state.SkipWithError(Inputs::instance().error.c_str());
+  if (!portoUnavailable().empty()) {
+    state.SkipWithError(portoUnavailable().c_str());
     return;
   }
   Scratch scratch;
@@ -117,8 +64,8 @@ void BM_ImportPorto(benchmark::State& state) {
 BENCHMARK(BM_ImportPorto)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RenderPortoTiles(benchmark::State& state) {
-  if (!Inputs::instance().error.empty()) {
-    state.SkipWithError(Inputs::instance().error.c_str());
+  if (!portoUnavailable().empty()) {
+    state.SkipWithError(portoUnavailable().c_str());
     return;
   }
   Scratch scratch;

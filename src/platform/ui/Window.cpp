@@ -147,6 +147,26 @@ Touches Window::touchesForView(const View* view) const {
   return list;
 }
 
+void Window::deliver(TouchPhase phase, const Touches& touches) {
+  // Recognisers that have not finished see the step first, then the view,
+  // unless a recogniser took the touches from it.
+  for (auto& r : liveRecognizers()) {
+    if (r->state() != GestureRecognizerState::Possible &&
+        r->state() != GestureRecognizerState::Began &&
+        r->state() != GestureRecognizerState::Changed) {
+      continue;
+    }
+    if (phase == TouchPhase::Began) r->touchesBegan(touches);
+    if (phase == TouchPhase::Moved) r->touchesMoved(touches);
+    if (phase == TouchPhase::Ended) r->touchesEnded(touches);
+  }
+  if (!sequence_ || sequence_->viewCancelled) return;
+  const std::shared_ptr<View> view = sequence_->hitView;
+  if (phase == TouchPhase::Began) view->touchesBegan(touches);
+  if (phase == TouchPhase::Moved) view->touchesMoved(touches);
+  if (phase == TouchPhase::Ended) view->touchesEnded(touches);
+}
+
 Touches Window::touchList() const {
   Touches list;
   if (sequence_) {
@@ -225,14 +245,7 @@ bool Window::injectTouchesBegan(const std::vector<Point>& points, double timesta
   }
   sequence_ = std::move(seq);
   const Touches touches = touchList();
-  for (auto& r : liveRecognizers()) {
-    if (r->state() == GestureRecognizerState::Possible ||
-        r->state() == GestureRecognizerState::Began ||
-        r->state() == GestureRecognizerState::Changed) {
-      r->touchesBegan(touches);
-    }
-  }
-  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesBegan(touches);
+  deliver(TouchPhase::Began, touches);
   return true;
 }
 
@@ -251,14 +264,7 @@ bool Window::injectAdditionalTouchesBegan(const std::vector<Point>& points, doub
     began.push_back(t.get());
     sequence_->touches.push_back(std::move(t));
   }
-  for (auto& r : liveRecognizers()) {
-    if (r->state() == GestureRecognizerState::Possible ||
-        r->state() == GestureRecognizerState::Began ||
-        r->state() == GestureRecognizerState::Changed) {
-      r->touchesBegan(began);
-    }
-  }
-  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesBegan(began);
+  deliver(TouchPhase::Began, began);
   return true;
 }
 
@@ -272,14 +278,7 @@ void Window::injectTouchesMoved(const std::vector<Point>& points, double timesta
     t->phase = TouchPhase::Moved;
   }
   const Touches touches = touchList();
-  for (auto& r : liveRecognizers()) {
-    if (r->state() == GestureRecognizerState::Possible ||
-        r->state() == GestureRecognizerState::Began ||
-        r->state() == GestureRecognizerState::Changed) {
-      r->touchesMoved(touches);
-    }
-  }
-  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesMoved(touches);
+  deliver(TouchPhase::Moved, touches);
 }
 
 void Window::injectTouchesEnded(double timestamp) {
@@ -290,15 +289,7 @@ void Window::injectTouchesEnded(double timestamp) {
     t->phase = TouchPhase::Ended;
   }
   const Touches touches = touchList();
-  auto recognizers = liveRecognizers();
-  for (auto& r : recognizers) {
-    if (r->state() == GestureRecognizerState::Possible ||
-        r->state() == GestureRecognizerState::Began ||
-        r->state() == GestureRecognizerState::Changed) {
-      r->touchesEnded(touches);
-    }
-  }
-  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesEnded(touches);
+  deliver(TouchPhase::Ended, touches);
   if (sequence_) {
     lastTapPoint_ = sequence_->touches.front()->locationInWindow;
     lastTapTime_ = timestamp;
@@ -329,14 +320,7 @@ void Window::injectTouchesEnded(const std::vector<std::size_t>& fingers, double 
       t->phase = TouchPhase::Stationary;
     }
   }
-  for (auto& r : liveRecognizers()) {
-    if (r->state() == GestureRecognizerState::Possible ||
-        r->state() == GestureRecognizerState::Began ||
-        r->state() == GestureRecognizerState::Changed) {
-      r->touchesEnded(ended);
-    }
-  }
-  if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesEnded(ended);
+  deliver(TouchPhase::Ended, ended);
   if (!sequence_) return;
   // The lifted fingers leave the sequence once everyone has seen them go.
   std::erase_if(sequence_->touches,

@@ -87,6 +87,9 @@ class Window : public View {
   };
 
   Touches touchList() const;
+  // One step of the sequence (began, moved or ended) to the recognisers that
+  // have not finished and to the view.
+  void deliver(TouchPhase phase, const Touches& touches);
   // The tap count of a finger coming down at `p` (window coordinates).
   int tapCountAt(const Point& p, double timestamp) const;
   void cancelViewTouches();

@@ -1,0 +1,191 @@
+// The map view over Porto (imported from the OpenStreetMap extract beside
+// the project) as a tablet shows it: 768 x 1024 points at screen scale 2,
+// zoom 16, centred on the Ribeira. One iteration makes the map view, waits
+// until its tiled layer has drawn every tile in sight on its threads, and
+// composites the window into a snapshot.
+//   BM_PortoViewColdCache  the tile cache emptied before each iteration:
+//                          every tile is rendered (the renderer's own
+//                          feature caches stay warm)
+//   BM_PortoViewWarmCache  every tile in the tile cache: read and decoded
+// Counters: the tiles in sight. Skipped, with the reason, without the extract.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/tiles/ORVMapTileDataSource.h"
+#include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
+#include "mapview/view/ORVMapTiledLayerView.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TiledLayer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+#include "support/PortoCity.h"
+
+namespace {
+
+constexpr double kZoom = 16;
+const device::Coordinate kRibeira{41.1409, -8.6130};
+constexpr double kTimeoutSeconds = 300;
+
+// Porto installed in a scratch storage directory, with a tile source over it.
+struct Porto {
+  Porto() {
+    base::setMinimumLogLevel(base::LogLevel::Error);
+    error = benchcity::portoUnavailable();
+    if (!error.empty()) return;
+    base::RunLoop::bindMainToCurrentThread();
+    const std::string resources = scratch.path() + "/resources";
+    base::files::createDirectories(resources);
+    base::files::writeFileAtomically(resources + "/Info.json",
+                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
+                                         "CFBundleName": "Orvane",
+                                         "CFBundleShortVersionString": "1.0"})");
+    ORVLaunchOptions options;
+    options.bundleIdentifier = "com.orvane.citymaps";
+    options.storage = scratch.path() + "/storage";
+    options.resources = resources;
+    options.userDefaultsPath = scratch.path() + "/defaults.json";
+    options.scale = 2;
+    options.idiom = "tablet";
+    if (!ORVShellSetup::configure(options, error)) return;
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    ORVShellSetup::resetCachesForTesting();
+    ui::Application& app = ui::Application::sharedApplication();
+    app.setScreenScale(2);
+    app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    app.setStatusBarHidden(true);
+
+    citygen::OsmImportReport report;
+    const citygen::Status imported = benchcity::importPorto(ORVMap::mapsDirectoryPath(), report);
+    if (!imported.ok()) {
+      error = imported.error();
+      return;
+    }
+    const std::string listPath =
+        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+    if (!ORVMapsList::initDB(listPath)) {
+      error = "the maps list does not open";
+      return;
+    }
+    map = std::make_shared<ORVMap>();
+    map->setMapId(9001);
+    map->setFileName("porto.orvdb");
+    map->setVersion(44);
+    map->setName("Porto");
+    map->setName_localized("Porto");
+    map->setCountry(std::string("PT"));
+    if (!ORVMapsList::saveToLocaleMaps(*map)) {
+      error = "Porto is not registered";
+      return;
+    }
+    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+    map->saveBoundingCoordinatesToMapsListDB();
+    source = std::make_shared<ORVMapTileDataSource>();
+    source->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
+        map->coordinateTL(), map->coordinateBR(), 10, 18);
+  }
+
+  ~Porto() {
+    source.reset();
+    ORVTileCacheThread::resetSharedInstanceForTesting();
+  }
+
+  // One whole view: made, every tile in sight drawn, composited. The number
+  // of tiles in sight, or 0 when they were not all drawn in time.
+  std::size_t showView() {
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    auto window = std::make_shared<ui::Window>(screen);
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto view = ORVMapTiledScrollView::create(screen, 0, source, {}, false, false);
+    root->view()->addSubview(view);
+    view->setZoom(kZoom);
+    view->setCenterCoordinate(kRibeira);
+    window->layoutIfNeeded();
+    ui::TiledLayer& layer = *view->mapView()->tiledLayer();
+    if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) return 0;
+    const std::size_t tiles = layer.tilesInSight().size();
+    benchmark::DoNotOptimize(window->snapshot());
+    return tiles;
+  }
+
+  // Writes what waits for the cache thread, then forgets every cached tile.
+  void emptyTileCache() {
+    if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
+    source->tilecache().cleanCacheForMap(*map);
+  }
+
+  benchcity::Scratch scratch;
+  std::string error;
+  std::shared_ptr<ORVMap> map;
+  std::shared_ptr<ORVMapTileDataSource> source;
+};
+
+Porto& porto() {
+  static Porto p;
+  return p;
+}
+
+void BM_PortoViewColdCache(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  std::size_t tiles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.emptyTileCache();
+    state.ResumeTiming();
+    tiles = p.showView();
+    if (tiles == 0) {
+      state.SkipWithError("the tiles in sight were not drawn");
+      return;
+    }
+  }
+  state.counters["tiles"] = static_cast<double>(tiles);
+}
+BENCHMARK(BM_PortoViewColdCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_PortoViewWarmCache(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  p.emptyTileCache();
+  if (p.showView() == 0) {
+    state.SkipWithError("the tiles in sight were not drawn");
+    return;
+  }
+  if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
+  std::size_t tiles = 0;
+  for (auto _ : state) {
+    tiles = p.showView();
+    if (tiles == 0) {
+      state.SkipWithError("the tiles in sight were not drawn");
+      return;
+    }
+  }
+  state.counters["tiles"] = static_cast<double>(tiles);
+}
+BENCHMARK(BM_PortoViewWarmCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "citygen/OsmCityBuilder.h"
+#include "citygen/Status.h"
+
+// Porto from the OpenStreetMap extract beside the project
+// (../shared/data/osm/porto.osm.pbf), imported with the categories and the
+// style of data/osm, for the benchmarks that need a real city.
+namespace benchcity {
+
+// Why Porto cannot be imported (no extract, unreadable inputs); empty when
+// it can. Sets the font table of the source tree on first use.
+const std::string& portoUnavailable();
+
+// Imports Porto as map 9001 ("porto", country PT) into the maps directory.
+citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImportReport& report);
+
+// A scratch directory under /tmp, removed with its contents at the end.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace benchcity
