@@ -331,12 +331,14 @@ double ORVGenericMapObject::sortScore() const {
   return std::max(customScore_, score_);
 }
 
-std::optional<std::string> ORVGenericMapObject::nameOrder1() const {
-  return nameLocalized();
+ORVSortKey ORVGenericMapObject::nameOrder1() const {
+  auto name = nameLocalized();
+  if (!name) return {};
+  return *std::move(name);
 }
 
-std::optional<std::string> ORVGenericMapObject::nameOrder2() const {
-  return std::nullopt;
+ORVSortKey ORVGenericMapObject::nameOrder2() const {
+  return {};
 }
 
 std::int64_t ORVGenericMapObject::sortOrder() const {

@@ -233,8 +233,8 @@ class ORVGenericMapObject : public ORVAnnotation,
   // The larger of customScore and score.
   virtual double sortScore() const;
   // nameLocalized and nothing.
-  std::optional<std::string> nameOrder1() const override;
-  std::optional<std::string> nameOrder2() const override;
+  ORVSortKey nameOrder1() const override;
+  ORVSortKey nameOrder2() const override;
   // -1, logged: every concrete class gives its own.
   std::int64_t sortOrder() const override;
 

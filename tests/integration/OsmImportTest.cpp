@@ -638,6 +638,10 @@ TEST_F(TownPackage, PlacesCarryTypesNamesAndDistricts) {
   EXPECT_EQ(town.textValue("SEARCHTEXTNORM_EN"), "testtown");
   EXPECT_TRUE(town.isNull("OBJECT_NAME_DE"));
 
+  // A town without metro stations has no metro tables.
+  EXPECT_FALSE(db_.tableExists("metro_station"));
+  EXPECT_FALSE(db_.tableExists("metro_line"));
+
   // Unnamed objects get no place; every place joins a district row.
   EXPECT_EQ(count("select count(*) from mm_object where obj_type = 5012"), 0);
   EXPECT_EQ(count("select count(*) from mm_object o left join orv_aggregated_boundaries b "

@@ -61,6 +61,47 @@ constexpr const char* kSquare = R"osm(<?xml version="1.0" encoding="UTF-8"?>
   <node id="15" lat="47.0020" lon="9.0160">
     <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Ohne Daten"/>
   </node>
+  <node id="30" lat="47.0050" lon="9.0050">
+    <tag k="railway" v="station"/><tag k="station" v="subway"/><tag k="name" v="Marktplatz"/>
+  </node>
+  <node id="31" lat="47.0080" lon="9.0050">
+    <tag k="railway" v="station"/><tag k="station" v="light_rail"/><tag k="name" v="Bahnhof"/>
+  </node>
+  <node id="32" lat="47.0020" lon="9.0020">
+    <tag k="public_transport" v="station"/><tag k="subway" v="yes"/><tag k="name" v="Ohne Linie"/>
+  </node>
+  <node id="33" lat="47.00505" lon="9.00505">
+    <tag k="public_transport" v="stop_position"/><tag k="name" v="Marktplatz"/>
+  </node>
+  <node id="34" lat="47.0081" lon="9.0051">
+    <tag k="public_transport" v="stop_position"/><tag k="name" v="bahnhof"/>
+  </node>
+  <node id="35" lat="47.0090" lon="9.0190">
+    <tag k="public_transport" v="stop_position"/><tag k="name" v="Marktplatz"/>
+  </node>
+  <node id="36" lat="47.0050" lon="9.0050">
+    <tag k="railway" v="tram_stop"/><tag k="name" v="Marktplatz"/>
+  </node>
+  <relation id="600"><member type="node" ref="33" role="stop"/><member type="node" ref="34" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1: West =&gt; Ost"/></relation>
+  <relation id="601"><member type="node" ref="34" role="stop"/><member type="node" ref="33" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1: Ost =&gt; West"/></relation>
+  <relation id="602"><member type="relation" ref="600" role=""/><member type="relation" ref="601" role=""/>
+    <tag k="type" v="route_master"/><tag k="route_master" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1 West &lt;=&gt; Ost"/></relation>
+  <relation id="603"><member type="node" ref="30" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="light_rail"/><tag k="ref" v="S2"/>
+    <tag k="name" v="S2"/></relation>
+  <relation id="604"><member type="node" ref="35" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U3"/>
+    <tag k="name" v="U3"/></relation>
+  <relation id="605"><member type="node" ref="36" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="tram"/><tag k="ref" v="T1"/>
+    <tag k="name" v="Tram 1"/></relation>
+  <relation id="606"><member type="relation" ref="999" role=""/>
+    <tag k="type" v="route_master"/><tag k="route_master" v="subway"/><tag k="name" v="U9"/></relation>
 </osm>
 )osm";
 
@@ -236,6 +277,46 @@ TEST_F(SquarePackage, HotelsTakeThePartnersDataAndTheirTies) {
                 "hotel table: no hotel \"Hotel Fehlt\"",
                 "hotel table: \"Hotel Ohne Daten\" finds no place \"Gibt Es Nicht\"",
                 "Wikipedia list: no place \"Schloss\""}));
+}
+
+TEST_F(SquarePackage, MetroStationsWithTheLinesThatStopThere) {
+  std::map<std::string, std::int64_t> stationIds;
+  auto stations = db_.query(
+      "select s.*, o.object_name, o.latitude, o.longitude from "
+      "metro_station s join mm_object o on o.mm_object_id = s.MM_OBJECT_ID");
+  while (stations.next()) {
+    const std::string name = stations.textValue("name");
+    stationIds[name] = stations.int64Value("station_id");
+    EXPECT_EQ(stations.textValue("object_name"), name);
+    EXPECT_EQ(stations.textValue("namenormalized"), name == "Ohne Linie" ? "ohnelinie"
+                                                    : name == "Bahnhof"  ? "bahnhof"
+                                                                         : "marktplatz");
+    EXPECT_DOUBLE_EQ(stations.doubleValue("mapx"), stations.doubleValue("longitude")) << name;
+    EXPECT_DOUBLE_EQ(stations.doubleValue("mapy"), stations.doubleValue("latitude")) << name;
+  }
+  EXPECT_EQ(stationIds.size(), 3u);
+
+  std::map<std::string, std::vector<std::string>> lines;
+  auto rows = db_.query(
+      "select l.name, l.namesorting, l.namenormalized, l.logo, s.name as station from metro_line l "
+      "join metro_line_station ls on ls.line_id = l.line_id join metro_station s on s.station_id "
+      "= ls.station_id order by l.name, s.name");
+  while (rows.next()) {
+    lines[rows.textValue("name")].push_back(rows.textValue("station"));
+    EXPECT_TRUE(rows.isNull("logo"));
+    if (rows.textValue("name") == "U1 West <=> Ost") {
+      EXPECT_EQ(rows.textValue("namesorting"), "U1");
+      EXPECT_EQ(rows.textValue("namenormalized"), "u1west<=>ost");
+    }
+  }
+  // The route master makes one line of both directions; a route without one
+  // is a line of its own (its stop being the station itself); a line whose
+  // only stop of the name is 1 km away and a tram serve none.
+  EXPECT_EQ(lines, (std::map<std::string, std::vector<std::string>>{
+                       {"S2", {"Marktplatz"}}, {"U1 West <=> Ost", {"Bahnhof", "Marktplatz"}}}));
+  EXPECT_EQ(db_.queryInt64("select count(*) from metro_line"), 2);
+  EXPECT_EQ(built_->report.stations, 3u);
+  EXPECT_EQ(built_->report.lines, 2u);
 }
 
 TEST(OsmPlaceData, TablesRefuseMistakesWithTheirPlace) {

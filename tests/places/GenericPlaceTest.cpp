@@ -61,8 +61,8 @@ TEST_F(GenericPlaceTest, NameFollowsTheContentLanguageAndIsCachedPerLanguage) {
   p->setNameFR("Ancien hôtel de ville");
   EXPECT_EQ(p->nameLocalized(), "Old Town Hall (Altes Rathaus)");
   EXPECT_EQ(p->title(), p->nameLocalized());
-  EXPECT_EQ(p->nameOrder1(), p->nameLocalized());
-  EXPECT_EQ(p->nameOrder2(), std::nullopt);
+  EXPECT_EQ(p->nameOrder1(), ORVSortKey(std::string("Old Town Hall (Altes Rathaus)")));
+  EXPECT_EQ(p->nameOrder2(), ORVSortKey());
   EXPECT_EQ(p->localizedNameForSupportedLanguage(2), "Ancien hôtel de ville (Altes Rathaus)");
   setLanguage("de");
   EXPECT_EQ(p->nameLocalized(), "Altes Rathaus");

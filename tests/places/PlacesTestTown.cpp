@@ -52,10 +52,43 @@ constexpr const char* kTown = R"(<?xml version="1.0" encoding="UTF-8"?>
     <tag k="tourism" v="hotel"/><tag k="name" v="Hotel Am Markt"/><tag k="stars" v="4"/>
     <tag k="addr:housenumber" v="1"/><tag k="addr:street" v="Marktplatz"/>
   </node>
+  <node id="8" lat="48.20455" lon="16.3660">
+    <tag k="addr:housenumber" v="10a"/><tag k="addr:street" v="Hauptstraße"/>
+  </node>
+  <node id="9" lat="48.20465" lon="16.3670">
+    <tag k="addr:housenumber" v="2"/><tag k="addr:street" v="Hauptstraße"/>
+  </node>
   <node id="10" lat="48.2045" lon="16.3650"/>
   <node id="11" lat="48.2055" lon="16.3750"/>
+  <node id="12" lat="48.20475" lon="16.3680">
+    <tag k="addr:housenumber" v="10"/><tag k="addr:street" v="Hauptstraße"/>
+  </node>
+  <node id="20" lat="48.2070" lon="16.3710">
+    <tag k="railway" v="station"/><tag k="station" v="subway"/><tag k="name" v="Rathaus"/>
+    <tag k="name:en" v="Town Hall"/>
+  </node>
+  <node id="21" lat="48.2020" lon="16.3660">
+    <tag k="railway" v="station"/><tag k="station" v="subway"/><tag k="name" v="Museumsplatz"/>
+  </node>
+  <node id="22" lat="48.20705" lon="16.37105">
+    <tag k="public_transport" v="stop_position"/><tag k="subway" v="yes"/>
+    <tag k="name" v="Rathaus"/>
+  </node>
   <way id="100"><nd ref="10"/><nd ref="11"/>
     <tag k="highway" v="residential"/><tag k="name" v="Hauptstraße"/></way>
+  <relation id="500"><member type="node" ref="22" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1: Nord =&gt; Süd"/></relation>
+  <relation id="501"><member type="node" ref="22" role="stop"/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1: Süd =&gt; Nord"/></relation>
+  <relation id="502"><member type="relation" ref="500" role=""/>
+    <member type="relation" ref="501" role=""/>
+    <tag k="type" v="route_master"/><tag k="route_master" v="subway"/><tag k="ref" v="U1"/>
+    <tag k="name" v="U1"/></relation>
+  <relation id="503"><member type="node" ref="20" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="subway"/><tag k="ref" v="U2"/>
+    <tag k="name" v="U2"/></relation>
 </osm>
 )";
 

@@ -27,7 +27,9 @@ namespace placestest {
 //  - the hotels "Hotel Krone" (overlaps Gasthof Krone), "Pension Post"
 //    (replaces Café Post) and "Hotel Am Markt" (no main place), with the
 //    partner's data;
-//  - the street Hauptstraße.
+//  - the street Hauptstraße with the house numbers 2, 5, 10, 10a;
+//  - the metro stations "Rathaus" (English "Town Hall"; lines U1 and U2) and
+//    "Museumsplatz" (no line).
 class TownTest : public PlacesTest {
  public:
   static constexpr std::int64_t kMapId = 4242;

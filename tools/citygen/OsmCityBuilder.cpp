@@ -51,6 +51,10 @@ constexpr double kAddressReach = 1000;
 constexpr std::int32_t kHotelCategory = 14;
 // The level-1 category of roads: their places are streets.
 constexpr std::int32_t kRoadCategory = 29;
+// The object type of metro stations.
+constexpr std::int32_t kMetroStationType = 6011;
+// How far a stop of a line may lie from the station of its name.
+constexpr double kStopReach = 500;
 
 std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
   const std::string* value = tags.get(key);
@@ -248,6 +252,7 @@ class Import {
     assignBoundaries();
     applyHotelTable(report);
     buildArticles(report);
+    buildMetro();
 
     report.bounds = bounds_;
     report.features = features_.size();
@@ -257,6 +262,8 @@ class Import {
     report.addresses = tables_.addresses.size();
     report.boundaries = tables_.boundaries.size();
     report.articles = tables_.articles.size();
+    report.stations = tables_.stations.size();
+    report.lines = tables_.lines.size();
     report.incompleteWays = extract_.incompleteWays;
     report.incompleteRelations = extract_.incompleteRelations;
     return write(mapsDirectory, report);
@@ -714,6 +721,86 @@ class Import {
       }
     }
     for (auto& [id, row] : rows) tables_.articles.push_back(std::move(row));
+  }
+
+  // --- Metro ----------------------------------------------------------------------------
+
+  // The stations are the places of the metro-station type. A line is a route
+  // master with its routes, or a route of no master; it serves a station when
+  // one of its routes has a node (a stop, platform or the station itself)
+  // named as the station within kStopReach of it.
+  void buildMetro() {
+    struct Station {
+      std::int64_t id;
+      std::string key;
+      MercatorPoint at;
+    };
+    std::vector<Station> stations;
+    for (const PlaceRow& p : tables_.places) {
+      if (p.type != kMetroStationType) continue;
+      const std::int64_t id = static_cast<std::int64_t>(stations.size()) + 1;
+      tables_.stations.push_back({id, p.name, p.longitude, p.latitude, p.id});
+      stations.push_back({id, matchKey(p.name), placePoints_.at(p.id)});
+    }
+    if (stations.empty()) return;
+
+    std::unordered_map<std::int64_t, const osm::Node*> nodes;
+    for (const osm::Node& node : extract_.nodes) nodes.emplace(node.id, &node);
+    std::unordered_map<std::int64_t, const osm::Relation*> routes;
+    for (const osm::Relation& r : extract_.lineRelations) {
+      if (*r.tags.get("type") == "route") routes.emplace(r.id, &r);
+    }
+    struct Line {
+      std::string name;
+      std::string sorting;
+      std::vector<const osm::Relation*> routes;
+    };
+    std::vector<Line> lines;
+    std::unordered_set<std::int64_t> grouped;
+    for (const osm::Relation& master : extract_.lineRelations) {
+      if (*master.tags.get("type") != "route_master") continue;
+      Line line;
+      for (const auto& member : master.members) {
+        const auto it = member.type == 'r' ? routes.find(member.ref) : routes.end();
+        if (it == routes.end() || !grouped.insert(member.ref).second) continue;
+        line.routes.push_back(it->second);
+      }
+      if (line.routes.empty()) continue;
+      line.name = firstTag(master.tags, {"name", "ref"})
+                      .value_or(firstTag(line.routes.front()->tags, {"name", "ref"}).value_or(""));
+      line.sorting =
+          firstTag(master.tags, {"ref"})
+              .value_or(firstTag(line.routes.front()->tags, {"ref"}).value_or(line.name));
+      lines.push_back(std::move(line));
+    }
+    for (const osm::Relation& route : extract_.lineRelations) {
+      if (*route.tags.get("type") != "route" || grouped.count(route.id)) continue;
+      const std::string name = firstTag(route.tags, {"name", "ref"}).value_or("");
+      lines.push_back({name, firstTag(route.tags, {"ref"}).value_or(name), {&route}});
+    }
+
+    for (const Line& line : lines) {
+      std::set<std::int64_t> served;
+      for (const osm::Relation* route : line.routes) {
+        for (const auto& member : route->members) {
+          const auto node = member.type == 'n' ? nodes.find(member.ref) : nodes.end();
+          if (node == nodes.end()) continue;
+          const auto name = tag(node->second->tags, "name");
+          if (!name) continue;
+          const std::string key = matchKey(*name);
+          const MercatorPoint at = geo::toMercator(node->second->position);
+          for (const Station& station : stations) {
+            if (station.key == key && distance(station.at, at) < kStopReach) {
+              served.insert(station.id);
+            }
+          }
+        }
+      }
+      if (served.empty() || line.name.empty()) continue;
+      const std::int64_t id = static_cast<std::int64_t>(tables_.lines.size()) + 1;
+      tables_.lines.push_back(
+          {id, line.name, line.sorting, std::nullopt, {served.begin(), served.end()}});
+    }
   }
 
   // --- Files ---------------------------------------------------------------------------

@@ -41,6 +41,8 @@ struct OsmImportReport {
   std::size_t boundaries = 0;  // rows of orv_aggregated_boundaries
   std::size_t articles = 0;    // rows of wikipedia
   std::size_t hotelData = 0;   // hotels given the booking partner's data
+  std::size_t stations = 0;    // rows of metro_station
+  std::size_t lines = 0;       // rows of metro_line
   // Entries of the Wikipedia list and the hotel table that name no place of
   // the city, one line each.
   std::vector<std::string> unmatched;
@@ -71,6 +73,11 @@ struct OsmImportReport {
 //    of the content languages they give), and for the entries of the
 //    Wikipedia list (setWikipediaList()), whose titles replace the tags'; a
 //    city article scores 7, a top place 6;
+//  - the metro tables of the map database when the city has metro stations
+//    (places of type 6011): the lines are the subway and light-rail route
+//    masters of the extract (a route without one is a line of its own), and
+//    a line serves a station when a node of one of its routes, named as the
+//    station, lies within 500 m of it;
 //  - the style-sheet directory "orvane_1373637631" with the style database
 //    and its icons.
 // Files of the same names are replaced, each one whole. Objects clipped at

@@ -114,7 +114,9 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
             std::to_string(imported.boundaries) + " district rows, " +
             std::to_string(imported.seaRings) + " sea rings\n";
   report += "  " + std::to_string(imported.articles) + " Wikipedia rows, " +
-            std::to_string(imported.hotelData) + " hotels with partner data\n";
+            std::to_string(imported.hotelData) + " hotels with partner data, " +
+            std::to_string(imported.stations) + " metro stations on " +
+            std::to_string(imported.lines) + " lines\n";
   for (const std::string& line : imported.unmatched) report += "  not found: " + line + "\n";
   report += "  clipped at the edge: " + std::to_string(imported.incompleteWays) + " ways, " +
             std::to_string(imported.incompleteRelations) + " relations\n";

@@ -1,6 +1,7 @@
 #include "citygen/OsmExtract.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include <osmium/area/assembler.hpp>
@@ -90,6 +91,27 @@ class ExtractHandler : public osmium::handler::Handler {
     extract_.ways.push_back(std::move(out));
   }
 
+  void relation(const osmium::Relation& relation) {
+    const char* type = relation.tags()["type"];
+    if (!type) return;
+    const bool route = std::strcmp(type, "route") == 0;
+    const char* kind = relation.tags()[route ? "route" : "route_master"];
+    if ((!route && std::strcmp(type, "route_master") != 0) || !kind ||
+        (std::strcmp(kind, "subway") != 0 && std::strcmp(kind, "light_rail") != 0)) {
+      return;
+    }
+    Relation out;
+    out.id = relation.id();
+    out.tags = tagsOf(relation.tags());
+    for (const osmium::RelationMember& member : relation.members()) {
+      const char memberType = member.type() == osmium::item_type::node  ? 'n'
+                              : member.type() == osmium::item_type::way ? 'w'
+                                                                        : 'r';
+      out.members.push_back({memberType, member.ref(), member.role()});
+    }
+    extract_.lineRelations.push_back(std::move(out));
+  }
+
   void area(const osmium::Area& area) {
     Area out;
     out.id = area.orig_id();
@@ -149,7 +171,8 @@ Status readExtract(const std::string& path, Extract& extract) {
     osmium::handler::NodeLocationsForWays<Index> locations{index};
     locations.ignore_errors();
     ExtractHandler handler{extract};
-    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way};
+    osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way |
+                                        osmium::osm_entity_bits::relation};
     const osmium::Box box = reader.header().box();
     if (box.valid()) {
       extract.headerBounds = Bounds{box.bottom_left().lon(), box.bottom_left().lat(),

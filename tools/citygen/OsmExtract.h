@@ -84,6 +84,20 @@ struct Area {
   std::vector<Polygon> polygons;
 };
 
+// A relation of a public-transport line: a subway or light-rail route
+// ("type=route", "route=subway|light_rail") or the route master that groups
+// a line's routes ("type=route_master").
+struct Relation {
+  struct Member {
+    char type = 'n';  // 'n' node, 'w' way, 'r' relation
+    std::int64_t ref = 0;
+    std::string role;
+  };
+  std::int64_t id = 0;
+  Tags tags;
+  std::vector<Member> members;
+};
+
 struct Extract {
   // The box the extract was cut to, when its header says so.
   std::optional<Bounds> headerBounds;
@@ -92,6 +106,7 @@ struct Extract {
   std::vector<Node> nodes;  // nodes with tags
   std::vector<Way> ways;    // ways with tags and at least one position
   std::vector<Area> areas;
+  std::vector<Relation> lineRelations;  // subway and light-rail routes and route masters
   // Ways that lack some of their nodes, and multipolygon or boundary
   // relations that lack members, so that they make no area.
   std::size_t incompleteWays = 0;

@@ -59,6 +59,39 @@ base::SqlArgs placeArgs(const PlaceRow& p) {
           p.operatorName};
 }
 
+Status writeMetroTables(base::Database& db, const PlaceTables& tables) {
+  const auto failed = [&](const std::string& what) {
+    return Status::failure("map database: " + what + ": " + db.lastErrorMessage());
+  };
+  if (!db.execute("CREATE TABLE metro_station (station_id INTEGER PRIMARY KEY, name TEXT, "
+                  "namenormalized TEXT, mapx REAL, mapy REAL, MM_OBJECT_ID INTEGER)") ||
+      !db.execute("CREATE TABLE metro_line (line_id INTEGER PRIMARY KEY, name TEXT, "
+                  "namenormalized TEXT, namesorting TEXT, logo TEXT)") ||
+      !db.execute("CREATE TABLE metro_line_station (line_id INTEGER, station_id INTEGER)") ||
+      !db.execute("CREATE INDEX metro_line_station_station ON metro_line_station (station_id)")) {
+    return failed("metro tables");
+  }
+  for (const StationRow& s : tables.stations) {
+    if (!db.update(
+            "INSERT INTO metro_station VALUES (?, ?, ?, ?, ?, ?)",
+            {s.id, s.name, normalizeSearchText(s.name), s.longitude, s.latitude, s.placeId})) {
+      return failed("station " + std::to_string(s.id));
+    }
+  }
+  for (const LineRow& l : tables.lines) {
+    if (!db.update("INSERT INTO metro_line VALUES (?, ?, ?, ?, ?)",
+                   {l.id, l.name, normalizeSearchText(l.name), l.sorting, l.logo})) {
+      return failed("line " + std::to_string(l.id));
+    }
+    for (const std::int64_t station : l.stations) {
+      if (!db.update("INSERT INTO metro_line_station VALUES (?, ?)", {l.id, station})) {
+        return failed("line " + std::to_string(l.id));
+      }
+    }
+  }
+  return Status();
+}
+
 }  // namespace
 
 Status writePlaceTables(base::Database& db, const PlaceTables& tables) {
@@ -115,6 +148,11 @@ Status writePlaceTables(base::Database& db, const PlaceTables& tables) {
                    {a.streetId, a.houseNumber, a.latitude, a.longitude})) {
       return failed("address");
     }
+  }
+
+  if (!tables.stations.empty()) {
+    const Status metro = writeMetroTables(db, tables);
+    if (!metro.ok()) return metro;
   }
 
   if (!db.execute(

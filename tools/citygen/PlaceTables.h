@@ -68,12 +68,31 @@ struct AddressRow {
   double longitude = 0;
 };
 
+// A metro station (a place of the metro-station type) and the lines that
+// serve stations. `mapx` and `mapy` of the table carry longitude and latitude.
+struct StationRow {
+  std::int64_t id = 0;
+  std::string name;
+  double longitude = 0;
+  double latitude = 0;
+  std::int64_t placeId = 0;
+};
+struct LineRow {
+  std::int64_t id = 0;
+  std::string name;
+  std::string sorting;
+  std::optional<std::string> logo;
+  std::vector<std::int64_t> stations;  // station ids
+};
+
 struct PlaceTables {
   std::vector<PlaceRow> places;
   std::vector<PlaceRow> addonPlaces;
   std::vector<BoundaryRow> boundaries;
   std::vector<AddressRow> addresses;
   std::vector<ArticleRow> articles;
+  std::vector<StationRow> stations;
+  std::vector<LineRow> lines;
 };
 
 // Writes the place tables of a map database into an open database (inside the
@@ -84,8 +103,11 @@ struct PlaceTables {
 // an empty wikipedia (orvane_id, title_xx, abstract_xx, score),
 // orv_aggregated_boundaries (BOUNDARY_ID, BOUNDARY_3 to BOUNDARY_11,
 // BOUNDARY_empty), ORV_ADDRESSES (MM_OBJECT_ID, addrhouseno, latitude,
-// longitude) and obj_type_counts (obj_type, obj_count) over the places and
-// the add-on places.
+// longitude), obj_type_counts (obj_type, obj_count) over the places and
+// the add-on places and, when the city has metro stations, metro_station
+// (station_id, name, namenormalized, mapx, mapy, MM_OBJECT_ID), metro_line
+// (line_id, name, namenormalized, namesorting, logo) and metro_line_station
+// (line_id, station_id), the normalized names folded as search texts.
 Status writePlaceTables(base::Database& db, const PlaceTables& tables);
 
 // Writes the add-on database's MM_OBJECT: the columns of mm_object and
