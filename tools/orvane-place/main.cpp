@@ -1,0 +1,217 @@
+// orvane-place [options] --map ID --id N [--lang CODE]
+//
+// Builds one place of an installed map as the place model does, from its row
+// of the map database (or, for a hotel, of the add-on database, which holds
+// the hotel in place of a main place it replaces), and prints what the place
+// screen reads of it: names, category, position, district and
+// city-and-country texts, the details (loaded on first read), the Wikipedia
+// availability per content language with the article's title, abstract and
+// file, and for a hotel its stars, prices, review verdict, booking link and
+// ties to the main place. Details of a map searched through its place index
+// come from that index. --lang CODE stores CODE as the first preferred
+// language, as the system setting would; the content language follows it.
+// Exit code 1 when the map or the place is not there.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "common/InstalledMaps.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVMapObjectType.h"
+#include "places/ORVPublicMapObject.h"
+#include "places/ORVWikiArticle.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-place [options] --map ID --id N [--lang CODE]\n"
+    "  --map ID     an installed map\n"
+    "  --id N       the place's id in the map database\n"
+    "  --lang CODE  the first preferred language (stored, as the system setting)\n"
+    "options:\n";
+
+std::string text(const std::optional<std::string>& value) {
+  return value ? *value : "-";
+}
+
+std::string number(double value) {
+  char figures[32];
+  std::snprintf(figures, sizeof figures, "%g", value);
+  return figures;
+}
+
+// The row of a place as the SQL engine selects it: the names with the
+// article titles of the content language, the Wikipedia page and abstract
+// values and the district columns; `addon` reads the add-on database.
+std::string rowQuery(bool addon) {
+  const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
+  std::string sql = "select o.mm_object_id, o.object_name";
+  for (const char* code : ORVDeviceInformationSingleton::kContentLanguageCodes) {
+    sql += std::string(", coalesce(w.title_") + code + ", o.object_name_" + code +
+           ") as object_name_" + code;
+  }
+  sql +=
+      ", o.latitude, o.longitude, o.obj_type, w.orvane_id as wikipedia_abstract, w.score as "
+      "wikipedia_page, b.*";
+  sql += addon ? ", o.ORIG_ID_BEFORE_MATCH, o.OVERLAP_ID from addondb.MM_OBJECT o"
+               : " from main.mm_object o";
+  // The language code comes from the fixed table of content languages.
+  sql +=
+      " join orv_aggregated_boundaries b on o.BOUNDARY_ID = b.BOUNDARY_ID left join wikipedia w "
+      "on o.MM_OBJECT_ID = w.orvane_id and (w.title_" +
+      lang + " is not null or o.object_name_" + lang + " is not null) where o.mm_object_id = ?";
+  return sql;
+}
+
+std::shared_ptr<ORVPublicMapObject> loadPlace(ORVMap& map, std::int64_t id) {
+  const bool loadLocalized = map.nonLatinMapForCurrentUserLang();
+  const bool withAddon = map.hasAddon();
+  const auto db = map.mapDB();
+  if (!db) return nullptr;
+  std::lock_guard lock(db->mutex());
+  if (withAddon) {
+    auto row = db->query(rowQuery(true), {id});
+    if (row.next()) return ORVAddonPublicMapObject::fromResultSet(row, map, loadLocalized);
+  }
+  auto row = db->query(rowQuery(false), {id});
+  if (row.next()) return ORVPublicMapObject::fromResultSet(row, map, loadLocalized);
+  return nullptr;
+}
+
+void line(const char* label, const std::string& value) {
+  std::printf("%-20s %s\n", label, value.c_str());
+}
+
+void printHotel(ORVAddonPublicMapObject& hotel) {
+  line("stars", number(hotel.rating()));
+  line("prices", std::to_string(hotel.priceFrom()) + " to " + std::to_string(hotel.priceTo()) +
+                     " " + text(hotel.priceCurrency()));
+  line("reviews", number(hotel.reviewsScore()) + " of 10 from " +
+                      std::to_string(hotel.reviewsNumber()) +
+                      " reviews: " + text(hotel.reviewsLocalizedDescription()));
+  line("booking link", text(hotel.bookingUri()));
+  const auto id = [](const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("-");
+  };
+  line("overlaps place", id(hotel.overlappedID()));
+  line("replaces place", id(hotel.replacesID()));
+}
+
+void printPlace(ORVPublicMapObject& place, ORVMap& map) {
+  std::printf("place %s of %s (map %lld, version %lld, %s)\n",
+              std::to_string(place.orvaneId().value_or(0)).c_str(), text(map.name()).c_str(),
+              static_cast<long long>(map.mapId()), static_cast<long long>(map.version()),
+              map.supportsQuarrix() ? "details from the place index" : "SQL");
+  line("name", text(place.name()));
+  line("display name", text(place.nameLocalized()));
+  for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
+    const auto name = place.nameForLanguage(language);
+    if (!name) continue;
+    line((std::string("name ") + ORVDeviceInformationSingleton::kContentLanguageCodes[language])
+             .c_str(),
+         *name);
+  }
+  const auto type = place.mapObjectType();
+  line("type", std::to_string(place.mapObjectTypeId()) + " " +
+                   text(place.mapObjectTypeNameLocalized()) +
+                   (place.isBookingHotel() ? " (booking hotel)" : ""));
+  const device::Coordinate at = place.coordinate();
+  char position[64];
+  std::snprintf(position, sizeof position, "%.6f, %.6f", at.latitude, at.longitude);
+  line("position", position);
+  line("district", text(place.locationDescription()));
+  line("city and country", text(place.locationDescriptionGlobalLocalized()));
+  line("score", number(place.score()));
+
+  line("phone", text(place.phone()));
+  line("website", text(place.website()));
+  line("opening hours", text(place.opening_hours()));
+  line("address", text(place.address_1()));
+  line("cuisine", text(place.cuisine()));
+  line("denomination", text(place.denomination()));
+  line("operator", text(place.operatorName()));
+
+  std::string codes;
+  for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
+    if (!codes.empty()) codes += "  ";
+    codes += std::string(ORVDeviceInformationSingleton::kContentLanguageCodes[language]) + " " +
+             std::to_string(place.wikiAvailabilityForLanguage(language));
+  }
+  line("Wikipedia", codes + "  (0 unknown, 1 none, 2 abstract, 3 article)");
+  line("article title", text(place.wikipediaTitle()));
+  line("abstract", text(place.wikipediaAbstract()));
+  const auto article = place.getWikiArticleForMap(&map);
+  std::string file = "-";
+  if (article && article->uri()) {
+    file = *article->uri() + (base::files::exists(*article->uri()) ? "" : " (not downloaded)");
+  }
+  line("article file", file);
+  if (auto* hotel = dynamic_cast<ORVAddonPublicMapObject*>(&place)) printHotel(*hotel);
+}
+
+int run(int argc, char** argv) {
+  base::CommandLine args(argc, argv, {"help"});
+  if (!args.error().empty() || args.has("help") || !args.positional().empty() ||
+      !args.wholeNumber("map") || !args.wholeNumber("id")) {
+    if (!args.error().empty()) std::fprintf(stderr, "orvane-place: %s\n", args.error().c_str());
+    std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
+    return args.has("help") ? 0 : 2;
+  }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane-place: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane-place: %s\n", error.c_str());
+    return 1;
+  }
+  // Before anything asks for a language: the shell computes it on first use.
+  if (const auto language = args.value("lang")) {
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
+  }
+  if (!orvtools::openInstalledMaps("orvane-place")) return 1;
+
+  const std::int64_t mapId = *args.wholeNumber("map");
+  std::shared_ptr<ORVMap> map;
+  for (const auto& installed : ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {
+    if (installed->mapId() == mapId) map = installed;
+  }
+  if (!map) {
+    std::fprintf(stderr, "orvane-place: no installed map %lld\n", static_cast<long long>(mapId));
+    return 1;
+  }
+  // The place model finds a place's map by its position: the active map first.
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
+  const auto place = loadPlace(*map, *args.wholeNumber("id"));
+  if (!place) {
+    std::fprintf(stderr, "orvane-place: map %lld has no place %lld\n",
+                 static_cast<long long>(mapId), static_cast<long long>(*args.wholeNumber("id")));
+    return 1;
+  }
+  printPlace(*place, *map);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ORVShellSetup::runMain("orvane-place", [&] { return run(argc, argv); });
+}
