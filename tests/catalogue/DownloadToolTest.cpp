@@ -89,7 +89,10 @@ TEST_F(DownloadToolTest, SaysWhyNothingWasInstalled) {
                {{"--server", "ftp://example.org", "--map", "1"},
                 2,
                 "--server needs an http or https address"},
-               {{"--server", server.url("")}, 2, "usage: orvane-download"}};
+               {{"--server", server.url("")}, 2, "usage: orvane-download"},
+               {{"--lang", "d\xff", "--server", server.url(""), "--map", "1"},
+                2,
+                "--lang needs a language code in UTF-8"}};
   for (const auto& c : cases) {
     const ToolRun run = download(c.arguments);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "citygen/Coastline.h"
 #include "citygen/MercatorGeometry.h"
@@ -762,6 +763,60 @@ TEST_F(TownPackage, StyleSheetHasItsDatabaseAndIconsAtThreeDensities) {
     EXPECT_EQ(header.width, static_cast<std::uint32_t>(16 * density));
     EXPECT_EQ(header.height, static_cast<std::uint32_t>(16 * density));
   }
+}
+
+TEST(TownImport, AFailedImportLeavesThePackageThatWasThereAndNoLeftovers) {
+  gfx::Font::setFontTablePath(kSource + "/resources/fonts.json");
+  orvtest::TempDir dir;
+  ASSERT_TRUE(base::files::writeFileAtomically(dir.file("town.osm"), kTown));
+  citygen::osm::Extract extract;
+  ASSERT_TRUE(citygen::osm::readExtract(dir.file("town.osm"), extract).ok());
+  citygen::Status status;
+  const auto style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
+  ASSERT_TRUE(style) << status.error();
+  citygen::OsmCityIdentity city;
+  city.mapId = 77;
+  city.name = "Teststadt";
+  city.country = "DE";
+  city.baseName = "teststadt";
+  const std::string maps = dir.file("maps");
+  const citygen::OsmCityBuilder builder(categories(), *style);
+  ASSERT_TRUE(builder.build(extract, city, maps).ok());
+  const auto database = base::files::readFile(maps + "/teststadt.orvdb");
+  const auto binaryMap = base::files::readFile(maps + "/teststadt.orvbin");
+
+  // What imports killed earlier left, and a temporary file of a program that runs.
+  const std::string stale[] = {maps + "/teststadt.orvbin.tmp-999999999-3",
+                               maps + "/teststadt.orvdb.tmp", maps + "/.citygen-999999999-a/x"};
+  for (const std::string& path : stale) {
+    ASSERT_TRUE(base::files::createDirectories(path.substr(0, path.rfind('/'))));
+    ASSERT_TRUE(base::files::writeFileAtomically(path, "left"));
+  }
+  const std::string running = maps + "/catalogue.tmp-" + std::to_string(getppid()) + "-1";
+  ASSERT_TRUE(base::files::writeFileAtomically(running, "being written"));
+
+  // The disk fills up half way through the next import, of a changed town.
+  std::string renamed = kTown;
+  renamed.replace(renamed.find("Altstadt"), 8, "Neustadt");
+  ASSERT_TRUE(base::files::writeFileAtomically(dir.file("changed.osm"), renamed));
+  citygen::osm::Extract changed;
+  ASSERT_TRUE(citygen::osm::readExtract(dir.file("changed.osm"), changed).ok());
+  base::files::failNextWritesForTesting(1);
+  EXPECT_FALSE(builder.build(changed, city, maps).ok());
+  base::files::failNextWritesForTesting(0);
+  EXPECT_TRUE(base::files::readFile(maps + "/teststadt.orvdb") == database);
+  EXPECT_TRUE(base::files::readFile(maps + "/teststadt.orvbin") == binaryMap);
+  for (const std::string& path : stale) EXPECT_FALSE(base::files::exists(path)) << path;
+  EXPECT_TRUE(base::files::exists(running));
+  for (const std::string& name : base::files::listDirectory(maps)) {
+    EXPECT_NE(name.rfind(".citygen-", 0), 0u) << name;
+  }
+
+  ASSERT_TRUE(builder.build(extract, city, maps).ok());
+  EXPECT_EQ(
+      base::files::listDirectory(maps),
+      (std::vector<std::string>{running.substr(maps.size() + 1), "orvane_1373637631",
+                                "teststadt.orvbin", "teststadt.orvdb", "teststadt.orvdbAddon"}));
 }
 
 TEST(OsmExtract, DamagedFilesFailCleanly) {

@@ -12,6 +12,7 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include "citygen/AddonFeatureWriter.h"
 #include "citygen/CityDescription.h"
@@ -28,7 +29,9 @@
 #include "citygen/SqliteFile.h"
 #include "citygen/StyleSheetWriter.h"
 #include "platform/base/Database.h"
+#include "platform/base/Dates.h"
 #include "platform/base/Files.h"
+#include "platform/base/TestSteps.h"
 
 namespace citygen {
 
@@ -41,6 +44,8 @@ using geo::Run;
 // Metres by which a feature also counts for the neighbouring base tiles and
 // sub-tiles, so that icons and labels near an edge are drawn on both sides.
 constexpr double kTileMargin = 100;
+// The folder an import writes its files into before they move into place.
+constexpr const char* kStagingPrefix = ".citygen-";
 // Ids of drawn features that are no place (places use their place id).
 constexpr std::int32_t kFirstPlainFid = 1'000'000;
 // How far the nearest named district may be to lend a place its name.
@@ -812,14 +817,58 @@ class Import {
     if (!base::files::createDirectories(mapsDirectory)) {
       return Status::failure("cannot create " + mapsDirectory);
     }
+    removeLeftovers(mapsDirectory);
+    const std::string styleName = StyleSheetWriter::directoryName(
+        "orvane", StyleSheetWriter::effectiveTimeStamp("orvane", 0));
+    // The database last: it is what a program opens first to know the map.
+    const std::vector<std::string> names = {city_.baseName + ".orvbin",
+                                            city_.baseName + ".orvdbAddon", styleName,
+                                            city_.baseName + ".orvdb"};
+    // Written aside, then moved in together: an interrupted or failed import
+    // leaves the package that was there.
+    const std::string staging =
+        base::files::join(mapsDirectory, std::string(kStagingPrefix) + std::to_string(::getpid()) +
+                                             "-" + base::makeUuid());
+    if (!base::files::createDirectories(staging)) {
+      return Status::failure("cannot create " + staging);
+    }
+    Status status = writeFiles(staging, styleName);
+    if (status.ok()) {
+      base::teststeps::reached("package-staged");
+      status = moveInto(staging, mapsDirectory, names);
+    }
+    base::files::removeAll(staging);
+    if (!status.ok()) return status;
     const std::string base = base::files::join(mapsDirectory, city_.baseName);
     report.mapDatabasePath = base + ".orvdb";
     report.binaryMapPath = base + ".orvbin";
     report.addonDatabasePath = base + ".orvdbAddon";
-    report.styleDirectory = base::files::join(
-        mapsDirectory, StyleSheetWriter::directoryName(
-                           "orvane", StyleSheetWriter::effectiveTimeStamp("orvane", 0)));
+    report.styleDirectory = base::files::join(mapsDirectory, styleName);
+    return status;
+  }
 
+  // What earlier imports that were killed left: their staging folders, the
+  // temporary files of their writers.
+  void removeLeftovers(const std::string& mapsDirectory) const {
+    base::files::removeStaleTemporaryFiles(mapsDirectory);
+    for (const std::string& name : base::files::listDirectory(mapsDirectory)) {
+      const std::string path = base::files::join(mapsDirectory, name);
+      if (name.rfind(kStagingPrefix, 0) == 0) {
+        const std::string rest = name.substr(std::string(kStagingPrefix).size());
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid != ::getpid() && !base::files::processRuns(pid)) base::files::removeAll(path);
+      }
+    }
+    // Earlier versions wrote the databases through "<file>.tmp" beside them.
+    for (const char* extension : {".orvdb", ".orvdbAddon"}) {
+      const std::string path =
+          base::files::join(mapsDirectory, city_.baseName + extension + ".tmp");
+      if (base::files::exists(path)) base::files::removeAll(path);
+    }
+  }
+
+  Status writeFiles(const std::string& directory, const std::string& styleName) {
+    const std::string base = base::files::join(directory, city_.baseName);
     MapConfig config;
     config.center = {(bounds_.south + bounds_.north) / 2, (bounds_.west + bounds_.east) / 2};
     config.northWest = {bounds_.north, bounds_.west};
@@ -828,26 +877,47 @@ class Import {
     config.maxZoom = style_.maxZoom();
     config.stylesheetName = "orvane";
     config.stylesheetCreatedAt = 0;
-    Status status = writeSqliteFile(report.mapDatabasePath, [&](base::Database& db) {
+    Status status = writeSqliteFile(base + ".orvdb", [&](base::Database& db) {
       Status s = MapDatabaseWriter::writeMapConfig(db, config);
       return s.ok() ? writePlaceTables(db, tables_) : s;
     });
     if (!status.ok()) return status;
 
-    status = OrvbinWriter::write(report.binaryMapPath, binaryInput());
+    status = OrvbinWriter::write(base + ".orvbin", binaryInput());
     if (!status.ok()) return status;
 
-    status = writeSqliteFile(report.addonDatabasePath, [&](base::Database& db) {
+    status = writeSqliteFile(base + ".orvdbAddon", [&](base::Database& db) {
       return writeAddonPlaces(db, tables_.addonPlaces);
     });
     if (!status.ok()) return status;
     for (const StyleClass* cls : addonClasses_) {
       for (std::uint32_t rule : cls->rules) addon_.ruleGroups.emplace_back(cls->ruleGroup, rule);
     }
-    status = AddonFeatureWriter::write(report.addonDatabasePath, addon_);
+    status = AddonFeatureWriter::write(base + ".orvdbAddon", addon_);
     if (!status.ok()) return status;
 
-    return style_.write(report.styleDirectory, "orvane");
+    return style_.write(base::files::join(directory, styleName), "orvane");
+  }
+
+  // Moves the staged files into the maps directory, each replacing its
+  // namesake in one step; a directory in the way is moved aside first and
+  // removed once the new one is in place.
+  static Status moveInto(const std::string& staging, const std::string& mapsDirectory,
+                         const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string from = base::files::join(staging, name);
+      const std::string to = base::files::join(mapsDirectory, name);
+      const std::string aside = base::files::join(staging, name + ".replaced");
+      const bool replaceDirectory = base::files::isDirectory(to);
+      if (replaceDirectory && !base::files::rename(to, aside)) {
+        return Status::failure("cannot move " + to + " aside");
+      }
+      if (!base::files::rename(from, to)) {
+        if (replaceDirectory) base::files::rename(aside, to);
+        return Status::failure("cannot move " + from + " to " + to);
+      }
+    }
+    return {};
   }
 
   BinaryMapInput binaryInput() {

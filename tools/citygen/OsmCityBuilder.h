@@ -80,8 +80,13 @@ struct OsmImportReport {
 //    station, lies within 500 m of it;
 //  - the style-sheet directory "orvane_1373637631" with the style database
 //    and its icons.
-// Files of the same names are replaced, each one whole. Objects clipped at
-// the edge of the extract are kept as far as they go.
+// The files are written into a folder of their own in the maps directory
+// (".citygen-<process id>-<id>") and moved into place together once all are
+// written, the database last, each replacing its namesake whole: an import
+// that fails or is killed before leaves the package that was there. The
+// folders and temporary files of earlier imports that were killed are
+// removed first. Objects clipped at the edge of the extract are kept as far
+// as they go.
 class OsmCityBuilder {
  public:
   OsmCityBuilder(const OsmCategories& categories, const OsmStyle& style);

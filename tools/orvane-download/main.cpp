@@ -156,7 +156,14 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (const auto language = args.value("lang")) {
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
+    if (!base::UserDefaults::standard().setObject("AppleLanguages",
+                                                  nlohmann::json::array({*language}))) {
+      std::fprintf(
+          stderr,
+          "orvane-download: --lang needs a language code in UTF-8; the stored settings stay "
+          "as they were\n");
+      return 2;
+    }
   }
   ORVShellLayouts::registerLayouts();
   if (!openMapLists()) return 1;

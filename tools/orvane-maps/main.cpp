@@ -277,7 +277,13 @@ int run(int argc, char** argv) {
   }
   // Before anything asks for a language: the shell computes it on first use.
   if (const auto language = args.value("lang")) {
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
+    if (!base::UserDefaults::standard().setObject("AppleLanguages",
+                                                  nlohmann::json::array({*language}))) {
+      std::fprintf(stderr,
+                   "orvane-maps: --lang needs a language code in UTF-8; the stored settings stay "
+                   "as they were\n");
+      return 2;
+    }
   }
   if (!openMapLists()) return 1;
 

@@ -9,6 +9,7 @@
 // as the beginning of a word (default: the last one, as typed). The user data
 // is shown as text (qxcompile stores its "data" field there).
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -58,19 +59,29 @@ std::optional<uint32_t> parseCount(const std::string& text) {
   }
 }
 
+// A whole text that is a finite number, or nothing ("nan", "inf", "48x" are not).
+std::optional<float> parseDegrees(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const float value = std::stof(text, &used);
+    if (used != text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 bool parseAround(const std::string& text, quarrix::GeolocQuery& geo) {
   const std::vector<std::string> parts = split(text, ',');
   if (parts.size() != 3) return false;
-  try {
-    const float lat = std::stof(parts[0]);
-    const float lon = std::stof(parts[1]);
-    const auto radius = parseCount(parts[2]);
-    if (!radius || lat < -90 || lat > 90 || lon < -180 || lon > 180) return false;
-    geo.setAroundLatLng(lat, lon, *radius);
-    return true;
-  } catch (const std::exception&) {
+  const auto lat = parseDegrees(parts[0]);
+  const auto lon = parseDegrees(parts[1]);
+  const auto radius = parseCount(parts[2]);
+  if (!lat || !lon || !radius || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180) {
     return false;
   }
+  geo.setAroundLatLng(*lat, *lon, *radius);
+  return true;
 }
 
 void addTags(const std::string& text, quarrix::InterpreterQuery& query) {
@@ -102,6 +113,7 @@ int run(int argc, char** argv) {
   query.setQueryText(quarrix::toUtf16(args.positional()[1]));
   if (const auto around = args.value("around"); around && !parseAround(*around, query.geoloc)) {
     base::logError(kComponent) << "--around wants LAT,LON,RADIUS in degrees and metres";
+    usage();
     return 2;
   }
   if (const auto tags = args.value("tags")) addTags(*tags, query);

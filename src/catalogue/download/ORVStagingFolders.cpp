@@ -1,10 +1,8 @@
 #include "catalogue/download/ORVStagingFolders.h"
 
-#include <cerrno>
 #include <mutex>
 #include <set>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include "catalogue/model/ORVMap.h"
@@ -35,11 +33,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool processRuns(long pid) {
-  if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 // Whether a folder found in a directory is in use: registered by this
 // process, or made by another process that still runs.
 bool isInUse(const std::string& path, std::string_view name, std::string_view prefix) {
@@ -53,7 +46,7 @@ bool isInUse(const std::string& path, std::string_view name, std::string_view pr
   if (dash == std::string_view::npos) return false;
   const auto pid = base::CommandLine::parseWholeNumber(rest.substr(0, dash));
   if (!pid || *pid == ::getpid()) return false;
-  return processRuns(static_cast<long>(*pid));
+  return base::files::processRuns(static_cast<long>(*pid));
 }
 
 // An installation that never finished: its base name's map files are the
@@ -118,7 +111,7 @@ bool ORVStagingFolders::isStagingName(std::string_view name) {
 }
 
 int ORVStagingFolders::sweep(const std::string& directory) {
-  int removed = 0;
+  int removed = base::files::removeStaleTemporaryFiles(directory);
   for (const std::string& name : base::files::listDirectory(directory)) {
     std::string_view prefix;
     for (std::string_view candidate : kPrefixes) {

@@ -38,7 +38,8 @@ class ORVStagingFolders {
   static std::string renameTo(const std::string& path, std::string_view prefix);
 
   // Sweeps the working folders of `directory` that no running installation
-  // uses (see above). Returns how many it removed.
+  // uses (see above), and the temporary files of ended programs
+  // (base::files::removeStaleTemporaryFiles). Returns how many it removed.
   static int sweep(const std::string& directory);
   // Sweeps the maps directory and the article directory.
   static int sweepInstallationDirectories();

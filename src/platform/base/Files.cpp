@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -97,6 +99,33 @@ bool writeFileAtomically(const std::string& path, std::string_view contents) {
     logError("files") << "cannot write " << path << ": " << std::strerror(savedErrno);
   }
   return ok;
+}
+
+bool processRuns(long processId) {
+  if (processId <= 0) return false;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+int removeStaleTemporaryFiles(const std::string& directory) {
+  int removed = 0;
+  for (const std::string& name : listDirectory(directory)) {
+    // "<file>.tmp-<pid>-<n>"
+    const auto mark = name.rfind(".tmp-");
+    if (mark == std::string::npos) continue;
+    const std::string rest = name.substr(mark + 5);
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string::npos) {
+      continue;
+    }
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid == ::getpid() || processRuns(pid)) continue;
+    const std::string path = join(directory, name);
+    if (isDirectory(path) || ::unlink(path.c_str()) != 0) continue;
+    logInfo("files") << "removed " << path << ", left by a program that ended while writing it";
+    ++removed;
+  }
+  return removed;
 }
 
 std::vector<std::string> listDirectory(const std::string& path) {

@@ -15,9 +15,16 @@ bool isDirectory(const std::string& path);
 // Creates the directory and its parents; true when it exists afterwards.
 bool createDirectories(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
-// Writes through a temporary file in the same directory, fsyncs it and renames
-// it over `path`, so readers see the old or the new contents, never a mix.
+// Writes through a temporary file in the same directory
+// ("<path>.tmp-<process id>-<n>"), fsyncs it and renames it over `path`, so
+// readers see the old or the new contents, never a mix.
 bool writeFileAtomically(const std::string& path, std::string_view contents);
+// Removes the temporary files of writeFileAtomically() in `directory` that a
+// process which no longer runs left behind (killed while writing). Returns
+// how many it removed.
+int removeStaleTemporaryFiles(const std::string& directory);
+// Whether a process of this id runs (on this machine).
+bool processRuns(long processId);
 // Names (not paths) of the entries of a directory, sorted; empty when unreadable.
 std::vector<std::string> listDirectory(const std::string& path);
 // Removes a file or a whole directory tree; true when nothing is left.

@@ -20,6 +20,22 @@ bool isDate(const json& v) {
   return v.is_object() && v.size() == 1 && v.contains("$date");
 }
 
+// A key for a log line: bytes outside printable ASCII as \xNN.
+std::string escapedForLog(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -41,7 +57,11 @@ void UserDefaults::open(const std::string& path) {
   if (!text) return;
   json parsed = json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    std::string aside = path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
+    // A copy kept earlier (in the same second, too) is never overwritten.
+    const std::string stamp =
+        path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
+    std::string aside = stamp;
+    for (int n = 2; files::exists(aside); ++n) aside = stamp + "-" + std::to_string(n);
     logError("defaults") << "settings file " << path << " is damaged; kept as " << aside
                          << " and replaced by empty settings";
     files::rename(path, aside);
@@ -141,32 +161,42 @@ std::optional<json> UserDefaults::dictionaryForKey(const std::string& key) const
   return *v;
 }
 
-void UserDefaults::store(const std::string& key, json value) {
+bool UserDefaults::store(const std::string& key, json value) {
+  // The file is JSON text: a key or text that is not UTF-8 cannot be written.
+  // It is refused here, before it could stop every later write of the store.
+  try {
+    json{{key, value}}.dump();
+  } catch (const json::exception&) {
+    logError("defaults") << "refusing the setting \"" << escapedForLog(key)
+                         << "\": its text is not UTF-8; the stored settings stay as they were";
+    return false;
+  }
   std::lock_guard lock(mutex_);
   (*values_)[key] = std::move(value);
   synchronize();
+  return true;
 }
 
-void UserDefaults::setBool(const std::string& key, bool value) {
-  store(key, value);
+bool UserDefaults::setBool(const std::string& key, bool value) {
+  return store(key, value);
 }
-void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
-  store(key, value);
+bool UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+  return store(key, value);
 }
-void UserDefaults::setDouble(const std::string& key, double value) {
-  store(key, std::isfinite(value) ? json(value) : json(0.0));
+bool UserDefaults::setDouble(const std::string& key, double value) {
+  return store(key, std::isfinite(value) ? json(value) : json(0.0));
 }
-void UserDefaults::setString(const std::string& key, const std::string& value) {
-  store(key, value);
+bool UserDefaults::setString(const std::string& key, const std::string& value) {
+  return store(key, value);
 }
-void UserDefaults::setDate(const std::string& key, double seconds) {
-  store(key, json{{"$date", seconds}});
+bool UserDefaults::setDate(const std::string& key, double seconds) {
+  return store(key, json{{"$date", seconds}});
 }
-void UserDefaults::setData(const std::string& key, const std::string& bytes) {
-  store(key, json{{"$data", base64Encode(bytes)}});
+bool UserDefaults::setData(const std::string& key, const std::string& bytes) {
+  return store(key, json{{"$data", base64Encode(bytes)}});
 }
-void UserDefaults::setObject(const std::string& key, const json& value) {
-  store(key, value);
+bool UserDefaults::setObject(const std::string& key, const json& value) {
+  return store(key, value);
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
@@ -184,7 +214,14 @@ void UserDefaults::registerDefaults(const json& defaults) {
 bool UserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
   if (path_.empty()) return true;  // an in-memory store (tests, before start-up)
-  return files::writeFileAtomically(path_, values_->dump(1));
+  std::string text;
+  try {
+    text = values_->dump(1);
+  } catch (const json::exception& e) {
+    logError("defaults") << "cannot write the settings " << path_ << ": " << e.what();
+    return false;
+  }
+  return files::writeFileAtomically(path_, text);
 }
 
 std::string base64Encode(std::string_view bytes) {

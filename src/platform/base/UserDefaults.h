@@ -23,8 +23,9 @@ namespace base {
 // data (bytes), array and dictionary (JSON). In the file, data is stored as
 // {"$data": "<base64>"} and a date as {"$date": seconds}.
 //
-// A damaged file is logged, kept aside as "<file>.damaged-<time>" and
-// replaced by an empty store. Any thread.
+// A damaged file is logged, kept aside as "<file>.damaged-<time>" (with
+// "-2", "-3", ... when a copy of that name is kept already) and replaced by
+// an empty store. Any thread.
 class UserDefaults {
  public:
   // The store of the running program; open() chooses its file.
@@ -47,14 +48,17 @@ class UserDefaults {
   std::optional<nlohmann::json> arrayForKey(const std::string& key) const;
   std::optional<nlohmann::json> dictionaryForKey(const std::string& key) const;
 
-  void setBool(const std::string& key, bool value);
-  void setInteger(const std::string& key, std::int64_t value);
-  void setDouble(const std::string& key, double value);
-  void setString(const std::string& key, const std::string& value);
-  void setDate(const std::string& key, double secondsSince1970);
-  void setData(const std::string& key, const std::string& bytes);
+  // The setters store the value and write the file. A key or text that is
+  // not UTF-8 (the file is JSON) is refused with a logged line: false, and
+  // the stored settings stay as they were.
+  bool setBool(const std::string& key, bool value);
+  bool setInteger(const std::string& key, std::int64_t value);
+  bool setDouble(const std::string& key, double value);
+  bool setString(const std::string& key, const std::string& value);
+  bool setDate(const std::string& key, double secondsSince1970);
+  bool setData(const std::string& key, const std::string& bytes);
   // Any JSON value; arrays and objects are the platform's arrays and dictionaries.
-  void setObject(const std::string& key, const nlohmann::json& value);
+  bool setObject(const std::string& key, const nlohmann::json& value);
   void removeObjectForKey(const std::string& key);
 
   // Values answered for keys that are not stored.
@@ -64,7 +68,7 @@ class UserDefaults {
 
  private:
   const nlohmann::json* lookup(const std::string& key) const;  // caller holds mutex_
-  void store(const std::string& key, nlohmann::json value);
+  bool store(const std::string& key, nlohmann::json value);
 
   mutable std::recursive_mutex mutex_;
   std::string path_;                            // guarded by mutex_

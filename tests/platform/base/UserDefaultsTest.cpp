@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/UserDefaults.h"
@@ -95,6 +96,44 @@ TEST(UserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   base::UserDefaults again;
   again.open(path);
   EXPECT_EQ(again.stringForKey("b"), "works");
+}
+
+TEST(UserDefaultsTest, DamagedFilesOfTheSameSecondAreEachKeptAside) {
+  orvtest::TempDir dir;
+  const std::string path = dir.file("d.json");
+  base::VirtualClock clock(1'700'000'000.0);
+  base::ScopedClockOverride override(clock);
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  for (const char* damaged : {"{first", "{second", "{third"}) {
+    ASSERT_TRUE(base::files::writeFileAtomically(path, damaged));
+    base::UserDefaults d;
+    d.open(path);
+  }
+  EXPECT_EQ(base::files::readFile(path + ".damaged-1700000000"), "{first");
+  EXPECT_EQ(base::files::readFile(path + ".damaged-1700000000-2"), "{second");
+  EXPECT_EQ(base::files::readFile(path + ".damaged-1700000000-3"), "{third");
+}
+
+TEST(UserDefaultsTest, TextThatIsNotUtf8IsRefusedAndTheStoredSettingsStay) {
+  orvtest::TempDir dir;
+  const std::string path = dir.file("d.json");
+  base::UserDefaults d;
+  d.open(path);
+  ASSERT_TRUE(d.setObject("AppleLanguages", nlohmann::json::array({"de"})));
+  const auto stored = base::files::readFile(path);
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  const std::string bad = "d\xff";
+  EXPECT_FALSE(d.setObject("AppleLanguages", nlohmann::json::array({bad})));
+  EXPECT_FALSE(d.setString("lumlang", bad));
+  EXPECT_FALSE(d.setBool(bad, true));
+  EXPECT_EQ(base::files::readFile(path), stored);
+  EXPECT_EQ(*d.arrayForKey("AppleLanguages"), nlohmann::json::array({"de"}));
+  EXPECT_FALSE(d.has("lumlang"));
+  // The store goes on working.
+  EXPECT_TRUE(d.setString("lumlang", "fr"));
+  base::UserDefaults reread;
+  reread.open(path);
+  EXPECT_EQ(reread.stringForKey("lumlang"), "fr");
 }
 
 TEST(UserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFile) {
