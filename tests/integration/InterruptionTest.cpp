@@ -199,6 +199,42 @@ TEST_F(Interruptions, ADownloadKilledAtAnyStepLeavesTheActiveMapWorking) {
   }
 }
 
+TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) {
+  // An older Vienna (other corners, so other bytes) installed as the active map.
+  const tiletest::TestMap older{1, "vienna", {48.236, 16.331}, {48.181, 16.391}, 44};
+  const auto newBinaryMap = base::files::readFile(dir_->file("packages/vienna.orvbin"));
+  bool accepted = false;  // from "map-accepted" on, the new files are the map's
+  for (const char* step : kDownloadSteps) {
+    SCOPED_TRACE(step);
+    accepted = accepted || std::string(step) == "map-accepted";
+    const std::string storage = storageFromTemplate(std::string("update-") + step);
+    ASSERT_TRUE(tiletest::writeMapFiles(documents(storage), older).ok());
+    const ToolRun installed =
+        install(storage, {"vienna.orvdb", "--map-id", "1", "--map-name", "Vienna", "--country",
+                          "AT", "--map-version", "44"});
+    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    const std::string binaryMap = base::files::join(documents(storage), "vienna.orvbin");
+    const auto oldBinaryMap = base::files::readFile(binaryMap);
+    ASSERT_FALSE(oldBinaryMap == newBinaryMap);
+
+    const ToolRun killed = download(storage, 1, {"--test-kill-at", step});
+    ASSERT_EQ(killed.signal, SIGKILL) << "the step was not reached:\n" << killed.output;
+    EXPECT_TRUE(listIsWhole(storage));
+    // Registering a map clears its own active flag until a screen shows it again.
+    if (std::string(step) != "map-registered" && std::string(step) != "download-finished") {
+      EXPECT_EQ(activeMap(storage), 1);
+    }
+
+    // The next start of a download sweeps: an update that was not accepted is undone.
+    const ToolRun next = download(storage, 2);
+    EXPECT_EQ(next.exitStatus, 0) << next.output;
+    EXPECT_TRUE(base::files::readFile(binaryMap) == (accepted ? newBinaryMap : oldBinaryMap))
+        << (accepted ? "the accepted update stays" : "the old map is back");
+    EXPECT_TRUE(draws(storage, vienna()));
+    EXPECT_EQ(workingFolders(storage), std::vector<std::string>{});
+  }
+}
+
 TEST_F(Interruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveMap) {
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
