@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/ORVMapDemo.h"
+#include "catalogue/model/ORVGenericMapGroup.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
@@ -64,6 +66,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", error.c_str());
     return 1;
   }
+  // Map lists group their records under keys folded as search texts are.
+  ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());

@@ -1,16 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+
+#include "places/ORVHubUserRecord.h"
 
 // What the place model reads and writes of the active Hub user (the
 // signed-in or local user); the accounts subsystem implements it.
-class ORVActiveUser {
+class ORVActiveUser : public ORVHubUserRecord {
  public:
-  virtual ~ORVActiveUser() = default;
-
-  // The user's local id in the Hub database.
-  virtual std::optional<std::int64_t> id() const = 0;
   // True on a fresh install while the user is not yet an established Hub
   // user and no personal list exists.
   virtual bool isNewUser() const = 0;

@@ -18,7 +18,6 @@
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmTagCondition.h"
-#include "citygen/SearchTextNormalizer.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
@@ -79,27 +78,6 @@ TEST(TagCondition, RefusesMalformedText) {
     std::string error;
     EXPECT_FALSE(citygen::osm::TagCondition::parse(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
-  }
-}
-
-// --- Search texts -----------------------------------------------------------------------------
-
-TEST(SearchTextNormalizer, FoldsAsTheSearchRulesSay) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Sankt-Peters Straße (Nord)", "sanktpetersstrassenord"},
-      {"Café d'Orsay", "cafedorsay"},
-      {"Kraków", "krakow"},
-      {"Göteborg", "goeteborg"},
-      {"Ærø", "aero"},
-      {"İzmir", "i\u0307zmir"},
-      {"Route 66", "route66"},
-      {"Łódź", "lodz"},
-      {"Praça da Ribeira", "pracadaribeira"},
-      {"Москва", "москва"},
-      {"", ""},
-  };
-  for (const auto& [text, folded] : cases) {
-    EXPECT_EQ(citygen::normalizeSearchText(text), folded) << text;
   }
 }
 

@@ -68,12 +68,14 @@ class FakeRecordStore : public ORVHubRecordStore {
 class FakeUser : public ORVActiveUser {
  public:
   std::optional<std::int64_t> id() const override { return localId; }
+  std::optional<std::int64_t> hubID() const override { return hubId; }
   bool isNewUser() const override { return newUser; }
   std::int64_t numberRatings() const override { return ratings; }
   void setNumberRatings(std::int64_t count) override { ratings = count; }
   bool newUser = false;
   std::int64_t ratings = 0;
   std::optional<std::int64_t> localId = 1;
+  std::optional<std::int64_t> hubId;
 };
 
 class FakeAnnotation : public ORVPlaceAnnotationRecord {
@@ -125,6 +127,7 @@ class FakeRating : public ORVRatingRecord {
   void setCurrentState(std::int32_t s) override;
   void setPersisted(bool p) override;
   std::optional<std::int64_t> hubID() const override { return hubId_; }
+  std::shared_ptr<ORVHubUserRecord> author() const override { return authorRecord; }
   void setLanguageDetected(std::optional<std::string> l) override { language = std::move(l); }
   void setDirectRecommendation(bool d) override { direct = d; }
 
@@ -134,6 +137,7 @@ class FakeRating : public ORVRatingRecord {
   bool direct = false;
   std::optional<std::string> message;
   std::int64_t rating = 0;
+  std::shared_ptr<ORVHubUserRecord> authorRecord;
 
  private:
   CallLog& log_;

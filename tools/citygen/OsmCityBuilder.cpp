@@ -25,9 +25,9 @@
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmWikipediaList.h"
 #include "citygen/PlaceTables.h"
-#include "citygen/SearchTextNormalizer.h"
 #include "citygen/SqliteFile.h"
 #include "citygen/StyleSheetWriter.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -141,12 +141,12 @@ std::optional<double> parseNumber(const std::string& text) {
 std::string matchKey(const std::string& name) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return normalizeSearchText(name);
+  if (U_FAILURE(status)) return ORVSearchThread::normalizeSearchText(name);
   const icu::UnicodeString composed = nfc->normalize(icu::UnicodeString::fromUTF8(name), status);
-  if (U_FAILURE(status)) return normalizeSearchText(name);
+  if (U_FAILURE(status)) return ORVSearchThread::normalizeSearchText(name);
   std::string text;
   composed.toUTF8String(text);
-  return normalizeSearchText(text);
+  return ORVSearchThread::normalizeSearchText(text);
 }
 
 double distance(const MercatorPoint& a, const MercatorPoint& b) {
@@ -515,7 +515,7 @@ class Import {
       PlaceRow row = makePlace(type, main->way->tags, geo::halfway(longest));
       street.placeId = row.id;
       placePoints_.emplace(row.id, geo::halfway(longest));
-      streetsByName_[normalizeSearchText(main->name)].push_back(streets_.size());
+      streetsByName_[ORVSearchThread::normalizeSearchText(main->name)].push_back(streets_.size());
       streets_.push_back(std::move(street));
       tables_.places.push_back(std::move(row));
     }
@@ -530,7 +530,7 @@ class Import {
 
   void tieAddresses() {
     for (const PendingAddress& a : pendingAddresses_) {
-      const auto it = streetsByName_.find(normalizeSearchText(a.street));
+      const auto it = streetsByName_.find(ORVSearchThread::normalizeSearchText(a.street));
       if (it == streetsByName_.end()) continue;
       // The street of that name whose line passes nearest.
       const Street* best = nullptr;

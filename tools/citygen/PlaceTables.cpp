@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "citygen/SearchTextNormalizer.h"
 #include "citygen/SqliteFile.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/Database.h"
 
 namespace citygen {
@@ -28,7 +28,7 @@ constexpr const char* kPlaceInsert =
 
 std::optional<std::string> folded(const std::optional<std::string>& name) {
   if (!name) return std::nullopt;
-  return normalizeSearchText(*name);
+  return ORVSearchThread::normalizeSearchText(*name);
 }
 
 base::SqlArgs placeArgs(const PlaceRow& p) {
@@ -43,7 +43,7 @@ base::SqlArgs placeArgs(const PlaceRow& p) {
           p.latitude,
           p.longitude,
           p.boundaryId,
-          normalizeSearchText(p.name),
+          ORVSearchThread::normalizeSearchText(p.name),
           folded(p.nameEn),
           folded(p.nameDe),
           folded(p.nameFr),
@@ -72,15 +72,16 @@ Status writeMetroTables(base::Database& db, const PlaceTables& tables) {
     return failed("metro tables");
   }
   for (const StationRow& s : tables.stations) {
-    if (!db.update(
-            "INSERT INTO metro_station VALUES (?, ?, ?, ?, ?, ?)",
-            {s.id, s.name, normalizeSearchText(s.name), s.longitude, s.latitude, s.placeId})) {
+    if (!db.update("INSERT INTO metro_station VALUES (?, ?, ?, ?, ?, ?)",
+                   {s.id, s.name, ORVSearchThread::normalizeSearchText(s.name), s.longitude,
+                    s.latitude, s.placeId})) {
       return failed("station " + std::to_string(s.id));
     }
   }
   for (const LineRow& l : tables.lines) {
-    if (!db.update("INSERT INTO metro_line VALUES (?, ?, ?, ?, ?)",
-                   {l.id, l.name, normalizeSearchText(l.name), l.sorting, l.logo})) {
+    if (!db.update(
+            "INSERT INTO metro_line VALUES (?, ?, ?, ?, ?)",
+            {l.id, l.name, ORVSearchThread::normalizeSearchText(l.name), l.sorting, l.logo})) {
       return failed("line " + std::to_string(l.id));
     }
     for (const std::int64_t station : l.stations) {

@@ -33,6 +33,7 @@
 #include "catalogue/model/ORVMapCountry.h"
 #include "catalogue/model/ORVMapState.h"
 #include "catalogue/model/ORVMapType.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
@@ -275,6 +276,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane-maps: %s\n", error.c_str());
     return 1;
   }
+  // Sections are keyed by the first letter folded as search texts are.
+  ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
   // Before anything asks for a language: the shell computes it on first use.
   if (const auto language = args.value("lang")) {
     if (!base::UserDefaults::standard().setObject("AppleLanguages",

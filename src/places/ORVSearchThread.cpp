@@ -1,15 +1,14 @@
-#include "citygen/SearchTextNormalizer.h"
+#include "places/ORVSearchThread.h"
 
 #include <map>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace citygen {
-
 namespace {
 
-// Lower-case letters and their replacements.
+// Lower-case letters and their replacements. "ł" folds to "l", as the
+// folded name columns of the map databases written by citygen do.
 const std::map<char32_t, const char*>& replacements() {
   static const std::map<char32_t, const char*> table = [] {
     std::map<char32_t, const char*> t;
@@ -46,7 +45,7 @@ bool removed(char32_t c) {
 
 }  // namespace
 
-std::string normalizeSearchText(std::string_view text) {
+std::string ORVSearchThread::normalizeSearchText(std::string_view text) {
   icu::UnicodeString lower = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   lower.toLower(icu::Locale::getRoot());
@@ -66,5 +65,3 @@ std::string normalizeSearchText(std::string_view text) {
   folded.toUTF8String(out);
   return out;
 }
-
-}  // namespace citygen
