@@ -234,7 +234,7 @@ void Database::close() {
 void Database::recordError(const std::string& what, const std::string& sql, bool log) {
   lastErrorCode_ = db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE;
   lastErrorMessage_ = db_ ? sqlite3_errmsg(db_) : "database is not open";
-  if (log) {
+  if (log && logsErrors_) {
     logError("sqlite") << what << " failed (" << lastErrorCode_ << ": " << lastErrorMessage_
                        << ") in " << path_ << ": " << sql;
   }
@@ -262,7 +262,7 @@ bool Database::bind(sqlite3_stmt* stmt, const SqlArgs& args) {
     lastErrorCode_ = SQLITE_RANGE;
     lastErrorMessage_ =
         "expected " + std::to_string(expected) + " parameters, got " + std::to_string(args.size());
-    logError("sqlite") << lastErrorMessage_ << ": " << sqlite3_sql(stmt);
+    if (logsErrors_) logError("sqlite") << lastErrorMessage_ << ": " << sqlite3_sql(stmt);
     return false;
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -320,8 +320,10 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
   if (!sqlite3_stmt_readonly(stmt) && files::takeFailingWriteForTesting()) {
     lastErrorCode_ = SQLITE_FULL;
     lastErrorMessage_ = "database or disk is full";
-    logError("sqlite") << "update failed (" << lastErrorCode_ << ": " << lastErrorMessage_
-                       << ") in " << path_ << ": " << sql;
+    if (logsErrors_) {
+      logError("sqlite") << "update failed (" << lastErrorCode_ << ": " << lastErrorMessage_
+                         << ") in " << path_ << ": " << sql;
+    }
     return false;
   }
   int rc = sqlite3_step(stmt);

@@ -151,6 +151,11 @@ class Database {
   int changes() const;
   int lastErrorCode() const { return lastErrorCode_; }
   const std::string& lastErrorMessage() const { return lastErrorMessage_; }
+  // Whether a failed statement is logged: on unless switched off (for a batch
+  // whose failures are expected and handled by the caller); close() and
+  // open() keep the setting.
+  void setLogsErrors(bool on) { logsErrors_ = on; }
+  bool logsErrors() const { return logsErrors_; }
 
   bool attach(const std::string& path, const std::string& schemaName);
   bool detach(const std::string& schemaName);
@@ -188,6 +193,7 @@ class Database {
   std::shared_ptr<ResultSet::Cache> cache_;
   int lastErrorCode_ = 0;
   std::string lastErrorMessage_;
+  bool logsErrors_ = true;
   std::recursive_mutex mutex_;
 };
 

@@ -1,0 +1,137 @@
+#include "hub/ORVHubObject.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+
+namespace {
+
+constexpr const char* kLog = "hub";
+
+std::string nextStoreKey() {
+  static std::atomic<std::uint64_t> serial{0};
+  return "ORVHubObject.store." + std::to_string(++serial);
+}
+
+}  // namespace
+
+ORVHubObject::ORVHubObject() : storeKey_(nextStoreKey()) {}
+
+ORVHubObject::~ORVHubObject() = default;
+
+std::optional<std::int64_t> ORVHubObject::id() const {
+  std::lock_guard lock(idMutex_);
+  return id_;
+}
+
+void ORVHubObject::setId(std::optional<std::int64_t> id) {
+  std::lock_guard lock(idMutex_);
+  id_ = id;
+}
+
+std::optional<std::int64_t> ORVHubObject::hubID() const {
+  std::lock_guard lock(idMutex_);
+  return hubID_;
+}
+
+void ORVHubObject::setHubID(std::optional<std::int64_t> id) {
+  std::lock_guard lock(idMutex_);
+  hubID_ = id;
+}
+
+std::optional<std::string> ORVHubObject::cStr(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+std::optional<std::int64_t> ORVHubObject::cNumber(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double v = value.get<double>();
+    // Only whole values that fit: anything else is not an id or a count.
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18) {
+      return static_cast<std::int64_t>(v);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> ORVHubObject::cDict(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> ORVHubObject::cData(const nlohmann::json& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void ORVHubObject::setCurrentState(std::int32_t state) {
+  const std::int32_t old = currentState_.exchange(state);
+  if (old != state) {
+    oldState_.store(old);
+    if (!persisted()) ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+  }
+  triggerPersist();
+}
+
+void ORVHubObject::triggerPersist() {
+  if (persisted()) return;
+  const double wait = delay();
+  if (!(wait > 0)) {
+    storeChangedDataInBackground();
+    return;
+  }
+  std::shared_ptr<ORVHubObject> self = weak_from_this().lock();
+  if (!self) {
+    base::logError(kLog) << "a record not held by a shared pointer cannot wait; written now";
+    storeChangedDataInBackground();
+    return;
+  }
+  // A thread without a run loop would never run the write: the main loop does.
+  base::RunLoop* loop = base::RunLoop::current();
+  if (!loop) loop = &base::RunLoop::main();
+  loop->cancelPerforms(storeKey_);
+  loop->performAfter(storeKey_, wait, [self] { self->storeChangedData(); });
+}
+
+void ORVHubObject::storeChangedData() {
+  if (persisted()) return;
+  std::shared_ptr<ORVHubObject> self = shared_from_this();
+  base::dispatchGlobal(base::QueuePriority::Background,
+                       [self] { self->storeChangedDataInBackground(); });
+}
+
+void ORVHubObject::storeChangedDataInBackground() {
+  if (persisted()) return;
+  ORVHubPersistController::sharedInstance()->persist(*this);
+  ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+}
+
+int ORVHubObject::persistDeleteModeLastDBCommand(base::Database&, bool, int) {
+  return kPersistFailed;
+}
+
+void ORVHubObject::refresh(base::Database&) {}
+
+void ORVHubObject::setValuesFromResultSet(const base::ResultSet&) {}
+
+std::shared_ptr<QXIndexable> ORVHubObject::getIndexable() {
+  return nullptr;
+}
+
+void runOnMainQueueWithoutDeadlocking(const std::function<void()>& work) {
+  if (base::RunLoop::isMainThread()) {
+    work();
+    return;
+  }
+  base::RunLoop::main().postAndWait(work);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "hub/ORVHubModelPersistence.h"
+#include "hub/ORVHubModelState.h"
+#include "hub/ORVHubPersistID.h"
+#include "places/ORVHubRecord.h"
+
+// The base of every record of the local Hub database: the local and Hub ids,
+// the persist state with the state before its last change, the loading mark
+// and the delayed self-write.
+//
+// A state change (setCurrentState) marks the local data changed (unless the
+// record is loading) and then triggers the write: with a positive delay a
+// pending write of this record is replaced by one `delay()` seconds from now,
+// performed on the run loop of the calling thread (the main run loop for a
+// thread without one), so a burst of changes ends in one write after the
+// last; when it fires, the write runs on the background pool. With a delay of
+// 0 or less the record is written at once on the calling thread. The write
+// goes through the persistence controller (ORVHubPersistController::persist)
+// and then marks the local data changed in the sync policy. A pending
+// delayed write keeps its record alive until it has run; a record that is not
+// held by a std::shared_ptr cannot wait and is written at once (logged).
+//
+// The base writes and loads nothing: persistDeleteModeLastDBCommand returns
+// kPersistFailed, refresh and setValuesFromResultSet do nothing, getIndexable
+// is null. Subclasses give their delay and may override setCurrentState,
+// ending with triggerPersist().
+//
+// Threads: a record is changed by one thread at a time; the base's own fields
+// may be read by the background write meanwhile and are safe for that.
+class ORVHubObject : public ORVHubRecord,
+                     public ORVHubModelPersistence,
+                     public ORVHubModelState,
+                     public ORVHubPersistID,
+                     public std::enable_shared_from_this<ORVHubObject> {
+ public:
+  // The delay of a new record.
+  static constexpr double kDefaultDelay = 10.0;
+
+  // No ids, state 0, not loading, kDefaultDelay.
+  ORVHubObject();
+  ~ORVHubObject() override;
+  ORVHubObject(const ORVHubObject&) = delete;
+  ORVHubObject& operator=(const ORVHubObject&) = delete;
+
+  // --- Ids ------------------------------------------------------------------
+
+  std::optional<std::int64_t> id() const override;
+  void setId(std::optional<std::int64_t> id) override;
+  std::optional<std::int64_t> hubID() const override;
+  void setHubID(std::optional<std::int64_t> id) override;
+
+  // --- Values of Hub replies and null columns ---------------------------------
+
+  // The value, or nothing for JSON null; nothing also for a value of another
+  // kind (a string for cNumber, ...). cStr gives a string's text, cNumber an
+  // integer's value (a whole-valued float counts), cDict an object, cData a
+  // binary value's bytes.
+  static std::optional<std::string> cStr(const nlohmann::json& value);
+  static std::optional<std::int64_t> cNumber(const nlohmann::json& value);
+  static std::optional<nlohmann::json> cDict(const nlohmann::json& value);
+  static std::optional<std::string> cData(const nlohmann::json& value);
+
+  // --- State and the delayed write ----------------------------------------------
+
+  std::int32_t currentState() const override { return currentState_.load(); }
+  // When `state` differs: oldState takes the current state, the state
+  // changes and, unless loading, the local data is marked changed. In every
+  // case the write is then triggered (triggerPersist).
+  void setCurrentState(std::int32_t state) override;
+  std::int32_t oldState() const { return oldState_.load(); }
+  void setOldState(std::int32_t state) { oldState_.store(state); }
+
+  bool persisted() const override { return persisted_.load(); }
+  void setPersisted(bool persisted) override { persisted_.store(persisted); }
+  double delay() const override { return delay_.load(); }
+  void setDelay(double seconds) override { delay_.store(seconds); }
+
+  // Unless loading: schedules the write after delay(), or writes at once
+  // when the delay is not positive (see the class comment).
+  void triggerPersist();
+  // Unless loading: runs storeChangedDataInBackground on the background pool.
+  void storeChangedData();
+  // Unless loading: writes the record now through the persistence controller
+  // and marks the local data changed. Any thread but the Hub database queue's.
+  void storeChangedDataInBackground();
+
+  // --- What subclasses give -------------------------------------------------------
+
+  int persistDeleteModeLastDBCommand(base::Database& db, bool deleteMode,
+                                     int lastDBCommand) override;
+  void refresh(base::Database& db) override;
+  void setValuesFromResultSet(const base::ResultSet& row) override;
+  std::shared_ptr<QXIndexable> getIndexable() override;
+
+ protected:
+  // The key of this record's pending delayed write on a run loop.
+  const std::string& storeKey() const { return storeKey_; }
+
+ private:
+  mutable std::mutex idMutex_;
+  std::optional<std::int64_t> id_;     // guarded by idMutex_
+  std::optional<std::int64_t> hubID_;  // guarded by idMutex_
+  std::atomic<std::int32_t> currentState_{0};
+  std::atomic<std::int32_t> oldState_{0};
+  std::atomic<bool> persisted_{false};
+  std::atomic<double> delay_{kDefaultDelay};
+  const std::string storeKey_;
+};
+
+// Runs `work` at once when called on the main thread; otherwise runs it on
+// the main run loop and waits for it. Must not be called from a task of the
+// main run loop running on another thread.
+void runOnMainQueueWithoutDeadlocking(const std::function<void()>& work);

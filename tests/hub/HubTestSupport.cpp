@@ -1,0 +1,112 @@
+#include "hub/HubTestSupport.h"
+
+#include <algorithm>
+
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+#include "shell/ORVApplicationBundle.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace hubtest {
+
+void HubTest::SetUp() {
+  writeInfo("com.orvane.citymaps", "");
+}
+
+void HubTest::TearDown() {
+  base::drainGlobalQueues();
+  resetHubSingletons();
+  ORVShellSetup::resetCachesForTesting();
+  ORVApplicationBundle::resetForTesting();
+}
+
+void HubTest::resetHubSingletons() {
+  ORVHubPersistController::resetSharedInstanceForTesting();
+  ORVHubSyncPolicyController::resetSharedInstanceForTesting();
+}
+
+void HubTest::writeInfo(const std::string& bundleIdentifier, const std::string& extraKeys) {
+  const std::string resources = temp_.file("resources");
+  ASSERT_TRUE(base::files::createDirectories(resources));
+  std::string info = "{\"CFBundleIdentifier\": \"" + bundleIdentifier +
+                     "\", \"CFBundleDisplayName\": \"Orvane\", \"CFBundleName\": \"Orvane\", "
+                     "\"CFBundleShortVersionString\": \"1.0\"";
+  if (!extraKeys.empty()) info += ", " + extraKeys;
+  info += "}";
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(resources, "Info.json"), info));
+  configureShell(bundleIdentifier);
+}
+
+void HubTest::configureShell(const std::string& bundleIdentifier) {
+  resetHubSingletons();
+  ORVLaunchOptions options;
+  options.storage = storageDirectory();
+  options.resources = temp_.file("resources");
+  options.userDefaultsPath = temp_.file("defaults.json");
+  options.networkInterface = "";
+  options.bundleIdentifier = bundleIdentifier;
+  std::string error;
+  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+}
+
+std::string HubTest::documentsDirectory() const {
+  return base::paths().documents;
+}
+
+std::string HubTest::hubDatabasePath() const {
+  return base::files::join(documentsDirectory(), "hub.sqlite");
+}
+
+std::unique_ptr<base::Database> HubTest::openHubDatabase() const {
+  auto db = std::make_unique<base::Database>();
+  EXPECT_TRUE(db->open(hubDatabasePath(), base::OpenMode::ReadWrite));
+  return db;
+}
+
+void HubTest::advance(base::VirtualClock& clock, double seconds) {
+  const double end = clock.now() + seconds;
+  while (clock.now() + 0.05 < end) {
+    clock.advance(0.05);
+    base::RunLoop::main().pump();
+  }
+  clock.setNow(end);
+  base::RunLoop::main().pump();
+}
+
+std::vector<std::string> schemaNames(base::Database& db, const std::string& type) {
+  std::vector<std::string> names;
+  auto rows = db.query(
+      "select name from sqlite_master where type = ? and name not like 'sqlite_%' order by name",
+      {type});
+  while (rows.next()) names.push_back(rows.textValue("name"));
+  return names;
+}
+
+std::string dump(base::Database& db) {
+  std::string out;
+  std::vector<std::string> tables;
+  auto objects = db.query("select type, name, sql from sqlite_master order by type, name");
+  while (objects.next()) {
+    out += objects.textValue("sql") + ";\n";
+    if (objects.textValue("type") == "table") tables.push_back(objects.textValue("name"));
+  }
+  for (const auto& table : tables) {
+    auto rows = db.query("select * from " + base::Database::quoteIdentifier(table));
+    while (rows.next()) {
+      out += table + ":";
+      for (int i = 0; i < rows.columnCount(); ++i) {
+        out += " " + rows.getText(i).value_or("NULL");
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace hubtest
