@@ -5,7 +5,10 @@
 // pinned pin outlines the star drawn under it; the aggregate's three heads
 // have holes where its dots lie, 10 points above the image's place in the
 // marker; the direction arrow stays within 6 points of its centre, so that it
-// can be turned about it.
+// can be turned about it; the found place's marker stands with its middle on
+// the map point, its pin's tip there, the head's top 20 points above it, where
+// the callout's pointer ends; the user's dropped pin outlines the star like
+// the pinned pin, with a white mark in the middle.
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -114,6 +117,56 @@ void pinnedPin(GraphicsContext& c) {
   c.strokePath();
 }
 
+// A white mark in the middle of the star: the user's own place.
+void userMark(GraphicsContext& c) {
+  c.setFillColor(kRingColor);
+  c.fillEllipseInRect(circle({13, 12.5}, 2.8));
+  c.setStrokeColor(kEdgeColor);
+  c.setLineWidth(0.6);
+  c.beginPath();
+  c.addEllipseInRect(circle({13, 12.5}, 2.8));
+  c.strokePath();
+}
+
+void userDroppedPinned(GraphicsContext& c) {
+  pinnedPin(c);
+  userMark(c);
+}
+
+// Lifted while dragged: a broader white edge.
+void userDroppedPinnedDragging(GraphicsContext& c) {
+  c.setLineJoin(gfx::LineJoin::Round);
+  c.setStrokeColor(kRingColor);
+  c.setLineWidth(1.8);
+  c.beginPath();
+  c.addPath(outerStar());
+  c.strokePath();
+  userMark(c);
+}
+
+// The found place: a red pin whose tip is the image's middle.
+void foundPlace(GraphicsContext& c) {
+  const Point head{14, 9};
+  const Point tip{14, 22};
+  const double radius = 8.5;
+  tipShadow(c, tip);
+  c.beginPath();
+  c.moveTo(head.x - 6, head.y + 6.2);
+  c.addLineTo(tip.x, tip.y);
+  c.addLineTo(head.x + 6, head.y + 6.2);
+  c.closePath();
+  c.addEllipseInRect(circle(head, radius));
+  c.setFillColor(Color::rgb(0.86, 0.16, 0.12));
+  c.fillPath();
+  c.setStrokeColor(Color::rgb(0.55, 0.08, 0.05));
+  c.setLineWidth(0.8);
+  c.beginPath();
+  c.addEllipseInRect(circle(head, radius - 0.4));
+  c.strokePath();
+  c.setFillColor(kRingColor);
+  c.fillEllipseInRect(circle(head, 3.2));
+}
+
 void multiplePins(GraphicsContext& c) {
   // The dots lie 10 points lower in the marker than here.
   const Point left{13, 14}, right{36, 14}, middle{24.5, 15.5};
@@ -174,6 +227,9 @@ ImageList mapMarkerImages() {
       {"MapMarkerMapEntry", {42, 40}, unpinnedPin, nullptr},
       {"MapMarkerMapEntryPinned", {26, 24}, pinnedPin, nullptr},
       {"MapMarkerMapEntryMultiple", {52, 40}, multiplePins, nullptr},
+      {"MapMarkerFoundMapEntry", {28, 44}, foundPlace, nullptr},
+      {"MapMarkerUserDroppedPinned", {26, 24}, userDroppedPinned, nullptr},
+      {"MapMarkerUserDroppedPinnedDragging", {26, 24}, userDroppedPinnedDragging, nullptr},
       {"MapMarkerLocation", {22, 22}, locationDot, nullptr},
       {"DirectionMarker", {12, 12}, directionArrow, nullptr},
       {"Chevron", {10, 15}, chevron, nullptr},

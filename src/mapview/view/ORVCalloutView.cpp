@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "mapview/view/ORVInfoMarker.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "mapview/view/ORVMarker.h"
-#include "mapview/view/ORVMarkerAnnotation.h"
 #include "mapview/view/ORVPin.h"
+#include "places/ORVAnnotation.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/TextLayout.h"
@@ -37,8 +38,8 @@ const gfx::UIFont kSubtitleFont = gfx::UIFont::system(12);
 
 }  // namespace
 
-std::shared_ptr<ORVCalloutView> ORVCalloutView::create(
-    std::shared_ptr<ORVMarkerAnnotation> annotation, const std::string& reuseIdentifier) {
+std::shared_ptr<ORVCalloutView> ORVCalloutView::create(std::shared_ptr<ORVAnnotation> annotation,
+                                                       const std::string& reuseIdentifier) {
   (void)reuseIdentifier;
   std::shared_ptr<ORVCalloutView> callout(new ORVCalloutView(std::move(annotation)));
   std::weak_ptr<ORVCalloutView> weak = callout;
@@ -49,7 +50,7 @@ std::shared_ptr<ORVCalloutView> ORVCalloutView::create(
   return callout;
 }
 
-ORVCalloutView::ORVCalloutView(std::shared_ptr<ORVMarkerAnnotation> annotation) {
+ORVCalloutView::ORVCalloutView(std::shared_ptr<ORVAnnotation> annotation) {
   setOpaque(false);
   setBackgroundColor(std::nullopt);
   setUserInteractionEnabled(true);
@@ -64,15 +65,15 @@ ORVCalloutView::ORVCalloutView(std::shared_ptr<ORVMarkerAnnotation> annotation) 
 
 ORVCalloutView::~ORVCalloutView() = default;
 
-void ORVCalloutView::setAnnotation(std::shared_ptr<ORVMarkerAnnotation> annotation) {
+void ORVCalloutView::setAnnotation(std::shared_ptr<ORVAnnotation> annotation) {
   annotation_ = std::move(annotation);
   sizeForAnnotation();
   setNeedsDisplay();
 }
 
 void ORVCalloutView::sizeForAnnotation() {
-  const std::string title = annotation_ ? annotation_->title() : std::string();
-  const std::string subtitle = annotation_ ? annotation_->subtitle() : std::string();
+  const std::string title = annotation_ ? annotation_->title().value_or("") : std::string();
+  const std::string subtitle = annotation_ ? annotation_->subtitle().value_or("") : std::string();
   const double titleWidth = gfx::measureText(title, lineStyle(kTitleFont)).width;
   const double subtitleWidth = gfx::measureText(subtitle, lineStyle(kSubtitleFont)).width;
   const double limit = std::min(kMaximumWidth, ui::Screen::mainScreen().bounds().width);
@@ -86,8 +87,11 @@ void ORVCalloutView::sizeForAnnotation() {
 
 void ORVCalloutView::setParentAnnotationView(std::weak_ptr<ORVMarker> marker) {
   parent_ = std::move(marker);
-  // The info marker of the map screen sets 20 and 39.5 here.
-  if (dynamic_cast<ORVPin*>(parent_.lock().get())) {
+  const auto parent = parent_.lock();
+  if (dynamic_cast<ORVInfoMarker*>(parent.get())) {
+    secondYOffset_ = 20;
+    yOffset_ = 39.5;
+  } else if (dynamic_cast<ORVPin*>(parent.get())) {
     secondYOffset_ = 12;
     yOffset_ = 43.5;
   }
@@ -158,8 +162,8 @@ void ORVCalloutView::drawRect(gfx::GraphicsContext& context, const ui::Rect& rec
   context.addPath(outline);
   context.strokePath();
 
-  const std::string title = annotation_ ? annotation_->title() : std::string();
-  const std::string subtitle = annotation_ ? annotation_->subtitle() : std::string();
+  const std::string title = annotation_ ? annotation_->title().value_or("") : std::string();
+  const std::string subtitle = annotation_ ? annotation_->subtitle().value_or("") : std::string();
   const gfx::TextStyle subtitleStyle = lineStyle(kSubtitleFont);
   const gfx::TextStyle titleStyle = lineStyle(kTitleFont);
   context.setFillColor(gfx::Color::white(0.5));

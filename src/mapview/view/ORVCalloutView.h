@@ -9,9 +9,9 @@ namespace ui {
 class Button;
 }
 
+class ORVAnnotation;
 class ORVMapTiledScrollView;
 class ORVMarker;
-class ORVMarkerAnnotation;
 
 // The bubble over a selected marker: the annotation's title and subtitle, a
 // chevron on the right and a pointer at the bottom pointing at the marker.
@@ -28,7 +28,7 @@ class ORVMarkerAnnotation;
 class ORVCalloutView : public ORVMapOverlayView {
  public:
   // initWithORVAnnotation:reuseIdentifier: (the identifier is not kept).
-  static std::shared_ptr<ORVCalloutView> create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+  static std::shared_ptr<ORVCalloutView> create(std::shared_ptr<ORVAnnotation> annotation,
                                                 const std::string& reuseIdentifier);
   ~ORVCalloutView() override;
 
@@ -37,12 +37,12 @@ class ORVCalloutView : public ORVMapOverlayView {
   // Title and subtitle are kept this far (plus the chevron) from the edges.
   static constexpr double kTextMargin = 42;
 
-  const std::shared_ptr<ORVMarkerAnnotation>& annotation() const { return annotation_; }
+  const std::shared_ptr<ORVAnnotation>& annotation() const { return annotation_; }
   // Stores the annotation, sizes the bubble for its texts, redraws.
-  void setAnnotation(std::shared_ptr<ORVMarkerAnnotation> annotation);
+  void setAnnotation(std::shared_ptr<ORVAnnotation> annotation);
   std::shared_ptr<ORVMarker> parentAnnotationView() const { return parent_.lock(); }
-  // Kept without ownership; a pin moves the bubble 43.5 above its centre and
-  // shortens it by 12.
+  // Kept without ownership; an info marker moves the bubble 39.5 above its
+  // centre and shortens it by 20, a pin 43.5 and 12.
   void setParentAnnotationView(std::weak_ptr<ORVMarker> marker);
   std::shared_ptr<ORVMapTiledScrollView> mapView() const { return mapView_.lock(); }
   void setMapView(std::weak_ptr<ORVMapTiledScrollView> mapView) { mapView_ = std::move(mapView); }
@@ -76,13 +76,13 @@ class ORVCalloutView : public ORVMapOverlayView {
   static constexpr const char* kAnimateInStepThree = "animateInStepThree";
 
  private:
-  explicit ORVCalloutView(std::shared_ptr<ORVMarkerAnnotation> annotation);
+  explicit ORVCalloutView(std::shared_ptr<ORVAnnotation> annotation);
   void sizeForAnnotation();
   void animateIn();
   // The pop-up's transform at scale s.
   ui::AffineTransform popTransform(double scale) const;
 
-  std::shared_ptr<ORVMarkerAnnotation> annotation_;
+  std::shared_ptr<ORVAnnotation> annotation_;
   std::weak_ptr<ORVMarker> parent_;
   std::weak_ptr<ORVMapTiledScrollView> mapView_;
   std::shared_ptr<ui::Button> accessory_;

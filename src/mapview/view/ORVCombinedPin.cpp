@@ -3,7 +3,8 @@
 #include <numbers>
 #include <vector>
 
-#include "mapview/view/ORVMarkerAnnotation.h"
+#include "mapview/view/ORVAggregatedAnnotationEntry.h"
+#include "mapview/view/ORVMapAnnotationUtil.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
 #include "platform/gfx/TextLayout.h"
@@ -32,15 +33,15 @@ gfx::TextStyle countStyle() {
 
 }  // namespace
 
-std::shared_ptr<ORVCombinedPin> ORVCombinedPin::create(
-    std::shared_ptr<ORVMarkerAnnotation> annotation, const std::string& reuseIdentifier) {
+std::shared_ptr<ORVCombinedPin> ORVCombinedPin::create(std::shared_ptr<ORVAnnotation> annotation,
+                                                       const std::string& reuseIdentifier) {
   (void)reuseIdentifier;
   std::shared_ptr<ORVCombinedPin> pin(new ORVCombinedPin(std::move(annotation)));
   pin->setUp();
   return pin;
 }
 
-ORVCombinedPin::ORVCombinedPin(std::shared_ptr<ORVMarkerAnnotation> annotation)
+ORVCombinedPin::ORVCombinedPin(std::shared_ptr<ORVAnnotation> annotation)
     : ORVMarker(std::move(annotation)) {}
 
 ORVCombinedPin::~ORVCombinedPin() = default;
@@ -48,8 +49,10 @@ ORVCombinedPin::~ORVCombinedPin() = default;
 void ORVCombinedPin::setUp() {
   setImage(ui::imageNamed(kImage));
   std::vector<ui::Color> colors;
-  if (auto* aggregate = dynamic_cast<const ORVAggregatedMarkerAnnotation*>(annotation().get())) {
-    colors = aggregate->colors();
+  if (auto* aggregate = dynamic_cast<const ORVAggregatedAnnotationEntry*>(annotation().get())) {
+    for (const ORVColor& c : aggregate->colors()) {
+      colors.push_back(ORVMapAnnotationUtil::drawingColor(c));
+    }
   }
   if (colors.empty()) colors.push_back(ui::Color::rgb(1, 0, 0));
   if (colors.size() >= 3) {
@@ -65,7 +68,7 @@ void ORVCombinedPin::setUp() {
 
 void ORVCombinedPin::measureCount() {
   long count = 0;
-  if (auto* aggregate = dynamic_cast<const ORVAggregatedMarkerAnnotation*>(annotation().get())) {
+  if (auto* aggregate = dynamic_cast<const ORVAggregatedAnnotationEntry*>(annotation().get())) {
     count = aggregate->numberOfAggregatedPins();
   }
   labelText_ = std::to_string(count);

@@ -8,11 +8,11 @@
 // The marker of an aggregate standing for several places of one map tile:
 // three dots in the places' pin colours under "MapMarkerMapEntryMultiple.png"
 // and a rounded dark bubble with the number of places at its top right. Its
-// annotation is an ORVAggregatedMarkerAnnotation. Main thread.
+// annotation is an ORVAggregatedAnnotationEntry. Main thread.
 class ORVCombinedPin : public ORVMarker {
  public:
   // initWithORVAnnotation:reuseIdentifier:
-  static std::shared_ptr<ORVCombinedPin> create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+  static std::shared_ptr<ORVCombinedPin> create(std::shared_ptr<ORVAnnotation> annotation,
                                                 const std::string& reuseIdentifier);
   ~ORVCombinedPin() override;
 
@@ -34,7 +34,7 @@ class ORVCombinedPin : public ORVMarker {
   const std::string& labelText() const { return labelText_; }
 
  private:
-  explicit ORVCombinedPin(std::shared_ptr<ORVMarkerAnnotation> annotation);
+  explicit ORVCombinedPin(std::shared_ptr<ORVAnnotation> annotation);
   void setUp();
   // Label, text size and frame from the annotation's count.
   void measureCount();

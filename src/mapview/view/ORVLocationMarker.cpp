@@ -37,7 +37,7 @@ ui::Size ORVLocationMarker::locationImageSize() {
 }
 
 std::shared_ptr<ORVLocationMarker> ORVLocationMarker::create(
-    double metersPerPixel, std::shared_ptr<ORVMarkerAnnotation> annotation,
+    double metersPerPixel, std::shared_ptr<ORVAnnotation> annotation,
     const std::string& reuseIdentifier) {
   (void)reuseIdentifier;
   return std::shared_ptr<ORVLocationMarker>(
@@ -45,7 +45,7 @@ std::shared_ptr<ORVLocationMarker> ORVLocationMarker::create(
 }
 
 ORVLocationMarker::ORVLocationMarker(double metersPerPixel,
-                                     std::shared_ptr<ORVMarkerAnnotation> annotation)
+                                     std::shared_ptr<ORVAnnotation> annotation)
     : ORVMarker(std::move(annotation)),
       heading_(kPi / 4),
       headingAccuracy_(kPi / 6),

@@ -15,7 +15,7 @@ class ORVLocationMarker : public ORVMarker {
   // initWithMetersPerPixel:annotation:reuseIdentifier: (`metersPerPixel`:
   // ground metres per unscaled map point; the annotation may be null).
   static std::shared_ptr<ORVLocationMarker> create(double metersPerPixel,
-                                                   std::shared_ptr<ORVMarkerAnnotation> annotation,
+                                                   std::shared_ptr<ORVAnnotation> annotation,
                                                    const std::string& reuseIdentifier);
   ~ORVLocationMarker() override;
 
@@ -56,7 +56,7 @@ class ORVLocationMarker : public ORVMarker {
   double accuracyRadius() const;
 
  private:
-  ORVLocationMarker(double metersPerPixel, std::shared_ptr<ORVMarkerAnnotation> annotation);
+  ORVLocationMarker(double metersPerPixel, std::shared_ptr<ORVAnnotation> annotation);
   void drawArrow(gfx::GraphicsContext& context, double cx, double cy) const;
 
   double heading_;

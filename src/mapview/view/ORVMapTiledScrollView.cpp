@@ -12,6 +12,7 @@
 #include "mapview/view/ORVMapTiledLayerView.h"
 #include "mapview/view/ORVMapTiledLayerViewNoFade.h"
 #include "mapview/view/ORVMapViewDelegateProtocol.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -66,7 +67,9 @@ ORVMapTiledScrollView::ORVMapTiledScrollView(const ui::Rect& frame, double iOS7T
       showsUserLocation_(showsUserLocation),
       screenScale_(ui::Screen::mainScreen().scale()) {}
 
-ORVMapTiledScrollView::~ORVMapTiledScrollView() = default;
+ORVMapTiledScrollView::~ORVMapTiledScrollView() {
+  base::RunLoop::main().cancelPerforms(dragPerformKey());
+}
 
 std::shared_ptr<TiledMapScrollViewDataSource> ORVMapTiledScrollView::dataSource() const {
   return mapView_ ? mapView_->dataSource() : nullptr;
@@ -199,8 +202,7 @@ void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& po
     setupMapLayerViewWithDataSourceTapDetectingViewDelegate(source, mapView_->delegate());
     setZoom(z);
     f = viewPointForMercator(point);
-    // The markers are placed again by the next layout.
-    setNeedsLayout();
+    resetDisplayedAnnotations();
   }
   const ui::Size size = bounds().size();
   const double b = iOS7TransparentBars_;

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/view/ORVMercatorToScreenProjection.h"
 #include "platform/device/Location.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
 
+class ORVAnnotation;
+class ORVAnnotationManager;
 class ORVLocationMarker;
 class ORVMapLegendDelegate;
 class ORVMapTiledLayerView;
 class ORVMapViewDelegateProtocol;
 class ORVMarker;
-class ORVMarkerAnnotation;
 class ORVTapDetectingMapViewDelegate;
 class TiledMapScrollViewDataSource;
 
@@ -36,6 +41,14 @@ class TiledMapScrollViewDataSource;
 // around the map re-aims the tile source on the installed map there (keeping
 // the zoom) and rebuilds the layer view; a point that no installed map holds
 // is ignored.
+//
+// Markers: the annotation manager holds what the map shows; each layout pass
+// places the markers of the tiles that came into sight and removes those of
+// the tiles that left it (the placed range is the range of tiles, counted
+// from the origin tile of the current resolution, whose markers are placed).
+// The marker of the last found place is kept apart from the manager. A
+// draggable pin held for 0.3 s follows the finger and moves its annotation
+// where it is dropped.
 //
 // Main thread only; the drawing threads touch only the layer view's drawing
 // and the tile source, and the view never waits for them.
@@ -95,11 +108,10 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   void memoryWarning();
 
   // Operations of the map views' protocol that do nothing here.
-  void selectAnnotationAnimated(const std::shared_ptr<ORVMarkerAnnotation>& annotation,
-                                bool animated) {
+  void selectAnnotationAnimated(const std::shared_ptr<ORVAnnotation>& annotation, bool animated) {
     (void)annotation, (void)animated;
   }
-  void showAnnotationViewLabelAnimated(const std::shared_ptr<ORVMarkerAnnotation>& annotation,
+  void showAnnotationViewLabelAnimated(const std::shared_ptr<ORVAnnotation>& annotation,
                                        bool animated) {
     (void)annotation, (void)animated;
   }
@@ -107,6 +119,102 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
 
   // A marker's callout was tapped: the controller delegate opens it.
   void didTapMapAnnotationViewCallout(ORVMarker& annotationView);
+
+  // --- Annotations and markers ----------------------------------------------
+
+  // The marker kinds, by the type string of addMarkerWithAnnotationTypeShowLabel().
+  static constexpr const char* kTypeFoundWikiArticle = "MapMarkerFoundWikiArticle";
+  static constexpr const char* kTypeFoundMapEntry = "MapMarkerFoundMapEntry";
+  static constexpr const char* kTypeFoundStation = "MapMarkerFoundStation";
+  static constexpr const char* kTypeUserDroppedPinned = "MapMarkerUserDroppedPinned.png";
+  static constexpr const char* kTypeUserDropped = "MapMarkerUserDropped.png";
+  static constexpr const char* kTypeAggregate = "a";
+  static constexpr const char* kTypeMapEntryPinned = "MapMarkerMapEntryPinned";
+  static constexpr const char* kTypeMapEntry = "MapMarkerMapEntry.png";
+  // The tag of the found place's marker.
+  static constexpr int kFoundMarkerTag = 13;
+  // How long a finger rests on a draggable pin before the pin follows it.
+  static constexpr double kDragDelay = 0.3;
+  static constexpr double kMarkerMoveDuration = 0.5;
+  static constexpr const char* kFadeInMarkerAnimation = "fade in marker";
+  static constexpr const char* kMoveMarkerAnimation = "move marker";
+
+  const std::shared_ptr<ORVAnnotationManager>& annotationManager() const {
+    return annotationManager_;
+  }
+  void setAnnotationManager(std::shared_ptr<ORVAnnotationManager> manager) {
+    annotationManager_ = std::move(manager);
+  }
+  // Makes the marker of `type` for the annotation and places it: a found
+  // place, article or station gets the info marker (which replaces the
+  // previous one), "MapMarkerUserDropped[Pinned].png" the user's marker,
+  // "a" the combined pin, anything else a pin, pinned when the type begins
+  // with "MapMarkerMapEntryPinned". With `showLabel` it becomes the only
+  // selected marker. Answers the zero-size rectangle at (longitude, latitude).
+  ui::Rect addMarkerWithAnnotationTypeShowLabel(const std::shared_ptr<ORVAnnotation>& annotation,
+                                                const std::string& type, bool showLabel);
+  // The type from the annotation: the user's own place, another place
+  // (pinned or not) or an aggregate (never labelled). Nothing, and no
+  // marker, for a null annotation, one outside every installed map, or one
+  // that is neither a place nor an aggregate.
+  std::optional<ui::Rect> addMarkerWithAnnotationShowLabel(
+      const std::shared_ptr<ORVAnnotation>& annotation, bool showLabel);
+  // Places a marker at the point (fading in when animated), upright on a
+  // turned map.
+  void addORVMarkerAtMercatorAnimated(const std::shared_ptr<ORVMarker>& marker,
+                                      const ORVMercatorPoint& point, bool animated);
+  void addORVMarkerAtCoordinateAnimated(const std::shared_ptr<ORVMarker>& marker,
+                                        const device::Coordinate& coordinate, bool animated);
+  // Moves a marker (in 0.5 s when animated).
+  void moveORVMarkerToMercatorAnimated(ORVMarker& marker, const ORVMercatorPoint& point,
+                                       bool animated);
+  void moveORVMarkerToCoordinateAnimated(ORVMarker& marker, const device::Coordinate& coordinate,
+                                         bool animated);
+  // The first marker on the map that shows an annotation equal to this one
+  // (ORVMapAnnotationUtil::isEqual), or null.
+  std::shared_ptr<ORVMarker> markerForAnnotation(const ORVAnnotation& annotation) const;
+  // Hands them to the annotation manager and places the markers of every
+  // tile in sight again; the manager's bounding box of their coordinates.
+  std::optional<ui::Rect> addAnnotations(const std::vector<std::shared_ptr<ORVAnnotation>>& all);
+  // Out of the manager and off the map.
+  void removeAnnotation(const std::shared_ptr<ORVAnnotation>& annotation);
+  // Empties the manager and removes every pin and combined pin (the found
+  // place's marker and the location marker stay).
+  void removeAllAnnotations();
+  std::vector<std::shared_ptr<ORVAnnotation>> annotations() const;
+  // Brings the annotation's marker up to date: a pin takes its pinned
+  // state, position and colour; an info marker is made again (as a pin, and
+  // the annotation joins the manager, when it is now pinned; else it leaves
+  // the manager); without a marker a pinned annotation joins the manager
+  // and gets one.
+  void updateAnnotation(const std::shared_ptr<ORVAnnotation>& annotation);
+  // Forgets which tiles have their markers placed, so that the next layout
+  // places those of every tile in sight.
+  void resetDisplayedAnnotations();
+  // The platform's layout, then the markers of the tiles in sight (skipped
+  // once after a zoom by tap).
+  void layoutSubviews() override;
+
+  const std::shared_ptr<ORVMarker>& currentFoundMapEntryMarker() const {
+    return currentFoundMapEntryMarker_;
+  }
+  const std::shared_ptr<ORVMarker>& draggingMarker() const { return draggingMarker_; }
+  const ui::Size& draggingMarkerOffset() const { return draggingMarkerOffset_; }
+  bool userTapZoomEvent() const { return userTapZoomEvent_; }
+  void setUserTapZoomEvent(bool event) { userTapZoomEvent_ = event; }
+  std::int32_t firstVisibleRow() const { return firstVisibleRow_; }
+  std::int32_t firstVisibleColumn() const { return firstVisibleColumn_; }
+  std::int32_t lastVisibleRow() const { return lastVisibleRow_; }
+  std::int32_t lastVisibleColumn() const { return lastVisibleColumn_; }
+
+  // Pin dragging: a touch on a draggable pin.
+  void touchesBegan(const ui::Touches& touches) override;
+  void touchesMoved(const ui::Touches& touches) override;
+  void touchesEnded(const ui::Touches& touches) override;
+  // A cancelled drag puts the pin back where it was.
+  void touchesCancelled(const ui::Touches& touches) override;
+  // 0.3 s after the finger came down on a draggable pin: the drag starts.
+  void touchesBeganHelper();
 
   const std::shared_ptr<ORVMapTiledLayerView>& mapView() const { return mapView_; }
   const ORVMercatorToScreenProjection& mercatorToScreenProjection() const {
@@ -121,13 +229,13 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   double iOS7TransparentBars() const { return iOS7TransparentBars_; }
   bool tileFade() const { return tileFade_; }
   bool showsUserLocation() const { return showsUserLocation_; }
+  void setShowsUserLocation(bool shows) { showsUserLocation_ = shows; }
   double screenScale() const { return screenScale_; }
   // The ground metres per view point at the latitude of the view's centre,
   // as the legend is told.
   double legendMetersPerPixel() const;
 
-  // The user's position on the map (made and moved by the following of the
-  // position); null while no position is known.
+  // The user's position on the map; null while no position is known.
   const std::shared_ptr<ORVLocationMarker>& locationMarker() const { return locationMarker_; }
   void setLocationMarker(std::shared_ptr<ORVLocationMarker> marker) {
     locationMarker_ = std::move(marker);
@@ -163,6 +271,13 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   std::shared_ptr<TiledMapScrollViewDataSource> dataSource() const;
   // The point in view points at the current zoom scale.
   ui::Point viewPointForMercator(const ORVMercatorPoint& point) const;
+  // Places the markers of the tiles that came into sight, removes those of
+  // the tiles that left it.
+  void placeMarkersForTilesInSight();
+  std::vector<std::shared_ptr<ORVAnnotation>> annotationsForTile(std::int32_t row,
+                                                                 std::int32_t column);
+  // The key of this view's pending touchesBeganHelper().
+  std::string dragPerformKey() const;
 
   std::shared_ptr<ORVMapTiledLayerView> mapView_;
   ORVMercatorToScreenProjection mercatorToScreenProjection_;
@@ -174,7 +289,7 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   std::int32_t rowOffset_ = 0;
   const double iOS7TransparentBars_;
   const bool tileFade_;
-  const bool showsUserLocation_;
+  bool showsUserLocation_;
   double screenScale_ = 1;
   // The latitude at the view's centre as of the last scroll. A zoom keeps
   // the centre, and while it runs the bounds still belong to the old scale.
@@ -183,4 +298,17 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   double currentMapRotation_ = 0;
   std::weak_ptr<ORVMapLegendDelegate> mapLegendDelegate_;
   std::weak_ptr<ORVMapViewDelegateProtocol> controllerDelegate_;
+
+  std::shared_ptr<ORVAnnotationManager> annotationManager_;
+  // The placed range; empty (first above last) at first and after a reset.
+  std::int32_t firstVisibleRow_ = 0;
+  std::int32_t firstVisibleColumn_ = 0;
+  std::int32_t lastVisibleRow_ = -1;
+  std::int32_t lastVisibleColumn_ = -1;
+  std::shared_ptr<ORVMarker> currentFoundMapEntryMarker_;
+  std::shared_ptr<ORVMarker> draggingMarker_;
+  ui::Size draggingMarkerOffset_;
+  // The finger that may start a drag, as it was last seen.
+  std::optional<ui::Touch> lastTouch_;
+  bool userTapZoomEvent_ = false;
 };

@@ -2,17 +2,17 @@
 
 #include "mapview/view/ORVCalloutView.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
-#include "mapview/view/ORVMarkerAnnotation.h"
+#include "places/ORVAnnotation.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "shell/ORVCLLocation.h"
 
-std::shared_ptr<ORVMarker> ORVMarker::create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+std::shared_ptr<ORVMarker> ORVMarker::create(std::shared_ptr<ORVAnnotation> annotation,
                                              const std::string& reuseIdentifier) {
   (void)reuseIdentifier;
   return std::shared_ptr<ORVMarker>(new ORVMarker(std::move(annotation)));
 }
 
-ORVMarker::ORVMarker(std::shared_ptr<ORVMarkerAnnotation> annotation)
+ORVMarker::ORVMarker(std::shared_ptr<ORVAnnotation> annotation)
     : annotation_(std::move(annotation)) {
   setOpaque(false);
   setUserInteractionEnabled(false);

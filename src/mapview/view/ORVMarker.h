@@ -4,18 +4,19 @@
 #include <string>
 
 #include "mapview/view/ORVMapOverlayView.h"
+#include "places/ORVAnnotationMarker.h"
 
+class ORVAnnotation;
 class ORVCalloutView;
 class ORVMapTiledScrollView;
-class ORVMarkerAnnotation;
 
 // A view laid over the map for one annotation: an image, a selection that
 // opens and closes a callout bubble over it, and the drag state. Markers do
 // not take touches. Main thread.
-class ORVMarker : public ORVMapOverlayView {
+class ORVMarker : public ORVMapOverlayView, public ORVAnnotationMarker {
  public:
   // initWithORVAnnotation:reuseIdentifier: (the identifier is not kept).
-  static std::shared_ptr<ORVMarker> create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+  static std::shared_ptr<ORVMarker> create(std::shared_ptr<ORVAnnotation> annotation,
                                            const std::string& reuseIdentifier);
   ~ORVMarker() override;
 
@@ -24,8 +25,8 @@ class ORVMarker : public ORVMapOverlayView {
   // The reuse identifier of every callout.
   static constexpr const char* kCalloutReuseIdentifier = "CalloutAnnotation";
 
-  const std::shared_ptr<ORVMarkerAnnotation>& annotation() const { return annotation_; }
-  void setAnnotation(std::shared_ptr<ORVMarkerAnnotation> annotation) {
+  const std::shared_ptr<ORVAnnotation>& annotation() const { return annotation_; }
+  void setAnnotation(std::shared_ptr<ORVAnnotation> annotation) {
     annotation_ = std::move(annotation);
   }
   bool selected() const { return selected_; }
@@ -65,12 +66,12 @@ class ORVMarker : public ORVMapOverlayView {
   static constexpr double kCompassMargin = 0.22;
 
  protected:
-  explicit ORVMarker(std::shared_ptr<ORVMarkerAnnotation> annotation);
+  explicit ORVMarker(std::shared_ptr<ORVAnnotation> annotation);
 
  private:
   void closeCallout();
 
-  std::shared_ptr<ORVMarkerAnnotation> annotation_;
+  std::shared_ptr<ORVAnnotation> annotation_;
   bool selected_ = false;
   bool draggable_ = false;
   bool canShowCallout_ = false;

@@ -1,6 +1,7 @@
 #include "mapview/view/ORVPin.h"
 
-#include "mapview/view/ORVMarkerAnnotation.h"
+#include "mapview/view/ORVMapAnnotationUtil.h"
+#include "places/ORVAnnotation.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
 #include "platform/ui/ImageNamed.h"
@@ -28,7 +29,7 @@ constexpr double kDotRadius = 9;
 
 }  // namespace
 
-std::shared_ptr<ORVPin> ORVPin::create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+std::shared_ptr<ORVPin> ORVPin::create(std::shared_ptr<ORVAnnotation> annotation,
                                        const std::string& reuseIdentifier) {
   (void)reuseIdentifier;
   std::shared_ptr<ORVPin> pin(new ORVPin(std::move(annotation)));
@@ -36,7 +37,7 @@ std::shared_ptr<ORVPin> ORVPin::create(std::shared_ptr<ORVMarkerAnnotation> anno
   return pin;
 }
 
-ORVPin::ORVPin(std::shared_ptr<ORVMarkerAnnotation> annotation) : ORVMarker(std::move(annotation)) {
+ORVPin::ORVPin(std::shared_ptr<ORVAnnotation> annotation) : ORVMarker(std::move(annotation)) {
   setCanShowCallout(true);
 }
 
@@ -44,7 +45,7 @@ ORVPin::~ORVPin() = default;
 
 void ORVPin::setUp() {
   loadMarkerImage();
-  setPinnedOffset(annotation() && annotation()->isPinned());
+  setPinnedOffset(annotation() && ORVMapAnnotationUtil::isPinned(*annotation()));
 }
 
 void ORVPin::setPinned(bool pinned) {

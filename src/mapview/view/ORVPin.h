@@ -13,7 +13,7 @@
 class ORVPin : public ORVMarker {
  public:
   // initWithORVAnnotation:reuseIdentifier:
-  static std::shared_ptr<ORVPin> create(std::shared_ptr<ORVMarkerAnnotation> annotation,
+  static std::shared_ptr<ORVPin> create(std::shared_ptr<ORVAnnotation> annotation,
                                         const std::string& reuseIdentifier);
   ~ORVPin() override;
 
@@ -47,7 +47,7 @@ class ORVPin : public ORVMarker {
   void fillSavedPlaceIconWithColorAndShowShadow(gfx::GraphicsContext& context, bool shadow);
 
  protected:
-  explicit ORVPin(std::shared_ptr<ORVMarkerAnnotation> annotation);
+  explicit ORVPin(std::shared_ptr<ORVAnnotation> annotation);
   // The base initialiser's steps after construction (images, placement).
   void setUp();
 

@@ -6,6 +6,9 @@
 
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
+#include "places/ORVMapObject.h"
+#include "places/ORVPlaceAnnotationRecord.h"
+#include "places/ORVPlaceAttributesRecord.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/ImageNamed.h"
@@ -88,6 +91,35 @@ void RecordingTileSource::memoryWarning() {
   real_->memoryWarning();
 }
 
+TestAnnotation::TestAnnotation() : record_(std::make_shared<placestest::FakeAnnotation>(log_)) {}
+
+TestAnnotation::TestAnnotation(const device::Coordinate& at) : TestAnnotation() {
+  where = at;
+}
+
+void TestAnnotation::setPinned(bool pinned) {
+  record_->setPinned(pinned);
+}
+
+ORVMercatorPoint TestAnnotation::mercatorCoord() const {
+  if (mercator) return *mercator;
+  return ORVTileGrid::mercatorFromCoordinate(where.latitude, where.longitude);
+}
+
+ORVColor orvColor(const gfx::Color& color) {
+  return {color.red, color.green, color.blue, color.alpha};
+}
+
+std::shared_ptr<ORVMapObject> makePlace(std::int64_t id, const device::Coordinate& where,
+                                        const ORVColor& color, bool pinned) {
+  const std::string name = "Place " + std::to_string(id);
+  auto place = std::make_shared<ORVMapObject>(name, name, where.latitude, where.longitude);
+  place->setOrvaneId(id);
+  place->mapObjectAnnotation()->setPinned(pinned);
+  place->mapObjectAttributes()->setColor(color);
+  return place;
+}
+
 gfx::Image solidTile(const gfx::Color& color, int side) {
   auto context = gfx::BitmapContext::create(side, side, gfx::BitmapFormat::RGBX);
   context->setFillColor(color);
@@ -105,6 +137,7 @@ void MapViewTest::SetUp() {
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
   ui::clearImageCache();
+  fakes_ = std::make_unique<placestest::InstalledFakes>();
   const citygen::Status installed = tiletest::installMaps({northTown(), southTown()});
   ASSERT_TRUE(installed.ok()) << installed.error();
   controller_ = std::make_shared<ui::ViewController>();
@@ -116,6 +149,7 @@ void MapViewTest::TearDown() {
   controller_.reset();
   ui::testing::resetForTesting();
   ui::testing::pump();
+  fakes_.reset();
   tiletest::TileTest::TearDown();
 }
 

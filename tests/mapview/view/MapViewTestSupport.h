@@ -9,9 +9,12 @@
 #include "mapview/TileTestCity.h"
 #include "mapview/TileTestSupport.h"
 #include "mapview/tiles/TiledMapScrollViewDataSource.h"
+#include "places/ORVAnnotation.h"
+#include "places/PlaceServiceFakes.h"
 #include "platform/ui/Types.h"
 #include "support/GeometryPrinting.h"
 
+class ORVMapObject;
 class ORVMapTileDataSource;
 class ORVMapTiledScrollView;
 class ORVTapDetectingMapViewDelegate;
@@ -64,6 +67,43 @@ class RecordingTileSource : public TiledMapScrollViewDataSource {
   std::vector<ORVTileCoord> requested_;  // guarded by mutex_
 };
 
+// An annotation that is no place: what markers and the annotation manager
+// read of it is set by the test. Its pinned flag lives in a record of the
+// places model's fakes.
+class TestAnnotation : public ORVAnnotation {
+ public:
+  TestAnnotation();
+  explicit TestAnnotation(const device::Coordinate& where);
+
+  std::string titleText = "Café Regatta";
+  std::string subtitleText = "Merikatu 8";
+  device::Coordinate where{60.1685, 24.9415};
+  std::optional<ORVColor> pinColor = ORVColor{0.85, 0.2, 0.2, 1};
+  // The mercator point itself, when it must lie exactly somewhere.
+  std::optional<ORVMercatorPoint> mercator;
+  void setPinned(bool pinned);
+
+  std::optional<std::string> title() const override { return titleText; }
+  std::optional<std::string> subtitle() const override { return subtitleText; }
+  device::Coordinate coordinate() const override { return where; }
+  ORVMercatorPoint mercatorCoord() const override;
+  std::shared_ptr<ORVAnnotationMarker> annotationView() const override { return nullptr; }
+  void setAnnotationView(const std::weak_ptr<ORVAnnotationMarker>&) override {}
+  std::shared_ptr<ORVPlaceAnnotationRecord> mapObjectAnnotation() override { return record_; }
+  std::optional<ORVColor> color() override { return pinColor; }
+
+ private:
+  placestest::CallLog log_;
+  std::shared_ptr<placestest::FakeAnnotation> record_;
+};
+
+ORVColor orvColor(const gfx::Color& color);
+
+// A place of the map database (orvane id `id`) at `where` with a pin colour,
+// pinned or not; its user records come from the installed fakes.
+std::shared_ptr<ORVMapObject> makePlace(std::int64_t id, const device::Coordinate& where,
+                                        const ORVColor& color, bool pinned = false);
+
 // A plain opaque tile image of one colour.
 gfx::Image solidTile(const gfx::Color& color, int side = 512);
 
@@ -82,6 +122,8 @@ class MapViewTest : public tiletest::TileTest {
       const ui::Rect& frame, std::shared_ptr<TiledMapScrollViewDataSource> source,
       std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDelegate = {}, bool tileFade = true);
 
+  // The places model's services, answered by its recording fakes.
+  std::unique_ptr<placestest::InstalledFakes> fakes_;
   std::shared_ptr<ui::ViewController> controller_;
   std::shared_ptr<ui::Window> window_;
 };

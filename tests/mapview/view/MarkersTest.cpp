@@ -14,6 +14,7 @@
 
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/view/MapViewTestSupport.h"
+#include "mapview/view/ORVAggregatedAnnotationEntry.h"
 #include "mapview/view/ORVCalloutView.h"
 #include "mapview/view/ORVCombinedPin.h"
 #include "mapview/view/ORVLocationMarker.h"
@@ -21,7 +22,6 @@
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "mapview/view/ORVMapViewDelegateProtocol.h"
 #include "mapview/view/ORVMarker.h"
-#include "mapview/view/ORVMarkerAnnotation.h"
 #include "mapview/view/ORVPin.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/gfx/RecordingContext.h"
@@ -39,39 +39,15 @@ namespace {
 
 using Kind = gfx::RecordingContext::Kind;
 
-struct Place : ORVMarkerAnnotation {
-  std::string titleText = "Café Regatta";
-  std::string subtitleText = "Merikatu 8";
-  device::Coordinate where{60.1685, 24.9415};
-  gfx::Color pin = gfx::Color::rgb(0.85, 0.2, 0.2);
-  bool pinnedByUser = false;
+using Place = TestAnnotation;
 
-  std::string title() const override { return titleText; }
-  std::string subtitle() const override { return subtitleText; }
-  device::Coordinate coordinate() const override { return where; }
-  ORVMercatorPoint mercatorCoord() const override {
-    return ORVTileGrid::mercatorFromCoordinate(where.latitude, where.longitude);
-  }
-  gfx::Color color() const override { return pin; }
-  bool isPinned() const override { return pinnedByUser; }
-};
-
-struct Aggregate : ORVAggregatedMarkerAnnotation {
-  long count = 12;
-  std::vector<gfx::Color> pinColors;
-  device::Coordinate where{60.1700, 24.9380};
-
-  std::string title() const override { return std::to_string(count) + " places"; }
-  std::string subtitle() const override { return ""; }
-  device::Coordinate coordinate() const override { return where; }
-  ORVMercatorPoint mercatorCoord() const override {
-    return ORVTileGrid::mercatorFromCoordinate(where.latitude, where.longitude);
-  }
-  gfx::Color color() const override { return pinColors.front(); }
-  bool isPinned() const override { return false; }
-  long numberOfAggregatedPins() const override { return count; }
-  std::vector<gfx::Color> colors() const override { return pinColors; }
-};
+std::shared_ptr<ORVAggregatedAnnotationEntry> aggregateOf(const std::vector<gfx::Color>& colors,
+                                                          long count = 12) {
+  std::vector<ORVColor> pinColors;
+  for (const auto& c : colors) pinColors.push_back(orvColor(c));
+  return std::make_shared<ORVAggregatedAnnotationEntry>(device::Coordinate{60.1700, 24.9380}, count,
+                                                        pinColors);
+}
 
 struct RecordingController : ORVMapViewDelegateProtocol {
   std::vector<ORVMarker*> tapped;
@@ -189,7 +165,7 @@ TEST_F(MarkersTest, APinStandsOnItsMapPointByItsNeedleOrByItsMiddle) {
 
   // A pin made for a pinned place starts with the pinned placement and the
   // plain image; the map view then sets its state.
-  place->pinnedByUser = true;
+  place->setPinned(true);
   auto fresh = ORVPin::create(place, "p4");
   EXPECT_FALSE(fresh->pinned());
   EXPECT_EQ(fresh->layer().anchorPoint(), ui::Point(0.5, 1.0));
@@ -204,16 +180,14 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
   };
   for (const Case& c : {Case{{kRed}, kRed, kRed, kRed}, Case{{kRed, kGreen}, kGreen, kRed, kGreen},
                         Case{{kRed, kGreen, kBlue, kRed}, kRed, kGreen, kBlue}}) {
-    auto aggregate = std::make_shared<Aggregate>();
-    aggregate->pinColors = c.colors;
+    auto aggregate = aggregateOf(c.colors);
     auto pin = ORVCombinedPin::create(aggregate, "p3");
     EXPECT_EQ(pin->pinColor1(), c.first) << c.colors.size() << " colours";
     EXPECT_EQ(pin->pinColor2(), c.second) << c.colors.size() << " colours";
     EXPECT_EQ(pin->pinColor3(), c.third) << c.colors.size() << " colours";
   }
 
-  auto aggregate = std::make_shared<Aggregate>();
-  aggregate->pinColors = {kRed, kGreen, kBlue};
+  auto aggregate = aggregateOf({kRed, kGreen, kBlue});
   auto pin = ORVCombinedPin::create(aggregate, "p3");
   const ui::Size image = pin->image().size();
   ASSERT_EQ(image, ui::Size(52, 40)) << "MapMarkerMapEntryMultiple.png";
@@ -254,7 +228,7 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
   EXPECT_EQ(text.color, gfx::Color::white(1));
 
   // A count of 120 widens the bubble and the frame by the text's extra width.
-  aggregate->count = 120;
+  aggregate->setNumberOfAggregatedPins(120);
   pin->updatePinCount();
   const ui::Size wider = gfx::measureText("120", bold14);
   EXPECT_EQ(pin->labelText(), "120");
@@ -542,8 +516,7 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
     pin->setPinColor(s.color);
     putOnMap(*map, pin, s.at);
   }
-  auto aggregate = std::make_shared<Aggregate>();
-  aggregate->pinColors = {kRed, kGreen, kBlue};
+  auto aggregate = aggregateOf({kRed, kGreen, kBlue});
   auto combined = ORVCombinedPin::create(aggregate, "p3");
   putOnMap(*map, combined, {60.1684, 24.9378});
 
