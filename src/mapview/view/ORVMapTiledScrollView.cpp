@@ -56,6 +56,7 @@ std::shared_ptr<ORVMapTiledScrollView> ORVMapTiledScrollView::create(
   view->setupMapLayerViewWithDataSourceTapDetectingViewDelegate(dataSource,
                                                                 tapDetectingViewDelegate);
   view->setBackgroundColor(ui::Color::white(0.5));
+  view->observeLocationService();
   return view;
 }
 
@@ -114,6 +115,8 @@ void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDeleg
   setZoomScale(1 / screenScale_);
   setResolutionAndScale();
   centreLatitude_ = centerCoordinate().latitude;
+  drawLocationMarker();
+  if (locationMarker_) locationMarker_->setNeedsDisplay();
 }
 
 // Zoom and geometry ------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/view/ORVMercatorToScreenProjection.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/device/Location.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
@@ -49,6 +50,12 @@ class TiledMapScrollViewDataSource;
 // The marker of the last found place is kept apart from the manager. A
 // draggable pin held for 0.3 s follows the finger and moves its annotation
 // where it is dropped.
+//
+// The user's position: with showsUserLocation the location marker follows
+// the location service ("newLocation", "locationError", "newHeading"). In
+// location mode 1 the map follows the position, in mode 2 also the compass
+// heading (the map turns, every overlay view is turned back so it stays
+// upright); dragging the map ends either (mode 3). Mode 0 is the start.
 //
 // Main thread only; the drawing threads touch only the layer view's drawing
 // and the tile source, and the view never waits for them.
@@ -216,6 +223,45 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // 0.3 s after the finger came down on a draggable pin: the drag starts.
   void touchesBeganHelper();
 
+  // --- The user's position and heading --------------------------------------
+
+  static constexpr int kLocationModeNone = 0;
+  static constexpr int kLocationModeFollow = 1;
+  static constexpr int kLocationModeFollowWithHeading = 2;
+  static constexpr int kLocationModeEnded = 3;
+  static constexpr const char* kLocationMarkerReuseIdentifier = "test1";
+  static constexpr const char* kMoveMapAndMarkerAnimation = "move map and marker";
+  static constexpr const char* kRotationAnimation = "rotation animation";
+  static constexpr double kRotationDuration = 0.5;
+
+  int locationMode() const { return locationMode_; }
+  // Follow the position (mode 1), the position and the heading (mode 2),
+  // or neither (mode 3); the heading's mode lets the location service show
+  // its calibration panel, the others turn the map back.
+  void setShowsFixedUserLocationAndMapHeadingAnimated(bool follow, bool heading, bool animated);
+  // Makes, moves or removes the location marker from the service's position.
+  void drawLocationMarker();
+  // drawLocationMarker(), then in modes 1 and 2 centres the map on the position.
+  void drawLocationMarkerMoveMapIfNeeded();
+  // "newLocation", "locationError" and "newHeading".
+  void setNewLocation(const base::Notification& notification);
+  void locationErrorOccurred(const base::Notification& notification);
+  void setNewHeading(const base::Notification& notification);
+  // Radians on screen of a compass heading in degrees, by the controller
+  // delegate's interface orientation; single precision.
+  float calculateHeadingRelativeToInterfaceOrientation(double degrees) const;
+  // The location marker takes the current heading and its accuracy.
+  void setMarkerHeading();
+  // In mode 2, turns the map so that the current heading points up.
+  void setMapHeading();
+  // Turns the whole map by `radians` (in 0.5 s when animated); every overlay
+  // view is turned back so that it stays upright, the location marker by its
+  // heading too once heading updates to it are blocked.
+  void rotateMapToAnimated(double radians, bool animated);
+  void resetMapHeadingAnimated(bool animated);
+  // Dragging the map ends following.
+  void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+
   const std::shared_ptr<ORVMapTiledLayerView>& mapView() const { return mapView_; }
   const ORVMercatorToScreenProjection& mercatorToScreenProjection() const {
     return mercatorToScreenProjection_;
@@ -278,6 +324,7 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
                                                                  std::int32_t column);
   // The key of this view's pending touchesBeganHelper().
   std::string dragPerformKey() const;
+  void observeLocationService();
 
   std::shared_ptr<ORVMapTiledLayerView> mapView_;
   ORVMercatorToScreenProjection mercatorToScreenProjection_;
@@ -311,4 +358,9 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // The finger that may start a drag, as it was last seen.
   std::optional<ui::Touch> lastTouch_;
   bool userTapZoomEvent_ = false;
+
+  int locationMode_ = kLocationModeNone;
+  base::ObserverToken newLocationObserver_;
+  base::ObserverToken locationErrorObserver_;
+  base::ObserverToken newHeadingObserver_;
 };

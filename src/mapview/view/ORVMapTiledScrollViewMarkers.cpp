@@ -312,6 +312,14 @@ void ORVMapTiledScrollView::touchesBegan(const ui::Touches& touches) {
     return;
   }
   auto keep = self<ORVMapTiledScrollView>();
+  if (locationMode_ == kLocationModeFollowWithHeading) {
+    locationMode_ = kLocationModeEnded;
+    resetMapHeadingAnimated(true);
+    if (auto controller = controllerDelegate()) {
+      controller->didStopShowingFixedUserLocationAndHeadingForMapView(*this);
+    }
+    return;
+  }
   base::RunLoop::main().cancelPerforms(dragPerformKey());
   if (touch->tapCount == 1) {
     lastTouch_ = *touch;

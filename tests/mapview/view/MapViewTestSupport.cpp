@@ -162,9 +162,10 @@ std::shared_ptr<ORVMapTileDataSource> MapViewTest::tileSourceFor(const tiletest:
 
 std::shared_ptr<ORVMapTiledScrollView> MapViewTest::showMapView(
     const ui::Rect& frame, std::shared_ptr<TiledMapScrollViewDataSource> source,
-    std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDelegate, bool tileFade) {
+    std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDelegate, bool tileFade,
+    bool showsUserLocation) {
   auto view = ORVMapTiledScrollView::create(frame, 0, std::move(source), std::move(tapDelegate),
-                                            tileFade, false);
+                                            tileFade, showsUserLocation);
   controller_->view()->addSubview(view);
   window_->layoutIfNeeded();
   return view;

@@ -120,7 +120,8 @@ class MapViewTest : public tiletest::TileTest {
   // A map view of `frame` over the tile source, shown in a key window.
   std::shared_ptr<ORVMapTiledScrollView> showMapView(
       const ui::Rect& frame, std::shared_ptr<TiledMapScrollViewDataSource> source,
-      std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDelegate = {}, bool tileFade = true);
+      std::weak_ptr<ORVTapDetectingMapViewDelegate> tapDelegate = {}, bool tileFade = true,
+      bool showsUserLocation = false);
 
   // The places model's services, answered by its recording fakes.
   std::unique_ptr<placestest::InstalledFakes> fakes_;
