@@ -1,8 +1,11 @@
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -17,6 +20,91 @@ bool gAnimationsEnabled = true;
 std::vector<AnimationRecord>& openBlocks() {
   static std::vector<AnimationRecord> blocks;
   return blocks;
+}
+
+// The animatable state of a view.
+struct ViewState {
+  Point center;
+  Rect bounds;
+  AffineTransform transform;
+  double alpha = 1;
+  std::optional<Color> backgroundColor;
+
+  static ViewState of(const View& view) {
+    return {view.center(), view.bounds(), view.transform(), view.alpha(), view.backgroundColor()};
+  }
+};
+
+// What a block changed: each view's state before its first change, and which
+// properties changed.
+struct ChangedView {
+  std::weak_ptr<View> view;
+  const View* address = nullptr;
+  ViewState before;
+  ViewState after;
+  std::vector<std::string> properties;
+};
+
+// A block with a delay: its changes take effect when the delay and the
+// duration have passed on the process clock, unless the views' layer
+// animations are removed first.
+struct DelayedAnimation {
+  std::vector<ChangedView> views;
+  View::Completion completion;
+  bool finished = false;
+};
+
+// The changes of each open block, innermost last (kept beside openBlocks()).
+std::vector<std::vector<ChangedView>>& openChanges() {
+  static std::vector<std::vector<ChangedView>> changes;
+  return changes;
+}
+
+std::vector<std::shared_ptr<DelayedAnimation>>& pendingAnimations() {
+  static std::vector<std::shared_ptr<DelayedAnimation>> pending;
+  return pending;
+}
+
+void applyState(View& view, const ViewState& state, const std::vector<std::string>& properties) {
+  const auto has = [&](const char* p) {
+    return std::find(properties.begin(), properties.end(), p) != properties.end();
+  };
+  if (has("frame") || has("bounds")) view.setBounds(state.bounds);
+  if (has("frame") || has("center")) view.setCenter(state.center);
+  if (has("transform")) view.setTransform(state.transform);
+  if (has("alpha")) view.setAlpha(state.alpha);
+  if (has("backgroundColor")) view.setBackgroundColor(state.backgroundColor);
+}
+
+void finishDelayed(const std::shared_ptr<DelayedAnimation>& animation) {
+  if (animation->finished) return;
+  animation->finished = true;
+  std::erase(pendingAnimations(), animation);
+  View::performWithoutAnimation([&] {
+    for (const auto& changed : animation->views) {
+      if (auto view = changed.view.lock()) applyState(*view, changed.after, changed.properties);
+    }
+  });
+  if (animation->completion) animation->completion(true);
+}
+
+// Takes the block's changes back and schedules them for its end.
+void deferChanges(std::vector<ChangedView> views, double delay, double duration,
+                  const View::Completion& completion) {
+  auto animation = std::make_shared<DelayedAnimation>();
+  animation->completion = completion;
+  View::performWithoutAnimation([&] {
+    for (auto& changed : views) {
+      auto view = changed.view.lock();
+      if (!view) continue;
+      changed.after = ViewState::of(*view);
+      applyState(*view, changed.before, changed.properties);
+      animation->views.push_back(std::move(changed));
+    }
+  });
+  pendingAnimations().push_back(animation);
+  base::RunLoop::main().performAfter("ui.delayedAnimation", delay + duration,
+                                     [animation] { finishDelayed(animation); });
 }
 
 // Named animations between beginAnimationsContext and commitAnimations.
@@ -36,11 +124,20 @@ void runBlock(AnimationRecord record, const View::Animations& animations,
     return;
   }
   openBlocks().push_back(std::move(record));
+  openChanges().emplace_back();
   if (animations) animations();
   AnimationRecord done = std::move(openBlocks().back());
   openBlocks().pop_back();
+  std::vector<ChangedView> changes = std::move(openChanges().back());
+  openChanges().pop_back();
+  const double delay = done.delay;
+  const double duration = done.duration;
   if (gRecorder) gRecorder->add(std::move(done));
-  if (completion) completion(true);
+  if (delay > 0) {
+    deferChanges(std::move(changes), delay, duration, completion);
+  } else if (completion) {
+    completion(true);
+  }
 }
 
 ViewAnimationCurve curveOf(unsigned options) {
@@ -87,8 +184,30 @@ bool AnimationRecorder::animated(const View& view, std::string_view property) co
 namespace detail {
 
 void noteAnimatableChange(View& view, const char* property) {
-  if (!gRecorder || !gAnimationsEnabled || openBlocks().empty()) return;
-  openBlocks().back().changes.push_back({view.self<View>(), &view, property});
+  if (!gAnimationsEnabled || openBlocks().empty()) return;
+  auto& changes = openChanges().back();
+  auto it = std::find_if(changes.begin(), changes.end(),
+                         [&](const ChangedView& c) { return c.address == &view; });
+  if (it == changes.end()) {
+    changes.push_back({view.self<View>(), &view, ViewState::of(view), {}, {}});
+    it = std::prev(changes.end());
+  }
+  if (std::find(it->properties.begin(), it->properties.end(), property) == it->properties.end()) {
+    it->properties.push_back(property);
+  }
+  if (gRecorder) openBlocks().back().changes.push_back({view.self<View>(), &view, property});
+}
+
+void cancelDelayedAnimations(View& view) {
+  for (const auto& animation :
+       std::vector<std::shared_ptr<DelayedAnimation>>(pendingAnimations())) {
+    std::erase_if(animation->views, [&](const ChangedView& c) { return c.address == &view; });
+    if (animation->views.empty()) {
+      animation->finished = true;
+      std::erase(pendingAnimations(), animation);
+      if (animation->completion) animation->completion(false);
+    }
+  }
 }
 
 AnimationRecord* currentAnimation() {
@@ -139,6 +258,7 @@ void View::beginAnimationsContext(const std::string& name, const void* context) 
   r.name = name;
   r.duration = 0.2;
   openBlocks().push_back(std::move(r));
+  openChanges().emplace_back();
   namedStack().push_back({});
 }
 
@@ -165,10 +285,20 @@ void View::commitAnimations() {
   }
   AnimationRecord done = std::move(openBlocks().back());
   openBlocks().pop_back();
+  std::vector<ChangedView> changes = std::move(openChanges().back());
+  openChanges().pop_back();
   auto didStop = std::move(namedStack().back().didStop);
   namedStack().pop_back();
+  const double delay = done.delay;
+  const double duration = done.duration;
   if (gRecorder && gAnimationsEnabled) gRecorder->add(std::move(done));
-  if (didStop) didStop();
+  if (gAnimationsEnabled && delay > 0) {
+    deferChanges(std::move(changes), delay, duration, [didStop](bool) {
+      if (didStop) didStop();
+    });
+  } else if (didStop) {
+    didStop();
+  }
 }
 
 bool View::areAnimationsEnabled() {

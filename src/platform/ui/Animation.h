@@ -11,10 +11,15 @@ namespace ui {
 
 class View;
 
-// What one animation did. The kit runs every view animation to its end at
-// once (the changes take effect while the block runs and the completion is
-// called before the animating call returns); a recorder keeps these records
-// so that tests can see what was animated.
+// What one animation did. The kit has no frames: an animation without a
+// delay ends at once (its changes take effect while the block runs and the
+// completion is called before the animating call returns); one with a delay
+// ends when the delay and the duration have passed on the process clock
+// (base::clock(), run by the main run loop): until then the views keep their
+// state, then every change takes effect at once and the completion runs.
+// Removing a view's layer animations drops the changes still waiting for it
+// (the completion of an animation left with none runs with false). A
+// recorder keeps these records so that tests can see what was animated.
 struct AnimationRecord {
   enum class Kind {
     Block,       // animateWithDurationAnimations...
@@ -69,6 +74,8 @@ class AnimationRecorder {
 namespace detail {
 // Notes a change of an animatable property while an animation block runs.
 void noteAnimatableChange(View& view, const char* property);
+// Drops the changes of delayed animations still waiting for the view.
+void cancelDelayedAnimations(View& view);
 // The animation block being run (null outside one).
 AnimationRecord* currentAnimation();
 }  // namespace detail

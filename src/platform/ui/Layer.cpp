@@ -1,5 +1,6 @@
 #include "platform/ui/Layer.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -54,6 +55,7 @@ void Layer::removeAnimationForKey(const std::string& key) {
 
 void Layer::removeAllAnimations() {
   animations_.clear();
+  detail::cancelDelayedAnimations(view_);
 }
 
 std::vector<std::string> Layer::animationKeys() const {

@@ -72,6 +72,7 @@ class Layer {
   void addAnimation(const LayerAnimation& animation, const std::string& key);
   const LayerAnimation* animationForKey(const std::string& key) const;
   void removeAnimationForKey(const std::string& key);
+  // Also drops the view's changes that delayed view animations still hold.
   void removeAllAnimations();
   std::vector<std::string> animationKeys() const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Animation.h"
@@ -219,6 +220,68 @@ TEST_F(ViewTest, LayoutRunsOnceAfterChangesAndCallsTheControllerHooks) {
   EXPECT_EQ(child->frame().width, 150);
 }
 
+// An animation with a delay ends at delay + duration on the process clock;
+// removing a view's layer animations before then keeps the view as it is.
+TEST_F(ViewTest, AnAnimationWithADelayEndsAtDelayPlusDuration) {
+  base::VirtualClock clock;
+  base::ScopedClockOverride useClock(clock);
+  AnimationRecorder recorder;
+  auto a = makeView({0, 0, 10, 10});
+  auto b = makeView({0, 0, 10, 10});
+  std::vector<bool> completions;
+  View::animateWithDurationDelayOptionsAnimationsCompletion(
+      1.5, 2, 0,
+      [&] {
+        a->setAlpha(0);
+        b->setFrame({5, 5, 20, 20});
+        b->setBackgroundColor(Color::rgb(1, 0, 0));
+      },
+      [&](bool done) { completions.push_back(done); });
+  ASSERT_EQ(recorder.records().size(), 1u);
+  EXPECT_EQ(recorder.records().front().delay, 2);
+  EXPECT_TRUE(recorder.animated(*a, "alpha"));
+  EXPECT_EQ(a->alpha(), 1) << "shown as it was until the end";
+  EXPECT_EQ(b->frame(), Rect(0, 0, 10, 10));
+  EXPECT_FALSE(b->backgroundColor());
+  clock.advance(3.4);
+  ui::testing::pump();
+  EXPECT_EQ(a->alpha(), 1);
+  EXPECT_TRUE(completions.empty());
+  clock.advance(0.1);
+  ui::testing::pump();
+  EXPECT_EQ(a->alpha(), 0);
+  EXPECT_EQ(b->frame(), Rect(5, 5, 20, 20));
+  EXPECT_EQ(b->backgroundColor(), Color::rgb(1, 0, 0));
+  EXPECT_EQ(completions, std::vector<bool>{true});
+
+  // Removed before its end: nothing changes, and the completion says so.
+  a->setAlpha(1);
+  View::animateWithDurationDelayOptionsAnimationsCompletion(
+      1.5, 2, 0, [&] { a->setAlpha(0); }, [&](bool done) { completions.push_back(done); });
+  clock.advance(1);
+  ui::testing::pump();
+  a->layer().removeAllAnimations();
+  EXPECT_EQ(completions, (std::vector<bool>{true, false}));
+  clock.advance(5);
+  ui::testing::pump();
+  EXPECT_EQ(a->alpha(), 1);
+
+  // A named animation with a delay ends the same way.
+  bool stopped = false;
+  View::beginAnimationsContext("fade");
+  View::setAnimationDelay(0.5);
+  View::setAnimationDuration(0.5);
+  View::setAnimationDidStopHandler([&] { stopped = true; });
+  a->setAlpha(0.25);
+  View::commitAnimations();
+  EXPECT_EQ(a->alpha(), 1);
+  EXPECT_FALSE(stopped);
+  clock.advance(1);
+  ui::testing::pump();
+  EXPECT_EQ(a->alpha(), 0.25);
+  EXPECT_TRUE(stopped);
+}
+
 TEST_F(ViewTest, WindowLaysOutOnTheNextPassOfTheMainLoop) {
   auto vc = std::make_shared<LayoutHookController>();
   auto window = showInWindow(vc);
@@ -236,7 +299,7 @@ TEST_F(ViewTest, AnimationsFinishAtOnceAndTheRecorderSeesWhatChanged) {
   auto b = makeView({0, 0, 10, 10});
   bool finished = false;
   View::animateWithDurationDelayOptionsAnimationsCompletion(
-      0.3, 0.1, kViewAnimationOptionCurveEaseIn,
+      0.3, 0, kViewAnimationOptionCurveEaseIn,
       [&] {
         a->setAlpha(0.5);
         b->setFrame({5, 5, 20, 20});
@@ -247,7 +310,6 @@ TEST_F(ViewTest, AnimationsFinishAtOnceAndTheRecorderSeesWhatChanged) {
   ASSERT_EQ(recorder.records().size(), 1u);
   const auto& r = recorder.records().front();
   EXPECT_EQ(r.duration, 0.3);
-  EXPECT_EQ(r.delay, 0.1);
   EXPECT_EQ(r.curve, ViewAnimationCurve::EaseIn);
   EXPECT_TRUE(recorder.animated(*a, "alpha"));
   EXPECT_TRUE(recorder.animated(*b, "frame"));
