@@ -8,6 +8,7 @@
 
 #include "app/ORVMapDemo.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
+#include "hub/ORVHubServices.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
@@ -68,6 +69,8 @@ int run(int argc, char** argv) {
   }
   // Map lists group their records under keys folded as search texts are.
   ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
+  // The Hub store early, as every later step may write user data.
+  ORVHubServices::install();
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());

@@ -240,8 +240,16 @@ const std::vector<std::string>& ORVHubDatabaseSchema::startupStatements() {
 void ORVHubDatabaseSchema::runStartupBatch(base::Database& db) {
   const bool logged = db.logsErrors();
   db.setLogsErrors(false);
+  // One transaction: a statement that fails is undone alone, and the batch
+  // costs one write to disk instead of one per statement.
+  const bool transaction = db.beginTransaction();
   bool lastFailed = false;
-  for (const std::string& sql : startupStatements()) lastFailed = !db.update(sql);
+  std::string lastError;
+  for (const std::string& sql : startupStatements()) {
+    lastFailed = !db.update(sql);
+    if (lastFailed) lastError = db.lastErrorMessage();
+  }
+  if (transaction && !db.commit()) db.rollback();
   db.setLogsErrors(logged);
-  if (lastFailed) base::logInfo("hub") << db.lastErrorMessage();
+  if (lastFailed) base::logInfo("hub") << lastError;
 }

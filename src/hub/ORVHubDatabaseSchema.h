@@ -24,8 +24,8 @@ class ORVHubDatabaseSchema {
 
   // The statements of the batch, in the order they run.
   static const std::vector<std::string>& startupStatements();
-  // Runs the batch on `db` with the connection's error logging off; only the
-  // error of the last statement, when it failed, is logged (one line). The
-  // connection's logging setting is left as it was.
+  // Runs the batch on `db` in one transaction with the connection's error
+  // logging off; only the error of the last statement, when it failed, is
+  // logged (one line). The connection's logging setting is left as it was.
   static void runStartupBatch(base::Database& db);
 };

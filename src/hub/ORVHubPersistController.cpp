@@ -1,21 +1,43 @@
 #include "hub/ORVHubPersistController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "hub/ORVHubDatabaseSchema.h"
+#include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubModelPersistence.h"
+#include "hub/ORVHubModelState.h"
 #include "hub/ORVHubObject.h"
+#include "hub/ORVHubPhotoIndex.h"
+#include "hub/ORVHubPlaceCacheWriter.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVPrivateUserMapObject.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
+#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVAppType.h"
+#include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDocumentStorage.h"
 
 namespace {
 
 constexpr const char* kLog = "hub";
+
+// The category index keeps more precomputed hits than "hub.idx" needs fewer:
+// the values of the two indexes as the search uses them.
+constexpr std::int64_t kCategoryHitsCacheSize = 500;
+constexpr std::int64_t kHubIndexHitsCacheSize = 3000;
+constexpr std::uint64_t kNoTypoBelow = 3;
+constexpr std::uint64_t kOneTypoBelow = 8;
 
 std::mutex& instanceMutex() {
   static std::mutex mutex;
@@ -27,6 +49,61 @@ std::shared_ptr<ORVHubPersistController>& instanceSlot() {
   return instance;
 }
 
+// What other parts of the program install (see setIndexRecords, setPhotoIndex).
+struct Installed {
+  std::mutex mutex;
+  ORVHubIndexRecords records;                    // guarded by mutex
+  std::shared_ptr<ORVHubPhotoIndex> photoIndex;  // guarded by mutex
+};
+
+Installed& installed() {
+  static Installed value;
+  return value;
+}
+
+ORVHubIndexRecords installedRecords() {
+  std::lock_guard lock(installed().mutex);
+  return installed().records;
+}
+
+const char* const kResetStatements[] = {
+    "delete from DirectUser;",   "delete from Recommendation; ", "delete from FollowingUser;",
+    "delete from AdminMessage;", "delete from feature;",         "delete from AccessKey;",
+    "delete from Usage_user;"};
+const char* const kFullResetStatements[] = {
+    "delete from Lists;",      "delete from list_mapobj;", "delete from mapObjAttribute;",
+    "delete from Annotation;", "Delete from MapObject;",   "delete from user;"};
+const char* const kAccountResetStatements[] = {
+    "update user set user_hub_id=null, name=null, about=null, location=null, website=null, "
+    "email=null,authenticated=0, standardPicture=255,phonenumber=null, "
+    "gender=null,lastLoginMethod=0,topScore=0, newsletter=0,followingCount=0,followersCount=0, "
+    "ratingsCount=0, picture=null,pictureLarge=null, pictureOrignal=null, pic=null, picL=null, "
+    "picO=null, changedImage=0, changedLargeImage=0, changedOriginalImage=0, noOfDevices=0, "
+    "persistState=0 where self=1;",
+    "delete from user where (self=0 or self is null);"};
+
+// The seconds of a kept database's name ("hub-kept-<seconds>[-<n>].sqlite"), or
+// nothing for another file.
+std::optional<std::pair<long long, long long>> keptDatabaseOrder(const std::string& name) {
+  const std::string prefix = ORVHubPersistController::kKeptDatabasePrefix;
+  const std::string suffix = ".sqlite";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const std::string stamp = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto dash = stamp.find('-');
+  try {
+    std::size_t used = 0;
+    const long long seconds = std::stoll(stamp.substr(0, dash), &used);
+    if (used != stamp.substr(0, dash).size()) return std::nullopt;
+    const long long serial = dash == std::string::npos ? 0 : std::stoll(stamp.substr(dash + 1));
+    return std::make_pair(seconds, serial);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<ORVHubPersistController> ORVHubPersistController::sharedInstance() {
@@ -35,6 +112,7 @@ std::shared_ptr<ORVHubPersistController> ORVHubPersistController::sharedInstance
   if (!instance) {
     instance.reset(new ORVHubPersistController());
     instance->checkDB();
+    instance->initQuarrix();
   }
   return instance;
 }
@@ -47,11 +125,23 @@ void ORVHubPersistController::resetSharedInstanceForTesting() {
   }
 }
 
+void ORVHubPersistController::setIndexRecords(const ORVHubIndexRecords& records) {
+  std::lock_guard lock(installed().mutex);
+  installed().records = records;
+}
+
+void ORVHubPersistController::setPhotoIndex(std::shared_ptr<ORVHubPhotoIndex> photoIndex) {
+  std::lock_guard lock(installed().mutex);
+  installed().photoIndex = std::move(photoIndex);
+}
+
 ORVHubPersistController::ORVHubPersistController()
     : dbFileName_(base::files::join(ORVDocumentStorage::storagePath(), kDatabaseFileName)),
       backupFileName_(base::files::join(base::paths().documents, kBackupFileName)),
       hubIdxFileName_(base::files::join(ORVDocumentStorage::storagePath(), kHubIndexFileName)),
       guideApp_(ORVAppType::isGuideApp()),
+      secrets_(base::files::join(ORVDocumentStorage::storagePath(), kSecretStoreFileName),
+               ORVDocumentStorage::kBackupAttributeName),
       queue_("hub.database") {}
 
 ORVHubPersistController::~ORVHubPersistController() = default;
@@ -59,6 +149,8 @@ ORVHubPersistController::~ORVHubPersistController() = default;
 bool ORVHubPersistController::existHubIndexFile() const {
   return base::files::exists(hubIdxFileName_);
 }
+
+// --- The queue ------------------------------------------------------------------------
 
 void ORVHubPersistController::inDatabase(const std::function<void(base::Database&)>& work) {
   queue_.inDatabase(work);
@@ -79,17 +171,19 @@ void ORVHubPersistController::restoreLegacyBackup() {
   if (backupExists) base::files::removeAll(backupFileName_);
 }
 
+void ORVHubPersistController::openAndCreate(base::Database& db) {
+  if (!db.open(dbFileName_)) {
+    base::logError(kLog) << "the Hub database does not open: " << dbFileName_;
+  }
+  ORVHubDatabaseSchema::runStartupBatch(db);
+  db.setLogsErrors(true);
+  db.execute("PRAGMA cache_size = 0;");
+}
+
 void ORVHubPersistController::checkDB() {
   if (opened_.exchange(true)) return;
   restoreLegacyBackup();
-  if (!queue_.open(dbFileName_)) {
-    base::logError(kLog) << "the Hub database does not open: " << dbFileName_;
-  }
-  createDB(queue_);
-  queue_.inDatabase([](base::Database& db) {
-    db.setLogsErrors(true);
-    db.execute("PRAGMA cache_size = 0;");
-  });
+  queue_.inDatabase([this](base::Database& db) { openAndCreate(db); });
   ORVDocumentStorage::removeSkipBackupAttributeToFile(dbFileName_);
 }
 
@@ -105,6 +199,8 @@ void ORVHubPersistController::countAndReopen(base::Database& db) {
   ++reopenCount_;
 }
 
+// --- Records ------------------------------------------------------------------------
+
 void ORVHubPersistController::persist(ORVHubModelPersistence& record) {
   persistDataComesFromHubStoreInBackupDBIsUserTemporary(record, false, true, false);
 }
@@ -113,17 +209,30 @@ void ORVHubPersistController::persist(ORVHubObject& record) {
   persist(static_cast<ORVHubModelPersistence&>(record));
 }
 
+void ORVHubPersistController::persist(ORVHubRecord& record) {
+  auto* hubRecord = dynamic_cast<ORVHubModelPersistence*>(&record);
+  if (!hubRecord) {
+    base::logError(kLog) << "a record that is not a Hub record is not written";
+    return;
+  }
+  persist(*hubRecord);
+}
+
 void ORVHubPersistController::persistDataComesFromHub(ORVHubModelPersistence& record,
                                                       bool dataComesFromHub) {
   persistDataComesFromHubStoreInBackupDBIsUserTemporary(record, dataComesFromHub, false, false);
 }
 
 void ORVHubPersistController::persistDataComesFromHubStoreInBackupDBIsUserTemporary(
-    ORVHubModelPersistence& record, bool dataComesFromHub, bool, bool) {
+    ORVHubModelPersistence& record, bool dataComesFromHub, bool, bool isUserTemporary) {
+  const auto* state = dynamic_cast<const ORVHubModelState*>(&record);
+  const bool deleting = state && state->currentState() == ORVHubRecord::kStateDeleted;
   queue_.inDatabase([&](base::Database& db) {
     record.persistDeleteModeLastDBCommand(db, dataComesFromHub, 0);
     countAndReopen(db);
   });
+  if (isUserTemporary) return;
+  if (const auto entry = record.getIndexable()) updateHubIndex(entry, deleting);
 }
 
 void ORVHubPersistController::persistAsync(std::shared_ptr<ORVHubModelPersistence> record) {
@@ -151,4 +260,229 @@ bool ORVHubPersistController::executeUpdateWithArgsOnlyBackupDB(const std::strin
                                                                 bool onlyBackupDB) {
   if (onlyBackupDB) return false;
   return executeUpdateWithArgs(sql, args);
+}
+
+// --- The place cache ----------------------------------------------------------------
+
+void ORVHubPersistController::persistMapObjectInCacheDeleteModelStoreInBackupDB(
+    ORVGenericMapObject& place, bool deleteModel, bool) {
+  ORVHubPlaceCacheWriter::loadPlace(place);
+  queue_.inDatabase([&](base::Database& db) {
+    persistMapObjectInCacheDeleteModelDbLastCommand(place, deleteModel, db, 0);
+  });
+}
+
+int ORVHubPersistController::persistMapObjectInCacheDeleteModelDbLastCommand(
+    ORVGenericMapObject& place, bool deleteModel, base::Database& db, int) {
+  const int result = ORVHubPlaceCacheWriter::write(db, place, deleteModel);
+  if (result != ORVHubModelPersistence::kPersistInserted &&
+      result != ORVHubModelPersistence::kPersistUpdated) {
+    return result;
+  }
+  ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+  if (const auto entry = getIndexable(place)) updateHubIndex(entry, false);
+  return result;
+}
+
+std::shared_ptr<QXIndexable> ORVHubPersistController::getIndexable(
+    const ORVGenericMapObject& place) const {
+  if (!dynamic_cast<const ORVPrivateUserMapObject*>(&place) || !place.localMapObjectId()) {
+    return nullptr;
+  }
+  const auto records = installedRecords();
+  if (!records.pinEntry) return nullptr;
+  const auto coordinate = place.coordinate();
+  return records.pinEntry(ORVHubPinEntry{place.name(), *place.localMapObjectId(),
+                                         coordinate.latitude, coordinate.longitude});
+}
+
+// --- Indexes ---------------------------------------------------------------------------
+
+std::shared_ptr<QXIndex> ORVHubPersistController::categoryIndex() {
+  std::lock_guard lock(indexMutex_);
+  return categoryIndex_;
+}
+
+std::shared_ptr<QXIndex> ORVHubPersistController::hubIndexFile() {
+  std::lock_guard lock(indexMutex_);
+  return hubIndexFile_;
+}
+
+void ORVHubPersistController::initQuarrix() {
+  const auto records = installedRecords();
+  auto open = [](const std::string& path, const QXRecordFactory& recordClass,
+                 std::int64_t hitsCacheSize) -> std::shared_ptr<QXIndex> {
+    try {
+      auto index = QXIndex::createWithFilename(path, nullptr, recordClass);
+      index->setHitsCacheSize(hitsCacheSize);
+      index->setMinWordSizeForApproxNbCharsDist2(kNoTypoBelow, kOneTypoBelow);
+      return index;
+    } catch (const std::exception& e) {
+      base::logError(kLog) << "the index " << path << " does not open: " << e.what();
+      return nullptr;
+    }
+  };
+  std::shared_ptr<QXIndex> category;
+  if (records.categoryRecordClass) {
+    if (const auto path = ORVApplicationBundle::pathForResource("category_names", "idx")) {
+      category = open(*path, records.categoryRecordClass, kCategoryHitsCacheSize);
+    }
+  }
+  std::shared_ptr<QXIndex> hub;
+  if (records.hubDataRecordClass) {
+    hub = open(hubIdxFileName_, records.hubDataRecordClass, kHubIndexHitsCacheSize);
+  }
+  std::lock_guard lock(indexMutex_);
+  categoryIndex_ = std::move(category);
+  hubIndexFile_ = std::move(hub);
+}
+
+void ORVHubPersistController::updateHubIndex(const std::shared_ptr<QXIndexable>& entry,
+                                             bool remove) {
+  const auto index = hubIndexFile();
+  if (!index) return;
+  try {
+    if (remove) {
+      if (const auto uid = entry->getUID()) index->removeEntryByUID(*uid);
+    } else {
+      index->setEntry(entry);
+    }
+    if (publishChangesToHubIndexFile()) index->publishChangesInBackground();
+  } catch (const std::exception& e) {
+    base::logError(kLog) << "the user-content index was not changed: " << e.what();
+  }
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+std::optional<std::string> ORVHubPersistController::storedAccessToken() const {
+  return secrets_.item(kAccessTokenItem);
+}
+
+bool ORVHubPersistController::storeAccessToken(const std::string& accessToken) {
+  return secrets_.setItem(kAccessTokenItem, accessToken);
+}
+
+void ORVHubPersistController::persistKeysInstallationUUID(const std::string& accessToken,
+                                                          const std::string& installationUUID) {
+  if (!storeAccessToken(accessToken)) {
+    base::logError(kLog) << "the access token is not stored; a new one is made at the next start";
+  }
+  queue_.inDatabase([&](base::Database& db) {
+    db.update("delete from AccessKey");
+    db.update(
+        "insert into AccessKey(accessToken,installationUUID,timestamp) "
+        "values(NULL,?,strftime('%s','now'))",
+        {installationUUID});
+  });
+}
+
+// --- Reset and log-out -----------------------------------------------------------------
+
+void ORVHubPersistController::resetAllTables(bool full) {
+  resetAllTablesInQueue(full, queue_);
+}
+
+void ORVHubPersistController::resetAllTablesInQueue(bool full, base::DatabaseQueue& queue) {
+  queue.inDatabase([full](base::Database& db) {
+    const bool logged = db.logsErrors();
+    db.setLogsErrors(false);
+    for (const char* sql : kResetStatements) db.update(sql);
+    if (full) {
+      for (const char* sql : kFullResetStatements) db.update(sql);
+    } else {
+      for (const char* sql : kAccountResetStatements) db.update(sql);
+    }
+    db.update("delete from Hub_controller;");
+    db.setLogsErrors(logged);
+  });
+  // The token goes with its row.
+  secrets_.removeItem(kAccessTokenItem);
+}
+
+void ORVHubPersistController::logout() {
+  logoutAndKeep(false);
+}
+
+void ORVHubPersistController::logoutKeepingDatabase() {
+  logoutAndKeep(true);
+}
+
+void ORVHubPersistController::keepDatabaseAside() {
+  if (!base::files::exists(dbFileName_)) return;
+  const std::string directory = std::filesystem::path(dbFileName_).parent_path().string();
+  const std::string stamp = std::to_string(static_cast<long long>(std::floor(base::clock().now())));
+  std::string kept = base::files::join(directory, kKeptDatabasePrefix + stamp + ".sqlite");
+  for (int n = 2; base::files::exists(kept); ++n) {
+    kept = base::files::join(directory,
+                             kKeptDatabasePrefix + stamp + "-" + std::to_string(n) + ".sqlite");
+  }
+  if (!base::files::rename(dbFileName_, kept)) {
+    base::logError(kLog) << "the Hub database could not be kept aside; it is replaced anyway";
+    return;
+  }
+  ORVDocumentStorage::addSkipBackupAttributeToFile(kept);
+  base::logInfo(kLog) << "the Hub database before the log-out is kept as " << kept;
+
+  std::vector<std::pair<std::pair<long long, long long>, std::string>> keptFiles;
+  for (const std::string& name : base::files::listDirectory(directory)) {
+    if (const auto order = keptDatabaseOrder(name)) keptFiles.emplace_back(*order, name);
+  }
+  std::sort(keptFiles.begin(), keptFiles.end());
+  for (std::size_t i = 0; i + kKeptDatabaseCount < keptFiles.size(); ++i) {
+    base::files::removeAll(base::files::join(directory, keptFiles[i].second));
+  }
+}
+
+void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
+  queue_.inDatabase([&](base::Database& db) {
+    db.close();
+    if (keepDatabase) keepDatabaseAside();
+    // A stale journal must not be applied to the new file.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      base::files::removeAll(dbFileName_ + suffix);
+    }
+    base::files::removeAll(backupFileName_);
+    base::files::removeAll(hubIdxFileName_);
+    openAndCreate(db);
+    persistCounter_.store(0);
+  });
+  secrets_.removeItem(kAccessTokenItem);
+  ORVDocumentStorage::removeSkipBackupAttributeToFile(dbFileName_);
+  initQuarrix();
+  OrvHubCommunicationModel::sharedInstance()->initKeys();
+  std::shared_ptr<ORVHubPhotoIndex> photoIndex;
+  {
+    std::lock_guard lock(installed().mutex);
+    photoIndex = installed().photoIndex;
+  }
+  if (photoIndex) photoIndex->reLoadImages();
+}
+
+void ORVHubPersistController::setMapObjectForAgreedRecommendation() {
+  setMapObjectForAgreedRecommendation(queue_);
+}
+
+void ORVHubPersistController::setMapObjectForAgreedRecommendation(base::DatabaseQueue& queue) {
+  queue.inDatabase([](base::Database& db) {
+    struct Agreed {
+      std::optional<std::int64_t> mapObjectId;
+      std::optional<std::int64_t> orvaneId;
+      std::optional<std::int64_t> hubId;
+    };
+    std::vector<Agreed> rows;
+    auto found = db.query(
+        "select mapobj_id, hub_id, r_orvane_id from recommendation r where r.hub_id in (select "
+        "recommendationID from recommendation  where persistState!=? and recommendationID is "
+        "not null and mapobj_id is null);",
+        {ORVHubRecord::kStateDeleted});
+    while (found.next()) {
+      rows.push_back(Agreed{found.getInt64("mapobj_id"), found.getInt64("r_orvane_id"),
+                            found.getInt64("hub_id")});
+    }
+    for (const Agreed& row : rows) {
+      db.update("Update recommendation set mapobj_id=?, r_orvane_id=? where recommendationID=?",
+                {row.mapObjectId, row.orvaneId, row.hubId});
+    }
+  });
 }

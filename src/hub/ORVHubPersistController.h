@@ -4,13 +4,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "catalogue/model/ORVHubDatabaseAccess.h"
+#include "places/ORVHubRecordStore.h"
 #include "platform/base/Database.h"
+#include "platform/crypto/SecretStore.h"
 
+class ORVGenericMapObject;
 class ORVHubModelPersistence;
 class ORVHubObject;
+class ORVHubPhotoIndex;
+class QXIndex;
+class QXIndexable;
+struct ORVHubIndexRecords;
 
 // The owner of the Hub database "hub.sqlite" and the only way into it: it
 // opens the file (restoring the legacy backup "hubbackuped.sqlite" when the
@@ -20,30 +29,49 @@ class ORVHubObject;
 //
 // Records (ORVHubModelPersistence) are written and loaded through persist...
 // and refresh: the record's own write or load runs on the queue with the
-// queue's database. After every tenth counted write or load the connection is
-// closed and reopened (it bounds the memory a long sync gathers), except in
-// guide editions, whose connection holds the attached station table.
+// queue's database, and the record's entry in the user-content index
+// "hub.idx" is then set or, for a record deleted locally, removed. After
+// every tenth counted write or load the connection is closed and reopened
+// (it bounds the memory a long sync gathers), except in guide editions,
+// whose connection holds the attached station table.
+//
+// It also keeps the place cache (ORVHubPlaceCacheWriter), the access token
+// of the Hub keys in the secret store "secrets.json" of the storage directory
+// (the "AccessKey" row keeps the installation id), the two search indexes, and
+// it resets the tables or replaces the whole database at a log-out.
 //
 // Threads: any thread may call; every operation that enters the queue blocks
 // until its block has run. A block runs on the queue's own thread; code
 // inside a block must not call the operations of this class that enter the
 // queue (records receive the database as an argument for that reason). The
 // ORVMap class-wide lock may be held when inDatabase is called; a block never
-// takes it.
-class ORVHubPersistController final : public ORVHubDatabaseAccess {
+// takes it. The place cache writer holds the connection's lock.
+class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDatabaseAccess {
  public:
   static constexpr const char* kDatabaseFileName = "hub.sqlite";
   static constexpr const char* kBackupFileName = "hubbackuped.sqlite";
   static constexpr const char* kHubIndexFileName = "hub.idx";
+  static constexpr const char* kSecretStoreFileName = "secrets.json";
+  // The secret store's item of the Hub access token.
+  static constexpr const char* kAccessTokenItem = "hubAccessToken";
+  // A database a forced log-out keeps: "hub-kept-<seconds since 1970>.sqlite".
+  static constexpr const char* kKeptDatabasePrefix = "hub-kept-";
+  static constexpr int kKeptDatabaseCount = 3;
   // Counted writes and loads between two reopenings of the connection.
   static constexpr std::uint64_t kReopenInterval = 10;
 
-  // The one instance, created (and its database opened) on first use with
-  // the storage directory of ORVDocumentStorage. Any thread.
+  // The one instance, created (its database opened, its indexes set up) on
+  // first use with the storage directory of ORVDocumentStorage. Any thread.
   static std::shared_ptr<ORVHubPersistController> sharedInstance();
   // Drops the instance (its queue is closed once the last user lets go); the
   // next sharedInstance() opens the database of the current storage directory.
   static void resetSharedInstanceForTesting();
+
+  // The record classes of the two indexes and the photo index, installed at
+  // start-up before the first sharedInstance(); the indexes open with the
+  // classes present then (and again after each log-out).
+  static void setIndexRecords(const ORVHubIndexRecords& records);
+  static void setPhotoIndex(std::shared_ptr<ORVHubPhotoIndex> photoIndex);
 
   ~ORVHubPersistController() override;
   ORVHubPersistController(const ORVHubPersistController&) = delete;
@@ -51,8 +79,8 @@ class ORVHubPersistController final : public ORVHubDatabaseAccess {
 
   // --- Files ----------------------------------------------------------------
 
-  // "hub.sqlite" and "hub.idx" in the storage directory; "hubbackuped.sqlite"
-  // in the documents directory.
+  // "hub.sqlite", "hub.idx" and the secret store in the storage directory;
+  // "hubbackuped.sqlite" in the documents directory.
   const std::string& dbFileName() const { return dbFileName_; }
   const std::string& backupFileName() const { return backupFileName_; }
   const std::string& hubIdxFileName() const { return hubIdxFileName_; }
@@ -79,7 +107,10 @@ class ORVHubPersistController final : public ORVHubDatabaseAccess {
   void persistDataComesFromHub(ORVHubModelPersistence& record, bool dataComesFromHub);
   // Writes the record: its persistDeleteModeLastDBCommand on the queue with
   // `dataComesFromHub` as delete mode and 0 as last command (the result is
-  // not passed on). `storeInBackupDB` has no effect.
+  // not passed on); then, unless `isUserTemporary`, its index entry is set
+  // (removed when the record was in state 2 before the write) and a
+  // background publish starts when publishing is on. `storeInBackupDB` has
+  // no effect.
   void persistDataComesFromHubStoreInBackupDBIsUserTemporary(ORVHubModelPersistence& record,
                                                              bool dataComesFromHub,
                                                              bool storeInBackupDB,
@@ -101,20 +132,106 @@ class ORVHubPersistController final : public ORVHubDatabaseAccess {
   // How often the connection was reopened (diagnostics and tests).
   std::uint64_t reopenCountForTesting() const { return reopenCount_.load(); }
 
+  // --- The place cache ---------------------------------------------------------------
+
+  // Loads the place's lazily read values (ORVHubPlaceCacheWriter::loadPlace),
+  // then writes its row on the queue with persistMapObjectInCacheDeleteModelDbLastCommand.
+  // `deleteModel`: the place came from the Hub. The backup flag has no effect.
+  void persistMapObjectInCacheDeleteModelStoreInBackupDB(ORVGenericMapObject& place,
+                                                         bool deleteModel,
+                                                         bool storeInBackupDB) override;
+  // The place cache writer for records inside their own block on the queue
+  // (`db` is the queue's): writes the place as it stands (load it first,
+  // outside the queue, to have its details), marks the local data changed
+  // when written, and sets the place's pin entry in "hub.idx". Returns the
+  // writer's result code; `lastCommand` is not used.
+  int persistMapObjectInCacheDeleteModelDbLastCommand(ORVGenericMapObject& place, bool deleteModel,
+                                                      base::Database& db, int lastCommand);
+  // The "hub.idx" entry of a place: a pin for a private place, else null.
+  std::shared_ptr<QXIndexable> getIndexable(const ORVGenericMapObject& place) const;
+
+  // --- Indexes ---------------------------------------------------------------------
+
+  std::shared_ptr<QXIndex> categoryIndex() override;
+  std::shared_ptr<QXIndex> hubIndexFile() override;
+  // Whether a change of a "hub.idx" entry starts a background publish (true
+  // at creation; the apply of pulled changes turns it off meanwhile).
+  bool publishChangesToHubIndexFile() const { return publishChanges_.load(); }
+  void setPublishChangesToHubIndexFile(bool publish) { publishChanges_.store(publish); }
+  // Opens the category index of the application package ("category_names.idx")
+  // and "hub.idx" with the installed record classes.
+  void initQuarrix();
+
+  // --- Keys ------------------------------------------------------------------------
+
+  // Stores the access token in the secret store, then, on the queue, replaces
+  // the "AccessKey" row by one with the installation id and the time of
+  // storing (its token column NULL).
+  void persistKeysInstallationUUID(const std::string& accessToken,
+                                   const std::string& installationUUID);
+  // The access token of the secret store, or nothing.
+  std::optional<std::string> storedAccessToken() const;
+  bool storeAccessToken(const std::string& accessToken);
+
+  // --- Reset and log-out -----------------------------------------------------------
+
+  // resetAllTablesInQueue(full, queue()).
+  void resetAllTables(bool full);
+  // On `queue`: deletes the rows of the user's account (ratings, follows,
+  // messages, features, the access keys with the stored token, old usage);
+  // `full` also the lists, memberships, attributes, annotations, the place
+  // cache and every user, otherwise the self user is blanked and the other
+  // users deleted; and the controller row. Failures are not reported.
+  void resetAllTablesInQueue(bool full, base::DatabaseQueue& queue);
+  // Replaces the Hub database by an empty one: the connection is closed,
+  // "hub.sqlite" (with its "-journal", "-wal" and "-shm" files),
+  // "hubbackuped.sqlite", "hub.idx" and the stored token are deleted, a new
+  // database is made, the indexes are set up again, the keys are made again
+  // (a new token, the same installation id) and the photo index reloads.
+  // Other threads' blocks wait and then see the new database.
+  void logout();
+  // The same for a log-out the Hub forces (a blocked or deleted account):
+  // the old database is first kept aside as "hub-kept-<seconds>.sqlite",
+  // excluded from the backup, the three newest kept, so that nothing unsent
+  // is lost.
+  void logoutKeepingDatabase();
+
+  // Gives agreement ratings the place of the rating they agree with.
+  void setMapObjectForAgreedRecommendation();
+  void setMapObjectForAgreedRecommendation(base::DatabaseQueue& queue);
+
+  // --- ORVHubRecordStore ----------------------------------------------------------
+
+  // A record of the place model: written as persist() writes a Hub record;
+  // anything that is not a Hub record is refused (logged).
+  void persist(ORVHubRecord& record) override;
+
  private:
   ORVHubPersistController();
   // The legacy backup: restored into a missing database, then removed.
   void restoreLegacyBackup();
+  // Opens the connection and runs the batch; inside a block on the queue.
+  void openAndCreate(base::Database& db);
   // Counts a write or load made in the current block and reopens the
   // connection at every kReopenInterval-th (not in guide editions).
   void countAndReopen(base::Database& db);
+  // Sets or removes an entry of "hub.idx" and publishes when publishing is on.
+  void updateHubIndex(const std::shared_ptr<QXIndexable>& entry, bool remove);
+  void logoutAndKeep(bool keepDatabase);
+  void keepDatabaseAside();
 
   const std::string dbFileName_;
   const std::string backupFileName_;
   const std::string hubIdxFileName_;
   const bool guideApp_;
+  crypto::SecretStore secrets_;
   base::DatabaseQueue queue_;
   std::atomic<bool> opened_{false};
+  std::atomic<bool> publishChanges_{true};
   std::atomic<std::uint64_t> persistCounter_{0};
   std::atomic<std::uint64_t> reopenCount_{0};
+
+  mutable std::mutex indexMutex_;
+  std::shared_ptr<QXIndex> categoryIndex_;  // guarded by indexMutex_
+  std::shared_ptr<QXIndex> hubIndexFile_;   // guarded by indexMutex_
 };

@@ -55,6 +55,11 @@ double ORVAddonPublicMapObject::reviewsScore() { loadDownloadedDetailData(); ret
 std::int64_t ORVAddonPublicMapObject::reviewsNumber() { loadDownloadedDetailData(); return reviewsNumber_; }
 // clang-format on
 
+ORVAddonPublicMapObject::PartnerFields ORVAddonPublicMapObject::partnerFieldsAsLoaded() const {
+  return PartnerFields{priceFrom_,     priceTo_,       rating_,      bookingUri_,
+                       priceCurrency_, reviewsNumber_, reviewsScore_};
+}
+
 bool ORVAddonPublicMapObject::isBookingHotel() {
   return bookingUri().has_value();
 }

@@ -77,6 +77,19 @@ class ORVAddonPublicMapObject : public ORVPublicMapObject {
   void setReviewsScore(double score) { reviewsScore_ = score; }
   void setReviewsNumber(std::int64_t count) { reviewsNumber_ = count; }
 
+  // The partner's values as they stand, without loading the details (see
+  // ORVMapObject::detailFieldsAsLoaded).
+  struct PartnerFields {
+    std::int64_t priceFrom = 0;
+    std::int64_t priceTo = 0;
+    double rating = 0;
+    std::optional<std::string> bookingUri;
+    std::optional<std::string> priceCurrency;
+    std::int64_t reviewsNumber = 0;
+    double reviewsScore = 0;
+  };
+  PartnerFields partnerFieldsAsLoaded() const;
+
   // True when the hotel has a booking link (loads the details).
   bool isBookingHotel() override;
   // The verdict of the review score, after loading the details: nothing for

@@ -96,6 +96,11 @@ std::optional<std::string> ORVMapObject::denomination() { loadDownloadedDetailDa
 std::optional<std::string> ORVMapObject::operatorName() { loadDownloadedDetailData(); return operatorName_; }
 // clang-format on
 
+ORVMapObject::DetailFields ORVMapObject::detailFieldsAsLoaded() const {
+  return DetailFields{cuisine_, denomination_, operatorName_, phone_,
+                      website_, openingHours_, address1_};
+}
+
 std::shared_ptr<ORVWikiArticle> ORVMapObject::getWikiArticleForMap(const ORVMap*) {
   return nullptr;
 }

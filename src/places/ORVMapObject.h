@@ -76,6 +76,19 @@ class ORVMapObject : public ORVGenericMapObject {
   void setCuisine(std::optional<std::string> v) { cuisine_ = std::move(v); }
   void setDenomination(std::optional<std::string> v) { denomination_ = std::move(v); }
   void setOperatorName(std::optional<std::string> v) { operatorName_ = std::move(v); }
+  // The detail fields as they stand, without loading them: for writers that
+  // run where the map database must not be read (inside the Hub database
+  // queue), after the caller loaded what it wanted.
+  struct DetailFields {
+    std::optional<std::string> cuisine;
+    std::optional<std::string> denomination;
+    std::optional<std::string> operatorName;
+    std::optional<std::string> phone;
+    std::optional<std::string> website;
+    std::optional<std::string> openingHours;
+    std::optional<std::string> address1;
+  };
+  DetailFields detailFieldsAsLoaded() const;
 
   // Title and subtitle with the match markers of an index search.
   const std::optional<std::string>& highlightedTitle() const { return highlightedTitle_; }

@@ -116,6 +116,11 @@ std::int32_t ORVPublicMapObject::wikiAvailabilityForLanguage(int language) {
   return wikiAvailability_[index];
 }
 
+std::int32_t ORVPublicMapObject::wikiAvailabilityAsKnown(int language) const {
+  return validLanguage(language) ? wikiAvailability_[static_cast<std::size_t>(language)]
+                                 : kWikiUnknown;
+}
+
 void ORVPublicMapObject::setWikiAvailabilityForLanguage(int language, std::int32_t code) {
   if (validLanguage(language)) wikiAvailability_[static_cast<std::size_t>(language)] = code;
 }

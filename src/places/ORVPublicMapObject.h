@@ -96,6 +96,9 @@ class ORVPublicMapObject : public ORVMapObject {
   void setWikiAvailabilityFr(std::int32_t code) { setWikiAvailabilityForLanguage(2, code); }
   void setWikiAvailabilityIt(std::int32_t code) { setWikiAvailabilityForLanguage(3, code); }
   void setWikiAvailabilityEs(std::int32_t code) { setWikiAvailabilityForLanguage(4, code); }
+  // The code of a content language as it stands, without looking it up (0
+  // when not known yet or for another index).
+  std::int32_t wikiAvailabilityAsKnown(int language) const;
   // The code of the current content language, kept once it is not 0.
   std::int32_t wikiAvailabilityForCurrentUserLang();
   // Reads the five codes from the map database's table wikipedia: 1 where the

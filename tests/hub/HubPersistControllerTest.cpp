@@ -13,6 +13,12 @@
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubServices.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "places/ORVHubRecordStore.h"
+#include "places/ORVHubSyncPolicy.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVPrivateUserMapObject.h"
 #include "platform/base/Database.h"
 #include "shell/ORVAppType.h"
 
@@ -108,24 +114,47 @@ TEST_F(HubPersistControllerTest, TheMapModelReachesTheHubDatabaseThroughTheQueue
   EXPECT_EQ(tables, 33);
 }
 
-// Eight threads write records at once while the connection reopens every
-// tenth write: every row arrives.
-TEST_F(HubPersistControllerTest, ManyThreadsWriteWhileTheConnectionReopens) {
+TEST_F(HubPersistControllerTest, TheStoreAndThePolicyAnswerThePlaceModel) {
+  ORVHubServices::install();
+  const auto hub = ORVHubPersistController::sharedInstance();
+  EXPECT_EQ(ORVPlaceServices::recordStore().get(), static_cast<ORVHubRecordStore*>(hub.get()));
+  EXPECT_TRUE(ORVPlaceServices::syncPolicy()->hubEnabled());
+  ORVPlaceServices::syncPolicy()->setHasChangedData(true);
+  EXPECT_TRUE(ORVHubSyncPolicyController::sharedInstance()->hasChangedData());
+  // A record of the place model is written through the store.
+  MessageRecord record("through places");
+  ORVPlaceServices::recordStore()->persist(static_cast<ORVHubRecord&>(record));
+  EXPECT_EQ(openHubDatabase()->queryText("select message from AdminMessage"), "through places");
+}
+
+// Eight threads write records and places at once while the connection
+// reopens every tenth record write: every row arrives, every place has its
+// own local id.
+TEST_F(HubPersistControllerTest, ManyThreadsWriteRecordsAndPlacesWhileTheConnectionReopens) {
   constexpr int kThreads = 8;
   constexpr int kWrites = 40;
   const auto hub = ORVHubPersistController::sharedInstance();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([t, hub] {
       for (int i = 0; i < kWrites; ++i) {
-        auto record = std::make_shared<MessageRecord>(std::to_string(t) + "/" + std::to_string(i));
+        const std::string name = std::to_string(t) + "/" + std::to_string(i);
+        auto record = std::make_shared<MessageRecord>(name);
         record->setCurrentState(ORVHubRecord::kStateNew);
+        auto place = std::make_shared<ORVPrivateUserMapObject>(name, 41 + t * 0.01, -8 - i * 0.01,
+                                                               std::nullopt, 7, 3);
+        hub->persistMapObjectInCacheDeleteModelStoreInBackupDB(*place, false, true);
+        EXPECT_TRUE(place->localMapObjectId()) << name;
       }
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(hub->reopenCountForTesting(), kThreads * kWrites / 10u);
-  EXPECT_EQ(openHubDatabase()->queryInt64("select count(distinct message) from AdminMessage"),
+  auto db = openHubDatabase();
+  EXPECT_EQ(db->queryInt64("select count(distinct message) from AdminMessage"), kThreads * kWrites);
+  EXPECT_EQ(db->queryInt64("select count(distinct Local_MapObj_ID) from MapObject"),
+            kThreads * kWrites);
+  EXPECT_EQ(db->queryInt64("select count(distinct OBJECT_NAME) from MapObject"),
             kThreads * kWrites);
 }
 

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "searchindex/objects/QXDeserializer.h"
+#include "searchindex/objects/QXSerializer.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -22,11 +27,15 @@ void HubTest::SetUp() {
 void HubTest::TearDown() {
   base::drainGlobalQueues();
   resetHubSingletons();
+  ORVHubPersistController::setIndexRecords({});
+  ORVHubPersistController::setPhotoIndex(nullptr);
+  ORVPlaceServices::resetForTesting();
   ORVShellSetup::resetCachesForTesting();
   ORVApplicationBundle::resetForTesting();
 }
 
 void HubTest::resetHubSingletons() {
+  OrvHubCommunicationModel::resetSharedInstanceForTesting();
   ORVHubPersistController::resetSharedInstanceForTesting();
   ORVHubSyncPolicyController::resetSharedInstanceForTesting();
 }
@@ -77,6 +86,31 @@ void HubTest::advance(base::VirtualClock& clock, double seconds) {
   }
   clock.setNow(end);
   base::RunLoop::main().pump();
+}
+
+void PinRecord::serialize(QXSerializer& serializer) const {
+  serializer.writeString(uid_);
+  serializer.writeString(name_);
+}
+
+void PinRecord::deserializeClassVersion(QXDeserializer& deserializer, std::uint64_t) {
+  uid_ = deserializer.readString().value_or("");
+  name_ = deserializer.readString().value_or("");
+}
+
+std::optional<std::vector<std::string>> PinRecord::textToIndex() const {
+  return std::vector<std::string>{name_};
+}
+
+void installPinRecords() {
+  ORVHubIndexRecords records;
+  records.categoryRecordClass = [] { return std::make_shared<PinRecord>(); };
+  records.hubDataRecordClass = [] { return std::make_shared<PinRecord>(); };
+  records.pinEntry = [](const ORVHubPinEntry& pin) {
+    return std::make_shared<PinRecord>("pin-" + std::to_string(pin.localMapObjectId),
+                                       pin.name.value_or(""));
+  };
+  ORVHubPersistController::setIndexRecords(records);
 }
 
 std::vector<std::string> schemaNames(base::Database& db, const std::string& type) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/Clock.h"
+#include "searchindex/objects/QXIndexable.h"
 #include "support/TempDir.h"
 
 namespace base {
@@ -42,6 +45,26 @@ class HubTest : public ::testing::Test {
 
   orvtest::TempDir temp_;
 };
+
+// A record of the test indexes: a unique id and a name, both as its text.
+class PinRecord : public QXIndexable {
+ public:
+  PinRecord() = default;
+  PinRecord(std::string uid, std::string name) : uid_(std::move(uid)), name_(std::move(name)) {}
+  void serialize(QXSerializer& serializer) const override;
+  void deserializeClassVersion(QXDeserializer& deserializer, std::uint64_t classVersion) override;
+  std::optional<std::string> getUID() const override { return uid_; }
+  std::optional<std::vector<std::string>> textToIndex() const override;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string uid_;
+  std::string name_;
+};
+
+// Installs PinRecord as the record class of both indexes, and pins as
+// "pin-<local id>" entries named by the place.
+void installPinRecords();
 
 // The names of the tables (without SQLite's own) or indexes of a database, sorted.
 std::vector<std::string> schemaNames(base::Database& db, const std::string& type);

@@ -75,14 +75,15 @@ bool takeFailingWriteForTesting() {
   return false;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view contents) {
+bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   if (takeFailingWriteForTesting()) {
     logError("files") << "cannot write " << path << ": No space left on device";
     return false;
   }
   static std::atomic<unsigned> counter{0};
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
     logError("files") << "cannot write " << path << ": " << std::strerror(errno);
     return false;

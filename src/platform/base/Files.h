@@ -17,8 +17,9 @@ bool createDirectories(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
 // Writes through a temporary file in the same directory
 // ("<path>.tmp-<process id>-<n>"), fsyncs it and renames it over `path`, so
-// readers see the old or the new contents, never a mix.
-bool writeFileAtomically(const std::string& path, std::string_view contents);
+// readers see the old or the new contents, never a mix. The file gets the
+// permission bits `mode` (less the process's umask).
+bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode = 0644);
 // Removes the temporary files of writeFileAtomically() in `directory` that a
 // process which no longer runs left behind (killed while writing). Returns
 // how many it removed.

@@ -1,0 +1,310 @@
+#include "hub/ORVHubPlaceCacheWriter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hub/ORVHubModelPersistence.h"
+#include "hub/ORVHubSQLColumns.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVAddressMapObject.h"
+#include "places/ORVPrivateUserMapObject.h"
+#include "places/ORVPublicMapObject.h"
+#include "places/ORVPublicUserMapObject.h"
+#include "places/ORVStation.h"
+#include "platform/base/Database.h"
+#include "platform/base/Log.h"
+#include "platform/base/Zlib.h"
+
+namespace {
+
+constexpr const char* kLog = "hub";
+
+constexpr int kKindPublic = 0;
+constexpr int kKindAddon = 1;
+constexpr int kKindUserPublic = 2;
+constexpr int kKindAddress = 4;
+constexpr int kKindPrivateRating = 5;
+
+template <typename T>
+bool isExactly(const ORVGenericMapObject& place) {
+  return typeid(place) == typeid(T);
+}
+
+base::SqlValue optionalDate(const std::optional<double>& seconds) {
+  if (!seconds || !std::isfinite(*seconds)) return {};
+  return static_cast<std::int64_t>(std::floor(*seconds));
+}
+
+base::SqlValue optionalFlag(const std::optional<bool>& flag) {
+  if (!flag) return {};
+  return *flag;
+}
+
+// The row's values by column, in the column order of the insert statement.
+using Row = std::vector<std::pair<const char*, base::SqlValue>>;
+
+Row rowForPlace(const ORVGenericMapObject& place, std::int64_t localId, int kind, bool fromHub,
+                std::string meta) {
+  const auto* publicPlace = dynamic_cast<const ORVPublicMapObject*>(&place);
+  const auto* addon = dynamic_cast<const ORVAddonPublicMapObject*>(&place);
+  const auto* userPlace = dynamic_cast<const ORVPublicUserMapObject*>(&place);
+  const auto* privatePlace = dynamic_cast<const ORVPrivateUserMapObject*>(&place);
+  const bool exportDated = isExactly<ORVPublicUserMapObject>(place) ||
+                           isExactly<ORVPublicMapObject>(place) || isExactly<ORVStation>(place);
+  const bool ownState = privatePlace || userPlace;
+  const auto& location = place.location();
+  auto wiki = [&](int language) -> base::SqlValue {
+    if (!publicPlace) return {};
+    return publicPlace->wikiAvailabilityAsKnown(language);
+  };
+
+  Row row;
+  row.reserve(60);
+  row.emplace_back(kHUB_SQL_COL_ORVANE_ID, place.orvaneId());
+  row.emplace_back(kHUB_SQL_COL_UNIQUEID, place.uniqueId());
+  row.emplace_back(kHUB_SQL_COL_LOCAL_MAPOBJ_ID, localId);
+  row.emplace_back(kHUB_SQL_COL_HUB_MAPOBJ_ID, place.hubMapObjectId());
+  row.emplace_back(kHUB_SQL_COL_OVERLAP_ID,
+                   addon ? base::SqlValue(addon->overlappedID()) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_MAPOBJ_TYPE, kind);
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME, place.name());
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME_EN, place.nameEN());
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME_DE, place.nameDE());
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME_FR, place.nameFR());
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME_ES, place.nameES());
+  row.emplace_back(kHUB_SQL_COL_OBJECT_NAME_IT, place.nameIT());
+  for (const char* column : {kHUB_SQL_COL_OBJECT_NAME_SEARCH, kHUB_SQL_COL_SEARCHTEXTNORM,
+                             kHUB_SQL_COL_SEARCHTEXTNORM_EN, kHUB_SQL_COL_SEARCHTEXTNORM_DE,
+                             kHUB_SQL_COL_SEARCHTEXTNORM_FR, kHUB_SQL_COL_SEARCHTEXTNORM_ES,
+                             kHUB_SQL_COL_SEARCHTEXTNORM_IT}) {
+    row.emplace_back(column, base::SqlValue());
+  }
+  row.emplace_back(kHUB_SQL_COL_OBJ_TYPE, place.mapObjectTypeId());
+  row.emplace_back(kHUB_SQL_COL_LATITUDE,
+                   location ? base::SqlValue(location->coordinate.latitude) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_LONGITUDE,
+                   location ? base::SqlValue(location->coordinate.longitude) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_BOUNDARY_ID, base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_TILE_IDS, base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_PUBLISH, base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_OSMEXPORTDATE, exportDated && publicPlace->osmExportDate()
+                                                   ? base::SqlValue(*publicPlace->osmExportDate())
+                                                   : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_OSMDELETED,
+                   userPlace ? optionalFlag(userPlace->osmDeleted()) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_OSMCHANGESET, base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_PRIVATEDELETED, privatePlace
+                                                    ? base::SqlValue(privatePlace->privateDeleted())
+                                                    : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_PRIVATEAUTHOR,
+                   privatePlace ? base::SqlValue(privatePlace->authorId()) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_PRIVATEUPDATED,
+                   privatePlace ? optionalDate(privatePlace->privateUpdated()) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_CREATEDTIMESTAMP,
+                   privatePlace ? optionalDate(privatePlace->date()) : base::SqlValue());
+  row.emplace_back(kHUB_SQL_COL_WIKI_SCORE, place.score());
+  row.emplace_back(kHUB_SQL_COL_WIKI_AVAIL_EN, wiki(0));
+  row.emplace_back(kHUB_SQL_COL_WIKI_AVAIL_DE, wiki(1));
+  row.emplace_back(kHUB_SQL_COL_WIKI_AVAIL_FR, wiki(2));
+  row.emplace_back(kHUB_SQL_COL_WIKI_AVAIL_IT, wiki(3));
+  row.emplace_back(kHUB_SQL_COL_WIKI_AVAIL_ES, wiki(4));
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION, place.locationDescription());
+  row.emplace_back(kHUB_SQL_COL_NAME, place.name());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION_EN, place.locationDescriptionEN());
+  row.emplace_back(kHUB_SQL_COL_NAME_EN, place.nameEN());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION_FR, place.locationDescriptionFR());
+  row.emplace_back(kHUB_SQL_COL_NAME_FR, place.nameFR());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION_DE, place.locationDescriptionDE());
+  row.emplace_back(kHUB_SQL_COL_NAME_DE, place.nameDE());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION_IT, place.locationDescriptionIT());
+  row.emplace_back(kHUB_SQL_COL_NAME_IT, place.nameIT());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTION_ES, place.locationDescriptionES());
+  row.emplace_back(kHUB_SQL_COL_NAME_ES, place.nameES());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL, place.locationDescriptionGlobal());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_EN, place.locationDescriptionGlobal_EN());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_DE, place.locationDescriptionGlobal_DE());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_FR, place.locationDescriptionGlobal_FR());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_ES, place.locationDescriptionGlobal_ES());
+  row.emplace_back(kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_IT, place.locationDescriptionGlobal_IT());
+  row.emplace_back(kHUB_SQL_COL_META, base::SqlValue::blob(std::move(meta)));
+  row.emplace_back(kHUB_SQL_COL_CUSTOMSCORE, place.customScore());
+  row.emplace_back(kHUB_SQL_COL_PERSISTSTATE, ownState ? place.currentState() : (fromHub ? 0 : 1));
+  return row;
+}
+
+std::string insertStatement(const Row& row) {
+  std::string columns;
+  std::string values;
+  for (const auto& [column, value] : row) {
+    columns += std::string(column) + ", ";
+    values += "?, ";
+  }
+  return "insert or replace into MapObject (" + columns + kHUB_SQL_COL_LASTUPDATED + ") values (" +
+         values + "strftime('%s','now'))";
+}
+
+std::string updateStatement(const Row& row) {
+  std::string sql = "update MapObject set ";
+  for (const auto& [column, value] : row) {
+    if (std::string_view(column) == kHUB_SQL_COL_HUB_MAPOBJ_ID) continue;
+    sql += std::string(column) + "=?, ";
+  }
+  return sql + kHUB_SQL_COL_LASTUPDATED + "=strftime('%s','now') where Local_MapObj_ID=?";
+}
+
+// The local id of the first row of `sql` (column "idd"); nothing when there is
+// no row or its id is NULL. `failed` is set when the statement failed.
+std::optional<std::int64_t> lookUpLocalId(base::Database& db, const char* sql, std::int64_t value,
+                                          bool& failed) {
+  auto rows = db.query(sql, {value});
+  if (!rows.valid()) {
+    failed = true;
+    return std::nullopt;
+  }
+  if (!rows.next()) {
+    failed = rows.failed();
+    return std::nullopt;
+  }
+  return rows.getInt64("idd");
+}
+
+}  // namespace
+
+void ORVHubPlaceCacheWriter::loadPlace(ORVGenericMapObject& place) {
+  if (auto* mapObject = dynamic_cast<ORVMapObject*>(&place)) mapObject->loadDownloadedDetailData();
+  if (auto* publicPlace = dynamic_cast<ORVPublicMapObject*>(&place)) {
+    for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
+      publicPlace->wikiAvailabilityForLanguage(language);
+    }
+  }
+}
+
+std::optional<int> ORVHubPlaceCacheWriter::kindOfPlace(const ORVGenericMapObject& place) {
+  if (isExactly<ORVPrivateUserMapObject>(place)) {
+    return static_cast<int>(static_cast<const ORVPrivateUserMapObject&>(place).objType());
+  }
+  if (isExactly<ORVPrivateUserRatingMapObject>(place)) return kKindPrivateRating;
+  if (isExactly<ORVPublicUserMapObject>(place)) return kKindUserPublic;
+  if (isExactly<ORVAddonPublicMapObject>(place)) return kKindAddon;
+  if (isExactly<ORVPublicMapObject>(place) || isExactly<ORVStation>(place)) return kKindPublic;
+  if (isExactly<ORVAddressMapObject>(place)) return kKindAddress;
+  return std::nullopt;
+}
+
+nlohmann::json ORVHubPlaceCacheWriter::attributeObject(const ORVGenericMapObject& place) {
+  nlohmann::json meta = nlohmann::json::object();
+  auto text = [&meta](const char* key, const std::optional<std::string>& value) {
+    if (value) meta[key] = *value;
+  };
+  if (const auto* mapObject = dynamic_cast<const ORVMapObject*>(&place)) {
+    const ORVMapObject::DetailFields details = mapObject->detailFieldsAsLoaded();
+    text("CUISINE", details.cuisine);
+    text("DENOMINATION", details.denomination);
+    text("OPERATOR", details.operatorName);
+    text("PHONE", details.phone);
+    text("WEBSITE", details.website);
+    text("OPENING_HOURS", details.openingHours);
+    text("ADDRSTREET", details.address1);
+  }
+  if (const auto* addon = dynamic_cast<const ORVAddonPublicMapObject*>(&place)) {
+    const ORVAddonPublicMapObject::PartnerFields partner = addon->partnerFieldsAsLoaded();
+    meta["PRICE_MIN"] = partner.priceFrom;
+    meta["PRICE_MAX"] = partner.priceTo;
+    meta["RATING"] = partner.rating;
+    text("URL", partner.bookingUri);
+    text("CURRENCY", partner.priceCurrency);
+    meta["REVIEWS_NUMBER"] = partner.reviewsNumber;
+    meta["REVIEWS_SCORE"] = partner.reviewsScore;
+    if (addon->overlappedID()) meta["OVERLAP_ID"] = *addon->overlappedID();
+  }
+  if (const auto* address = dynamic_cast<const ORVAddressMapObject*>(&place)) {
+    text("ADDRPOSTCODE", address->streetName());
+    text("ADDRHOUSENO", address->houseNo());
+  }
+  return meta;
+}
+
+int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place, bool fromHub) {
+  std::lock_guard lock(db.mutex());
+  const auto kind = kindOfPlace(place);
+  if (!kind) {
+    base::logError(kLog) << "the place cache keeps no place of class " << typeid(place).name()
+                         << "; not written";
+    return ORVHubModelPersistence::kPersistFailed;
+  }
+
+  const auto ownLocalId = place.localMapObjectId();
+  const auto hubId = place.hubMapObjectId();
+  if (fromHub && ownLocalId && hubId) {
+    if (!db.update("update MapObject set Hub_MapObj_ID=? where Local_MapObj_ID=?",
+                   {*hubId, *ownLocalId})) {
+      return ORVHubModelPersistence::kPersistFailed;
+    }
+    return ORVHubModelPersistence::kPersistHubIdOnly;
+  }
+
+  std::string meta;
+  try {
+    meta = attributeObject(place).dump();
+  } catch (const nlohmann::json::exception&) {
+    // A detail that is not UTF-8 text: the row is written without details.
+    base::logWarning(kLog) << "the details of a place are not UTF-8 text; cached without them";
+    meta = "{}";
+  }
+  auto compressed = base::zlib::gzipCompress(meta);
+  if (!compressed) {
+    base::logError(kLog) << "the details of a place do not compress; not written";
+    return ORVHubModelPersistence::kPersistFailed;
+  }
+
+  bool failed = false;
+  std::optional<std::int64_t> localId = ownLocalId;
+  if (!localId && place.orvaneId()) {
+    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where orvane_id=? ",
+                            *place.orvaneId(), failed);
+  } else if (!localId && place.uniqueId()) {
+    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where uniqueID=? ",
+                            *place.uniqueId(), failed);
+  }
+  if (!localId && !failed && hubId) {
+    localId = lookUpLocalId(
+        db, "select Local_MapObj_ID as idd from MapObject where Hub_MapObj_ID=? ", *hubId, failed);
+  }
+  if (failed) return ORVHubModelPersistence::kPersistFailed;
+
+  int result = ORVHubModelPersistence::kPersistUpdated;
+  const bool known = localId.has_value();
+  if (!known) {
+    // A NULL id reads as 0 elsewhere, so ids start at 1.
+    localId = db.queryInt64(
+        "select coalesce(max(Local_MapObj_ID), 0) + 1 as idd from MapObject where "
+        "Local_MapObj_ID is not null");
+    if (!localId) return ORVHubModelPersistence::kPersistFailed;
+  }
+  Row row = rowForPlace(place, *localId, *kind, fromHub, std::move(*compressed));
+  bool inserted = false;
+  if (known) {
+    base::SqlArgs args;
+    for (const auto& [column, value] : row) {
+      if (std::string_view(column) != kHUB_SQL_COL_HUB_MAPOBJ_ID) args.push_back(value);
+    }
+    args.push_back(*localId);
+    if (!db.update(updateStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    // A place that keeps the id of a row that is gone (the store was reset)
+    // gets its row back.
+    inserted = db.changes() == 0;
+  }
+  if (!known || inserted) {
+    base::SqlArgs args;
+    for (const auto& [column, value] : row) args.push_back(value);
+    if (!db.update(insertStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    result = ORVHubModelPersistence::kPersistInserted;
+  }
+  if (!ownLocalId) place.setLocalMapObjectId(*localId);
+  return result;
+}

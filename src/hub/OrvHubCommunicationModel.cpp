@@ -1,0 +1,190 @@
+#include "hub/OrvHubCommunicationModel.h"
+
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSQLColumns.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Database.h"
+#include "platform/base/Log.h"
+#include "platform/crypto/Random.h"
+
+namespace {
+
+constexpr const char* kLog = "hub";
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kAlphabetSize = 62;
+
+std::mutex& instanceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<OrvHubCommunicationModel>& instanceSlot() {
+  static std::shared_ptr<OrvHubCommunicationModel> instance;  // guarded by instanceMutex()
+  return instance;
+}
+
+std::string secondsNow() {
+  return std::to_string(static_cast<std::uint64_t>(std::floor(base::clock().now())));
+}
+
+// `count` secure random bytes; the system's generator when OpenSSL's fails.
+std::string randomBytes(std::size_t count) {
+  if (auto bytes = crypto::randomBytes(count)) return *bytes;
+  base::logError(kLog) << "the secure random generator failed; using the system's";
+  std::random_device device;
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(device() & 0xff);
+  return bytes;
+}
+
+}  // namespace
+
+std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstance() {
+  std::shared_ptr<OrvHubCommunicationModel> model;
+  bool created = false;
+  {
+    std::lock_guard lock(instanceMutex());
+    auto& instance = instanceSlot();
+    if (!instance) {
+      instance.reset(new OrvHubCommunicationModel());
+      created = true;
+    }
+    model = instance;
+  }
+  // Outside the lock: loading enters the Hub queue.
+  if (created) model->initKeys();
+  return model;
+}
+
+void OrvHubCommunicationModel::resetSharedInstanceForTesting() {
+  std::shared_ptr<OrvHubCommunicationModel> old;
+  std::lock_guard lock(instanceMutex());
+  old.swap(instanceSlot());
+}
+
+std::string OrvHubCommunicationModel::accessToken() const {
+  std::lock_guard lock(keysMutex_);
+  return accessToken_;
+}
+
+void OrvHubCommunicationModel::setAccessToken(std::string token) {
+  std::lock_guard lock(keysMutex_);
+  accessToken_ = std::move(token);
+}
+
+std::string OrvHubCommunicationModel::installationUUID() const {
+  std::lock_guard lock(keysMutex_);
+  return installationUUID_;
+}
+
+void OrvHubCommunicationModel::setInstallationUUID(std::string id) {
+  std::lock_guard lock(keysMutex_);
+  installationUUID_ = std::move(id);
+}
+
+void OrvHubCommunicationModel::initKeys() {
+  const auto hub = ORVHubPersistController::sharedInstance();
+  bool rowExists = false;
+  std::optional<std::string> rowToken;
+  std::optional<std::string> rowInstallationId;
+  hub->inDatabase([&](base::Database& db) {
+    auto row = db.query("select accessToken,installationUUID from AccessKey limit 1");
+    if (row.next()) {
+      rowExists = true;
+      rowToken = row.getText(kHUB_SQL_COL_ACCESSTOKEN);
+      rowInstallationId = row.getText(kHUB_SQL_COL_INSTALLATIONUUID);
+    }
+  });
+
+  bool changed = false;
+  std::string token;
+  std::string installationId = installationUUID();
+  if (rowExists) {
+    if (rowToken) {
+      // An older version kept the token in the row: it moves to the secret
+      // store; the row keeps it until the store holds it.
+      token = *rowToken;
+      if (installationId.empty() && rowInstallationId) installationId = *rowInstallationId;
+      if (installationId.empty()) installationId = genRandStringLength(kInstallationIdLength);
+      if (hub->storeAccessToken(token)) {
+        hub->persistKeysInstallationUUID(token, installationId);
+      } else {
+        base::logError(kLog) << "the access token stays in the Hub database until it can move";
+      }
+      setAccessToken(token);
+      setInstallationUUID(installationId);
+      return;
+    }
+    const auto stored = hub->storedAccessToken();
+    if (stored && !stored->empty()) {
+      token = *stored;
+    } else {
+      token = generateAccesstoken();
+      changed = true;
+    }
+    if (installationId.empty()) {
+      if (rowInstallationId && !rowInstallationId->empty()) {
+        installationId = *rowInstallationId;
+      } else {
+        // A row without an id would leave requests without one.
+        installationId = genRandStringLength(kInstallationIdLength);
+        changed = true;
+      }
+    }
+  } else {
+    token = generateAccesstoken();
+    if (installationId.empty()) installationId = genRandStringLength(kInstallationIdLength);
+    changed = true;
+  }
+  setAccessToken(token);
+  setInstallationUUID(installationId);
+  if (changed) hub->persistKeysInstallationUUID(token, installationId);
+}
+
+void OrvHubCommunicationModel::removeAllKeys() {
+  const std::string token = generateAccesstoken();
+  setAccessToken(token);
+  ORVHubPersistController::sharedInstance()->persistKeysInstallationUUID(token, installationUUID());
+}
+
+std::string OrvHubCommunicationModel::generateAccesstoken() {
+  std::string uuid = getUUID();
+  std::string hex;
+  for (char c : uuid) {
+    if (c != '-') hex += c;
+  }
+  return hex + secondsNow();
+}
+
+std::string OrvHubCommunicationModel::genRandStringLength(int count) {
+  std::string out;
+  // Bytes below 248 (4 x 62) map evenly onto the alphabet; others are drawn again.
+  while (static_cast<int>(out.size()) < count) {
+    for (char byte : randomBytes(static_cast<std::size_t>(count) * 2)) {
+      const unsigned value = static_cast<unsigned char>(byte);
+      if (value >= 4 * kAlphabetSize) continue;
+      out += kAlphabet[value % kAlphabetSize];
+      if (static_cast<int>(out.size()) == count) break;
+    }
+  }
+  return out + secondsNow();
+}
+
+std::string OrvHubCommunicationModel::getUUID() {
+  std::string bytes = randomBytes(16);
+  bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);  // version 4
+  bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    const unsigned value = static_cast<unsigned char>(bytes[i]);
+    text += kHex[value >> 4];
+    text += kHex[value & 0x0f];
+  }
+  return text;
+}

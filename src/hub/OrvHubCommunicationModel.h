@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The identity of this installation towards the Hub: the access token sent
+// with every request and the installation id.
+//
+// Forms: the token is a random UUID's 32 upper-case hexadecimal digits
+// followed by the current seconds since 1970; the installation id is 15
+// characters of a-z, A-Z and 0-9 followed by the seconds. Both come from
+// secure random bytes.
+//
+// Storage: the "AccessKey" row of the Hub database keeps the installation id
+// and the time of storing, with "accessToken" NULL; the token itself lives in
+// the secret store of the persistence controller. A token that an older
+// version left in the row moves to the secret store once. The installation id
+// is made once and kept across log-outs; the token changes only when none is
+// stored (first start, after a log-out or a reset) and through removeAllKeys.
+//
+// Threads: any thread; the keys are read under a lock. initKeys and
+// removeAllKeys enter the Hub database queue and must not be called on it.
+class OrvHubCommunicationModel {
+ public:
+  static constexpr int kInstallationIdLength = 15;
+
+  // The one instance, created on first use with its keys loaded or made.
+  static std::shared_ptr<OrvHubCommunicationModel> sharedInstance();
+  static void resetSharedInstanceForTesting();
+
+  std::string accessToken() const;
+  void setAccessToken(std::string token);
+  std::string installationUUID() const;
+  void setInstallationUUID(std::string id);
+
+  // Loads the keys, or makes and stores them: a stored row without a token
+  // gets a new token (the installation id stays); no row gives a new token
+  // and, unless this model holds one, a new installation id. An installation
+  // id held here is never replaced.
+  void initKeys();
+  // A new token, stored with the unchanged installation id.
+  void removeAllKeys();
+
+  // A new access token.
+  static std::string generateAccesstoken();
+  // `count` random characters of a-z, A-Z and 0-9, then the seconds since 1970.
+  static std::string genRandStringLength(int count);
+  // The text of a new random UUID (upper case, with dashes).
+  static std::string getUUID();
+
+ private:
+  OrvHubCommunicationModel() = default;
+
+  mutable std::mutex keysMutex_;
+  std::string accessToken_;       // guarded by keysMutex_
+  std::string installationUUID_;  // guarded by keysMutex_
+};

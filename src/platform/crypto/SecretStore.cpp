@@ -1,0 +1,66 @@
+#include "platform/crypto/SecretStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+
+namespace crypto {
+
+namespace {
+
+constexpr const char* kLog = "secrets";
+constexpr unsigned kOwnerOnly = 0600;
+
+// The items of the file; empty when it is missing or damaged (logged).
+nlohmann::json readItems(const std::string& path) {
+  if (!base::files::exists(path)) return nlohmann::json::object();
+  const auto text = base::files::readFile(path);
+  nlohmann::json items = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!items.is_object()) {
+    base::logError(kLog) << "the secret store " << path << " is damaged; read as empty";
+    return nlohmann::json::object();
+  }
+  return items;
+}
+
+}  // namespace
+
+SecretStore::SecretStore(std::string path, std::string backupAttributeName)
+    : path_(std::move(path)), backupAttributeName_(std::move(backupAttributeName)) {}
+
+std::optional<std::string> SecretStore::item(const std::string& name) const {
+  std::lock_guard lock(fileMutex_);
+  const nlohmann::json items = readItems(path_);
+  const auto found = items.find(name);
+  if (found == items.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+bool SecretStore::setItem(const std::string& name, const std::string& value) {
+  std::lock_guard lock(fileMutex_);
+  nlohmann::json items = readItems(path_);
+  items[name] = value;
+  std::string text;
+  try {
+    text = items.dump();
+  } catch (const nlohmann::json::exception&) {
+    base::logError(kLog) << "the item " << name << " is not UTF-8 text; not stored";
+    return false;
+  }
+  if (!base::files::writeFileAtomically(path_, text, kOwnerOnly)) return false;
+  base::files::setExcludedFromBackup(path_, backupAttributeName_);
+  return true;
+}
+
+bool SecretStore::removeItem(const std::string& name) {
+  std::lock_guard lock(fileMutex_);
+  nlohmann::json items = readItems(path_);
+  if (!items.contains(name)) return true;
+  items.erase(name);
+  if (!base::files::writeFileAtomically(path_, items.dump(), kOwnerOnly)) return false;
+  base::files::setExcludedFromBackup(path_, backupAttributeName_);
+  return true;
+}
+
+}  // namespace crypto
