@@ -1,8 +1,12 @@
 #include "hub/OrvHubCommunicationModel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <random>
+
+#include <arpa/inet.h>
 
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSQLColumns.h"
@@ -10,6 +14,8 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/crypto/Random.h"
+#include "shell/ORVApplicationBundle.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
@@ -39,6 +45,23 @@ std::string randomBytes(std::size_t count) {
   std::string bytes(count, '\0');
   for (char& byte : bytes) byte = static_cast<char>(device() & 0xff);
   return bytes;
+}
+
+struct ServerAddress {
+  std::mutex mutex;
+  std::optional<std::string> override;  // guarded by mutex
+  std::string refusedAddress;           // guarded by mutex: the last one logged
+};
+
+ServerAddress& serverAddress() {
+  static ServerAddress value;
+  return value;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
 }  // namespace
@@ -84,6 +107,101 @@ std::string OrvHubCommunicationModel::installationUUID() const {
 void OrvHubCommunicationModel::setInstallationUUID(std::string id) {
   std::lock_guard lock(keysMutex_);
   installationUUID_ = std::move(id);
+}
+
+std::string OrvHubCommunicationModel::deviceInformation() {
+  return ORVDeviceInformationSingleton::getDeviceInformation().deviceString;
+}
+
+std::string OrvHubCommunicationModel::getTokenString() const {
+  return "access_token=" + percentEncode(accessToken()) +
+         "&installation_uuid=" + percentEncode(installationUUID()) +
+         "&device=" + percentEncode(deviceInformation());
+}
+
+std::optional<std::string> OrvHubCommunicationModel::getServerString() {
+  std::optional<std::string> address;
+  {
+    std::lock_guard lock(serverAddress().mutex);
+    address = serverAddress().override;
+  }
+  if (!address) address = ORVApplicationBundle::stringForInfoDictionaryKey("HUB_URL");
+  if (!address || address->empty()) return std::nullopt;
+  if (!isAllowedServerAddress(*address)) {
+    std::lock_guard lock(serverAddress().mutex);
+    if (serverAddress().refusedAddress != *address) {
+      serverAddress().refusedAddress = *address;
+      base::logError(kLog) << "the Hub address " << *address
+                           << " is refused: only https, or a loopback address, carries the keys";
+    }
+    return std::nullopt;
+  }
+  return address;
+}
+
+void OrvHubCommunicationModel::setServerAddress(std::optional<std::string> address) {
+  std::lock_guard lock(serverAddress().mutex);
+  serverAddress().override = std::move(address);
+}
+
+std::string OrvHubCommunicationModel::urlForPath(const std::string& path,
+                                                 const std::string& extraQuery) const {
+  const auto server = getServerString();
+  if (!server) return {};
+  std::string base = *server;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  std::size_t start = 0;
+  while (start < path.size() && path[start] == '/') ++start;
+  std::string url = base + "/" + path.substr(start) + "?" + getTokenString();
+  if (!extraQuery.empty()) url += "&" + extraQuery;
+  return url;
+}
+
+bool OrvHubCommunicationModel::isAllowedServerAddress(const std::string& address) {
+  const auto schemeEnd = address.find("://");
+  if (schemeEnd == std::string::npos) return false;
+  const std::string scheme = lowerCase(address.substr(0, schemeEnd));
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  std::string authority = address.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string::npos) {
+    authority = authority.substr(at + 1);
+  }
+  std::string host;
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string::npos) return false;
+    host = authority.substr(1, close - 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  host = lowerCase(host);
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string OrvHubCommunicationModel::percentEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
+    }
+  }
+  return out;
 }
 
 void OrvHubCommunicationModel::initKeys() {

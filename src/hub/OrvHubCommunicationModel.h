@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The identity of this installation towards the Hub: the access token sent
@@ -19,6 +20,13 @@
 // version left in the row moves to the secret store once. The installation id
 // is made once and kept across log-outs; the token changes only when none is
 // stored (first start, after a log-out or a reset) and through removeAllKeys.
+//
+// Requests: every Hub URL is the server address, the path and the token
+// query string ("access_token", "installation_uuid", "device", in that order,
+// each value percent-encoded). The server address is the information file's
+// "HUB_URL" (or the one a tool sets); an address that is not https is refused
+// (logged once) unless its host is a loopback address, and then no URL is
+// made.
 //
 // Threads: any thread; the keys are read under a lock. initKeys and
 // removeAllKeys enter the Hub database queue and must not be called on it.
@@ -42,6 +50,26 @@ class OrvHubCommunicationModel {
   void initKeys();
   // A new token, stored with the unchanged installation id.
   void removeAllKeys();
+
+  // The device string of the device record (the machine string).
+  static std::string deviceInformation();
+  // "access_token=<token>&installation_uuid=<id>&device=<device>", each value
+  // percent-encoded.
+  std::string getTokenString() const;
+  // The server address; nothing when none is set or it is refused.
+  static std::optional<std::string> getServerString();
+  // Replaces the information file's address for this process (a tool's
+  // --hub-url); nothing goes back to the information file's.
+  static void setServerAddress(std::optional<std::string> address);
+  // The URL of a Hub path: the server address and `path` joined by exactly
+  // one "/", then "?", the token string and, when given, "&" and
+  // `extraQuery`. Empty when there is no usable server address.
+  std::string urlForPath(const std::string& path, const std::string& extraQuery = {}) const;
+  // Whether an address may carry the keys: https, or any scheme of the web
+  // to a loopback host (127.0.0.0/8, ::1, "localhost").
+  static bool isAllowedServerAddress(const std::string& address);
+  // RFC 3986 percent-encoding of everything but the unreserved characters.
+  static std::string percentEncode(const std::string& text);
 
   // A new access token.
   static std::string generateAccesstoken();

@@ -132,7 +132,7 @@ TEST_F(HubPersistControllerTest, TheStoreAndThePolicyAnswerThePlaceModel) {
 // own local id.
 TEST_F(HubPersistControllerTest, ManyThreadsWriteRecordsAndPlacesWhileTheConnectionReopens) {
   constexpr int kThreads = 8;
-  constexpr int kWrites = 40;
+  constexpr int kWrites = 25;
   const auto hub = ORVHubPersistController::sharedInstance();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {

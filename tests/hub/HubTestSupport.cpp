@@ -60,6 +60,7 @@ void HubTest::configureShell(const std::string& bundleIdentifier) {
   options.userDefaultsPath = temp_.file("defaults.json");
   options.networkInterface = "";
   options.bundleIdentifier = bundleIdentifier;
+  options.machine = machine_;
   std::string error;
   ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
 }

@@ -35,6 +35,7 @@ class HubTest : public ::testing::Test {
   static void resetHubSingletons();
 
   std::string storageDirectory() const { return temp_.file("storage"); }
+  std::string resourcesDirectory() const { return temp_.file("resources"); }
   std::string documentsDirectory() const;
   std::string hubDatabasePath() const;
   // A connection of its own to "hub.sqlite", to look at what was written.
@@ -44,6 +45,8 @@ class HubTest : public ::testing::Test {
   static void advance(base::VirtualClock& clock, double seconds);
 
   orvtest::TempDir temp_;
+  // The machine string the shell is configured with (the Hub's "device").
+  std::optional<std::string> machine_;
 };
 
 // A record of the test indexes: a unique id and a name, both as its text.

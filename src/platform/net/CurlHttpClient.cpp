@@ -19,6 +19,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/TestSteps.h"
+#include "platform/base/Zlib.h"
 #include "platform/net/DownloadTask.h"
 #include "platform/net/PartialDownload.h"
 
@@ -98,8 +99,9 @@ struct Exchange {
     if (headerList) curl_slist_free_all(headerList);
   }
 
+  // An empty value takes away a header libcurl would send by itself.
   void addHeader(const std::string& name, const std::string& value) {
-    std::string line = name + ": " + value;
+    std::string line = value.empty() ? name + ":" : name + ": " + value;
     headerList = curl_slist_append(headerList, line.c_str());
   }
 };
@@ -603,12 +605,34 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     headers.emplace_back("Cache-Control", "no-cache");
     headers.emplace_back("Pragma", "no-cache");
   }
+  std::string body;
+  if (request.method == Method::Post) {
+    if (request.compressBody) {
+      auto compressed = base::zlib::gzipCompress(request.body);
+      if (!compressed) {
+        response.error = HttpError{ErrorCode::Unknown, "the body does not compress", 0};
+        return response;
+      }
+      body = std::move(*compressed);
+      headers.emplace_back("Content-Encoding", "gzip");
+    } else {
+      body = request.body;
+    }
+    // The body goes at once: no round trip for "100 Continue".
+    headers.emplace_back("Expect", "");
+  }
   Exchange exchange;
   if (!configure(exchange, request.url, request.timeoutSeconds, headers, trustedCertificates_)) {
     response.error = HttpError{ErrorCode::Unknown, "cannot create a transfer", 0};
     return response;
   }
   if (request.method == Method::Head) curl_easy_setopt(exchange.easy, CURLOPT_NOBODY, 1L);
+  if (request.method == Method::Post) {
+    curl_easy_setopt(exchange.easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(exchange.easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(exchange.easy, CURLOPT_POSTFIELDS, body.data());
+  }
   bool tooLarge = false;
   exchange.onBody = [&](const char* data, std::size_t n) -> std::size_t {
     if (response.body.size() + n > request.maxBodyBytes) {

@@ -31,6 +31,15 @@ HttpRequest HttpRequest::get(std::string url, double timeoutSeconds) {
   return r;
 }
 
+HttpRequest HttpRequest::post(std::string url, std::string body, double timeoutSeconds) {
+  HttpRequest r;
+  r.method = Method::Post;
+  r.url = std::move(url);
+  r.body = std::move(body);
+  r.timeoutSeconds = timeoutSeconds;
+  return r;
+}
+
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (equalsIgnoringCase(key, name)) return value;

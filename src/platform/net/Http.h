@@ -44,7 +44,7 @@ struct HttpError {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-enum class Method { Get, Head };
+enum class Method { Get, Head, Post };
 
 // One request answered as a whole (see HttpClient::send).
 struct HttpRequest {
@@ -57,9 +57,14 @@ struct HttpRequest {
   bool ignoreCache = false;
   // A larger body fails with DataLengthExceedsMaximum.
   std::uint64_t maxBodyBytes = 64u * 1024u * 1024u;
+  // The body of a POST.
+  std::string body;
+  // Sends the body gzip-compressed with "Content-Encoding: gzip".
+  bool compressBody = false;
 
   static HttpRequest head(std::string url, double timeoutSeconds);
   static HttpRequest get(std::string url, double timeoutSeconds);
+  static HttpRequest post(std::string url, std::string body, double timeoutSeconds);
 };
 
 struct HttpResponse {

@@ -16,8 +16,10 @@ class HttpClient {
   virtual ~HttpClient() = default;
 
   // Sends one request and waits for the whole answer; blocks the calling
-  // thread. Never throws: a transport failure is HttpResponse::error, a
-  // non-2xx answer is a response with that status. Any thread.
+  // thread. A POST sends the request's body (gzip-compressed with
+  // "Content-Encoding: gzip" when asked). Never throws: a transport failure is
+  // HttpResponse::error, a non-2xx answer is a response with that status.
+  // Any thread.
   virtual HttpResponse send(const HttpRequest& request) = 0;
 
   // Starts fetching a file and returns at once; the transfer runs on a thread

@@ -125,6 +125,61 @@ TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
   EXPECT_EQ(response.error->code, net::ErrorCode::UnsupportedURL);
 }
 
+TEST_F(HttpClientTest, APostSendsItsBodyPlainOrCompressed) {
+  server.handle("POST", "/echo", [](const TestHttpServer::Request& request) {
+    TestHttpServer::Response r;
+    r.body = request.body;
+    return r;
+  });
+  // Large enough that a client waiting for "100 Continue" would pause.
+  const std::string json = "{\"text\": \"" + std::string(200000, 'a') + "\"}";
+  for (bool compressed : {false, true}) {
+    net::HttpRequest request = net::HttpRequest::post(server.url("/echo"), json, 10.0);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.compressBody = compressed;
+    net::HttpResponse response = client->send(request);
+    EXPECT_FALSE(response.error) << compressed;
+    EXPECT_EQ(response.status, 200) << compressed;
+    EXPECT_EQ(response.body, json) << compressed;
+  }
+  const auto requests = server.requestsFor("/echo");
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.body, json);
+    EXPECT_EQ(request.header("content-type"), "application/json");
+    EXPECT_FALSE(request.header("expect"));
+  }
+  EXPECT_FALSE(requests[0].header("content-encoding"));
+  EXPECT_EQ(requests[1].header("content-encoding"), "gzip");
+  // Labelled gzip but not compressed: the peer refuses it.
+  net::HttpRequest mislabelled = net::HttpRequest::post(server.url("/echo"), json, 10.0);
+  mislabelled.headers = {{"Content-Encoding", "gzip"}};
+  EXPECT_EQ(client->send(mislabelled).status, 400);
+}
+
+TEST_F(HttpClientTest, ADroppedOrStalledAnswerIsATransportFailure) {
+  server.handle("POST", "/drop", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.body = "{\"success\": true}";
+    r.dropAt = 0;
+    return r;
+  });
+  server.handle("GET", "/stall", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.body = "{\"success\": true}";
+    r.stallAt = 3;
+    return r;
+  });
+  net::HttpResponse dropped = client->send(net::HttpRequest::post(server.url("/drop"), "{}", 5.0));
+  ASSERT_TRUE(dropped.error);
+  EXPECT_EQ(dropped.error->code, net::ErrorCode::NetworkConnectionLost);
+  net::HttpResponse stalled = client->send(net::HttpRequest::get(server.url("/stall"), 0.3));
+  ASSERT_TRUE(stalled.error);
+  EXPECT_EQ(stalled.error->code, net::ErrorCode::TimedOut);
+  server.releaseStalls();
+}
+
 TEST_F(HttpClientTest, AClosedPortCannotBeConnected) {
   std::string url;
   {

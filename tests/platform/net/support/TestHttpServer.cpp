@@ -132,7 +132,12 @@ struct TestHttpServer::Impl {
       Response response = handler(request);
       out.status = response.status;
       for (const auto& [name, value] : response.headers) out.set_header(name, value);
-      out.set_content(response.body, response.contentType);
+      if ((response.dropAt || response.stallAt) && request.method != "HEAD") {
+        sendWithFaults(out, std::move(response.body), response.contentType, 0, response.dropAt,
+                       response.stallAt);
+      } else {
+        out.set_content(response.body, response.contentType);
+      }
     } else {
       out.status = 404;
       out.set_content("not found", "text/plain");
@@ -172,16 +177,23 @@ struct TestHttpServer::Impl {
       out.set_content(slice, "application/octet-stream");
       return;
     }
-    std::optional<std::uint64_t> dropAt = file.dropAt;
-    std::optional<std::uint64_t> stallAt = file.stallAt;
+    sendWithFaults(out, std::move(slice), "application/octet-stream", start, file.dropAt,
+                   file.stallAt);
+  }
+
+  // Sends `body` (which begins at offset `start` of its file) with a dropped
+  // connection at `dropAt` or a pause at `stallAt` (file offsets).
+  void sendWithFaults(httplib::Response& out, std::string body, const std::string& contentType,
+                      std::uint64_t start, std::optional<std::uint64_t> dropAt,
+                      std::optional<std::uint64_t> stallAt) {
     std::uint64_t generation = 0;
     {
       std::lock_guard lock(mutex);
       generation = stallGeneration;
     }
-    auto shared = std::make_shared<std::string>(std::move(slice));
+    auto shared = std::make_shared<std::string>(std::move(body));
     out.set_content_provider(
-        shared->size(), "application/octet-stream",
+        shared->size(), contentType,
         [this, shared, start, dropAt, stallAt, generation](std::size_t offset, std::size_t,
                                                            httplib::DataSink& sink) mutable {
           std::uint64_t fileOffset = start + offset;

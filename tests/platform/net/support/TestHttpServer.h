@@ -18,8 +18,10 @@ namespace orvtest {
 //    optional faults: the connection dropped, or the sending stalled, at a
 //    given offset of the file;
 //  - serveStatus(): a bare status;
-//  - handle(): any answer computed by the test.
-// Unknown paths answer 404. Every request is recorded. Any thread.
+//  - handle(): any answer computed by the test, also with a fault.
+// Unknown paths answer 404. Every request is recorded; a request body sent
+// with "Content-Encoding: gzip" is recorded (and handed on) inflated, and a
+// body that does not inflate is refused with 400. Any thread.
 class TestHttpServer {
  public:
   using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -38,6 +40,12 @@ class TestHttpServer {
     Headers headers;
     std::string body;
     std::string contentType = "application/octet-stream";
+    // Faults of this answer: the connection is closed when the body offset
+    // `dropAt` is reached (after the status line and headers), or the sending
+    // pauses at `stallAt` until releaseStalls() (or the server stops). The
+    // body must not be empty for a fault to happen.
+    std::optional<std::uint64_t> dropAt;
+    std::optional<std::uint64_t> stallAt;
   };
   using Handler = std::function<Response(const Request&)>;
 

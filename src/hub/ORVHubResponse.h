@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class ORVHubModelPersistence;
+namespace net {
+struct HttpResponse;
+}
+
+// What the reader of a Hub reply takes besides "success" and the payload.
+struct ORVHubReplyReading {
+  // "whoami" of a successful reply.
+  bool whoAmI = true;
+  // "timestamp" inside "return" (sync and pull replies).
+  bool timestamp = false;
+};
+
+// The outcome of one Hub request; requests never throw.
+//
+// A reply of the Hub is a JSON envelope, whatever its HTTP status: "success"
+// (a missing key counts as false), on success the payload "return" and
+// "whoami", on failure "errorMessage" and "errorCode". A reply that is not
+// JSON is a failure without message or code. A request that got no reply (no
+// connection, a time-out, a TLS failure, a dropped connection, no usable
+// server address) is a failure with code kTransportErrorCode and the
+// transport's text, which never holds the request's query.
+//
+// A plain value; any thread.
+class ORVHubResponse {
+ public:
+  static constexpr std::int64_t kTransportErrorCode = -5;
+
+  // success false, everything else empty.
+  ORVHubResponse() = default;
+
+  // Fills a response from the reply of a request (see the class comment).
+  // `query` is the request's query string, kept out of the failure text.
+  static ORVHubResponse fromReply(const net::HttpResponse& reply,
+                                  const ORVHubReplyReading& reading = {},
+                                  const std::string& query = {});
+  // A failure with kTransportErrorCode and `text`.
+  static ORVHubResponse transportFailure(std::string text);
+
+  bool success() const { return success_; }
+  void setSuccess(bool success) { success_ = success; }
+  // On failure: the server's message or the transport's text.
+  const std::optional<std::string>& msg() const { return msg_; }
+  void setMsg(std::optional<std::string> msg) { msg_ = std::move(msg); }
+  // The payload the request hands on: the reply's "return", or what the
+  // request made of it; null when none.
+  const nlohmann::json& hubResponseObject() const { return hubResponseObject_; }
+  void setHubResponseObject(nlohmann::json object) { hubResponseObject_ = std::move(object); }
+  // The server time stamp of a sync or pull reply, seconds since 1970.
+  const std::optional<std::int64_t>& lastOnline() const { return lastOnline_; }
+  void setLastOnline(std::optional<std::int64_t> seconds) { lastOnline_ = seconds; }
+  // The Hub id of the user the server acted for.
+  const std::optional<std::int64_t>& whoAmI() const { return whoAmI_; }
+  void setWhoAmI(std::optional<std::int64_t> id) { whoAmI_ = id; }
+  // On failure: the server's code, or kTransportErrorCode.
+  const std::optional<std::int64_t>& errorCode() const { return errorCode_; }
+  void setErrorCode(std::optional<std::int64_t> code) { errorCode_ = code; }
+
+  // The user's text for the error code (localised, English as the key):
+  //   -5                      "Could not connect to Orvane Hub. Please check
+  //                           your Internet connection."
+  //   1, 2, 3, 4, 28, 29, 30  "An error occurred. Please contact " and the
+  //                           information file's "SUPPORT_EMAIL" (without
+  //                           that setting: "An error occurred.")
+  //   6, 16                   "Orvane Hub Database connection error."
+  //   12                      "User not found. Please verify your email
+  //                           address and try again."
+  //   14                      "The old password is incorrect."
+  //   19                      "An error occurred while sending email. Please
+  //                           check the email address you entered."
+  // Nothing for any other code or none.
+  std::optional<std::string> errorUserMsg() const;
+  // A failure with code 1, 17 or 18: the account is blocked or deleted.
+  bool userIsBlockedOrDeleted() const;
+  // "success: <0|1>, msg: <msg>, errorCode: <code or 0>, userMsg: <text> ",
+  // for logs.
+  std::string description() const;
+
+ private:
+  bool success_ = false;
+  std::optional<std::string> msg_;
+  nlohmann::json hubResponseObject_;
+  std::optional<std::int64_t> lastOnline_;
+  std::optional<std::int64_t> whoAmI_;
+  std::optional<std::int64_t> errorCode_;
+};
+
+// The records a background read of the data facade found, with the outcome
+// of the request that produced them.
+struct ORVHubRequestResult {
+  std::vector<std::shared_ptr<ORVHubModelPersistence>> result;
+  ORVHubResponse response;
+};

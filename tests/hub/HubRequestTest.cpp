@@ -1,0 +1,334 @@
+// The Hub request layer against the scripted peer: the keys in the query,
+// the request forms, the server address rules, the reply envelope in every
+// form, transport failures, and the user texts of the error codes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "hub/HubTestSupport.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubResponse.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/support/TestHttpServer.h"
+
+namespace {
+
+using hubtest::HubTest;
+using orvtest::TestHttpServer;
+
+TestHttpServer::Response envelope(const nlohmann::json& body, int status = 200) {
+  TestHttpServer::Response response;
+  response.status = status;
+  response.body = body.dump();
+  response.contentType = "application/json";
+  return response;
+}
+
+class HubRequestTest : public HubTest {
+ protected:
+  void SetUp() override {
+    machine_ = "iPhone7,2 (test)&x=1";
+    HubTest::SetUp();
+    ASSERT_TRUE(server_.isRunning());
+    useHubAddress(server_.url("/hub/"));
+    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  }
+  void TearDown() override {
+    ORVHubObjectController::setHttpClient(nullptr);
+    OrvHubCommunicationModel::setServerAddress(std::nullopt);
+    HubTest::TearDown();
+  }
+  void useHubAddress(const std::string& address) {
+    writeInfo("com.orvane.citymaps",
+              "\"HUB_URL\": \"" + address + "\", \"SUPPORT_EMAIL\": \"help@orvane.example\"");
+  }
+  std::string url(const std::string& path) {
+    return OrvHubCommunicationModel::sharedInstance()->urlForPath(path);
+  }
+  ORVHubResponse get(const std::string& path, const ORVHubReplyReading& reading = {}) {
+    return ORVHubObjectController::sendRequest(ORVHubObjectController::createGetRequest(url(path)),
+                                               reading);
+  }
+
+  TestHttpServer server_;
+};
+
+TEST_F(HubRequestTest, TheQueryCarriesTheKeysInOrderEachPercentEncoded) {
+  server_.handle("GET", "/hub/user/whoami", [](const TestHttpServer::Request&) {
+    return envelope({{"success", true}, {"return", {{"name", "Ana"}}}, {"whoami", 42}});
+  });
+  const auto model = OrvHubCommunicationModel::sharedInstance();
+  const ORVHubResponse response = get("user/whoami");
+  EXPECT_TRUE(response.success()) << response.description();
+  EXPECT_EQ(response.whoAmI(), 42);
+  EXPECT_EQ(response.hubResponseObject(), (nlohmann::json{{"name", "Ana"}}));
+  const auto requests = server_.requestsFor("/hub/user/whoami");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].query, "access_token=" + model->accessToken() +
+                                   "&installation_uuid=" + model->installationUUID() +
+                                   "&device=iPhone7%2C2%20%28test%29%26x%3D1");
+  EXPECT_EQ(requests[0].header("user-agent"), "Orvane 1.0");
+}
+
+TEST_F(HubRequestTest, AddressAndPathAreJoinedByExactlyOneSlash) {
+  struct Case {
+    std::string address;
+    std::string path;
+    std::string extraQuery;
+    std::string expected;  // before the "?"
+  };
+  const std::string root = server_.url("");
+  const Case cases[] = {
+      {root + "/hub/", "user/whoami", "", root + "/hub/user/whoami"},
+      {root + "/hub/", "/user/whoami", "", root + "/hub/user/whoami"},
+      {root + "/hub", "user/whoami", "", root + "/hub/user/whoami"},
+      {root + "/hub//", "//photo/upload", "hid=5", root + "/hub/photo/upload"},
+  };
+  const auto model = OrvHubCommunicationModel::sharedInstance();
+  for (const Case& c : cases) {
+    OrvHubCommunicationModel::setServerAddress(c.address);
+    const std::string made = model->urlForPath(c.path, c.extraQuery);
+    EXPECT_EQ(made.substr(0, made.find('?')), c.expected) << c.address << " " << c.path;
+    EXPECT_EQ(made.substr(made.find('?') + 1),
+              model->getTokenString() + (c.extraQuery.empty() ? "" : "&" + c.extraQuery));
+  }
+}
+
+TEST_F(HubRequestTest, APostCarriesItsHeadersAndAGzipBody) {
+  server_.handle("POST", "/hub/user/push", [](const TestHttpServer::Request& request) {
+    return envelope({{"success", true},
+                     {"return", {{"timestamp", 1700000123}, {"echo", request.body}}},
+                     {"whoami", 7}});
+  });
+  net::HttpRequest request = ORVHubObjectController::createPostRequest(url("user/push"));
+  EXPECT_EQ(request.method, net::Method::Post);
+  EXPECT_EQ(request.timeoutSeconds, ORVHubObjectController::kRequestTimeout);
+  EXPECT_TRUE(request.compressBody);
+  const nlohmann::json body = {{"bookmarks", nlohmann::json::array()}, {"language", "en"}};
+  request.body = body.dump();
+  const ORVHubResponse response = ORVHubObjectController::sendRequest(request, {true, true});
+  EXPECT_TRUE(response.success()) << response.description();
+  EXPECT_EQ(response.lastOnline(), 1700000123);
+  EXPECT_EQ(response.whoAmI(), 7);
+  const auto requests = server_.requestsFor("/hub/user/push");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].header("content-encoding"), "gzip");
+  EXPECT_EQ(requests[0].header("user-agent"), "Orvane 1.0");
+  EXPECT_EQ(nlohmann::json::parse(requests[0].body), body);
+
+  // The GET form: the user agent and the time-out, nothing else.
+  const net::HttpRequest plain = ORVHubObjectController::createGetRequest("https://h/x");
+  EXPECT_EQ(plain.method, net::Method::Get);
+  EXPECT_TRUE(plain.body.empty());
+  EXPECT_EQ(plain.headers, (net::HttpHeaders{{"User-Agent", "Orvane 1.0"}}));
+  EXPECT_EQ(plain.timeoutSeconds, ORVHubObjectController::kRequestTimeout);
+}
+
+TEST_F(HubRequestTest, EveryReplyIsReadAsTheEnvelopeWhateverItsStatus) {
+  struct Case {
+    const char* path;
+    TestHttpServer::Response reply;
+    bool success;
+    std::optional<std::string> msg;
+    std::optional<std::int64_t> code;
+    std::optional<std::int64_t> whoAmI;
+  };
+  const nlohmann::json blocked = {
+      {"success", false}, {"errorMessage", "User is blocked"}, {"errorCode", 17}};
+  TestHttpServer::Response notJson;
+  notJson.body = "<html>Bad Gateway</html>";
+  notJson.contentType = "text/html";
+  TestHttpServer::Response notJsonError = notJson;
+  notJsonError.status = 502;
+  const std::vector<Case> cases = {
+      {"/hub/ok", envelope({{"success", true}, {"return", nlohmann::json::array()}, {"whoami", 5}}),
+       true, std::nullopt, std::nullopt, 5},
+      {"/hub/refused", envelope(blocked), false, "User is blocked", 17, std::nullopt},
+      {"/hub/error500", envelope({{"success", false}, {"errorCode", 16}}, 500), false, std::nullopt,
+       16, std::nullopt},
+      {"/hub/ok500", envelope({{"success", true}, {"whoami", 9}}, 500), true, std::nullopt,
+       std::nullopt, 9},
+      {"/hub/notjson", notJson, false, std::nullopt, std::nullopt, std::nullopt},
+      {"/hub/notjson502", notJsonError, false, std::nullopt, std::nullopt, std::nullopt},
+      {"/hub/nosuccess", envelope({{"return", 1}, {"whoami", 3}}), false, std::nullopt,
+       std::nullopt, std::nullopt},
+      {"/hub/stringcode", envelope({{"success", false}, {"errorCode", "17"}}), false, std::nullopt,
+       std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const TestHttpServer::Response reply = c.reply;
+    server_.handle("GET", c.path, [reply](const TestHttpServer::Request&) { return reply; });
+    const ORVHubResponse response = get(std::string(c.path).substr(5));
+    EXPECT_EQ(response.success(), c.success) << c.path;
+    EXPECT_EQ(response.msg(), c.msg) << c.path;
+    EXPECT_EQ(response.errorCode(), c.code) << c.path;
+    EXPECT_EQ(response.whoAmI(), c.whoAmI) << c.path;
+  }
+}
+
+TEST_F(HubRequestTest, NoReplyIsTheTransportFailureWithoutTheQueryInAnyText) {
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string& component, const std::string& line) {
+        lines.push_back(component + ": " + line);
+      });
+  server_.handle("POST", "/hub/drop", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r = envelope({{"success", true}});
+    r.dropAt = 2;
+    return r;
+  });
+  server_.handle("GET", "/hub/stall", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r = envelope({{"success", true}});
+    r.stallAt = 1;
+    return r;
+  });
+  std::vector<ORVHubResponse> failures;
+  net::HttpRequest dropped = ORVHubObjectController::createPostRequest(url("drop"));
+  dropped.body = "{}";
+  failures.push_back(ORVHubObjectController::sendRequest(dropped));
+  net::HttpRequest stalled = ORVHubObjectController::createGetRequest(url("stall"));
+  stalled.timeoutSeconds = 0.3;
+  failures.push_back(ORVHubObjectController::sendRequest(stalled));
+  server_.releaseStalls();
+  {
+    TestHttpServer gone;
+    OrvHubCommunicationModel::setServerAddress(gone.url("/hub/"));
+  }
+  failures.push_back(get("user/whoami"));
+  const std::string token = OrvHubCommunicationModel::sharedInstance()->accessToken();
+  for (const ORVHubResponse& response : failures) {
+    EXPECT_FALSE(response.success());
+    EXPECT_EQ(response.errorCode(), ORVHubResponse::kTransportErrorCode);
+    ASSERT_TRUE(response.msg());
+    EXPECT_FALSE(response.msg()->empty());
+    EXPECT_EQ(response.msg()->find(token), std::string::npos) << *response.msg();
+    EXPECT_EQ(response.errorUserMsg(),
+              "Could not connect to Orvane Hub. Please check your Internet connection.");
+  }
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("access_token"), std::string::npos) << line;
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
+  }
+}
+
+TEST_F(HubRequestTest, OnlyHttpsOrALoopbackAddressCarriesTheKeys) {
+  struct Case {
+    const char* address;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://hub.orvane.example/", true},
+      {"HTTPS://hub.orvane.example/api/", true},
+      {"http://127.0.0.1:8080/hub/", true},
+      {"http://127.4.5.6/hub/", true},
+      {"http://localhost:9000/hub/", true},
+      {"http://[::1]:9000/hub/", true},
+      {"http://user@127.0.0.1/hub/", true},
+      {"http://hub.orvane.example/", false},
+      {"http://128.0.0.1/hub/", false},
+      {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.evil.example/", false},
+      {"ftp://127.0.0.1/hub/", false},
+      {"hub.orvane.example/", false},
+      {"http://evil.example/?h=127.0.0.1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OrvHubCommunicationModel::isAllowedServerAddress(c.address), c.allowed) << c.address;
+  }
+
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  useHubAddress("http://hub.orvane.example/hub/");
+  for (int i = 0; i < 2; ++i) {
+    const ORVHubResponse response = get("user/whoami");
+    EXPECT_EQ(response.errorCode(), ORVHubResponse::kTransportErrorCode);
+  }
+  EXPECT_EQ(server_.requests().size(), 0u);
+  std::size_t refusals = 0;
+  for (const auto& line : lines) refusals += line.find("refused") != std::string::npos;
+  EXPECT_EQ(refusals, 1u);
+
+  // No address at all: the same failure.
+  writeInfo("com.orvane.citymaps", "");
+  EXPECT_EQ(get("user/whoami").errorCode(), ORVHubResponse::kTransportErrorCode);
+}
+
+TEST_F(HubRequestTest, CertificatesAreVerified) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  auto secure = TestHttpServer::makeHttps();
+  ASSERT_TRUE(secure->isRunning());
+  secure->handle("GET", "/hub/user/whoami", [](const TestHttpServer::Request&) {
+    return envelope({{"success", true}, {"whoami", 1}});
+  });
+  useHubAddress(secure->url("/hub/"));
+  EXPECT_EQ(get("user/whoami").errorCode(), ORVHubResponse::kTransportErrorCode);
+  EXPECT_TRUE(secure->requests().empty());
+
+  const std::string authority = temp_.file("authority.pem");
+  ASSERT_TRUE(base::files::writeFileAtomically(authority, secure->certificatePem()));
+  ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>(authority));
+  EXPECT_TRUE(get("user/whoami").success());
+}
+
+TEST(HubResponse, ErrorCodesGiveTheirUserTexts) {
+  struct Case {
+    std::optional<std::int64_t> code;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {-5, "Could not connect to Orvane Hub. Please check your Internet connection."},
+      {1, "An error occurred."},
+      {30, "An error occurred."},
+      {6, "Orvane Hub Database connection error."},
+      {16, "Orvane Hub Database connection error."},
+      {12, "User not found. Please verify your email address and try again."},
+      {14, "The old password is incorrect."},
+      {19, "An error occurred while sending email. Please check the email address you entered."},
+      {5, std::nullopt},
+      {17, std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ORVHubResponse response;
+    response.setErrorCode(c.code);
+    EXPECT_EQ(response.errorUserMsg(), c.text) << c.code.value_or(0);
+  }
+}
+
+TEST_F(HubRequestTest, TheGenericErrorTextNamesTheSupportAddress) {
+  ORVHubResponse response;
+  response.setErrorCode(2);
+  EXPECT_EQ(response.errorUserMsg(), "An error occurred. Please contact help@orvane.example");
+}
+
+TEST(HubResponse, OnlyAFailedReplyWithCode1Or17Or18MeansABlockedOrDeletedAccount) {
+  struct Case {
+    bool success;
+    std::optional<std::int64_t> code;
+    bool blocked;
+  };
+  const Case cases[] = {{false, 1, true},   {false, 17, true},           {false, 18, true},
+                        {false, 11, false}, {false, -5, false},          {true, 17, false},
+                        {true, 1, false},   {false, std::nullopt, false}};
+  for (const Case& c : cases) {
+    ORVHubResponse response;
+    response.setSuccess(c.success);
+    response.setErrorCode(c.code);
+    EXPECT_EQ(response.userIsBlockedOrDeleted(), c.blocked)
+        << c.success << " " << c.code.value_or(0);
+  }
+  EXPECT_EQ(ORVHubResponse().description(), "success: 0, msg: , errorCode: 0, userMsg:  ");
+}
+
+}  // namespace
