@@ -7,6 +7,7 @@
 
 void ORVHubServices::install() {
   const auto store = ORVHubPersistController::sharedInstance();
+  ORVPlaceServices::setHubDatabase(store);
   ORVPlaceServices::setRecordStore(store);
   ORVPlaceServices::setSyncPolicy(ORVHubSyncPolicyController::sharedInstance());
   ORVMap::setHubDatabaseAccess(store);

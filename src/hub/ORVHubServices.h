@@ -1,8 +1,8 @@
 #pragma once
 
-// Installs the Hub store where the lower modules ask for it: the record
-// store and the sync policy of the place model (ORVPlaceServices) and the Hub
-// queue of the map model (ORVMap::setHubDatabaseAccess). Creating the store
+// Installs the Hub store where the lower modules ask for it: the Hub queue,
+// the record store and the sync policy of the place model (ORVPlaceServices)
+// and the Hub queue of the map model (ORVMap::setHubDatabaseAccess). Creating the store
 // opens the Hub database. Main thread, at start-up, after the shell is
 // configured.
 class ORVHubServices {

@@ -3,16 +3,24 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "places/ORVPersonalList.h"
 #include "places/ORVRatingRecord.h"
 
+namespace base {
+class ResultSet;
+}
 class ORVActiveUser;
+class ORVHubUserRecord;
 class ORVMapObject;
 
 // The Hub data facade, as far as places ask it; the Hub implements it. The
 // lookups run inside the Hub database queue and return when done; never call
-// them on that queue or while holding a map connection's lock.
+// them on that queue or while holding a map connection's lock. The row
+// operations below are called with rows of a statement run inside that queue,
+// on the queue's thread; they read the row and nothing else of the database.
 class ORVHubPlaceFacade {
  public:
   virtual ~ORVHubPlaceFacade() = default;
@@ -29,4 +37,20 @@ class ORVHubPlaceFacade {
   virtual ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) = 0;
   // The personal lists that contain the place and are not deleted, by list id.
   virtual ORVPersonalListsById listsForMapObject(const ORVMapObject& place) = 0;
+
+  // The rating-visibility condition, appended to statements over the
+  // recommendation table aliased r: it hides agreements that repeat a rating
+  // of the user or the user's own agreements, and ratings by users who are
+  // neither the user nor followed. Its seven "?" take, in order: own id, 2,
+  // own id, own id, 2, own id, 2 (own id: the active user's id).
+  virtual std::string sqlStringForRatings() = 0;
+  // The place a row with the columns of the Hub's place table describes;
+  // null when the row gives none.
+  virtual std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) = 0;
+  // The places of the remaining rows, in row order (rows that give none are
+  // skipped); nothing when there are no rows at all.
+  virtual std::optional<std::vector<std::shared_ptr<ORVMapObject>>>
+  getMapObjectsFromCacheByResultSet(base::ResultSet& rows) = 0;
+  // A user record from a row with the columns of the Hub's user table.
+  virtual std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) = 0;
 };

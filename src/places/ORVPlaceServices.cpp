@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "catalogue/model/ORVHubDatabaseAccess.h"
 #include "places/ORVActiveUser.h"
 #include "places/ORVHotelBookingLinks.h"
 #include "places/ORVHubPlaceFacade.h"
@@ -30,6 +31,12 @@ class Missing {
  private:
   const char* what_;
   std::atomic<bool> logged_{false};
+};
+
+class NoHubDatabase final : public ORVHubDatabaseAccess {
+ public:
+  void inHubDatabase(const std::function<void(base::Database&)>&) override { missing.note(); }
+  Missing missing{"no Hub database: user data is not read"};
 };
 
 class NoSyncPolicy final : public ORVHubSyncPolicy {
@@ -80,6 +87,24 @@ class NoHubFacade final : public ORVHubPlaceFacade {
     missing.note();
     return {};
   }
+  // Shows no rating, and takes the condition's seven parameters.
+  std::string sqlStringForRatings() override {
+    missing.note();
+    return " and 0 and coalesce(?, ?, ?, ?, ?, ?, ?) is null ";
+  }
+  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet&) override {
+    missing.note();
+    return nullptr;
+  }
+  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
+      base::ResultSet&) override {
+    missing.note();
+    return std::nullopt;
+  }
+  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet&) override {
+    missing.note();
+    return nullptr;
+  }
   Missing missing{"no Hub data: no user, no stored ratings, no lists"};
 };
 
@@ -106,11 +131,21 @@ class NoUserContentRecords final : public ORVUserContentRecords {
     missing.note();
     return nullptr;
   }
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesWithResultSet(
+      ORVMapObject&, const base::ResultSet&) override {
+    missing.note();
+    return nullptr;
+  }
   Missing missing{"no saved places: places carry no pin, note or colour"};
 };
 
 class NoRatingService final : public ORVRatingService {
  public:
+  std::shared_ptr<ORVRatingRecord> recommendationWithResultSetAuthor(
+      const base::ResultSet&, std::shared_ptr<ORVHubUserRecord>) override {
+    missing.note();
+    return nullptr;
+  }
   std::shared_ptr<ORVRatingRecord> recommendationForMapObject(
       ORVMapObject&, const std::optional<std::string>&, std::int64_t,
       const std::optional<std::vector<std::string>>&) override {
@@ -155,6 +190,7 @@ class NoBookingLinks final : public ORVHotelBookingLinks {
 struct Registry {
   std::mutex mutex;
   // Installed services, guarded by mutex; null while a stand-in answers.
+  std::shared_ptr<ORVHubDatabaseAccess> hubDatabase;
   std::shared_ptr<ORVHubSyncPolicy> syncPolicy;
   std::shared_ptr<ORVHubSyncRequests> syncRequests;
   std::shared_ptr<ORVHubRecordStore> recordStore;
@@ -164,6 +200,7 @@ struct Registry {
   std::shared_ptr<ORVPersonalListService> listService;
   std::shared_ptr<ORVHotelBookingLinks> bookingLinks;
   // The stand-ins, made once.
+  const std::shared_ptr<NoHubDatabase> noHubDatabase = std::make_shared<NoHubDatabase>();
   const std::shared_ptr<NoSyncPolicy> noSyncPolicy = std::make_shared<NoSyncPolicy>();
   const std::shared_ptr<NoSyncRequests> noSyncRequests = std::make_shared<NoSyncRequests>();
   const std::shared_ptr<NoRecordStore> noRecordStore = std::make_shared<NoRecordStore>();
@@ -201,6 +238,7 @@ std::shared_ptr<Service> installedOr(const std::shared_ptr<Service>& installed,
     r.field = std::move(service);                                \
   }
 
+ORV_PLACE_SERVICE(ORVHubDatabaseAccess, hubDatabase, setHubDatabase, hubDatabase, noHubDatabase)
 ORV_PLACE_SERVICE(ORVHubSyncPolicy, syncPolicy, setSyncPolicy, syncPolicy, noSyncPolicy)
 ORV_PLACE_SERVICE(ORVHubSyncRequests, syncRequests, setSyncRequests, syncRequests, noSyncRequests)
 ORV_PLACE_SERVICE(ORVHubRecordStore, recordStore, setRecordStore, recordStore, noRecordStore)
@@ -216,6 +254,7 @@ ORV_PLACE_SERVICE(ORVHotelBookingLinks, bookingLinks, setBookingLinks, bookingLi
 void ORVPlaceServices::resetForTesting() {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
+  r.hubDatabase.reset();
   r.syncPolicy.reset();
   r.syncRequests.reset();
   r.recordStore.reset();
@@ -224,6 +263,7 @@ void ORVPlaceServices::resetForTesting() {
   r.ratingService.reset();
   r.listService.reset();
   r.bookingLinks.reset();
+  r.noHubDatabase->missing.reset();
   r.noSyncPolicy->missing.reset();
   r.noSyncRequests->missing.reset();
   r.noRecordStore->missing.reset();

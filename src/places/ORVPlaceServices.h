@@ -3,6 +3,7 @@
 #include <memory>
 
 class ORVHotelBookingLinks;
+class ORVHubDatabaseAccess;
 class ORVHubPlaceFacade;
 class ORVHubRecordStore;
 class ORVHubSyncPolicy;
@@ -12,12 +13,14 @@ class ORVRatingService;
 class ORVUserContentRecords;
 
 // The services of the subsystems above the place model that places call: the
-// Hub (sync policy, sync requests, record store, data facade), saved places
+// Hub (its database queue, sync policy, sync requests, record store, data
+// facade), saved places
 // (user-content records, personal lists), ratings and hotel booking (the
 // partner's links). Each subsystem installs its implementation at start-up;
 // until then a stand-in answers that there is nothing: the Hub counts as
-// disabled, a push request or a write is dropped, lookups find nothing, no
-// record is made and no booking link is built. A stand-in logs once when it
+// disabled, no work runs on the Hub database, a push request or a write is
+// dropped, lookups find nothing, no record is made and no booking link is
+// built. A stand-in logs once when it
 // is first asked.
 //
 // Threads: install on the main thread at start-up; any thread may read. A
@@ -26,6 +29,9 @@ class ORVPlaceServices {
  public:
   ORVPlaceServices() = delete;
 
+  // The Hub database queue (the Hub installs the same object in ORVMap).
+  static std::shared_ptr<ORVHubDatabaseAccess> hubDatabase();
+  static void setHubDatabase(std::shared_ptr<ORVHubDatabaseAccess> service);
   static std::shared_ptr<ORVHubSyncPolicy> syncPolicy();
   static void setSyncPolicy(std::shared_ptr<ORVHubSyncPolicy> service);
   static std::shared_ptr<ORVHubSyncRequests> syncRequests();

@@ -5,6 +5,9 @@
 
 #include "places/ORVColor.h"
 
+namespace base {
+class ResultSet;
+}
 class ORVMapObject;
 class ORVPlaceAnnotationRecord;
 class ORVPlaceAttributesRecord;
@@ -30,4 +33,9 @@ class ORVUserContentRecords {
   // The same without reading the database.
   virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) = 0;
+  // The place's note and pin colour from a row with the columns of the Hub's
+  // attributes table; called by the query engines inside the Hub database
+  // queue, on its thread. Null when none can be made.
+  virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesWithResultSet(
+      ORVMapObject& place, const base::ResultSet& row) = 0;
 };

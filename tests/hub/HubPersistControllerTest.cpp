@@ -118,6 +118,7 @@ TEST_F(HubPersistControllerTest, TheStoreAndThePolicyAnswerThePlaceModel) {
   ORVHubServices::install();
   const auto hub = ORVHubPersistController::sharedInstance();
   EXPECT_EQ(ORVPlaceServices::recordStore().get(), static_cast<ORVHubRecordStore*>(hub.get()));
+  EXPECT_EQ(ORVPlaceServices::hubDatabase().get(), static_cast<ORVHubDatabaseAccess*>(hub.get()));
   EXPECT_TRUE(ORVPlaceServices::syncPolicy()->hubEnabled());
   ORVPlaceServices::syncPolicy()->setHasChangedData(true);
   EXPECT_TRUE(ORVHubSyncPolicyController::sharedInstance()->hasChangedData());

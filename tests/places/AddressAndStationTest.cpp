@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -186,15 +185,7 @@ TEST_F(StationTest, AStationRowFillsTheStation) {
 TEST_F(StationTest, LinesAreReadOnceAndAStationWithoutLinesKeepsAnEmptySet) {
   auto map = installTown();
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
-  std::vector<std::string> statements;
-  sqlite3_trace_v2(
-      map->mapDB()->handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* context, void*, void* text) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(
-            static_cast<const char*>(text));
-        return 0;
-      },
-      &statements);
+  placestest::StatementCounter counter(*map->mapDB());
 
   const auto rathaus = station("Rathaus");
   EXPECT_EQ(lineNames(rathaus->lines()), (std::vector<std::string>{"U1", "U2"}));
@@ -203,15 +194,14 @@ TEST_F(StationTest, LinesAreReadOnceAndAStationWithoutLinesKeepsAnEmptySet) {
     EXPECT_EQ(line->namesorting(), line->name());
     EXPECT_EQ(line->namenormalized(), line->name() == "U1" ? "u1" : "u2");
   }
-  EXPECT_EQ(statements.size(), 1u);
+  EXPECT_EQ(counter.take().size(), 1u);
   rathaus->lines();
-  EXPECT_EQ(statements.size(), 1u);
+  EXPECT_TRUE(counter.take().empty());
 
   const auto museumsplatz = station("Museumsplatz");
   EXPECT_TRUE(museumsplatz->lines().empty());
   EXPECT_TRUE(museumsplatz->lines().empty());
-  EXPECT_EQ(statements.size(), 2u) << "the empty set is kept";
-  sqlite3_trace_v2(map->mapDB()->handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(counter.take().size(), 1u) << "the empty set is kept";
 }
 
 TEST_F(StationTest, WithoutAnActiveMapLinesAreAskedAgainLater) {

@@ -1,8 +1,12 @@
 #include "places/PlaceServiceFakes.h"
 
+#include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceServices.h"
+#include "places/ORVPrivateUserMapObject.h"
+#include "places/ORVPublicMapObject.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 
 namespace placestest {
 
@@ -108,6 +112,67 @@ ORVPersonalListsById FakeHubFacade::listsForMapObject(const ORVMapObject&) {
   return lists;
 }
 
+std::string FakeHubFacade::sqlStringForRatings() {
+  return " and not (r.recommendationID is not null and exists (select rr.r_id from recommendation "
+         "rr where rr.author_id=? and rr.hub_id=r.recommendationID and rr.persistState!=? limit 1) "
+         ")  and not (r.recommendationID is not null and r.author_id!=? and exists (select rr.r_id "
+         "from recommendation rr where rr.author_id=? and rr.recommendationID=r.recommendationID "
+         "and rr.persistState!=? limit 1) ) and (r.author_id=? or not exists (select rr.hub_id "
+         "from recommendation rr where rr.recommendationID=r.hub_id and rr.persistState!=? limit "
+         "1))   and (r.author_id in (select user_id from user where self=1) or exists (select "
+         "user_id from followinguser fffu where fffu.user_id=r.author_id)) ";
+}
+
+std::shared_ptr<ORVMapObject> FakeHubFacade::getMapObjectByResultSet(const base::ResultSet& row) {
+  const auto localId = row.getInt64("Local_MapObj_ID");
+  if (!localId) return nullptr;
+  const std::int64_t kind = row.int64Value("MapOBJ_TYPE");
+  const auto name = row.getText("OBJECT_NAME");
+  const double latitude = row.doubleValue("LATITUDE");
+  const double longitude = row.doubleValue("LONGITUDE");
+  std::shared_ptr<ORVMapObject> place;
+  if (kind == 3 || kind == 5) {
+    place = std::make_shared<ORVPrivateUserMapObject>(name, latitude, longitude, localId,
+                                                      row.getInt64("privateAuthor"), kind);
+  } else {
+    std::shared_ptr<ORVPublicMapObject> shared;
+    if (kind == 0) {
+      shared = std::make_shared<ORVPublicMapObject>();
+    } else {
+      auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+      hotel->setOverlappedID(row.getInt64("OVERLAP_ID"));
+      shared = hotel;
+    }
+    shared->setName(name);
+    shared->setLatLon(ORVCLLatLon{latitude, longitude});
+    shared->setMapObjectTypeId(row.int64Value("OBJ_TYPE"));
+    place = shared;
+  }
+  place->setOrvaneId(row.getInt64("Orvane_ID"));
+  place->setUniqueId(row.getInt64("uniqueID"));
+  place->setLocalMapObjectId(localId);
+  place->setHubMapObjectId(row.getInt64("Hub_MapObj_ID"));
+  place->setLocationDescriptionGlobal(row.getText("locationDescriptionGlobal"));
+  return place;
+}
+
+std::optional<std::vector<std::shared_ptr<ORVMapObject>>>
+FakeHubFacade::getMapObjectsFromCacheByResultSet(base::ResultSet& rows) {
+  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> places;
+  while (rows.next()) {
+    if (!places) places.emplace();
+    if (auto place = getMapObjectByResultSet(rows)) places->push_back(std::move(place));
+  }
+  return places;
+}
+
+std::shared_ptr<ORVHubUserRecord> FakeHubFacade::userWithResultSet(const base::ResultSet& row) {
+  auto user = std::make_shared<FakeUser>();
+  user->localId = row.getInt64("user_id");
+  user->hubId = row.getInt64("user_hub_id");
+  return user;
+}
+
 std::shared_ptr<ORVPlaceAnnotationRecord> FakeUserContentRecords::annotationForMapObject(
     ORVMapObject&, std::optional<ORVColor>) {
   log_.push_back("make annotation");
@@ -142,6 +207,26 @@ FakeUserContentRecords::attributesWithoutLoadingForMapObject(ORVMapObject&,
   lastAttributes = std::make_shared<FakeAttributes>();
   lastAttributes->madeWithColor = pinColor;
   return lastAttributes;
+}
+
+std::shared_ptr<ORVPlaceAttributesRecord> FakeUserContentRecords::attributesWithResultSet(
+    ORVMapObject&, const base::ResultSet& row) {
+  auto record = std::make_shared<FakeAttributes>();
+  record->marksChanges = false;
+  record->setNote(row.getText("attr_note"));
+  record->rowColor = row.getInt64("attr_color");
+  record->loaded = true;
+  return record;
+}
+
+std::shared_ptr<ORVRatingRecord> FakeRatingService::recommendationWithResultSetAuthor(
+    const base::ResultSet& row, std::shared_ptr<ORVHubUserRecord> author) {
+  auto rating = std::make_shared<FakeRating>(log_, row.getInt64("hub_id"));
+  rating->rowId = row.getInt64("r_id");
+  rating->rating = row.int64Value("rating");
+  rating->message = row.getText("message");
+  rating->authorRecord = std::move(author);
+  return rating;
 }
 
 std::shared_ptr<ORVRatingRecord> FakeRatingService::recommendationForMapObject(

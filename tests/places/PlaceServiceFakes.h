@@ -113,6 +113,7 @@ class FakeAttributes : public ORVPlaceAttributesRecord {
   bool marksChanges = true;
   bool loaded = false;  // made by reading the database
   std::optional<ORVColor> madeWithColor;
+  std::optional<std::int64_t> rowColor;  // attr_color of a record made from a Hub row
 
  private:
   std::optional<std::string> note_;
@@ -138,6 +139,7 @@ class FakeRating : public ORVRatingRecord {
   std::optional<std::string> message;
   std::int64_t rating = 0;
   std::shared_ptr<ORVHubUserRecord> authorRecord;
+  std::optional<std::int64_t> rowId;  // r_id of a rating made from a Hub row
 
  private:
   CallLog& log_;
@@ -170,6 +172,16 @@ class FakeHubFacade : public ORVHubPlaceFacade {
   std::optional<std::int64_t> getLocalMapIDFromOrvaneID(std::optional<std::int64_t> id) override;
   ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
   ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
+  // The Hub's rating-visibility condition, as the Hub states it.
+  std::string sqlStringForRatings() override;
+  // A place of the row's kind (0 public, 3 and 5 user-created, other kinds a
+  // hotel) with its ids, name, position, type and city text; null for a row
+  // without a local id (a list entry whose place row is missing).
+  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override;
+  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
+      base::ResultSet& rows) override;
+  // A user with the row's user_id and user_hub_id.
+  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override;
 
   std::shared_ptr<FakeUser> user = std::make_shared<FakeUser>();
   std::map<std::int64_t, std::int64_t> localIdByUniqueId;
@@ -192,6 +204,9 @@ class FakeUserContentRecords : public ORVUserContentRecords {
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
+  // A loaded record with the row's attr_note and attr_color.
+  std::shared_ptr<ORVPlaceAttributesRecord> attributesWithResultSet(
+      ORVMapObject& place, const base::ResultSet& row) override;
 
   std::shared_ptr<FakeAnnotation> lastAnnotation;
   std::shared_ptr<FakeAttributes> lastAttributes;
@@ -204,6 +219,9 @@ class FakeUserContentRecords : public ORVUserContentRecords {
 class FakeRatingService : public ORVRatingService {
  public:
   explicit FakeRatingService(CallLog& log) : log_(log) {}
+  // A rating with the row's r_id, hub_id, rating and message.
+  std::shared_ptr<ORVRatingRecord> recommendationWithResultSetAuthor(
+      const base::ResultSet& row, std::shared_ptr<ORVHubUserRecord> author) override;
   std::shared_ptr<ORVRatingRecord> recommendationForMapObject(
       ORVMapObject& place, const std::optional<std::string>& message, std::int64_t rating,
       const std::optional<std::vector<std::string>>& directEmails) override;

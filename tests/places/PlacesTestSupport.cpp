@@ -1,10 +1,14 @@
 #include "places/PlacesTestSupport.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "citygen/JsonReading.h"
 #include "citygen/OsmCategories.h"
 #include "places/ORVMapObjectTypeFactory.h"
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVApplicationBundle.h"
@@ -27,6 +31,23 @@ std::string osmCategoriesJson() {
       citygen::json::readFile(std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
   EXPECT_TRUE(text) << status.error();
   return text.value_or("");
+}
+
+StatementCounter::StatementCounter(base::Database& db) : db_(db) {
+  sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &StatementCounter::trace, this);
+}
+
+StatementCounter::~StatementCounter() {
+  sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
+}
+
+std::vector<std::string> StatementCounter::take() {
+  return std::exchange(statements_, {});
+}
+
+int StatementCounter::trace(unsigned, void* context, void*, void* text) {
+  static_cast<StatementCounter*>(context)->statements_.emplace_back(static_cast<const char*>(text));
+  return 0;
 }
 
 void PlacesTest::SetUp() {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
+
+namespace base {
+class Database;
+}
 
 namespace placestest {
 
@@ -13,6 +18,25 @@ namespace placestest {
 void writeCategoryDatabase(const std::string& path, const std::string& categoriesJson);
 // The text of data/osm/categories.json.
 std::string osmCategoriesJson();
+
+// Records the statements a connection starts while the counter lives, as
+// prepared (before values are bound), through SQLite's trace hook. Make and
+// drop it on the thread that uses the connection.
+class StatementCounter {
+ public:
+  explicit StatementCounter(base::Database& db);
+  ~StatementCounter();
+  StatementCounter(const StatementCounter&) = delete;
+  StatementCounter& operator=(const StatementCounter&) = delete;
+
+  // The statements started since the last call.
+  std::vector<std::string> take();
+
+ private:
+  static int trace(unsigned, void* context, void*, void* text);
+  base::Database& db_;
+  std::vector<std::string> statements_;
+};
 
 // Each test runs on a fresh shell: its own storage directory and user
 // defaults, an application package holding an Info.json and the category

@@ -1,6 +1,8 @@
 #include "places/PlacesTestTown.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
@@ -111,47 +113,52 @@ constexpr const char* kHotels = R"({"cities": {"Teststadt": [
    "reviewsScore": 9.5, "reviewsNumber": 1204, "url": "at/am-markt.html"}
 ]}})";
 
-// The package, built once for the test program.
+// A town's package.
 struct Package {
   orvtest::TempDir dir;
   citygen::Status status;
   std::string maps;
 };
 
-const Package& package() {
-  static const Package* built = [] {
-    auto* p = new Package();
-    const std::string source = ORV_SOURCE_DIR;
-    gfx::Font::setFontTablePath(source + "/resources/fonts.json");
-    const std::string extractPath = p->dir.file("town.osm");
-    if (!base::files::writeFileAtomically(extractPath, kTown)) {
-      p->status = citygen::Status::failure("cannot write " + extractPath);
-      return p;
-    }
-    citygen::osm::Extract extract;
-    p->status = citygen::osm::readExtract(extractPath, extract);
-    if (!p->status.ok()) return p;
-    const auto categories = citygen::OsmCategories::parse(osmCategoriesJson(), p->status);
-    if (!categories) return p;
-    const auto style = citygen::OsmStyle::load(source + "/data/osm/style.json", p->status);
-    if (!style) return p;
-    const auto wikipedia = citygen::OsmWikipediaList::parse(kWikipedia, p->status);
-    if (!wikipedia) return p;
-    const auto hotels = citygen::OsmHotelTable::parse(kHotels, p->status);
-    if (!hotels) return p;
-    citygen::OsmCityIdentity city;
-    city.mapId = TownTest::kMapId;
-    city.name = "Teststadt";
-    city.country = "AT";
-    city.baseName = "teststadt";
-    p->maps = p->dir.file("maps");
-    citygen::OsmCityBuilder builder(*categories, *style);
-    builder.setWikipediaList(&*wikipedia);
-    builder.setHotelTable(&*hotels);
-    p->status = builder.build(extract, city, p->maps);
+std::unique_ptr<Package> build(const TownSource& town) {
+  auto p = std::make_unique<Package>();
+  const std::string source = ORV_SOURCE_DIR;
+  gfx::Font::setFontTablePath(source + "/resources/fonts.json");
+  const std::string extractPath = p->dir.file("town.osm");
+  if (!base::files::writeFileAtomically(extractPath, town.extract)) {
+    p->status = citygen::Status::failure("cannot write " + extractPath);
     return p;
-  }();
-  return *built;
+  }
+  citygen::osm::Extract extract;
+  p->status = citygen::osm::readExtract(extractPath, extract);
+  if (!p->status.ok()) return p;
+  const auto categories = citygen::OsmCategories::parse(osmCategoriesJson(), p->status);
+  if (!categories) return p;
+  const auto style = citygen::OsmStyle::load(source + "/data/osm/style.json", p->status);
+  if (!style) return p;
+  const auto wikipedia = citygen::OsmWikipediaList::parse(town.wikipedia, p->status);
+  if (!wikipedia) return p;
+  const auto hotels = citygen::OsmHotelTable::parse(town.hotels, p->status);
+  if (!hotels) return p;
+  citygen::OsmCityIdentity city;
+  city.mapId = town.mapId;
+  city.name = town.name;
+  city.country = town.country;
+  city.baseName = town.baseName;
+  p->maps = p->dir.file("maps");
+  citygen::OsmCityBuilder builder(*categories, *style);
+  builder.setWikipediaList(&*wikipedia);
+  builder.setHotelTable(&*hotels);
+  p->status = builder.build(extract, city, p->maps);
+  return p;
+}
+
+// The packages, each built once for the test program (main thread).
+const Package& package(const TownSource& town) {
+  static std::map<std::string, std::unique_ptr<Package>> built;
+  auto& p = built[town.baseName];
+  if (!p) p = build(town);
+  return *p;
 }
 
 }  // namespace
@@ -159,9 +166,15 @@ const Package& package() {
 TownTest::TownTest() = default;
 TownTest::~TownTest() = default;
 
+const TownSource& TownTest::townSource() const {
+  static const TownSource town{kTown, kWikipedia, kHotels, "Teststadt", "teststadt", kMapId, "AT"};
+  return town;
+}
+
 void TownTest::SetUp() {
   PlacesTest::SetUp();
-  ASSERT_TRUE(package().status.ok()) << package().status.error();
+  const Package& built = package(townSource());
+  ASSERT_TRUE(built.status.ok()) << built.status.error();
 }
 
 void TownTest::TearDown() {
@@ -175,8 +188,9 @@ std::shared_ptr<ORVMap> TownTest::installTown(std::int64_t version) {
   const std::string maps = ORVMap::mapsDirectoryPath();
   std::error_code error;
   std::filesystem::create_directories(maps, error);
+  const TownSource& town = townSource();
   std::filesystem::copy(
-      package().maps, maps,
+      package(town).maps, maps,
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
       error);
   EXPECT_FALSE(error) << error.message();
@@ -184,18 +198,18 @@ std::shared_ptr<ORVMap> TownTest::installTown(std::int64_t version) {
       base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
   EXPECT_TRUE(ORVMapsList::initDB(listPath));
   ORVMap record;
-  record.setMapId(kMapId);
-  record.setFileName(std::string("teststadt.orvdb"));
+  record.setMapId(town.mapId);
+  record.setFileName(town.baseName + ".orvdb");
   record.setVersion(version);
-  record.setName(std::string("Teststadt"));
-  record.setName_localized(std::string("Teststadt"));
+  record.setName(town.name);
+  record.setName_localized(town.name);
   record.setCountry(std::string("Österreich"));
   record.setCountryNameLocalized(std::string("Österreich"));
   EXPECT_TRUE(ORVMapsList::saveToLocaleMaps(record));
   auto pool = ORVMapDatabasePool::sharedInstance();
   pool->setMapsFileDBPath(listPath);
   for (const auto& map : pool->maps().value_or(ORVMapSet{})) {
-    if (map->mapId() == kMapId) return map;
+    if (map->mapId() == town.mapId) return map;
   }
   ADD_FAILURE() << "the town is not among the installed maps";
   return nullptr;
@@ -204,8 +218,10 @@ std::shared_ptr<ORVMap> TownTest::installTown(std::int64_t version) {
 base::Database& TownTest::townDatabase() {
   if (!database_) {
     database_ = std::make_unique<base::Database>();
-    EXPECT_TRUE(database_->open(package().maps + "/teststadt.orvdb", base::OpenMode::ReadOnly));
-    EXPECT_TRUE(database_->attach(package().maps + "/teststadt.orvdbAddon", "addondb"));
+    const TownSource& town = townSource();
+    const std::string maps = package(town).maps;
+    EXPECT_TRUE(database_->open(maps + "/" + town.baseName + ".orvdb", base::OpenMode::ReadOnly));
+    EXPECT_TRUE(database_->attach(maps + "/" + town.baseName + ".orvdbAddon", "addondb"));
   }
   return *database_;
 }

@@ -15,6 +15,18 @@ class ResultSet;
 
 namespace placestest {
 
+// What citygen imports as a test town: a hand-written OpenStreetMap extract
+// with its Wikipedia list and hotel table, and the town's identity.
+struct TownSource {
+  std::string extract;
+  std::string wikipedia;
+  std::string hotels;
+  std::string name;
+  std::string baseName;
+  std::int64_t mapId = 0;
+  std::string country;  // the catalogue's country code
+};
+
 // A small town imported by citygen from hand-written OpenStreetMap data, with
 // a Wikipedia list and a hotel table:
 //  - "Teststadt" (type 20100; English "Testtown"), the city article (score 7,
@@ -41,8 +53,12 @@ class TownTest : public PlacesTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Copies the town's package into the maps directory, registers it as map
-  // kMapId of `version` (39: an SQL map) and hands the maps list to the pool.
+  // The town of the fixture; a subclass names its own. Its package is built
+  // once for the test program.
+  virtual const TownSource& townSource() const;
+
+  // Copies the town's package into the maps directory, registers it as its
+  // map of `version` (39: an SQL map) and hands the maps list to the pool.
   // Returns the pool's record of the map.
   std::shared_ptr<ORVMap> installTown(std::int64_t version = 39);
   // The id of the place named `name` in the map database (`table` mm_object)

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -32,29 +31,6 @@ std::shared_ptr<ORVMap> namedMap() {
   map->setCountryNameLocalized(std::string("Österreich"));
   return map;
 }
-
-// Counts the statements a connection starts while the counter lives.
-class StatementCounter {
- public:
-  explicit StatementCounter(base::Database& db) : handle_(db.handle()) {
-    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementCounter::trace, this);
-  }
-  ~StatementCounter() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
-  StatementCounter(const StatementCounter&) = delete;
-  StatementCounter& operator=(const StatementCounter&) = delete;
-
-  // The statements started since the last call.
-  std::vector<std::string> take() { return std::exchange(statements_, {}); }
-
- private:
-  static int trace(unsigned, void* context, void*, void* text) {
-    static_cast<StatementCounter*>(context)->statements_.emplace_back(
-        static_cast<const char*>(text));
-    return 0;
-  }
-  sqlite3* handle_;
-  std::vector<std::string> statements_;
-};
 
 // --- Construction and Wikipedia availability -------------------------------------
 
@@ -407,7 +383,7 @@ TEST_F(TownPlaceTest, TheAddressFollowsTheMapsAddressPosition) {
 }
 
 TEST_F(TownPlaceTest, DetailsAreLoadedOnceEvenWhenNothingIsFound) {
-  StatementCounter counter(*map_->mapDB());
+  placestest::StatementCounter counter(*map_->mapDB());
   const auto museum = place("Stadtmuseum");
   EXPECT_TRUE(museum->hasWikipediaAbstract());
   EXPECT_EQ(museum->phone(), "+43 1 234 56");
@@ -441,7 +417,7 @@ TEST_F(TownPlaceTest, DetailsAreLoadedOnceEvenWhenNothingIsFound) {
 
 TEST_F(TownPlaceTest, AvailabilityNotKnownAtConstructionIsReadOnceFromTheMap) {
   setLanguage("de");
-  StatementCounter counter(*map_->mapDB());
+  placestest::StatementCounter counter(*map_->mapDB());
   const auto museum = place("Stadtmuseum");
   EXPECT_EQ(museum->wikiAvailabilityDe(), 3);
   EXPECT_TRUE(counter.take().empty()) << "known from the row";

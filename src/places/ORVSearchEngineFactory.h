@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+class ORVAddressMapObjectSearchInterface;
+class ORVMap;
+class ORVMapObjectSearchInterface;
+
+// Chooses the engine that answers the place queries of a map: the shared SQL
+// engine for maps searched through their database, an index engine, made
+// for each call, for maps searched through their place index
+// (ORVMap::supportsQuarrix). Any thread.
+class ORVSearchEngineFactory {
+ public:
+  ORVSearchEngineFactory() = delete;
+
+  // The engine of `map`; null without a map, and for a map searched through
+  // its place index until the index engine exists.
+  static std::shared_ptr<ORVMapObjectSearchInterface> getSearchEngine(
+      const std::shared_ptr<ORVMap>& map);
+};
