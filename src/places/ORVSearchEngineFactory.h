@@ -9,7 +9,8 @@ class ORVMapObjectSearchInterface;
 // Chooses the engine that answers the place queries of a map: the shared SQL
 // engine for maps searched through their database, an index engine, made
 // for each call, for maps searched through their place index
-// (ORVMap::supportsQuarrix). Any thread.
+// (ORVMap::supportsQuarrix); the same for the house-number queries. Any
+// thread.
 class ORVSearchEngineFactory {
  public:
   ORVSearchEngineFactory() = delete;
@@ -17,5 +18,9 @@ class ORVSearchEngineFactory {
   // The engine of `map`; null without a map, and for a map searched through
   // its place index until the index engine exists.
   static std::shared_ptr<ORVMapObjectSearchInterface> getSearchEngine(
+      const std::shared_ptr<ORVMap>& map);
+  // The house-number engine of `map`: a new SQL engine for maps searched
+  // through their database; null as above.
+  static std::shared_ptr<ORVAddressMapObjectSearchInterface> getAddressSearchEngine(
       const std::shared_ptr<ORVMap>& map);
 };
