@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "catalogue/install/ORVDownloadMapService.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -86,21 +87,52 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
             " of the map is not in the maps directory";
     return false;
   }
-  if (!map->supportsQuarrix()) {
-    error = "a map of version " + std::to_string(request.version) +
-            " is searched through SQL and cannot be the active map";
-    return false;
+  // A map searched through its database has no index files; its database gets
+  // the indexes its queries need, as a download gives them.
+  const bool searchedThroughDatabase = !map->supportsQuarrix();
+  if (searchedThroughDatabase) {
+    base::Database db;
+    bool indexed = db.open(*path, base::OpenMode::ReadWrite);
+    for (const char* statement : ORVDownloadMapService::kIndexStatements) {
+      indexed = indexed && db.execute(statement);
+    }
+    if (!indexed) {
+      error = "the map database " + *path + " cannot be indexed: " + db.lastErrorMessage();
+      return false;
+    }
   }
   base::teststeps::reached("install-checked");
   // Registered and made active in one step: an interruption leaves the list as it was.
+  // Start-up restores only a map searched through an index as the active map,
+  // so a map searched through its database is registered without the flag.
   const bool registered = ORVMapsList::inTransaction([&] {
     if (!ORVMapsList::saveToLocaleMaps(*map)) return false;
     base::teststeps::reached("install-registered");
-    return ORVMapsList::setActive(*map);
+    return searchedThroughDatabase || ORVMapsList::setActive(*map);
   });
   if (!registered) {
     error = "the map cannot be registered in " + listPath + "; the active map stays as it was";
     return false;
+  }
+  if (searchedThroughDatabase) {
+    // The pool's record of the new row becomes the active map of this run.
+    std::shared_ptr<ORVMap> installed;
+    for (const auto& member : pool->maps().value_or(ORVMapSet{})) {
+      if (member->mapId() == request.mapId) installed = member;
+    }
+    if (!installed) {
+      error = "the map is registered but is not among the installed maps";
+      return false;
+    }
+    pool->setActiveMap(installed);
+    std::printf(
+        "installed %s (map %lld, version %lld) from %s, searched through its database; it is "
+        "the active map of this run only (start-up restores only maps searched through an "
+        "index), the stored active map stays as it was\n",
+        request.name.c_str(), static_cast<long long>(request.mapId),
+        static_cast<long long>(request.version), path->c_str());
+    std::fflush(stdout);
+    return true;
   }
   base::teststeps::reached("install-activated");
   // Read back as start-up does.

@@ -22,12 +22,14 @@ struct MapToInstall {
 };
 
 // Opens the local maps list, checks the map (its database opens and has a
-// MAP_CONFIG, its style sheet is in the maps directory, its version is
-// searched through an index), then registers it (bounds and style sheet from
-// its MAP_CONFIG) and makes it the persisted active map in one transaction,
-// and adds it to the installed-map pool. False, with `error` naming the
-// cause, when a check fails or the list cannot be written; then the list and
-// its active map are as they were.
+// MAP_CONFIG, its style sheet is in the maps directory), then registers it
+// (bounds and style sheet from its MAP_CONFIG) and makes it the persisted
+// active map in one transaction, and adds it to the installed-map pool. A map
+// searched through its database (version below 40) gets its database's
+// indexes and is registered without becoming the persisted active map, which
+// start-up would not restore; it is the pool's active map of this run. False,
+// with `error` naming the cause, when a check fails or the list cannot be
+// written; then the list and its active map are as they were.
 bool installActiveMap(const MapToInstall& map, std::string& error);
 
 // Writes, for each zoom, "<directory>/<base name>-<zoom>.png": the 3 x 3

@@ -321,11 +321,11 @@ TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
        {"winter.orvdb", "--map-id", "7", "--map-name", "W", "--country", "AT"},
        1,
        "the style sheet winter_1400000000 of the map is not in the maps directory"},
-      {"a map searched through SQL",
+      {"a map searched through its database, without place tables",
        {"salzburg.orvdb", "--map-id", "2", "--map-name", "S", "--country", "AT", "--map-version",
         "35"},
        1,
-       "is searched through SQL"},
+       "cannot be indexed: no such table: main.MM_OBJECT"},
       {"a negative map id",
        {"salzburg.orvdb", "--map-id", "-1", "--map-name", "S", "--country", "AT"},
        2,
@@ -338,6 +338,37 @@ TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
     EXPECT_NE(refused.output.find(c.message), std::string::npos) << refused.output;
     EXPECT_EQ(activeMap(storage), 1);
   }
+  EXPECT_TRUE(draws(storage, vienna()));
+}
+
+TEST_F(Interruptions, AMapSearchedThroughItsDatabaseIsInstalledWithoutBecomingTheStoredActiveMap) {
+  const std::string storage = storageFromTemplate("database-search");
+  const std::string maps = documents(storage);
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, salzburg()).ok());
+  {
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(maps, "salzburg.orvdb")));
+    ASSERT_TRUE(
+        db.execute("CREATE TABLE MM_OBJECT (MM_OBJECT_ID INTEGER PRIMARY KEY, OBJECT_NAME TEXT, "
+                   "LATITUDE REAL, LONGITUDE REAL, OBJ_TYPE INTEGER, BOUNDARY_ID INTEGER);"
+                   "CREATE TABLE ORV_ADDRESSES (MM_OBJECT_ID INTEGER, addrhouseno TEXT)"));
+  }
+  const ToolRun installed =
+      install(storage, {"salzburg.orvdb", "--map-id", "2", "--map-name", "Salzburg", "--country",
+                        "AT", "--map-version", "35"});
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  EXPECT_NE(installed.output.find("searched through its database"), std::string::npos)
+      << installed.output;
+  // Start-up would not restore it as the active map: the stored one stays.
+  EXPECT_EQ(activeMap(storage), 1);
+  base::Database list;
+  ASSERT_TRUE(list.open(base::files::join(maps, "Lumivo.sqlite"), base::OpenMode::ReadOnly));
+  EXPECT_EQ(list.queryInt64("select VERSION from MAPS where MAP_ID = 2"), 35);
+  base::Database map;
+  ASSERT_TRUE(map.open(base::files::join(maps, "salzburg.orvdb"), base::OpenMode::ReadOnly));
+  EXPECT_EQ(map.queryInt64("select count(*) from sqlite_master where type = 'index' and name in "
+                           "('ix6', 'ix7lat', 'ix7lon', 'ix8', 'ix9', 'ix10')"),
+            6);
   EXPECT_TRUE(draws(storage, vienna()));
 }
 

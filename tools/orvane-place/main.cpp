@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -24,11 +23,11 @@
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVMapObjectFactory.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/CommandLine.h"
-#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -53,44 +52,6 @@ std::string number(double value) {
   char figures[32];
   std::snprintf(figures, sizeof figures, "%g", value);
   return figures;
-}
-
-// The row of a place as the SQL engine selects it: the names with the
-// article titles of the content language, the Wikipedia page and abstract
-// values and the district columns; `addon` reads the add-on database.
-std::string rowQuery(bool addon) {
-  const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
-  std::string sql = "select o.mm_object_id, o.object_name";
-  for (const char* code : ORVDeviceInformationSingleton::kContentLanguageCodes) {
-    sql += std::string(", coalesce(w.title_") + code + ", o.object_name_" + code +
-           ") as object_name_" + code;
-  }
-  sql +=
-      ", o.latitude, o.longitude, o.obj_type, w.orvane_id as wikipedia_abstract, w.score as "
-      "wikipedia_page, b.*";
-  sql += addon ? ", o.ORIG_ID_BEFORE_MATCH, o.OVERLAP_ID from addondb.MM_OBJECT o"
-               : " from main.mm_object o";
-  // The language code comes from the fixed table of content languages.
-  sql +=
-      " join orv_aggregated_boundaries b on o.BOUNDARY_ID = b.BOUNDARY_ID left join wikipedia w "
-      "on o.MM_OBJECT_ID = w.orvane_id and (w.title_" +
-      lang + " is not null or o.object_name_" + lang + " is not null) where o.mm_object_id = ?";
-  return sql;
-}
-
-std::shared_ptr<ORVPublicMapObject> loadPlace(ORVMap& map, std::int64_t id) {
-  const bool loadLocalized = map.nonLatinMapForCurrentUserLang();
-  const bool withAddon = map.hasAddon();
-  const auto db = map.mapDB();
-  if (!db) return nullptr;
-  std::lock_guard lock(db->mutex());
-  if (withAddon) {
-    auto row = db->query(rowQuery(true), {id});
-    if (row.next()) return ORVAddonPublicMapObject::fromResultSet(row, map, loadLocalized);
-  }
-  auto row = db->query(rowQuery(false), {id});
-  if (row.next()) return ORVPublicMapObject::fromResultSet(row, map, loadLocalized);
-  return nullptr;
 }
 
 void line(const char* label, const std::string& value) {
@@ -200,7 +161,10 @@ int run(int argc, char** argv) {
   }
   // The place model finds a place's map by its position: the active map first.
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
-  const auto place = loadPlace(*map, *args.wholeNumber("id"));
+  // The SQL engine's place of that id: a hotel that replaces the main place
+  // answers for it.
+  const auto place = ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+      *args.wholeNumber("id"), map);
   if (!place) {
     std::fprintf(stderr, "orvane-place: map %lld has no place %lld\n",
                  static_cast<long long>(mapId), static_cast<long long>(*args.wholeNumber("id")));

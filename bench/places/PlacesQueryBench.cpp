@@ -1,0 +1,171 @@
+// The SQL engine of the place queries on Porto (imported from the
+// OpenStreetMap extract beside the project) registered as a map searched
+// through its database (version 39), its database indexed as an
+// installation does. Each iteration runs one query, in turn over a few
+// inputs a visitor would give:
+//   BM_NameQuery    names: "bolsa", "sao bento", "ribeira", "cafe", "rua"
+//   BM_NearbyQuery  places around the Aliados, the Ribeira, the Bolsa and
+//                   Trindade (the adaptive box as the search bar meets it)
+//   BM_TypeQuery    restaurants (a leaf type), food and drink (a level-1
+//                   category), sights, hotels
+// items_per_second is queries per second; the counter "places" the mean
+// number of places a query answered. The Hub's services are not installed
+// (no ratings or notes are read). Skipped, with the reason, without the
+// extract.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/install/ORVDownloadMapService.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "citygen/OsmCategories.h"
+#include "places/ORVMapObjectFactory.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVDocumentStorage.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+#include "support/PortoCity.h"
+
+namespace {
+
+// Porto installed in a scratch storage directory as a map searched through SQL.
+struct Porto {
+  Porto() {
+    base::setMinimumLogLevel(base::LogLevel::Error);
+    error = benchcity::portoUnavailable();
+    if (!error.empty()) return;
+    base::RunLoop::bindMainToCurrentThread();
+    const std::string resources = scratch.path() + "/resources";
+    base::files::createDirectories(resources);
+    base::files::writeFileAtomically(resources + "/Info.json",
+                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
+                                         "CFBundleName": "Orvane",
+                                         "CFBundleShortVersionString": "1.0"})");
+    citygen::Status status;
+    const auto categories = citygen::OsmCategories::load(
+        std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
+    if (categories) status = categories->writeDatabase(resources + "/category_names.sqlite");
+    if (!status.ok()) {
+      error = status.error();
+      return;
+    }
+    ORVLaunchOptions options;
+    options.bundleIdentifier = "com.orvane.citymaps";
+    options.storage = scratch.path() + "/storage";
+    options.resources = resources;
+    options.userDefaultsPath = scratch.path() + "/defaults.json";
+    if (!ORVShellSetup::configure(options, error)) return;
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+    ORVShellSetup::resetCachesForTesting();
+
+    citygen::OsmImportReport report;
+    status = benchcity::importPorto(ORVMap::mapsDirectoryPath(), report);
+    if (!status.ok()) {
+      error = status.error();
+      return;
+    }
+    base::Database db;
+    if (!db.open(report.mapDatabasePath)) {
+      error = "the map database does not open";
+      return;
+    }
+    for (const char* statement : ORVDownloadMapService::kIndexStatements) db.execute(statement);
+    db.close();
+
+    const std::string listPath =
+        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+    ORVMap record;
+    record.setMapId(9001);
+    record.setFileName(std::string("porto.orvdb"));
+    record.setVersion(39);
+    record.setName(std::string("Porto"));
+    record.setName_localized(std::string("Porto"));
+    record.setCountry(std::string("PT"));
+    if (!ORVMapsList::initDB(listPath) || !ORVMapsList::saveToLocaleMaps(record)) {
+      error = "Porto is not registered";
+      return;
+    }
+    auto pool = ORVMapDatabasePool::sharedInstance();
+    pool->setMapsFileDBPath(listPath);
+    for (const auto& installed : pool->maps().value_or(ORVMapSet{})) {
+      if (installed->mapId() == 9001) map = installed;
+    }
+    if (!map) {
+      error = "Porto is not among the installed maps";
+      return;
+    }
+    pool->setActiveMap(map);
+  }
+
+  benchcity::Scratch scratch;
+  std::string error;
+  std::shared_ptr<ORVMap> map;
+};
+
+Porto& porto() {
+  static Porto instance;
+  return instance;
+}
+
+// Runs `query` over the inputs in turn; counts queries and answered places.
+template <typename Input, typename Query>
+void runQueries(benchmark::State& state, const std::vector<Input>& inputs, Query query) {
+  Porto& city = porto();
+  if (!city.error.empty()) {
+    state.SkipWithError(city.error.c_str());
+    return;
+  }
+  const auto engine = ORVMapObjectFactory::sharedInstance();
+  std::size_t next = 0;
+  std::int64_t places = 0;
+  for (auto _ : state) {
+    const auto result = query(*engine, city.map, inputs[next]);
+    places += result ? static_cast<std::int64_t>(result->mapObjects().size()) : 0;
+    benchmark::DoNotOptimize(result);
+    next = (next + 1) % inputs.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["places"] =
+      benchmark::Counter(static_cast<double>(places), benchmark::Counter::kAvgIterations);
+}
+
+void BM_NameQuery(benchmark::State& state) {
+  const std::vector<std::string> texts = {"bolsa", "sao bento", "ribeira", "cafe", "rua"};
+  runQueries(state, texts, [](ORVMapObjectFactory& engine, const auto& map, const auto& text) {
+    return engine.mapObjectsWithNameInMapLocationSortCriteria(engine.normalizeSearchText(text), map,
+                                                              std::nullopt, 1);
+  });
+}
+BENCHMARK(BM_NameQuery)->Unit(benchmark::kMillisecond);
+
+void BM_NearbyQuery(benchmark::State& state) {
+  const std::vector<device::Coordinate> places = {
+      {41.1475, -8.6110}, {41.1409, -8.6130}, {41.1413, -8.6158}, {41.1508, -8.6094}};
+  runQueries(state, places, [](ORVMapObjectFactory& engine, const auto& map, const auto& at) {
+    device::Location location;
+    location.coordinate = at;
+    return engine.mapObjectsNearLocationActivePOIListOfMapObjectTypes(location, map, {});
+  });
+}
+BENCHMARK(BM_NearbyQuery)->Unit(benchmark::kMillisecond);
+
+void BM_TypeQuery(benchmark::State& state) {
+  const std::vector<std::vector<std::int64_t>> types = {{2011}, {2}, {1}, {14}};
+  runQueries(state, types, [](ORVMapObjectFactory& engine, const auto& map, const auto& ids) {
+    return engine.mapObjectsWithObjTypesInMap(ids, map);
+  });
+}
+BENCHMARK(BM_TypeQuery)->Unit(benchmark::kMillisecond);
+
+}  // namespace

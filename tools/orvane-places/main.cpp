@@ -1,0 +1,241 @@
+// orvane-places [options] --map ID [--lang CODE] COMMAND [ARGUMENTS]
+//
+// Asks the place queries of an installed map and prints the places they
+// answer, in the order they answer them: one line per place with its
+// map-database id, display name, category and district, and its distance
+// when the command names a position. --lang CODE stores CODE as the first
+// preferred language, as the system setting would; the content language
+// follows it. The user's own places (pinned, rated, noted, listed) come from
+// the Hub database through the services the Hub installs; without them those
+// commands answer nothing. Exit code 1 when the map is not installed or its
+// places are searched through an index this program does not read.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "common/InstalledMaps.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVAddressMapObject.h"
+#include "places/ORVAddressMapObjectSearchInterface.h"
+#include "places/ORVMapObject.h"
+#include "places/ORVMapObjectFactory.h"
+#include "places/ORVPersonalList.h"
+#include "places/ORVPublicMapObject.h"
+#include "places/ORVSearchEngineFactory.h"
+#include "places/ORVSearchThread.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/Location.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-places [options] --map ID [--lang CODE] COMMAND [ARGUMENTS]\n"
+    "  --map ID                 an installed map\n"
+    "  --lang CODE              the first preferred language (stored, as the system setting)\n"
+    "commands:\n"
+    "  name TEXT                places whose name contains TEXT (folded as typed text is)\n"
+    "  id N                     the place with map-database id N\n"
+    "  types ID...              places of these types or categories\n"
+    "  near LAT,LON             listed places around the position, nearest first\n"
+    "  nearest LAT,LON          the nearest listed place and hotel\n"
+    "  wiki                     places with a Wikipedia article\n"
+    "  top                      the top places\n"
+    "  city                     the place of the city's article, with its abstract\n"
+    "  pinned                   the user's pinned places\n"
+    "  rated                    places rated by the user and the people they follow\n"
+    "  notes                    places with the user's note\n"
+    "  list ID                  the places of the user's personal list ID\n"
+    "  address STREET NUMBER    house numbers starting with NUMBER of the streets whose\n"
+    "                           name contains STREET\n"
+    "options:\n";
+
+// The one thing of a personal list that the list query reads: its id.
+class ListById final : public ORVPersonalList {
+ public:
+  explicit ListById(std::int64_t id) : id_(id) {}
+  std::int64_t id() const override { return id_; }
+  void addMapObject(ORVMapObject&) override {}
+  void removeMapObject(ORVMapObject&) override {}
+  std::int64_t numberOfItems() const override { return 0; }
+  void setNumberOfItems(std::int64_t) override {}
+  bool isBookmarkList() const override { return false; }
+
+ private:
+  std::int64_t id_;
+};
+
+std::string text(const std::optional<std::string>& value) {
+  return value ? *value : "-";
+}
+
+void printPlace(ORVGenericMapObject& place, const std::optional<device::Coordinate>& from) {
+  std::string line = place.orvaneId() ? std::to_string(*place.orvaneId()) : "-";
+  line += "  " + text(place.nameLocalized());
+  line += "  (" + text(place.mapObjectTypeNameLocalized());
+  if (dynamic_cast<ORVAddonPublicMapObject*>(&place)) line += ", hotel";
+  line += ")  " + text(place.locationDescription());
+  if (from && place.hasLocation()) {
+    char metres[32];
+    std::snprintf(metres, sizeof metres, "  %.0f m",
+                  device::distanceBetween(place.coordinate(), *from));
+    line += metres;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+void printPlaces(const ORVPlaceList& places, const std::optional<device::Coordinate>& from) {
+  for (const auto& place : places) {
+    if (place) printPlace(*place, from);
+  }
+  std::printf("%zu places\n", places.size());
+}
+
+void printResult(const ORVMapObjectSearchInterface::Result& result,
+                 const std::optional<device::Coordinate>& from = std::nullopt) {
+  printPlaces(result ? result->mapObjects() : ORVPlaceList{}, from);
+}
+
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Whether `words` are a command with the arguments it takes.
+bool wellFormed(const std::vector<std::string>& words) {
+  const std::string& command = words[0];
+  const std::size_t arguments = words.size() - 1;
+  if (command == "name") return arguments == 1;
+  if (command == "id" || command == "list") return arguments == 1 && wholeNumber(words[1]);
+  if (command == "types") {
+    return arguments >= 1 && std::all_of(words.begin() + 1, words.end(),
+                                         [](const auto& w) { return wholeNumber(w).has_value(); });
+  }
+  if (command == "near" || command == "nearest") {
+    return arguments == 1 && device::parseCoordinate(words[1]);
+  }
+  if (command == "address") return arguments == 2;
+  for (const char* plain : {"wiki", "top", "city", "pinned", "rated", "notes"}) {
+    if (command == plain) return arguments == 0;
+  }
+  return false;
+}
+
+// Runs a well-formed command.
+int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVMap>& map) {
+  const auto engine = ORVSearchEngineFactory::getSearchEngine(map);
+  if (!engine) {
+    std::fprintf(stderr,
+                 "orvane-places: map %lld is searched through its place index, which this "
+                 "program does not read yet\n",
+                 static_cast<long long>(map->mapId()));
+    return 1;
+  }
+  const std::string& command = words[0];
+  if (command == "name") {
+    printResult(engine->mapObjectsWithNameInMapLocationSortCriteria(
+        engine->normalizeSearchText(words[1]), map, std::nullopt, 1));
+  } else if (command == "id") {
+    const auto place = ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+        *wholeNumber(words[1]), map);
+    printPlaces(place ? ORVPlaceList{place} : ORVPlaceList{}, std::nullopt);
+  } else if (command == "types") {
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 1; i < words.size(); ++i) ids.push_back(*wholeNumber(words[i]));
+    printResult(engine->mapObjectsWithObjTypesInMap(ids, map));
+  } else if (command == "near" || command == "nearest") {
+    device::Location location;
+    location.coordinate = *device::parseCoordinate(words[1]);
+    printResult(command == "near"
+                    ? engine->mapObjectsNearLocationActivePOIListOfMapObjectTypes(location, map, {})
+                    : engine->mapObjectsNearestToLocationInMap(location, map),
+                location.coordinate);
+  } else if (command == "wiki") {
+    printResult(engine->mapObjectsWithWikiPlusInMapObjectTypeIDs(map, {}));
+  } else if (command == "top") {
+    printResult(engine->topPlacesObjectTypeIDs(map, {}));
+  } else if (command == "city") {
+    printResult(engine->cityArticle(map));
+    std::printf("abstract: %s\n",
+                text(ORVMapObjectFactory::sharedInstance()->cityArticleAbstract(map)).c_str());
+  } else if (command == "pinned") {
+    printResult(engine->pinnedMapObjectsWithResultObjectObjectTypeIDs(map, {}));
+  } else if (command == "rated") {
+    printResult(engine->mapObjectsWithRecommendationsInMapObjectTypeIDs(map, {}));
+  } else if (command == "notes") {
+    printResult(engine->notesMapObjectsInMapObjectTypeIDs(map, {}));
+  } else if (command == "list") {
+    printResult(engine->bookmarkedMapObjectsInMapListObjectTypeIDs(
+        map, ListById(*wholeNumber(words[1])), {}));
+  } else if (command == "address") {
+    // Without a catalogue row for the map's country the street comes first.
+    const std::int64_t position = map->addressPosition() < 0 ? 2 : map->addressPosition();
+    const auto hits =
+        ORVSearchEngineFactory::getAddressSearchEngine(map)
+            ->getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
+                ORVSearchThread::normalizeSearchText(words[1]), words[2], map, position, 1);
+    for (const auto& hit : hits) printPlace(*hit, std::nullopt);
+    std::printf("%zu addresses\n", hits.size());
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  base::CommandLine args(argc, argv, {"help"});
+  const auto& words = args.positional();
+  if (!args.error().empty() || args.has("help") || words.empty() || !wellFormed(words) ||
+      !args.wholeNumber("map")) {
+    if (!args.error().empty()) std::fprintf(stderr, "orvane-places: %s\n", args.error().c_str());
+    std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
+    return args.has("help") ? 0 : 2;
+  }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane-places: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane-places: %s\n", error.c_str());
+    return 1;
+  }
+  // Before anything asks for a language: the shell computes it on first use.
+  if (const auto language = args.value("lang")) {
+    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
+  }
+  if (!orvtools::openInstalledMaps("orvane-places")) return 1;
+
+  const std::int64_t mapId = *args.wholeNumber("map");
+  std::shared_ptr<ORVMap> map;
+  for (const auto& installed : ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {
+    if (installed->mapId() == mapId) map = installed;
+  }
+  if (!map) {
+    std::fprintf(stderr, "orvane-places: no installed map %lld\n", static_cast<long long>(mapId));
+    return 1;
+  }
+  // Places and the nearby search find their map by position: the active map first.
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
+  return runCommand(words, map);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ORVShellSetup::runMain("orvane-places", [&] { return run(argc, argv); });
+}
