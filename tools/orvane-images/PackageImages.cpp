@@ -11,6 +11,7 @@ namespace packageimages {
 ImageList allImages() {
   ImageList images = mapMarkerImages();
   for (auto& image : indicatorImages()) images.push_back(std::move(image));
+  for (auto& image : mapCellImages()) images.push_back(std::move(image));
   return images;
 }
 

@@ -37,6 +37,8 @@ using ImageList = std::vector<PackageImage>;
 ImageList mapMarkerImages();
 // The loading indicators of the shared interface kit.
 ImageList indicatorImages();
+// The map cell of the place screen: the distance panel and the arrow.
+ImageList mapCellImages();
 
 // Where the category icons come from: the category tree and the map style of
 // data/osm, and the table that gives level-1 and level-2 categories an icon
