@@ -7,10 +7,26 @@
 //                          every tile is rendered (the renderer's own
 //                          feature caches stay warm)
 //   BM_PortoViewWarmCache  every tile in the tile cache: read and decoded
-// Counters: the tiles in sight. Skipped, with the reason, without the extract.
+// Counters: the tiles in sight.
+//   BM_OneTileScrollMarkerLayout/14 and /17
+//                          5,000 places spread over Porto, every second one
+//                          pinned, in the map view's annotation manager, at
+//                          zoom 14 and 17, with the column of tiles through
+//                          the middle of the map first in sight: one
+//                          iteration scrolls the map by one tile (right,
+//                          then back left) and runs the layout pass that
+//                          removes the markers of the column that left sight
+//                          or places those of the column that came into it. Every tile query walks
+//                          every annotation, and every marker lookup walks
+//                          the markers on the map.
+//                          Counters: markers on the map, tiles in sight.
+// Skipped, with the reason, without the extract.
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -21,8 +37,11 @@
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
+#include "mapview/view/ORVAnnotationManager.h"
 #include "mapview/view/ORVMapTiledLayerView.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
+#include "places/ORVMapObject.h"
+#include "places/ORVPlaceAnnotationRecord.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -187,5 +206,84 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
   state.counters["tiles"] = static_cast<double>(tiles);
 }
 BENCHMARK(BM_PortoViewWarmCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The user's record of a place, as the saved-places store would keep it.
+class PinRecord : public ORVPlaceAnnotationRecord {
+ public:
+  explicit PinRecord(bool pinned) : pinned_(pinned) {}
+  std::optional<bool> pinned() const override { return pinned_; }
+  void setPinned(std::optional<bool> pinned) override { pinned_ = pinned; }
+  void setBookmarked(bool) override {}
+  std::int32_t currentState() const override { return kStateInSync; }
+  void setCurrentState(std::int32_t) override {}
+  void setPersisted(bool) override {}
+
+ private:
+  std::optional<bool> pinned_;
+};
+
+// A place of the map with its pin colour.
+class BenchPlace : public ORVMapObject {
+ public:
+  using ORVMapObject::ORVMapObject;
+  std::optional<ORVColor> color() override { return ORVColor{0.2, 0.5, 0.9, 1}; }
+};
+
+void BM_OneTileScrollMarkerLayout(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  // 5,000 places spread over the map, the same ones every run.
+  std::mt19937 random(30);
+  const device::Coordinate tl = p.map->coordinateTL();
+  const device::Coordinate br = p.map->coordinateBR();
+  std::uniform_real_distribution<double> latitude(br.latitude, tl.latitude);
+  std::uniform_real_distribution<double> longitude(tl.longitude, br.longitude);
+  std::vector<std::shared_ptr<ORVAnnotation>> places;
+  for (int i = 0; i < 5000; ++i) {
+    auto place =
+        std::make_shared<BenchPlace>("place", "place", latitude(random), longitude(random));
+    place->setOrvaneId(i + 1);
+    place->setMapObjectAnnotation(std::make_shared<PinRecord>(i % 2 == 0));
+    places.push_back(place);
+  }
+
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  auto window = std::make_shared<ui::Window>(screen);
+  auto root = std::make_shared<ui::ViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto view = ORVMapTiledScrollView::create(screen, 0, p.source, {}, false, false);
+  root->view()->addSubview(view);
+  view->setAnnotationManager(std::make_shared<ORVAnnotationManager>());
+  view->setZoom(static_cast<double>(state.range(0)));
+  // The column of tiles through the middle of the map is the first in
+  // sight: the first scroll takes it out of sight, the next brings it back.
+  const device::Coordinate middle{(tl.latitude + br.latitude) / 2,
+                                  (tl.longitude + br.longitude) / 2};
+  view->setCenterCoordinate(middle);
+  const double tile = view->scaleNormalizedByResolution() * ORVTileGrid::kTileSide;
+  const double column = std::floor(view->pointForCoordinate(middle).x / tile) * tile;
+  view->setContentOffset({column, view->contentOffset().y});
+  view->addAnnotations(places);
+  window->layoutIfNeeded();
+  double direction = 1;
+  for (auto _ : state) {
+    const ui::Point offset = view->contentOffset();
+    view->setContentOffset({offset.x + direction * tile, offset.y});
+    view->layoutIfNeeded();
+    direction = -direction;
+  }
+  std::size_t markers = 0;
+  for (const auto& sub : view->subviews()) markers += sub == view->mapView() ? 0 : 1;
+  state.counters["markers"] = static_cast<double>(markers);
+  state.counters["tiles"] =
+      static_cast<double>((view->lastVisibleRow() - view->firstVisibleRow() + 1) *
+                          (view->lastVisibleColumn() - view->firstVisibleColumn() + 1));
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_OneTileScrollMarkerLayout)->Arg(14)->Arg(17)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -103,9 +103,13 @@ ORVAnnotationManager::Annotations ORVAnnotationManager::annotationsForTileCoordM
   // The pinned flag and the colour are read without the lock: a place may
   // make its annotation record on first read.
   std::vector<const ORVAnnotation*> unpinned;
+  Annotations pinned;
   std::vector<ORVColor> colors;
   for (const auto& a : inTile) {
-    if (ORVMapAnnotationUtil::isPinned(*a)) continue;
+    if (ORVMapAnnotationUtil::isPinned(*a)) {
+      pinned.push_back(a);
+      continue;
+    }
     unpinned.push_back(a.get());
     if (const auto color = a->color();
         color && std::find(colors.begin(), colors.end(), *color) == colors.end()) {
@@ -162,5 +166,10 @@ ORVAnnotationManager::Annotations ORVAnnotationManager::annotationsForTileCoordM
   }
   for (const auto& entry : dropped) removeMarkerOf(*entry, mapView, false);
 
-  return aggregate ? answer : inTile;
+  if (!aggregate) return inTile;
+  // The pinned annotations are never folded into the aggregate: they are
+  // answered beside it, so that they get their markers like those of any
+  // other tile (else a pin would vanish wherever unpinned places crowd it).
+  answer.insert(answer.end(), pinned.begin(), pinned.end());
+  return answer;
 }

@@ -60,12 +60,13 @@ class ORVAnnotationManager {
   Aggregates aggregatedAnnotations() const;
 
   // The annotations whose markers belong to `tile`: those in the tile; or,
-  // when the tile aggregates, a new aggregate alone (the markers of its
-  // unpinned, unselected annotations are removed from the map), or nothing
-  // when an equal aggregate is shown already (its count and marker are
-  // brought up to date; an aggregate shown without a marker on the map is
-  // answered again). Aggregates shown in the tile that the answer does not
-  // stand for are dropped with their markers. Main thread.
+  // when the tile aggregates, the pinned ones and a new aggregate for the
+  // others (the markers of its unpinned, unselected annotations are removed
+  // from the map), or the pinned ones alone when an equal aggregate is shown
+  // already (its count and marker are brought up to date; an aggregate shown
+  // without a marker on the map is answered again). Aggregates shown in the
+  // tile that the answer does not stand for are dropped with their markers.
+  // Main thread.
   Annotations annotationsForTileCoordMapView(const ORVTileCoord& tile,
                                              ORVMapTiledScrollView& mapView);
 

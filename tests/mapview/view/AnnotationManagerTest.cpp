@@ -17,6 +17,7 @@
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "mapview/view/ORVMarker.h"
 #include "places/ORVMapObject.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 
 namespace mapviewtest {
@@ -64,7 +65,8 @@ class AnnotationManagerTest : public MapViewTest {
   }
 
   const ORVOpenStreetMapProjection grid_;
-  ORVAnnotationManager manager_;
+  std::shared_ptr<ORVAnnotationManager> sharedManager_ = std::make_shared<ORVAnnotationManager>();
+  ORVAnnotationManager& manager_ = *sharedManager_;
   std::shared_ptr<ORVMapTiledScrollView> map_;
 };
 
@@ -110,9 +112,11 @@ TEST_F(AnnotationManagerTest, CrowdedTilesAtZoom15AndBelowFoldTheirUnpinnedAnnot
       EXPECT_TRUE(manager.aggregatedAnnotations().empty());
       continue;
     }
-    ASSERT_EQ(answer.size(), 1u);
+    // The aggregate, then the pinned annotations, which are never folded in.
+    ASSERT_EQ(answer.size(), 1u + c.pinned);
     const auto* aggregate = asAggregate(answer.front());
     ASSERT_NE(aggregate, nullptr);
+    for (int i = 0; i < c.pinned; ++i) EXPECT_EQ(answer[1 + i], all[i]);
     EXPECT_EQ(aggregate->numberOfAggregatedPins(), static_cast<long>(c.unpinned.size()));
     EXPECT_EQ(aggregate->colors(), c.colors) << "distinct, in first-seen order";
     EXPECT_EQ(aggregate->coordinate(), all.back()->coordinate()) << "at the tile's last one";
@@ -132,13 +136,34 @@ TEST_F(AnnotationManagerTest, AggregatingRemovesTheUnpinnedMarkersButNotPinnedOr
   selected->setSelectedAnimated(true, false);
 
   const auto answer = query(tile);
-  ASSERT_EQ(answer.size(), 1u);
+  ASSERT_EQ(answer.size(), 3u) << "the aggregate and the two pinned places";
   EXPECT_EQ(asAggregate(answer.front())->numberOfAggregatedPins(), 6)
       << "the selected one still counts";
   for (int i = 0; i < 8; ++i) {
     const bool kept = i == 2 || i >= 6;
     EXPECT_EQ(map_->markerForAnnotation(*places[i]) != nullptr, kept) << "place " << i;
   }
+}
+
+// The map view places the answered pins: a pinned place in a crowded tile
+// gets its marker beside the aggregate even when it had none before.
+TEST_F(AnnotationManagerTest, APinnedPlaceInACrowdedTileGetsItsMarkerBesideTheAggregate) {
+  map_->setZoom(14);
+  map_->setCenterCoordinate(kCentre);
+  const ORVTileCoord tile = tileAt(14);
+  auto pinned = makePlace(1, pointIn(tile, 3, 9), kPurple, true);
+  std::vector<std::shared_ptr<ORVAnnotation>> all{pinned};
+  for (int i = 0; i < 8; ++i) {
+    all.push_back(makePlace(10 + i, pointIn(tile, i == 3 ? 8 : i, 9), kRed));
+  }
+  map_->setAnnotationManager(sharedManager_);
+  map_->addAnnotations(all);
+  window_->layoutIfNeeded();
+  ASSERT_EQ(manager_.aggregatedAnnotations().size(), 1u);
+  EXPECT_TRUE(map_->markerForAnnotation(*manager_.aggregatedAnnotations().front()));
+  EXPECT_TRUE(map_->markerForAnnotation(*pinned)) << "the pin shows";
+  for (std::size_t i = 1; i < all.size(); ++i) EXPECT_FALSE(map_->markerForAnnotation(*all[i]));
+  map_->setAnnotationManager(nullptr);
 }
 
 TEST_F(AnnotationManagerTest, AShownAggregateIsUpdatedByARequeryAndForgottenByAddAnnotations) {
