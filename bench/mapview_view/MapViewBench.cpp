@@ -31,8 +31,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/tiles/ORVTileCache.h"
@@ -51,7 +49,6 @@
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "support/PortoCity.h"
@@ -66,7 +63,7 @@ constexpr double kTimeoutSeconds = 300;
 struct Porto {
   Porto() {
     base::setMinimumLogLevel(base::LogLevel::Error);
-    error = benchcity::portoUnavailable();
+    error = portocity::portoUnavailable();
     if (!error.empty()) return;
     base::RunLoop::bindMainToCurrentThread();
     const std::string resources = scratch.path() + "/resources";
@@ -90,31 +87,11 @@ struct Porto {
     app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
     app.setStatusBarHidden(true);
 
-    citygen::OsmImportReport report;
-    const citygen::Status imported = benchcity::importPorto(ORVMap::mapsDirectoryPath(), report);
-    if (!imported.ok()) {
-      error = imported.error();
+    const citygen::Status installed = portocity::installPorto(map);
+    if (!installed.ok()) {
+      error = installed.error();
       return;
     }
-    const std::string listPath =
-        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
-    if (!ORVMapsList::initDB(listPath)) {
-      error = "the maps list does not open";
-      return;
-    }
-    map = std::make_shared<ORVMap>();
-    map->setMapId(9001);
-    map->setFileName("porto.orvdb");
-    map->setVersion(44);
-    map->setName("Porto");
-    map->setName_localized("Porto");
-    map->setCountry(std::string("PT"));
-    if (!ORVMapsList::saveToLocaleMaps(*map)) {
-      error = "Porto is not registered";
-      return;
-    }
-    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
-    map->saveBoundingCoordinatesToMapsListDB();
     source = std::make_shared<ORVMapTileDataSource>();
     source->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
         map->coordinateTL(), map->coordinateBR(), 10, 18);
@@ -151,7 +128,7 @@ struct Porto {
     source->tilecache().cleanCacheForMap(*map);
   }
 
-  benchcity::Scratch scratch;
+  portocity::Scratch scratch;
   std::string error;
   std::shared_ptr<ORVMap> map;
   std::shared_ptr<ORVMapTileDataSource> source;

@@ -32,9 +32,9 @@ struct Tile {
   int zoom;
 };
 
-using benchcity::importPorto;
-using benchcity::portoUnavailable;
-using benchcity::Scratch;
+using portocity::importPorto;
+using portocity::portoUnavailable;
+using portocity::Scratch;
 
 void BM_ImportPorto(benchmark::State& state) {
   if (!portoUnavailable().empty()) {

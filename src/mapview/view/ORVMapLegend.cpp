@@ -54,6 +54,7 @@ float ORVMapLegend::getFloorFeet(float feet) {
 
 void ORVMapLegend::setMetersPerPixel(double metersPerPixel) {
   metersPerPixel_ = metersPerPixel;
+  setNeedsDisplay();
 }
 
 ORVMapLegend::Scale ORVMapLegend::scale() const {

@@ -230,7 +230,13 @@ void ORVMapTiledScrollView::setFrame(const ui::Rect& frame) {
 }
 
 void ORVMapTiledScrollView::contentOffsetDidChange() {
-  if (mapView_) centreLatitude_ = centerCoordinate().latitude;
+  if (!mapView_) return;
+  const double latitude = centerCoordinate().latitude;
+  if (latitude == centreLatitude_) return;
+  centreLatitude_ = latitude;
+  // The ground metres per point change with the latitude: the legend takes
+  // the new scale without being shown again (only a zoom shows it).
+  if (auto legend = mapLegendDelegate()) legend->setMetersPerPixel(legendMetersPerPixel());
 }
 
 double ORVMapTiledScrollView::legendMetersPerPixel() const {

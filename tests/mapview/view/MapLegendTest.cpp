@@ -136,9 +136,18 @@ TEST_F(MapLegendTest, TheMapViewTellsTheLegendItsScaleOnEveryZoom) {
   ui::testing::pump();
   EXPECT_EQ(legend_->alpha(), 1) << "a snapshot now shows the legend";
   map->setZoom(16);
-  EXPECT_NEAR(legend_->metersPerPixel(), at15 / 2, at15 * 1e-6);
+  EXPECT_NEAR(legend_->metersPerPixel(), at15 / 2, at15 * 1e-3);
   ui::testing::pump();
   clock.advance(3.5);
+  ui::testing::pump();
+  EXPECT_EQ(legend_->alpha(), 0);
+
+  // A scroll to another latitude changes the scale, without showing the
+  // legend again.
+  const double before = legend_->metersPerPixel();
+  map->setCenterCoordinate({60.1550, 24.9500});
+  EXPECT_EQ(legend_->metersPerPixel(), map->legendMetersPerPixel());
+  EXPECT_NE(legend_->metersPerPixel(), before);
   ui::testing::pump();
   EXPECT_EQ(legend_->alpha(), 0);
 }

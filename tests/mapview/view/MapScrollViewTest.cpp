@@ -196,10 +196,12 @@ TEST_F(MapScrollViewTest, TheLegendAndTheOverlaysFollowTheZoom) {
   overlay->setProjectedPoint({1000, 500});
   view->addSubview(overlay);
   view->setCenterCoordinate(tiletest::centreOf(northTown()));
+  // A scroll tells the legend the scale of its latitude without a redraw.
+  EXPECT_EQ(legend->redraws, 0);
 
   view->setZoom(16);
   ASSERT_FALSE(legend->metersPerPixel.empty());
-  EXPECT_EQ(legend->redraws, static_cast<int>(legend->metersPerPixel.size()));
+  EXPECT_GE(legend->redraws, 1) << "a zoom redraws the legend";
   EXPECT_EQ(overlay->center(), ui::Point(250, 125))
       << "projected point x zoom scale (1/8) x screen scale (2)";
   // The scale bar measures the ground at the view's latitude (60 degrees):

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/Status.h"
 
+class ORVMap;
+
 // Porto from the OpenStreetMap extract beside the project
 // (../shared/data/osm/porto.osm.pbf), imported with the categories and the
-// style of data/osm, for the benchmarks that need a real city.
-namespace benchcity {
+// style of data/osm, for the tests and benchmarks that need a real city.
+namespace portocity {
 
 // Why Porto cannot be imported (no extract, unreadable inputs); empty when
 // it can. Sets the font table of the source tree on first use.
@@ -16,6 +19,12 @@ const std::string& portoUnavailable();
 
 // Imports Porto as map 9001 ("porto", country PT) into the maps directory.
 citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImportReport& report);
+
+// Imports Porto into the maps directory of the storage the shell is
+// configured on (ORVShellSetup::configure) and registers it in that
+// storage's maps list as map 9001, version 44, the map pool reading that
+// list. `map` is Porto's record. Fails with the reason.
+citygen::Status installPorto(std::shared_ptr<ORVMap>& map);
 
 // A scratch directory under /tmp, removed with its contents at the end.
 class Scratch {
@@ -30,4 +39,4 @@ class Scratch {
   std::string path_;
 };
 
-}  // namespace benchcity
+}  // namespace portocity

@@ -3,16 +3,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
+#include "shell/ORVDocumentStorage.h"
 
-namespace benchcity {
+namespace portocity {
 namespace {
 
-const std::string kSource = ORV_BENCH_SOURCE_DIR;
+const std::string kSource = ORV_PORTO_SOURCE_DIR;
 const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
 
 // The inputs of an import, loaded once.
@@ -58,8 +62,31 @@ citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImport
       .build(extract, city, mapsDirectory, &report);
 }
 
+citygen::Status installPorto(std::shared_ptr<ORVMap>& map) {
+  citygen::OsmImportReport report;
+  const citygen::Status imported = importPorto(ORVMap::mapsDirectoryPath(), report);
+  if (!imported.ok()) return imported;
+  const std::string listPath =
+      base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+  if (!ORVMapsList::initDB(listPath))
+    return citygen::Status::failure("the maps list does not open");
+  map = std::make_shared<ORVMap>();
+  map->setMapId(9001);
+  map->setFileName("porto.orvdb");
+  map->setVersion(44);
+  map->setName("Porto");
+  map->setName_localized("Porto");
+  map->setCountry(std::string("PT"));
+  if (!ORVMapsList::saveToLocaleMaps(*map)) {
+    return citygen::Status::failure("Porto is not registered");
+  }
+  ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  map->saveBoundingCoordinatesToMapsListDB();
+  return {};
+}
+
 Scratch::Scratch() {
-  char pattern[] = "/tmp/orvane-bench-XXXXXX";
+  char pattern[] = "/tmp/orvane-porto-XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   path_ = pattern;
 }
@@ -68,4 +95,4 @@ Scratch::~Scratch() {
   base::files::removeAll(path_);
 }
 
-}  // namespace benchcity
+}  // namespace portocity
