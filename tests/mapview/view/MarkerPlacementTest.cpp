@@ -29,6 +29,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/RecordingContext.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 
@@ -479,7 +480,8 @@ TEST_F(PinDragTest, ADroppedPinMovesItsPlaceToTheCoordinateUnderItsStar) {
   ASSERT_EQ(map_->draggingMarker(), marker_);
   EXPECT_FALSE(map_->isScrollEnabled());
   EXPECT_EQ(marker_->dragState(), ORVMarker::kDragStateDragging);
-  EXPECT_EQ(marker_->image().size(), ui::Size(26, 24)) << "MapMarkerUserDroppedPinnedDragging";
+  EXPECT_TRUE(marker_->image().samePixels(ui::imageNamed(ORVUserMarker::kPinnedDraggingImage)));
+  EXPECT_FALSE(marker_->image().samePixels(ui::imageNamed(ORVUserMarker::kPinnedImage)));
   {
     gfx::RecordingContext context(100, 100);
     marker_->drawRect(context, marker_->bounds());
@@ -513,7 +515,8 @@ TEST_F(PinDragTest, ADroppedPinMovesItsPlaceToTheCoordinateUnderItsStar) {
   EXPECT_NEAR(marker_->anchorPoint().x, anchor.x, 1e-6);
   EXPECT_NEAR(marker_->anchorPoint().y, anchor.y, 1e-6);
   EXPECT_EQ(marker_->projectedPoint(), projected);
-  EXPECT_EQ(marker_->image().size(), ui::Size(26, 24));
+  EXPECT_TRUE(marker_->image().samePixels(ui::imageNamed(ORVUserMarker::kPinnedImage)))
+      << "the pinned image again";
   EXPECT_FALSE(marker_->calloutView() && marker_->calloutView()->center().x != marker_->center().x);
 }
 
