@@ -43,7 +43,7 @@ namespace {
 struct Porto {
   Porto() {
     base::setMinimumLogLevel(base::LogLevel::Error);
-    error = benchcity::portoUnavailable();
+    error = portocity::portoUnavailable();
     if (!error.empty()) return;
     base::RunLoop::bindMainToCurrentThread();
     const std::string resources = scratch.path() + "/resources";
@@ -70,7 +70,7 @@ struct Porto {
     ORVShellSetup::resetCachesForTesting();
 
     citygen::OsmImportReport report;
-    status = benchcity::importPorto(ORVMap::mapsDirectoryPath(), report);
+    status = portocity::importPorto(ORVMap::mapsDirectoryPath(), report);
     if (!status.ok()) {
       error = status.error();
       return;
@@ -108,7 +108,7 @@ struct Porto {
     pool->setActiveMap(map);
   }
 
-  benchcity::Scratch scratch;
+  portocity::Scratch scratch;
   std::string error;
   std::shared_ptr<ORVMap> map;
 };
