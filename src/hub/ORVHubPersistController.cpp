@@ -153,11 +153,11 @@ bool ORVHubPersistController::existHubIndexFile() const {
 // --- The queue ------------------------------------------------------------------------
 
 void ORVHubPersistController::inDatabase(const std::function<void(base::Database&)>& work) {
-  queue_.inDatabase(work);
+  run(work);
 }
 
 void ORVHubPersistController::inHubDatabase(const std::function<void(base::Database&)>& work) {
-  queue_.inDatabase(work);
+  run(work);
 }
 
 void ORVHubPersistController::restoreLegacyBackup() {
@@ -183,7 +183,7 @@ void ORVHubPersistController::openAndCreate(base::Database& db) {
 void ORVHubPersistController::checkDB() {
   if (opened_.exchange(true)) return;
   restoreLegacyBackup();
-  queue_.inDatabase([this](base::Database& db) { openAndCreate(db); });
+  run([this](base::Database& db) { openAndCreate(db); });
   ORVDocumentStorage::removeSkipBackupAttributeToFile(dbFileName_);
 }
 
@@ -191,8 +191,24 @@ void ORVHubPersistController::createDB(base::DatabaseQueue& queue) {
   queue.inDatabase([](base::Database& db) { ORVHubDatabaseSchema::runStartupBatch(db); });
 }
 
+void ORVHubPersistController::run(const std::function<void(base::Database&)>& work) {
+  queue_.inDatabase([&](base::Database& db) {
+    ++blockDepth_;
+    try {
+      work(db);
+    } catch (...) {
+      --blockDepth_;
+      throw;
+    }
+    --blockDepth_;
+  });
+}
+
 void ORVHubPersistController::countAndReopen(base::Database& db) {
-  if (++persistCounter_ % kReopenInterval != 0 || guideApp_) return;
+  ++persistCounter_;
+  // A block entered from inside another (it runs inline) never closes the
+  // connection under the outer block's statements.
+  if (persistCounter_ % kReopenInterval != 0 || guideApp_ || blockDepth_ > 1) return;
   db.close();
   if (!db.open(dbFileName_)) base::logError(kLog) << "the Hub database does not reopen";
   persistCounter_.store(0);
@@ -227,7 +243,7 @@ void ORVHubPersistController::persistDataComesFromHubStoreInBackupDBIsUserTempor
     ORVHubModelPersistence& record, bool dataComesFromHub, bool, bool isUserTemporary) {
   const auto* state = dynamic_cast<const ORVHubModelState*>(&record);
   const bool deleting = state && state->currentState() == ORVHubRecord::kStateDeleted;
-  queue_.inDatabase([&](base::Database& db) {
+  run([&](base::Database& db) {
     record.persistDeleteModeLastDBCommand(db, dataComesFromHub, 0);
     countAndReopen(db);
   });
@@ -242,7 +258,7 @@ void ORVHubPersistController::persistAsync(std::shared_ptr<ORVHubModelPersistenc
 }
 
 void ORVHubPersistController::refresh(ORVHubModelPersistence& record) {
-  queue_.inDatabase([&](base::Database& db) {
+  run([&](base::Database& db) {
     record.refresh(db);
     countAndReopen(db);
   });
@@ -251,7 +267,7 @@ void ORVHubPersistController::refresh(ORVHubModelPersistence& record) {
 bool ORVHubPersistController::executeUpdateWithArgs(const std::string& sql,
                                                     const base::SqlArgs& args) {
   bool ok = false;
-  queue_.inDatabase([&](base::Database& db) { ok = db.update(sql, args); });
+  run([&](base::Database& db) { ok = db.update(sql, args); });
   return ok;
 }
 
@@ -267,7 +283,7 @@ bool ORVHubPersistController::executeUpdateWithArgsOnlyBackupDB(const std::strin
 void ORVHubPersistController::persistMapObjectInCacheDeleteModelStoreInBackupDB(
     ORVGenericMapObject& place, bool deleteModel, bool) {
   ORVHubPlaceCacheWriter::loadPlace(place);
-  queue_.inDatabase([&](base::Database& db) {
+  run([&](base::Database& db) {
     persistMapObjectInCacheDeleteModelDbLastCommand(place, deleteModel, db, 0);
   });
 }
@@ -368,7 +384,7 @@ void ORVHubPersistController::persistKeysInstallationUUID(const std::string& acc
   if (!storeAccessToken(accessToken)) {
     base::logError(kLog) << "the access token is not stored; a new one is made at the next start";
   }
-  queue_.inDatabase([&](base::Database& db) {
+  run([&](base::Database& db) {
     db.update("delete from AccessKey");
     db.update(
         "insert into AccessKey(accessToken,installationUUID,timestamp) "
@@ -435,7 +451,7 @@ void ORVHubPersistController::keepDatabaseAside() {
 }
 
 void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
-  queue_.inDatabase([&](base::Database& db) {
+  run([&](base::Database& db) {
     db.close();
     if (keepDatabase) keepDatabaseAside();
     // A stale journal must not be applied to the new file.

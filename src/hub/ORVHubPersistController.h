@@ -212,8 +212,12 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   void restoreLegacyBackup();
   // Opens the connection and runs the batch; inside a block on the queue.
   void openAndCreate(base::Database& db);
+  // Runs `work` on the queue, keeping count of the blocks entered inside
+  // one another (a block entered from inside a block runs inline).
+  void run(const std::function<void(base::Database&)>& work);
   // Counts a write or load made in the current block and reopens the
-  // connection at every kReopenInterval-th (not in guide editions).
+  // connection at every kReopenInterval-th (not in guide editions, not in a
+  // nested block).
   void countAndReopen(base::Database& db);
   // Sets or removes an entry of "hub.idx" and publishes when publishing is on.
   void updateHubIndex(const std::shared_ptr<QXIndexable>& entry, bool remove);
@@ -230,6 +234,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::atomic<bool> publishChanges_{true};
   std::atomic<std::uint64_t> persistCounter_{0};
   std::atomic<std::uint64_t> reopenCount_{0};
+  int blockDepth_ = 0;  // touched only on the queue's thread
 
   mutable std::mutex indexMutex_;
   std::shared_ptr<QXIndex> categoryIndex_;  // guarded by indexMutex_

@@ -1,10 +1,21 @@
 #include "hub/ORVHubSyncPolicyController.h"
 
-#include <mutex>
+#include <cmath>
 
+#include "hub/ORVHubControllerModel.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSyncThread.h"
+#include "hub/ORVHubUnsyncedData.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
+
+constexpr const char* kLog = "hub";
 
 std::mutex& instanceMutex() {
   static std::mutex mutex;
@@ -16,13 +27,43 @@ std::shared_ptr<ORVHubSyncPolicyController>& instanceSlot() {
   return instance;
 }
 
+struct Installed {
+  std::mutex mutex;
+  std::shared_ptr<ORVHubSyncThread> thread;          // guarded by mutex
+  std::shared_ptr<ORVHubUnsyncedData> unsyncedData;  // guarded by mutex
+};
+
+Installed& installed() {
+  static Installed value;
+  return value;
+}
+
+std::shared_ptr<ORVHubSyncThread> syncThread() {
+  std::lock_guard lock(installed().mutex);
+  return installed().thread;
+}
+
 }  // namespace
 
 std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedInstance() {
-  std::lock_guard lock(instanceMutex());
-  auto& instance = instanceSlot();
-  if (!instance) instance.reset(new ORVHubSyncPolicyController());
-  return instance;
+  std::shared_ptr<ORVHubSyncPolicyController> policy;
+  bool created = false;
+  {
+    std::lock_guard lock(instanceMutex());
+    auto& instance = instanceSlot();
+    if (!instance) {
+      instance.reset(new ORVHubSyncPolicyController());
+      created = true;
+    }
+    policy = instance;
+  }
+  // Outside the lock: loading enters the Hub queue, and code on the queue may
+  // ask for the policy.
+  if (created && policy->hubEnabled()) {
+    ORVHubPersistController::sharedInstance()->refresh(*policy->model());
+    policy->checkIfChangedDataExist();
+  }
+  return policy;
 }
 
 void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
@@ -31,7 +72,126 @@ void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
   old.swap(instanceSlot());
 }
 
+void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
+  std::lock_guard lock(installed().mutex);
+  installed().thread = std::move(thread);
+}
+
+void ORVHubSyncPolicyController::setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source) {
+  std::lock_guard lock(installed().mutex);
+  installed().unsyncedData = std::move(source);
+}
+
+ORVHubSyncPolicyController::ORVHubSyncPolicyController()
+    : model_(std::make_shared<ORVHubControllerModel>()) {}
+
+// --- Settings -------------------------------------------------------------------------
+
 bool ORVHubSyncPolicyController::hubEnabled() {
   auto& defaults = base::UserDefaults::standard();
   return !defaults.has(kHubSyncEnabledKey) || defaults.boolForKey(kHubSyncEnabledKey);
+}
+
+void ORVHubSyncPolicyController::setHubEnabled(bool enabled) {
+  if (enabled == hubEnabled()) return;
+  base::UserDefaults::standard().setBool(kHubSyncEnabledKey, enabled);
+  if (enabled) {
+    checkIfChangedDataExist();
+    if (const auto thread = syncThread()) {
+      thread->manualAsyncWithHub();
+    } else {
+      base::logWarning(kLog) << "no sync thread: the Hub switched on syncs later";
+    }
+  }
+  base::RunLoop::main().post([] { base::NotificationCenter::defaultCenter().post("hubAct"); });
+}
+
+std::int32_t ORVHubSyncPolicyController::syncMethod() {
+  auto& defaults = base::UserDefaults::standard();
+  if (!defaults.has(kHubSyncMethodKey)) return kSyncMethodAlways;
+  return static_cast<std::int32_t>(defaults.integerForKey(kHubSyncMethodKey));
+}
+
+void ORVHubSyncPolicyController::setSyncMethod(std::int32_t method) {
+  base::UserDefaults::standard().setInteger(kHubSyncMethodKey, method);
+}
+
+void ORVHubSyncPolicyController::setHubSettingsEnabledHubSync(std::int32_t method, bool enabled) {
+  setHubEnabled(enabled);
+  setSyncMethod(method);
+}
+
+// --- Decisions --------------------------------------------------------------------------
+
+bool ORVHubSyncPolicyController::syncAllowedForSettings() {
+  const std::int32_t method = syncMethod();
+  bool allowed = hubEnabled() && method != kSyncMethodNever;
+  if (method == kSyncMethodWifiOnly) {
+    allowed = allowed && ORVDeviceInformationSingleton::checkWiFiReachability();
+  }
+  return allowed && !authenticationProcessIsRunning();
+}
+
+bool ORVHubSyncPolicyController::syncAllowed() {
+  if (syncMethod() == kSyncMethodManualOnly) return false;
+  return syncAllowedForSettings();
+}
+
+bool ORVHubSyncPolicyController::canImmediateSync() {
+  return syncAllowedForSettings();
+}
+
+bool ORVHubSyncPolicyController::canSync() {
+  const double elapsed = now() - static_cast<double>(model()->lastUpdated().value_or(0));
+  const auto thread = syncThread();
+  const double interval = thread ? thread->syncInterval() : kDefaultSyncInterval;
+  const bool due = elapsed < 0 || elapsed > interval;
+  return due && syncAllowedForSettings();
+}
+
+bool ORVHubSyncPolicyController::is3GOrWifiAvailable() const {
+  const std::int32_t status = netStatus();
+  return status == kNetWifi || status == kNetCellular;
+}
+
+double ORVHubSyncPolicyController::now() {
+  return base::clock().now();
+}
+
+// --- The time stamp -----------------------------------------------------------------
+
+void ORVHubSyncPolicyController::storeTimeStamp(std::int64_t serverTimeStamp) {
+  if (authenticationProcessIsRunning()) return;
+  const auto current = model();
+  current->setLastOnline(serverTimeStamp);
+  current->setLastUpdated(static_cast<std::int64_t>(std::floor(now())));
+  ORVHubPersistController::sharedInstance()->persistDataComesFromHub(*current, true);
+  checkIfChangedDataExist();
+}
+
+void ORVHubSyncPolicyController::resetTimeStamp() {
+  const auto current = model();
+  current->setLastOnline(0);
+  ORVHubPersistController::sharedInstance()->persistDataComesFromHub(*current, true);
+}
+
+void ORVHubSyncPolicyController::checkIfChangedDataExist() {
+  std::shared_ptr<ORVHubUnsyncedData> source;
+  {
+    std::lock_guard lock(installed().mutex);
+    source = installed().unsyncedData;
+  }
+  if (!source) return;
+  setHasChangedData(source->unsyncedData());
+}
+
+std::shared_ptr<ORVHubControllerModel> ORVHubSyncPolicyController::model() const {
+  std::lock_guard lock(modelMutex_);
+  return model_;
+}
+
+void ORVHubSyncPolicyController::setModel(std::shared_ptr<ORVHubControllerModel> model) {
+  if (!model) return;
+  std::lock_guard lock(modelMutex_);
+  model_ = std::move(model);
 }

@@ -96,6 +96,20 @@ TEST_F(HubPersistControllerTest, TheTenthCountedWriteReopensTheConnectionExceptI
   }
 }
 
+TEST_F(HubPersistControllerTest, AWriteNestedInABlockNeverReopensUnderIt) {
+  const auto hub = ORVHubPersistController::sharedInstance();
+  MessageRecord record("nested");
+  hub->inDatabase([&](base::Database& db) {
+    auto rows = db.query("select name from sqlite_master order by name");
+    ASSERT_TRUE(rows.next());
+    for (int i = 0; i < 12; ++i) hub->persist(record);  // runs inline on the queue
+    EXPECT_TRUE(rows.next()) << "the outer block's statement survives";
+  });
+  EXPECT_EQ(hub->reopenCountForTesting(), 0u);
+  for (int i = 0; i < 8; ++i) hub->persist(record);
+  EXPECT_EQ(hub->reopenCountForTesting(), 1u);
+}
+
 TEST_F(HubPersistControllerTest, AStatementForTheBackupDatabaseAloneRunsNothing) {
   const auto hub = ORVHubPersistController::sharedInstance();
   const std::string insert = "insert into AdminMessage (sender) values (?)";

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "hub/ORVHubModelPersistence.h"
+
+// The single-row record of table "Hub_controller" (id 1): the server time
+// stamp of the last complete sync (`lastOnline`, seconds since 1970; 0 or
+// absent means that the next sync pulls everything) and the local time at
+// which it was stored (`lastUpdated`).
+//
+// Threads: any thread; the fields are under a lock.
+class ORVHubControllerModel final : public ORVHubModelPersistence {
+ public:
+  std::optional<std::int64_t> lastOnline() const;
+  void setLastOnline(std::optional<std::int64_t> seconds);
+  // Always 1 once loaded or written.
+  std::optional<std::int64_t> id() const;
+  std::optional<std::int64_t> lastUpdated() const override;
+  void setLastUpdated(std::optional<std::int64_t> seconds) override;
+
+  // "insert or replace" of row 1 with lastOnline (0 when absent) and the time
+  // of writing as its lastUpdated (whatever the field holds); the id becomes
+  // 1. kPersistWritten, or kPersistFailed on a database error.
+  int persistDeleteModeLastDBCommand(base::Database& db, bool deleteMode,
+                                     int lastDBCommand) override;
+  // Loads row 1 (setValuesFromResultSet); the id becomes 1 with or without a row.
+  void refresh(base::Database& db) override;
+  // lastOnline and lastUpdated from the row's columns; the id becomes 1.
+  void setValuesFromResultSet(const base::ResultSet& row) override;
+  // Null: the record has no index entry.
+  std::shared_ptr<QXIndexable> getIndexable() override { return nullptr; }
+
+  bool persisted() const override;
+  void setPersisted(bool persisted) override;
+  double delay() const override;
+  void setDelay(double seconds) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::int64_t> lastOnline_;   // guarded by mutex_
+  std::optional<std::int64_t> id_;           // guarded by mutex_
+  std::optional<std::int64_t> lastUpdated_;  // guarded by mutex_
+  bool persisted_ = false;                   // guarded by mutex_
+  double delay_ = 0;                         // guarded by mutex_
+};
