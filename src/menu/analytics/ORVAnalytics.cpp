@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVCLLocation.h"
+#include "social/events/ORVHubEvent.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ nlohmann::json& target(nlohmann::json* properties, nlohmann::json& own) {
   return map;
 }
 
+// The facade's own Hub store: each event becomes a tracked event written
+// through the Hub database queue off the calling thread.
+class HubEventWriter final : public ORVHubEventStore {
+ public:
+  void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
+    ORVHubEvent::init(name, properties)->persistEventAsync();
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
@@ -43,7 +53,7 @@ void ORVAnalytics::resetSharedInstanceForTesting() {
   sharedFacade.reset();
 }
 
-ORVAnalytics::ORVAnalytics() = default;
+ORVAnalytics::ORVAnalytics() : hubEventStore_(std::make_shared<HubEventWriter>()) {}
 ORVAnalytics::~ORVAnalytics() = default;
 
 void ORVAnalytics::setHubEventStore(std::shared_ptr<ORVHubEventStore> store) {

@@ -37,8 +37,9 @@ class ORVAnalytics : public ORVScreenEventSink {
   ORVAnalytics(const ORVAnalytics&) = delete;
   ORVAnalytics& operator=(const ORVAnalytics&) = delete;
 
-  // The Hub store that receives the Hub events (the Hub module installs it).
-  // Without one, events are counted but not stored, with one logged line.
+  // The Hub store that receives the Hub events: by default each becomes an
+  // ORVHubEvent written through the Hub database queue. Tests install their
+  // own; with none, events are counted but not stored, with one logged line.
   void setHubEventStore(std::shared_ptr<ORVHubEventStore> store);
 
   // Stores a Hub-only event: adds the location keys and the counter to the
