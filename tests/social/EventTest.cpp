@@ -77,14 +77,16 @@ TEST_F(EventTest, EventIsStoredWithItsPropertiesAsText) {
   auto policy = ORVHubSyncPolicyController::sharedInstance();
   policy->setHasChangedData(false);
 
-  const nlohmann::json properties = {
-      {"yes", true}, {"no", false},       {"three", 3},        {"x", "x"},
-      {"half", 2.5}, {"nothing", nullptr}, {"big", 1e21},      {"negative", -42},
-      {"tenth", 0.1}, {"unsigned", 18446744073709551615ull}};
+  const nlohmann::json properties = {{"yes", true},  {"no", false},
+                                     {"three", 3},   {"x", "x"},
+                                     {"half", 2.5},  {"nothing", nullptr},
+                                     {"big", 1e21},  {"negative", -42},
+                                     {"tenth", 0.1}, {"unsigned", 18446744073709551615ull}};
   auto event = ORVHubEvent::init("tap: pin button", properties);
   EXPECT_EQ(event->currentState(), 1);
   EXPECT_EQ(event->createdOn(), 1'700'000'000) << "whole seconds";
-  EXPECT_TRUE(std::regex_match(event->uuid(), std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(event->uuid(), std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")))
       << event->uuid();
   EXPECT_EQ(event->properties().size(), properties.size());
 
@@ -127,8 +129,8 @@ TEST_F(EventTest, AnEventWithoutPropertiesHasItsRowOnly) {
 
 TEST_F(EventTest, NamesThatLookLikeNumbersReadBackUnchanged) {
   // ev_name is declared INTEGER: SQLite would turn "1.0" into 1.
-  const std::vector<std::string> names = {"123", "1.0", "0123", " 7 ", "1e3",
-                                          "-5",  "+.5", "app: start", "", "12 apples"};
+  const std::vector<std::string> names = {"123", "1.0", "0123",       " 7 ", "1e3",
+                                          "-5",  "+.5", "app: start", "",    "12 apples"};
   std::vector<std::string> uuids;
   for (const auto& name : names) {
     auto event = ORVHubEvent::init(name, {{"n", name}});

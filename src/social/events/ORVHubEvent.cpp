@@ -34,8 +34,8 @@ bool looksNumeric(const std::string& text) {
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
       digit = true;
-    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E' && c != ' ' &&
-               c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
+    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E' && c != ' ' && c != '\t' &&
+               c != '\n' && c != '\r' && c != '\f' && c != '\v') {
       return false;
     }
   }
@@ -103,8 +103,8 @@ std::shared_ptr<ORVHubEvent> ORVHubEvent::initWithCurrentLocation() {
   if (now - defaults.doubleForKey(kLocationTimeStampKey) <= kLocationInterval) return nullptr;
   const auto position = ORVCLLocation::sharedInstance()->currentLocationWith2DigitsAsString();
   if (!position) return nullptr;
-  auto event = init(kLocationEvent, {{kLatitudeProperty, position->lat},
-                                     {kLongitudeProperty, position->lon}});
+  auto event = init(kLocationEvent,
+                    {{kLatitudeProperty, position->lat}, {kLongitudeProperty, position->lon}});
   defaults.setDouble(kLocationTimeStampKey, now);
   return event;
 }
