@@ -1,0 +1,117 @@
+#include "platform/analytics/HttpWebAnalyticsClient.h"
+
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+#include "platform/analytics/HttpEventAnalyticsClient.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/Http.h"
+
+namespace analytics {
+
+namespace {
+
+constexpr const char* kLog = "analytics";
+
+}  // namespace
+
+HttpWebAnalyticsClient::HttpWebAnalyticsClient(Options options)
+    : options_(std::move(options)),
+      endpoint_(usableEndpoint(options_.endpoint, "web analytics")),
+      http_(options_.httpClient ? options_.httpClient : std::make_shared<net::CurlHttpClient>()),
+      queue_(options_.maxQueueLength) {}
+
+HttpWebAnalyticsClient::~HttpWebAnalyticsClient() = default;
+
+void HttpWebAnalyticsClient::setOptOut(bool optOut) {
+  std::lock_guard lock(mutex_);
+  optOut_ = optOut;
+  if (optOut) queue_.clear();
+}
+
+bool HttpWebAnalyticsClient::optOut() const {
+  std::lock_guard lock(mutex_);
+  return optOut_;
+}
+
+void HttpWebAnalyticsClient::setTrackUncaughtExceptions(bool track) {
+  std::lock_guard lock(mutex_);
+  trackUncaughtExceptions_ = track;
+}
+
+bool HttpWebAnalyticsClient::trackUncaughtExceptions() const {
+  std::lock_guard lock(mutex_);
+  return trackUncaughtExceptions_;
+}
+
+void HttpWebAnalyticsClient::setDispatchInterval(double seconds) {
+  std::lock_guard lock(mutex_);
+  dispatchInterval_ = seconds;
+}
+
+double HttpWebAnalyticsClient::dispatchInterval() const {
+  std::lock_guard lock(mutex_);
+  return dispatchInterval_;
+}
+
+void HttpWebAnalyticsClient::setLogLevel(LogLevel level) {
+  std::lock_guard lock(mutex_);
+  logLevel_ = level;
+}
+
+WebAnalyticsClient::LogLevel HttpWebAnalyticsClient::logLevel() const {
+  std::lock_guard lock(mutex_);
+  return logLevel_;
+}
+
+void HttpWebAnalyticsClient::createDefaultTracker(const std::string& propertyId) {
+  std::lock_guard lock(mutex_);
+  propertyId_ = propertyId;
+}
+
+void HttpWebAnalyticsClient::sendScreenView(const ScreenView& view) {
+  const auto time = static_cast<std::int64_t>(std::floor(base::clock().now()));
+  std::lock_guard lock(mutex_);
+  if (optOut_ || !propertyId_) return;
+  nlohmann::json hit = {{"tid", *propertyId_},
+                        {"t", "screenview"},
+                        {"cd", view.screenName},
+                        {"av", view.appVersion},
+                        {"ts", time}};
+  if (view.appName) hit["an"] = *view.appName;
+  queue_.push(std::move(hit));
+}
+
+nlohmann::json HttpWebAnalyticsClient::queuedHits() const {
+  std::lock_guard lock(mutex_);
+  return queue_.snapshot().first;
+}
+
+void HttpWebAnalyticsClient::dispatch() {
+  std::lock_guard dispatching(dispatchMutex_);
+  if (!endpoint_) return;
+  nlohmann::json hits;
+  std::uint64_t lastSent = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    std::tie(hits, lastSent) = queue_.snapshot();
+  }
+  auto request = net::HttpRequest::post(*endpoint_, nlohmann::json{{"hits", hits}}.dump(),
+                                        options_.timeoutSeconds);
+  request.headers.push_back({"Content-Type", "application/json"});
+  const net::HttpResponse response = http_->send(request);
+  if (!response.ok()) {
+    base::logWarning(kLog) << "web analytics dispatch failed (status " << response.status << "); "
+                           << hits.size() << " hits stay queued";
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  queue_.dropThrough(lastSent);
+}
+
+}  // namespace analytics

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/analytics/EventAnalyticsClient.h"
+
+namespace analytics {
+
+// A fake event-analytics client for tests: records every call in order
+// ("track <name>", "archive", "flush", "superProperties", "nameTag <tag>",
+// "settings") and keeps the queue; flush() moves the queue to flushed().
+// `onFlush`, when set, runs inside flush() (to advance a clock or throw).
+// Any thread.
+class RecordingEventAnalyticsClient final : public EventAnalyticsClient {
+ public:
+  struct Event {
+    std::string name;
+    nlohmann::json properties;
+  };
+
+  explicit RecordingEventAnalyticsClient(std::string projectToken = {})
+      : projectToken_(std::move(projectToken)) {}
+
+  void setFlushInterval(double seconds) override {
+    std::lock_guard lock(mutex_);
+    flushInterval_ = seconds;
+    calls_.push_back("settings");
+  }
+  void setFlushOnBackground(bool flush) override {
+    std::lock_guard lock(mutex_);
+    flushOnBackground_ = flush;
+    calls_.push_back("settings");
+  }
+  void setShowNetworkActivityIndicator(bool show) override {
+    std::lock_guard lock(mutex_);
+    showNetworkActivityIndicator_ = show;
+    calls_.push_back("settings");
+  }
+  void registerSuperProperties(const nlohmann::json& properties) override {
+    std::lock_guard lock(mutex_);
+    superProperties_.update(properties);
+    calls_.push_back("superProperties");
+  }
+  void setNameTag(const std::string& nameTag) override {
+    std::lock_guard lock(mutex_);
+    nameTag_ = nameTag;
+    calls_.push_back("nameTag " + nameTag);
+  }
+  void track(const std::string& event, const nlohmann::json& properties) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back({event, properties});
+    calls_.push_back("track " + event);
+  }
+  void archive() override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("archive");
+  }
+  void flush() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back("flush");
+      hook = onFlush;
+    }
+    if (hook) hook();
+    std::lock_guard lock(mutex_);
+    flushed_.insert(flushed_.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+  }
+
+  // Set before the client is used.
+  std::function<void()> onFlush;
+
+  std::string projectToken() const { return projectToken_; }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::vector<Event> queue() const {
+    std::lock_guard lock(mutex_);
+    return queue_;
+  }
+  std::vector<Event> flushed() const {
+    std::lock_guard lock(mutex_);
+    return flushed_;
+  }
+  nlohmann::json superProperties() const {
+    std::lock_guard lock(mutex_);
+    return superProperties_;
+  }
+  std::string nameTag() const {
+    std::lock_guard lock(mutex_);
+    return nameTag_;
+  }
+  double flushInterval() const {
+    std::lock_guard lock(mutex_);
+    return flushInterval_;
+  }
+  bool flushOnBackground() const {
+    std::lock_guard lock(mutex_);
+    return flushOnBackground_;
+  }
+  bool showNetworkActivityIndicator() const {
+    std::lock_guard lock(mutex_);
+    return showNetworkActivityIndicator_;
+  }
+  // How often `call` was made.
+  int count(const std::string& call) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& c : calls_) n += c == call ? 1 : 0;
+    return n;
+  }
+
+ private:
+  const std::string projectToken_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::vector<Event> queue_;
+  std::vector<Event> flushed_;
+  nlohmann::json superProperties_ = nlohmann::json::object();
+  std::string nameTag_;
+  double flushInterval_ = 60;
+  bool flushOnBackground_ = true;
+  bool showNetworkActivityIndicator_ = true;
+};
+
+}  // namespace analytics

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/analytics/WebAnalyticsClient.h"
+
+namespace analytics {
+
+// A fake web-analytics client for tests: records every call in order
+// ("optOut 0|1", "exceptions 0|1", "dispatchInterval", "logLevel",
+// "tracker <id>", "screenView <name>", "dispatch") and keeps the hits
+// queued while a tracker exists and the client is not opted out; dispatch()
+// moves them to dispatched(). `onDispatch`, when set, runs inside dispatch().
+// Any thread.
+class RecordingWebAnalyticsClient final : public WebAnalyticsClient {
+ public:
+  void setOptOut(bool optOut) override {
+    std::lock_guard lock(mutex_);
+    optOut_ = optOut;
+    if (optOut) queue_.clear();
+    calls_.push_back(optOut ? "optOut 1" : "optOut 0");
+  }
+  bool optOut() const override {
+    std::lock_guard lock(mutex_);
+    return optOut_;
+  }
+  void setTrackUncaughtExceptions(bool track) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(track ? "exceptions 1" : "exceptions 0");
+  }
+  void setDispatchInterval(double seconds) override {
+    std::lock_guard lock(mutex_);
+    dispatchInterval_ = seconds;
+    calls_.push_back("dispatchInterval");
+  }
+  void setLogLevel(LogLevel level) override {
+    std::lock_guard lock(mutex_);
+    logLevel_ = level;
+    calls_.push_back("logLevel");
+  }
+  void createDefaultTracker(const std::string& propertyId) override {
+    std::lock_guard lock(mutex_);
+    trackerId_ = propertyId;
+    calls_.push_back("tracker " + propertyId);
+  }
+  void sendScreenView(const ScreenView& view) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("screenView " + view.screenName);
+    if (!optOut_ && !trackerId_.empty()) queue_.push_back(view);
+  }
+  void dispatch() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back("dispatch");
+      hook = onDispatch;
+    }
+    if (hook) hook();
+    std::lock_guard lock(mutex_);
+    dispatched_.insert(dispatched_.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+  }
+
+  // Set before the client is used.
+  std::function<void()> onDispatch;
+
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::vector<ScreenView> queue() const {
+    std::lock_guard lock(mutex_);
+    return queue_;
+  }
+  std::vector<ScreenView> dispatched() const {
+    std::lock_guard lock(mutex_);
+    return dispatched_;
+  }
+  std::string trackerId() const {
+    std::lock_guard lock(mutex_);
+    return trackerId_;
+  }
+  double dispatchInterval() const {
+    std::lock_guard lock(mutex_);
+    return dispatchInterval_;
+  }
+  LogLevel logLevel() const {
+    std::lock_guard lock(mutex_);
+    return logLevel_;
+  }
+  int count(const std::string& call) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& c : calls_) n += c == call ? 1 : 0;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::vector<ScreenView> queue_;
+  std::vector<ScreenView> dispatched_;
+  std::string trackerId_;
+  bool optOut_ = false;
+  double dispatchInterval_ = 120;
+  LogLevel logLevel_ = LogLevel::Warning;
+};
+
+}  // namespace analytics
