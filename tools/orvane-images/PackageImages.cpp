@@ -12,6 +12,7 @@ ImageList allImages() {
   ImageList images = mapMarkerImages();
   for (auto& image : indicatorImages()) images.push_back(std::move(image));
   for (auto& image : mapCellImages()) images.push_back(std::move(image));
+  for (auto& image : mapScreenImages()) images.push_back(std::move(image));
   return images;
 }
 

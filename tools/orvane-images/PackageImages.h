@@ -39,6 +39,9 @@ ImageList mapMarkerImages();
 ImageList indicatorImages();
 // The map cell of the place screen: the distance panel and the arrow.
 ImageList mapCellImages();
+// The map screen: the location button, the toolbar buttons and the
+// show-on-map button.
+ImageList mapScreenImages();
 
 // Where the category icons come from: the category tree and the map style of
 // data/osm, and the table that gives level-1 and level-2 categories an icon

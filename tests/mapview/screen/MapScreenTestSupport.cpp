@@ -1,0 +1,35 @@
+#include "MapScreenTestSupport.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/Image.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/Window.h"
+#include "support/TempDir.h"
+
+namespace mapscreentest {
+
+void MapScreenTest::SetUp() {
+  shelluitest::ShellUiTest::SetUp();
+  std::error_code error;
+  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                            resourcesDir() + "/images", error);
+  ASSERT_FALSE(error) << error.message();
+  ui::clearImageCache();
+}
+
+bool showsImage(const ui::Image& image, const std::string& name) {
+  const ui::Image expected = ui::imageNamed(name);
+  return !expected.isNull() && image.samePixels(expected);
+}
+
+std::string snapshot(ui::Window& window, const std::string& name) {
+  const std::string path = orvtest::outputDirectory("mapview_screen") + "/" + name;
+  EXPECT_TRUE(window.writeSnapshot(path)) << path;
+  return path;
+}
+
+}  // namespace mapscreentest

@@ -1,0 +1,242 @@
+// The artwork of the map screen: the location button (phone: an arrow on a
+// rounded grey or blue tile; tablet: the arrow alone), the toolbar buttons
+// (bookmarks, browse, user, settings, public transport, notifications off and
+// on) and the show-on-map button of the result list.
+#include <cmath>
+#include <numbers>
+
+#include "orvane-images/PackageImages.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Path.h"
+
+namespace packageimages {
+
+namespace {
+
+using gfx::Color;
+using gfx::GraphicsContext;
+
+const Color kInk = Color::rgb255(0, 122, 255);
+const Color kGreyInk = Color::white(0.45);
+const Color kBlue = Color::rgb255(24, 118, 230);
+
+// The location arrow (a paper plane pointing north-east) in a box of `side`
+// points at (x, y).
+void arrow(GraphicsContext& c, double x, double y, double side, const Color& fill) {
+  const double s = side / 22;
+  c.saveGState();
+  c.translateCTM(x, y);
+  c.scaleCTM(s, s);
+  c.setLineJoin(gfx::LineJoin::Round);
+  c.beginPath();
+  c.moveTo(19, 3);
+  c.addLineTo(11.5, 19.5);
+  c.addLineTo(10, 12);
+  c.addLineTo(2.5, 10.5);
+  c.closePath();
+  c.setFillColor(fill);
+  c.fillPath();
+  c.restoreGState();
+}
+
+// The heading cone above the arrow of the fixed-direction look.
+void headingArrow(GraphicsContext& c, double x, double y, double side, const Color& fill) {
+  arrow(c, x + side * 0.1, y + side * 0.18, side * 0.8, fill);
+  const double cx = x + side / 2;
+  c.setFillColor(fill.withAlpha(0.6));
+  c.beginPath();
+  c.moveTo(cx, y + side * 0.02);
+  c.addLineTo(cx + side * 0.16, y + side * 0.2);
+  c.addLineTo(cx - side * 0.16, y + side * 0.2);
+  c.closePath();
+  c.fillPath();
+}
+
+void tile(GraphicsContext& c, const Color& top, const Color& bottom) {
+  gfx::Path shape;
+  shape.addRoundedRect({1, 1, 32, 32}, 7);
+  c.setFillColor(bottom);
+  c.beginPath();
+  c.addPath(shape);
+  c.fillPath();
+  gfx::Path upper;
+  upper.addRoundedRect({1, 1, 32, 18}, 7);
+  c.setFillColor(top);
+  c.beginPath();
+  c.addPath(upper);
+  c.fillPath();
+  c.setStrokeColor(Color::white(0, 0.25));
+  c.setLineWidth(1);
+  c.beginPath();
+  c.addPath(shape);
+  c.strokePath();
+}
+
+void stroke(GraphicsContext& c, const Color& ink, double width = 2) {
+  c.setStrokeColor(ink);
+  c.setLineWidth(width);
+  c.setLineCap(gfx::LineCap::Round);
+  c.setLineJoin(gfx::LineJoin::Round);
+  c.strokePath();
+}
+
+void bookmark(GraphicsContext& c) {
+  c.beginPath();
+  c.moveTo(7, 3);
+  c.addLineTo(19, 3);
+  c.addLineTo(19, 22);
+  c.addLineTo(13, 17);
+  c.addLineTo(7, 22);
+  c.closePath();
+  stroke(c, kInk);
+}
+
+void browse(GraphicsContext& c) {
+  for (int row = 0; row < 3; ++row) {
+    const double y = 6 + row * 7;
+    c.setFillColor(kInk);
+    c.fillEllipseInRect({3, y - 1.5, 3, 3});
+    c.beginPath();
+    c.moveTo(9, y);
+    c.addLineTo(23, y);
+    stroke(c, kInk);
+  }
+}
+
+void user(GraphicsContext& c) {
+  c.beginPath();
+  c.addEllipseInRect({8.5, 3, 9, 9});
+  stroke(c, kInk);
+  c.beginPath();
+  c.moveTo(4, 23);
+  c.addCurveTo(4, 14, 22, 14, 22, 23);
+  c.closePath();
+  stroke(c, kInk);
+}
+
+void settings(GraphicsContext& c) {
+  const double cx = 13, cy = 13;
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * std::numbers::pi / 4;
+    c.beginPath();
+    c.moveTo(cx + 7 * std::cos(a), cy + 7 * std::sin(a));
+    c.addLineTo(cx + 10.5 * std::cos(a), cy + 10.5 * std::sin(a));
+    stroke(c, kInk, 3);
+  }
+  c.beginPath();
+  c.addEllipseInRect({cx - 7, cy - 7, 14, 14});
+  stroke(c, kInk);
+  c.beginPath();
+  c.addEllipseInRect({cx - 2.5, cy - 2.5, 5, 5});
+  stroke(c, kInk, 1.5);
+}
+
+void transport(GraphicsContext& c) {
+  gfx::Path body;
+  body.addRoundedRect({6, 3, 14, 16}, 3);
+  c.beginPath();
+  c.addPath(body);
+  stroke(c, kInk);
+  c.beginPath();
+  c.moveTo(6, 11);
+  c.addLineTo(20, 11);
+  stroke(c, kInk, 1.5);
+  c.setFillColor(kInk);
+  c.fillEllipseInRect({8, 14, 2.5, 2.5});
+  c.fillEllipseInRect({15.5, 14, 2.5, 2.5});
+  c.beginPath();
+  c.moveTo(9, 19);
+  c.addLineTo(6, 24);
+  c.moveTo(17, 19);
+  c.addLineTo(20, 24);
+  stroke(c, kInk, 1.5);
+}
+
+void bubble(GraphicsContext& c, bool on) {
+  gfx::Path shape;
+  shape.addRoundedRect({3, 4, 20, 14}, 5);
+  c.beginPath();
+  c.addPath(shape);
+  c.moveTo(9, 18);
+  c.addLineTo(8, 23);
+  c.addLineTo(14, 18);
+  stroke(c, on ? kInk : kGreyInk);
+  c.setFillColor(on ? kInk : kGreyInk);
+  c.fillRect({12, 7, 2, 2});
+  c.fillRect({12, 10, 2, 5});
+  if (on) {
+    c.setFillColor(Color::rgb255(230, 40, 40));
+    c.fillEllipseInRect({19, 0.5, 10, 10});
+  }
+}
+
+void showOnMap(GraphicsContext& c) {
+  // A folded map with a pin.
+  c.beginPath();
+  c.moveTo(3, 8);
+  c.addLineTo(10, 5);
+  c.addLineTo(17, 8);
+  c.addLineTo(24, 5);
+  c.addLineTo(24, 21);
+  c.addLineTo(17, 24);
+  c.addLineTo(10, 21);
+  c.addLineTo(3, 24);
+  c.closePath();
+  stroke(c, kInk, 1.5);
+  c.setFillColor(Color::rgb255(230, 40, 40));
+  c.fillEllipseInRect({10, 7, 7, 7});
+  c.beginPath();
+  c.moveTo(13.5, 14);
+  c.addLineTo(13.5, 19);
+  stroke(c, Color::rgb255(120, 20, 20), 1.5);
+}
+
+}  // namespace
+
+ImageList mapScreenImages() {
+  return {
+      {"Locator_BG_grey",
+       {34, 34},
+       [](GraphicsContext& c) { tile(c, Color::white(0.97), Color::white(0.86)); },
+       nullptr},
+      {"Locator_BG_blue",
+       {34, 34},
+       [](GraphicsContext& c) { tile(c, Color::rgb255(92, 164, 250), kBlue); },
+       nullptr},
+      {"Locator_inactive",
+       {34, 34},
+       [](GraphicsContext& c) { arrow(c, 6, 6, 22, Color::white(0.35)); },
+       nullptr},
+      {"Locator_active",
+       {34, 34},
+       [](GraphicsContext& c) { arrow(c, 6, 6, 22, Color::white(1)); },
+       nullptr},
+      {"Locator_active_compass",
+       {34, 34},
+       [](GraphicsContext& c) { headingArrow(c, 6, 5, 24, Color::white(1)); },
+       nullptr},
+      {"LocationButtonIcon-iPad",
+       {26, 26},
+       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kGreyInk); },
+       nullptr},
+      {"LocationButtonIconBlue-iPad",
+       {26, 26},
+       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kInk); },
+       nullptr},
+      {"LocationButtonHeadingIcon-iPad",
+       {26, 26},
+       [](GraphicsContext& c) { headingArrow(c, 1, 1, 24, kInk); },
+       nullptr},
+      {"ToolbarBookmark", {26, 26}, bookmark, nullptr},
+      {"ToolbarBrowse", {26, 26}, browse, nullptr},
+      {"ToolbarMe", {26, 26}, user, nullptr},
+      {"ToolBarSettings", {26, 26}, settings, nullptr},
+      {"ToolBarPubTransIcon", {26, 26}, transport, nullptr},
+      {"info_bubble_off", {30, 26}, [](GraphicsContext& c) { bubble(c, false); }, nullptr},
+      {"info_bubble_on", {30, 26}, [](GraphicsContext& c) { bubble(c, true); }, nullptr},
+      {"showonmap", {27, 27}, showOnMap, nullptr},
+  };
+}
+
+}  // namespace packageimages
