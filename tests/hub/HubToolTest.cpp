@@ -1,0 +1,174 @@
+// orvane-hub on a storage directory of its own: the schema it makes and
+// prints, a second run that changes nothing, the keys it shows (never the
+// token), and one Hub request against the scripted peer.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "hub/HubTestSupport.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/crypto/SecretStore.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+using orvtest::TestHttpServer;
+
+class HubToolTest : public hubtest::HubTest {
+ protected:
+  orvtest::ToolRun hub(std::vector<std::string> command,
+                       orvtest::Captured captured = orvtest::Captured::OutputAndErrors) {
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                          toolStorage()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"), captured);
+  }
+  std::string toolStorage() const { return temp_.file("tool-storage"); }
+  // The database path the program names on its last line.
+  static std::string databasePath(const std::string& output) {
+    const auto at = output.rfind(" in ");
+    const auto end = output.find('\n', at);
+    return at == std::string::npos ? "" : output.substr(at + 4, end - at - 4);
+  }
+  static std::string dumpOf(const std::string& path) {
+    base::Database db;
+    EXPECT_TRUE(db.open(path, base::OpenMode::ReadOnly)) << path;
+    return hubtest::dump(db);
+  }
+};
+
+TEST_F(HubToolTest, InitdbPrintsTheSchemaAndASecondRunChangesNothing) {
+  const auto first = hub({"initdb"}, orvtest::Captured::ErrorsOnly);
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  EXPECT_EQ(first.output, "") << "a fresh database logs nothing";
+  const auto listing = hub({"initdb"});
+  ASSERT_EQ(listing.exitStatus, 0) << listing.output;
+  const std::string& out = listing.output;
+  for (const char* line :
+       {"table User: 34 columns\ntable AccessKey: 3 columns\n", "table MapObject: 60 columns\n",
+        "index mapobj_index on MapObject (Local_MapObj_ID, LATITUDE, LONGITUDE) unique\n",
+        "index idxMapobjLocationDescriptionGlobal on MapObject (locationDescriptionGlobal)\n"
+        "table RDC: 5 columns\n",
+        "table EventProperties: 5 columns\n33 tables, 5 indexes in "}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
+  EXPECT_NE(out.find("table \"EventProperties\" already exists"), std::string::npos)
+      << "an existing database logs the last statement's failure\n"
+      << out;
+  const std::string path = databasePath(out);
+  ASSERT_TRUE(base::files::exists(path)) << out;
+  const std::string before = dumpOf(path);
+  ASSERT_EQ(hub({"initdb"}).exitStatus, 0);
+  EXPECT_EQ(dumpOf(path), before);
+}
+
+TEST_F(HubToolTest, KeysShowTheInstallationIdAndOnlyTheTokensLength) {
+  const auto keys = hub({"keys"});
+  ASSERT_EQ(keys.exitStatus, 0) << keys.output;
+  const auto initdb = hub({"initdb"});
+  const std::string path = databasePath(initdb.output);
+  base::Database db;
+  ASSERT_TRUE(db.open(path, base::OpenMode::ReadOnly)) << initdb.output;
+  const auto installation = db.queryText("select installationUUID from AccessKey");
+  ASSERT_TRUE(installation);
+  EXPECT_NE(keys.output.find("installation id: " + *installation + "\n"), std::string::npos)
+      << keys.output;
+  EXPECT_NE(keys.output.find("access token: 42 characters\n"), std::string::npos) << keys.output;
+  const crypto::SecretStore secrets(path.substr(0, path.rfind('/') + 1) + "secrets.json", "test");
+  const auto token = secrets.item("hubAccessToken");
+  ASSERT_TRUE(token);
+  EXPECT_EQ(keys.output.find(*token), std::string::npos) << "the token is never shown";
+
+  const auto again = hub({"keys"});
+  EXPECT_NE(again.output.find("installation id: " + *installation + "\n"), std::string::npos)
+      << again.output;
+  EXPECT_EQ(secrets.item("hubAccessToken"), token) << "a second run keeps the keys";
+}
+
+TEST_F(HubToolTest, CallPrintsTheHubsAnswer) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.isRunning());
+  auto reply = [](const nlohmann::json& body, int status = 200) {
+    TestHttpServer::Response response;
+    response.status = status;
+    response.body = body.dump();
+    response.contentType = "application/json";
+    return response;
+  };
+  server.handle("GET", "/hub/user/whoami", [&](const TestHttpServer::Request&) {
+    return reply({{"success", true}, {"return", {{"name", "Ana"}}}, {"whoami", 42}});
+  });
+  server.handle("POST", "/hub/user/push", [&](const TestHttpServer::Request& request) {
+    return reply({{"success", true},
+                  {"return", {{"timestamp", 1700000123}, {"echo", request.body}}},
+                  {"whoami", 7}});
+  });
+  server.handle("GET", "/hub/user/blocked", [&](const TestHttpServer::Request&) {
+    return reply({{"success", false}, {"errorMessage", "blocked"}, {"errorCode", 17}}, 403);
+  });
+  const std::string address = server.url("/hub/");
+
+  const auto whoami = hub({"--hub-url", address, "call", "user/whoami"});
+  EXPECT_EQ(whoami.exitStatus, 0) << whoami.output;
+  EXPECT_NE(whoami.output.find("success: true\nwhoami: 42\nreturn: {\n  \"name\": \"Ana\"\n}\n"),
+            std::string::npos)
+      << whoami.output;
+  const auto requests = server.requestsFor("/hub/user/whoami");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query.rfind("access_token=", 0), 0u) << requests[0].query;
+  EXPECT_EQ(whoami.output.find(requests[0].query), std::string::npos)
+      << "no line carries the query";
+
+  const nlohmann::json body = {{"bookmarks", nlohmann::json::array({1, 2})}};
+  const auto push = hub({"--hub-url", address, "call", "user/push", "--post", body.dump()});
+  EXPECT_EQ(push.exitStatus, 0) << push.output;
+  EXPECT_NE(push.output.find("whoami: 7\ntimestamp: 1700000123\n"), std::string::npos)
+      << push.output;
+  const auto pushes = server.requestsFor("/hub/user/push");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0].header("content-encoding"), "gzip");
+  EXPECT_EQ(nlohmann::json::parse(pushes[0].body), body);
+
+  const auto blocked = hub({"--hub-url", address, "call", "user/blocked"});
+  EXPECT_EQ(blocked.exitStatus, 1);
+  EXPECT_NE(blocked.output.find("success: false\nerrorCode: 17\nmessage: blocked\n"),
+            std::string::npos)
+      << blocked.output;
+
+  server.remove("/hub/user/whoami");
+  const std::string closed = "http://127.0.0.1:1/hub/";
+  const auto refused = hub({"--hub-url", closed, "call", "user/whoami"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.output.find("errorCode: -5\n"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("user text: Could not connect to Orvane Hub. Please check your "
+                                "Internet connection.\n"),
+            std::string::npos)
+      << refused.output;
+}
+
+TEST_F(HubToolTest, RefusesWhatItCannotDo) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {"call"},
+      {"call", "a", "b"},
+      {"keys", "--post", "{}"},
+      {"call", "user/push", "--post", "{not json"},
+      {"--hub-url", "http://hub.example.com/", "call", "user/whoami"},
+      {"fly"},
+      {},
+  };
+  for (const auto& command : wrong) {
+    const auto run = hub(command);
+    EXPECT_EQ(run.exitStatus, 2) << (command.empty() ? "" : command.front()) << "\n" << run.output;
+  }
+  const auto noStorage = orvtest::runProgram("orvane-hub", {"keys"}, temp_.file("out.txt"),
+                                             orvtest::Captured::OutputAndErrors);
+  EXPECT_EQ(noStorage.exitStatus, 2) << noStorage.output;
+  EXPECT_FALSE(base::files::exists(toolStorage())) << "nothing was made";
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// orvane-hub --storage DIR [--hub-url URL] [options] COMMAND
+//
+// Works on the Hub store of the storage directory DIR the way the program
+// does at start-up:
+//   initdb            opens "hub.sqlite" (made or migrated by the start-up
+//                     batch) and prints its tables and indexes in the order
+//                     they were made
+//   keys              prints the installation id and the length of the access
+//                     token (never the token itself)
+//   call PATH         sends a GET of the Hub path PATH with the installation's
+//                     keys and prints the Hub's answer; --post JSON sends a
+//                     POST with the JSON body instead
+// --hub-url URL replaces the "HUB_URL" of the application package's
+// information file for this run; it must be https, or any web address of a
+// loopback host. Exit codes: 0 done (for call: the Hub answered success),
+// 1 the store could not be opened or the Hub answered a failure, 2 a wrong
+// command line.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubResponse.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Database.h"
+#include "platform/base/RunLoop.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-hub --storage DIR [--hub-url URL] [options] COMMAND\n"
+    "commands:\n"
+    "  initdb                 open (make or migrate) the Hub database, print its tables\n"
+    "                         and indexes\n"
+    "  keys                   print the installation id and the access token's length\n"
+    "  call PATH [--post JSON]\n"
+    "                         send a GET (or a POST of JSON) to the Hub path PATH and\n"
+    "                         print the Hub's answer\n"
+    "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
+    "options:\n";
+
+bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& args) {
+  if (words.empty()) return false;
+  if (words[0] == "call") return words.size() == 2;
+  if (args.has("post")) return false;
+  return (words[0] == "initdb" || words[0] == "keys") && words.size() == 1;
+}
+
+// The tables and indexes of the Hub database in the order they were made,
+// with their columns.
+int printSchema(ORVHubPersistController& hub) {
+  int tables = 0;
+  int indexes = 0;
+  bool read = false;
+  hub.inDatabase([&](base::Database& db) {
+    struct Entry {
+      std::string type, name, table;
+    };
+    std::vector<Entry> entries;
+    auto rows = db.query(
+        "select type, name, tbl_name from sqlite_master "
+        "where type in ('table', 'index') and name not like 'sqlite_%' order by rowid");
+    while (rows.next()) {
+      entries.push_back(
+          {rows.textValue("type"), rows.textValue("name"), rows.textValue("tbl_name")});
+    }
+    read = !rows.failed();
+    for (const Entry& entry : entries) {
+      std::vector<std::string> columns;
+      if (entry.type == "table") {
+        auto info = db.query("select name from pragma_table_info(?)", {entry.name});
+        while (info.next()) columns.push_back(info.textValue("name"));
+        std::printf("table %s: %zu columns\n", entry.name.c_str(), columns.size());
+        ++tables;
+        continue;
+      }
+      auto info = db.query("select name from pragma_index_info(?) order by seqno", {entry.name});
+      while (info.next()) columns.push_back(info.textValue("name"));
+      std::string list;
+      for (const auto& column : columns) list += (list.empty() ? "" : ", ") + column;
+      const bool unique =
+          db.queryInt64("select \"unique\" from pragma_index_list(?) where name = ?",
+                        {entry.table, entry.name})
+              .value_or(0) != 0;
+      std::printf("index %s on %s (%s)%s\n", entry.name.c_str(), entry.table.c_str(), list.c_str(),
+                  unique ? " unique" : "");
+      ++indexes;
+    }
+  });
+  if (!read) {
+    std::fprintf(stderr, "orvane-hub: the Hub database %s could not be read\n",
+                 hub.dbFileName().c_str());
+    return 1;
+  }
+  std::printf("%d tables, %d indexes in %s\n", tables, indexes, hub.dbFileName().c_str());
+  return 0;
+}
+
+int printKeys() {
+  const auto model = OrvHubCommunicationModel::sharedInstance();
+  std::printf("installation id: %s\n", model->installationUUID().c_str());
+  std::printf("access token: %zu characters\n", model->accessToken().size());
+  return 0;
+}
+
+void printField(const char* name, const std::optional<std::string>& value) {
+  if (value) std::printf("%s: %s\n", name, value->c_str());
+}
+
+void printNumber(const char* name, const std::optional<std::int64_t>& value) {
+  if (value) std::printf("%s: %lld\n", name, static_cast<long long>(*value));
+}
+
+int call(const std::string& path, const std::optional<std::string>& postBody) {
+  const auto model = OrvHubCommunicationModel::sharedInstance();
+  const std::string url = model->urlForPath(path);
+  net::HttpRequest request = postBody ? ORVHubObjectController::createPostRequest(url)
+                                      : ORVHubObjectController::createGetRequest(url);
+  if (postBody) request.body = *postBody;
+  const ORVHubResponse response =
+      ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
+  std::printf("success: %s\n", response.success() ? "true" : "false");
+  printNumber("whoami", response.whoAmI());
+  printNumber("timestamp", response.lastOnline());
+  printNumber("errorCode", response.errorCode());
+  printField("message", response.msg());
+  printField("user text", response.errorUserMsg());
+  if (!response.hubResponseObject().is_null()) {
+    std::printf("return: %s\n", response.hubResponseObject().dump(2).c_str());
+  }
+  return response.success() ? 0 : 1;
+}
+
+int run(int argc, char** argv) {
+  base::CommandLine args(argc, argv, {"help"});
+  const auto& words = args.positional();
+  if (!args.error().empty() || args.has("help") || !wellFormed(words, args) ||
+      !args.value("storage")) {
+    if (!args.error().empty()) std::fprintf(stderr, "orvane-hub: %s\n", args.error().c_str());
+    std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
+    return args.has("help") ? 0 : 2;
+  }
+  std::optional<std::string> postBody = args.value("post");
+  if (postBody && !nlohmann::json::accept(*postBody)) {
+    std::fprintf(stderr, "orvane-hub: --post needs a JSON text\n");
+    return 2;
+  }
+  const auto hubUrl = args.value("hub-url");
+  if (hubUrl && !OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) {
+    std::fprintf(stderr,
+                 "orvane-hub: --hub-url must be an https address or one of a loopback host\n");
+    return 2;
+  }
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane-hub: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) {
+    std::fprintf(stderr, "orvane-hub: %s\n", error.c_str());
+    return 1;
+  }
+  if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
+
+  const auto hub = ORVHubPersistController::sharedInstance();
+  if (words[0] == "initdb") return printSchema(*hub);
+  if (words[0] == "keys") return printKeys();
+  return call(words[1], postBody);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ORVShellSetup::runMain("orvane-hub", [&] { return run(argc, argv); });
+}
