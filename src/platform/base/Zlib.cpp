@@ -1,7 +1,9 @@
 #include "platform/base/Zlib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <zlib.h>
 
@@ -11,7 +13,7 @@
 namespace base::zlib {
 namespace {
 
-constexpr int kGzipWindow = 15 + 16;  // write a gzip header
+constexpr int kGzipHeader = 16;       // added to the window bits: write a gzip header
 constexpr int kAutoWindow = 15 + 32;  // detect gzip or zlib
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -24,12 +26,26 @@ struct InflateStream {
   }
 };
 
+// The smallest window that still reaches back over the whole input (so the
+// output is as small as with the largest), and a hash table to match. Small
+// inputs, such as the attribute texts the Hub store compresses by the
+// hundred, then need a few kilobytes of state instead of about 256 KB, whose
+// allocation, clearing and release cost more than compressing them.
+std::pair<int, int> windowAndMemLevel(std::size_t size) {
+  constexpr std::size_t kLookahead = 262;  // zlib's MIN_LOOKAHEAD: the reach is 2^bits - 262
+  int windowBits = 9;
+  while (windowBits < 15 && (std::size_t{1} << windowBits) < size + kLookahead) ++windowBits;
+  const int memLevel = std::clamp(windowBits - 6, 1, 8);
+  return {windowBits, memLevel};
+}
+
 }  // namespace
 
 std::optional<std::string> gzipCompress(std::string_view data) {
   z_stream s{};
-  if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+  const auto [windowBits, memLevel] = windowAndMemLevel(data.size());
+  if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits + kGzipHeader, memLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     return std::nullopt;
   }
   std::string out;

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -32,6 +35,32 @@ TEST(ZlibTest, GzipAndZlibInflateToTheSameBytes) {
   EXPECT_EQ(static_cast<unsigned char>((*gz)[1]), 0x8b);
   EXPECT_EQ(base::zlib::inflate(*gz, data.size()), data);
   EXPECT_EQ(base::zlib::inflate(zlibCompress(data), data.size()), data);
+}
+
+// The compressor sizes its window to the input: every size round-trips, and
+// a block repeated at the far end of an input of up to 32 KB is still found
+// (the output is about the block's size, not the input's).
+TEST(ZlibTest, GzipOfEverySizeRoundTripsAndReachesBackOverTheWholeInput) {
+  std::uint32_t seed = 12345;
+  auto noise = [&seed](std::size_t size) {
+    std::string text(size, '\0');
+    for (char& c : text) {
+      seed = seed * 1103515245u + 12345u;
+      c = static_cast<char>(seed >> 24);
+    }
+    return text;
+  };
+  for (std::size_t size :
+       {0, 1, 2, 250, 251, 262, 263, 600, 1000, 5000, 16000, 32000, 32506, 70000, 300000}) {
+    const std::string half = noise(size / 2);
+    const std::string data = half + half + std::string(size % 2, 'x');
+    const auto gz = base::zlib::gzipCompress(data);
+    ASSERT_TRUE(gz) << size;
+    EXPECT_EQ(base::zlib::inflate(*gz, data.size()), data) << size;
+    if (size >= 600 && size <= 32506) {
+      EXPECT_LT(gz->size(), half.size() + half.size() / 10 + 40) << size;
+    }
+  }
 }
 
 TEST(ZlibTest, BombAboveTheCapAndDamagedDataFailCleanly) {
