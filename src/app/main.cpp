@@ -7,14 +7,18 @@
 #include <string>
 
 #include "app/ORVMapDemo.h"
+#include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
 #include "hub/ORVHubServices.h"
+#include "menu/analytics/ORVAnalytics.h"
+#include "menu/analytics/ORVAnalyticsThread.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "shell/ui/ORVScreenAppearanceTracking.h"
 
 namespace {
 
@@ -72,6 +76,15 @@ int run(int argc, char** argv) {
   ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
   // The Hub store early, as every later step may write user data.
   ORVHubServices::install();
+  // Analytics: the old web-analytics store goes before any other use; the
+  // facade takes the screens' appearance events and the download reports,
+  // and its thread flushes it while the program runs.
+  ORVAnalytics::deleteWebAnalyticsStoreOnlyOnce();
+  auto analytics = ORVAnalytics::sharedInstance();
+  ORVScreenAppearanceTracking::setEventSink(analytics);
+  ORVDownloadController::setAnalytics(analytics);
+  ORVAnalyticsThread analyticsThread;
+  analyticsThread.start();
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());
@@ -89,6 +102,8 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
+  analyticsThread.stop();
+  analytics->didEnterBackground();
   return 0;
 }
 

@@ -10,13 +10,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubTestSupport.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVHubEventStore.h"
+#include "platform/analytics/RecordingEventAnalyticsClient.h"
+#include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/TestLocationProvider.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -38,10 +40,15 @@ device::Location eastOfOrigin(double metres) {
   return l;
 }
 
-class AnalyticsTest : public ::testing::Test {
+class AnalyticsTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
-    base::UserDefaults::standard().open(temp_.file("defaults.json"));
+    HubTest::SetUp();
+    ORVAnalytics::setClientFactory([](const std::string& token) {
+      return ORVAnalytics::Clients{
+          std::make_shared<analytics::RecordingEventAnalyticsClient>(token),
+          std::make_shared<analytics::RecordingWebAnalyticsClient>()};
+    });
     provider_ = std::make_shared<device::TestLocationProvider>();
     ORVShellSetup::setLocationProviderForTesting(provider_);
     ORVShellSetup::resetCachesForTesting();
@@ -51,8 +58,9 @@ class AnalyticsTest : public ::testing::Test {
   }
   void TearDown() override {
     ORVAnalytics::resetSharedInstanceForTesting();
+    ORVAnalytics::setClientFactory({});
     ORVShellSetup::setLocationProviderForTesting(nullptr);
-    ORVShellSetup::resetCachesForTesting();
+    HubTest::TearDown();
   }
   // The device's position.
   void locate(const device::Location& where) {
@@ -60,7 +68,6 @@ class AnalyticsTest : public ::testing::Test {
     provider_->deliverLocation(where);
   }
 
-  orvtest::TempDir temp_;
   std::shared_ptr<device::TestLocationProvider> provider_;
   std::shared_ptr<RecordingStore> store_;
 };
@@ -137,6 +144,20 @@ TEST_F(AnalyticsTest, LocationKeysNeedBothPositions) {
     EXPECT_EQ(keys["Orvane location available"], true);
     EXPECT_NEAR(keys["Orvane distance"].get<double>(), c.metres, 1e-3) << c.metres;
     EXPECT_EQ(keys["Orvane distance 200km"], c.far) << c.metres;
+  }
+}
+
+TEST_F(AnalyticsTest, FarMeansStrictlyBeyond200000Metres) {
+  const struct {
+    double metres;
+    bool far;
+  } cases[] = {{0, false},
+               {199999, false},
+               {200000, false},
+               {std::nextafter(200000.0, 1e9), true},
+               {200001, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ORVAnalytics::distanceIsBeyond200km(c.metres), c.far) << c.metres;
   }
 }
 
