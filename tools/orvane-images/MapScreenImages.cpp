@@ -1,7 +1,8 @@
 // The artwork of the map screen: the location button (phone: an arrow on a
 // rounded grey or blue tile; tablet: the arrow alone), the toolbar buttons
 // (bookmarks, browse, user, settings, public transport, notifications off and
-// on) and the show-on-map button of the result list.
+// on) and the show-on-map button of the result list; the phone's side-menu
+// button and the white badge of its notification count.
 #include <cmath>
 #include <numbers>
 
@@ -17,8 +18,12 @@ namespace {
 using gfx::Color;
 using gfx::GraphicsContext;
 
-const Color kInk = Color::rgb255(0, 122, 255);
-const Color kGreyInk = Color::white(0.45);
+// The toolbar buttons sit on the red bars of the phone's navigation bar and
+// the tablet's toolbar; the show-on-map button on the phone's light toolbar.
+const Color kInk = Color::white(1);
+const Color kDimInk = Color::white(1, 0.7);
+const Color kLightBlue = Color::rgb255(170, 215, 255);
+const Color kToolbarInk = Color::rgb255(0, 122, 255);
 const Color kBlue = Color::rgb255(24, 118, 230);
 
 // The location arrow (a paper plane pointing north-east) in a box of `side`
@@ -161,12 +166,12 @@ void bubble(GraphicsContext& c, bool on) {
   c.moveTo(9, 18);
   c.addLineTo(8, 23);
   c.addLineTo(14, 18);
-  stroke(c, on ? kInk : kGreyInk);
-  c.setFillColor(on ? kInk : kGreyInk);
+  stroke(c, on ? kInk : kDimInk);
+  c.setFillColor(on ? kInk : kDimInk);
   c.fillRect({12, 7, 2, 2});
   c.fillRect({12, 10, 2, 5});
   if (on) {
-    c.setFillColor(Color::rgb255(230, 40, 40));
+    c.setFillColor(Color::rgb255(255, 214, 10));
     c.fillEllipseInRect({19, 0.5, 10, 10});
   }
 }
@@ -183,13 +188,31 @@ void showOnMap(GraphicsContext& c) {
   c.addLineTo(10, 21);
   c.addLineTo(3, 24);
   c.closePath();
-  stroke(c, kInk, 1.5);
+  stroke(c, kToolbarInk, 1.5);
   c.setFillColor(Color::rgb255(230, 40, 40));
   c.fillEllipseInRect({10, 7, 7, 7});
   c.beginPath();
   c.moveTo(13.5, 14);
   c.addLineTo(13.5, 19);
   stroke(c, Color::rgb255(120, 20, 20), 1.5);
+}
+
+void burger(GraphicsContext& c) {
+  for (int i = 0; i < 3; ++i) {
+    c.beginPath();
+    c.moveTo(5, 9 + 6 * i);
+    c.addLineTo(25, 9 + 6 * i);
+    stroke(c, Color::white(1), 2.5);
+  }
+}
+
+void badge(GraphicsContext& c) {
+  gfx::Path pill;
+  pill.addRoundedRect({0.5, 0.5, 19, 19}, 9.5);
+  c.setFillColor(Color::white(1));
+  c.beginPath();
+  c.addPath(pill);
+  c.fillPath();
 }
 
 }  // namespace
@@ -218,15 +241,15 @@ ImageList mapScreenImages() {
        nullptr},
       {"LocationButtonIcon-iPad",
        {26, 26},
-       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kGreyInk); },
+       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kDimInk); },
        nullptr},
       {"LocationButtonIconBlue-iPad",
        {26, 26},
-       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kInk); },
+       [](GraphicsContext& c) { arrow(c, 2, 2, 22, kLightBlue); },
        nullptr},
       {"LocationButtonHeadingIcon-iPad",
        {26, 26},
-       [](GraphicsContext& c) { headingArrow(c, 1, 1, 24, kInk); },
+       [](GraphicsContext& c) { headingArrow(c, 1, 1, 24, kLightBlue); },
        nullptr},
       {"ToolbarBookmark", {26, 26}, bookmark, nullptr},
       {"ToolbarBrowse", {26, 26}, browse, nullptr},
@@ -236,6 +259,8 @@ ImageList mapScreenImages() {
       {"info_bubble_off", {30, 26}, [](GraphicsContext& c) { bubble(c, false); }, nullptr},
       {"info_bubble_on", {30, 26}, [](GraphicsContext& c) { bubble(c, true); }, nullptr},
       {"showonmap", {27, 27}, showOnMap, nullptr},
+      {"drawer_burger_icon", {30, 30}, burger, nullptr},
+      {"Notification_badge_white", {20, 20}, badge, nullptr},
   };
 }
 

@@ -14,10 +14,13 @@ namespace mapscreentest {
 
 void MapScreenTest::SetUp() {
   shelluitest::ShellUiTest::SetUp();
-  std::error_code error;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDir() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
+  // A test that sets up twice finds the link made the first time.
+  if (!std::filesystem::exists(resourcesDir() + "/images")) {
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDir() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+  }
   ui::clearImageCache();
 }
 

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
+#include "shell/ui/ORVUIViewController.h"
+
+class ORVLocationButton;
+namespace ui {
+class BarButtonItem;
+class PopoverController;
+class Toolbar;
+}  // namespace ui
+
+// The map screen's base: everything of the map screen but the map. It holds
+// the in-map search (the phone's navigation-bar search bar, the search
+// display with its bar and result table), the location button with the
+// location mode, the tablet toolbar and the phone's navigation-bar buttons,
+// the notification button, the location-error alert and the switch-off of
+// the location service nobody needs. The map screen derives from it, adds
+// the map and answers the hooks (the button actions and what a chosen
+// result does).
+//
+// Phone and tablet differ: a phone shows a search bar as the navigation
+// bar's title and swaps in the search display's bar under the status bar
+// while searching; a tablet has a toolbar along the top that carries the
+// search bar. "Phone" is every idiom but the pad.
+//
+// Make it with create() (it observes notifications with weak references to
+// itself). Main thread only.
+class ORVViewControllerWithSearchBar : public ORVUIViewController,
+                                       public ui::SearchBarDelegate,
+                                       public ui::SearchDisplayDelegate,
+                                       public ui::AlertViewDelegate {
+ public:
+  // The location modes.
+  static constexpr std::uint64_t kLocationModeNone = 0;
+  static constexpr std::uint64_t kLocationModeFixed = 1;
+  static constexpr std::uint64_t kLocationModeFixedDirection = 2;
+  static constexpr std::uint64_t kLocationModeNotFixed = 3;
+  // The tag of the location-error alert and of the notification button
+  // shown while there are new notifications.
+  static constexpr int kLocationErrorAlertTag = 16;
+  static constexpr int kNotificationButtonTag = 897530;
+  // The location service is switched off this long after the last tap on the
+  // location button, unless the map follows the user.
+  static constexpr double kTurnOffLocationDelay = 150;
+  // Set: the location service is never switched off here.
+  static constexpr const char* kSearchLocationAtStartKey = "searchlocationatstartkey";
+  // The phone's search bars: RGB 247/70/61.
+  static ui::Color searchBarColor();
+
+  template <class T = ORVViewControllerWithSearchBar>
+  static std::shared_ptr<T> create() {
+    return std::make_shared<T>();
+  }
+  ORVViewControllerWithSearchBar();
+  ~ORVViewControllerWithSearchBar() override;
+
+  // --- View lifecycle ---------------------------------------------------------
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidUnload() override;
+
+  // --- Fields -----------------------------------------------------------------
+  std::uint64_t locationMode() const { return locationMode_; }
+  void setLocationMode(std::uint64_t mode) { locationMode_ = mode; }
+  std::shared_ptr<ui::Toolbar> toolbar() const { return toolbar_; }
+  bool searchTransport() const { return searchTransport_; }
+  void setSearchTransport(bool on) { searchTransport_ = on; }
+  bool searchMap() const { return searchMap_; }
+  void setSearchMap(bool on) { searchMap_ = on; }
+  bool searchGuide() const { return searchGuide_; }
+  void setSearchGuide(bool on) { searchGuide_ = on; }
+  std::size_t currentTextLength() const { return currentTextLength_; }
+  const std::string& currentText() const { return currentText_; }
+  std::shared_ptr<ui::SearchBar> navigationBarSearchBar() const { return navigationBarSearchBar_; }
+  const std::string& navigationBarSearchBarTextiPad() const {
+    return navigationBarSearchBarTextiPad_;
+  }
+  std::shared_ptr<ui::PopoverController> popoverController() const { return popoverController_; }
+  void setPopoverController(std::shared_ptr<ui::PopoverController> popover) {
+    popoverController_ = std::move(popover);
+  }
+  std::shared_ptr<ui::PopoverController> popoverCachedForDeviceRotation() const {
+    return popoverCachedForDeviceRotation_;
+  }
+  void setPopoverCachedForDeviceRotation(std::shared_ptr<ui::PopoverController> popover) {
+    popoverCachedForDeviceRotation_ = std::move(popover);
+  }
+  std::shared_ptr<ORVLocationButton> locationButton() const { return locationButton_; }
+  std::shared_ptr<ui::SearchDisplayController> mySearchController() const {
+    return mySearchController_;
+  }
+  bool keepSearchTermAfterSearchDidFinish() const { return keepSearchTermAfterSearchDidFinish_; }
+  void setKeepSearchTermAfterSearchDidFinish(bool keep) {
+    keepSearchTermAfterSearchDidFinish_ = keep;
+  }
+  std::shared_ptr<ui::BarButtonItem> searchbarBarButtonItem() const {
+    return searchbarBarButtonItem_;
+  }
+
+  // --- Toolbar, location mode and alerts --------------------------------------
+
+  // The tablet toolbar: the layout's first item, the search bar, bookmarks,
+  // browse, then the notification and user buttons with the Hub on or the
+  // settings button with it off, the public-transport button of a guide
+  // edition with a transport card between two flexible spaces, and the
+  // location button.
+  void setupToolbarTablet();
+  // Refreshes the notification button on the main run loop's next pass:
+  // the phone's navigation-bar buttons, or the tablet toolbar's notification
+  // item (found by its action or tag; none with the Hub off).
+  void updateNotificationBarButton();
+  // The phone's navigation bar: the side-menu button and the bookmarks
+  // button.
+  void addIPhoneNavigationBarButtonItems();
+  void addMenuButton();
+  // Shows the location mode on the location button.
+  void updateLocationButtonAppeareanceAnimated(bool animated);
+  // "newLocation": the spinner goes.
+  virtual void setNewLocation(const base::Notification& notification);
+  // "locationError": with the spinner showing (the user waits for a
+  // position), the spinner goes and an alert shows the error with "Ok" and
+  // "Help" (tag 16); in every case the mode returns to 0.
+  virtual void locationErrorOccurred(const base::Notification& notification);
+  // Schedules the switch-off of the location service 150 s later (dropping an
+  // earlier one) unless the user keeps it on or the map follows the user.
+  void checkIfTurnOffLocate();
+  void turnOffLocation();
+  // An alert titled `message` with one localised "Ok" button, shown on the
+  // main run loop. Any thread.
+  void createDownloadErrorAlertWithMessage(const std::string& message);
+  // Saves a note being typed in the place screen of the popover; the place
+  // screen's issue adds it. Nothing here.
+  virtual void saveMapEntryNoteChangesIfNeeded() {}
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+  void willRotateToInterfaceOrientationDuration(ui::InterfaceOrientation orientation,
+                                                double duration) override;
+  void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
+
+  // --- Hooks the map screen answers -------------------------------------------
+  virtual void tappedLocationButton(ui::Object* sender) { (void)sender; }
+  // The bookmarks button of the toolbars ("searchBarBookmarkButtonClicked:"),
+  // also the search bar's bookmark button.
+  virtual void bookmarkButtonClicked(ui::Object* sender) { (void)sender; }
+  void searchBarBookmarkButtonClicked(ui::SearchBar& bar) override { bookmarkButtonClicked(&bar); }
+  virtual void tappedBrowseButton(ui::Object* sender) { (void)sender; }
+  virtual void tappedUserButton(ui::Object* sender) { (void)sender; }
+  virtual void tappedNotificationsButton(ui::Object* sender) { (void)sender; }
+  virtual void tappedMetroButton(ui::Object* sender) { (void)sender; }
+  virtual void toggleBetweenMainAndConfigView(ui::Object* sender) { (void)sender; }
+
+ protected:
+  // Sends a bar item's tap to a hook of this screen.
+  ui::Action screenAction(void (ORVViewControllerWithSearchBar::*hook)(ui::Object*),
+                          const char* selector);
+  // The notification item of the tablet toolbar for the present state.
+  std::shared_ptr<ui::BarButtonItem> makeNotificationItem();
+
+ private:
+  std::uint64_t locationMode_ = kLocationModeNone;
+  std::shared_ptr<ui::Toolbar> toolbar_;
+  bool searchTransport_ = false;
+  bool searchMap_ = false;
+  bool searchGuide_ = false;
+  std::size_t currentTextLength_ = 0;
+  std::shared_ptr<ui::SearchBar> navigationBarSearchBar_;
+  std::string navigationBarSearchBarTextiPad_;
+  std::shared_ptr<ui::PopoverController> popoverController_;
+  std::shared_ptr<ORVLocationButton> locationButton_;
+  std::shared_ptr<ui::SearchDisplayController> mySearchController_;
+  std::string currentText_;
+  bool keepSearchTermAfterSearchDidFinish_ = false;
+  std::shared_ptr<ui::PopoverController> popoverCachedForDeviceRotation_;
+  std::shared_ptr<ui::BarButtonItem> searchbarBarButtonItem_;
+  // The tablet layout's toolbar item before the search bar.
+  std::shared_ptr<ui::BarButtonItem> firstToolbarItem_;
+  // The search display's bar (the tablet's sits in the toolbar).
+  std::shared_ptr<ui::SearchBar> displaySearchBar_;
+
+  std::vector<base::ObserverToken> observers_;
+  std::vector<base::ObserverToken> menuObservers_;
+};
