@@ -19,7 +19,9 @@ namespace cataloguetest {
 // Salzburg 2, Grossglockner 3 of the hiking maps), Germany with the states
 // Bavaria (BY) and Berlin (BE) and the state id NW without a states row
 // (Munich 10, Berlin 11 replaced by Berlin 12, Cologne 13, Bavarian Alps 14),
-// and Japan, whose place names are not in Latin script (Tokyo 20, Kyoto 21).
+// Japan, whose place names are not in Latin script (Tokyo 20, Kyoto 21),
+// France, whose addresses put the house number first (Lyon 40), and
+// Portugal, whose addresses may have a comma before the number (Porto 9001).
 citygen::CatalogueDescription sampleCatalogue();
 
 // A catalogue map with names in English (and German when given).

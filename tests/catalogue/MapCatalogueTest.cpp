@@ -160,7 +160,9 @@ TEST_F(MapCatalogueTest, CountriesAndStatesAreGroupedBySectionKey) {
                     }),
             (std::map<std::string, std::vector<std::string>>{
                 {"A", {"DE Allemagne DE Germany", "AT Autriche AT Austria"}},
-                {"J", {"JP Japon JP Japan"}}}));
+                {"F", {"FR France FR France"}},
+                {"J", {"JP Japon JP Japan"}},
+                {"P", {"PT Portugal PT Portugal"}}}));
 
   const auto stateLabel = [](const ORVMapState& s) {
     return s.stateid().value_or("") + " " + s.name().value_or("") + " " +
@@ -445,11 +447,16 @@ TEST(CatalogueDescriptionTest, TheSampleCatalogueWritesEveryTable) {
   ASSERT_TRUE(citygen::CatalogueWriter::write(path, sampleCatalogue()).ok());
   base::Database db;
   ASSERT_TRUE(db.open(path, base::OpenMode::ReadOnly));
-  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM maps"), 10);
-  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM countries"), 3);
+  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM maps"), 12);
+  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM countries"), 5);
   EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM states"), 2);
   EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM categories"), 2);
-  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM ADDRESSFORMAT"), 2);
+  EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM ADDRESSFORMAT"), 4);
+  // The folded names the catalogue search compares typed text with.
+  EXPECT_EQ(db.queryText("SELECT name_normalized_de FROM maps WHERE map_id = 10"), "muenchen");
+  EXPECT_EQ(db.queryText("SELECT name_normalized_en FROM maps WHERE map_id = 14"), "bavarianalps");
+  EXPECT_EQ(db.queryText("SELECT name_normalized_es FROM maps WHERE map_id = 9001"), "oporto");
+  EXPECT_EQ(db.queryText("SELECT name_normalized_fr FROM maps WHERE map_id = 3"), std::nullopt);
   EXPECT_EQ(db.queryText("SELECT name_fr_singular FROM categories WHERE category_id = 2"),
             " carte de randonnée");
   EXPECT_EQ(db.queryInt64("SELECT updated_to_map_id FROM maps WHERE map_id = 11"), 12);

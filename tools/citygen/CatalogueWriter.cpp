@@ -1,6 +1,7 @@
 #include "citygen/CatalogueWriter.h"
 
 #include "citygen/SqliteFile.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/Database.h"
 
 namespace citygen {
@@ -35,6 +36,19 @@ void appendPerLanguage(base::SqlArgs& args, const std::map<std::string, T>& valu
   }
 }
 
+// The folded names the catalogue search compares typed text with; NULL for
+// a language without a name.
+void appendFoldedPerLanguage(base::SqlArgs& args, const std::map<std::string, std::string>& names) {
+  for (const char* language : kContentLanguages) {
+    const auto it = names.find(language);
+    if (it == names.end()) {
+      args.emplace_back(nullptr);
+    } else {
+      args.emplace_back(ORVSearchThread::normalizeSearchText(it->second));
+    }
+  }
+}
+
 Status failure(const char* table, base::Database& db) {
   return Status::failure(std::string(table) + ": " + db.lastErrorMessage());
 }
@@ -45,6 +59,7 @@ Status CatalogueWriter::write(const std::string& path, const CatalogueDescriptio
   return writeSqliteFile(path, [&](base::Database& db) {
     const std::string createMaps =
         "CREATE TABLE maps (map_id INTEGER PRIMARY KEY" + perLanguageColumns("name_", "", "TEXT") +
+        perLanguageColumns("name_normalized_", "", "TEXT") +
         ", state TEXT, country TEXT, category_id INTEGER, r_file_name TEXT, r_version INTEGER, "
         "r_file_size REAL" +
         perLanguageColumns("wiki_file_size_", "", "REAL") +
@@ -114,12 +129,14 @@ Status CatalogueWriter::write(const std::string& path, const CatalogueDescriptio
 
     const std::string insertMap =
         "INSERT INTO maps (map_id" + perLanguageNames("name_", "") +
+        perLanguageNames("name_normalized_", "") +
         ", state, country, category_id, r_file_name, r_version, r_file_size" +
         perLanguageNames("wiki_file_size_", "") + perLanguageNames("wiki_article_", "") +
-        ", map_data_date, updated_to_map_id) VALUES (" + placeholders(24) + ")";
+        ", map_data_date, updated_to_map_id) VALUES (" + placeholders(29) + ")";
     for (const CatalogueMap& m : catalogue.maps) {
       base::SqlArgs args{m.id};
       appendPerLanguage(args, m.name);
+      appendFoldedPerLanguage(args, m.name);
       args.emplace_back(m.state);
       args.emplace_back(m.country);
       args.emplace_back(m.category);
