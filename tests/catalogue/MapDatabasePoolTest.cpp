@@ -270,6 +270,14 @@ TEST_F(MapDatabasePoolTest, TileLookupsAtTheEdgesOfMaps) {
        {mapSpanning(1, e - 5000, n - h - 5000, e + w + 5000, n - h * 0.7)},
        {1},
        false},
+      {"a map a quarter of the tile wide between the samples",
+       {mapSpanning(1, e + w * 0.55, n - h * 0.45, e + w * 0.8, n - h * 0.2)},
+       {1},
+       false},
+      {"a small map beside the tile",
+       {mapSpanning(1, e + w + 100, n - h * 0.45, e + w * 1.25, n - h * 0.2)},
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

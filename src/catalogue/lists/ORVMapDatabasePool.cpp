@@ -259,6 +259,15 @@ std::optional<ORVMapSet> ORVMapDatabasePool::mapsForTileGoogleCoordsRectMapCover
     }
     if (i < kCornerSamples && hits.size() == 1) ++singleMapCorners;
   }
+  // A map smaller than the tile can lie between the samples; it is still drawn
+  // there, though it covers nothing whole.
+  if (answer.empty()) {
+    if (const ORVMapSet* maps = loadedMaps()) {
+      for (const auto& map : *maps) {
+        if (map->mercatorMeetsMap(tileRect)) answer.insert(map);
+      }
+    }
+  }
   return answer;
 }
 

@@ -98,7 +98,9 @@ class ORVMapDatabasePool {
   // The tile lookup of the tile source: the maps that cover the tile whose
   // rectangle (origin at its top-left corner, metres) is `tileRect`, found by
   // nine samples, and in `mapCoverWholeTile` whether one map covers the tile
-  // whole (then the set holds only that map). While sleeping: nothing, and the
+  // whole (then the set holds only that map). When no sample falls in a map,
+  // the maps whose rectangle meets the tile (a map smaller than a tile), not
+  // covering it. While sleeping: nothing, and the
   // flag is not touched. Below zoom 12 the flag is always false.
   std::optional<ORVMapSet> mapsForTileGoogleCoordsRectMapCoverWholeTile(
       const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool& mapCoverWholeTile);

@@ -937,6 +937,18 @@ bool ORVMap::mercatorInMap(const ORVMercatorRect& topLeftRect) {
          south >= map.origin.northing && north <= map.origin.northing + map.size.height;
 }
 
+bool ORVMap::mercatorMeetsMap(const ORVMercatorRect& topLeftRect) {
+  bringBoundsInIfUnknown();
+  const ORVMercatorRect map = mercatorRect();
+  if (map.size.width <= 0 || map.size.height <= 0) return false;
+  const double west = topLeftRect.origin.easting;
+  const double east = west + topLeftRect.size.width;
+  const double north = topLeftRect.origin.northing;
+  const double south = north - topLeftRect.size.height;
+  return west < map.origin.easting + map.size.width && east > map.origin.easting &&
+         south < map.origin.northing + map.size.height && north > map.origin.northing;
+}
+
 void ORVMap::computeBaseLevelLocked() {
   if (maxTilesperRowOnBinaryBaseLevel_ != 0) return;
   const ORVTileCoord tl = ORVTileGrid::pointToTile(

@@ -320,6 +320,9 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // Whether a rectangle whose origin is its top-left corner lies wholly inside
   // mercatorRect, edges included. Brings the bounds in first when unknown.
   bool mercatorInMap(const ORVMercatorRect& topLeftRect);
+  // Whether a rectangle whose origin is its top-left corner shares any area
+  // with mercatorRect. Brings the bounds in first when unknown.
+  bool mercatorMeetsMap(const ORVMercatorRect& topLeftRect);
   // The zoom-13 tile holding coordinateTL and the number of zoom-13 columns
   // from the north-west to the south-east corner; computed once, on the first
   // call of either (the corners must be known by then).
