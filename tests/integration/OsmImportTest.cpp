@@ -18,16 +18,12 @@
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmTagCondition.h"
+#include "integration/OsmTownSupport.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
-#include "renderer/CoordTransformDouble.h"
-#include "renderer/feature.h"
 #include "renderer/geometry.h"
-#include "renderer/orvbin_featureset.h"
-#include "renderer/orvbin_grid.h"
-#include "renderer/renderer_globals.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -190,15 +186,7 @@ TEST(Coastline, EnclosesTheSeaOnTheCoastsRight) {
 
 // --- Categories -------------------------------------------------------------------------------
 
-const citygen::OsmCategories& categories() {
-  static const citygen::OsmCategories loaded = [] {
-    citygen::Status status;
-    auto c = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
-    EXPECT_TRUE(c) << status.error();
-    return c ? std::move(*c) : citygen::OsmCategories();
-  }();
-  return loaded;
-}
+using osmtest::categories;
 
 TEST(OsmCategories, GiveObjectsTheirTypesWithTheFixedIds) {
   const std::vector<std::pair<citygen::osm::Tags, std::optional<std::int32_t>>> cases = {
@@ -361,8 +349,8 @@ TEST(OsmStyle, CompilesZoomTablesIntoRulesPerZoomRange) {
   EXPECT_EQ(
       style->classFor(citygen::StyleClass::Geometry::Area, tags({{"highway", "residential"}})),
       nullptr);
-  EXPECT_EQ(style->classForPlace({2021, 202, 2}), &cafe);
-  EXPECT_EQ(style->classForPlace({2011, 201, 2}), nullptr);
+  EXPECT_EQ(style->classForPlace({2021, 202, 2}, {}), &cafe);
+  EXPECT_EQ(style->classForPlace({2011, 201, 2}, {}), nullptr);
 }
 
 TEST(OsmStyle, RefusesMistakesWithTheirPlace) {
@@ -397,7 +385,7 @@ TEST(OsmStyle, TheCitiesStyleLoads) {
   const auto style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
   ASSERT_TRUE(style) << status.error();
   ASSERT_TRUE(style->seaClass());
-  const citygen::StyleClass* hotel = style->classForPlace({1484, 2284, 14});
+  const citygen::StyleClass* hotel = style->classForPlace({1484, 2284, 14}, {});
   ASSERT_TRUE(hotel);
   EXPECT_TRUE(hotel->addon);
   std::set<std::uint32_t> groups;
@@ -468,52 +456,8 @@ constexpr const char* kTown = R"(<?xml version="1.0" encoding="UTF-8"?>
 </osm>
 )";
 
-struct DrawnFeature {
-  std::uint32_t ruleGroup = 0;
-  std::int32_t kind = 0;
-  int type = 0;
-  int rings = 0;
-  std::string name;
-};
-
-// Every feature of the binary map as drawn at zoom 18 over whole base tiles,
-// by fid.
-std::map<std::uint32_t, DrawnFeature> readBinaryMap(const std::string& mapDatabasePath) {
-  orvane::orv_isBinaryMap = true;
-  orvane::setMapSize(4096, 4096);
-  orvane::orvbin_featureset reader(mapDatabasePath);
-  std::map<std::uint32_t, DrawnFeature> features;
-  const orvane::orvbin_header* header = reader.getMapHeader();
-  EXPECT_TRUE(header);
-  if (!header) return features;
-  const orvane::orvbin_grid& g = header->grids.front();
-  for (int index = 0; index <= g.lastTileIndex; ++index) {
-    const std::int32_t ox = orvane::baseTileOriginX(g.firstTileX + index % g.tilesPerRow);
-    const std::int32_t oy = orvane::baseTileOriginY(g.firstTileY + index / g.tilesPerRow);
-    const double side = orvane::kBaseTileSide * 100;
-    const orvane::CoordTransformDouble transform(
-        4096, 4096, orvane::Envelope<double>(ox, oy, ox + side, oy + side));
-    reader.setCoordTransform(&transform);
-    if (!reader.initTile(index, 18, ox, oy, 0xFFFF)) continue;
-    while (auto f = reader.next()) {
-      DrawnFeature d;
-      d.ruleGroup = f->ruleGroupId();
-      d.kind = f->kind();
-      if (const std::string* name = f->text(orvane::feature::NAME)) d.name = *name;
-      if (orvane::geometry* g = f->get_geometry()) {
-        d.type = g->type();
-        if (d.type != orvane::POINT_TYPE) {
-          g->rewind(0);
-          double x = 0;
-          double y = 0;
-          while (unsigned command = g->vertex(x, y)) d.rings += command == 1 ? 1 : 0;
-        }
-      }
-      features[f->fid()] = d;
-    }
-  }
-  return features;
-}
+using osmtest::DrawnFeature;
+using osmtest::readBinaryMap;
 
 // The town's package, built once for the suite; the tests only read it.
 class TownPackage : public ::testing::Test {
@@ -659,7 +603,7 @@ TEST_F(TownPackage, HotelsAreAddOnPlacesCountedWithTheOthers) {
   auto drawn = addon.query("select orvane_id, rule_group_id, level from renderer");
   ASSERT_TRUE(drawn.next());
   EXPECT_EQ(drawn.int64Value("orvane_id"), hotelId);
-  const citygen::StyleClass* hotelClass = style_->classForPlace({1484, 2284, 14});
+  const citygen::StyleClass* hotelClass = style_->classForPlace({1484, 2284, 14}, {});
   EXPECT_EQ(drawn.int64Value("rule_group_id"), hotelClass->ruleGroup);
   EXPECT_EQ(addon.queryInt64("select count(*) from rule_group where rule_group_id = ?",
                              {hotelClass->ruleGroup}),

@@ -60,6 +60,12 @@ constexpr std::int32_t kRoadCategory = 29;
 constexpr std::int32_t kMetroStationType = 6011;
 // How far a stop of a line may lie from the station of its name.
 constexpr double kStopReach = 500;
+// The object type of peaks, whose details show their elevation.
+constexpr std::int32_t kPeakType = 7041;
+// The object type of squares; a square drawn as an area and named again by a
+// node is one place.
+constexpr std::int32_t kSquareType = 1045;
+constexpr double kSquareReach = 150;
 
 std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
   const std::string* value = tags.get(key);
@@ -134,6 +140,55 @@ std::optional<double> parseNumber(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+// The tags by which a way is drawn: a covered way or one below the ground
+// (layer < 0) is drawn as a tunnel.
+osm::Tags drawnTags(const osm::Tags& tags) {
+  if (tags.get("tunnel")) return tags;
+  const std::string* covered = tags.get("covered");
+  const std::string* layer = tags.get("layer");
+  const auto level = layer ? parseNumber(*layer) : std::nullopt;
+  if ((covered && *covered == "yes") || (level && *level < 0)) {
+    osm::Tags out = tags;
+    out.add("tunnel", "yes");
+    return out;
+  }
+  return tags;
+}
+
+// A multipolygon of a highway is an area even without area=yes.
+osm::Tags areaTags(const osm::Area& area) {
+  if (!area.fromRelation || !area.tags.get("highway") || area.tags.get("area")) return area.tags;
+  osm::Tags out = area.tags;
+  out.add("area", "yes");
+  return out;
+}
+
+// The elevation of a peak as its details show it ("2599 m"), from an "ele"
+// tag in metres.
+std::optional<std::string> elevationText(const osm::Tags& tags) {
+  const std::string* ele = tags.get("ele");
+  if (!ele) return std::nullopt;
+  std::string number = *ele;
+  if (number.size() > 2 && number.compare(number.size() - 2, 2, " m") == 0) {
+    number.resize(number.size() - 2);
+  }
+  const auto value = parseNumber(number);
+  if (!value || *value < -500 || *value > 9000) return std::nullopt;
+  return std::to_string(static_cast<long>(std::lround(*value))) + " m";
+}
+
+// The rank of a settlement for its label: cities first, hamlets last; other
+// places none.
+std::optional<int> settlementRank(const osm::Tags& tags) {
+  const std::string* place = tags.get("place");
+  if (!place) return std::nullopt;
+  static const char* const kRanks[] = {"city", "town", "village", "hamlet"};
+  for (int i = 0; i < 4; ++i) {
+    if (*place == kRanks[i]) return i;
+  }
+  return std::nullopt;
 }
 
 // A name as the data tables match it: composed (the extracts hold both
@@ -299,6 +354,7 @@ class Import {
     p.denomination = tag(tags, "denomination");
     p.operatorName = tag(tags, "operator");
     if (const auto stars = tag(tags, "stars")) p.rating = parseNumber(*stars);
+    if (type == kPeakType) p.street = elevationText(tags);
     if (auto titles = wikipediaTitles(tags)) articleTags_.emplace(p.id, std::move(*titles));
     return p;
   }
@@ -310,13 +366,15 @@ class Import {
     if (!lineage) return;
     std::optional<std::int64_t> placeId;
     const bool hotel = lineage->category == kHotelCategory;
+    if (type == kSquareType && joinSquare(tags, at)) return;
     if (tag(tags, "name") && box_.contains(at)) {
       PlaceRow row = makePlace(type, tags, at);
+      if (type == kSquareType) squares_.push_back({matchKey(row.name), at, tables_.places.size()});
       placeId = row.id;
       placePoints_.emplace(row.id, at);
       (hotel ? tables_.addonPlaces : tables_.places).push_back(std::move(row));
     }
-    const StyleClass* cls = style_.classForPlace(*lineage);
+    const StyleClass* cls = style_.classForPlace(*lineage, tags);
     if (!cls || !box_.contains(at)) return;
     if (cls->addon) {
       AddonFeature f;
@@ -335,7 +393,36 @@ class Import {
     f.type = MapFeature::Type::Point;
     f.parts = {{at}};
     setTexts(f, tags);
-    addFeature(cls, std::move(f), 0, placeId);
+    // Settlements are labelled by rank, then the more populous first.
+    double order = 0;
+    if (const auto rank = settlementRank(tags)) {
+      const auto population = tag(tags, "population");
+      const auto people = population ? parseNumber(*population) : std::nullopt;
+      order = *rank * 1e12 - std::clamp(people.value_or(0.0), 0.0, 1e11);
+    }
+    addFeature(cls, std::move(f), order, placeId);
+  }
+
+  // A square named both by a node and by its area is one place, with the
+  // names in every language either gives.
+  bool joinSquare(const osm::Tags& tags, const MercatorPoint& at) {
+    const auto name = tag(tags, "name");
+    if (!name) return false;
+    const std::string key = matchKey(*name);
+    for (const Square& square : squares_) {
+      if (square.key != key || distance(square.at, at) > kSquareReach) continue;
+      PlaceRow& row = tables_.places[square.row];
+      const auto fill = [&](std::optional<std::string>& slot, std::string_view language) {
+        if (!slot) slot = tag(tags, language);
+      };
+      fill(row.nameEn, "name:en");
+      fill(row.nameDe, "name:de");
+      fill(row.nameFr, "name:fr");
+      fill(row.nameIt, "name:it");
+      fill(row.nameEs, "name:es");
+      return true;
+    }
+    return false;
   }
 
   void addNode(const osm::Node& node) {
@@ -371,7 +458,7 @@ class Import {
         coast_.push_back({way.complete ? way.firstNode : 0, way.complete ? way.lastNode : 0, run});
       }
     }
-    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Line, way.tags)) {
+    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Line, drawnTags(way.tags))) {
       MapFeature f;
       f.type = MapFeature::Type::Line;
       for (const Run& run : runs) {
@@ -403,7 +490,8 @@ class Import {
   void addArea(const osm::Area& area) {
     const std::vector<ProjectedPolygon> polygons = projectArea(area);
     if (polygons.empty()) return;
-    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Area, area.tags)) {
+    const osm::Tags tags = areaTags(area);
+    if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Area, tags)) {
       bool named = false;
       for (const ProjectedPolygon& polygon : polygons) {
         MapFeature f;
@@ -423,19 +511,19 @@ class Import {
         }
         // Only the largest part of a multipolygon carries the name, so that
         // it is labelled once.
-        if (!named) setTexts(f, area.tags);
+        if (!named) setTexts(f, tags);
         named = true;
         addFeature(cls, std::move(f), -size, std::nullopt);
       }
     }
     const MercatorPoint inside = geo::insidePoint(polygons.front().outer, polygons.front().inners);
-    noteAddress(area.tags, inside);
-    const std::string* boundary = area.tags.get("boundary");
+    noteAddress(tags, inside);
+    const std::string* boundary = tags.get("boundary");
     if (boundary && *boundary == "administrative") return;
-    if (const auto type = categories_.objectTypeFor(area.tags)) {
+    if (const auto type = categories_.objectTypeFor(tags)) {
       const auto lineage = categories_.lineage(*type);
       if (lineage && lineage->category == kRoadCategory) return;
-      addPlace(*type, area.tags, inside);
+      addPlace(*type, tags, inside);
     }
   }
 
@@ -968,6 +1056,12 @@ class Import {
   std::unordered_map<std::int64_t, MercatorPoint> placePoints_;
   std::unordered_set<std::int64_t> areaWays_;
   std::vector<geo::CoastWay> coast_;
+  struct Square {
+    std::string key;
+    MercatorPoint at;
+    std::size_t row;
+  };
+  std::vector<Square> squares_;
   std::vector<StreetPiece> streetPieces_;
   std::vector<Street> streets_;
   std::unordered_map<std::string, std::vector<std::size_t>> streetsByName_;

@@ -43,6 +43,7 @@ osmium::TagsFilter areaFilter() {
   filter.add_rule(true, osmium::TagMatcher{"waterway", "dock"});
   filter.add_rule(true, osmium::TagMatcher{"railway", "station"});
   filter.add_rule(true, osmium::TagMatcher{"area", "yes"});
+  filter.add_rule(true, osmium::TagMatcher{"area:highway"});
   return filter;
 }
 

@@ -506,6 +506,8 @@ std::optional<OsmStyle> OsmStyle::parse(const std::string& jsonText, Status& sta
       }
     }
     if (out.sea) ++sources;
+    // Places may be narrowed by a tag rule: "categories" with "osm".
+    if (!out.categories.empty() && !out.osm.empty()) --sources;
     if (sources != 1)
       return fail(where + ": draws by exactly one of \"osm\", \"categories\" and \"sea\"");
     if (out.sea && out.geometry != StyleClass::Geometry::Area)
@@ -529,13 +531,17 @@ std::optional<OsmStyle> OsmStyle::load(const std::string& path, Status& status) 
 
 const StyleClass* OsmStyle::classFor(StyleClass::Geometry geometry, const osm::Tags& tags) const {
   for (const StyleClass& c : classes_) {
-    if (c.geometry == geometry && !c.osm.empty() && c.osm.matches(tags)) return &c;
+    if (c.geometry == geometry && c.categories.empty() && !c.osm.empty() && c.osm.matches(tags)) {
+      return &c;
+    }
   }
   return nullptr;
 }
 
-const StyleClass* OsmStyle::classForPlace(const OsmCategories::Lineage& lineage) const {
+const StyleClass* OsmStyle::classForPlace(const OsmCategories::Lineage& lineage,
+                                          const osm::Tags& tags) const {
   for (const StyleClass& c : classes_) {
+    if (!c.osm.empty() && !c.osm.matches(tags)) continue;
     for (std::int32_t id : c.categories) {
       if (id == lineage.type || id == lineage.subcategory || id == lineage.category) return &c;
     }

@@ -24,7 +24,8 @@ struct StyleClass {
   std::uint8_t kind = 0;
   // Drawn for objects whose tags meet the rule...
   osm::TagRule osm;
-  // ... or for places whose object type, level-2 or level-1 category is listed...
+  // ... or for places whose object type, level-2 or level-1 category is listed
+  // (and whose tags meet the rule, when the class has both)...
   std::vector<std::int32_t> categories;
   // ... or for the sea that the importer builds from the coastline.
   bool sea = false;
@@ -54,10 +55,13 @@ class OsmStyle {
   int minZoom() const { return minZoom_; }
   int maxZoom() const { return maxZoom_; }
 
-  // The first class of the geometry whose tag rule the tags meet.
+  // The first class of the geometry, drawing no places, whose tag rule the
+  // tags meet.
   const StyleClass* classFor(StyleClass::Geometry geometry, const osm::Tags& tags) const;
-  // The first class that lists the place's object type or one of its categories.
-  const StyleClass* classForPlace(const OsmCategories::Lineage& lineage) const;
+  // The first class that lists the place's object type or one of its
+  // categories and whose tag rule, if it has one, the place's tags meet.
+  const StyleClass* classForPlace(const OsmCategories::Lineage& lineage,
+                                  const osm::Tags& tags) const;
   const StyleClass* seaClass() const;
   // The rule groups of these classes, for a binary map or an add-on database.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> ruleGroups(
