@@ -5,6 +5,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
+#include "places/ORVSearchThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -43,6 +44,10 @@ ORVViewControllerWithSearchBar::ORVViewControllerWithSearchBar() = default;
 
 ORVViewControllerWithSearchBar::~ORVViewControllerWithSearchBar() {
   base::RunLoop::main().cancelPerforms(turnOffKey(this));
+  // Detach from the search thread only while it still delivers here.
+  if (auto thread = searchThread_ ? searchThread_ : ORVSearchThread::sharedInstance()) {
+    if (!thread->delegate()) thread->setDelegate({});
+  }
   if (locationButton_) locationButton_->setNavControllerDelegate({});
   if (mySearchController_) {
     mySearchController_->setDelegate({});
@@ -101,12 +106,22 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
       false);
 
   auto contents = self<ui::ViewController>();
+  auto me = self<ORVViewControllerWithSearchBar>();
+  searchTableController_ = std::make_shared<ORVMapSearchResultsTable>();
+  searchTableController_->setDoNotShowAccessoryDetailDisclosureButton(true);
+  searchTableController_->setDelegate(me);
+  const auto connectResults = [this] {
+    mySearchController_->setSearchResultsDataSource(searchTableController_);
+    mySearchController_->setSearchResultsDelegate(searchTableController_);
+  };
   if (ui::isPad()) {
+    if (ORVDeviceInformationSingleton::isIOS8Version()) fixIOS8iPadPOISearchIndicator_ = true;
     mySearchController_ =
         std::make_shared<ui::SearchDisplayController>(displaySearchBar_, contents);
     mySearchController_->attach();
-    mySearchController_->setDelegate(self<ORVViewControllerWithSearchBar>());
-    displaySearchBar_->setDelegate(self<ORVViewControllerWithSearchBar>());
+    mySearchController_->setDelegate(me);
+    displaySearchBar_->setDelegate(me);
+    connectResults();
     setupToolbarTablet();
     return;
   }
@@ -126,7 +141,8 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
   displaySearchBar_->setDelegate(self<ORVViewControllerWithSearchBar>());
   mySearchController_ = std::make_shared<ui::SearchDisplayController>(displaySearchBar_, contents);
   mySearchController_->attach();
-  mySearchController_->setDelegate(self<ORVViewControllerWithSearchBar>());
+  mySearchController_->setDelegate(me);
+  connectResults();
 
   const double width = ORVAppType::isGuideApp() && ORVAppType::hasMetroCard() ? 200 : 320;
   navigationBarSearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, width, 44));
@@ -140,9 +156,12 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
 
 void ORVViewControllerWithSearchBar::viewWillDisappear(bool animated) {
   ORVUIViewController::viewWillDisappear(animated);
+  removeSearchResultsTableViewFromSuperView();
 }
 
 void ORVViewControllerWithSearchBar::viewDidUnload() {
+  showOnMapItem_.reset();
+  searchTableController_.reset();
   navigationBarSearchBar_.reset();
   toolbar_.reset();
   if (mySearchController_) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mapview/screen/ORVMapSearchResultsTable.h"
+#include "places/ORVSearchThreadDelegate.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/AlertView.h"
@@ -12,7 +14,10 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "shell/ui/ORVUIViewController.h"
 
+class ORVAnalytics;
+class ORVGenericMapObject;
 class ORVLocationButton;
+class ORVSearchThread;
 namespace ui {
 class BarButtonItem;
 class PopoverController;
@@ -38,7 +43,9 @@ class Toolbar;
 class ORVViewControllerWithSearchBar : public ORVUIViewController,
                                        public ui::SearchBarDelegate,
                                        public ui::SearchDisplayDelegate,
-                                       public ui::AlertViewDelegate {
+                                       public ui::AlertViewDelegate,
+                                       public ORVSearchThreadDelegate,
+                                       public ORVMapSearchResultsTableDelegate {
  public:
   // The location modes.
   static constexpr std::uint64_t kLocationModeNone = 0;
@@ -108,6 +115,68 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
     return searchbarBarButtonItem_;
   }
 
+  std::shared_ptr<ORVMapSearchResultsTable> searchTableController() const {
+    return searchTableController_;
+  }
+  std::shared_ptr<ui::BarButtonItem> showOnMapItem() const { return showOnMapItem_; }
+  // The sort the result list is ordered by: the index of the selected sort
+  // field (1 until the sort and filter bar exists).
+  std::int64_t selectedSortState() const { return selectedSortState_; }
+  void setSelectedSortState(std::int64_t state) { selectedSortState_ = state; }
+  // The sort field of relevance sorting: -1 on maps searched through their
+  // database (never chosen there).
+  std::int64_t relevanceSortOptionIndex() const { return relevanceSortOptionIndex_; }
+
+  // The search thread that serves this screen (the shared one unless set)
+  // and the analytics facade that receives its events (the shared one
+  // unless set).
+  void setSearchThread(std::shared_ptr<ORVSearchThread> thread) {
+    searchThread_ = std::move(thread);
+  }
+  std::shared_ptr<ORVSearchThread> searchThread() const;
+  void setAnalytics(std::shared_ptr<ORVAnalytics> analytics) { analytics_ = std::move(analytics); }
+  std::shared_ptr<ORVAnalytics> analytics() const;
+
+  // --- In-map search ----------------------------------------------------------
+
+  // Trims the text; two characters or more go to the search thread with the
+  // sort criterion (0 by distance, others by relevance) while the bar's
+  // spinner shows; shorter texts empty the list instead.
+  void startSearchWithTextSortCriteria(const std::string& text, std::int64_t sortCriteria);
+  // Clears every trace of the last search (texts, rows; on a tablet also the
+  // kept text and the results button).
+  void resetMapSearch();
+  // Phone: the search display's bar gives up the keyboard.
+  void hideSearchBarKeyboard();
+  // Phone: the result table over the map below the bar, with the navigation
+  // controller's toolbar; and its removal.
+  void addSearchResultTableViewAsSubview();
+  void removeSearchResultsTableViewFromSuperView();
+  // The rows ordered by the selected sort (maps without a place index).
+  ORVSearchResults sortedArrayAsSetInSortbar(const ORVSearchResults& rows);
+
+  // The search thread's list, on the main thread.
+  void getSearchResultsFromThread(const ORVSearchResults& results) override;
+  void getMapSearchResultsFromThread(const ORVSectionedList<ORVMap>& sections) override;
+  // A result was chosen: the search display closes, the map screen shows the
+  // place and the choice is reported.
+  void didSelectObject(const std::shared_ptr<ORVGenericMapObject>& place) override;
+
+  bool searchBarShouldBeginEditing(ui::SearchBar& bar) override;
+  void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
+  bool searchBarShouldChangeTextInRangeReplacementText(ui::SearchBar& bar, const ui::Range& range,
+                                                       const std::string& text) override;
+  void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
+  void searchBarCancelButtonClicked(ui::SearchBar& bar) override;
+  void searchDisplayControllerWillBeginSearch(ui::SearchDisplayController& c) override;
+  void searchDisplayControllerDidBeginSearch(ui::SearchDisplayController& c) override;
+  void searchDisplayControllerWillEndSearch(ui::SearchDisplayController& c) override;
+  void searchDisplayControllerDidEndSearch(ui::SearchDisplayController& c) override;
+  void searchDisplayControllerWillShowSearchResultsTableView(ui::SearchDisplayController& c,
+                                                             ui::TableView& table) override;
+  void searchDisplayControllerDidHideSearchResultsTableView(ui::SearchDisplayController& c,
+                                                            ui::TableView& table) override;
+
   // --- Toolbar, location mode and alerts --------------------------------------
 
   // The tablet toolbar: the layout's first item, the search bar, bookmarks,
@@ -148,6 +217,12 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
 
   // --- Hooks the map screen answers -------------------------------------------
+  // Centres the map on the place and shows its marker with label.
+  virtual void showMapObjectOnMap(const std::shared_ptr<ORVGenericMapObject>& place) {
+    (void)place;
+  }
+  // Shows every result on the map and closes the search display.
+  virtual void tappedMapButtonInSearch(ui::Object* sender) { (void)sender; }
   virtual void tappedLocationButton(ui::Object* sender) { (void)sender; }
   // The bookmarks button of the toolbars ("searchBarBookmarkButtonClicked:"),
   // also the search bar's bookmark button.
@@ -186,6 +261,21 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   std::shared_ptr<ui::BarButtonItem> firstToolbarItem_;
   // The search display's bar (the tablet's sits in the toolbar).
   std::shared_ptr<ui::SearchBar> displaySearchBar_;
+
+  std::shared_ptr<ORVMapSearchResultsTable> searchTableController_;
+  std::shared_ptr<ui::BarButtonItem> showOnMapItem_;
+  std::int64_t selectedSortState_ = 1;
+  // The tablet's search spinner sits 7 points further left (iOS 8 layout).
+  bool fixIOS8iPadPOISearchIndicator_ = false;
+  // Between the search display's will-end and did-end.
+  bool endingSearch_ = false;
+  std::int64_t relevanceSortOptionIndex_ = 0;
+  std::shared_ptr<ORVSearchThread> searchThread_;
+  std::shared_ptr<ORVAnalytics> analytics_;
+
+  void makeShowOnMapItemIfNeeded();
+  // The web-analytics hook of the facade (it records nothing).
+  void trackWebEvent(const std::string& action, const std::string& label, std::int64_t value);
 
   std::vector<base::ObserverToken> observers_;
   std::vector<base::ObserverToken> menuObservers_;

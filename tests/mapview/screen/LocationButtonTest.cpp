@@ -115,7 +115,7 @@ TEST_F(LocationButtonTest, TheSpinnerShowsOnceAndReplacesTheImageButNotTheBackgr
   ASSERT_TRUE(indicator);
   EXPECT_TRUE(indicator->isAnimating());
   EXPECT_EQ(indicator->activityIndicatorViewStyle(), ui::ActivityIndicatorViewStyle::Gray);
-  EXPECT_EQ(indicator->center(), ui::Point(17, 17));
+  EXPECT_EQ(indicator->center(), (ui::Point{17, 17}));
   EXPECT_FALSE(button->button()->isUserInteractionEnabled());
   EXPECT_TRUE(looks(*button, nullptr, "Locator_BG_grey"));
   EXPECT_FALSE(ui::testing::tap(*button->button()));

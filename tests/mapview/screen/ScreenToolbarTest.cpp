@@ -213,7 +213,7 @@ TEST_F(ScreenTest, TheTabletNotificationButtonFollowsTheBadgeInItsOwnSlot) {
       std::dynamic_pointer_cast<ui::Button>(screen_->toolbar()->items()[index]->customView());
   ASSERT_TRUE(custom);
   snapshot(*window_, "tablet_toolbar.png");
-  EXPECT_EQ(custom->frame().size(), ui::Size(30, 30));
+  EXPECT_EQ(custom->frame().size(), (ui::Size{30, 30}));
   EXPECT_TRUE(custom->showsTouchWhenHighlighted());
   EXPECT_TRUE(showsImage(custom->imageForState(ui::kControlStateNormal), "info_bubble_on"));
   screen_->hooks.clear();
@@ -259,7 +259,7 @@ TEST_F(ScreenTest, ThePhoneShowsItsSearchBarAsTitleTheMenuAndBookmarksButtons) {
   EXPECT_EQ(left[1]->width(), 15);
   const auto menu = std::dynamic_pointer_cast<ui::Button>(left[0]->customView());
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->frame().size(), ui::Size(30, 30));
+  EXPECT_EQ(menu->frame().size(), (ui::Size{30, 30}));
   EXPECT_TRUE(showsImage(menu->imageForState(ui::kControlStateNormal), "drawer_burger_icon"));
   EXPECT_TRUE(ui::testing::findViewWithText(*menu, "4")) << "the badge with the count";
   const auto right = screen_->navigationItem()->rightBarButtonItem();

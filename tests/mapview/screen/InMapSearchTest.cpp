@@ -1,0 +1,321 @@
+// The in-map search of the map screen's base on phone and tablet, with the
+// search thread over fake place engines on a virtual clock: what reaches
+// the thread, the phone's four states, the tablet's kept or reset term, the
+// results with the show-on-map button and the bottom inset, and the choice
+// of a place with its event.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MapScreenTestSupport.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/screen/ORVMapSearchResultsTable.h"
+#include "mapview/screen/ORVViewControllerWithSearchBar.h"
+#include "menu/analytics/ORVAnalytics.h"
+#include "places/ORVGenericMapObject.h"
+#include "places/ORVSearchThread.h"
+#include "places/SearchThreadFakes.h"
+#include "platform/analytics/RecordingEventAnalyticsClient.h"
+#include "platform/analytics/RecordingWebAnalyticsClient.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+
+namespace mapscreentest {
+namespace {
+
+using placestest::FakePlace;
+
+// The map screen as far as the search needs it: it records the places it
+// was asked to show.
+class SearchScreen : public ORVViewControllerWithSearchBar {
+ public:
+  std::vector<std::shared_ptr<ORVGenericMapObject>> shown;
+  void showMapObjectOnMap(const std::shared_ptr<ORVGenericMapObject>& place) override {
+    shown.push_back(place);
+  }
+};
+
+std::shared_ptr<ORVMapObject> place(const std::string& name, std::int64_t id) {
+  auto p = FakePlace::make(name);
+  p->setUniqueId(id);
+  return p;
+}
+
+class InMapSearchTest : public MapScreenTest {
+ protected:
+  void SetUp() override {
+    MapScreenTest::SetUp();
+    thread_ = std::make_shared<ORVSearchThread>();
+    thread_->setEnginesForTesting(engines_.engines());
+    thread_->start();
+    useMap(39);
+    events_ = std::make_shared<analytics::RecordingEventAnalyticsClient>();
+    analytics_ = std::make_shared<ORVAnalytics>(
+        ORVAnalytics::Clients{events_, std::make_shared<analytics::RecordingWebAnalyticsClient>()});
+  }
+  void TearDown() override {
+    window_.reset();
+    nav_.reset();
+    screen_.reset();
+    thread_->stop();
+    thread_.reset();
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
+    MapScreenTest::TearDown();
+  }
+
+  // 39: a map searched through its database; 44: one with a place index.
+  void useMap(std::int64_t version) {
+    map_ = std::make_shared<ORVMap>();
+    map_->setMapId(77);
+    map_->setVersion(version);
+    thread_->setActiveMap(map_);
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(map_);
+  }
+
+  void show() {
+    screen_ = ORVViewControllerWithSearchBar::create<SearchScreen>();
+    screen_->setSearchMap(true);
+    screen_->setSearchThread(thread_);
+    screen_->setAnalytics(analytics_);
+    if (ui::isPad()) {
+      window_ = showInWindow(screen_);
+    } else {
+      nav_ = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen_);
+      window_ = showInWindow(nav_);
+    }
+    ui::testing::pump();
+  }
+
+  // Lets the thread take what was posted, moves the clock, runs what became
+  // due there and then the deliveries on the main thread.
+  void advance(double seconds) {
+    thread_->settleForTesting();
+    clock_.advance(seconds);
+    thread_->settleForTesting();
+    ui::testing::pump();
+  }
+  void settle() {
+    advance(ORVSearchThread::kSqlSearchDelay);
+    advance(ORVSearchThread::kSqlDeliveryDelay);
+  }
+
+  ui::SearchBar& displayBar() { return *screen_->mySearchController()->searchBar(); }
+  ui::TableView& resultTable() { return *screen_->mySearchController()->searchResultsTableView(); }
+  bool barSpinnerShows() {
+    return !ui::testing::findViews<ui::ActivityIndicatorView>(displayBar()).empty();
+  }
+
+  // Phone: a tap on the navigation bar's search bar, then typing.
+  void typeOnPhone(const std::string& text) {
+    ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
+    ASSERT_TRUE(ui::testing::typeText(displayBar(), text));
+  }
+
+  base::VirtualClock clock_;
+  base::ScopedClockOverride useClock_{clock_};
+  placestest::FakeSearchEngines engines_;
+  std::shared_ptr<ORVSearchThread> thread_;
+  std::shared_ptr<ORVMap> map_;
+  std::shared_ptr<analytics::RecordingEventAnalyticsClient> events_;
+  std::shared_ptr<ORVAnalytics> analytics_;
+  std::shared_ptr<SearchScreen> screen_;
+  std::shared_ptr<ORVNavigationControllerWithSpecialToolbar> nav_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(InMapSearchTest, OneLetterAndASpaceSendNothingASecondLetterOneRequest) {
+  show();
+  typeOnPhone("P ");
+  settle();
+  EXPECT_EQ(screen_->currentTextLength(), 1u);
+  EXPECT_EQ(screen_->currentText(), "P");
+  EXPECT_TRUE(engines_.search->nameQueries().empty());
+  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_FALSE(barSpinnerShows());
+
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "o"));
+  EXPECT_TRUE(barSpinnerShows()) << "while the request is in flight";
+  settle();
+  EXPECT_EQ(engines_.search->nameQueries(), std::vector<std::string>{"po"});
+  EXPECT_FALSE(barSpinnerShows()) << "hidden when the list arrives";
+}
+
+TEST_F(InMapSearchTest, QuickTypingOnAMapWithoutIndexSearchesTheLastTextOnce) {
+  show();
+  typeOnPhone("Cafe");
+  advance(0.3);
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), " Sol"));
+  settle();
+  EXPECT_EQ(engines_.search->nameQueries(), std::vector<std::string>{"cafesol"});
+}
+
+TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
+  engines_.search->answer("ribeira", {place("Cais da Ribeira", 1), place("Praça da Ribeira", 2)});
+  show();
+  auto nav = nav_;
+  // Idle: the navigation bar with its search bar.
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+  EXPECT_FALSE(displayBar().superview());
+
+  // Opening: the tap never gives the navigation bar's search bar the
+  // keyboard; the display's bar comes in under the status bar.
+  ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
+  EXPECT_FALSE(screen_->navigationBarSearchBar()->isEditingText());
+  EXPECT_TRUE(displayBar().isEditingText());
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  EXPECT_EQ(displayBar().superview(), screen_->view().get());
+  EXPECT_EQ(displayBar().frame(), ui::Rect(0, 20, 320, 44));
+  EXPECT_TRUE(screen_->mySearchController()->isActive());
+
+  // Active: the results over the map below the bar, the toolbar with the
+  // show-on-map button.
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Ribeira"));
+  settle();
+  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  EXPECT_EQ(resultTable().superview(), screen_->view().get());
+  const ui::Rect b = screen_->view()->bounds();
+  EXPECT_EQ(resultTable().frame(), ui::Rect(0, 64, b.width, b.height - 64));
+  EXPECT_FALSE(nav->isToolbarHidden());
+  ASSERT_EQ(screen_->toolbarItems().size(), 1u);
+  EXPECT_EQ(screen_->toolbarItems()[0], screen_->showOnMapItem());
+  EXPECT_EQ(screen_->showOnMapItem()->actionSelector(), "tappedMapButtonInSearch:");
+  EXPECT_EQ(screen_->showOnMapItem()->width(), 34);
+  EXPECT_TRUE(ui::testing::findViewWithText(resultTable(), "Cais da Ribeira"));
+  snapshot(*window_, "phone_search_results.png");
+
+  // Closing by cancel: the results and the text go, the navigation bar
+  // comes back with the (empty) text.
+  ASSERT_TRUE(ui::testing::tap(*displayBar().cancelButton()));
+  EXPECT_FALSE(screen_->mySearchController()->isActive());
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+  EXPECT_TRUE(nav->isToolbarHidden());
+  EXPECT_FALSE(displayBar().superview());
+  EXPECT_FALSE(resultTable().superview());
+  EXPECT_TRUE(screen_->toolbarItems().empty());
+  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_EQ(screen_->navigationBarSearchBar()->text(), "");
+}
+
+TEST_F(InMapSearchTest, FewResultsGetNoButtonOrABottomInsetThatLetsThemScrollUp) {
+  engines_.search->answer("one", {place("One", 1)});
+  engines_.search->answer("three", {place("Three A", 1), place("Three B", 2), place("Three C", 3)});
+  show();
+  typeOnPhone("One");
+  settle();
+  EXPECT_EQ(screen_->searchTableController()->rowCount(), 1u);
+  EXPECT_TRUE(screen_->toolbarItems().empty()) << "no show-on-map button for one place";
+  EXPECT_FALSE(resultTable().tableHeaderView());
+
+  ASSERT_TRUE(ui::testing::clearText(*displayBar().searchField()));
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Three"));
+  settle();
+  ASSERT_EQ(screen_->searchTableController()->rowCount(), 3u);
+  EXPECT_EQ(screen_->toolbarItems().size(), 1u);
+  const double height = screen_->view()->bounds().height;
+  EXPECT_EQ(resultTable().contentInset(), (ui::EdgeInsets{0, 0, height - 3 * 44, 0}));
+}
+
+TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {
+  engines_.search->answer("ab", {place("Abadia", 1), place("Abrigo", 2)});
+  show();
+  typeOnPhone("Ab");
+  advance(ORVSearchThread::kSqlSearchDelay);
+  // The list is on its way; the user deletes a letter.
+  ASSERT_TRUE(displayBar().searchField()->deleteBackward());
+  advance(ORVSearchThread::kSqlDeliveryDelay);
+  EXPECT_EQ(screen_->currentTextLength(), 1u);
+  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+}
+
+TEST_F(InMapSearchTest, AChosenPlaceIsShownOnTheMapAndReported) {
+  const auto cais = place("Cais da Ribeira", 41);
+  engines_.search->answer("ribeira", {place("Praça da Ribeira", 40), cais});
+  show();
+  typeOnPhone("Ribeira");
+  settle();
+  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  const auto rows = *screen_->searchTableController()->orvTableDataSet();
+  const auto index = std::find(rows.begin(), rows.end(), cais) - rows.begin();
+  ASSERT_TRUE(ui::testing::selectRow(resultTable(), {static_cast<int>(index), 0}));
+
+  EXPECT_FALSE(screen_->mySearchController()->isActive());
+  ASSERT_EQ(screen_->shown.size(), 1u);
+  EXPECT_EQ(screen_->shown[0], cais);
+  const auto queued = events_->queue();
+  const auto event = std::find_if(queued.begin(), queued.end(), [](const auto& e) {
+    return e.name == "tap: mapobj in mapobj list";
+  });
+  ASSERT_NE(event, queued.end());
+  const nlohmann::json& p = event->properties;
+  EXPECT_EQ(p.value("Orvane uniqueID", 0), 41);
+  EXPECT_EQ(p.value("Orvane search query", ""), "Ribeira");
+  EXPECT_EQ(p.value("Orvane did tap detail disclosure in cell", true), false);
+  EXPECT_EQ(p.value("Orvane number results in mapobj list", 0), 2);
+  EXPECT_EQ(p.value("Orvane position in mapobj list", -1), index);
+  EXPECT_EQ(p.value("Orvane screen type", ""), "search");
+  EXPECT_TRUE(p.contains("Orvane mapobj root category id"));
+  EXPECT_TRUE(p.contains("Orvane mapobj category id"));
+  EXPECT_FALSE(p.contains("Orvane mapID")) << "no installed map holds the fake place";
+}
+
+TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
+  engines_.search->answer("ribeira", {place("Cais da Ribeira", 1), place("Praça da Ribeira", 2)});
+  useTablet();
+  show();
+  // The focus first: the bar's space trick ends on the next pass.
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Ribeira"));
+  settle();
+  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  EXPECT_TRUE(screen_->toolbarItems().empty()) << "no show-on-map button on a tablet";
+  ASSERT_TRUE(ui::testing::selectRow(resultTable(), {0, 0}));
+  EXPECT_FALSE(screen_->mySearchController()->isActive());
+  EXPECT_EQ(screen_->navigationBarSearchBarTextiPad(), "Ribeira");
+  EXPECT_EQ(displayBar().text(), "Ribeira");
+  EXPECT_FALSE(screen_->keepSearchTermAfterSearchDidFinish());
+  // The event's query is the text searched (a tablet has no navigation-bar
+  // search bar to read it from).
+  const auto queued = events_->queue();
+  ASSERT_FALSE(queued.empty());
+  EXPECT_EQ(queued.back().properties.value("Orvane search query", ""), "Ribeira");
+
+  // Starting again with a kept text changes nothing; closing without a choice
+  // empties the whole search.
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  EXPECT_EQ(displayBar().text(), "Ribeira");
+  screen_->mySearchController()->setActive(false);
+  EXPECT_EQ(screen_->navigationBarSearchBarTextiPad(), "");
+  EXPECT_EQ(displayBar().text(), "");
+  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_FALSE(displayBar().showsSearchResultsButton());
+}
+
+TEST_F(InMapSearchTest, ATabletStartingWithoutATextGetsASpaceThenNothing) {
+  useTablet();
+  show();
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  EXPECT_EQ(displayBar().text(), " ");
+  ui::testing::pump();
+  EXPECT_EQ(displayBar().text(), "") << "the next run-loop pass";
+}
+
+}  // namespace
+}  // namespace mapscreentest
