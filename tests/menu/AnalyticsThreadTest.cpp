@@ -106,6 +106,7 @@ TEST_F(AnalyticsThreadTest, RunsOnThreadAnAndSurvivesAFailingFlush) {
   EXPECT_TRUE(thread.isRunning());
   clock.advance(15);
   ASSERT_TRUE(waitFor(1));
+  thread.waitUntilIdleForTesting();  // the next flush is scheduled from the end of this one
   clock.advance(30);
   ASSERT_TRUE(waitFor(2)) << "the schedule goes on after a failing flush";
   thread.stop();

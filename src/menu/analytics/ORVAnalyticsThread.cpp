@@ -31,6 +31,10 @@ void ORVAnalyticsThread::stop() {
   thread_.stop();
 }
 
+void ORVAnalyticsThread::waitUntilIdleForTesting() {
+  if (thread_.isRunning()) thread_.loop().postAndWait([] {});
+}
+
 void ORVAnalyticsThread::scheduleOn(base::RunLoop& loop) {
   loop.performAfter(kRepeatKey, kFirstFlushDelay, [this, &loop] { repeatSyncTask(loop); });
 }

@@ -32,6 +32,10 @@ class ORVAnalyticsThread {
   void stop();
   bool isRunning() const { return thread_.isRunning(); }
 
+  // Returns once the thread has finished what it was doing (a flush and its
+  // rescheduling). Tests.
+  void waitUntilIdleForTesting();
+
   // Schedules the flushes on `loop` (the thread does it on its own loop;
   // tests on a loop they pump under a virtual clock).
   void scheduleOn(base::RunLoop& loop);
