@@ -2,27 +2,33 @@
 // shows what goes wrong without it: tunnels, squares and peaks, the classes
 // of places, settlement labels.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/model/ORVTileGeometry.h"
 #include "citygen/OsmStyle.h"
 #include "integration/OsmTownSupport.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "renderer/geometry.h"
+#include "renderer/orvbin_featureset.h"
 
 namespace {
 
 using osmtest::DrawnFeature;
 
+constexpr const char* kTownBounds =
+    R"(<bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.530"/>)";
+
 // The town's XML: the box, then the given nodes, ways and relations.
-std::string townXml(const std::string& body) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<osm version="0.6" generator="hand">
-  <bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.530"/>
-)" + body +
-         "</osm>\n";
+std::string townXml(const std::string& body, const std::string& bounds = kTownBounds) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+         "<osm version=\"0.6\" generator=\"hand\">\n" + bounds + "\n" + body + "</osm>\n";
 }
 
 const citygen::StyleClass& styleClass(const std::string& name) {
@@ -45,8 +51,8 @@ std::vector<DrawnFeature> drawnNamed(const std::vector<DrawnFeature>& all,
 
 class TownRules : public ::testing::Test {
  protected:
-  void build(const std::string& body) {
-    osmtest::buildTown(townXml(body), town_);
+  void build(const std::string& body, const std::string& bounds = kTownBounds) {
+    osmtest::buildTown(townXml(body, bounds), town_);
     ASSERT_TRUE(town_.status.ok()) << town_.status.error();
     ASSERT_TRUE(db_.open(town_.mapDatabase(), base::OpenMode::ReadOnly));
     drawn_ = osmtest::readBinaryMapInOrder(town_.binaryMap());
@@ -230,6 +236,118 @@ TEST_F(TownRules, SettlementsAreLabelledByRankThenPopulation) {
   EXPECT_EQ(drawnNamed(drawn_, "Weiler")[0].ruleGroup, hamlet.ruleGroup);
   EXPECT_EQ(drawnNamed(drawn_, "Hauptstadt")[0].ruleGroup, styleClass("city").ruleGroup);
   EXPECT_EQ(drawnNamed(drawn_, "Dorf")[0].ruleGroup, styleClass("village").ruleGroup);
+}
+
+// --- Streets ---------------------------------------------------------------------------------
+
+TEST_F(TownRules, TheWaysOfOneStreetAreOnePlaceWithAllItsHouseNumbers) {
+  // In the north: Landstrasse in two ways meeting end to end, a third after a
+  // gap of 75 m, a second carriageway 22 m beside the first, and a branch
+  // starting at a middle node. In the south, another Landstrasse.
+  build(R"(
+  <node id="1" lat="47.146" lon="9.512"/><node id="8" lat="47.146" lon="9.514"/>
+  <node id="2" lat="47.146" lon="9.516"/><node id="3" lat="47.146" lon="9.519"/>
+  <node id="4" lat="47.146" lon="9.520"/><node id="5" lat="47.146" lon="9.524"/>
+  <node id="6" lat="47.1462" lon="9.512"/><node id="7" lat="47.1462" lon="9.519"/>
+  <node id="9" lat="47.1475" lon="9.514"/>
+  <node id="10" lat="47.134" lon="9.512"/><node id="11" lat="47.134" lon="9.524"/>
+  <node id="20" lat="47.147" lon="9.518"><tag k="place" v="suburb"/><tag k="name" v="Nord"/></node>
+  <node id="21" lat="47.133" lon="9.518"><tag k="place" v="suburb"/><tag k="name" v="Süd"/></node>
+  <node id="30" lat="47.1461" lon="9.522">
+    <tag k="addr:street" v="Landstrasse"/><tag k="addr:housenumber" v="5"/></node>
+  <node id="31" lat="47.1463" lon="9.513">
+    <tag k="addr:street" v="Landstrasse"/><tag k="addr:housenumber" v="1"/></node>
+  <node id="32" lat="47.1341" lon="9.515">
+    <tag k="addr:street" v="Landstrasse"/><tag k="addr:housenumber" v="7"/></node>
+  <way id="100"><nd ref="1"/><nd ref="8"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="101"><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="102"><nd ref="4"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="103"><nd ref="6"/><nd ref="7"/><tag k="highway" v="residential"/><tag k="oneway" v="yes"/>
+    <tag k="name" v="Landstrasse"/></way>
+  <way id="104"><nd ref="8"/><nd ref="9"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="105"><nd ref="10"/><nd ref="11"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+)");
+  auto rows = db_.query(
+      "select o.MM_OBJECT_ID, o.LATITUDE, o.LONGITUDE, group_concat(a.ADDRHOUSENO) as numbers from "
+      "mm_object o left join ORV_ADDRESSES a on a.MM_OBJECT_ID = o.MM_OBJECT_ID "
+      "where o.OBJECT_NAME = 'Landstrasse' group by o.MM_OBJECT_ID order by o.LATITUDE desc");
+  std::vector<std::pair<double, std::string>> streets;
+  while (rows.next()) {
+    streets.emplace_back(rows.doubleValue("LATITUDE"), rows.textValue("numbers"));
+    // On the street: every way of the town runs east-west.
+    const double lat = rows.doubleValue("LATITUDE");
+    EXPECT_TRUE(std::abs(lat - 47.146) < 1e-6 || std::abs(lat - 47.1462) < 1e-6 ||
+                std::abs(lat - 47.134) < 1e-6)
+        << lat;
+  }
+  ASSERT_EQ(streets.size(), 2u) << "one place per street";
+  std::string north = streets[0].second;
+  std::sort(north.begin(), north.end());
+  EXPECT_EQ(north, ",15") << "both house numbers of the northern street";
+  EXPECT_EQ(streets[1].second, "7");
+}
+
+// --- The extract's box ---------------------------------------------------------------------------
+
+TEST_F(TownRules, AnExtractEndingOnABlockBoundaryImportsWithoutAWord) {
+  // The east and north edges lie exactly on the edges of zoom-13 blocks, and
+  // a café sits in the corner.
+  const double east = 4312.0 / 8192 * 360 - 180;
+  const double north = std::atan(std::sinh(M_PI * (1 - 2 * 2876.0 / 8192))) * 180 / M_PI;
+  char bounds[200];
+  std::snprintf(bounds, sizeof bounds,
+                R"(<bounds minlat="47.150" minlon="9.480" maxlat="%.17g" maxlon="%.17g"/>)", north,
+                east);
+  char corner[300];
+  std::snprintf(corner, sizeof corner,
+                R"(<node id="3" lat="%.17g" lon="%.17g"><tag k="amenity" v="cafe"/>)"
+                R"(<tag k="name" v="Eckcafé"/></node>)",
+                north, east);
+  std::vector<std::string> lines;
+  {
+    base::LogCapture capture(
+        [&](base::LogLevel level, const std::string&, const std::string& line) {
+          if (level >= base::LogLevel::Warning) lines.push_back(line);
+        });
+    build(std::string(R"(
+  <node id="1" lat="47.152" lon="9.482"/><node id="2" lat="47.152" lon="9.492"/>
+  <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/><tag k="name" v="Weg"/></way>
+  )") + corner,
+          bounds);
+  }
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME in ('Weg', 'Eckcafé')"), 2);
+  // The program finds the map's blocks from its corners as the file holds them.
+  auto config = db_.query("select * from MAP_CONFIG");
+  ASSERT_TRUE(config.next());
+  const ORVTileCoord topLeft = ORVTileGrid::pointToTile(
+      ORVTileGrid::mercatorFromCoordinate(config.doubleValue("CORD1_LATITUDE"),
+                                          config.doubleValue("CORD1_LONGITUDE")),
+      13);
+  const ORVTileCoord bottomRight = ORVTileGrid::pointToTile(
+      ORVTileGrid::mercatorFromCoordinate(config.doubleValue("CORD2_LATITUDE"),
+                                          config.doubleValue("CORD2_LONGITUDE")),
+      13);
+  orvane::orvbin_featureset reader(town_.binaryMap());
+  ASSERT_TRUE(reader.getMapHeader());
+  const orvane::orvbin_grid& grid = reader.getMapHeader()->grids.front();
+  EXPECT_EQ(grid.firstTileX, topLeft.x);
+  EXPECT_EQ(grid.firstTileY, topLeft.y);
+  EXPECT_EQ(grid.tilesPerRow, static_cast<std::int32_t>(bottomRight.x - topLeft.x + 1));
+}
+
+TEST(TownImport, APackageWithNoStreetAndNoPlaceIsRefused) {
+  osmtest::Town town;
+  osmtest::buildTown(townXml(R"(
+  <node id="1" lat="47.135" lon="9.515"/><node id="2" lat="47.135" lon="9.525"/>
+  <node id="3" lat="47.140" lon="9.520"><tag k="amenity" v="bench"/></node>
+  <way id="10"><nd ref="1"/><nd ref="2"/><tag k="highway" v="residential"/></way>
+)"),
+                     town);
+  ASSERT_FALSE(town.status.ok());
+  EXPECT_NE(town.status.error().find("no named street and no named place"), std::string::npos)
+      << town.status.error();
+  EXPECT_FALSE(base::files::exists(town.mapDatabase()));
 }
 
 }  // namespace

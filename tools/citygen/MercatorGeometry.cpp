@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace citygen::geo {
@@ -148,6 +149,28 @@ MercatorPoint insidePoint(const Ring& outer, const std::vector<Ring>& inners) {
     }
   }
   return result;
+}
+
+MercatorBox boxOf(const std::vector<Run>& runs) {
+  MercatorBox box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                  std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+  for (const Run& run : runs) {
+    for (const MercatorPoint& p : run) {
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x),
+             std::max(box.maxY, p.y)};
+    }
+  }
+  return box;
+}
+
+double distanceToSegment(const MercatorPoint& p, const MercatorPoint& a, const MercatorPoint& b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double lengthSquared = dx * dx + dy * dy;
+  double t = 0;
+  if (lengthSquared > 0)
+    t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 double length(const Run& run) {

@@ -25,6 +25,10 @@ struct MercatorBox {
   bool contains(const MercatorPoint& p) const {
     return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
   }
+  bool intersects(const MercatorBox& o) const {
+    return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY;
+  }
+  MercatorBox grown(double by) const { return {minX - by, minY - by, maxX + by, maxY + by}; }
 };
 
 // The sphere of radius 6378137 m; latitudes are held within ±85.0511°.
@@ -43,6 +47,10 @@ bool contains(const Ring& ring, const MercatorPoint& p);
 // horizontal line through the centre.
 MercatorPoint insidePoint(const Ring& outer, const std::vector<Ring>& inners);
 double length(const Run& run);
+// The box around every point of the runs.
+MercatorBox boxOf(const std::vector<Run>& runs);
+// The distance from a point to the segment from a to b.
+double distanceToSegment(const MercatorPoint& p, const MercatorPoint& a, const MercatorPoint& b);
 // The point halfway along a run.
 MercatorPoint halfway(const Run& run);
 

@@ -48,6 +48,9 @@ constexpr double kTileMargin = 100;
 constexpr const char* kStagingPrefix = ".citygen-";
 // Ids of drawn features that are no place (places use their place id).
 constexpr std::int32_t kFirstPlainFid = 1'000'000;
+// How far apart two ways of one name in one district may lie and still be
+// one street.
+constexpr double kStreetGap = 120;
 // How far the nearest named district may be to lend a place its name.
 constexpr double kDistrictReach = 1500;
 // How far a house number may lie from the street its address names.
@@ -326,6 +329,12 @@ class Import {
     report.lines = tables_.lines.size();
     report.incompleteWays = extract_.incompleteWays;
     report.incompleteRelations = extract_.incompleteRelations;
+    // A package that lists nothing is no city: most likely the wrong extract.
+    if (tables_.places.empty() && tables_.addonPlaces.empty()) {
+      return Status::failure(
+          "the extract holds no named street and no named place; no package "
+          "was written");
+    }
     return write(mapsDirectory, report);
   }
 
@@ -474,7 +483,7 @@ class Import {
     const auto lineage = categories_.lineage(*type);
     if (lineage && lineage->category == kRoadCategory) {
       if (const auto name = tag(way.tags, "name")) {
-        streetPieces_.push_back({*name, &way, *type, std::move(runs)});
+        streetPieces_.push_back({*name, &way, *type, std::move(runs), {}, {}, {}});
       }
       return;
     }
@@ -559,10 +568,40 @@ class Import {
     const osm::Way* way;
     std::int32_t type;
     std::vector<Run> runs;
+    // Filled when the streets are built: the folded name, the box of the
+    // runs and the names of the districts around the piece's middle.
+    std::string key;
+    geo::MercatorBox box;
+    std::string district;
   };
 
+  // The smallest distance between two pieces' lines, or more than `limit`.
+  static double pieceDistance(const StreetPiece& a, const StreetPiece& b, double limit) {
+    double best = std::numeric_limits<double>::max();
+    const auto pointToRuns = [&](const MercatorPoint& p, const std::vector<Run>& runs) {
+      for (const Run& run : runs) {
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+          best = std::min(best, geo::distanceToSegment(p, run[i], run[i + 1]));
+        }
+        if (run.size() == 1) best = std::min(best, distance(p, run[0]));
+      }
+    };
+    if (!a.box.grown(limit).intersects(b.box)) return best;
+    for (const Run& run : a.runs) {
+      for (const MercatorPoint& p : run) pointToRuns(p, b.runs);
+    }
+    for (const Run& run : b.runs) {
+      for (const MercatorPoint& p : run) pointToRuns(p, a.runs);
+    }
+    return best;
+  }
+
   void buildStreets() {
-    // Pieces of one name that share an end node form one street.
+    // Pieces of one name form one street when they share an end node, or when
+    // they lie within a short gap of each other in the same district (a
+    // street split by a square, a junction at a middle node, two
+    // carriageways). Distinct streets of one name in different districts
+    // stay apart.
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](std::size_t i) {
@@ -570,12 +609,31 @@ class Import {
       return i;
     };
     std::unordered_map<std::string, std::size_t> byEnd;
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
     for (std::size_t i = 0; i < streetPieces_.size(); ++i) {
-      const StreetPiece& piece = streetPieces_[i];
+      StreetPiece& piece = streetPieces_[i];
+      piece.key = matchKey(piece.name);
       for (std::int64_t node : {piece.way->firstNode, piece.way->lastNode}) {
-        const std::string key = piece.name + '\n' + std::to_string(node);
+        const std::string key = piece.key + '\n' + std::to_string(node);
         const auto [it, added] = byEnd.emplace(key, i);
         if (!added) parent[find(i)] = find(it->second);
+      }
+      piece.box = geo::boxOf(piece.runs);
+      piece.district = districtKey(geo::halfway(*std::max_element(
+          piece.runs.begin(), piece.runs.end(),
+          [](const Run& x, const Run& y) { return geo::length(x) < geo::length(y); })));
+      byName[piece.key].push_back(i);
+    }
+    for (const auto& [name, members] : byName) {
+      for (std::size_t a = 0; a < members.size(); ++a) {
+        for (std::size_t b = a + 1; b < members.size(); ++b) {
+          const StreetPiece& first = streetPieces_[members[a]];
+          const StreetPiece& second = streetPieces_[members[b]];
+          if (find(members[a]) == find(members[b]) || first.district != second.district) continue;
+          if (pieceDistance(first, second, kStreetGap) <= kStreetGap) {
+            parent[find(members[a])] = find(members[b]);
+          }
+        }
       }
     }
     std::map<std::size_t, std::vector<std::size_t>> groups;
@@ -679,7 +737,28 @@ class Import {
     }
   }
 
+  // The district names around a point, as one text: equal for points of one
+  // district.
+  std::string districtKey(const MercatorPoint& at) const {
+    std::string key;
+    for (const auto& name : boundaryRowFor(at).levels)
+      key += (name ? *name : std::string("\x01")) + '\x1f';
+    return key;
+  }
+
   std::int64_t boundaryFor(const MercatorPoint& at) {
+    BoundaryRow row = boundaryRowFor(at);
+    std::string key;
+    for (const auto& name : row.levels) key += (name ? *name : std::string("\x01")) + '\x1f';
+    const auto it = boundaryIds_.find(key);
+    if (it != boundaryIds_.end()) return it->second;
+    row.id = static_cast<std::int64_t>(tables_.boundaries.size()) + 1;
+    boundaryIds_.emplace(key, row.id);
+    tables_.boundaries.push_back(row);
+    return row.id;
+  }
+
+  BoundaryRow boundaryRowFor(const MercatorPoint& at) const {
     BoundaryRow row;
     for (const AdminArea& admin : admins_) {
       auto& slot = row.levels[static_cast<std::size_t>(admin.level - 3)];
@@ -697,14 +776,7 @@ class Import {
       }
       if (nearest) row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
     }
-    std::string key;
-    for (const auto& name : row.levels) key += (name ? *name : std::string("\x01")) + '\x1f';
-    const auto it = boundaryIds_.find(key);
-    if (it != boundaryIds_.end()) return it->second;
-    row.id = static_cast<std::int64_t>(tables_.boundaries.size()) + 1;
-    boundaryIds_.emplace(key, row.id);
-    tables_.boundaries.push_back(row);
-    return row.id;
+    return row;
   }
 
   void assignBoundaries() {
