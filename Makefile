@@ -22,6 +22,7 @@ run: build
 	  $(CITYGEN) osm --in $(OSM_DATA)/porto.osm.pbf --out $(DEMO_MAPS) --name Porto --base porto \
 	    --map-id 9001 --country PT --categories data/osm/categories.json \
 	    --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
+	    --scores data/osm/scores.json \
 	    --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
 	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \

@@ -12,6 +12,7 @@
 #include "hub/ORVHubServices.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsThread.h"
+#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
@@ -74,6 +75,8 @@ int run(int argc, char** argv) {
   }
   // Map lists group their records under keys folded as search texts are.
   ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
+  // Maps of version 40 and above are searched through their place index.
+  ORVQuarrixIndexFactory::install();
   // The Hub store early, as every later step may write user data.
   ORVHubServices::install();
   // Analytics: the old web-analytics store goes before any other use; the

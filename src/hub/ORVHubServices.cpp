@@ -1,11 +1,18 @@
 #include "hub/ORVHubServices.h"
 
 #include "catalogue/model/ORVMap.h"
+#include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "places/ORVMapObjectCategoriesIndexable.h"
 #include "places/ORVPlaceServices.h"
 
 void ORVHubServices::install() {
+  // The category index's records are the place model's; the user-content
+  // index's record class comes with the saved places.
+  ORVHubIndexRecords records;
+  records.categoryRecordClass = ORVMapObjectCategoriesIndexable::factory();
+  ORVHubPersistController::setIndexRecords(records);
   const auto store = ORVHubPersistController::sharedInstance();
   ORVPlaceServices::setHubDatabase(store);
   ORVPlaceServices::setRecordStore(store);

@@ -2,8 +2,9 @@
 
 // Installs the Hub store where the lower modules ask for it: the Hub queue,
 // the record store and the sync policy of the place model (ORVPlaceServices)
-// and the Hub queue of the map model (ORVMap::setHubDatabaseAccess). Creating the store
-// opens the Hub database. Main thread, at start-up, after the shell is
+// and the Hub queue of the map model (ORVMap::setHubDatabaseAccess), with the
+// category index of the application package read through the place model's
+// record class. Creating the store opens the Hub database. Main thread, at start-up, after the shell is
 // configured.
 class ORVHubServices {
  public:

@@ -4,6 +4,7 @@
 
 #include "places/ORVHotelAvailabilityRow.h"
 #include "places/ORVHotelBookingLinks.h"
+#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "shell/ORVLocalization.h"
@@ -41,6 +42,30 @@ bool ORVAddonPublicMapObject::initFromResultSet(const base::ResultSet& row, cons
   overlappedID_ = row.getInt64("OVERLAP_ID");
   replacesID_ = row.int64Value("ORIG_ID_BEFORE_MATCH") != 0 ? orvaneId() : overlappedID_;
   return true;
+}
+
+std::shared_ptr<ORVAddonPublicMapObject> ORVAddonPublicMapObject::withIndexable(
+    const ORVMapObjectIndexable& record, ORVMap& map) {
+  auto place = std::make_shared<ORVAddonPublicMapObject>();
+  if (!place->initWithIndexable(record, map)) return nullptr;
+  return place;
+}
+
+void ORVAddonPublicMapObject::loadDetailFromIndexableMap(const ORVMapObjectIndexable& record,
+                                                         ORVMap& map) {
+  ORVPublicMapObject::loadDetailFromIndexableMap(record, map);
+  rating_ = record.hotelRating();
+  priceCurrency_ = record.hotelCurrency();
+  overlappedID_.reset();
+  replacesID_.reset();
+  priceFrom_ = static_cast<std::int64_t>(record.hotelPriceMin());
+  priceTo_ = static_cast<std::int64_t>(record.hotelPriceMax());
+  const bool byUniqueId = uniqueId().has_value();
+  bookingUri_ =
+      ORVPlaceServices::bookingLinks()->buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(
+          record.bookingURL(), byUniqueId ? uniqueId() : orvaneId(), byUniqueId);
+  reviewsScore_ = record.bookingReviewScore();
+  reviewsNumber_ = record.bookingReviewNumber();
 }
 
 // --- Partner data ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "places/ORVPublicMapObject.h"
 
 class ORVHotelAvailabilityRow;
+class ORVMapObjectIndexable;
 
 // A place of a map's add-on database, in practice a hotel: stars, the price
 // range of the partner's data, the review score (0 to 10) and count, the
@@ -57,6 +58,16 @@ class ORVAddonPublicMapObject : public ORVPublicMapObject {
   static std::shared_ptr<ORVAddonPublicMapObject> fromResultSet(const base::ResultSet& row,
                                                                 const ORVMap& map,
                                                                 bool loadLocalized);
+
+  // A hotel from a record of the map's place index (the public place's
+  // record constructor); the partner's values come from the record.
+  static std::shared_ptr<ORVAddonPublicMapObject> withIndexable(
+      const ORVMapObjectIndexable& record, ORVMap& map);
+  // The public place's details, then stars, currency, prices (whole
+  // numbers), review score and count from the record, no ties to the map
+  // database, and the booking link the booking service builds from the
+  // record's booking data.
+  void loadDetailFromIndexableMap(const ORVMapObjectIndexable& record, ORVMap& map) override;
 
   // --- Partner data (each getter loads the details first) ------------------------
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "places/ORVColor.h"
 #include "places/ORVHubRecord.h"
+
+class ORVMapObject;
 
 // The user's note and pin colour of one place; the saved-places subsystem
 // implements it on its Hub record.
@@ -17,4 +20,7 @@ class ORVPlaceAttributesRecord : public ORVHubRecord {
   virtual std::optional<ORVColor> color() const = 0;
   // The same for the pin colour.
   virtual void setColor(std::optional<ORVColor> color) = 0;
+  // Points the record at its place, which it must not keep alive; a record
+  // that does not refer to its place ignores it.
+  virtual void setMapobj(const std::weak_ptr<ORVMapObject>& place) { (void)place; }
 };

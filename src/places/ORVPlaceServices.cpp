@@ -13,6 +13,7 @@
 #include "places/ORVPersonalListService.h"
 #include "places/ORVRatingService.h"
 #include "places/ORVUserContentRecords.h"
+#include "places/ORVUserPlaceCaches.h"
 #include "platform/base/Log.h"
 
 namespace {
@@ -177,6 +178,36 @@ class NoListService final : public ORVPersonalListService {
   Missing missing{"no personal lists: list changes are dropped"};
 };
 
+class NoUserPlaceCaches final : public ORVUserPlaceCaches {
+ public:
+  std::shared_ptr<ORVMapObject> getMapObject(std::int64_t) override {
+    missing.note();
+    return nullptr;
+  }
+  ORVPlaceList allMapObjectForMap(const ORVMap&) override {
+    missing.note();
+    return {};
+  }
+  ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap*, const Predicate&,
+                                              ORVHubUserList&) override {
+    missing.note();
+    return {};
+  }
+  std::optional<std::vector<std::int64_t>> getListMapObjectForListId(std::int64_t) override {
+    missing.note();
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::int64_t>> getAllListMapObjects() override {
+    missing.note();
+    return std::nullopt;
+  }
+  std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject&) override {
+    missing.note();
+    return nullptr;
+  }
+  Missing missing{"no cache of user places: index maps list no pinned, noted or listed places"};
+};
+
 class NoBookingLinks final : public ORVHotelBookingLinks {
  public:
   std::optional<std::string> buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(
@@ -198,6 +229,7 @@ struct Registry {
   std::shared_ptr<ORVUserContentRecords> userContentRecords;
   std::shared_ptr<ORVRatingService> ratingService;
   std::shared_ptr<ORVPersonalListService> listService;
+  std::shared_ptr<ORVUserPlaceCaches> userPlaceCaches;
   std::shared_ptr<ORVHotelBookingLinks> bookingLinks;
   // The stand-ins, made once.
   const std::shared_ptr<NoHubDatabase> noHubDatabase = std::make_shared<NoHubDatabase>();
@@ -209,6 +241,8 @@ struct Registry {
       std::make_shared<NoUserContentRecords>();
   const std::shared_ptr<NoRatingService> noRatingService = std::make_shared<NoRatingService>();
   const std::shared_ptr<NoListService> noListService = std::make_shared<NoListService>();
+  const std::shared_ptr<NoUserPlaceCaches> noUserPlaceCaches =
+      std::make_shared<NoUserPlaceCaches>();
   const std::shared_ptr<NoBookingLinks> noBookingLinks = std::make_shared<NoBookingLinks>();
 };
 
@@ -247,6 +281,8 @@ ORV_PLACE_SERVICE(ORVUserContentRecords, userContentRecords, setUserContentRecor
                   userContentRecords, noUserContentRecords)
 ORV_PLACE_SERVICE(ORVRatingService, ratingService, setRatingService, ratingService, noRatingService)
 ORV_PLACE_SERVICE(ORVPersonalListService, listService, setListService, listService, noListService)
+ORV_PLACE_SERVICE(ORVUserPlaceCaches, userPlaceCaches, setUserPlaceCaches, userPlaceCaches,
+                  noUserPlaceCaches)
 ORV_PLACE_SERVICE(ORVHotelBookingLinks, bookingLinks, setBookingLinks, bookingLinks, noBookingLinks)
 
 #undef ORV_PLACE_SERVICE
@@ -262,6 +298,7 @@ void ORVPlaceServices::resetForTesting() {
   r.userContentRecords.reset();
   r.ratingService.reset();
   r.listService.reset();
+  r.userPlaceCaches.reset();
   r.bookingLinks.reset();
   r.noHubDatabase->missing.reset();
   r.noSyncPolicy->missing.reset();
@@ -271,5 +308,6 @@ void ORVPlaceServices::resetForTesting() {
   r.noUserContentRecords->missing.reset();
   r.noRatingService->missing.reset();
   r.noListService->missing.reset();
+  r.noUserPlaceCaches->missing.reset();
   r.noBookingLinks->missing.reset();
 }

@@ -11,11 +11,12 @@ class ORVHubSyncRequests;
 class ORVPersonalListService;
 class ORVRatingService;
 class ORVUserContentRecords;
+class ORVUserPlaceCaches;
 
 // The services of the subsystems above the place model that places call: the
 // Hub (its database queue, sync policy, sync requests, record store, data
 // facade), saved places
-// (user-content records, personal lists), ratings and hotel booking (the
+// (user-content records, personal lists, the caches of user places), ratings and hotel booking (the
 // partner's links). Each subsystem installs its implementation at start-up;
 // until then a stand-in answers that there is nothing: the Hub counts as
 // disabled, no work runs on the Hub database, a push request or a write is
@@ -46,6 +47,8 @@ class ORVPlaceServices {
   static void setRatingService(std::shared_ptr<ORVRatingService> service);
   static std::shared_ptr<ORVPersonalListService> listService();
   static void setListService(std::shared_ptr<ORVPersonalListService> service);
+  static std::shared_ptr<ORVUserPlaceCaches> userPlaceCaches();
+  static void setUserPlaceCaches(std::shared_ptr<ORVUserPlaceCaches> service);
   static std::shared_ptr<ORVHotelBookingLinks> bookingLinks();
   static void setBookingLinks(std::shared_ptr<ORVHotelBookingLinks> service);
 

@@ -7,10 +7,12 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
@@ -203,7 +205,66 @@ void ORVPublicMapObject::loadDownloadedDetailData() {
   setDownloadeddetaildata(true);
 }
 
-void ORVPublicMapObject::loadDetailsFromPlaceIndex(ORVMap&) {}
+void ORVPublicMapObject::loadDetailsFromPlaceIndex(ORVMap& map) {
+  const auto id = uniqueId() ? uniqueId() : orvaneId();
+  const auto index = id ? map.indexMap() : nullptr;
+  if (!index) return;
+  try {
+    const auto record = std::dynamic_pointer_cast<ORVMapObjectIndexable>(
+        index->getEntryByUID(std::to_string(static_cast<std::uint64_t>(*id))));
+    if (record) loadDetailFromIndexableMap(*record, map);
+  } catch (const std::exception& error) {
+    base::logError("places") << "place " << *id << " of map " << map.mapId()
+                             << ": its index record cannot be read: " << error.what();
+  }
+}
+
+std::shared_ptr<ORVPublicMapObject> ORVPublicMapObject::withIndexable(
+    const ORVMapObjectIndexable& record, ORVMap& map) {
+  auto place = std::make_shared<ORVPublicMapObject>();
+  if (!place->initWithIndexable(record, map)) return nullptr;
+  return place;
+}
+
+bool ORVPublicMapObject::initWithIndexable(const ORVMapObjectIndexable& record, ORVMap& map) {
+  const int language = ORVDeviceInformationSingleton::getSupportedLanguage();
+  Values values;
+  values.typeId = static_cast<std::int64_t>(record.objTypeID());
+  values.objectName = record.name();
+  values.nameEn = record.nameForLang(0);
+  values.nameDe = record.nameForLang(1);
+  values.nameFr = record.nameForLang(2);
+  values.nameIt = record.nameForLang(3);
+  values.nameEs = record.nameForLang(4);
+  values.latitude = record.latitude();
+  values.longitude = record.longitude();
+  values.uniqueId = static_cast<std::int64_t>(record.mapobjectID());
+  values.wikipediaPage = static_cast<std::int64_t>(record.wikiScore());
+  values.wikiAbstract =
+      record.wikiAbstractForLang(language) ? static_cast<std::int64_t>(record.mapobjectID()) : 0;
+  values.loadLocalized = true;
+  if (!initWithValues(values, map)) return false;
+  if (const auto& list = record.addressJson()) {
+    setAddressJSON(std::string(list->begin(), list->end()));
+  }
+  loadDetailFromIndexableMap(record, map);
+  return true;
+}
+
+void ORVPublicMapObject::loadDetailFromIndexableMap(const ORVMapObjectIndexable& record,
+                                                    ORVMap& map) {
+  const int language = ORVDeviceInformationSingleton::getSupportedLanguage();
+  setPhone(record.phone());
+  setWebsite(record.website());
+  setOpening_hours(record.openingHours());
+  setAddress_1(addressFromHouseNumberStreetAddressPosition(record.housenumber(), record.street(),
+                                                           map.addressPosition()));
+  setCuisine(record.cuisine());
+  setDenomination(record.denomination());
+  setOperatorName(record.OSMoperator());
+  setWikipediaAbstract(record.wikiAbstractForLang(language));
+  setWikipediaTitle(record.nameForLang(language));
+}
 
 void ORVPublicMapObject::loadDetailsFromMapDatabase(ORVMap& map) {
   // Everything that takes another lock (the catalogue's for the address

@@ -13,6 +13,7 @@ namespace base {
 class Database;
 class ResultSet;
 }  // namespace base
+class ORVMapObjectIndexable;
 
 // A place of a city's map database, shared by all users: a point of
 // interest, a road, a district, an article place. The SQL engine builds it
@@ -79,6 +80,19 @@ class ORVPublicMapObject : public ORVMapObject {
   // map's localized name when the row's is empty). Null as withValues().
   static std::shared_ptr<ORVPublicMapObject> fromResultSet(const base::ResultSet& row,
                                                            const ORVMap& map, bool loadLocalized);
+  // A place from a record of the map's place index: its type, local name, the
+  // five names of the record, position, uniqueId (no orvaneId), the article
+  // score as page value and an abstract value when the record has an
+  // abstract in the content language, localized; then its house-number list
+  // and details from the record. Null as withValues().
+  static std::shared_ptr<ORVPublicMapObject> withIndexable(const ORVMapObjectIndexable& record,
+                                                           ORVMap& map);
+  // The details from a record of the place index: phone, web site, opening
+  // hours, the address (address rule), cuisine, denomination, operator, and
+  // the abstract of the content language and, as the article title, the
+  // record's name in it (the package names a place with an article by its
+  // titles).
+  virtual void loadDetailFromIndexableMap(const ORVMapObjectIndexable& record, ORVMap& map);
 
   // --- Wikipedia ----------------------------------------------------------
 
@@ -151,6 +165,7 @@ class ORVPublicMapObject : public ORVMapObject {
   // The designated initialiser; false when the place does not exist.
   bool initWithValues(const Values& values, const ORVMap& map);
   bool initFromResultSet(const base::ResultSet& row, const ORVMap& map, bool loadLocalized);
+  bool initWithIndexable(const ORVMapObjectIndexable& record, ORVMap& map);
 
   // The installed map that contains the place (the active map first).
   std::shared_ptr<ORVMap> mapContainingPlace() const;
@@ -161,9 +176,10 @@ class ORVPublicMapObject : public ORVMapObject {
   virtual void detailsRead() {}
   // Sets the detail fields present in every detail row.
   void setCommonDetails(const base::ResultSet& row, std::int64_t addressPosition);
-  // The details of an index map come from its place index, through the index
-  // engine's records; this class reads nothing there.
-  virtual void loadDetailsFromPlaceIndex(ORVMap& map);
+  // The details of an index map: the place index's record of the place's
+  // uniqueId (else orvaneId), when there is one (a damaged record is logged
+  // and gives none).
+  void loadDetailsFromPlaceIndex(ORVMap& map);
 
  private:
   void loadDetailsFromMapDatabase(ORVMap& map);

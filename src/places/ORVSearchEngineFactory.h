@@ -15,12 +15,12 @@ class ORVSearchEngineFactory {
  public:
   ORVSearchEngineFactory() = delete;
 
-  // The engine of `map`; null without a map, and for a map searched through
-  // its place index until the index engine exists.
+  // The engine of `map`: the shared SQL engine, or a new index engine; null
+  // without a map.
   static std::shared_ptr<ORVMapObjectSearchInterface> getSearchEngine(
       const std::shared_ptr<ORVMap>& map);
-  // The house-number engine of `map`: a new SQL engine for maps searched
-  // through their database; null as above.
+  // The house-number engine of `map`: a new SQL or index engine; null
+  // without a map.
   static std::shared_ptr<ORVAddressMapObjectSearchInterface> getAddressSearchEngine(
       const std::shared_ptr<ORVMap>& map);
 };

@@ -24,6 +24,7 @@
 #include "citygen/OsmHotelTable.h"
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmWikipediaList.h"
+#include "citygen/PlaceIndexWriter.h"
 #include "citygen/PlaceTables.h"
 #include "citygen/SqliteFile.h"
 #include "citygen/StyleSheetWriter.h"
@@ -288,13 +289,14 @@ class Import {
  public:
   Import(const OsmCategories& categories, const OsmStyle& style, const osm::Extract& extract,
          const OsmCityIdentity& city, const OsmWikipediaList* wikipedia,
-         const OsmHotelTable* hotels)
+         const OsmHotelTable* hotels, const ScoreRule* scores)
       : categories_(categories),
         style_(style),
         extract_(extract),
         city_(city),
         wikipedia_(wikipedia),
-        hotels_(hotels) {}
+        hotels_(hotels),
+        scores_(scores) {}
 
   Status run(const std::string& mapsDirectory, OsmImportReport& report) {
     bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
@@ -981,9 +983,9 @@ class Import {
     const std::string styleName = StyleSheetWriter::directoryName(
         "orvane", StyleSheetWriter::effectiveTimeStamp("orvane", 0));
     // The database last: it is what a program opens first to know the map.
-    const std::vector<std::string> names = {city_.baseName + ".orvbin",
-                                            city_.baseName + ".orvdbAddon", styleName,
-                                            city_.baseName + ".orvdb"};
+    const std::vector<std::string> names = {
+        city_.baseName + ".orvbin", city_.baseName + ".orvdbAddon", city_.baseName + ".idx",
+        city_.baseName + ".bidx",   styleName,                      city_.baseName + ".orvdb"};
     // Written aside, then moved in together: an interrupted or failed import
     // leaves the package that was there.
     const std::string staging =
@@ -1003,6 +1005,8 @@ class Import {
     report.mapDatabasePath = base + ".orvdb";
     report.binaryMapPath = base + ".orvbin";
     report.addonDatabasePath = base + ".orvdbAddon";
+    report.placeIndexPath = base + ".idx";
+    report.boundaryIndexPath = base + ".bidx";
     report.styleDirectory = base::files::join(mapsDirectory, styleName);
     return status;
   }
@@ -1054,6 +1058,11 @@ class Import {
       for (std::uint32_t rule : cls->rules) addon_.ruleGroups.emplace_back(cls->ruleGroup, rule);
     }
     status = AddonFeatureWriter::write(base + ".orvdbAddon", addon_);
+    if (!status.ok()) return status;
+
+    status = writePlaceIndex(base + ".idx", {city_.mapId, &tables_, &categories_, scores_});
+    if (!status.ok()) return status;
+    status = writeBoundaryIndex(base + ".bidx", tables_);
     if (!status.ok()) return status;
 
     return style_.write(base::files::join(directory, styleName), "orvane");
@@ -1145,6 +1154,7 @@ class Import {
   std::map<std::int64_t, LanguageTexts> articleTags_;
   const OsmWikipediaList* wikipedia_ = nullptr;
   const OsmHotelTable* hotels_ = nullptr;
+  const ScoreRule* scores_ = nullptr;
 };
 
 }  // namespace
@@ -1164,7 +1174,7 @@ OsmCityBuilder::OsmCityBuilder(const OsmCategories& categories, const OsmStyle& 
 Status OsmCityBuilder::build(const osm::Extract& extract, const OsmCityIdentity& city,
                              const std::string& mapsDirectory, OsmImportReport* report) const {
   OsmImportReport local;
-  Import import(categories_, style_, extract, city, wikipedia_, hotels_);
+  Import import(categories_, style_, extract, city, wikipedia_, hotels_, scores_);
   return import.run(mapsDirectory, report ? *report : local);
 }
 

@@ -14,6 +14,7 @@ class OsmCategories;
 class OsmHotelTable;
 class OsmStyle;
 class OsmWikipediaList;
+class ScoreRule;
 
 // The identity of a city package built from an OpenStreetMap extract.
 struct OsmCityIdentity {
@@ -52,6 +53,8 @@ struct OsmImportReport {
   std::string mapDatabasePath;
   std::string binaryMapPath;
   std::string addonDatabasePath;
+  std::string placeIndexPath;
+  std::string boundaryIndexPath;
   std::string styleDirectory;
 };
 
@@ -78,6 +81,11 @@ struct OsmImportReport {
 //    masters of the extract (a route without one is a line of its own), and
 //    a line serves a station when a node of one of its routes, named as the
 //    station, lies within 500 m of it;
+//  - the place index "<base>.idx" (a record per place and hotel, found by
+//    its names, tagged with its type and categories and its article marks;
+//    the house numbers of roads inside their records) and the boundary index
+//    "<base>.bidx" (a record per district row, found by its id), with which
+//    maps of version 40 and above are searched (PlaceIndexWriter.h);
 //  - the style-sheet directory "orvane_1373637631" with the style database
 //    and its icons.
 // The files are written into a folder of their own in the maps directory
@@ -95,6 +103,8 @@ class OsmCityBuilder {
   // absent (null). They must outlive build().
   void setWikipediaList(const OsmWikipediaList* list) { wikipedia_ = list; }
   void setHotelTable(const OsmHotelTable* table) { hotels_ = table; }
+  // The rule of the place index's custom scores; without one every score is 0.
+  void setScoreRule(const ScoreRule* rule) { scores_ = rule; }
 
   Status build(const osm::Extract& extract, const OsmCityIdentity& city,
                const std::string& mapsDirectory, OsmImportReport* report = nullptr) const;
@@ -104,6 +114,7 @@ class OsmCityBuilder {
   const OsmStyle& style_;
   const OsmWikipediaList* wikipedia_ = nullptr;
   const OsmHotelTable* hotels_ = nullptr;
+  const ScoreRule* scores_ = nullptr;
 };
 
 }  // namespace citygen

@@ -11,6 +11,7 @@
 #include "citygen/OsmHotelTable.h"
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmWikipediaList.h"
+#include "citygen/PlaceIndexWriter.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
@@ -25,6 +26,23 @@ std::string megabytes(std::uint64_t bytes) {
   return text;
 }
 
+// "category_names.idx" beside "category_names.sqlite".
+std::string categoryIndexPath(const std::string& databasePath) {
+  const std::string extension = ".sqlite";
+  const bool sqlite = databasePath.size() > extension.size() &&
+                      databasePath.compare(databasePath.size() - extension.size(),
+                                           extension.size(), extension) == 0;
+  return (sqlite ? databasePath.substr(0, databasePath.size() - extension.size()) : databasePath) +
+         ".idx";
+}
+
+// The category database and, beside it, the category index.
+Status writeCategoryFiles(const OsmCategories& categories, const std::string& databasePath) {
+  Status status = categories.writeDatabase(databasePath);
+  if (!status.ok()) return status;
+  return writeCategoryIndex(categoryIndexPath(databasePath), categories.tree());
+}
+
 }  // namespace
 
 const char kOsmCommandUsage[] =
@@ -32,7 +50,7 @@ const char kOsmCommandUsage[] =
     "                   --country CC [--version N] --categories CATEGORIES.json --style "
     "STYLE.json\n"
     "                   [--category-db FILE] [--fonts FONTS.json] [--wikipedia LIST.json]\n"
-    "                   [--hotels TABLE.json]\n"
+    "                   [--hotels TABLE.json] [--scores SCORES.json]\n"
     "       citygen osm --categories CATEGORIES.json --category-db FILE\n";
 
 std::optional<Status> runOsmCommand(const std::string& command, const base::CommandLine& args,
@@ -47,8 +65,8 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   if (!args.value("in")) {
     const auto databasePath = args.value("category-db");
     if (!databasePath) return Status::failure("osm needs --in, or --category-db alone");
-    status = categories->writeDatabase(*databasePath);
-    if (status.ok()) report = "wrote " + *databasePath;
+    status = writeCategoryFiles(*categories, *databasePath);
+    if (status.ok()) report = "wrote " + *databasePath + " and " + categoryIndexPath(*databasePath);
     return status;
   }
 
@@ -82,6 +100,12 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
     if (!hotels) return status;
   }
 
+  std::optional<ScoreRule> scores;
+  if (const auto path = args.value("scores")) {
+    scores = ScoreRule::load(*path, status);
+    if (!scores) return status;
+  }
+
   const auto started = std::chrono::steady_clock::now();
   osm::Extract extract;
   status = osm::readExtract(*args.value("in"), extract);
@@ -90,11 +114,12 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   OsmCityBuilder builder(*categories, *style);
   builder.setWikipediaList(wikipedia ? &*wikipedia : nullptr);
   builder.setHotelTable(hotels ? &*hotels : nullptr);
+  builder.setScoreRule(scores ? &*scores : nullptr);
   status = builder.build(extract, city, *out, &imported);
   if (!status.ok()) return status;
   const std::string databasePath =
       args.value("category-db", base::files::join(*out, CategoryDatabaseWriter::kFileName));
-  status = categories->writeDatabase(databasePath);
+  status = writeCategoryFiles(*categories, databasePath);
   if (!status.ok()) return status;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -121,8 +146,9 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   report += "  clipped at the edge: " + std::to_string(imported.incompleteWays) + " ways, " +
             std::to_string(imported.incompleteRelations) + " relations\n";
   std::uint64_t total = 0;
-  for (const std::string& path : {imported.mapDatabasePath, imported.binaryMapPath,
-                                  imported.addonDatabasePath, imported.styleDirectory}) {
+  for (const std::string& path :
+       {imported.mapDatabasePath, imported.binaryMapPath, imported.addonDatabasePath,
+        imported.placeIndexPath, imported.boundaryIndexPath, imported.styleDirectory}) {
     const std::uint64_t size = diskSize(path);
     total += size;
     report += "  wrote " + path + " (" + megabytes(size) + ")\n";

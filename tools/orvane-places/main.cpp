@@ -1,14 +1,17 @@
 // orvane-places [options] --map ID [--lang CODE] COMMAND [ARGUMENTS]
 //
 // Asks the place queries of an installed map and prints the places they
-// answer, in the order they answer them: one line per place with its
-// map-database id, display name, category and district, and its distance
-// when the command names a position. --lang CODE stores CODE as the first
-// preferred language, as the system setting would; the content language
-// follows it. The user's own places (pinned, rated, noted, listed) come from
-// the Hub database through the services the Hub installs; without them those
-// commands answer nothing. Exit code 1 when the map is not installed or its
-// places are searched through an index this program does not read.
+// answer, in the order they answer them: one line per place with its id (the
+// map-database id, or "u" and the global id for places of a place index),
+// display name, category and district, its distance when the command names a
+// position, and for index maps the title and category marked where the
+// search matched ("<em>...</em>"). Lists of index maps come in pages of 100:
+// --page N prints page N, with the page count. --lang CODE stores CODE as the
+// first preferred language, as the system setting would; the content
+// language follows it. The user's own places (pinned, rated, noted, listed)
+// come from the Hub database through the services the Hub installs; without
+// them those commands answer nothing. Exit code 1 when the map is not
+// installed.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -23,19 +26,23 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
+#include "hub/ORVHubServices.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVAddressMapObjectSearchInterface.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactory.h"
+#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVPersonalList.h"
 #include "places/ORVPublicMapObject.h"
+#include "places/ORVQuarrixCreationObjectFactory.h"
+#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchEngineFactory.h"
-#include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Location.h"
+#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -45,9 +52,10 @@ constexpr const char* kUsage =
     "usage: orvane-places [options] --map ID [--lang CODE] COMMAND [ARGUMENTS]\n"
     "  --map ID                 an installed map\n"
     "  --lang CODE              the first preferred language (stored, as the system setting)\n"
+    "  --page N                 page N of a list of an index map (pages of 100 places)\n"
     "commands:\n"
     "  name TEXT                places whose name contains TEXT (folded as typed text is)\n"
-    "  id N                     the place with map-database id N\n"
+    "  id N                     the place with map-database id N (index maps: global id N)\n"
     "  types ID...              places of these types or categories\n"
     "  near LAT,LON             listed places around the position, nearest first\n"
     "  nearest LAT,LON          the nearest listed place and hotel\n"
@@ -82,7 +90,9 @@ std::string text(const std::optional<std::string>& value) {
 }
 
 void printPlace(ORVGenericMapObject& place, const std::optional<device::Coordinate>& from) {
-  std::string line = place.orvaneId() ? std::to_string(*place.orvaneId()) : "-";
+  std::string line = place.orvaneId()   ? std::to_string(*place.orvaneId())
+                     : place.uniqueId() ? "u" + std::to_string(*place.uniqueId())
+                                        : "-";
   line += "  " + text(place.nameLocalized());
   line += "  (" + text(place.mapObjectTypeNameLocalized());
   if (dynamic_cast<ORVAddonPublicMapObject*>(&place)) line += ", hotel";
@@ -92,6 +102,12 @@ void printPlace(ORVGenericMapObject& place, const std::optional<device::Coordina
     std::snprintf(metres, sizeof metres, "  %.0f m",
                   device::distanceBetween(place.coordinate(), *from));
     line += metres;
+  }
+  if (const auto* indexed = dynamic_cast<ORVMapObject*>(&place)) {
+    if (indexed->highlightedTitle() || indexed->highlightedSubTitle()) {
+      line += "  [" + text(indexed->highlightedTitle()) + " / " +
+              text(indexed->highlightedSubTitle()) + "]";
+    }
   }
   std::printf("%s\n", line.c_str());
 }
@@ -106,6 +122,10 @@ void printPlaces(const ORVPlaceList& places, const std::optional<device::Coordin
 void printResult(const ORVMapObjectSearchInterface::Result& result,
                  const std::optional<device::Coordinate>& from = std::nullopt) {
   printPlaces(result ? result->mapObjects() : ORVPlaceList{}, from);
+  if (result && result->lastSearchQuery()) {
+    std::printf("page %lld of %lld\n", static_cast<long long>(result->lastPage() - 1),
+                static_cast<long long>(result->nbTotalPages()));
+  }
 }
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
@@ -136,38 +156,63 @@ bool wellFormed(const std::vector<std::string>& words) {
 }
 
 // Runs a well-formed command.
-int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVMap>& map) {
-  const auto engine = ORVSearchEngineFactory::getSearchEngine(map);
-  if (!engine) {
-    std::fprintf(stderr,
-                 "orvane-places: map %lld is searched through its place index, which this "
-                 "program does not read yet\n",
-                 static_cast<long long>(map->mapId()));
-    return 1;
+// Page `page` of the query of a first page, when a page is asked for and the
+// engine pages its lists.
+ORVMapObjectSearchInterface::Result paged(ORVMapObjectSearchInterface& engine,
+                                          ORVMapObjectSearchInterface::Result first,
+                                          std::int64_t page, const std::shared_ptr<ORVMap>& map) {
+  if (page == 0 || !first || !first->lastSearchQuery()) return first;
+  return engine.mapObjectsForSearchQueryAtPageInMap(first->lastSearchQuery(), page, map);
+}
+
+// The place of a global id in the map's place index.
+std::shared_ptr<ORVMapObject> indexPlace(std::int64_t id, ORVMap& map) {
+  const auto index = map.indexMap();
+  if (!index) return nullptr;
+  try {
+    const auto record = std::dynamic_pointer_cast<ORVMapObjectIndexable>(
+        index->getEntryByUID(std::to_string(id)));
+    if (!record) return nullptr;
+    return ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, map, nullptr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvane-places: %s\n", error.what());
+    return nullptr;
   }
+}
+
+int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVMap>& map,
+               std::int64_t page) {
+  const auto engine = ORVSearchEngineFactory::getSearchEngine(map);
+  if (!engine) return 1;
   const std::string& command = words[0];
   if (command == "name") {
     printResult(engine->mapObjectsWithNameInMapLocationSortCriteria(
         engine->normalizeSearchText(words[1]), map, std::nullopt, 1));
   } else if (command == "id") {
-    const auto place = ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
-        *wholeNumber(words[1]), map);
+    const auto place =
+        map->supportsQuarrix()
+            ? indexPlace(*wholeNumber(words[1]), *map)
+            : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+                  *wholeNumber(words[1]), map);
     printPlaces(place ? ORVPlaceList{place} : ORVPlaceList{}, std::nullopt);
   } else if (command == "types") {
     std::vector<std::int64_t> ids;
     for (std::size_t i = 1; i < words.size(); ++i) ids.push_back(*wholeNumber(words[i]));
-    printResult(engine->mapObjectsWithObjTypesInMap(ids, map));
+    printResult(paged(*engine, engine->mapObjectsWithObjTypesInMap(ids, map), page, map));
   } else if (command == "near" || command == "nearest") {
     device::Location location;
     location.coordinate = *device::parseCoordinate(words[1]);
-    printResult(command == "near"
-                    ? engine->mapObjectsNearLocationActivePOIListOfMapObjectTypes(location, map, {})
-                    : engine->mapObjectsNearestToLocationInMap(location, map),
-                location.coordinate);
+    printResult(
+        paged(*engine,
+              command == "near"
+                  ? engine->mapObjectsNearLocationActivePOIListOfMapObjectTypes(location, map, {})
+                  : engine->mapObjectsNearestToLocationInMap(location, map),
+              page, map),
+        location.coordinate);
   } else if (command == "wiki") {
-    printResult(engine->mapObjectsWithWikiPlusInMapObjectTypeIDs(map, {}));
+    printResult(paged(*engine, engine->mapObjectsWithWikiPlusInMapObjectTypeIDs(map, {}), page, map));
   } else if (command == "top") {
-    printResult(engine->topPlacesObjectTypeIDs(map, {}));
+    printResult(paged(*engine, engine->topPlacesObjectTypeIDs(map, {}), page, map));
   } else if (command == "city") {
     printResult(engine->cityArticle(map));
     std::printf("abstract: %s\n",
@@ -187,7 +232,7 @@ int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVM
     const auto hits =
         ORVSearchEngineFactory::getAddressSearchEngine(map)
             ->getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
-                ORVSearchThread::normalizeSearchText(words[1]), words[2], map, position, 1);
+                engine->normalizeSearchText(words[1]), words[2], map, position, 1);
     for (const auto& hit : hits) printPlace(*hit, std::nullopt);
     std::printf("%zu addresses\n", hits.size());
   }
@@ -197,8 +242,9 @@ int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVM
 int run(int argc, char** argv) {
   base::CommandLine args(argc, argv, {"help"});
   const auto& words = args.positional();
+  const auto page = args.value("page") ? args.wholeNumber("page") : std::optional<std::int64_t>(0);
   if (!args.error().empty() || args.has("help") || words.empty() || !wellFormed(words) ||
-      !args.wholeNumber("map")) {
+      !args.wholeNumber("map") || !page || *page < 0) {
     if (!args.error().empty()) std::fprintf(stderr, "orvane-places: %s\n", args.error().c_str());
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
@@ -218,6 +264,9 @@ int run(int argc, char** argv) {
   if (const auto language = args.value("lang")) {
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
   }
+  ORVQuarrixIndexFactory::install();
+  // The category index of the application package and the user's data.
+  ORVHubServices::install();
   if (!orvtools::openInstalledMaps("orvane-places")) return 1;
 
   const std::int64_t mapId = *args.wholeNumber("map");
@@ -231,7 +280,7 @@ int run(int argc, char** argv) {
   }
   // Places and the nearby search find their map by position: the active map first.
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
-  return runCommand(words, map);
+  return runCommand(words, map, *page);
 }
 
 }  // namespace

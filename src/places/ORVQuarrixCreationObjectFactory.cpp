@@ -1,0 +1,95 @@
+#include "places/ORVQuarrixCreationObjectFactory.h"
+
+#include <algorithm>
+#include <array>
+
+#include "catalogue/model/ORVMap.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVAddressEntry.h"
+#include "places/ORVAddressMapObject.h"
+#include "places/ORVBoundaryIndexable.h"
+#include "places/ORVBoundarySingleton.h"
+#include "places/ORVMapObjectIndexable.h"
+#include "places/ORVPlaceAttributesRecord.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVRatingService.h"
+#include "places/ORVUserPlaceCaches.h"
+
+namespace {
+
+void addUsers(ORVHubUserList& into, const ORVHubUserList& users) {
+  for (const auto& user : users) {
+    if (user && std::find(into.begin(), into.end(), user) == into.end()) into.push_back(user);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ORVPublicMapObject> ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+    const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users) {
+  std::shared_ptr<ORVPublicMapObject> place;
+  if (record.bookingURL()) {
+    place = ORVAddonPublicMapObject::withIndexable(record, map);
+  } else {
+    place = ORVPublicMapObject::withIndexable(record, map);
+  }
+  if (!place) return nullptr;
+  place->setDownloadeddetaildata(true);
+  place->setUniqueId(static_cast<std::int64_t>(record.mapobjectID()));
+  place->setCustomScore(record.customScore());
+  setLocationDescriptionBoundaryIDMapObjFallbackValue(
+      map, static_cast<std::int32_t>(record.boundaryID()), *place, map.name_localized());
+  const auto authors = initAttributes(*place);
+  if (authors && users) addUsers(*users, *authors);
+  return place;
+}
+
+std::optional<ORVHubUserList> ORVQuarrixCreationObjectFactory::initAttributes(ORVMapObject& place) {
+  std::optional<ORVHubUserList> users;
+  if (const auto ratings = ORVPlaceServices::ratingService()->getRecommendationsForMapObject(place)) {
+    if (!ratings->empty()) place.setRecommendations(*ratings);
+    users.emplace();
+    for (const auto& rating : *ratings) {
+      if (const auto author = rating ? rating->author() : nullptr) addUsers(*users, {author});
+    }
+  }
+  place.setDidNotLoadRecommendations(false);
+  if (const auto attributes = ORVPlaceServices::userPlaceCaches()->getMapAttributes(place)) {
+    place.setMapObjectAttributes(attributes);
+    if (const auto self = place.weak_from_this().lock()) {
+      attributes->setMapobj(std::static_pointer_cast<ORVMapObject>(self));
+    }
+  } else {
+    place.initEmptyMapObjectAttribute();
+  }
+  return users;
+}
+
+std::shared_ptr<ORVAddressMapObject>
+ORVQuarrixCreationObjectFactory::getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
+    ORVMapObject& road, const std::string& houseNumber, ORVMap& map, std::int64_t addressPosition,
+    const ORVAddressEntry& entry) {
+  (void)map;
+  auto hit = std::make_shared<ORVAddressMapObject>(road.name(), road.nameEN(), houseNumber,
+                                                   entry.latitude, entry.longitude,
+                                                   road.orvaneId(), addressPosition, false);
+  hit->setLocationDescription(road.locationDescription());
+  return hit;
+}
+
+void ORVQuarrixCreationObjectFactory::setLocationDescriptionBoundaryIDMapObjFallbackValue(
+    ORVMap& map, std::int32_t boundaryID, ORVMapObject& place,
+    const std::optional<std::string>& fallbackValue) {
+  const auto boundary = ORVBoundarySingleton::sharedInstance()->getBoundaryMap(boundaryID, map);
+  if (!boundary) {
+    place.setLocationDescription(fallbackValue);
+    return;
+  }
+  std::array<std::optional<std::string>, 9> levels;
+  for (int level = 11; level >= 3; --level) {
+    levels[static_cast<std::size_t>(11 - level)] = boundary->boundaryForLevel(level);
+  }
+  const std::string text =
+      ORVGenericMapObject::locationDescriptionFromBoundaryNames(levels, boundary->boundary_empty());
+  place.setLocationDescription(text.empty() ? fallbackValue : std::optional<std::string>(text));
+}

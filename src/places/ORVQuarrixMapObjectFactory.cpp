@@ -1,0 +1,630 @@
+#include "places/ORVQuarrixMapObjectFactory.h"
+
+#include <algorithm>
+#include <set>
+
+#include "catalogue/model/ORVMap.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVHubRecordStore.h"
+#include "places/ORVMapObjectCategoriesIndexable.h"
+#include "places/ORVMapObjectIndexable.h"
+#include "places/ORVPersonalList.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVQuarrixCreationObjectFactory.h"
+#include "places/ORVQxHit.h"
+#include "places/ORVSearchThread.h"
+#include "places/ORVUserPlaceCaches.h"
+#include "platform/base/Log.h"
+#include "searchindex/objects/QXHighlightResult.h"
+#include "searchindex/objects/QXHit.h"
+#include "searchindex/objects/QXIndex.h"
+#include "searchindex/objects/QXIndexDelegate.h"
+#include "searchindex/objects/QXSearchQuery.h"
+#include "searchindex/objects/QXSearchResult.h"
+
+namespace {
+
+constexpr const char* kLog = "places";
+constexpr std::int64_t kHitsPerPage = ORVMapObjectFactoryReturnObject::kHitsPerPage;
+
+// Runs one search of one source; an engine failure (a damaged index or
+// record) is logged and gives nothing, so that the other sources still answer.
+template <typename Work>
+auto guarded(const char* source, Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    base::logError(kLog) << source << " cannot be searched: " << error.what();
+    return {};
+  }
+}
+
+double recordScore(const QXIndexable* record) {
+  if (const auto* indexed = dynamic_cast<const ORVIndexable*>(record)) {
+    return indexed->customScore();
+  }
+  if (const auto* user = dynamic_cast<const ORVHubDataIndexRecord*>(record)) {
+    return user->customScore();
+  }
+  return 0;
+}
+
+bool contains(const std::optional<std::string>& text, const char* part) {
+  return text && text->find(part) != std::string::npos;
+}
+
+void addPlace(ORVPlaceList& places, const std::shared_ptr<ORVMapObject>& place) {
+  for (const auto& present : places) {
+    if (present == place || present->isEqual(*place)) return;
+  }
+  places.push_back(place);
+}
+
+std::shared_ptr<ORVMapObjectFactoryReturnObject> emptyResult() {
+  return std::make_shared<ORVMapObjectFactoryReturnObject>();
+}
+
+// A delegate that takes the map's asynchronous search results while a name
+// search runs; nothing of them is used.
+class IgnoringDelegate final : public QXIndexDelegate {};
+
+}  // namespace
+
+ORVQuarrixMapObjectFactory::ORVQuarrixMapObjectFactory()
+    : searchDelegate_(std::make_shared<IgnoringDelegate>()) {}
+
+ORVQuarrixMapObjectFactory::~ORVQuarrixMapObjectFactory() = default;
+
+// --- Search by name ----------------------------------------------------------------------------
+
+std::string ORVQuarrixMapObjectFactory::normalizeSearchText(const std::string& text) {
+  std::string out = text;
+  out.erase(std::remove(out.begin(), out.end(), '\''), out.end());
+  return out;
+}
+
+bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
+                                                              const ORVQxHit& b) {
+  if (a.distance() != b.distance()) return a.distance() < b.distance();
+  if (a.proximityDistance() != b.proximityDistance()) {
+    return a.proximityDistance() < b.proximityDistance();
+  }
+  const double scoreA = recordScore(a.userData().get());
+  const double scoreB = recordScore(b.userData().get());
+  if (scoreA != scoreB) return scoreA > scoreB;
+  if (a.firstMatchedWord() != b.firstMatchedWord()) {
+    return a.firstMatchedWord() < b.firstMatchedWord();
+  }
+  return a.nbExactWords() > b.nbExactWords();
+}
+
+bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(const ORVMapObject& a,
+                                                             const ORVMapObject& b) {
+  const auto& wa = a.orvHit();
+  const auto& wb = b.orvHit();
+  if (!wa || !wb) return wa && !wb;
+  const QXHit* ha = wa->hit().get();
+  const QXHit* hb = wb->hit().get();
+  if (!ha || !hb) return ha && !hb;
+  if (ha->distance() != hb->distance()) return ha->distance() < hb->distance();
+  const double ga = wa->geoDistance();
+  const double gb = wb->geoDistance();
+  if (ga != gb) return ga < gb;
+  if (ha->proximityDistance() != hb->proximityDistance()) {
+    return ha->proximityDistance() < hb->proximityDistance();
+  }
+  return ha->firstMatchedWord() < hb->firstMatchedWord();
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
+    const std::string& text, const std::shared_ptr<ORVMap>& map,
+    const std::optional<device::Location>& location, std::int64_t sortCriteria) {
+  if (!map) return emptyResult();
+  QXSearchQuery query(kTextHits);
+  query.setQueryString(text);
+  const auto wrappers = searchForTextInMapLocationSortCriteria(query, *map, location, sortCriteria);
+
+  ORVPlaceList places;
+  ORVHubUserList users;
+  for (const auto& wrapper : wrappers) {
+    const auto record = wrapper->userData();
+    std::shared_ptr<ORVMapObject> place;
+    if (const auto* indexed = dynamic_cast<const ORVMapObjectIndexable*>(record.get())) {
+      place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*indexed, *map,
+                                                                                &users);
+    } else if (const auto* user = dynamic_cast<const ORVHubDataIndexRecord*>(record.get())) {
+      if (const auto id = user->localMapObjID()) {
+        place = ORVPlaceServices::userPlaceCaches()->getMapObject(*id);
+      }
+    }
+    if (!place) continue;
+    wrapper->setMapObj(place);
+    place->setOrvHit(wrapper);
+    addPlace(places, place);
+  }
+  if (sortCriteria == 0) {
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+      return compareTextSearchByDistance(*a, *b);
+    });
+    if (places.size() > kMaxPlaces) places.resize(kMaxPlaces);
+  }
+  for (const auto& place : places) highlight(*map, *place, *place->orvHit());
+  return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+}
+
+std::vector<std::shared_ptr<ORVQxHit>>
+ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
+    const QXSearchQuery& textQuery, ORVMap& map, const std::optional<device::Location>& location,
+    std::int64_t sortCriteria) {
+  std::vector<std::shared_ptr<ORVQxHit>> wrappers;
+  wrappers.reserve(250);
+  map.setQuarrixDelegate(searchDelegate_);
+  QXSearchQuery query = textQuery;
+  if (location) {
+    query.setGeolocQueryWithLatitudeLongitudeRadiusInMeter(
+        static_cast<float>(location->coordinate.latitude),
+        static_cast<float>(location->coordinate.longitude), kRadius);
+  }
+  const auto index = map.indexMap();
+
+  // Text hits.
+  if (index) {
+    const auto result =
+        guarded("the place index", [&] { return index->search(query); });
+    if (result) {
+      for (const auto& hit : result->hits()) wrappers.push_back(ORVQxHit::initWithHit(hit));
+    }
+  }
+  // Hits through matching categories, each category once.
+  std::set<std::string> handledTags;
+  for (const auto& categoryHit : searchForCategoryInMap(textQuery)) {
+    const auto* category =
+        dynamic_cast<const ORVMapObjectCategoriesIndexable*>(categoryHit->userData().get());
+    if (!category || !category->tagID() || !handledTags.insert(*category->tagID()).second) {
+      continue;
+    }
+    if (!index) continue;
+    QXSearchQuery tagQuery(kTextHits);
+    tagQuery.addTagFilter(*category->tagID());
+    if (location) {
+      tagQuery.setGeolocQueryWithLatitudeLongitudeRadiusInMeter(
+          static_cast<float>(location->coordinate.latitude),
+          static_cast<float>(location->coordinate.longitude), kRadius);
+    }
+    const auto result =
+        guarded("the place index", [&] { return index->search(tagQuery); });
+    if (!result) continue;
+    for (const auto& hit : result->hits()) {
+      auto wrapper = ORVQxHit::initWithHit(hit);
+      wrapper->setIsTag(true);
+      wrapper->setCategoryHit(categoryHit);
+      wrappers.push_back(std::move(wrapper));
+    }
+  }
+  // The user's own places.
+  if (const auto result = searchForUserContentInMapLocation(textQuery, map, location)) {
+    for (const auto& hit : result->hits()) wrappers.push_back(ORVQxHit::initWithHit(hit));
+  }
+  map.setQuarrixDelegate({});
+
+  if (sortCriteria != 0) {
+    std::stable_sort(wrappers.begin(), wrappers.end(), [](const auto& a, const auto& b) {
+      return compareTextSearchByRelevance(*a, *b);
+    });
+    if (wrappers.size() > kMaxPlaces) wrappers.resize(kMaxPlaces);
+  }
+  return wrappers;
+}
+
+std::vector<std::shared_ptr<QXHit>> ORVQuarrixMapObjectFactory::searchForCategoryInMap(
+    const QXSearchQuery& textQuery) {
+  std::vector<std::shared_ptr<QXHit>> hits;
+  const auto index = ORVPlaceServices::recordStore()->categoryIndex();
+  if (!index) return hits;
+  QXSearchQuery query(kCategoryHits);
+  query.setQueryString(textQuery.strQuery());
+  const auto result = guarded("the category index", [&] { return index->search(query); });
+  if (!result) return hits;
+  std::vector<std::string> tags;
+  for (const auto& hit : result->hits()) {
+    const auto* category = dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
+    const std::string tag = category && category->tagID() ? *category->tagID() : std::string();
+    const auto present = std::find(tags.begin(), tags.end(), tag);
+    if (present != tags.end()) {
+      // A later hit of the same tag replaces the earlier one.
+      hits[static_cast<std::size_t>(present - tags.begin())] = hit;
+    } else {
+      tags.push_back(tag);
+      hits.push_back(hit);
+    }
+  }
+  return hits;
+}
+
+std::shared_ptr<QXSearchResult> ORVQuarrixMapObjectFactory::searchForUserContentInMapLocation(
+    const QXSearchQuery& textQuery, ORVMap& map, const std::optional<device::Location>& location) {
+  const auto index = ORVPlaceServices::recordStore()->hubIndexFile();
+  if (!index) return nullptr;
+  QXSearchQuery query(kUserContentHits);
+  query.setQueryString(textQuery.strQuery());
+  if (location) {
+    query.setGeolocQueryWithLatitudeLongitudeRadiusInMeter(
+        static_cast<float>(location->coordinate.latitude),
+        static_cast<float>(location->coordinate.longitude), kRadius);
+  } else {
+    const auto tl = map.coordinateTL();
+    const auto br = map.coordinateBR();
+    query.setGeolocQueryWithP1LatitudeP1LongitudeP2LatitudeP2Longitude(
+        static_cast<float>(tl.latitude), static_cast<float>(tl.longitude),
+        static_cast<float>(br.latitude), static_cast<float>(br.longitude));
+  }
+  return guarded("the user-content index", [&] { return index->search(query); });
+}
+
+void ORVQuarrixMapObjectFactory::highlight(ORVMap& map, ORVMapObject& place, const ORVQxHit& hit) {
+  const auto record = hit.userData();
+  if (!hit.hit() || !record) return;
+  if (dynamic_cast<const ORVMapObjectIndexable*>(record.get())) {
+    const auto index = map.indexMap();
+    if (!index) return;
+    guarded("the place index", [&] {
+      if (const auto title = place.nameLocalized()) {
+        const auto highlighted = index->highlightWithHit(*title, *hit.hit());
+        if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
+          place.setHighlightedTitle(highlighted->highlightedText());
+        }
+      }
+      if (hit.isTag() && hit.categoryHit()) {
+        if (const auto subtitle = place.mapObjectTypeNameLocalized()) {
+          const auto highlighted = index->highlightWithHit(*subtitle, *hit.categoryHit());
+          if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
+            place.setHighlightedSubTitle(highlighted->highlightedText());
+          } else {
+            place.setHighlightedSubTitle("<em>" + *subtitle + "</em>");
+          }
+        }
+      }
+      return 0;
+    });
+  } else if (dynamic_cast<const ORVHubDataIndexRecord*>(record.get())) {
+    const auto index = ORVPlaceServices::recordStore()->hubIndexFile();
+    if (!index || !place.name()) return;
+    guarded("the user-content index", [&] {
+      const auto highlighted = index->highlightWithHit(*place.name(), *hit.hit());
+      if (highlighted && contains(highlighted->highlightedText(), "<em>")) {
+        place.setHighlightedTitle(highlighted->highlightedText());
+      }
+      return 0;
+    });
+  }
+}
+
+// --- Criteria search ------------------------------------------------------------------------
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+    std::shared_ptr<QXSearchQuery> query, std::int64_t page, const std::vector<std::string>& tags,
+    const std::optional<device::Location>& location, std::uint64_t radius,
+    std::uint64_t maxHitsToRetrieve, const std::shared_ptr<ORVMap>& map) {
+  if (!query) query = std::make_shared<QXSearchQuery>(maxHitsToRetrieve);
+  for (const auto& tag : tags) query->addTagFilter(tag);
+  if (location) {
+    query->setGeolocQueryWithLatitudeLongitudeRadiusInMeter(
+        static_cast<float>(location->coordinate.latitude),
+        static_cast<float>(location->coordinate.longitude), radius != 0 ? radius : kRadius);
+  }
+  const auto pageNumber = static_cast<std::uint64_t>(std::max<std::int64_t>(page, 0));
+  query->setPaginationWithPageNbHitsPerPage(pageNumber, static_cast<std::uint64_t>(kHitsPerPage));
+
+  auto result = emptyResult();
+  const auto index = map ? map->indexMap() : nullptr;
+  if (!index) return result;
+  const auto found = guarded("the place index", [&] { return index->search(*query); });
+  if (!found) return result;
+  ORVPlaceList places;
+  ORVHubUserList users;
+  for (const auto& hit : found->hits()) {
+    const auto* record = dynamic_cast<const ORVMapObjectIndexable*>(hit->userData().get());
+    if (!record) continue;
+    if (auto place =
+            ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, *map, &users)) {
+      places.push_back(std::move(place));
+    }
+  }
+  if (query->hasGeolocQuery()) {
+    std::vector<std::pair<double, std::shared_ptr<ORVMapObject>>> keyed;
+    for (auto& place : places) keyed.emplace_back(place->distanceFromCurrentLocation(), place);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) places[i] = keyed[i].second;
+  } else {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a->sortScore() > b->sortScore(); });
+  }
+  result = std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+  result->setPagingFromQueryPageTotalHits(query, page, found->nbTotalHits());
+  return result;
+}
+
+std::vector<std::string> ORVQuarrixMapObjectFactory::tagsArrayObjectTypeIDs(
+    const std::string& tag, const TypeIds& objectTypeIDs) {
+  std::vector<std::string> tags{tag};
+  for (const std::int64_t id : objectTypeIDs) {
+    tags.push_back(std::to_string(static_cast<std::int32_t>(id)));
+  }
+  return tags;
+}
+
+ORVPlaceList ORVQuarrixMapObjectFactory::filterObjectTypeObjectType(const ORVPlaceList& places,
+                                                                    std::int64_t objectType) {
+  ORVPlaceList kept;
+  for (const auto& place : places) {
+    if (place && place->mapObjectRootTypeId() == objectType) kept.push_back(place);
+  }
+  return kept;
+}
+
+namespace {
+
+std::vector<std::string> decimalTexts(const ORVMapObjectSearchInterface::TypeIds& ids) {
+  std::vector<std::string> tags;
+  for (const std::int64_t id : ids) tags.push_back(std::to_string(id));
+  return tags;
+}
+
+void removeRoads(ORVMapObjectFactoryReturnObject& result) {
+  auto& places = result.mapObjects();
+  places.erase(std::remove_if(places.begin(), places.end(),
+                              [](const auto& place) { return place->isRoad(); }),
+               places.end());
+}
+
+}  // namespace
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::mapObjectsWithObjTypesInMap(
+    const TypeIds& objectTypeIDs, const std::shared_ptr<ORVMap>& map) {
+  return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      nullptr, 0, decimalTexts(objectTypeIDs), std::nullopt, 0, 100, map);
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsWithObjTypesInMapLocationRadiusPage(
+    const std::vector<std::string>& tags, const std::shared_ptr<ORVMap>& map,
+    const device::Location& location, std::uint64_t radius, std::int64_t page) {
+  const std::uint64_t perTag = 100 / std::max<std::size_t>(tags.size(), 1);
+  const std::uint64_t hits = perTag >= 21 ? perTag : 20;
+  return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, page, tags, location,
+                                                                   radius, hits, map);
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsNearLocationActivePOIListOfMapObjectTypes(
+    const device::Location& location, const std::shared_ptr<ORVMap>& map,
+    const TypeIds& objectTypes) {
+  auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      nullptr, 0, decimalTexts(objectTypes), location, 0, 100, map);
+  removeRoads(*result);
+  return result;
+}
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::mapObjectsNearestToLocationInMap(
+    const device::Location& location, const std::shared_ptr<ORVMap>& map) {
+  auto result =
+      criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {}, location, 0, 4, map);
+  removeRoads(*result);
+  return result;
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsWithWikiPlusInMapObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      nullptr, 0, tagsArrayObjectTypeIDs("s2", objectTypeIDs), std::nullopt, 0, 100, map);
+  auto& places = result->mapObjects();
+  places.erase(std::remove_if(places.begin(), places.end(),
+                              [](const auto& place) { return !place->hasWikipediaPage(); }),
+               places.end());
+  return result;
+}
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::topPlacesObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      nullptr, 0, tagsArrayObjectTypeIDs("s6", objectTypeIDs), std::nullopt, 0, 100, map);
+}
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::cityArticle(
+    const std::shared_ptr<ORVMap>& map) {
+  return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {"s7"},
+                                                                   std::nullopt, 0, 1, map);
+}
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::mapObjectsForSearchQueryAtPageInMap(
+    const std::shared_ptr<QXSearchQuery>& query, std::int64_t page,
+    const std::shared_ptr<ORVMap>& map) {
+  return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(query, page, {}, std::nullopt,
+                                                                   0, 100, map);
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsForTopPlacesBasedOnScoreObjectTypeIDsSearchQueryAtPage(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs,
+    const std::shared_ptr<QXSearchQuery>& searchQuery, std::int64_t page) {
+  auto query = searchQuery ? searchQuery : std::make_shared<QXSearchQuery>(100);
+  query->setQueryString(std::string());
+  auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      query, page, decimalTexts(objectTypeIDs), std::nullopt, 0, 100, map);
+  auto& places = result->mapObjects();
+  places.erase(std::remove_if(places.begin(), places.end(),
+                              [](const auto& place) {
+                                const std::int64_t type = place->mapObjectTypeId();
+                                return dynamic_cast<ORVAddonPublicMapObject*>(place.get()) ||
+                                       type == 1485 || type == 1487;
+                              }),
+               places.end());
+  result->setLastSearchQuery(query);
+  return result;
+}
+
+std::shared_ptr<ORVMapObject> ORVQuarrixMapObjectFactory::mapObjectWithWikiTitleInMap(
+    const std::string& title, const std::shared_ptr<ORVMap>& map) {
+  const auto index = map ? map->indexMap() : nullptr;
+  if (!index) return nullptr;
+  const auto version = guarded("the place index", [&] { return index->getObjectsClassVersion(); });
+  base::logInfo(kLog) << "place index record class version " << version;
+  const std::string tag = version != 0 ? ORVSearchThread::normalizeSearchText(title) : title;
+  const auto result =
+      criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {tag}, std::nullopt,
+                                                                0, 5, map);
+  return result->mapObjects().empty() ? nullptr : result->mapObjects().front();
+}
+
+std::optional<std::vector<std::int64_t>> ORVQuarrixMapObjectFactory::getObjectTypesForCategory(
+    std::int64_t categoryId) {
+  std::vector<std::int64_t> ids;
+  const auto index = ORVPlaceServices::recordStore()->categoryIndex();
+  if (!index) return ids;
+  QXSearchQuery query(100);
+  query.addTagFilter(std::to_string(categoryId));
+  const auto result = guarded("the category index", [&] { return index->search(query); });
+  if (!result) return ids;
+  for (const auto& hit : result->hits()) {
+    const auto* category = dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
+    if (!category || !category->tagID()) continue;
+    std::int64_t id = 0;
+    try {
+      id = std::stoll(*category->tagID());
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectInAddOnDBWithOrvaneIdsInMap(
+    const std::vector<std::int64_t>& ids, const std::shared_ptr<ORVMap>& map) {
+  auto result = emptyResult();
+  const auto index = map ? map->indexMap() : nullptr;
+  if (!index) return result;
+  ORVPlaceList places;
+  ORVHubUserList users;
+  for (const std::int64_t id : ids) {
+    const auto entry = guarded("the place index", [&] {
+      return index->getEntryByUID(std::to_string(static_cast<std::uint64_t>(id)));
+    });
+    const auto* record = dynamic_cast<const ORVMapObjectIndexable*>(entry.get());
+    if (!record || !record->bookingURL()) continue;
+    auto place =
+        ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, *map, &users);
+    if (place && (place->uniqueId() || place->orvaneId())) places.push_back(std::move(place));
+  }
+  return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+}
+
+// --- The user's own places ------------------------------------------------------------------------
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::userPlaces(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs,
+    const std::function<bool(ORVMapObject&)>& predicate) {
+  ORVHubUserList users;
+  ORVPlaceList places =
+      ORVPlaceServices::userPlaceCaches()->filterMapObjectsPredicateUsers(map.get(), predicate, users);
+  if (!objectTypeIDs.empty()) places = filterObjectTypeObjectType(places, objectTypeIDs.front());
+  return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::pinnedMapObjectsWithResultObjectObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  return userPlaces(map, objectTypeIDs,
+                    [](ORVMapObject& place) { return place.pinned().value_or(false); });
+}
+
+ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::notesMapObjectsInMapObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  return userPlaces(map, objectTypeIDs,
+                    [](ORVMapObject& place) { return place.note().has_value(); });
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsWithRecommendationsInMapObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  return userPlaces(map, objectTypeIDs, [](ORVMapObject& place) {
+    const auto& ratings = place.recommendations();
+    return ratings && !ratings->empty();
+  });
+}
+
+namespace {
+
+// The cached places of these local ids: with a map, its cached places whose
+// local id is listed (in the cache's order); without one, each id in turn.
+ORVPlaceList membersOf(const std::vector<std::int64_t>& ids, const std::shared_ptr<ORVMap>& map) {
+  const auto caches = ORVPlaceServices::userPlaceCaches();
+  ORVPlaceList places;
+  if (map) {
+    for (auto& place : caches->allMapObjectForMap(*map)) {
+      const auto id = place ? place->localMapObjectId() : std::nullopt;
+      if (id && std::find(ids.begin(), ids.end(), *id) != ids.end()) places.push_back(place);
+    }
+  } else {
+    for (const std::int64_t id : ids) {
+      if (auto place = caches->getMapObject(id)) places.push_back(std::move(place));
+    }
+  }
+  return places;
+}
+
+void addAuthors(const ORVPlaceList& places, ORVHubUserList& users) {
+  for (const auto& place : places) {
+    const auto& ratings = place->recommendations();
+    if (!ratings) continue;
+    for (const auto& rating : *ratings) {
+      const auto author = rating ? rating->author() : nullptr;
+      if (author && std::find(users.begin(), users.end(), author) == users.end()) {
+        users.push_back(author);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::bookmarkedMapObjectsInMapListObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const ORVPersonalList& list, const TypeIds& objectTypeIDs) {
+  const auto ids = ORVPlaceServices::userPlaceCaches()->getListMapObjectForListId(list.id());
+  ORVPlaceList places = ids ? membersOf(*ids, map) : ORVPlaceList{};
+  ORVHubUserList users;
+  addAuthors(places, users);
+  if (!objectTypeIDs.empty()) places = filterObjectTypeObjectType(places, objectTypeIDs.front());
+  return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::pinnedAndBookmarkMapObjectsWithResultObjectObjectTypeIDs(
+    const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs) {
+  auto result = pinnedMapObjectsWithResultObjectObjectTypeIDs(map, objectTypeIDs);
+  ORVPlaceList places = result->mapObjects();
+  ORVHubUserList users = result->authors().value_or(ORVHubUserList{});
+  if (const auto ids = ORVPlaceServices::userPlaceCaches()->getAllListMapObjects()) {
+    ORVPlaceList members = membersOf(*ids, map);
+    addAuthors(members, users);
+    if (!objectTypeIDs.empty()) members = filterObjectTypeObjectType(members, objectTypeIDs.front());
+    for (const auto& member : members) addPlace(places, member);
+  }
+  return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
+}
+
+ORVMapObjectSearchInterface::Result
+ORVQuarrixMapObjectFactory::mapObjectsWithRecommendationsForUserLocation(
+    const ORVHubUserRecord&, const std::optional<std::string>&) {
+  return nullptr;
+}
+
+std::optional<ORVPlaceList> ORVQuarrixMapObjectFactory::pinnedMapObjects() {
+  return std::nullopt;
+}
