@@ -61,8 +61,8 @@ class ORVAddonPublicMapObject : public ORVPublicMapObject {
 
   // A hotel from a record of the map's place index (the public place's
   // record constructor); the partner's values come from the record.
-  static std::shared_ptr<ORVAddonPublicMapObject> withIndexable(
-      const ORVMapObjectIndexable& record, ORVMap& map);
+  static std::shared_ptr<ORVAddonPublicMapObject> withIndexable(const ORVMapObjectIndexable& record,
+                                                                ORVMap& map);
   // The public place's details, then stars, currency, prices (whole
   // numbers), review score and count from the record, no ties to the map
   // database, and the booking link the booking service builds from the

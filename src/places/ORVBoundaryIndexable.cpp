@@ -45,5 +45,6 @@ std::optional<std::string> ORVBoundaryIndexable::boundaryForLevel(int level) con
 }
 
 void ORVBoundaryIndexable::setBoundaryForLevel(int level, std::optional<std::string> name) {
-  if (level >= 1 && level <= kLevels) levels_[static_cast<std::size_t>(level - 1)] = std::move(name);
+  if (level >= 1 && level <= kLevels)
+    levels_[static_cast<std::size_t>(level - 1)] = std::move(name);
 }

@@ -16,14 +16,15 @@ std::shared_ptr<ORVBoundarySingleton> ORVBoundarySingleton::sharedInstance() {
 }
 
 std::shared_ptr<ORVBoundaryIndexable> ORVBoundarySingleton::getBoundaryMap(std::int32_t boundaryId,
-                                                                          ORVMap& map) {
+                                                                           ORVMap& map) {
   const auto index = map.boundaryIndex();
   if (!index) return nullptr;
   try {
     const auto query = QXSearchQuery::queryWithString(std::to_string(boundaryId));
     const auto result = index->search(*query);
     if (!result || result->nbTotalHits() == 0 || result->hits().empty()) return nullptr;
-    auto record = std::dynamic_pointer_cast<ORVBoundaryIndexable>(result->hits().front()->userData());
+    auto record =
+        std::dynamic_pointer_cast<ORVBoundaryIndexable>(result->hits().front()->userData());
     if (!record || static_cast<std::int32_t>(record->boundaryID()) != boundaryId) return nullptr;
     return record;
   } catch (const std::exception& error) {

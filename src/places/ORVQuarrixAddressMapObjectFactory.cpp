@@ -36,10 +36,9 @@ ORVQuarrixAddressMapObjectFactory::getAddressEntriesForMapEntryIDMapAddressPosit
   const auto& entries = street.addresses();
   if (!entries) return hits;
   for (const auto& entry : *entries) {
-    hits.push_back(
-        ORVQuarrixCreationObjectFactory::
-            getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
-                street, entry.houseNumber, *map, addressPosition, entry));
+    hits.push_back(ORVQuarrixCreationObjectFactory::
+                       getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
+                           street, entry.houseNumber, *map, addressPosition, entry));
   }
   return hits;
 }

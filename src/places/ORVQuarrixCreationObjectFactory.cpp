@@ -25,7 +25,8 @@ void addUsers(ORVHubUserList& into, const ORVHubUserList& users) {
 
 }  // namespace
 
-std::shared_ptr<ORVPublicMapObject> ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+std::shared_ptr<ORVPublicMapObject>
+ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
     const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users) {
   std::shared_ptr<ORVPublicMapObject> place;
   if (record.bookingURL()) {
@@ -46,7 +47,8 @@ std::shared_ptr<ORVPublicMapObject> ORVQuarrixCreationObjectFactory::mapObjectWi
 
 std::optional<ORVHubUserList> ORVQuarrixCreationObjectFactory::initAttributes(ORVMapObject& place) {
   std::optional<ORVHubUserList> users;
-  if (const auto ratings = ORVPlaceServices::ratingService()->getRecommendationsForMapObject(place)) {
+  if (const auto ratings =
+          ORVPlaceServices::ratingService()->getRecommendationsForMapObject(place)) {
     if (!ratings->empty()) place.setRecommendations(*ratings);
     users.emplace();
     for (const auto& rating : *ratings) {
@@ -65,14 +67,14 @@ std::optional<ORVHubUserList> ORVQuarrixCreationObjectFactory::initAttributes(OR
   return users;
 }
 
-std::shared_ptr<ORVAddressMapObject>
-ORVQuarrixCreationObjectFactory::getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
-    ORVMapObject& road, const std::string& houseNumber, ORVMap& map, std::int64_t addressPosition,
-    const ORVAddressEntry& entry) {
+std::shared_ptr<ORVAddressMapObject> ORVQuarrixCreationObjectFactory::
+    getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
+        ORVMapObject& road, const std::string& houseNumber, ORVMap& map,
+        std::int64_t addressPosition, const ORVAddressEntry& entry) {
   (void)map;
   auto hit = std::make_shared<ORVAddressMapObject>(road.name(), road.nameEN(), houseNumber,
-                                                   entry.latitude, entry.longitude,
-                                                   road.orvaneId(), addressPosition, false);
+                                                   entry.latitude, entry.longitude, road.orvaneId(),
+                                                   addressPosition, false);
   hit->setLocationDescription(road.locationDescription());
   return hit;
 }

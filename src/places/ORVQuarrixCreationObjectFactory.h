@@ -38,8 +38,8 @@ class ORVQuarrixCreationObjectFactory {
   // orvaneId (none for index roads) and its district text.
   static std::shared_ptr<ORVAddressMapObject>
   getAddressEntryForQuarrixHouseNumberNoMapAddressPositionAddressEntry(
-      ORVMapObject& road, const std::string& houseNumber, ORVMap& map,
-      std::int64_t addressPosition, const ORVAddressEntry& entry);
+      ORVMapObject& road, const std::string& houseNumber, ORVMap& map, std::int64_t addressPosition,
+      const ORVAddressEntry& entry);
   // The district text of `place` from the boundary record `boundaryID` (the
   // two most specific of levels 11 down to 3, the unlevelled name in
   // front when fewer); `fallbackValue` when there is no record or its text

@@ -34,8 +34,9 @@ void ORVQuarrixIndexFactory::install() {
   ORVMap::setSearchIndexFactory(std::make_shared<ORVQuarrixIndexFactory>());
 }
 
-std::shared_ptr<QXIndex> ORVQuarrixIndexFactory::indexWithFilename(
-    const std::string& path, const std::weak_ptr<ORVMap>& map, RecordClass recordClass) {
+std::shared_ptr<QXIndex> ORVQuarrixIndexFactory::indexWithFilename(const std::string& path,
+                                                                   const std::weak_ptr<ORVMap>& map,
+                                                                   RecordClass recordClass) {
   const QXRecordFactory records = recordClass == RecordClass::MapObject
                                       ? ORVMapObjectIndexable::factory()
                                       : ORVBoundaryIndexable::factory();

@@ -131,8 +131,8 @@ ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
     const auto record = wrapper->userData();
     std::shared_ptr<ORVMapObject> place;
     if (const auto* indexed = dynamic_cast<const ORVMapObjectIndexable*>(record.get())) {
-      place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*indexed, *map,
-                                                                                &users);
+      place =
+          ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*indexed, *map, &users);
     } else if (const auto* user = dynamic_cast<const ORVHubDataIndexRecord*>(record.get())) {
       if (const auto id = user->localMapObjID()) {
         place = ORVPlaceServices::userPlaceCaches()->getMapObject(*id);
@@ -170,8 +170,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
 
   // Text hits.
   if (index) {
-    const auto result =
-        guarded("the place index", [&] { return index->search(query); });
+    const auto result = guarded("the place index", [&] { return index->search(query); });
     if (result) {
       for (const auto& hit : result->hits()) wrappers.push_back(ORVQxHit::initWithHit(hit));
     }
@@ -192,8 +191,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
           static_cast<float>(location->coordinate.latitude),
           static_cast<float>(location->coordinate.longitude), kRadius);
     }
-    const auto result =
-        guarded("the place index", [&] { return index->search(tagQuery); });
+    const auto result = guarded("the place index", [&] { return index->search(tagQuery); });
     if (!result) continue;
     for (const auto& hit : result->hits()) {
       auto wrapper = ORVQxHit::initWithHit(hit);
@@ -228,7 +226,8 @@ std::vector<std::shared_ptr<QXHit>> ORVQuarrixMapObjectFactory::searchForCategor
   if (!result) return hits;
   std::vector<std::string> tags;
   for (const auto& hit : result->hits()) {
-    const auto* category = dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
+    const auto* category =
+        dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
     const std::string tag = category && category->tagID() ? *category->tagID() : std::string();
     const auto present = std::find(tags.begin(), tags.end(), tag);
     if (present != tags.end()) {
@@ -327,8 +326,8 @@ ORVQuarrixMapObjectFactory::criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetri
   for (const auto& hit : found->hits()) {
     const auto* record = dynamic_cast<const ORVMapObjectIndexable*>(hit->userData().get());
     if (!record) continue;
-    if (auto place =
-            ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, *map, &users)) {
+    if (auto place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+            *record, *map, &users)) {
       places.push_back(std::move(place));
     }
   }
@@ -395,7 +394,7 @@ ORVQuarrixMapObjectFactory::mapObjectsWithObjTypesInMapLocationRadiusPage(
   const std::uint64_t perTag = 100 / std::max<std::size_t>(tags.size(), 1);
   const std::uint64_t hits = perTag >= 21 ? perTag : 20;
   return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, page, tags, location,
-                                                                   radius, hits, map);
+                                                                    radius, hits, map);
 }
 
 ORVMapObjectSearchInterface::Result
@@ -410,8 +409,8 @@ ORVQuarrixMapObjectFactory::mapObjectsNearLocationActivePOIListOfMapObjectTypes(
 
 ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::mapObjectsNearestToLocationInMap(
     const device::Location& location, const std::shared_ptr<ORVMap>& map) {
-  auto result =
-      criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {}, location, 0, 4, map);
+  auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {}, location,
+                                                                           0, 4, map);
   removeRoads(*result);
   return result;
 }
@@ -437,14 +436,14 @@ ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::topPlacesObjectT
 ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::cityArticle(
     const std::shared_ptr<ORVMap>& map) {
   return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {"s7"},
-                                                                   std::nullopt, 0, 1, map);
+                                                                    std::nullopt, 0, 1, map);
 }
 
 ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::mapObjectsForSearchQueryAtPageInMap(
     const std::shared_ptr<QXSearchQuery>& query, std::int64_t page,
     const std::shared_ptr<ORVMap>& map) {
   return criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(query, page, {}, std::nullopt,
-                                                                   0, 100, map);
+                                                                    0, 100, map);
 }
 
 ORVMapObjectSearchInterface::Result
@@ -474,9 +473,8 @@ std::shared_ptr<ORVMapObject> ORVQuarrixMapObjectFactory::mapObjectWithWikiTitle
   const auto version = guarded("the place index", [&] { return index->getObjectsClassVersion(); });
   base::logInfo(kLog) << "place index record class version " << version;
   const std::string tag = version != 0 ? ORVSearchThread::normalizeSearchText(title) : title;
-  const auto result =
-      criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(nullptr, 0, {tag}, std::nullopt,
-                                                                0, 5, map);
+  const auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
+      nullptr, 0, {tag}, std::nullopt, 0, 5, map);
   return result->mapObjects().empty() ? nullptr : result->mapObjects().front();
 }
 
@@ -490,7 +488,8 @@ std::optional<std::vector<std::int64_t>> ORVQuarrixMapObjectFactory::getObjectTy
   const auto result = guarded("the category index", [&] { return index->search(query); });
   if (!result) return ids;
   for (const auto& hit : result->hits()) {
-    const auto* category = dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
+    const auto* category =
+        dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
     if (!category || !category->tagID()) continue;
     std::int64_t id = 0;
     try {
@@ -524,14 +523,15 @@ ORVQuarrixMapObjectFactory::mapObjectInAddOnDBWithOrvaneIdsInMap(
   return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
 }
 
-// --- The user's own places ------------------------------------------------------------------------
+// --- The user's own places
+// ------------------------------------------------------------------------
 
 ORVMapObjectSearchInterface::Result ORVQuarrixMapObjectFactory::userPlaces(
     const std::shared_ptr<ORVMap>& map, const TypeIds& objectTypeIDs,
     const std::function<bool(ORVMapObject&)>& predicate) {
   ORVHubUserList users;
-  ORVPlaceList places =
-      ORVPlaceServices::userPlaceCaches()->filterMapObjectsPredicateUsers(map.get(), predicate, users);
+  ORVPlaceList places = ORVPlaceServices::userPlaceCaches()->filterMapObjectsPredicateUsers(
+      map.get(), predicate, users);
   if (!objectTypeIDs.empty()) places = filterObjectTypeObjectType(places, objectTypeIDs.front());
   return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));
 }
@@ -613,7 +613,8 @@ ORVQuarrixMapObjectFactory::pinnedAndBookmarkMapObjectsWithResultObjectObjectTyp
   if (const auto ids = ORVPlaceServices::userPlaceCaches()->getAllListMapObjects()) {
     ORVPlaceList members = membersOf(*ids, map);
     addAuthors(members, users);
-    if (!objectTypeIDs.empty()) members = filterObjectTypeObjectType(members, objectTypeIDs.front());
+    if (!objectTypeIDs.empty())
+      members = filterObjectTypeObjectType(members, objectTypeIDs.front());
     for (const auto& member : members) addPlace(places, member);
   }
   return std::make_shared<ORVMapObjectFactoryReturnObject>(std::move(places), std::move(users));

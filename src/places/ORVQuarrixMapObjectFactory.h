@@ -51,10 +51,9 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   // by typos and then distance from the device's current position; a place
   // found twice is kept once, with its better-ranked hit. `location` limits
   // the search to 20 km around it. Highlighted titles ("<em>" marks).
-  Result mapObjectsWithNameInMapLocationSortCriteria(const std::string& text,
-                                                     const std::shared_ptr<ORVMap>& map,
-                                                     const std::optional<device::Location>& location,
-                                                     std::int64_t sortCriteria) override;
+  Result mapObjectsWithNameInMapLocationSortCriteria(
+      const std::string& text, const std::shared_ptr<ORVMap>& map,
+      const std::optional<device::Location>& location, std::int64_t sortCriteria) override;
   // The wrapped hits: text hits, then hits through matching categories
   // (isTag), then user-content hits; ranked and cut to 100 for sortCriteria
   // not 0, else in that order.
@@ -87,9 +86,9 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   // a geographic filter, else by sort score, highest first. The result
   // records the query, the next page and the page count.
   Result criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
-      std::shared_ptr<QXSearchQuery> query, std::int64_t page,
-      const std::vector<std::string>& tags, const std::optional<device::Location>& location,
-      std::uint64_t radius, std::uint64_t maxHitsToRetrieve, const std::shared_ptr<ORVMap>& map);
+      std::shared_ptr<QXSearchQuery> query, std::int64_t page, const std::vector<std::string>& tags,
+      const std::optional<device::Location>& location, std::uint64_t radius,
+      std::uint64_t maxHitsToRetrieve, const std::shared_ptr<ORVMap>& map);
   // `tag`, then each type id as decimal text.
   static std::vector<std::string> tagsArrayObjectTypeIDs(const std::string& tag,
                                                          const TypeIds& objectTypeIDs);

@@ -32,8 +32,7 @@ class ORVUserPlaceCaches {
   // The cached places in the map's rectangle (all without a map) that satisfy
   // the predicate (all without one), with ratings and notes attached; the
   // authors of their ratings are added to `users` (each once).
-  virtual ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap* map,
-                                                      const Predicate& predicate,
+  virtual ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap* map, const Predicate& predicate,
                                                       ORVHubUserList& users) = 0;
   // The local place ids of a list's members; nothing when the cache holds no
   // entry for the list.

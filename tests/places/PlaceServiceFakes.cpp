@@ -1,5 +1,8 @@
 #include "places/PlaceServiceFakes.h"
 
+#include <algorithm>
+
+#include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceServices.h"
@@ -272,6 +275,59 @@ std::optional<std::string> FakeBookingLinks::buildBookingUrlWithDataFromDBWithHo
   return link;
 }
 
+std::shared_ptr<ORVMapObject> FakeUserPlaceCaches::getMapObject(std::int64_t localMapObjectId) {
+  for (const auto& place : places) {
+    if (place->localMapObjectId() == localMapObjectId) return place;
+  }
+  return nullptr;
+}
+
+ORVPlaceList FakeUserPlaceCaches::allMapObjectForMap(const ORVMap& map) {
+  ORVPlaceList inMap;
+  for (const auto& place : places) {
+    if (const_cast<ORVMap&>(map).coordinateInMap(place->coordinate())) inMap.push_back(place);
+  }
+  return inMap;
+}
+
+ORVPlaceList FakeUserPlaceCaches::filterMapObjectsPredicateUsers(const ORVMap* map,
+                                                                 const Predicate& predicate,
+                                                                 ORVHubUserList& users) {
+  ORVPlaceList found;
+  for (const auto& place : map ? allMapObjectForMap(*map) : places) {
+    if (predicate && !predicate(*place)) continue;
+    found.push_back(place);
+    const auto& ratings = place->recommendations();
+    for (const auto& rating : ratings.value_or(ORVRatingList{})) {
+      const auto author = rating->author();
+      if (author && std::find(users.begin(), users.end(), author) == users.end()) {
+        users.push_back(author);
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<std::vector<std::int64_t>> FakeUserPlaceCaches::getListMapObjectForListId(
+    std::int64_t listId) {
+  const auto it = lists.find(listId);
+  if (it == lists.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::vector<std::int64_t>> FakeUserPlaceCaches::getAllListMapObjects() {
+  if (lists.empty()) return std::nullopt;
+  std::vector<std::int64_t> all;
+  for (const auto& [id, members] : lists) all.insert(all.end(), members.begin(), members.end());
+  return all;
+}
+
+std::shared_ptr<ORVPlaceAttributesRecord> FakeUserPlaceCaches::getMapAttributes(
+    const ORVMapObject& place) {
+  const auto it = place.uniqueId() ? attributes.find(*place.uniqueId()) : attributes.end();
+  return it == attributes.end() ? nullptr : it->second;
+}
+
 InstalledFakes::InstalledFakes() {
   ORVPlaceServices::setSyncPolicy(policy);
   ORVPlaceServices::setSyncRequests(sync);
@@ -281,6 +337,7 @@ InstalledFakes::InstalledFakes() {
   ORVPlaceServices::setRatingService(ratings);
   ORVPlaceServices::setListService(lists);
   ORVPlaceServices::setBookingLinks(booking);
+  ORVPlaceServices::setUserPlaceCaches(userPlaces);
 }
 
 InstalledFakes::~InstalledFakes() {

@@ -20,6 +20,7 @@
 #include "places/ORVRatingRecord.h"
 #include "places/ORVRatingService.h"
 #include "places/ORVUserContentRecords.h"
+#include "places/ORVUserPlaceCaches.h"
 
 // In-memory stand-ins for the services behind ORVPlaceServices. Each records
 // what it is asked, in order, into one shared call log ("list.add 7",
@@ -60,6 +61,11 @@ class FakeRecordStore : public ORVHubRecordStore {
   void persistMapObjectInCacheDeleteModelStoreInBackupDB(ORVGenericMapObject& place,
                                                          bool deleteModel,
                                                          bool storeInBackupDB) override;
+  std::shared_ptr<QXIndex> categoryIndex() override { return categories; }
+  std::shared_ptr<QXIndex> hubIndexFile() override { return userContent; }
+
+  std::shared_ptr<QXIndex> categories;
+  std::shared_ptr<QXIndex> userContent;
 
  private:
   CallLog& log_;
@@ -262,6 +268,24 @@ class FakeBookingLinks : public ORVHotelBookingLinks {
   CallLog& log_;
 };
 
+// The caches of user places: the places given, with their local ids; the
+// predicate and the map's rectangle filter them as the real caches do.
+class FakeUserPlaceCaches : public ORVUserPlaceCaches {
+ public:
+  std::shared_ptr<ORVMapObject> getMapObject(std::int64_t localMapObjectId) override;
+  ORVPlaceList allMapObjectForMap(const ORVMap& map) override;
+  ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap* map, const Predicate& predicate,
+                                              ORVHubUserList& users) override;
+  std::optional<std::vector<std::int64_t>> getListMapObjectForListId(std::int64_t listId) override;
+  std::optional<std::vector<std::int64_t>> getAllListMapObjects() override;
+  std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject& place) override;
+
+  ORVPlaceList places;
+  std::map<std::int64_t, std::vector<std::int64_t>> lists;
+  // Attributes by uniqueId.
+  std::map<std::int64_t, std::shared_ptr<ORVPlaceAttributesRecord>> attributes;
+};
+
 // All fakes, installed into ORVPlaceServices while the object lives.
 struct InstalledFakes {
   InstalledFakes();
@@ -278,6 +302,7 @@ struct InstalledFakes {
   std::shared_ptr<FakeRatingService> ratings = std::make_shared<FakeRatingService>(log);
   std::shared_ptr<FakeListService> lists = std::make_shared<FakeListService>(log);
   std::shared_ptr<FakeBookingLinks> booking = std::make_shared<FakeBookingLinks>(log);
+  std::shared_ptr<FakeUserPlaceCaches> userPlaces = std::make_shared<FakeUserPlaceCaches>();
 };
 
 }  // namespace placestest

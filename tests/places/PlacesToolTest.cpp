@@ -58,17 +58,39 @@ TEST_F(PlacesToolTest, PrintsThePlacesOfAQueryInItsOrder) {
   const auto pinned = places({"pinned"});
   EXPECT_EQ(pinned.exitStatus, 0);
   EXPECT_NE(pinned.output.find("\n0 places\n"), std::string::npos)
-      << "no Hub services in this program\n"
+      << "no Hub data facade in this program\n"
       << pinned.output;
 }
 
-TEST_F(PlacesToolTest, NamesWhatItCannotAnswer) {
+TEST_F(PlacesToolTest, AnswersOnAnIndexMapWithMarkedTitlesAndPages) {
   installTown(44);
-  const auto indexMap = places({"name", "Krone"});
-  EXPECT_EQ(indexMap.exitStatus, 1);
+  const auto krone = places({"name", "Krone"});
+  ASSERT_EQ(krone.exitStatus, 0) << krone.output;
+  const std::string uid = "u" + std::to_string(kQueryTownId * 100000 + placeId("Krone"));
+  EXPECT_NE(krone.output.find(uid + "  Krone  (Restaurant)  Neustadt  [<em>Krone</em> / -]\n"),
+            std::string::npos)
+      << krone.output;
+
+  const auto shops = places({"types", "4"});
+  EXPECT_NE(shops.output.find("\npage 0 of 1\n"), std::string::npos) << shops.output;
+  const auto second = places({"--page", "1", "types", "4"});
+  EXPECT_NE(second.output.find("\n0 places\npage 1 of 1\n"), std::string::npos) << second.output;
+
+  const auto byId = places({"id", std::to_string(kQueryTownId * 100000 + placeId("Krone"))});
+  EXPECT_NE(byId.output.find(uid + "  Krone  (Restaurant)  Neustadt\n1 places\n"),
+            std::string::npos)
+      << byId.output;
+}
+
+TEST_F(PlacesToolTest, NamesWhatItCannotAnswer) {
+  installTown();
   EXPECT_EQ(places({"name", "Krone"}, 1).exitStatus, 1) << "no such map";
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"near", "north"}, {"types", "x"}, {"id"}, {"fly"}}) {
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"near", "north"},
+                                                {"types", "x"},
+                                                {"id"},
+                                                {"fly"},
+                                                {"--page", "-1", "top"},
+                                                {"--page", "x", "top"}}) {
     EXPECT_EQ(places(wrong).exitStatus, 2) << wrong.front();
   }
 }

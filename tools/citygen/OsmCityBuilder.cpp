@@ -983,9 +983,12 @@ class Import {
     const std::string styleName = StyleSheetWriter::directoryName(
         "orvane", StyleSheetWriter::effectiveTimeStamp("orvane", 0));
     // The database last: it is what a program opens first to know the map.
-    const std::vector<std::string> names = {
-        city_.baseName + ".orvbin", city_.baseName + ".orvdbAddon", city_.baseName + ".idx",
-        city_.baseName + ".bidx",   styleName,                      city_.baseName + ".orvdb"};
+    const std::vector<std::string> names = {city_.baseName + ".orvbin",
+                                            city_.baseName + ".orvdbAddon",
+                                            city_.baseName + ".idx",
+                                            city_.baseName + ".bidx",
+                                            styleName,
+                                            city_.baseName + ".orvdb"};
     // Written aside, then moved in together: an interrupted or failed import
     // leaves the package that was there.
     const std::string staging =

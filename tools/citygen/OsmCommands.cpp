@@ -30,8 +30,8 @@ std::string megabytes(std::uint64_t bytes) {
 std::string categoryIndexPath(const std::string& databasePath) {
   const std::string extension = ".sqlite";
   const bool sqlite = databasePath.size() > extension.size() &&
-                      databasePath.compare(databasePath.size() - extension.size(),
-                                           extension.size(), extension) == 0;
+                      databasePath.compare(databasePath.size() - extension.size(), extension.size(),
+                                           extension) == 0;
   return (sqlite ? databasePath.substr(0, databasePath.size() - extension.size()) : databasePath) +
          ".idx";
 }

@@ -38,8 +38,8 @@ std::optional<std::map<std::int32_t, double>> scoreTable(const nlohmann::json& r
     char* end = nullptr;
     const long number = std::strtol(id.c_str(), &end, 10);
     if (id.empty() || *end != '\0' || !value.is_number()) {
-      status = Status::failure(std::string("scores: \"") + key + "\" has the bad entry \"" + id +
-                               "\"");
+      status =
+          Status::failure(std::string("scores: \"") + key + "\" has the bad entry \"" + id + "\"");
       return std::nullopt;
     }
     table[static_cast<std::int32_t>(number)] = value.get<double>();
@@ -76,17 +76,16 @@ std::shared_ptr<QXIndexable> placeEntry(const PlaceRow& row, bool hotel, std::in
   record->setMapobjectID(static_cast<std::uint64_t>(uid));
   record->setName(row.name);
   std::vector<std::string> texts{row.name};
-  const std::optional<std::string>* names[5] = {&row.nameEn, &row.nameDe, &row.nameFr,
-                                                &row.nameIt, &row.nameEs};
+  const std::optional<std::string>* names[5] = {&row.nameEn, &row.nameDe, &row.nameFr, &row.nameIt,
+                                                &row.nameEs};
   std::int8_t exist = 0;
   static constexpr int kBit[5] = {1, 2, 4, 16, 8};  // by content language
   for (int language = 0; language < 5; ++language) {
     // A place with an article is named by its titles, as the map database's
     // place query names it.
-    const auto* title =
-        article && article->titles[static_cast<std::size_t>(language)]
-            ? &article->titles[static_cast<std::size_t>(language)]
-            : nullptr;
+    const auto* title = article && article->titles[static_cast<std::size_t>(language)]
+                            ? &article->titles[static_cast<std::size_t>(language)]
+                            : nullptr;
     const auto& name = title ? *title : *names[language];
     if (!name || name->empty()) continue;
     exist = static_cast<std::int8_t>(exist | kBit[language]);
@@ -225,7 +224,8 @@ Status writePlaceIndex(const std::string& path, const PlaceIndexInput& input) {
   std::map<std::int64_t, const ArticleRow*> articles;
   for (const ArticleRow& article : tables.articles) articles[article.placeId] = &article;
   std::map<std::int64_t, std::vector<const AddressRow*>> addresses;
-  for (const AddressRow& address : tables.addresses) addresses[address.streetId].push_back(&address);
+  for (const AddressRow& address : tables.addresses)
+    addresses[address.streetId].push_back(&address);
 
   // Hotels last: a hotel that replaces a place carries the place's id and
   // takes its record.
@@ -240,10 +240,9 @@ Status writePlaceIndex(const std::string& path, const PlaceIndexInput& input) {
       }
       const auto article = articles.find(row.id);
       const auto numbers = addresses.find(row.id);
-      auto entry = placeEntry(row, hotels, *uid, article != articles.end() ? article->second : nullptr,
-                              numbers != addresses.end() ? numbers->second
-                                                         : std::vector<const AddressRow*>{},
-                              input);
+      auto entry = placeEntry(
+          row, hotels, *uid, article != articles.end() ? article->second : nullptr,
+          numbers != addresses.end() ? numbers->second : std::vector<const AddressRow*>{}, input);
       entries[*entry->getUID()] = std::move(entry);
     }
   }

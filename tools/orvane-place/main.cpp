@@ -7,10 +7,10 @@
 // city-and-country texts, the details (loaded on first read), the Wikipedia
 // availability per content language with the article's title, abstract and
 // file, and for a hotel its stars, prices, review verdict, booking link and
-// ties to the main place. Details of a map searched through its place index
-// come from that index. --lang CODE stores CODE as the first preferred
-// language, as the system setting would; the content language follows it.
-// Exit code 1 when the map or the place is not there.
+// ties to the main place. On a map searched through its place index, N is the
+// place's global id and the place is made from its index record. --lang CODE stores CODE as the
+// first preferred language, as the system setting would; the content language follows it. Exit code
+// 1 when the map or the place is not there.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -24,13 +24,17 @@
 #include "common/InstalledMaps.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObjectFactory.h"
+#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVPublicMapObject.h"
+#include "places/ORVQuarrixCreationObjectFactory.h"
+#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -75,8 +79,9 @@ void printHotel(ORVAddonPublicMapObject& hotel) {
 
 void printPlace(ORVPublicMapObject& place, ORVMap& map) {
   std::printf("place %s of %s (map %lld, version %lld, %s)\n",
-              std::to_string(place.orvaneId().value_or(0)).c_str(), text(map.name()).c_str(),
-              static_cast<long long>(map.mapId()), static_cast<long long>(map.version()),
+              std::to_string(place.orvaneId().value_or(place.uniqueId().value_or(0))).c_str(),
+              text(map.name()).c_str(), static_cast<long long>(map.mapId()),
+              static_cast<long long>(map.version()),
               map.supportsQuarrix() ? "details from the place index" : "SQL");
   line("name", text(place.name()));
   line("display name", text(place.nameLocalized()));
@@ -125,6 +130,21 @@ void printPlace(ORVPublicMapObject& place, ORVMap& map) {
   if (auto* hotel = dynamic_cast<ORVAddonPublicMapObject*>(&place)) printHotel(*hotel);
 }
 
+// The place of a global id from the map's place index.
+std::shared_ptr<ORVPublicMapObject> indexPlace(std::int64_t id, ORVMap& map) {
+  const auto index = map.indexMap();
+  if (!index) return nullptr;
+  try {
+    const auto record =
+        std::dynamic_pointer_cast<ORVMapObjectIndexable>(index->getEntryByUID(std::to_string(id)));
+    if (!record) return nullptr;
+    return ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, map, nullptr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvane-place: %s\n", error.what());
+    return nullptr;
+  }
+}
+
 int run(int argc, char** argv) {
   base::CommandLine args(argc, argv, {"help"});
   if (!args.error().empty() || args.has("help") || !args.positional().empty() ||
@@ -148,6 +168,7 @@ int run(int argc, char** argv) {
   if (const auto language = args.value("lang")) {
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({*language}));
   }
+  ORVQuarrixIndexFactory::install();
   if (!orvtools::openInstalledMaps("orvane-place")) return 1;
 
   const std::int64_t mapId = *args.wholeNumber("map");
@@ -163,8 +184,10 @@ int run(int argc, char** argv) {
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   // The SQL engine's place of that id: a hotel that replaces the main place
   // answers for it.
-  const auto place = ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
-      *args.wholeNumber("id"), map);
+  const auto place = map->supportsQuarrix()
+                         ? indexPlace(*args.wholeNumber("id"), *map)
+                         : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+                               *args.wholeNumber("id"), map);
   if (!place) {
     std::fprintf(stderr, "orvane-place: map %lld has no place %lld\n",
                  static_cast<long long>(mapId), static_cast<long long>(*args.wholeNumber("id")));

@@ -170,8 +170,8 @@ std::shared_ptr<ORVMapObject> indexPlace(std::int64_t id, ORVMap& map) {
   const auto index = map.indexMap();
   if (!index) return nullptr;
   try {
-    const auto record = std::dynamic_pointer_cast<ORVMapObjectIndexable>(
-        index->getEntryByUID(std::to_string(id)));
+    const auto record =
+        std::dynamic_pointer_cast<ORVMapObjectIndexable>(index->getEntryByUID(std::to_string(id)));
     if (!record) return nullptr;
     return ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, map, nullptr);
   } catch (const std::exception& error) {
@@ -189,11 +189,10 @@ int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVM
     printResult(engine->mapObjectsWithNameInMapLocationSortCriteria(
         engine->normalizeSearchText(words[1]), map, std::nullopt, 1));
   } else if (command == "id") {
-    const auto place =
-        map->supportsQuarrix()
-            ? indexPlace(*wholeNumber(words[1]), *map)
-            : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
-                  *wholeNumber(words[1]), map);
+    const auto place = map->supportsQuarrix()
+                           ? indexPlace(*wholeNumber(words[1]), *map)
+                           : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+                                 *wholeNumber(words[1]), map);
     printPlaces(place ? ORVPlaceList{place} : ORVPlaceList{}, std::nullopt);
   } else if (command == "types") {
     std::vector<std::int64_t> ids;
@@ -210,7 +209,8 @@ int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVM
               page, map),
         location.coordinate);
   } else if (command == "wiki") {
-    printResult(paged(*engine, engine->mapObjectsWithWikiPlusInMapObjectTypeIDs(map, {}), page, map));
+    printResult(
+        paged(*engine, engine->mapObjectsWithWikiPlusInMapObjectTypeIDs(map, {}), page, map));
   } else if (command == "top") {
     printResult(paged(*engine, engine->topPlacesObjectTypeIDs(map, {}), page, map));
   } else if (command == "city") {

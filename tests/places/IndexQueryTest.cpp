@@ -1,0 +1,555 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/model/ORVMap.h"
+#include "citygen/PlaceIndexWriter.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVAddressMapObject.h"
+#include "places/ORVBoundaryIndexable.h"
+#include "places/ORVBoundarySingleton.h"
+#include "places/ORVMapObjectCategoriesIndexable.h"
+#include "places/ORVMapObjectIndexable.h"
+#include "places/ORVQuarrixAddressMapObjectFactory.h"
+#include "places/ORVQuarrixCreationObjectFactory.h"
+#include "places/ORVQuarrixIndexFactory.h"
+#include "places/ORVQuarrixMapObjectFactory.h"
+#include "places/ORVQxHit.h"
+#include "places/ORVUserPlaceCaches.h"
+#include "places/PlaceServiceFakes.h"
+#include "places/PlacesTestSupport.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Zlib.h"
+#include "searchindex/objects/QXDeserializer.h"
+#include "searchindex/objects/QXHit.h"
+#include "searchindex/objects/QXIndex.h"
+#include "searchindex/objects/QXSearchQuery.h"
+#include "searchindex/objects/QXSerializer.h"
+#include "shell/ORVCLLocation.h"
+
+// The places of the tests name only the fields they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace placestest {
+namespace {
+
+// A place of the hand-written index maps.
+struct Place {
+  std::uint64_t uid = 0;
+  std::string name;
+  std::int32_t type = 0;
+  double latitude = 48.05;
+  double longitude = 16.05;
+  std::vector<std::string> tags;  // besides the type
+  double score = 1;
+  std::uint32_t boundary = 1;
+  std::optional<std::string> booking;
+  std::optional<std::string> phone;
+  std::vector<std::string> houseNumbers;
+};
+
+std::shared_ptr<QXIndexable> placeEntry(const Place& p) {
+  auto record = std::make_shared<ORVMapObjectIndexable>();
+  record->setMapobjectID(p.uid);
+  record->setName(p.name);
+  record->setLatitude(p.latitude);
+  record->setLongitude(p.longitude);
+  record->setObjTypeID(static_cast<std::uint64_t>(p.type));
+  record->setCustomScore(p.score);
+  record->setBoundaryID(p.boundary);
+  record->setBookingURL(p.booking);
+  record->setPhone(p.phone);
+  if (!p.houseNumbers.empty()) {
+    nlohmann::json list = nlohmann::json::array();
+    double lat = p.latitude;
+    for (const auto& number : p.houseNumbers) list.push_back({number, lat += 0.0001, p.longitude});
+    const auto packed = base::zlib::gzipCompress(list.dump());
+    record->setAddressJson(std::vector<std::uint8_t>(packed->begin(), packed->end()));
+  }
+  std::vector<std::string> tags{std::to_string(p.type)};
+  tags.insert(tags.end(), p.tags.begin(), p.tags.end());
+  return std::make_shared<citygen::IndexEntry>(record, std::vector<std::string>{p.name}, tags);
+}
+
+// A record of the user-content index: one of the user's own places.
+class UserRecord final : public QXIndexable, public ORVHubDataIndexRecord {
+ public:
+  UserRecord() = default;
+  UserRecord(std::int64_t local, std::string name, double lat, double lon)
+      : local_(local), name_(std::move(name)), lat_(lat), lon_(lon) {}
+  static QXRecordFactory factory() {
+    return [] { return std::make_shared<UserRecord>(); };
+  }
+  void serialize(QXSerializer& out) const override {
+    out.writeInteger(local_);
+    out.writeString(name_);
+    out.writeLatitudeWithLongitude(lat_, lon_);
+  }
+  void deserializeClassVersion(QXDeserializer& in, uint64_t) override {
+    local_ = in.readInteger();
+    name_ = *in.readString();
+    const auto [lat, lon] = in.readLatitudeLongitude();
+    lat_ = lat;
+    lon_ = lon;
+  }
+  std::optional<std::string> getUID() const override { return "u" + std::to_string(local_); }
+  std::optional<std::vector<std::string>> textToIndex() const override {
+    return std::vector<std::string>{name_};
+  }
+  std::optional<float> getLatitude() const override { return static_cast<float>(lat_); }
+  std::optional<float> getLongitude() const override { return static_cast<float>(lon_); }
+  std::optional<std::int64_t> localMapObjID() const override { return local_; }
+  double customScore() const override { return 1; }
+
+ private:
+  std::int64_t local_ = 0;
+  std::string name_;
+  double lat_ = 0;
+  double lon_ = 0;
+};
+
+// A record whose bytes end early: reading it raises.
+class DamagedRecord final : public QXIndexable {
+ public:
+  explicit DamagedRecord(std::string name) : name_(std::move(name)) {}
+  void serialize(QXSerializer& out) const override { out.writeInteger(7); }
+  void deserializeClassVersion(QXDeserializer&, uint64_t) override {}
+  std::optional<std::string> getUID() const override { return name_; }
+  std::optional<std::vector<std::string>> textToIndex() const override {
+    return std::vector<std::string>{name_};
+  }
+
+ private:
+  std::string name_;
+};
+
+std::shared_ptr<QXIndex> writeIndex(const std::string& path, QXRecordFactory records,
+                                    const std::vector<std::shared_ptr<QXIndexable>>& entries) {
+  base::files::removeAll(path);
+  auto index = QXIndex::createWithFilename(path, nullptr, std::move(records));
+  index->removeAllEntries();
+  for (const auto& entry : entries) index->setEntry(entry);
+  EXPECT_TRUE(index->publishChanges()) << path;
+  return index;
+}
+
+std::shared_ptr<QXIndexable> boundaryEntry(std::uint32_t id, const std::string& district) {
+  auto record = std::make_shared<ORVBoundaryIndexable>();
+  record->setBoundaryID(id);
+  record->setBoundaryForLevel(9, district);
+  return std::make_shared<citygen::IndexEntry>(record, std::vector<std::string>{std::to_string(id)},
+                                               std::vector<std::string>{});
+}
+
+std::shared_ptr<QXIndexable> categoryEntry(const std::string& id, const std::string& name,
+                                           std::vector<std::string> tags) {
+  auto record = std::make_shared<ORVMapObjectCategoriesIndexable>();
+  record->setTagID(id);
+  record->setCategoryName(name);
+  return std::make_shared<citygen::IndexEntry>(record, std::vector<std::string>{name},
+                                               std::move(tags));
+}
+
+std::vector<std::string> names(const ORVPlaceList& places) {
+  std::vector<std::string> out;
+  for (const auto& place : places) out.push_back(place->name().value_or("?"));
+  return out;
+}
+
+class IndexQueryTest : public PlacesTest {
+ protected:
+  void SetUp() override {
+    PlacesTest::SetUp();
+    ORVQuarrixIndexFactory::install();
+    fakes_ = std::make_unique<InstalledFakes>();
+    ASSERT_TRUE(base::files::createDirectories(ORVMap::mapsDirectoryPath()));
+  }
+  void TearDown() override {
+    fakes_.reset();
+    ORVMap::setSearchIndexFactory(nullptr);
+    ORVCLLocation::resetSharedInstanceForTesting();
+    PlacesTest::TearDown();
+  }
+
+  // A map of version 44 over 48.0 to 48.1 N and 16.0 to 16.1 E whose place
+  // and boundary indexes hold these records.
+  std::shared_ptr<ORVMap> makeMap(const std::string& base, const std::vector<Place>& places,
+                                  const std::vector<std::shared_ptr<QXIndexable>>& boundaries) {
+    std::vector<std::shared_ptr<QXIndexable>> entries;
+    for (const auto& place : places) entries.push_back(placeEntry(place));
+    const std::string maps = ORVMap::mapsDirectoryPath();
+    writeIndex(base::files::join(maps, base + ".idx"), ORVMapObjectIndexable::factory(), entries);
+    writeIndex(base::files::join(maps, base + ".bidx"), ORVBoundaryIndexable::factory(),
+               boundaries);
+    auto map = std::make_shared<ORVMap>();
+    map->setMapId(77);
+    map->setFileName(base + ".orvdb");
+    map->setVersion(44);
+    map->setName(base);
+    map->setName_localized(base);
+    map->setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(48.1, 16.0, 48.0, 16.1,
+                                                                          10, 18);
+    return map;
+  }
+
+  std::shared_ptr<ORVMapObjectIndexable> record(ORVMap& map, std::uint64_t uid) {
+    return std::dynamic_pointer_cast<ORVMapObjectIndexable>(
+        map.indexMap()->getEntryByUID(std::to_string(uid)));
+  }
+
+  std::unique_ptr<InstalledFakes> fakes_;
+  ORVQuarrixMapObjectFactory engine_;
+};
+
+TEST_F(IndexQueryTest, BoundaryLookupAnswersOnlyTheIdAskedFor) {
+  const auto map = makeMap("dorf", {},
+                           {boundaryEntry(4, "Vier"), boundaryEntry(42, "Zweiundvierzig"),
+                            boundaryEntry(420, "Vierhundertzwanzig")});
+  for (const std::uint32_t id : {4u, 42u, 420u}) {
+    const auto found =
+        ORVBoundarySingleton::sharedInstance()->getBoundaryMap(static_cast<std::int32_t>(id), *map);
+    ASSERT_TRUE(found) << id;
+    EXPECT_EQ(found->boundaryID(), id);
+  }
+  EXPECT_FALSE(ORVBoundarySingleton::sharedInstance()->getBoundaryMap(0, *map));
+
+  // 42 missing beside 420: no district rather than 420's.
+  const auto other = makeMap("rand", {{.uid = 9, .name = "Rathaus", .type = 5044, .boundary = 42}},
+                             {boundaryEntry(4, "Vier"), boundaryEntry(420, "Vierhundertzwanzig")});
+  EXPECT_FALSE(ORVBoundarySingleton::sharedInstance()->getBoundaryMap(42, *other));
+  const auto place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*other, 9), *other, nullptr);
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->locationDescription(), "rand") << "the map's name as fallback";
+}
+
+TEST_F(IndexQueryTest, PlacesFromRecordsCarryDetailsDistrictAndUserContent) {
+  const auto map = makeMap(
+      "dorf",
+      {{.uid = 1, .name = "Hotel Post", .type = 1484, .boundary = 4, .booking = "hotel/post"},
+       {.uid = 2,
+        .name = "Stadtmuseum",
+        .type = 1011,
+        .score = 5.5,
+        .boundary = 4,
+        .phone = "+43 1"},
+       {.uid = 3, .name = "Gasthaus", .type = 2011, .boundary = 9}},
+      {boundaryEntry(4, "Mitte")});
+  auto& fakes = *fakes_;
+
+  ORVHubUserList users;
+  const auto hotel = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*map, 1), *map, &users);
+  auto* addon = dynamic_cast<ORVAddonPublicMapObject*>(hotel.get());
+  ASSERT_TRUE(addon);
+  EXPECT_TRUE(addon->isBookingHotel());
+  EXPECT_EQ(addon->bookingUri(), "hotel/post|uniq1");
+  EXPECT_FALSE(addon->overlappedID());
+  EXPECT_TRUE(users.empty()) << "the cache answered no ratings";
+
+  const auto museum = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*map, 2), *map, &users);
+  ASSERT_TRUE(museum);
+  EXPECT_FALSE(dynamic_cast<ORVAddonPublicMapObject*>(museum.get()));
+  EXPECT_EQ(museum->uniqueId(), 2);
+  EXPECT_FALSE(museum->orvaneId());
+  EXPECT_EQ(museum->customScore(), 5.5);
+  EXPECT_TRUE(museum->downloadeddetaildata());
+  EXPECT_EQ(museum->phone(), "+43 1") << "from the record, no database";
+  EXPECT_EQ(museum->locationDescription(), "Mitte");
+  EXPECT_FALSE(museum->recommendations());
+  EXPECT_FALSE(museum->didNotLoadRecommendations());
+
+  const auto inn = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*map, 3), *map, nullptr);
+  EXPECT_EQ(inn->locationDescription(), "dorf") << "boundary 9 has no record";
+
+  // The rating cache: nothing gives no users, an empty list an empty set.
+  fakes.ratings->cached = std::nullopt;
+  EXPECT_FALSE(ORVQuarrixCreationObjectFactory::initAttributes(*inn));
+  fakes.ratings->cached = ORVRatingList{};
+  const auto none = ORVQuarrixCreationObjectFactory::initAttributes(*inn);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(inn->recommendations());
+  auto rating = std::make_shared<FakeRating>(fakes.log);
+  rating->authorRecord = fakes.facade->user;
+  fakes.ratings->cached = ORVRatingList{rating, rating};
+  const auto authors = ORVQuarrixCreationObjectFactory::initAttributes(*inn);
+  ASSERT_TRUE(authors);
+  EXPECT_EQ(authors->size(), 1u);
+  EXPECT_EQ(inn->recommendations()->size(), 2u);
+
+  // The attribute cache's record is attached, else one made without reading.
+  auto attributes = std::make_shared<FakeAttributes>();
+  fakes.userPlaces->attributes[3] = attributes;
+  ORVQuarrixCreationObjectFactory::initAttributes(*inn);
+  EXPECT_EQ(inn->mapObjectAttributes(), attributes);
+}
+
+TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  fakes_->store->categories = writeIndex(base::files::join(maps, "categories.idx"),
+                                         ORVMapObjectCategoriesIndexable::factory(),
+                                         {categoryEntry("1011", "Museum", {"1011", "101", "1"}),
+                                          categoryEntry("2021", "Café", {"2021", "202", "2"})});
+  const auto map = makeMap("dorf",
+                           {{.uid = 1, .name = "Museumsbahnhof", .type = 6012, .score = 2},
+                            {.uid = 2, .name = "Stadtmuseum", .type = 1011, .score = 6},
+                            {.uid = 3, .name = "Kunsthalle", .type = 1011, .score = 4},
+                            {.uid = 4, .name = "Museum Neue Kunst", .type = 1011, .score = 3},
+                            {.uid = 5, .name = "Bahnhof", .type = 6012, .score = 9}},
+                           {});
+  const auto result =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("museum", map, std::nullopt, 1);
+  ASSERT_TRUE(result);
+  const auto found = names(result->mapObjects());
+  // Every match without typos; the category's places rank by score among
+  // the name matches; the place found by name and by its category once.
+  EXPECT_EQ(found, (std::vector<std::string>{"Stadtmuseum", "Kunsthalle", "Museum Neue Kunst",
+                                             "Museumsbahnhof"}));
+  for (const auto& place : result->mapObjects()) {
+    ASSERT_TRUE(place->orvHit()) << *place->name();
+    EXPECT_EQ(place->orvHit()->mapObj(), place) << "linked both ways";
+  }
+  const auto& museum = result->mapObjects()[0];
+  EXPECT_TRUE(museum->orvHit()->isTag());
+  EXPECT_EQ(museum->highlightedSubTitle(), "<em>Museum</em>");
+  EXPECT_FALSE(museum->highlightedTitle()) << "its name did not match";
+  EXPECT_EQ(result->mapObjects()[3]->highlightedTitle(), "<em>Museum</em>sbahnhof");
+  EXPECT_FALSE(result->mapObjects()[3]->orvHit()->isTag());
+
+  // A category hit reports the category's match.
+  const auto& tagHit = *museum->orvHit();
+  EXPECT_EQ(tagHit.distance(), tagHit.categoryHit()->distance());
+  EXPECT_EQ(tagHit.nbExactWords(), tagHit.categoryHit()->nbExactWords());
+
+  // One typo in the category name still finds its places.
+  const auto typo =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("musem", map, std::nullopt, 1);
+  EXPECT_GE(typo->mapObjects().size(), 3u);
+
+  // Apostrophes are removed before the search.
+  EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker'"), "Zum Anker");
+}
+
+TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  fakes_->store->userContent =
+      writeIndex(base::files::join(maps, "hub.idx"), UserRecord::factory(),
+                 {std::make_shared<UserRecord>(1, "Garten Oma", 48.05, 16.05),
+                  std::make_shared<UserRecord>(2, "Garten Ferien", 48.05, 16.25),
+                  std::make_shared<UserRecord>(3, "Garten Weit", 48.05, 16.60)});
+  for (const auto& [local, name, lon] : std::vector<std::tuple<int, std::string, double>>{
+           {1, "Garten Oma", 16.05}, {2, "Garten Ferien", 16.25}, {3, "Garten Weit", 16.60}}) {
+    auto place = std::make_shared<ORVMapObject>(name, std::nullopt, 48.05, lon);
+    place->setLocalMapObjectId(local);
+    fakes_->userPlaces->places.push_back(place);
+  }
+  const auto map = makeMap("dorf", {}, {});
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto inMap =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("garten", map, std::nullopt, 1);
+  EXPECT_EQ(names(inMap->mapObjects()), (std::vector<std::string>{"Garten Oma"}));
+  EXPECT_EQ(inMap->mapObjects()[0]->highlightedTitle(), "<em>Garten</em> Oma");
+
+  device::Location east;
+  east.coordinate = {48.05, 16.30};  // Oma 18.6 km, Ferien 3.7 km, Weit 22.4 km
+  const auto around = engine_.mapObjectsWithNameInMapLocationSortCriteria("garten", map, east, 1);
+  EXPECT_EQ(sorted(names(around->mapObjects())),
+            (std::vector<std::string>{"Garten Ferien", "Garten Oma"}));
+}
+
+TEST_F(IndexQueryTest, ListsComePageByPage) {
+  std::vector<Place> places;
+  for (int i = 0; i < 150; ++i) {
+    places.push_back({.uid = static_cast<std::uint64_t>(1000 + i),
+                      .name = "Laden " + std::to_string(i),
+                      .type = 4026,
+                      .latitude = 48.0 + 0.0005 * i,
+                      .tags = {"402", "4", "a", "b", "c"},
+                      .score = static_cast<double>(i % 7)});
+  }
+  places.push_back({.uid = 1, .name = "Top", .type = 1011, .tags = {"s6", "12", "13"}});
+  places.push_back({.uid = 2, .name = "Top ohne 13", .type = 1011, .tags = {"s6", "12"}});
+  places.push_back({.uid = 3, .name = "Kein Top", .type = 1011, .tags = {"12", "13"}});
+  const auto map = makeMap("dorf", places, {});
+
+  const auto first = engine_.mapObjectsWithObjTypesInMap({4026}, map);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->mapObjects().size(), 100u);
+  EXPECT_EQ(first->nbTotalPages(), 2) << "150 hits: the last page partly";
+  EXPECT_EQ(first->lastPage(), 1);
+  for (std::size_t i = 1; i < first->mapObjects().size(); ++i) {
+    EXPECT_GE(first->mapObjects()[i - 1]->sortScore(), first->mapObjects()[i]->sortScore());
+  }
+  const auto second = engine_.mapObjectsForSearchQueryAtPageInMap(first->lastSearchQuery(), 1, map);
+  EXPECT_EQ(second->mapObjects().size(), 50u);
+  EXPECT_EQ(second->lastPage(), 2);
+  std::set<std::string> all;
+  for (const auto* page : {first.get(), second.get()}) {
+    for (const auto& name : names(page->mapObjects())) all.insert(name);
+  }
+  EXPECT_EQ(all.size(), 150u) << "every place once over the two pages";
+  const auto third = engine_.mapObjectsForSearchQueryAtPageInMap(first->lastSearchQuery(), 2, map);
+  EXPECT_EQ(third->lastPage(), 3);
+  EXPECT_EQ(third->nbTotalPages(), first->nbTotalPages());
+
+  // Hits to retrieve by the number of type tags.
+  device::Location here;
+  here.coordinate = {48.05, 16.05};
+  const std::vector<std::string> tags = {"4026", "402", "4", "a", "b", "c"};
+  const std::uint64_t expected[] = {100, 50, 33, 25, 20, 20};
+  for (std::size_t n = 1; n <= tags.size(); ++n) {
+    const auto result = engine_.mapObjectsWithObjTypesInMapLocationRadiusPage(
+        {tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(n)}, map, here, 0, 0);
+    ASSERT_TRUE(result->lastSearchQuery());
+    EXPECT_EQ(result->lastSearchQuery()->maxHitsToRetrieve(), expected[n - 1]) << n;
+    EXPECT_EQ(result->lastSearchQuery()->radius(), 20000u);
+  }
+
+  // Every tag must be carried.
+  EXPECT_EQ(names(engine_.topPlacesObjectTypeIDs(map, {12, 13})->mapObjects()),
+            (std::vector<std::string>{"Top"}));
+  EXPECT_EQ(ORVQuarrixMapObjectFactory::tagsArrayObjectTypeIDs("s6", {12, 13}),
+            (std::vector<std::string>{"s6", "12", "13"}));
+
+  // With a location: by distance from the device, not from the searched point.
+  ORVCLLocation::sharedInstance()->setFixedLocation({48.03, 16.05});  // at Laden 60
+  device::Location south;
+  south.coordinate = {48.0, 16.05};
+  const auto near = engine_.mapObjectsNearLocationActivePOIListOfMapObjectTypes(south, map, {4026});
+  ASSERT_FALSE(near->mapObjects().empty());
+  EXPECT_EQ(near->mapObjects().front()->name(), "Laden 60");
+}
+
+TEST_F(IndexQueryTest, HotelsById) {
+  const auto map = makeMap("dorf",
+                           {{.uid = 1, .name = "Hotel Post", .type = 1484, .booking = "hotel/post"},
+                            {.uid = 2, .name = "Gasthaus", .type = 2011}},
+                           {});
+  const auto result = engine_.mapObjectInAddOnDBWithOrvaneIdsInMap({1, 2, 3}, map);
+  ASSERT_EQ(result->mapObjects().size(), 1u);
+  EXPECT_EQ(result->mapObjects()[0]->name(), "Hotel Post");
+  EXPECT_TRUE(dynamic_cast<ORVAddonPublicMapObject*>(result->mapObjects()[0].get()));
+}
+
+TEST_F(IndexQueryTest, HouseNumbersFromRoadRecords) {
+  const auto map =
+      makeMap("dorf",
+              {{.uid = 1,
+                .name = "Hauptstraße",
+                .type = 29011,
+                .boundary = 4,
+                .houseNumbers = {"1", "10", "12a", "2", "21", "1a"}},
+               {.uid = 2, .name = "Hauptplatz", .type = 29011, .houseNumbers = {"1", "3"}},
+               {.uid = 3, .name = "Hauptweg", .type = 29011}},
+              {boundaryEntry(4, "Mitte")});
+  ORVQuarrixAddressMapObjectFactory addresses;
+  auto numbers = [](const ORVAddressMapObjectSearchInterface::Hits& hits) {
+    std::vector<std::string> out;
+    for (const auto& hit : hits) out.push_back(hit->name().value_or("?"));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(
+      numbers(
+          addresses
+              .getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
+                  "haupt", "1", map, 2, 1)),
+      (std::vector<std::string>{"Hauptplatz 1", "Hauptstraße 1", "Hauptstraße 10",
+                                "Hauptstraße 12a", "Hauptstraße 1a", "Hauptstraße 21"}));
+  EXPECT_EQ(
+      numbers(
+          addresses
+              .getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
+                  "haupt", "12A", map, 2, 1)),
+      (std::vector<std::string>{"Hauptstraße 12a"}));
+  EXPECT_EQ(
+      numbers(
+          addresses
+              .getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
+                  "haupt", "2'1", map, 2, 1)),
+      (std::vector<std::string>{"Hauptstraße 21"}));
+  EXPECT_TRUE(
+      addresses
+          .getAddressEntriesForMapEntrySearchStringAddrSearchStringMapAddressPositionSortCriteria(
+              "nirgends", "1", map, 2, 1)
+          .empty());
+  EXPECT_TRUE(ORVQuarrixAddressMapObjectFactory::houseNumberContains("12a", "12A"));
+  EXPECT_FALSE(ORVQuarrixAddressMapObjectFactory::houseNumberContains("2", "1"));
+
+  // All numbers of one road, in its order, with the road's district and no id.
+  const auto road = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*map, 1), *map, nullptr);
+  const auto all = addresses.getAddressEntriesForMapEntryIDMapAddressPosition(*road, map, 0);
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[0]->name(), "1 Hauptstraße");
+  EXPECT_EQ(all[5]->name(), "1a Hauptstraße");
+  EXPECT_EQ(all[2]->locationDescription(), "Mitte");
+  EXPECT_FALSE(all[2]->orvaneId());
+  const auto without = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+      *record(*map, 3), *map, nullptr);
+  EXPECT_TRUE(addresses.getAddressEntriesForMapEntryIDMapAddressPosition(*without, map, 2).empty());
+}
+
+TEST_F(IndexQueryTest, ADamagedSourceContributesNothing) {
+  const std::string maps = ORVMap::mapsDirectoryPath();
+  fakes_->store->userContent =
+      writeIndex(base::files::join(maps, "hub.idx"), UserRecord::factory(),
+                 {std::make_shared<UserRecord>(1, "Krone Garten", 48.05, 16.05)});
+  auto garden = std::make_shared<ORVMapObject>("Krone Garten", std::nullopt, 48.05, 16.05);
+  garden->setLocalMapObjectId(1);
+  fakes_->userPlaces->places.push_back(garden);
+  writeIndex(base::files::join(maps, "kaputt.idx"), ORVMapObjectIndexable::factory(),
+             {std::make_shared<DamagedRecord>("Krone")});
+  auto map = makeMap("kaputt", {}, {});
+  // makeMap wrote a good index; put the damaged one in its place.
+  writeIndex(base::files::join(maps, "kaputt.idx"), ORVMapObjectIndexable::factory(),
+             {std::make_shared<DamagedRecord>("Krone")});
+  std::vector<std::string> errors;
+  base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string& line) {
+    if (level == base::LogLevel::Error) errors.push_back(line);
+  });
+  const auto result =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("krone", map, std::nullopt, 1);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(names(result->mapObjects()), (std::vector<std::string>{"Krone Garten"}));
+  EXPECT_FALSE(errors.empty());
+  const auto types = engine_.mapObjectsWithObjTypesInMap({2011}, map);
+  ASSERT_TRUE(types);
+  EXPECT_TRUE(types->mapObjects().empty());
+}
+
+TEST_F(IndexQueryTest, ArticlesByTitleTagAndScore) {
+  const auto map = makeMap(
+      "dorf",
+      {{.uid = 1, .name = "Palácio da Bolsa", .type = 1011, .tags = {"s2", "s6", "palaciodabolsa"}},
+       {.uid = 2, .name = "Dorf", .type = 20100, .tags = {"s2", "s7", "dorf"}},
+       {.uid = 3, .name = "Gasthaus", .type = 2011}},
+      {});
+  const auto bolsa = engine_.mapObjectWithWikiTitleInMap("Palácio da Bolsa", map);
+  ASSERT_TRUE(bolsa);
+  EXPECT_EQ(bolsa->uniqueId(), 1);
+  EXPECT_FALSE(engine_.mapObjectWithWikiTitleInMap("Gasthaus", map));
+  EXPECT_EQ(names(engine_.topPlacesObjectTypeIDs(map, {})->mapObjects()),
+            (std::vector<std::string>{"Palácio da Bolsa"}));
+  EXPECT_FALSE(engine_.pinnedMapObjects());
+  EXPECT_FALSE(
+      engine_.mapObjectsWithRecommendationsForUserLocation(*fakes_->facade->user, std::nullopt));
+}
+
+}  // namespace
+}  // namespace placestest
