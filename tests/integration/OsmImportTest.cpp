@@ -735,10 +735,10 @@ TEST(TownImport, AFailedImportLeavesThePackageThatWasThereAndNoLeftovers) {
   }
 
   ASSERT_TRUE(builder.build(extract, city, maps).ok());
-  EXPECT_EQ(
-      base::files::listDirectory(maps),
-      (std::vector<std::string>{running.substr(maps.size() + 1), "orvane_1373637631",
-                                "teststadt.orvbin", "teststadt.orvdb", "teststadt.orvdbAddon"}));
+  EXPECT_EQ(base::files::listDirectory(maps),
+            (std::vector<std::string>{running.substr(maps.size() + 1), "orvane_1373637631",
+                                      "teststadt.bidx", "teststadt.idx", "teststadt.orvbin",
+                                      "teststadt.orvdb", "teststadt.orvdbAddon"}));
 }
 
 TEST(OsmExtract, DamagedFilesFailCleanly) {

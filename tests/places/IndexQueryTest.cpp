@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/model/ORVMap.h"
+#include "citygen/CategoryTree.h"
 #include "citygen/PlaceIndexWriter.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
@@ -433,6 +434,26 @@ TEST_F(IndexQueryTest, ListsComePageByPage) {
   const auto near = engine_.mapObjectsNearLocationActivePOIListOfMapObjectTypes(south, map, {4026});
   ASSERT_FALSE(near->mapObjects().empty());
   EXPECT_EQ(near->mapObjects().front()->name(), "Laden 60");
+}
+
+TEST_F(IndexQueryTest, CategoryIndexOfThePackageGivesTheTypesOfACategory) {
+  citygen::Status status;
+  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+  ASSERT_TRUE(tree) << status.error();
+  const std::string path = base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+  ASSERT_TRUE(citygen::writeCategoryIndex(path, *tree).ok());
+  fakes_->store->categories =
+      QXIndex::createWithFilename(path, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  auto types = engine_.getObjectTypesForCategory(101).value_or(std::vector<std::int64_t>{});
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::int64_t>{101, 1011, 1012}));
+  const auto museum = engine_.searchForCategoryInMap(QXSearchQuery().setQueryString("museum"));
+  ASSERT_FALSE(museum.empty());
+  const auto* first =
+      dynamic_cast<const ORVMapObjectCategoriesIndexable*>(museum.front()->userData().get());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->customScore(), 999);
+  EXPECT_LE(museum.size(), 3u);
 }
 
 TEST_F(IndexQueryTest, HotelsById) {
