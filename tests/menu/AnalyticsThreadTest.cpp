@@ -93,9 +93,12 @@ TEST_F(AnalyticsThreadTest, RunsOnThreadAnAndSurvivesAFailingFlush) {
     changed.notify_all();
     if (seen.size() == 1) throw std::runtime_error("first flush fails");
   });
+  // A deadline on the system clock: ThreadSanitizer of clang 14 misses the
+  // wake-ups of waits on the steady clock (pthread_cond_clockwait).
   auto waitFor = [&](std::size_t count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= count; });
+    return changed.wait_until(lock, std::chrono::system_clock::now() + std::chrono::seconds(10),
+                              [&] { return seen.size() >= count; });
   };
 
   int errors = 0;
