@@ -9,6 +9,7 @@
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
+#include "citygen/PlaceIndexWriter.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
 #include "shell/ORVDocumentStorage.h"
@@ -23,6 +24,7 @@ const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
 struct Inputs {
   std::optional<citygen::OsmCategories> categories;
   std::optional<citygen::OsmStyle> style;
+  std::optional<citygen::ScoreRule> scores;
   std::string error;
 
   static const Inputs& instance() {
@@ -33,6 +35,7 @@ struct Inputs {
       in.categories = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
       if (in.categories)
         in.style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", status);
+      if (in.style) in.scores = citygen::ScoreRule::load(kSource + "/data/osm/scores.json", status);
       if (!status.ok()) in.error = status.error();
       if (!base::files::exists(kExtract)) in.error = "no OpenStreetMap extract at " + kExtract;
       return in;
@@ -58,8 +61,9 @@ citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImport
   city.name = "Porto";
   city.country = "PT";
   city.baseName = "porto";
-  return citygen::OsmCityBuilder(*in.categories, *in.style)
-      .build(extract, city, mapsDirectory, &report);
+  citygen::OsmCityBuilder builder(*in.categories, *in.style);
+  builder.setScoreRule(&*in.scores);
+  return builder.build(extract, city, mapsDirectory, &report);
 }
 
 citygen::Status installPorto(std::shared_ptr<ORVMap>& map) {

@@ -9,8 +9,9 @@
 class ORVMap;
 
 // Porto from the OpenStreetMap extract beside the project
-// (../shared/data/osm/porto.osm.pbf), imported with the categories and the
-// style of data/osm, for the tests and benchmarks that need a real city.
+// (../shared/data/osm/porto.osm.pbf), imported with the categories, the
+// style and the place-index scores of data/osm, for the tests and benchmarks
+// that need a real city.
 namespace portocity {
 
 // Why Porto cannot be imported (no extract, unreadable inputs); empty when

@@ -5,7 +5,9 @@
 // map-database id, or "u" and the global id for places of a place index),
 // display name, category and district, its distance when the command names a
 // position, and for index maps the title and category marked where the
-// search matched ("<em>...</em>"). Lists of index maps come in pages of 100:
+// search matched ("<em>...</em>"). Lists of index maps come in pages of 100,
+// ordered by the distance from the device's position (--location) when they
+// are around a position:
 // --page N prints page N, with the page count. --lang CODE stores CODE as the
 // first preferred language, as the system setting would; the content
 // language follows it. The user's own places (pinned, rated, noted, listed)
@@ -43,6 +45,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Location.h"
 #include "searchindex/objects/QXIndex.h"
+#include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -268,6 +271,13 @@ int run(int argc, char** argv) {
   // The category index of the application package and the user's data.
   ORVHubServices::install();
   if (!orvtools::openInstalledMaps("orvane-places")) return 1;
+  // With --location the device's position arrives as a fix on the main loop:
+  // index lists order places by their distance from it.
+  if (options->location) {
+    ORVCLLocation::sharedInstance()->startUpdatingLocation();
+    base::RunLoop::main().runUntil(
+        [] { return ORVCLLocation::sharedInstance()->currentLocation().has_value(); }, 2.0);
+  }
 
   const std::int64_t mapId = *args.wholeNumber("map");
   std::shared_ptr<ORVMap> map;
