@@ -36,8 +36,15 @@ constexpr const char* kEventCountKey = "Orvane event count new";
 constexpr double kFarDistance = 200000;
 
 std::mutex sharedMutex;
-std::shared_ptr<ORVAnalytics> sharedFacade;  // guarded by sharedMutex
-ORVAnalytics::ClientFactory clientFactory;   // guarded by sharedMutex
+ORVAnalytics::ClientFactory clientFactory;  // guarded by sharedMutex
+
+// The shared facade. Never destroyed: it lives until the process ends, so
+// that no static destruction at exit ends its tracker queue after the run
+// loops' own statics (tests drop it with resetSharedInstanceForTesting).
+std::shared_ptr<ORVAnalytics>& sharedFacade() {  // guarded by sharedMutex
+  static auto* facade = new std::shared_ptr<ORVAnalytics>();
+  return *facade;
+}
 
 // Set the first time a facade of this process made the web tracker.
 std::atomic<bool> trackerCreated{false};
@@ -111,19 +118,20 @@ void ORVAnalytics::setClientFactory(ClientFactory factory) {
 
 std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
   std::lock_guard lock(sharedMutex);
-  if (!sharedFacade) {
+  auto& facade = sharedFacade();
+  if (!facade) {
     const std::string token = ORVAppConfigurationFactory::eventAnalyticsTrackingID();
-    sharedFacade = std::make_shared<ORVAnalytics>(clientFactory ? clientFactory(token)
-                                                                : standInClients(token));
+    facade = std::make_shared<ORVAnalytics>(clientFactory ? clientFactory(token)
+                                                          : standInClients(token));
   }
-  return sharedFacade;
+  return facade;
 }
 
 void ORVAnalytics::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVAnalytics> old;
   {
     std::lock_guard lock(sharedMutex);
-    old = std::move(sharedFacade);
+    old = std::move(sharedFacade());
   }
   old.reset();  // outside the lock: its tracker queue finishes first
   trackerCreated.store(false);
