@@ -7,6 +7,7 @@
 #include "platform/ui/TableView.h"
 
 class ORVGenericMapObject;
+class ORVGuideStructure;
 
 // What the result list tells the map screen.
 class ORVMapSearchResultsTableDelegate {
@@ -29,6 +30,12 @@ class ORVMapSearchResultsTable : public ui::TableViewDataSource, public ui::Tabl
   const std::optional<ORVSearchResults>& orvTableDataSet() const { return rows_; }
   void setOrvTableDataSet(std::optional<ORVSearchResults> rows) { rows_ = std::move(rows); }
   std::size_t rowCount() const { return rows_ ? rows_->size() : 0; }
+  // The guide node whose places the list shows (a chosen category); none
+  // for a typed search.
+  std::shared_ptr<ORVGuideStructure> guideStructure() const { return guideStructure_; }
+  void setGuideStructure(std::shared_ptr<ORVGuideStructure> node) {
+    guideStructure_ = std::move(node);
+  }
   // Not owned.
   void setDelegate(std::weak_ptr<ORVMapSearchResultsTableDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -45,6 +52,7 @@ class ORVMapSearchResultsTable : public ui::TableViewDataSource, public ui::Tabl
 
  private:
   std::optional<ORVSearchResults> rows_;
+  std::shared_ptr<ORVGuideStructure> guideStructure_;
   std::weak_ptr<ORVMapSearchResultsTableDelegate> delegate_;
   bool noDisclosure_ = false;
 };

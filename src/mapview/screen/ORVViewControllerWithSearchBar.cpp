@@ -161,6 +161,7 @@ void ORVViewControllerWithSearchBar::viewWillDisappear(bool animated) {
 
 void ORVViewControllerWithSearchBar::viewDidUnload() {
   showOnMapItem_.reset();
+  scrollAndFilterBar_.reset();
   searchTableController_.reset();
   navigationBarSearchBar_.reset();
   toolbar_.reset();

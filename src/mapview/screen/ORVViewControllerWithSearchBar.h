@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guide/ORVHorizontalScrollBarViewController.h"
 #include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "places/ORVSearchThreadDelegate.h"
 #include "platform/base/NotificationCenter.h"
@@ -16,7 +17,9 @@
 
 class ORVAnalytics;
 class ORVGenericMapObject;
+class ORVGuideStructure;
 class ORVLocationButton;
+class ORVMapObjectType;
 class ORVSearchThread;
 namespace ui {
 class BarButtonItem;
@@ -45,7 +48,8 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
                                        public ui::SearchDisplayDelegate,
                                        public ui::AlertViewDelegate,
                                        public ORVSearchThreadDelegate,
-                                       public ORVMapSearchResultsTableDelegate {
+                                       public ORVMapSearchResultsTableDelegate,
+                                       public ORVHorizontalScrollBarViewControllerDelegate {
  public:
   // The location modes.
   static constexpr std::uint64_t kLocationModeNone = 0;
@@ -119,13 +123,22 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
     return searchTableController_;
   }
   std::shared_ptr<ui::BarButtonItem> showOnMapItem() const { return showOnMapItem_; }
-  // The sort the result list is ordered by: the index of the selected sort
-  // field (1 until the sort and filter bar exists).
-  std::int64_t selectedSortState() const { return selectedSortState_; }
-  void setSelectedSortState(std::int64_t state) { selectedSortState_ = state; }
-  // The sort field of relevance sorting: -1 on maps searched through their
-  // database (never chosen there).
+  // The sort and filter bar over the results, made on first need with the
+  // sort state 1.
+  std::shared_ptr<ORVHorizontalScrollBarViewController> scrollAndFilterBar() const {
+    return scrollAndFilterBar_;
+  }
+  // The sort the result list is ordered by: the bar's selected sort state, 0
+  // while there is no bar.
+  std::int64_t selectedSortState() const;
+  // The sort field of relevance sorting as the filter-bar utility last said
+  // (-1 on maps searched through their database); 0 until asked.
   std::int64_t relevanceSortOptionIndex() const { return relevanceSortOptionIndex_; }
+  // The categories last offered in the bar (at most ten, most places first).
+  const std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>>& mapObjectTypes() const {
+    return mapObjectTypes_;
+  }
+  std::shared_ptr<ORVMapObjectType> lastFilteredObject() const { return lastFilteredObject_; }
 
   // The search thread that serves this screen (the shared one unless set)
   // and the analytics facade that receives its events (the shared one
@@ -154,6 +167,17 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   void removeSearchResultsTableViewFromSuperView();
   // The rows ordered by the selected sort (maps without a place index).
   ORVSearchResults sortedArrayAsSetInSortbar(const ORVSearchResults& rows);
+  // Makes the bar when needed and puts it in the result table's header.
+  void insertFilterBarToTableHeader();
+  // True when the bar has two sort fields or two categories to offer.
+  bool shouldDisplaySortAndFilterBar();
+
+  // The bar's questions and events.
+  std::optional<std::vector<std::string>> horizontalScrollBarGetSortBarFields() override;
+  std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> horizontalScrollBarGetTypes()
+      override;
+  void horizontalScrollBarSortOrderSegmentedControllChanged(ui::SegmentedControl& control) override;
+  void horizontalScrollBarTypeTappedSelected(std::int64_t index, bool selected) override;
 
   // The search thread's list, on the main thread.
   void getSearchResultsFromThread(const ORVSearchResults& results) override;
@@ -264,7 +288,10 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
 
   std::shared_ptr<ORVMapSearchResultsTable> searchTableController_;
   std::shared_ptr<ui::BarButtonItem> showOnMapItem_;
-  std::int64_t selectedSortState_ = 1;
+  std::shared_ptr<ORVHorizontalScrollBarViewController> scrollAndFilterBar_;
+  std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> mapObjectTypes_;
+  std::shared_ptr<ORVMapObjectType> lastFilteredObject_;
+  std::shared_ptr<ORVGuideStructure> mapGuideStructure_;
   // The tablet's search spinner sits 7 points further left (iOS 8 layout).
   bool fixIOS8iPadPOISearchIndicator_ = false;
   // Between the search display's will-end and did-end.

@@ -8,9 +8,13 @@
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "guide/ORVFilterBarUtil.h"
+#include "guide/ORVGuideStructure.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVGenericMapObject.h"
+#include "places/ORVMapObjectType.h"
+#include "places/ORVMapObjectTypeFactory.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -20,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "shell/ORVAppType.h"
@@ -119,18 +124,23 @@ void ORVViewControllerWithSearchBar::startSearchWithTextSortCriteria(const std::
 
 void ORVViewControllerWithSearchBar::searchBarTextDidChange(ui::SearchBar&,
                                                             const std::string& text) {
-  startSearchWithTextSortCriteria(text, selectedSortState_);
+  startSearchWithTextSortCriteria(text, selectedSortState());
 }
 
 bool ORVViewControllerWithSearchBar::searchBarShouldChangeTextInRangeReplacementText(
     ui::SearchBar&, const ui::Range&, const std::string&) {
-  // Typing leaves a chosen category (the result table's guide node, which
-  // this list does not have yet).
+  // Typing leaves a chosen category.
+  if (searchTableController_) searchTableController_->setGuideStructure(nullptr);
   return true;
 }
 
 void ORVViewControllerWithSearchBar::resetMapSearch() {
-  if (searchTableController_) searchTableController_->setOrvTableDataSet(std::nullopt);
+  mapGuideStructure_.reset();
+  lastFilteredObject_.reset();
+  if (searchTableController_) {
+    searchTableController_->setOrvTableDataSet(std::nullopt);
+    searchTableController_->setGuideStructure(nullptr);
+  }
   if (navigationBarSearchBar_) navigationBarSearchBar_->setText("");
   if (displaySearchBar_) displaySearchBar_->setText("");
   if (ui::isPad()) {
@@ -139,6 +149,7 @@ void ORVViewControllerWithSearchBar::resetMapSearch() {
       mySearchController_->searchBar()->setText("");
       mySearchController_->searchBar()->setShowsSearchResultsButton(false);
     }
+    scrollAndFilterBar_.reset();
   }
 }
 
@@ -221,7 +232,13 @@ void ORVViewControllerWithSearchBar::searchDisplayControllerWillBeginSearch(
   if (!ui::isPad() && navigationBarSearchBar_) {
     displaySearchBar_->setText(navigationBarSearchBar_->text());
   }
-  // The sort and filter bar is not built yet: no header.
+  const bool positionKnown = ORVCLLocation::sharedInstance()->currentLocation().has_value();
+  if (searchTableController_ && searchTableController_->rowCount() > 1 && positionKnown &&
+      !mySearchController_->searchBar()->text().empty() &&
+      !navigationBarSearchBarTextiPad_.empty()) {
+    if (shouldDisplaySortAndFilterBar()) insertFilterBarToTableHeader();
+    return;
+  }
   mySearchController_->searchResultsTableView()->setTableHeaderView(nullptr);
 }
 
@@ -297,46 +314,167 @@ void ORVViewControllerWithSearchBar::searchDisplayControllerDidHideSearchResults
 
 // --- Results ----------------------------------------------------------------
 
+std::int64_t ORVViewControllerWithSearchBar::selectedSortState() const {
+  return scrollAndFilterBar_ ? scrollAndFilterBar_->selectedSegmentedControlState() : 0;
+}
+
 ORVSearchResults ORVViewControllerWithSearchBar::sortedArrayAsSetInSortbar(
     const ORVSearchResults& rows) {
   ORVSearchResults sorted = rows;
-  const auto byNames = [](const ORVGenericMapObject& a, const ORVGenericMapObject& b) {
-    if (a.nameOrder1() != b.nameOrder1()) return a.nameOrder1() < b.nameOrder1();
-    return a.nameOrder2() < b.nameOrder2();
-  };
-  auto& defaults = base::UserDefaults::standard();
-  if (selectedSortState_ == relevanceSortOptionIndex_) {
+  using K = ORVSortKeyName;
+  if (selectedSortState() == relevanceSortOptionIndex_) {
+    const ORVSortDescriptors then = {K::DistanceFromCurrentLocation, K::NameOrder1, K::NameOrder2};
     std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
       if (a->sortScore() != b->sortScore()) return a->sortScore() > b->sortScore();
-      if (a->distanceFromCurrentLocation() != b->distanceFromCurrentLocation()) {
-        return a->distanceFromCurrentLocation() < b->distanceFromCurrentLocation();
-      }
-      return byNames(*a, *b);
+      return ORVSortsBefore(*a, *b, then);
     });
-    defaults.setBool("searchorderkey", false);
-    defaults.setBool("searchorderrelevkey", true);
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setBool(ORVFilterBarUtil::kSearchOrderKey, false);
+    defaults.setBool(ORVFilterBarUtil::kSearchOrderRelevanceKey, true);
     return sorted;
   }
-  // The sort fields of maps searched through their database: 0 the map's
-  // own order, 1 the distance, each then by name.
-  if (selectedSortState_ == 0) {
+  const auto descriptors =
+      ORVFilterBarUtilFactory::getFilterBarUtil()->sortDiscriptorForSortBarIndex(
+          selectedSortState());
+  if (descriptors) {
     std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
-      if (a->sortOrder() != b->sortOrder()) return a->sortOrder() < b->sortOrder();
-      return byNames(*a, *b);
+      return ORVSortsBefore(*a, *b, *descriptors);
     });
-    defaults.setBool("searchorderkey", true);
-    defaults.setBool("searchorderrelevkey", false);
-  } else if (selectedSortState_ == 1) {
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
-      if (a->distanceFromCurrentLocation() != b->distanceFromCurrentLocation()) {
-        return a->distanceFromCurrentLocation() < b->distanceFromCurrentLocation();
-      }
-      return byNames(*a, *b);
-    });
-    defaults.setBool("searchorderkey", false);
-    defaults.setBool("searchorderrelevkey", false);
   }
   return sorted;
+}
+
+// --- The sort and filter bar ------------------------------------------------
+
+void ORVViewControllerWithSearchBar::insertFilterBarToTableHeader() {
+  if (!scrollAndFilterBar_) {
+    scrollAndFilterBar_ = std::make_shared<ORVHorizontalScrollBarViewController>();
+    scrollAndFilterBar_->setScreenWidth(view()->bounds().width);
+    scrollAndFilterBar_->setDelegate(self<ORVViewControllerWithSearchBar>());
+    scrollAndFilterBar_->setSelectedSegmentedControlState(1);
+  }
+  mySearchController_->searchResultsTableView()->setTableHeaderView(scrollAndFilterBar_->view());
+}
+
+bool ORVViewControllerWithSearchBar::shouldDisplaySortAndFilterBar() {
+  const auto fields = horizontalScrollBarGetSortBarFields();
+  if (fields && fields->size() >= 2) return true;
+  const auto types = horizontalScrollBarGetTypes();
+  return types && types->size() >= 2;
+}
+
+std::optional<std::vector<std::string>>
+ORVViewControllerWithSearchBar::horizontalScrollBarGetSortBarFields() {
+  auto util = ORVFilterBarUtilFactory::getFilterBarUtil();
+  auto fields = util->availableSortBarFieldWithGuideStructure(nullptr);
+  relevanceSortOptionIndex_ = util->relevanceSortOptionIndex();
+  return fields;
+}
+
+std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>>
+ORVViewControllerWithSearchBar::horizontalScrollBarGetTypes() {
+  std::vector<std::shared_ptr<ORVMapObjectType>> offered;
+  const auto node = searchTableController_ ? searchTableController_->guideStructure() : nullptr;
+  auto factory = ORVMapObjectTypeFactory::sharedInstance();
+  const auto skipped = [](std::int64_t id) {
+    return id == ORVGuideStructure::kNearbyId || id == ORVGuideStructure::kSpecialListId;
+  };
+  if (node && factory) {
+    for (const auto& child : node->childGuideStructures()) {
+      if (!child || child->database_id() == ORVGuideStructure::kNearbyId) continue;
+      // The counts of the category tree sit two levels up; an absent one is 0.
+      const auto parent = child->parentGuideStructure();
+      const auto grandparent = parent ? parent->parentGuideStructure() : nullptr;
+      const auto countOf = [&](std::int64_t id) -> std::int64_t {
+        if (!grandparent) return 0;
+        const auto& counts = grandparent->allCategoriesCount();
+        const auto it = counts.find(id);
+        return it == counts.end() ? 0 : it->second;
+      };
+      const auto offer = [&](std::int64_t id) {
+        if (auto type = factory->categoryByCategoryId(id)) {
+          type->setObjectCount(countOf(id));
+          offered.push_back(type);
+        }
+      };
+      if (const auto& ids = child->mapObjectObjTypeIDs()) {
+        for (const std::int64_t id : *ids) {
+          if (!skipped(id) && id >= 14) offer(id);
+        }
+        continue;
+      }
+      auto grandchildren = child->childGuideStructures();
+      std::stable_sort(
+          grandchildren.begin(), grandchildren.end(),
+          [](const auto& a, const auto& b) { return a->subObjectCounts() > b->subObjectCounts(); });
+      for (const auto& grandchild : grandchildren) {
+        if (skipped(grandchild->database_id()) || grandchild->subObjectCounts() < 2) continue;
+        for (const std::int64_t id :
+             grandchild->mapObjectObjTypeIDs().value_or(std::vector<std::int64_t>{})) {
+          offer(id);
+        }
+      }
+    }
+  }
+  std::stable_sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) {
+    return a->objectCount() > b->objectCount();
+  });
+  if (offered.size() > 10) offered.resize(10);
+  mapObjectTypes_ = offered.empty() ? std::nullopt : std::optional(offered);
+  return mapObjectTypes_;
+}
+
+void ORVViewControllerWithSearchBar::horizontalScrollBarSortOrderSegmentedControllChanged(
+    ui::SegmentedControl& control) {
+  hideSearchBarKeyboard();
+  if (activeMapHasIndex()) {
+    if (control.selectedSegmentIndex() == 0) {
+      auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+      const auto& here = ORVCLLocation::sharedInstance()->currentLocation();
+      std::optional<device::Location> from;
+      if (here && map && map->coordinateInMap(here->coordinate)) {
+        from = here;
+      } else if (map) {
+        from = map->centerLocation();
+      }
+      if (auto thread = searchThread()) thread->setLocation(from);
+    }
+    // The same text again with the new sort.
+    startSearchWithTextSortCriteria(currentText_, selectedSortState());
+    return;
+  }
+  if (searchTableController_ && searchTableController_->orvTableDataSet()) {
+    searchTableController_->setOrvTableDataSet(
+        sortedArrayAsSetInSortbar(*searchTableController_->orvTableDataSet()));
+  }
+  if (mySearchController_ && mySearchController_->isActive()) {
+    mySearchController_->searchResultsTableView()->reloadData();
+  }
+}
+
+void ORVViewControllerWithSearchBar::horizontalScrollBarTypeTappedSelected(std::int64_t index,
+                                                                           bool selected) {
+  hideSearchBarKeyboard();
+  if (selected) {
+    const auto types = horizontalScrollBarGetTypes();
+    if (types && index >= 0 && index < static_cast<std::int64_t>(types->size())) {
+      const auto type = (*types)[static_cast<std::size_t>(index)];
+      lastFilteredObject_ = type;
+      if (shouldDisplaySortAndFilterBar()) {
+        insertFilterBarToTableHeader();
+      } else {
+        mySearchController_->searchResultsTableView()->setTableHeaderView(nullptr);
+      }
+      nlohmann::json properties = {{"Orvane search query", type->nameLocalized()}};
+      if (auto a = analytics()) {
+        a->trackEventAtLocationProperties("tap: suggested search", std::nullopt, &properties);
+      }
+      auto bar = mySearchController_->searchBar();
+      bar->setText(type->nameLocalized());
+      searchBarTextDidChange(*bar, type->nameLocalized());
+    }
+  }
+  if (searchTableController_) searchTableController_->setGuideStructure(nullptr);
 }
 
 void ORVViewControllerWithSearchBar::getSearchResultsFromThread(const ORVSearchResults& results) {
@@ -361,7 +499,12 @@ void ORVViewControllerWithSearchBar::getSearchResultsFromThread(const ORVSearchR
       table->setContentOffset({0, 0});
     }
   } else {
-    table->setTableHeaderView(nullptr);
+    if (shouldDisplaySortAndFilterBar()) {
+      insertFilterBarToTableHeader();
+      scrollAndFilterBar_->reloadData();
+    } else {
+      table->setTableHeaderView(nullptr);
+    }
     if (n <= 4 && !padIOS8) {
       const double header = table->tableHeaderView() ? table->tableHeaderView()->frame().height : 0;
       const double b =
@@ -379,7 +522,7 @@ void ORVViewControllerWithSearchBar::getSearchResultsFromThread(const ORVSearchR
     searchTableController_->setOrvTableDataSet(hasIndex ? results
                                                         : sortedArrayAsSetInSortbar(results));
   }
-  trackWebEvent("/mapview/search\\results_sortedby", selectedSortState_ != 0 ? "distance" : "name",
+  trackWebEvent("/mapview/search\\results_sortedby", selectedSortState() != 0 ? "distance" : "name",
                 static_cast<std::int64_t>(searchTableController_->rowCount()));
   table->reloadData();
   if (padIOS8) {
