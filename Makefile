@@ -10,7 +10,8 @@ build:
 # make run: the city package of Porto, imported from the OpenStreetMap extract
 # beside the project (else the small test city of data/testcity), installed
 # into a fresh storage directory as the active map; then two mosaics of its
-# centre, drawn through the tile source, in $(BUILD_DIR)/out.
+# densest part, drawn through the tile source, in $(BUILD_DIR)/out. Then
+# Liechtenstein the same way as a second map, with mosaics at zooms 12 and 15.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
 DEMO_MAPS = $(DEMO_STORAGE)/Documents
@@ -26,7 +27,16 @@ run: build
 	    --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
 	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
-	    --attribution "© OpenStreetMap contributors"; \
+	    --attribution "© OpenStreetMap contributors" && \
+	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
+	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
+	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
+	      --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
+	      --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
+	    $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install liechtenstein.orvdb --map-id 9002 \
+	      --map-name Liechtenstein --country LI --mosaics $(BUILD_DIR)/out --mosaic-zooms 12,15 \
+	      --attribution "© OpenStreetMap contributors"; \
+	  fi; \
 	else \
 	  echo "run: no $(OSM_DATA)/porto.osm.pbf; the test city of data/testcity instead" && \
 	  $(CITYGEN) package --city data/testcity/city.json --out $(DEMO_MAPS) && \

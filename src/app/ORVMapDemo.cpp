@@ -1,12 +1,16 @@
 #include "app/ORVMapDemo.h"
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "catalogue/install/ORVDownloadMapService.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
@@ -150,7 +154,37 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
   return true;
 }
 
-bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
+device::Coordinate densestPart(const std::string& mapDatabasePath,
+                               const device::Coordinate& fallback) {
+  base::Database db;
+  if (!db.open(mapDatabasePath, base::OpenMode::ReadOnly)) return fallback;
+  struct Cell {
+    int places = 0;
+    double latitude = 0;
+    double longitude = 0;
+  };
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Cell> cells;
+  auto rows = db.query("select LATITUDE, LONGITUDE from mm_object");
+  while (rows.next()) {
+    const double latitude = rows.doubleValue("LATITUDE");
+    const double longitude = rows.doubleValue("LONGITUDE");
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) continue;
+    const ORVTileCoord tile =
+        ORVTileGrid::pointToTile(ORVTileGrid::mercatorFromCoordinate(latitude, longitude), 15);
+    Cell& cell = cells[{tile.x, tile.y}];
+    ++cell.places;
+    cell.latitude += latitude;
+    cell.longitude += longitude;
+  }
+  const Cell* best = nullptr;
+  for (const auto& [key, cell] : cells) {
+    if (!best || cell.places > best->places) best = &cell;
+  }
+  if (!best) return fallback;
+  return {best->latitude / best->places, best->longitude / best->places};
+}
+
+bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
                   const std::string& attribution, std::string& error) {
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
   if (!map || !map->fileName()) {
@@ -163,7 +197,8 @@ bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms
   }
   ORVMapTileDataSource source;
   const int side = source.mapRenderSizeInPixels();
-  const device::Coordinate centre = map->center();
+  const auto path = map->getFullDBPath();
+  const device::Coordinate centre = densestPart(path.value_or(""), map->center());
   for (const int zoom : zooms) {
     const ORVTileCoord middle = source.coordToTileAtResolution(centre, zoom);
     auto mosaic =

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "platform/device/Location.h"
 
 // What the program does with a city map until its screens exist: installs a
 // map package that lies in the maps directory as the active map, and draws
-// mosaics of the active map's centre through the tile source, so that a
+// mosaics of the active map's densest part through the tile source, so that a
 // person can look at the map the program renders.
 //
 // Call on the main thread after the shell is configured (ORVShellSetup).
@@ -32,14 +34,22 @@ struct MapToInstall {
 // written; then the list and its active map are as they were.
 bool installActiveMap(const MapToInstall& map, std::string& error);
 
+// The middle of the densest part of a map: the places of the map database
+// that lie in the zoom-15 tile holding the most of them, averaged; `fallback`
+// when the database lists no place or cannot be read.
+device::Coordinate densestPart(const std::string& mapDatabasePath,
+                               const device::Coordinate& fallback);
+
 // Writes, for each zoom, "<directory>/<base name>-<zoom>.png": the 3 x 3
-// tiles around the active map's centre as the tile source serves them (from
-// the tile cache or drawn), side by side; tiles that no map covers are grey.
+// tiles around the densest part of the active map (the middle of its places
+// in the zoom-15 tile that holds the most of them; the map's centre when it
+// lists none) as the tile source serves them (from the tile cache or drawn),
+// side by side; tiles that no map covers are grey.
 // A non-empty `attribution` (the data's licence notice) is written in the
 // bottom right corner of every mosaic.
 // Prints a line per mosaic. False, with `error`, when there is no active map,
 // no tile of a mosaic has an image or a file cannot be written.
-bool writeMosaics(const std::string& directory, std::initializer_list<int> zooms,
+bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
                   const std::string& attribution, std::string& error);
 
 }  // namespace orvapp

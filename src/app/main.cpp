@@ -1,10 +1,13 @@
 // The program entry: parses the options, sets up the shell and reports the
 // directories it uses; until the screens exist it can install a city map that
 // lies in the maps directory as the active map and draw mosaics of it.
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ORVMapDemo.h"
 #include "catalogue/controller/ORVDownloadController.h"
@@ -27,13 +30,16 @@ void usage() {
   std::fprintf(stderr,
                "usage: orvane [options] [--install FILE.orvdb --map-id N --map-name NAME "
                "--country CC\n"
-               "               [--map-version N]] [--mosaics DIR [--attribution TEXT]]\n"
+               "               [--map-version N]] [--mosaics DIR [--mosaic-zooms Z,Z...]\n"
+               "               [--attribution TEXT]]\n"
                "  --install FILE.orvdb  register the map database FILE of the maps directory\n"
                "                        (the storage directory) as the active map (a map of\n"
                "                        version below 40: of this run only)\n"
                "  --attribution TEXT    the data's licence notice, written on every mosaic\n"
-               "  --mosaics DIR         write 3 x 3 tiles around the active map's centre at\n"
-               "                        zooms 14 and 16 into DIR, as the tile source serves them\n"
+               "  --mosaics DIR         write 3 x 3 tiles around the densest part of the active\n"
+               "                        map (most places) into DIR, as the tile source serves\n"
+               "                        them\n"
+               "  --mosaic-zooms Z,Z... the zooms of the mosaics (12 to 18; default 14,16)\n"
                "%s",
                ORVLaunchOptions::usage());
 }
@@ -100,7 +106,22 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (const auto directory = cl.value("mosaics")) {
-    if (!orvapp::writeMosaics(*directory, {14, 16}, cl.value("attribution", ""), error)) {
+    std::vector<int> zooms;
+    const std::string zoomList = cl.value("mosaic-zooms", "14,16");
+    for (std::size_t start = 0; start <= zoomList.size();) {
+      const std::size_t comma = std::min(zoomList.find(',', start), zoomList.size());
+      const std::string piece = zoomList.substr(start, comma - start);
+      int zoom = 0;
+      const auto [end, failed] = std::from_chars(piece.data(), piece.data() + piece.size(), zoom);
+      if (failed != std::errc() || end != piece.data() + piece.size() || zoom < 12 || zoom > 18) {
+        std::fprintf(stderr, "orvane: --mosaic-zooms takes zooms 12 to 18 joined by commas\n");
+        usage();
+        return 2;
+      }
+      zooms.push_back(zoom);
+      start = comma + 1;
+    }
+    if (!orvapp::writeMosaics(*directory, zooms, cl.value("attribution", ""), error)) {
       std::fprintf(stderr, "orvane: %s\n", error.c_str());
       return 1;
     }

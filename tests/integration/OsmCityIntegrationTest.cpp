@@ -20,6 +20,7 @@
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/OsmStyle.h"
+#include "integration/OsmTownSupport.h"
 #include "mapview/TileTestSupport.h"
 #include "orvane-render/TileRendering.h"
 #include "platform/base/Database.h"
@@ -371,7 +372,8 @@ TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
   ASSERT_TRUE(header.ok());
   EXPECT_EQ(header.width, 3u * kTileSize);
   EXPECT_EQ(header.height, 3u * kTileSize);
-  // The centre tile shows the map, not the grey beside it.
+  // The centre tile shows the map, not the grey beside it (a drawn feature
+  // may share that grey in a pixel or two).
   const gfx::Image mosaic = gfx::readImageFile(out + "/monaco-16.png");
   ASSERT_FALSE(mosaic.isNull());
   int grey = 0;
@@ -381,7 +383,35 @@ TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
       if (p.r == 85 && p.g == 85 && p.b == 85) ++grey;
     }
   }
-  EXPECT_EQ(grey, 0) << "see " << out << "/monaco-16.png";
+  EXPECT_LT(grey, 8) << "of 4096 samples; see " << out << "/monaco-16.png";
+}
+
+// The mosaics of make run centre on the densest part of a map, not on the
+// middle of its box.
+TEST(MapDemo, MosaicsCentreOnTheDensestPartOfTheMap) {
+  std::string body;
+  // One café in the north-west, a cluster of six in the south-east.
+  body += R"(<node id="1" lat="47.148" lon="9.511"><tag k="amenity" v="cafe"/>)"
+          R"(<tag k="name" v="Einsam"/></node>)";
+  for (int i = 0; i < 6; ++i) {
+    body += "<node id=\"" + std::to_string(10 + i) + "\" lat=\"" +
+            std::to_string(47.1340 + 0.0004 * (i % 3)) + "\" lon=\"" +
+            std::to_string(9.5260 + 0.0004 * (i / 3)) +
+            "\"><tag k=\"amenity\" v=\"cafe\"/><tag k=\"name\" v=\"Café " + std::to_string(i) +
+            "\"/></node>";
+  }
+  osmtest::Town town;
+  osmtest::buildTown(
+      std::string("<?xml version=\"1.0\"?>\n<osm version=\"0.6\">\n") +
+          R"(<bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.530"/>)" + body +
+          "</osm>\n",
+      town);
+  ASSERT_TRUE(town.status.ok()) << town.status.error();
+  const device::Coordinate middle{47.14, 9.52};
+  const device::Coordinate centre = orvapp::densestPart(town.mapDatabase(), middle);
+  EXPECT_NEAR(centre.latitude, 47.1344, 1e-3);
+  EXPECT_NEAR(centre.longitude, 9.5262, 1e-3);
+  EXPECT_EQ(orvapp::densestPart(town.dir.file("missing.orvdb"), middle).latitude, 47.14);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -130,6 +131,41 @@ TEST_F(TileRoadTest, WhereTheMapsOverlapBothAreDrawnIntoOneTile) {
   ORVTileCacheThread::sharedInstance()->flushPendingWork();
   // Cached under the map drawn last, which the set yields second.
   EXPECT_EQ(cachedMapId(tile), (*std::next(maps->begin()))->mapId());
+}
+
+TEST_F(TileRoadTest, BeyondAMapCoveringMostOfATileTheTileIsGrey) {
+  // A map over the south-west three quarters of a zoom-13 tile: the lookup
+  // counts the tile as covered (its centre and a corner lie in the map), yet
+  // beyond the map the tile shows the grey of every tile beside a map.
+  const ORVTileCoord tile = tileOf({47.07, 15.43}, 13);
+  const double n = 8192;
+  const auto latitudeOfRow = [&](double row) {
+    return std::atan(std::sinh(M_PI * (1 - 2 * row / n))) * 180 / M_PI;
+  };
+  const double west = tile.x / n * 360 - 180;
+  const double east = (tile.x + 1) / n * 360 - 180;
+  const double north = latitudeOfRow(tile.y);
+  const double south = latitudeOfRow(tile.y + 1);
+  TestMap partial{9300,
+                  "partial",
+                  {south + 0.75 * (north - south), west - 0.02},
+                  {south - 0.02, west + 0.75 * (east - west)}};
+  ASSERT_TRUE(installMaps({partial}).ok());
+  bool cover = false;
+  ORVMapDatabasePool::sharedInstance()->mapsForTileGoogleCoordsRectMapCoverWholeTile(
+      tile, ORVOpenStreetMapProjection().tileToRect(tile), cover);
+  ASSERT_TRUE(cover) << "the lookup's own rule";
+
+  const auto drawn = source_->serveTile(tile);
+  ASSERT_EQ(drawn.origin, TileOrigin::Rendered);
+  gfx::writePngFile(drawn.image, orvtest::outputDirectory("mapview") + "/partial-map-z13.png");
+  const int side = drawn.image.width();
+  const gfx::Rgba8 beyond = drawn.image.pixel(side - 4, 4);
+  EXPECT_EQ((std::vector<int>{beyond.r, beyond.g, beyond.b}), (std::vector<int>{85, 85, 85}))
+      << "the north-east corner lies beyond the map";
+  const gfx::Rgba8 inside = drawn.image.pixel(4, side - 4);
+  EXPECT_NE((std::vector<int>{inside.r, inside.g, inside.b}), (std::vector<int>{85, 85, 85}))
+      << "the south-west corner lies in the map";
 }
 
 TEST_F(TileRoadTest, NoTileOutsideTheMapsOrWhileThePoolSleeps) {

@@ -42,6 +42,15 @@ ORVRendererRect rendererRectFromBottomLeft(const ORVMercatorRect& r) {
           static_cast<float>((n + r.size.height) * 100)};
 }
 
+// Whether a tile (origin at its top-left corner) lies wholly inside a map's
+// rectangle (origin at its bottom-left corner).
+bool tileInsideMap(const ORVMercatorRect& tile, const ORVMercatorRect& map) {
+  return tile.origin.easting >= map.origin.easting &&
+         tile.origin.easting + tile.size.width <= map.origin.easting + map.size.width &&
+         tile.origin.northing - tile.size.height >= map.origin.northing &&
+         tile.origin.northing <= map.origin.northing + map.size.height;
+}
+
 const char* cString(const std::optional<std::string>& text) {
   return text ? text->c_str() : nullptr;
 }
@@ -191,6 +200,11 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
     return result;
   }
   if (maps.empty() || !maps.front().hasStyle) return result;
+  // The lookup counts a tile whose centre and one corner lie in a map as
+  // covered; drawn so, the map's ground would fill the part of the tile beyond
+  // the map. Such a tile is drawn clipped to the map, grey beside it, as every
+  // other tile at the map's edge.
+  if (cover && !tileInsideMap(tileRect, maps.front().mercatorRect)) cover = false;
 
   RenderOutcome outcome;
   try {
