@@ -14,6 +14,8 @@
 #include "places/ORVPlaceServices.h"
 #include "places/ORVRatingService.h"
 #include "places/ORVUserPlaceCaches.h"
+#include "platform/base/Log.h"
+#include "searchindex/objects/QXIndex.h"
 
 namespace {
 
@@ -43,6 +45,21 @@ ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
   const auto authors = initAttributes(*place);
   if (authors && users) addUsers(*users, *authors);
   return place;
+}
+
+std::shared_ptr<ORVPublicMapObject> ORVQuarrixCreationObjectFactory::mapObjectWithUniqueIdMap(
+    std::int64_t uniqueId, ORVMap& map) {
+  const auto index = map.indexMap();
+  if (!index) return nullptr;
+  try {
+    const auto record = std::dynamic_pointer_cast<ORVMapObjectIndexable>(
+        index->getEntryByUID(std::to_string(static_cast<std::uint64_t>(uniqueId))));
+    return record ? mapObjectWithQuarrixDataMapUsers(*record, map, nullptr) : nullptr;
+  } catch (const std::exception& error) {
+    base::logError("places") << "place " << uniqueId << " of map " << map.mapId()
+                             << ": its index record cannot be read: " << error.what();
+    return nullptr;
+  }
 }
 
 std::optional<ORVHubUserList> ORVQuarrixCreationObjectFactory::initAttributes(ORVMapObject& place) {

@@ -28,6 +28,10 @@ class ORVQuarrixCreationObjectFactory {
   // cached ratings are added to `users` (each once) when it is given.
   static std::shared_ptr<ORVPublicMapObject> mapObjectWithQuarrixDataMapUsers(
       const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users);
+  // The place of the place index's record with this global id (its UID), or
+  // null when there is none or it cannot be read (logged).
+  static std::shared_ptr<ORVPublicMapObject> mapObjectWithUniqueIdMap(std::int64_t uniqueId,
+                                                                      ORVMap& map);
   // Attaches the rating cache's ratings of the place (when it holds any) and
   // clears didNotLoadRecommendations; attaches the attribute cache's record,
   // else an empty one made without reading. Returns the ratings' authors

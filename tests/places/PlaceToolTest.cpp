@@ -50,6 +50,24 @@ TEST_F(PlaceToolTest, PrintsAPlaceWithItsDetailsAndArticle) {
                        "article title        Stadtmuseum Teststadt"});
 }
 
+TEST_F(PlaceToolTest, PrintsAPlaceOfAnIndexMapFromItsRecord) {
+  installTown(44);
+  const std::int64_t uid = kMapId * 100000 + placeId("Stadtmuseum");
+  const auto run = place(uid);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  expectLines(run, {
+                       "place " + std::to_string(uid) +
+                           " of Teststadt (map 4242, version 44, details from the place index)",
+                       "name                 Stadtmuseum",
+                       "phone                +43 1 234 56",
+                       "address              5 Hauptstraße",
+                       "article title        City Museum (Teststadt)",
+                       "abstract             The museum of the town.",
+                   });
+  EXPECT_EQ(place(placeId("Stadtmuseum")).exitStatus, 1)
+      << "an index map names places by global id";
+}
+
 TEST_F(PlaceToolTest, PrintsAHotelWithItsPartnerData) {
   installTown();
   const auto run = place(placeId("Hotel Am Markt", true));

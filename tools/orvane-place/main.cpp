@@ -24,7 +24,6 @@
 #include "common/InstalledMaps.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObjectFactory.h"
-#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
@@ -34,7 +33,6 @@
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
-#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -130,21 +128,6 @@ void printPlace(ORVPublicMapObject& place, ORVMap& map) {
   if (auto* hotel = dynamic_cast<ORVAddonPublicMapObject*>(&place)) printHotel(*hotel);
 }
 
-// The place of a global id from the map's place index.
-std::shared_ptr<ORVPublicMapObject> indexPlace(std::int64_t id, ORVMap& map) {
-  const auto index = map.indexMap();
-  if (!index) return nullptr;
-  try {
-    const auto record =
-        std::dynamic_pointer_cast<ORVMapObjectIndexable>(index->getEntryByUID(std::to_string(id)));
-    if (!record) return nullptr;
-    return ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, map, nullptr);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvane-place: %s\n", error.what());
-    return nullptr;
-  }
-}
-
 int run(int argc, char** argv) {
   base::CommandLine args(argc, argv, {"help"});
   if (!args.error().empty() || args.has("help") || !args.positional().empty() ||
@@ -184,10 +167,11 @@ int run(int argc, char** argv) {
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   // The SQL engine's place of that id: a hotel that replaces the main place
   // answers for it.
-  const auto place = map->supportsQuarrix()
-                         ? indexPlace(*args.wholeNumber("id"), *map)
-                         : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
-                               *args.wholeNumber("id"), map);
+  const auto place =
+      map->supportsQuarrix()
+          ? ORVQuarrixCreationObjectFactory::mapObjectWithUniqueIdMap(*args.wholeNumber("id"), *map)
+          : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
+                *args.wholeNumber("id"), map);
   if (!place) {
     std::fprintf(stderr, "orvane-place: map %lld has no place %lld\n",
                  static_cast<long long>(mapId), static_cast<long long>(*args.wholeNumber("id")));

@@ -34,7 +34,6 @@
 #include "places/ORVAddressMapObjectSearchInterface.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactory.h"
-#include "places/ORVMapObjectIndexable.h"
 #include "places/ORVPersonalList.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
@@ -44,7 +43,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Location.h"
-#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -168,21 +166,6 @@ ORVMapObjectSearchInterface::Result paged(ORVMapObjectSearchInterface& engine,
   return engine.mapObjectsForSearchQueryAtPageInMap(first->lastSearchQuery(), page, map);
 }
 
-// The place of a global id in the map's place index.
-std::shared_ptr<ORVMapObject> indexPlace(std::int64_t id, ORVMap& map) {
-  const auto index = map.indexMap();
-  if (!index) return nullptr;
-  try {
-    const auto record =
-        std::dynamic_pointer_cast<ORVMapObjectIndexable>(index->getEntryByUID(std::to_string(id)));
-    if (!record) return nullptr;
-    return ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*record, map, nullptr);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "orvane-places: %s\n", error.what());
-    return nullptr;
-  }
-}
-
 int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVMap>& map,
                std::int64_t page) {
   const auto engine = ORVSearchEngineFactory::getSearchEngine(map);
@@ -193,7 +176,8 @@ int runCommand(const std::vector<std::string>& words, const std::shared_ptr<ORVM
         engine->normalizeSearchText(words[1]), map, std::nullopt, 1));
   } else if (command == "id") {
     const auto place = map->supportsQuarrix()
-                           ? indexPlace(*wholeNumber(words[1]), *map)
+                           ? ORVQuarrixCreationObjectFactory::mapObjectWithUniqueIdMap(
+                                 *wholeNumber(words[1]), *map)
                            : ORVMapObjectFactory::sharedInstance()->mapObjectWithOrvaneIdInMap(
                                  *wholeNumber(words[1]), map);
     printPlaces(place ? ORVPlaceList{place} : ORVPlaceList{}, std::nullopt);
