@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "shell/ui/ORVUIViewController.h"
 
 class ORVAnalytics;
+class ORVDataCollectionMapObject;
 class ORVGenericMapObject;
 class ORVGuideStructure;
 class ORVLocationButton;
@@ -23,6 +25,7 @@ class ORVMapObjectType;
 class ORVSearchThread;
 namespace ui {
 class BarButtonItem;
+class SegmentedControl;
 class PopoverController;
 class Toolbar;
 }  // namespace ui
@@ -149,6 +152,10 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   std::shared_ptr<ORVSearchThread> searchThread() const;
   void setAnalytics(std::shared_ptr<ORVAnalytics> analytics) { analytics_ = std::move(analytics); }
   std::shared_ptr<ORVAnalytics> analytics() const;
+  // Where the usage record of a chosen result goes: written through the Hub
+  // database's queue unless a test installs its own sink.
+  using UsageRecordSink = std::function<void(std::shared_ptr<ORVDataCollectionMapObject>)>;
+  void setUsageRecordSinkForTesting(UsageRecordSink sink) { usageRecordSink_ = std::move(sink); }
 
   // --- In-map search ----------------------------------------------------------
 
@@ -171,6 +178,11 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   void insertFilterBarToTableHeader();
   // True when the bar has two sort fields or two categories to offer.
   bool shouldDisplaySortAndFilterBar();
+
+  // The two-segment sort control a layout may carry: segment 1 orders the
+  // rows by distance, 0 by the map's order, each then by name; others
+  // change nothing.
+  void sortOrderSegmentedControllChanged(ui::SegmentedControl& control);
 
   // The bar's questions and events.
   std::optional<std::vector<std::string>> horizontalScrollBarGetSortBarFields() override;
@@ -299,6 +311,7 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   std::int64_t relevanceSortOptionIndex_ = 0;
   std::shared_ptr<ORVSearchThread> searchThread_;
   std::shared_ptr<ORVAnalytics> analytics_;
+  UsageRecordSink usageRecordSink_;
 
   void makeShowOnMapItemIfNeeded();
   // The web-analytics hook of the facade (it records nothing).

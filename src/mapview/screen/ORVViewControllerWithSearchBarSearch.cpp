@@ -10,8 +10,10 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVFilterBarUtil.h"
 #include "guide/ORVGuideStructure.h"
+#include "hub/ORVHubPersistController.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/usage/ORVDataCollectionMapObject.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVMapObjectTypeFactory.h"
@@ -344,6 +346,26 @@ ORVSearchResults ORVViewControllerWithSearchBar::sortedArrayAsSetInSortbar(
   return sorted;
 }
 
+void ORVViewControllerWithSearchBar::sortOrderSegmentedControllChanged(
+    ui::SegmentedControl& control) {
+  using K = ORVSortKeyName;
+  const int segment = control.selectedSegmentIndex();
+  if ((segment == 0 || segment == 1) && searchTableController_ &&
+      searchTableController_->orvTableDataSet()) {
+    const ORVSortDescriptors descriptors =
+        segment == 1
+            ? ORVSortDescriptors{K::DistanceFromCurrentLocation, K::NameOrder1, K::NameOrder2}
+            : ORVSortDescriptors{K::SortOrder, K::NameOrder1, K::NameOrder2};
+    ORVSearchResults rows = *searchTableController_->orvTableDataSet();
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+      return ORVSortsBefore(*a, *b, descriptors);
+    });
+    searchTableController_->setOrvTableDataSet(std::move(rows));
+    base::UserDefaults::standard().setBool(ORVFilterBarUtil::kSearchOrderKey, segment == 0);
+  }
+  if (mySearchController_) mySearchController_->searchResultsTableView()->reloadData();
+}
+
 // --- The sort and filter bar ------------------------------------------------
 
 void ORVViewControllerWithSearchBar::insertFilterBarToTableHeader() {
@@ -562,6 +584,17 @@ void ORVViewControllerWithSearchBar::didSelectObject(
                 static_cast<std::int64_t>(d));
   trackWebEvent("/mapview/search\\results_selectedtype",
                 std::to_string(place->mapObjectRootTypeId()), -1);
+
+  // The usage record of the choice (kind 4, a search result).
+  auto record = ORVDataCollectionMapObject::initWithMapObject(*place);
+  if (!q.empty()) record->setSearchTerm(q);
+  record->setListPosition(static_cast<std::int32_t>(i));
+  record->setType(ORVDataCollectionMapObject::kSearchResult);
+  if (usageRecordSink_) {
+    usageRecordSink_(record);
+  } else if (auto store = ORVHubPersistController::sharedInstance()) {
+    store->persistAsync(record);
+  }
 
   // An absent value leaves out its own pair.
   nlohmann::json properties = nlohmann::json::object();

@@ -16,6 +16,7 @@
 #include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/usage/ORVDataCollectionMapObject.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVSearchThread.h"
 #include "places/SearchThreadFakes.h"
@@ -94,6 +95,8 @@ class InMapSearchTest : public MapScreenTest {
     screen_->setSearchMap(true);
     screen_->setSearchThread(thread_);
     screen_->setAnalytics(analytics_);
+    screen_->setUsageRecordSinkForTesting(
+        [this](std::shared_ptr<ORVDataCollectionMapObject> record) { records_.push_back(record); });
     if (ui::isPad()) {
       window_ = showInWindow(screen_);
     } else {
@@ -136,6 +139,7 @@ class InMapSearchTest : public MapScreenTest {
   std::shared_ptr<analytics::RecordingEventAnalyticsClient> events_;
   std::shared_ptr<ORVAnalytics> analytics_;
   std::shared_ptr<SearchScreen> screen_;
+  std::vector<std::shared_ptr<ORVDataCollectionMapObject>> records_;
   std::shared_ptr<ORVNavigationControllerWithSpecialToolbar> nav_;
   std::shared_ptr<ui::Window> window_;
 };
@@ -273,6 +277,13 @@ TEST_F(InMapSearchTest, AChosenPlaceIsShownOnTheMapAndReported) {
   EXPECT_TRUE(p.contains("Orvane mapobj root category id"));
   EXPECT_TRUE(p.contains("Orvane mapobj category id"));
   EXPECT_FALSE(p.contains("Orvane mapID")) << "no installed map holds the fake place";
+
+  // The usage record of the choice.
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0]->uniqueID(), 41);
+  EXPECT_EQ(records_[0]->searchTerm(), "Ribeira");
+  EXPECT_EQ(records_[0]->listPosition(), index);
+  EXPECT_EQ(records_[0]->type(), 4);
 }
 
 TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
@@ -296,6 +307,8 @@ TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
   const auto queued = events_->queue();
   ASSERT_FALSE(queued.empty());
   EXPECT_EQ(queued.back().properties.value("Orvane search query", ""), "Ribeira");
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0]->searchTerm(), "Ribeira");
 
   // Starting again with a kept text changes nothing; closing without a choice
   // empties the whole search.

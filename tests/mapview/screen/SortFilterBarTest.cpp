@@ -27,6 +27,7 @@
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -300,6 +301,17 @@ TEST_F(SortFilterBarTest, OnADatabaseMapASortChangeOnlyReordersTheRows) {
   EXPECT_TRUE(engines_.search->nameQueries().empty()) << "no new search";
   rows = *screen_->searchTableController()->orvTableDataSet();
   EXPECT_EQ(rows, (ORVSearchResults{far, near})) << "by the map's order, then by name";
+
+  // A layout's two-segment control: 1 by distance, 0 by the map's order.
+  ui::SegmentedControl control({"Name", "Distance"});
+  control.setSelectedSegmentIndex(1);
+  screen_->sortOrderSegmentedControllChanged(control);
+  EXPECT_EQ(*screen_->searchTableController()->orvTableDataSet(), (ORVSearchResults{near, far}));
+  EXPECT_FALSE(base::UserDefaults::standard().boolForKey("searchorderkey"));
+  control.setSelectedSegmentIndex(0);
+  screen_->sortOrderSegmentedControllChanged(control);
+  EXPECT_EQ(*screen_->searchTableController()->orvTableDataSet(), (ORVSearchResults{far, near}));
+  EXPECT_TRUE(base::UserDefaults::standard().boolForKey("searchorderkey"));
 }
 
 TEST_F(SortFilterBarTest, ATappedCategoryIsSearchedByItsName) {
