@@ -1,0 +1,118 @@
+// The map screen's in-map search over a town that citygen imported, searched
+// by the real search thread through the SQL engine of its map database, on
+// the phone: the typed name finds the town's places, shown with their
+// categories under the search bar.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MapScreenTestSupport.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/screen/ORVMapSearchResultsTable.h"
+#include "mapview/screen/ORVViewControllerWithSearchBar.h"
+#include "menu/analytics/ORVAnalytics.h"
+#include "places/ORVGenericMapObject.h"
+#include "places/ORVSearchThread.h"
+#include "places/QueryTestTown.h"
+#include "platform/analytics/RecordingEventAnalyticsClient.h"
+#include "platform/analytics/RecordingWebAnalyticsClient.h"
+#include "platform/base/Clock.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+
+namespace mapscreentest {
+namespace {
+
+class TownSearchTest : public placestest::QueryTownTest {
+ protected:
+  void SetUp() override {
+    placestest::QueryTownTest::SetUp();
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    ui::testing::resetForTesting();
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    ui::clearImageCache();
+    map_ = installTown(39);
+    ASSERT_TRUE(map_);
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(map_);
+    thread_ = std::make_shared<ORVSearchThread>();
+    thread_->setActiveMap(map_);
+    thread_->start();
+  }
+  void TearDown() override {
+    window_.reset();
+    nav_.reset();
+    screen_.reset();
+    thread_->stop();
+    thread_.reset();
+    ui::testing::resetForTesting();
+    ui::testing::pump();
+    ui::clearImageCache();
+    placestest::QueryTownTest::TearDown();
+  }
+
+  void advance(double seconds) {
+    thread_->settleForTesting();
+    clock_.advance(seconds);
+    thread_->settleForTesting();
+    ui::testing::pump();
+  }
+
+  base::VirtualClock clock_;
+  base::ScopedClockOverride useClock_{clock_};
+  std::shared_ptr<ORVMap> map_;
+  std::shared_ptr<ORVSearchThread> thread_;
+  std::shared_ptr<ORVViewControllerWithSearchBar> screen_;
+  std::shared_ptr<ORVNavigationControllerWithSpecialToolbar> nav_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(TownSearchTest, ATypedNameFindsTheTownsPlacesAfterThePause) {
+  screen_ = ORVViewControllerWithSearchBar::create<ORVViewControllerWithSearchBar>();
+  screen_->setSearchMap(true);
+  screen_->setSearchThread(thread_);
+  screen_->setAnalytics(std::make_shared<ORVAnalytics>(
+      ORVAnalytics::Clients{std::make_shared<analytics::RecordingEventAnalyticsClient>(),
+                            std::make_shared<analytics::RecordingWebAnalyticsClient>()}));
+  nav_ = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen_);
+  screen_->view();
+  nav_->navigationBar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
+  window_ = ui::testing::showInWindow(nav_);
+  ui::testing::pump();
+
+  ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
+  auto& bar = *screen_->mySearchController()->searchBar();
+  ASSERT_TRUE(ui::testing::typeText(bar, "Kro"));
+  advance(0.3);
+  ASSERT_TRUE(ui::testing::typeText(bar, "ne"));
+  advance(0.6);
+  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet()) << "still within the pause";
+  advance(ORVSearchThread::kSqlSearchDelay);
+  advance(ORVSearchThread::kSqlDeliveryDelay);
+
+  const auto& rows = screen_->searchTableController()->orvTableDataSet();
+  ASSERT_TRUE(rows);
+  std::vector<std::string> names;
+  for (const auto& place : *rows) names.push_back(place->title().value_or("?"));
+  for (const char* expected : {"Krone", "Gasthof Krone", "Kronen-Apotheke"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+  }
+  EXPECT_TRUE(ui::testing::findViewWithText(*screen_->view(), "Gasthof Krone"));
+  EXPECT_EQ(screen_->toolbarItems().size(), 1u) << "the show-on-map button";
+  snapshot(*window_, "phone_search_results_town.png");
+}
+
+}  // namespace
+}  // namespace mapscreentest
