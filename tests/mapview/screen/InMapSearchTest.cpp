@@ -297,6 +297,9 @@ TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
   settle();
   ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
   EXPECT_TRUE(screen_->toolbarItems().empty()) << "no show-on-map button on a tablet";
+  EXPECT_TRUE(ui::testing::isOnScreen(resultTable()));
+  screen_->toolbar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
+  snapshot(*window_, "tablet_search_results.png");
   ASSERT_TRUE(ui::testing::selectRow(resultTable(), {0, 0}));
   EXPECT_FALSE(screen_->mySearchController()->isActive());
   EXPECT_EQ(screen_->navigationBarSearchBarTextiPad(), "Ribeira");
