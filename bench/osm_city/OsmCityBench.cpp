@@ -1,9 +1,11 @@
 // A real city: Porto from the OpenStreetMap extract beside the project
 // (../shared/data/osm/porto.osm.pbf), with the categories and style of
 // data/osm.
-//   BM_ImportPorto       reads the extract and writes the whole package
+//   BM_ImportLiechtenstein, BM_ImportPorto
+//                        read the extract and write the whole package
 //                        (map database with places, binary map, add-on
-//                        database, style with icons); reports its size
+//                        database, style with icons); report its size, its
+//                        places and the process's peak resident size
 //   BM_RenderPortoTiles  the whole renderer on the same set of tiles as the
 //                        renderer benchmark takes of the test city (four
 //                        around the centre at each of zooms 13 to 17), at
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "citygen/OsmCityBuilder.h"
 #include "orvane-render/TileRendering.h"
@@ -36,20 +39,29 @@ using portocity::importPorto;
 using portocity::portoUnavailable;
 using portocity::Scratch;
 
-void BM_ImportPorto(benchmark::State& state) {
-  if (!portoUnavailable().empty()) {
-    state.SkipWithError(portoUnavailable().c_str());
+// The largest resident size of the process so far, in MB.
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void importCity(benchmark::State& state, const std::string& fileName,
+                const citygen::OsmCityIdentity& city) {
+  if (const std::string why = portocity::extractUnavailable(fileName); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
   Scratch scratch;
   citygen::OsmImportReport report;
   for (auto _ : state) {
-    const citygen::Status status = importPorto(scratch.path(), report);
+    const citygen::Status status = portocity::importExtract(fileName, city, scratch.path(), report);
     if (!status.ok()) {
       state.SkipWithError(status.error().c_str());
       return;
     }
   }
+  state.counters["peak_RSS_MB"] = peakResidentMegabytes();
   std::uint64_t bytes = 0;
   for (const std::string& path : {report.mapDatabasePath, report.binaryMapPath,
                                   report.addonDatabasePath, report.styleDirectory}) {
@@ -60,6 +72,17 @@ void BM_ImportPorto(benchmark::State& state) {
       static_cast<double>(citygen::diskSize(report.binaryMapPath)) / 1e6;
   state.counters["features"] = static_cast<double>(report.features);
   state.counters["places"] = static_cast<double>(report.places + report.hotels);
+}
+
+void BM_ImportLiechtenstein(benchmark::State& state) {
+  importCity(state, "liechtenstein.osm.pbf", {9002, "Liechtenstein", "LI", 44, "liechtenstein"});
+}
+// First, so that the process's peak size is its own; Porto's import is the
+// larger of the two.
+BENCHMARK(BM_ImportLiechtenstein)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportPorto(benchmark::State& state) {
+  importCity(state, "porto.osm.pbf", {9001, "Porto", "PT", 44, "porto"});
 }
 BENCHMARK(BM_ImportPorto)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -18,7 +18,8 @@ namespace portocity {
 namespace {
 
 const std::string kSource = ORV_PORTO_SOURCE_DIR;
-const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+const std::string kExtracts = kSource + "/../shared/data/osm/";
+const std::string kExtract = kExtracts + "porto.osm.pbf";
 
 // The inputs of an import, loaded once.
 struct Inputs {
@@ -51,16 +52,32 @@ const std::string& portoUnavailable() {
 }
 
 citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImportReport& report) {
-  const Inputs& in = Inputs::instance();
-  if (!in.error.empty()) return citygen::Status::failure(in.error);
-  citygen::osm::Extract extract;
-  citygen::Status status = citygen::osm::readExtract(kExtract, extract);
-  if (!status.ok()) return status;
   citygen::OsmCityIdentity city;
   city.mapId = 9001;
   city.name = "Porto";
   city.country = "PT";
   city.baseName = "porto";
+  return importExtract("porto.osm.pbf", city, mapsDirectory, report);
+}
+
+std::string extractUnavailable(const std::string& fileName) {
+  const Inputs& in = Inputs::instance();
+  if (!in.error.empty()) return in.error;
+  if (!base::files::exists(kExtracts + fileName)) {
+    return "no OpenStreetMap extract at " + kExtracts + fileName;
+  }
+  return "";
+}
+
+citygen::Status importExtract(const std::string& fileName, const citygen::OsmCityIdentity& city,
+                              const std::string& mapsDirectory, citygen::OsmImportReport& report) {
+  const Inputs& in = Inputs::instance();
+  if (const std::string why = extractUnavailable(fileName); !why.empty()) {
+    return citygen::Status::failure(why);
+  }
+  citygen::osm::Extract extract;
+  citygen::Status status = citygen::osm::readExtract(kExtracts + fileName, extract);
+  if (!status.ok()) return status;
   citygen::OsmCityBuilder builder(*in.categories, *in.style);
   builder.setScoreRule(&*in.scores);
   return builder.build(extract, city, mapsDirectory, &report);

@@ -21,6 +21,14 @@ const std::string& portoUnavailable();
 // Imports Porto as map 9001 ("porto", country PT) into the maps directory.
 citygen::Status importPorto(const std::string& mapsDirectory, citygen::OsmImportReport& report);
 
+// Why the extract of that file name beside the project cannot be imported;
+// empty when it can.
+std::string extractUnavailable(const std::string& fileName);
+// Imports another extract of ../shared/data/osm ("liechtenstein.osm.pbf")
+// the same way.
+citygen::Status importExtract(const std::string& fileName, const citygen::OsmCityIdentity& city,
+                              const std::string& mapsDirectory, citygen::OsmImportReport& report);
+
 // Imports Porto into the maps directory of the storage the shell is
 // configured on (ORVShellSetup::configure) and registers it in that
 // storage's maps list as map 9001, version 44, the map pool reading that
