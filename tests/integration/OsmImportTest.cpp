@@ -168,6 +168,13 @@ TEST(Coastline, EnclosesTheSeaOnTheCoastsRight) {
        {{1, 2, {{-10, 50}, {40, 50}}}, {3, 4, {{60, 50}, {110, 50}}}},
        {{10, 10}, {90, 10}},
        {{10, 90}, {90, 90}}},
+      // The extract dropped the nodes beyond the box: the coast comes up from
+      // the south edge (its last node there lies nearer the west edge) and
+      // leaves by the west edge; the land is the south-west block.
+      {"a coast cut by the extract, leaving by an edge farther than another",
+       {{0, 0, {{30, 45}, {30, 60}, {5, 60}}}},
+       {{50, 50}, {90, 90}, {10, 80}, {60, 10}},
+       {{10, 10}, {20, 50}, {10, 30}}},
   };
   for (const SeaCase& c : cases) {
     const auto rings = citygen::geo::seaRings(c.coast, box);
@@ -178,6 +185,13 @@ TEST(Coastline, EnclosesTheSeaOnTheCoastsRight) {
       EXPECT_EQ(winding(rings, p), 0) << c.what << " " << p.x << "," << p.y;
   }
   EXPECT_TRUE(citygen::geo::seaRings({}, box).empty());
+  // Two coasts with the land north of both: between them one says sea, the
+  // other land. No sea, and why.
+  std::string problem;
+  EXPECT_TRUE(citygen::geo::seaRings(
+                  {{1, 2, {{-10, 30}, {110, 30}}}, {3, 4, {{-10, 70}, {110, 70}}}}, box, &problem)
+                  .empty());
+  EXPECT_NE(problem.find("do not close"), std::string::npos) << problem;
   // A ring around the whole box: all land.
   EXPECT_TRUE(citygen::geo::seaRings(
                   {{7, 7, {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}, {-10, -10}}}}, box)

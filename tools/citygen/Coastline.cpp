@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace citygen::geo {
@@ -13,6 +15,9 @@ namespace {
 struct Chain {
   Run points;
   bool closed = false;
+  // An end of a way clipped by the extract: the coast went on beyond the box.
+  bool cutFront = false;
+  bool cutBack = false;
 };
 
 std::vector<Chain> chainWays(const std::vector<CoastWay>& coast) {
@@ -27,6 +32,7 @@ std::vector<Chain> chainWays(const std::vector<CoastWay>& coast) {
   const auto follow = [&](std::size_t start) {
     Chain chain;
     chain.points = coast[start].points;
+    chain.cutFront = coast[start].firstNode == 0;
     used[start] = true;
     const std::int64_t origin = coast[start].firstNode;
     std::int64_t end = coast[start].lastNode;
@@ -42,6 +48,7 @@ std::vector<Chain> chainWays(const std::vector<CoastWay>& coast) {
       end = coast[*next].lastNode;
     }
     chain.closed = origin != 0 && end == origin && chain.points.size() >= 4;
+    chain.cutBack = end == 0;
     if (chain.points.size() >= 2) chains.push_back(std::move(chain));
   };
   // Chains that begin where no way ends first, then the rings that remain.
@@ -142,6 +149,7 @@ void joinGaps(std::vector<Chain>& chains, const MercatorBox& box) {
       if (best == chains.size()) continue;
       chains[i].points.insert(chains[i].points.end(), chains[best].points.begin(),
                               chains[best].points.end());
+      chains[i].cutBack = chains[best].cutBack;
       chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(best));
       joined = true;
     }
@@ -214,13 +222,63 @@ void placeDanglingEnds(std::vector<Crossing>& crossings, const Perimeter& perime
   }
 }
 
+// Where a coast whose data stops inside the box at `end`, coming from
+// `before`, most likely leaves it: straight on to the edge. Nothing when the
+// last step has no direction.
+std::optional<MercatorPoint> exitAlong(const MercatorPoint& before, const MercatorPoint& end,
+                                       const MercatorBox& box) {
+  const double dx = end.x - before.x;
+  const double dy = end.y - before.y;
+  if (dx == 0 && dy == 0) return std::nullopt;
+  double t = std::numeric_limits<double>::max();
+  if (dx > 0) t = std::min(t, (box.maxX - end.x) / dx);
+  if (dx < 0) t = std::min(t, (box.minX - end.x) / dx);
+  if (dy > 0) t = std::min(t, (box.maxY - end.y) / dy);
+  if (dy < 0) t = std::min(t, (box.minY - end.y) / dy);
+  if (!(t >= 0) || !std::isfinite(t)) return std::nullopt;
+  return MercatorPoint{std::clamp(end.x + t * dx, box.minX, box.maxX),
+                       std::clamp(end.y + t * dy, box.minY, box.maxY)};
+}
+
+// The point before the last of a run that differs from its last one.
+const MercatorPoint* stepBefore(const Run& run, bool atFront) {
+  const std::size_t n = run.size();
+  for (std::size_t k = 1; k < n; ++k) {
+    const MercatorPoint& p = atFront ? run[k] : run[n - 1 - k];
+    if (!(p == (atFront ? run.front() : run.back()))) return &p;
+  }
+  return nullptr;
+}
+
+// Going counter-clockwise along the edge, the ends and starts of the
+// stretches must take turns: the sea runs along the edge from an end to the
+// next start. Otherwise two stretches claim one piece of edge for the land
+// and for the sea.
+bool takeTurns(const std::vector<Crossing>& crossings) {
+  std::vector<std::pair<double, bool>> marks;
+  for (const Crossing& c : crossings) {
+    marks.emplace_back(c.start, true);
+    marks.emplace_back(c.end, false);
+  }
+  // At one position an end comes before a start (a stretch that touches the
+  // edge and goes on).
+  std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : !a.second && b.second;
+  });
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i].second == marks[(i + 1) % marks.size()].second) return false;
+  }
+  return true;
+}
+
 Ring boxRing(const MercatorBox& box) {
   return {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
 }
 
 }  // namespace
 
-std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box) {
+std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box,
+                           std::string* problem) {
   if (!(box.width() > 0 && box.height() > 0)) return {};
   const Perimeter perimeter(box);
   std::vector<Chain> chains = chainWays(coast);
@@ -245,18 +303,45 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
       parts.pop_back();
       parts.front() = std::move(joined);
     }
-    for (Run& part : parts) {
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+      Run& part = parts[index];
+      // Reversed, so that the sea lies on the left: the part's start is where
+      // the way's piece ended.
+      const bool cutStart = chain.cutBack && index + 1 == parts.size();
+      const bool cutEnd = chain.cutFront && index == 0;
       std::reverse(part.begin(), part.end());
       Crossing c;
       c.danglingStart = !perimeter.onEdge(part.front());
       c.danglingEnd = !perimeter.onEdge(part.back());
-      c.start = perimeter.position(part.front());
-      c.end = perimeter.position(part.back());
+      // A way cut by the extract goes on straight to the edge (the extract
+      // dropped its nodes beyond it); a gap in the data goes to the nearest
+      // edge point.
+      std::optional<MercatorPoint> startExit;
+      std::optional<MercatorPoint> endExit;
+      if (c.danglingStart && cutStart) {
+        if (const MercatorPoint* next = stepBefore(part, true)) {
+          startExit = exitAlong(*next, part.front(), box);
+        }
+      }
+      if (c.danglingEnd && cutEnd) {
+        if (const MercatorPoint* previous = stepBefore(part, false)) {
+          endExit = exitAlong(*previous, part.back(), box);
+        }
+      }
+      c.start = perimeter.position(startExit.value_or(part.front()));
+      c.end = perimeter.position(endExit.value_or(part.back()));
       c.run = std::move(part);
       crossings.push_back(std::move(c));
     }
   }
   placeDanglingEnds(crossings, perimeter);
+  if (!crossings.empty() && !takeTurns(crossings)) {
+    if (problem) {
+      *problem = "the coastline crosses the box in " + std::to_string(crossings.size()) +
+                 " stretches that do not close into a sea on their water side";
+    }
+    return {};
+  }
 
   std::vector<Ring> rings;
   if (crossings.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "citygen/MercatorGeometry.h"
@@ -21,7 +22,13 @@ struct CoastWay {
 // next one along the box's edge, counter-clockwise, so that the sea (on the
 // coast's right) is enclosed; islands become holes. With islands only, the
 // whole box is sea around them; without any coast, there is no sea. A chain
-// that ends inside the box (a gap in the data) is taken to the nearest edge.
-std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box);
+// that ends inside the box goes on with the chain starting nearest to it (a
+// gap in the data), else straight on to the edge along its last step (the
+// extract dropped the nodes beyond the box), else to the nearest edge. When
+// the stretches cannot be closed along the edge on their water side (going
+// round the edge, their ends and starts do not take turns), there is no sea:
+// nothing is returned and `problem`, when given, says why.
+std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox& box,
+                           std::string* problem = nullptr);
 
 }  // namespace citygen::geo

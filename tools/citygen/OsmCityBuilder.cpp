@@ -32,6 +32,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/TestSteps.h"
 
 namespace citygen {
@@ -554,7 +555,13 @@ class Import {
   void addSea(OsmImportReport& report) {
     const StyleClass* cls = style_.seaClass();
     if (!cls) return;
-    std::vector<Ring> rings = geo::seaRings(coast_, box_);
+    std::string problem;
+    std::vector<Ring> rings = geo::seaRings(coast_, box_, &problem);
+    if (!problem.empty()) {
+      // A sea over the land would hide the city; no sea at all shows it.
+      base::logWarning("citygen") << "no sea drawn: " << problem;
+      report.seaProblem = problem;
+    }
     report.seaRings = rings.size();
     if (rings.empty()) return;
     MapFeature f;

@@ -48,6 +48,8 @@ struct OsmImportReport {
   // the city, one line each.
   std::vector<std::string> unmatched;
   std::size_t seaRings = 0;
+  // Why the coastline gave no sea, when it could not be closed.
+  std::string seaProblem;
   std::size_t incompleteWays = 0;
   std::size_t incompleteRelations = 0;
   std::string mapDatabasePath;

@@ -138,6 +138,7 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
             std::to_string(imported.addresses) + " house numbers, " +
             std::to_string(imported.boundaries) + " district rows, " +
             std::to_string(imported.seaRings) + " sea rings\n";
+  if (!imported.seaProblem.empty()) report += "  no sea drawn: " + imported.seaProblem + "\n";
   report += "  " + std::to_string(imported.articles) + " Wikipedia rows, " +
             std::to_string(imported.hotelData) + " hotels with partner data, " +
             std::to_string(imported.stations) + " metro stations on " +
