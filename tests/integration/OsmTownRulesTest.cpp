@@ -121,6 +121,47 @@ TEST_F(TownRules, TunnelsAreDrawnAsTunnelsAndCulvertsNotAtAll) {
   EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = 'Laubengasse'"), 1);
 }
 
+// --- Line labels ---------------------------------------------------------------------------
+
+TEST_F(TownRules, WaysOfOneNameMeetingEndToEndAreDrawnAsOneLine) {
+  // A river in six ways, some drawn against the flow, and a street in three:
+  // each way its own line would repeat the name six times, the label spacing
+  // holds only along one line.
+  std::string body;
+  for (int i = 0; i <= 6; ++i) {
+    body += "<node id=\"" + std::to_string(1 + i) + "\" lat=\"" +
+            std::to_string(47.132 + 0.0025 * i) + "\" lon=\"" +
+            std::to_string(9.512 + 0.001 * (i % 2)) + "\"/>";
+  }
+  for (int i = 0; i < 6; ++i) {
+    const bool against = i % 3 == 1;
+    body += "<way id=\"" + std::to_string(100 + i) + "\"><nd ref=\"" +
+            std::to_string(1 + (against ? i + 1 : i)) + "\"/><nd ref=\"" +
+            std::to_string(1 + (against ? i : i + 1)) +
+            "\"/><tag k=\"waterway\" v=\"river\"/><tag k=\"name\" v=\"Samina\"/></way>";
+  }
+  body += R"(
+  <node id="20" lat="47.140" lon="9.515"/><node id="21" lat="47.140" lon="9.519"/>
+  <node id="22" lat="47.141" lon="9.523"/><node id="23" lat="47.140" lon="9.527"/>
+  <way id="200"><nd ref="20"/><nd ref="21"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="201"><nd ref="21"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="202"><nd ref="23"/><nd ref="22"/><tag k="highway" v="residential"/><tag k="name" v="Landstrasse"/></way>
+  <way id="203"><nd ref="22"/><nd ref="23"/><tag k="highway" v="primary"/><tag k="name" v="Landstrasse"/></way>
+)";
+  build(body);
+  const auto river = drawnNamed(drawn_, "Samina");
+  ASSERT_EQ(river.size(), 1u);
+  EXPECT_EQ(river[0].type, orvane::LINESTRING_TYPE);
+  std::size_t streets = 0;
+  std::size_t primaries = 0;
+  for (const DrawnFeature& f : drawnNamed(drawn_, "Landstrasse")) {
+    streets += f.ruleGroup == styleClass("street").ruleGroup ? 1 : 0;
+    primaries += f.ruleGroup == styleClass("primary").ruleGroup ? 1 : 0;
+  }
+  EXPECT_EQ(streets, 1u) << "three ways of one class, one line";
+  EXPECT_EQ(primaries, 1u) << "another class stays apart";
+}
+
 // --- Squares, peaks, city blocks ---------------------------------------------------------------
 
 TEST_F(TownRules, NamedSquaresAndPeaksArePlacesAndCityBlocksAreNot) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -311,6 +313,7 @@ class Import {
       if (!area.fromRelation) areaWays_.insert(area.id);
     }
     for (const osm::Way& way : extract_.ways) addWay(way);
+    addNamedLines();
     for (const osm::Area& area : extract_.areas) addArea(area);
     buildStreets();
     tieAddresses();
@@ -473,12 +476,21 @@ class Import {
     if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Line, drawnTags(way.tags))) {
       MapFeature f;
       f.type = MapFeature::Type::Line;
-      for (const Run& run : runs) {
-        for (Run& part : geo::clipRun(run, box_)) f.parts.push_back(std::move(part));
-      }
-      if (!f.parts.empty()) {
+      // A named way of one piece waits to be joined with the ways that go on
+      // from its ends under the same name, so that its label repeats along
+      // the whole line at the label spacing, not once per way.
+      if (way.complete && runs.size() == 1 && tag(way.tags, "name")) {
         setTexts(f, way.tags);
-        addFeature(cls, std::move(f), 0, std::nullopt);
+        namedLines_[lineKey(cls, f)].push_back({way.firstNode, way.lastNode, runs.front()});
+        lineFeatures_.emplace(lineKey(cls, f), std::make_pair(cls, f));
+      } else {
+        for (const Run& run : runs) {
+          for (Run& part : geo::clipRun(run, box_)) f.parts.push_back(std::move(part));
+        }
+        if (!f.parts.empty()) {
+          setTexts(f, way.tags);
+          addFeature(cls, std::move(f), 0, std::nullopt);
+        }
       }
     }
     const auto type = categories_.objectTypeFor(way.tags);
@@ -540,6 +552,74 @@ class Import {
   }
 
   // --- Drawn features --------------------------------------------------------------------
+
+  // A named line waiting to be joined: its end nodes and positions.
+  struct LinePiece {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    Run run;
+  };
+
+  static std::string lineKey(const StyleClass* cls, const MapFeature& f) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(cls));
+    for (const auto* text :
+         {&f.name, &f.nameEn, &f.nameDe, &f.nameFr, &f.nameEs, &f.nameIt, &f.ref, &f.houseNumber}) {
+      key += '\x1f';
+      if (*text) key += **text + '\x1e';
+    }
+    return key;
+  }
+
+  // Joins the named lines of one class and texts that meet end to end into
+  // longer lines (a way meeting two others at one node goes on with the
+  // first), each drawn as one feature cut to the box.
+  void addNamedLines() {
+    for (auto& [key, pieces] : namedLines_) {
+      const auto& [cls, texts] = lineFeatures_.at(key);
+      std::unordered_map<std::int64_t, std::vector<std::size_t>> byNode;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        byNode[pieces[i].first].push_back(i);
+        byNode[pieces[i].last].push_back(i);
+      }
+      std::vector<bool> used(pieces.size(), false);
+      const auto nextAt = [&](std::int64_t node) -> std::optional<std::size_t> {
+        for (std::size_t k : byNode[node]) {
+          if (!used[k]) return k;
+        }
+        return std::nullopt;
+      };
+      MapFeature f = texts;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        std::deque<MercatorPoint> line(pieces[i].run.begin(), pieces[i].run.end());
+        std::int64_t head = pieces[i].first;
+        std::int64_t tail = pieces[i].last;
+        while (auto k = nextAt(tail)) {
+          used[*k] = true;
+          const LinePiece& piece = pieces[*k];
+          const bool forward = piece.first == tail;
+          Run run = piece.run;
+          if (!forward) std::reverse(run.begin(), run.end());
+          line.insert(line.end(), run.begin() + 1, run.end());
+          tail = forward ? piece.last : piece.first;
+        }
+        while (auto k = nextAt(head)) {
+          used[*k] = true;
+          const LinePiece& piece = pieces[*k];
+          const bool forward = piece.last == head;
+          Run run = piece.run;
+          if (!forward) std::reverse(run.begin(), run.end());
+          line.insert(line.begin(), run.begin(), run.end() - 1);
+          head = forward ? piece.first : piece.last;
+        }
+        for (Run& part : geo::clipRun(Run(line.begin(), line.end()), box_)) {
+          f.parts.push_back(std::move(part));
+        }
+      }
+      if (!f.parts.empty()) addFeature(cls, std::move(f), 0, std::nullopt);
+    }
+  }
 
   void addFeature(const StyleClass* cls, MapFeature f, double order,
                   std::optional<std::int64_t> placeId) {
@@ -1147,6 +1227,10 @@ class Import {
   std::unordered_map<std::int64_t, MercatorPoint> placePoints_;
   std::unordered_set<std::int64_t> areaWays_;
   std::vector<geo::CoastWay> coast_;
+  // Named lines waiting to be joined, by class and texts (std::map: the
+  // features come out in one order on every run).
+  std::map<std::string, std::vector<LinePiece>> namedLines_;
+  std::map<std::string, std::pair<const StyleClass*, MapFeature>> lineFeatures_;
   struct Square {
     std::string key;
     MercatorPoint at;
