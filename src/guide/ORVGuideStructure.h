@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+class ORVMapObjectFactoryReturnObject;
+
 // A node of the guide: a category of places, or a list of special places,
-// with its children. Here the fields that the search result list and its
-// sort and filter bar read; the guide browsing issue adds the node kinds,
-// their queries and paging. Main thread only.
+// with its children; also a list source that loads its places page by page
+// through the query interface (and a category suggestion row of the search
+// result table). Here the fields that the search result list and its sort
+// and filter bar read, and the paging the result table asks for; the guide
+// browsing issue adds the node kinds, their queries and paging. Main thread
+// only.
 class ORVGuideStructure : public std::enable_shared_from_this<ORVGuideStructure> {
  public:
+  virtual ~ORVGuideStructure() = default;
+
   // The ids of the "nearby" node and of the special lists, which the filter
   // bar never offers.
   static constexpr std::int64_t kNearbyId = 100001;
@@ -41,6 +48,18 @@ class ORVGuideStructure : public std::enable_shared_from_this<ORVGuideStructure>
   // The number of places below this node.
   std::int64_t subObjectCounts() const { return subObjectCounts_; }
   void setSubObjectCounts(std::int64_t count) { subObjectCounts_ = count; }
+  // The node's current result (places, next page, page count); null before
+  // anything was loaded.
+  virtual std::shared_ptr<ORVMapObjectFactoryReturnObject> mapObjectFactoryObj() {
+    return mapObjectFactoryObj_;
+  }
+  void setMapObjectFactoryObj(std::shared_ptr<ORVMapObjectFactoryReturnObject> result) {
+    mapObjectFactoryObj_ = std::move(result);
+  }
+  // Loads that page through the query interface and appends its places to
+  // the current result; the node kinds that query implement it (a plain node
+  // loads nothing).
+  virtual void loadMapObjectsAtPage(std::int64_t page) { (void)page; }
 
  private:
   std::int64_t databaseId_ = 0;
@@ -50,4 +69,5 @@ class ORVGuideStructure : public std::enable_shared_from_this<ORVGuideStructure>
   std::map<std::int64_t, std::int64_t> counts_;
   std::optional<std::vector<std::int64_t>> typeIds_;
   std::int64_t subObjectCounts_ = 0;
+  std::shared_ptr<ORVMapObjectFactoryReturnObject> mapObjectFactoryObj_;
 };

@@ -1,12 +1,13 @@
 // The loading indicators of the interface kit: twelve spokes fading round a
 // circle, turned by the indicator as it spins; grey for light backgrounds and
-// white for dark ones.
+// white for dark ones; and the search bar's spinner background.
 #include <cmath>
 #include <numbers>
 
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Path.h"
 
 namespace packageimages {
 
@@ -39,6 +40,19 @@ ImageList indicatorImages() {
       {"loading_indicator_white",
        {20, 20},
        [](gfx::GraphicsContext& c) { spokes(c, gfx::Color::white(1)); },
+       nullptr},
+      // Behind the search bar's spinner: the search field's white, so that
+      // the spinner stands on the field's left end.
+      {"ORVSearchBarActivityIndicatorBackground",
+       {20, 20},
+       [](gfx::GraphicsContext& c) {
+         gfx::Path square;
+         square.addRoundedRect(gfx::Rect(0, 0, 20, 20), 4);
+         c.setFillColor(gfx::Color::white(1));
+         c.beginPath();
+         c.addPath(square);
+         c.fillPath();
+       },
        nullptr},
   };
 }

@@ -14,6 +14,26 @@ namespace ui {
 
 namespace {
 constexpr double kBarHeight = 44;
+// Room the field keeps before its text for the magnifier glass.
+constexpr double kGlassRoom = 17;
+
+// The grey magnifier glass of a search field: a ring and its handle.
+class MagnifierGlass : public View {
+ public:
+  explicit MagnifierGlass(const Rect& frame) : View(frame) { setOpaque(false); }
+  void drawRect(gfx::GraphicsContext& ctx, const Rect&) override {
+    ctx.setStrokeColor(Color::white(0.56));
+    ctx.setLineWidth(1.5);
+    ctx.setLineCap(gfx::LineCap::Round);
+    ctx.beginPath();
+    ctx.addEllipseInRect(Rect(2, 2, 9, 9));
+    ctx.strokePath();
+    ctx.beginPath();
+    ctx.moveTo(10, 10);
+    ctx.addLineTo(14, 14);
+    ctx.strokePath();
+  }
+};
 }  // namespace
 
 // Turns the field's questions and news into the bar's.
@@ -63,6 +83,11 @@ SearchBar::SearchBar() : SearchBar(Rect(0, 0, 320, kBarHeight)) {}
 SearchBar::SearchBar(const Rect& frame) : View(frame) {
   field_ = std::make_shared<TextField>(Rect(8, 7, frame.width - 16, 30));
   field_->setBorderStyle(TextBorderStyle::RoundedRect);
+  // The magnifier glass at the field's left end; the text starts after it.
+  field_->setLeadingInset(kGlassRoom);
+  auto glass = std::make_shared<MagnifierGlass>(Rect(6, 7, 16, 16));
+  glass->setUserInteractionEnabled(false);
+  field_->addSubview(glass);
   field_->setFont(Font::system(14));
   field_->setReturnKeyType(ReturnKeyType::Search);
   fieldDelegate_ = std::make_shared<FieldDelegate>(*this);

@@ -179,16 +179,23 @@ void TextField::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   style.maxLines = 1;
   style.lineBreak = LineBreakMode::TruncateTail;
   const std::string& t = placeholder ? placeholder_ : shown;
-  const Size s = gfx::measureText(t, style, {b.width - 2 * inset, 0});
+  const double left = inset + leadingInset_;
+  const double width = std::max(0.0, b.width - inset - left);
+  const Size s = gfx::measureText(t, style, {width, 0});
   ctx.setFillColor(placeholder ? Color::white(0.7) : textColor_);
-  ctx.drawText(t, Rect(b.x + inset, b.midY() - s.height / 2, b.width - 2 * inset, s.height), style);
+  ctx.drawText(t, Rect(b.x + left, b.midY() - s.height / 2, width, s.height), style);
   if (isFirstResponder()) {
     // The caret after the text.
-    double x = b.x + inset + (placeholder ? 0 : std::min(s.width, b.width - 2 * inset));
+    double x = b.x + left + (placeholder ? 0 : std::min(s.width, width));
     if (alignment_ == TextAlignment::Center) x = b.midX() + (placeholder ? 0 : s.width / 2);
     ctx.setFillColor(tintColor());
     ctx.fillRect(Rect(x + 1, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
   }
+}
+
+void TextField::setLeadingInset(double inset) {
+  leadingInset_ = std::max(0.0, inset);
+  setNeedsDisplay();
 }
 
 std::optional<Color> TextField::appearanceTintColor() const {

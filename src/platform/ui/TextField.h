@@ -66,6 +66,9 @@ class TextField : public Control {
   void setTextColor(const Color& color);
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
+  // Room kept free before the text (a search field's magnifier glass).
+  double leadingInset() const { return leadingInset_; }
+  void setLeadingInset(double inset);
   TextBorderStyle borderStyle() const { return borderStyle_; }
   void setBorderStyle(TextBorderStyle style);
   TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
@@ -119,6 +122,7 @@ class TextField : public Control {
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Left;
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
+  double leadingInset_ = 0;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   bool clearsOnBeginEditing_ = false;
   bool secure_ = false;

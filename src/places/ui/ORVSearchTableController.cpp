@@ -1,0 +1,52 @@
+#include "places/ui/ORVSearchTableController.h"
+
+#include "guide/ORVGuideStructure.h"
+#include "places/ORVGenericMapObject.h"
+#include "places/ORVMapObject.h"
+#include "places/ORVMapObjectFactoryReturnObject.h"
+
+ORVSearchTableController::ORVSearchTableController() = default;
+
+ORVSearchTableController::~ORVSearchTableController() = default;
+
+void ORVSearchTableController::tableViewDidSelectRowAtIndexPath(ui::TableView&,
+                                                                const ui::IndexPath& indexPath) {
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row >= orvTableDataSet().size()) return;
+  const auto delegate = this->delegate();
+  if (!delegate) return;
+  const ORVTableRow& object = orvTableDataSet()[row];
+  if (const auto* node = std::get_if<std::shared_ptr<ORVGuideStructure>>(&object)) {
+    delegate->didSelectPOICategory(*node);
+  } else {
+    delegate->didSelectObject(std::get<std::shared_ptr<ORVGenericMapObject>>(object));
+  }
+}
+
+void ORVSearchTableController::tableViewWillDisplayCellForRowAtIndexPath(
+    ui::TableView&, ui::TableViewCell&, const ui::IndexPath& indexPath) {
+  loadNextPageIfNeeded(indexPath.row);
+}
+
+void ORVSearchTableController::loadNextPageIfNeeded(std::int64_t row) {
+  if (loadingInProgress_) return;
+  const auto node = guideStructure();
+  const auto result = node ? node->mapObjectFactoryObj() : nullptr;
+  if (!result) return;
+  const auto count = static_cast<std::int64_t>(result->mapObjects().size());
+  if (count < kPagingMargin || row <= count - kPagingMargin) return;
+  if (result->lastPage() >= result->nbTotalPages()) return;
+  loadingInProgress_ = true;
+  lastPageLoaded_ = result->lastPage();
+  node->loadMapObjectsAtPage(lastPageLoaded_);
+  setOrvTableDataSet({});
+  std::vector<ORVTableRow> rows;
+  if (const auto loaded = node->mapObjectFactoryObj()) {
+    for (const auto& place : loaded->mapObjects()) {
+      rows.emplace_back(std::shared_ptr<ORVGenericMapObject>(place));
+    }
+  }
+  setOrvTableDataSet(std::move(rows));
+  if (const auto delegate = this->delegate()) delegate->reloadSearchTableView();
+  loadingInProgress_ = false;
+}
