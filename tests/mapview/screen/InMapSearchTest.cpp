@@ -232,7 +232,9 @@ TEST_F(InMapSearchTest, FewResultsGetNoButtonOrABottomInsetThatLetsThemScrollUp)
   settle();
   ASSERT_EQ(screen_->searchTableController()->rowCount(), 3u);
   EXPECT_EQ(screen_->toolbarItems().size(), 1u);
+  // The view's height less three rows of 44 points (a view 460 high: 328).
   const double height = screen_->view()->bounds().height;
+  EXPECT_EQ(resultTable().rowHeight(), 44);
   EXPECT_EQ(resultTable().contentInset(), (ui::EdgeInsets{0, 0, height - 3 * 44, 0}));
 }
 
