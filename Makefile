@@ -10,7 +10,8 @@ build:
 # make run: the city package of Porto, imported from the OpenStreetMap extract
 # beside the project (else the small test city of data/testcity), installed
 # into a fresh storage directory as the active map; then two mosaics of its
-# densest part, drawn through the tile source, in $(BUILD_DIR)/out. Then
+# densest part, drawn through the tile source, in $(BUILD_DIR)/out, and the
+# first five places the search thread finds as "Bolsa" is typed. Then
 # Liechtenstein the same way as a second map, with mosaics at zooms 12 and 15.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
@@ -28,6 +29,7 @@ run: build
 	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
 	    --attribution "© OpenStreetMap contributors" && \
+	  $(BUILD_DIR)/bin/orvane-search --storage $(DEMO_STORAGE) --map 9001 --first 5 Bol Bols Bolsa && \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
