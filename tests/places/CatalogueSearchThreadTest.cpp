@@ -99,12 +99,7 @@ class CatalogueSearchThreadTest : public PlacesTest {
     PlacesTest::TearDown();
   }
 
-  void advance(double seconds) {
-    thread_->settleForTesting();
-    clock_.advance(seconds);
-    thread_->settleForTesting();
-    base::RunLoop::main().pump();
-  }
+  void advance(double seconds) { advanceSearchThread(clock_, *thread_, seconds); }
   void settle() {
     advance(ORVExtendedSearchThread::kCatalogueSearchDelay);
     advance(ORVExtendedSearchThread::kCatalogueDeliveryDelay);

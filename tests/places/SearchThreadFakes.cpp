@@ -1,6 +1,7 @@
 #include "places/SearchThreadFakes.h"
 
 #include "places/ORVAddressMapObject.h"
+#include "platform/base/RunLoop.h"
 
 namespace placestest {
 
@@ -93,6 +94,13 @@ ORVSearchThread::Engines FakeSearchEngines::engines() const {
   engines.search = [search = search](const std::shared_ptr<ORVMap>&) { return search; };
   engines.address = [address = address](const std::shared_ptr<ORVMap>&) { return address; };
   return engines;
+}
+
+void advanceSearchThread(base::VirtualClock& clock, ORVSearchThread& thread, double seconds) {
+  thread.settleForTesting();
+  clock.advance(seconds);
+  thread.settleForTesting();
+  base::RunLoop::main().pump();
 }
 
 std::vector<std::string> names(const ORVSearchResults& list) {

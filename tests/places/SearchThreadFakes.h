@@ -14,6 +14,7 @@
 #include "places/ORVSearchThread.h"
 #include "places/ORVSearchThreadDelegate.h"
 #include "places/ORVWebAnalytics.h"
+#include "platform/base/Clock.h"
 
 namespace placestest {
 
@@ -196,6 +197,11 @@ class RecordingWebAnalytics : public ORVWebAnalytics {
  private:
   std::vector<Event> events_;
 };
+
+// Lets the thread take the requests posted to it, moves the clock, runs what
+// became due on the thread and then the deliveries it posted to the main
+// thread.
+void advanceSearchThread(base::VirtualClock& clock, ORVSearchThread& thread, double seconds);
 
 // The names of a list's places, in order ("?" for none).
 std::vector<std::string> names(const ORVSearchResults& list);

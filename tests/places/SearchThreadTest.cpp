@@ -53,15 +53,7 @@ class SearchThreadTest : public PlacesTest {
     thread_->setActiveMap(map_);
   }
 
-  // Lets the thread take the requests posted to it, moves the clock, runs
-  // what became due on the thread and then the deliveries it posted to the
-  // main thread.
-  void advance(double seconds) {
-    thread_->settleForTesting();
-    clock_.advance(seconds);
-    thread_->settleForTesting();
-    base::RunLoop::main().pump();
-  }
+  void advance(double seconds) { advanceSearchThread(clock_, *thread_, seconds); }
 
   // Searches `term` and lets every delay pass; the delivered list.
   ORVSearchResults search(const std::string& term, std::int32_t sortCriteria = 1) {
@@ -326,12 +318,8 @@ class SearchThreadOnTownTest : public QueryTownTest {
   std::vector<std::string> search(const std::string& term) {
     delegate_->lists.clear();
     thread_->performSearchText({term, std::nullopt, 1});
-    thread_->settleForTesting();
-    clock_.advance(ORVSearchThread::kSqlSearchDelay);
-    thread_->settleForTesting();
-    clock_.advance(ORVSearchThread::kSqlDeliveryDelay);
-    thread_->settleForTesting();
-    base::RunLoop::main().pump();
+    advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlSearchDelay);
+    advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlDeliveryDelay);
     EXPECT_EQ(delegate_->lists.size(), 1u) << term;
     return delegate_->lists.empty() ? std::vector<std::string>{}
                                     : placestest::names(delegate_->lists[0]);
