@@ -74,7 +74,7 @@ void ORVViewControllerWithSearchBar::loadView() {
   toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect(0, 20, bounds.width, 44));
   toolbar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   firstToolbarItem_ = ui::BarButtonItem::fixedSpace(8);
-  displaySearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, 280, 44));
+  displaySearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 0, 280, 44));
   searchbarBarButtonItem_ = ui::BarButtonItem::withCustomView(displaySearchBar_);
   toolbar_->setItems({firstToolbarItem_, searchbarBarButtonItem_});
   view()->addSubview(toolbar_);
@@ -107,15 +107,16 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
 
   auto contents = self<ui::ViewController>();
   auto me = self<ORVViewControllerWithSearchBar>();
-  searchTableController_ = std::make_shared<ORVMapSearchResultsTable>();
-  searchTableController_->setDoNotShowAccessoryDetailDisclosureButton(true);
+  searchTableController_ = std::make_shared<ORVSearchTableController>();
   searchTableController_->setDelegate(me);
   const auto connectResults = [this] {
     mySearchController_->setSearchResultsDataSource(searchTableController_);
     mySearchController_->setSearchResultsDelegate(searchTableController_);
   };
   if (ui::isPad()) {
-    if (ORVDeviceInformationSingleton::isIOS8Version()) fixIOS8iPadPOISearchIndicator_ = true;
+    if (ORVDeviceInformationSingleton::isIOS8Version()) {
+      displaySearchBar_->setFixIOS8iPadPOISearchIndicator(true);
+    }
     mySearchController_ =
         std::make_shared<ui::SearchDisplayController>(displaySearchBar_, contents);
     mySearchController_->attach();
@@ -133,7 +134,7 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
   }
   updateLocationButtonAppeareanceAnimated(false);
 
-  displaySearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 20, 320, 44));
+  displaySearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 20, 320, 44));
   displaySearchBar_->setBackgroundImageForBarPositionBarMetrics(
       ORVUserInterfaceUtil::imageWithColorWithSize(searchBarColor(), {320, 64}),
       ui::BarPosition::Any, ui::BarMetrics::Default);
@@ -145,7 +146,7 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
   connectResults();
 
   const double width = ORVAppType::isGuideApp() && ORVAppType::hasMetroCard() ? 200 : 320;
-  navigationBarSearchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, width, 44));
+  navigationBarSearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 0, width, 44));
   navigationBarSearchBar_->setDelegate(self<ORVViewControllerWithSearchBar>());
   navigationBarSearchBar_->setPlaceholder(ORVLocalization::localizedString("Search"));
   navigationBarSearchBar_->setShowsBookmarkButton(false);

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "guide/ORVHorizontalScrollBarViewController.h"
-#include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "places/ORVSearchThreadDelegate.h"
+#include "places/ui/ORVSearchBar.h"
+#include "places/ui/ORVSearchTableController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/AlertView.h"
@@ -51,7 +52,7 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
                                        public ui::SearchDisplayDelegate,
                                        public ui::AlertViewDelegate,
                                        public ORVSearchThreadDelegate,
-                                       public ORVMapSearchResultsTableDelegate,
+                                       public ORVSearchTableControllerDelegate,
                                        public ORVHorizontalScrollBarViewControllerDelegate {
  public:
   // The location modes.
@@ -96,7 +97,7 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   void setSearchGuide(bool on) { searchGuide_ = on; }
   std::size_t currentTextLength() const { return currentTextLength_; }
   const std::string& currentText() const { return currentText_; }
-  std::shared_ptr<ui::SearchBar> navigationBarSearchBar() const { return navigationBarSearchBar_; }
+  std::shared_ptr<ORVSearchBar> navigationBarSearchBar() const { return navigationBarSearchBar_; }
   const std::string& navigationBarSearchBarTextiPad() const {
     return navigationBarSearchBarTextiPad_;
   }
@@ -122,7 +123,7 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
     return searchbarBarButtonItem_;
   }
 
-  std::shared_ptr<ORVMapSearchResultsTable> searchTableController() const {
+  std::shared_ptr<ORVSearchTableController> searchTableController() const {
     return searchTableController_;
   }
   std::shared_ptr<ui::BarButtonItem> showOnMapItem() const { return showOnMapItem_; }
@@ -172,8 +173,9 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // controller's toolbar; and its removal.
   void addSearchResultTableViewAsSubview();
   void removeSearchResultsTableViewFromSuperView();
-  // The rows ordered by the selected sort (maps without a place index).
-  ORVSearchResults sortedArrayAsSetInSortbar(const ORVSearchResults& rows);
+  // The rows ordered by the selected sort (maps without a place index);
+  // category rows stay first.
+  std::vector<ORVTableRow> sortedArrayAsSetInSortbar(const std::vector<ORVTableRow>& rows);
   // Makes the bar when needed and puts it in the result table's header.
   void insertFilterBarToTableHeader();
   // True when the bar has two sort fields or two categories to offer.
@@ -182,7 +184,12 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // The two-segment sort control a layout may carry: segment 1 orders the
   // rows by distance, 0 by the map's order, each then by name; others
   // change nothing.
-  void sortOrderSegmentedControllChanged(ui::SegmentedControl& control);
+  void sortOrderSegmentedControllChanged(ui::SegmentedControl* control) override;
+  // A category suggestion was chosen: it is searched by its name with its
+  // category node as the list's node.
+  void didSelectPOICategory(const std::shared_ptr<ORVGuideStructure>& category) override;
+  // The result table loaded a further page: the map screen reloads the table.
+  void reloadSearchTableView() override {}
 
   // The bar's questions and events.
   std::optional<std::vector<std::string>> horizontalScrollBarGetSortBarFields() override;
@@ -197,6 +204,8 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // A result was chosen: the search display closes, the map screen shows the
   // place and the choice is reported.
   void didSelectObject(const std::shared_ptr<ORVGenericMapObject>& place) override;
+  // The guide node the list showed before a category was chosen.
+  std::shared_ptr<ORVGuideStructure> mapGuideStructure() const { return mapGuideStructure_; }
 
   bool searchBarShouldBeginEditing(ui::SearchBar& bar) override;
   void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
@@ -284,7 +293,7 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   bool searchMap_ = false;
   bool searchGuide_ = false;
   std::size_t currentTextLength_ = 0;
-  std::shared_ptr<ui::SearchBar> navigationBarSearchBar_;
+  std::shared_ptr<ORVSearchBar> navigationBarSearchBar_;
   std::string navigationBarSearchBarTextiPad_;
   std::shared_ptr<ui::PopoverController> popoverController_;
   std::shared_ptr<ORVLocationButton> locationButton_;
@@ -296,16 +305,14 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // The tablet layout's toolbar item before the search bar.
   std::shared_ptr<ui::BarButtonItem> firstToolbarItem_;
   // The search display's bar (the tablet's sits in the toolbar).
-  std::shared_ptr<ui::SearchBar> displaySearchBar_;
+  std::shared_ptr<ORVSearchBar> displaySearchBar_;
 
-  std::shared_ptr<ORVMapSearchResultsTable> searchTableController_;
+  std::shared_ptr<ORVSearchTableController> searchTableController_;
   std::shared_ptr<ui::BarButtonItem> showOnMapItem_;
   std::shared_ptr<ORVHorizontalScrollBarViewController> scrollAndFilterBar_;
   std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> mapObjectTypes_;
   std::shared_ptr<ORVMapObjectType> lastFilteredObject_;
   std::shared_ptr<ORVGuideStructure> mapGuideStructure_;
-  // The tablet's search spinner sits 7 points further left (iOS 8 layout).
-  bool fixIOS8iPadPOISearchIndicator_ = false;
   // Between the search display's will-end and did-end.
   bool endingSearch_ = false;
   std::int64_t relevanceSortOptionIndex_ = 0;

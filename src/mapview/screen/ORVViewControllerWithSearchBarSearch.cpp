@@ -37,8 +37,6 @@ namespace {
 
 // The web-analytics category of the in-map search ("‐" is U+2010).
 constexpr const char* kWebCategory = "in\u2010map_search";
-// The tag of the spinner in a search bar's field.
-constexpr int kSearchSpinnerTag = 7305;
 
 std::string trim(const std::string& text) {
   const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -55,25 +53,10 @@ std::size_t characterCount(const std::string& text) {
   }));
 }
 
-// The small spinner at the right end of a search bar's field while a request
-// is in flight; the tablet's sits 7 points further left.
-void setActivityIndicatorVisible(ui::SearchBar& bar, bool visible, bool fixIOS8 = false) {
-  auto field = bar.searchField();
-  if (!field) return;
-  auto present = field->viewWithTag(kSearchSpinnerTag);
-  if (!visible) {
-    if (present) present->removeFromSuperview();
-    return;
-  }
-  if (present) return;
-  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
-  spinner->setTag(kSearchSpinnerTag);
-  const ui::Rect b = field->bounds();
-  const double shift = fixIOS8 ? 7 : 0;
-  spinner->setCenter({b.width - 24 - shift, b.height / 2});
-  spinner->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
-  spinner->startAnimating();
-  field->addSubview(spinner);
+// The spinner of the screen's search bars (all of them are ORVSearchBars).
+void setActivityIndicatorVisible(ui::SearchBar& bar, bool visible) {
+  if (auto* search = dynamic_cast<ORVSearchBar*>(&bar))
+    search->setActivityIndicatorVisible(visible);
 }
 
 bool activeMapHasIndex() {
@@ -108,7 +91,7 @@ void ORVViewControllerWithSearchBar::startSearchWithTextSortCriteria(const std::
   if (thread) thread->setDelegate(self<ORVViewControllerWithSearchBar>());
   auto table = mySearchController_ ? mySearchController_->searchResultsTableView() : nullptr;
   if (currentTextLength_ < 2) {
-    if (searchTableController_) searchTableController_->setOrvTableDataSet(std::nullopt);
+    if (searchTableController_) searchTableController_->setOrvTableDataSet({});
     if (table) {
       table->setTableHeaderView(nullptr);
       table->reloadData();
@@ -118,9 +101,7 @@ void ORVViewControllerWithSearchBar::startSearchWithTextSortCriteria(const std::
   ORVSearchParameter parameter;
   parameter.searchTerm = term;
   parameter.sortCriteria = static_cast<std::int32_t>(sortCriteria);
-  if (displaySearchBar_) {
-    setActivityIndicatorVisible(*displaySearchBar_, true, fixIOS8iPadPOISearchIndicator_);
-  }
+  if (displaySearchBar_) displaySearchBar_->setActivityIndicatorVisible(true);
   if (thread) thread->performSearchText(std::move(parameter));
 }
 
@@ -140,7 +121,7 @@ void ORVViewControllerWithSearchBar::resetMapSearch() {
   mapGuideStructure_.reset();
   lastFilteredObject_.reset();
   if (searchTableController_) {
-    searchTableController_->setOrvTableDataSet(std::nullopt);
+    searchTableController_->setOrvTableDataSet({});
     searchTableController_->setGuideStructure(nullptr);
   }
   if (navigationBarSearchBar_) navigationBarSearchBar_->setText("");
@@ -220,12 +201,12 @@ void ORVViewControllerWithSearchBar::searchBarTextDidBeginEditing(ui::SearchBar&
 void ORVViewControllerWithSearchBar::searchBarCancelButtonClicked(ui::SearchBar& bar) {
   setToolbarItems({});
   removeSearchResultsTableViewFromSuperView();
-  if (searchTableController_) searchTableController_->setOrvTableDataSet(std::nullopt);
+  if (searchTableController_) searchTableController_->setOrvTableDataSet({});
   bar.setText("");
-  trackWebEvent(
-      "/mapview/search\\results_changesortto",
-      navigationBarSearchBar_ ? navigationBarSearchBar_->text() : "",
-      static_cast<std::int64_t>(searchTableController_ ? searchTableController_->rowCount() : 0));
+  trackWebEvent("/mapview/search\\results_changesortto",
+                navigationBarSearchBar_ ? navigationBarSearchBar_->text() : "",
+                static_cast<std::int64_t>(
+                    searchTableController_ ? searchTableController_->orvTableDataSet().size() : 0));
 }
 
 void ORVViewControllerWithSearchBar::searchDisplayControllerWillBeginSearch(
@@ -235,8 +216,8 @@ void ORVViewControllerWithSearchBar::searchDisplayControllerWillBeginSearch(
     displaySearchBar_->setText(navigationBarSearchBar_->text());
   }
   const bool positionKnown = ORVCLLocation::sharedInstance()->currentLocation().has_value();
-  if (searchTableController_ && searchTableController_->rowCount() > 1 && positionKnown &&
-      !mySearchController_->searchBar()->text().empty() &&
+  if (searchTableController_ && searchTableController_->orvTableDataSet().size() > 1 &&
+      positionKnown && !mySearchController_->searchBar()->text().empty() &&
       !navigationBarSearchBarTextiPad_.empty()) {
     if (shouldDisplaySortAndFilterBar()) insertFilterBarToTableHeader();
     return;
@@ -249,7 +230,7 @@ void ORVViewControllerWithSearchBar::searchDisplayControllerDidBeginSearch(
   if (!ui::isPad()) {
     if (navigationBarSearchBar_) displaySearchBar_->setText(navigationBarSearchBar_->text());
     auto table = mySearchController_->searchResultsTableView();
-    if (searchTableController_ && searchTableController_->rowCount() > 0 &&
+    if (searchTableController_ && searchTableController_->orvTableDataSet().size() > 0 &&
         table->numberOfRowsInSection(0) > 0) {
       if (ORVAppType::supportMapDownload()) makeShowOnMapItemIfNeeded();
       if (showOnMapItem_) setToolbarItems({showOnMapItem_});
@@ -320,50 +301,92 @@ std::int64_t ORVViewControllerWithSearchBar::selectedSortState() const {
   return scrollAndFilterBar_ ? scrollAndFilterBar_->selectedSegmentedControlState() : 0;
 }
 
-ORVSearchResults ORVViewControllerWithSearchBar::sortedArrayAsSetInSortbar(
-    const ORVSearchResults& rows) {
-  ORVSearchResults sorted = rows;
+std::vector<ORVTableRow> ORVViewControllerWithSearchBar::sortedArrayAsSetInSortbar(
+    const std::vector<ORVTableRow>& rows) {
+  std::vector<ORVTableRow> sorted;
+  ORVSearchResults places;
+  for (const auto& row : rows) {
+    if (const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row)) {
+      if (*place) places.push_back(*place);
+    } else {
+      sorted.push_back(row);
+    }
+  }
   using K = ORVSortKeyName;
   if (selectedSortState() == relevanceSortOptionIndex_) {
     const ORVSortDescriptors then = {K::DistanceFromCurrentLocation, K::NameOrder1, K::NameOrder2};
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+    std::stable_sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
       if (a->sortScore() != b->sortScore()) return a->sortScore() > b->sortScore();
       return ORVSortsBefore(*a, *b, then);
     });
     auto& defaults = base::UserDefaults::standard();
     defaults.setBool(ORVFilterBarUtil::kSearchOrderKey, false);
     defaults.setBool(ORVFilterBarUtil::kSearchOrderRelevanceKey, true);
-    return sorted;
-  }
-  const auto descriptors =
-      ORVFilterBarUtilFactory::getFilterBarUtil()->sortDiscriptorForSortBarIndex(
-          selectedSortState());
-  if (descriptors) {
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+  } else if (const auto descriptors =
+                 ORVFilterBarUtilFactory::getFilterBarUtil()->sortDiscriptorForSortBarIndex(
+                     selectedSortState())) {
+    std::stable_sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
       return ORVSortsBefore(*a, *b, *descriptors);
     });
   }
+  for (auto& place : places) sorted.emplace_back(std::move(place));
   return sorted;
 }
 
 void ORVViewControllerWithSearchBar::sortOrderSegmentedControllChanged(
-    ui::SegmentedControl& control) {
+    ui::SegmentedControl* control) {
   using K = ORVSortKeyName;
-  const int segment = control.selectedSegmentIndex();
-  if ((segment == 0 || segment == 1) && searchTableController_ &&
-      searchTableController_->orvTableDataSet()) {
+  const int segment = control ? control->selectedSegmentIndex() : -1;
+  if ((segment == 0 || segment == 1) && searchTableController_) {
     const ORVSortDescriptors descriptors =
         segment == 1
             ? ORVSortDescriptors{K::DistanceFromCurrentLocation, K::NameOrder1, K::NameOrder2}
             : ORVSortDescriptors{K::SortOrder, K::NameOrder1, K::NameOrder2};
-    ORVSearchResults rows = *searchTableController_->orvTableDataSet();
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+    std::vector<ORVTableRow> rows;
+    ORVSearchResults places;
+    for (const auto& row : searchTableController_->orvTableDataSet()) {
+      if (const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row)) {
+        if (*place) places.push_back(*place);
+      } else {
+        rows.push_back(row);
+      }
+    }
+    std::stable_sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
       return ORVSortsBefore(*a, *b, descriptors);
     });
+    for (auto& place : places) rows.emplace_back(std::move(place));
     searchTableController_->setOrvTableDataSet(std::move(rows));
     base::UserDefaults::standard().setBool(ORVFilterBarUtil::kSearchOrderKey, segment == 0);
   }
   if (mySearchController_) mySearchController_->searchResultsTableView()->reloadData();
+}
+
+void ORVViewControllerWithSearchBar::didSelectPOICategory(
+    const std::shared_ptr<ORVGuideStructure>& category) {
+  if (!category || !mySearchController_ || !searchTableController_) return;
+  hideSearchBarKeyboard();
+  if (scrollAndFilterBar_) scrollAndFilterBar_->setSelectedSegmentedControlState(1);
+  auto table = mySearchController_->searchResultsTableView();
+  table->setTableFooterView(nullptr);
+  const std::string name = category->name();
+  mySearchController_->searchBar()->setText(name);
+  mapGuideStructure_ = searchTableController_->guideStructure();
+  searchTableController_->setGuideStructure(category);
+  nlohmann::json properties = {{"Orvane search query", name}};
+  if (auto a = analytics()) {
+    a->trackEventAtLocationProperties("tap: suggested search", std::nullopt, &properties);
+  }
+  if (lastFilteredObject_ && scrollAndFilterBar_) {
+    const auto types = horizontalScrollBarGetTypes();
+    if (types) {
+      const auto found = std::find(types->begin(), types->end(), lastFilteredObject_);
+      if (found != types->end()) {
+        scrollAndFilterBar_->setSelectedType(static_cast<std::int64_t>(found - types->begin()));
+      }
+    }
+  }
+  if (scrollAndFilterBar_) scrollAndFilterBar_->reloadData();
+  startSearchWithTextSortCriteria(name, 1);
 }
 
 // --- The sort and filter bar ------------------------------------------------
@@ -465,9 +488,9 @@ void ORVViewControllerWithSearchBar::horizontalScrollBarSortOrderSegmentedContro
     startSearchWithTextSortCriteria(currentText_, selectedSortState());
     return;
   }
-  if (searchTableController_ && searchTableController_->orvTableDataSet()) {
+  if (searchTableController_) {
     searchTableController_->setOrvTableDataSet(
-        sortedArrayAsSetInSortbar(*searchTableController_->orvTableDataSet()));
+        sortedArrayAsSetInSortbar(searchTableController_->orvTableDataSet()));
   }
   if (mySearchController_ && mySearchController_->isActive()) {
     mySearchController_->searchResultsTableView()->reloadData();
@@ -539,13 +562,14 @@ void ORVViewControllerWithSearchBar::getSearchResultsFromThread(const ORVSearchR
     }
   }
   if (n < 1) {
-    searchTableController_->setOrvTableDataSet(std::nullopt);
+    searchTableController_->setOrvTableDataSet({});
   } else {
-    searchTableController_->setOrvTableDataSet(hasIndex ? results
-                                                        : sortedArrayAsSetInSortbar(results));
+    std::vector<ORVTableRow> rows(results.begin(), results.end());
+    searchTableController_->setOrvTableDataSet(hasIndex ? std::move(rows)
+                                                        : sortedArrayAsSetInSortbar(rows));
   }
   trackWebEvent("/mapview/search\\results_sortedby", selectedSortState() != 0 ? "distance" : "name",
-                static_cast<std::int64_t>(searchTableController_->rowCount()));
+                static_cast<std::int64_t>(searchTableController_->orvTableDataSet().size()));
   table->reloadData();
   if (padIOS8) {
     if (table->tableHeaderView()) {
@@ -563,15 +587,18 @@ void ORVViewControllerWithSearchBar::getMapSearchResultsFromThread(
 void ORVViewControllerWithSearchBar::didSelectObject(
     const std::shared_ptr<ORVGenericMapObject>& place) {
   if (ui::isPad()) keepSearchTermAfterSearchDidFinish_ = true;
-  const ORVSearchResults rows = searchTableController_ && searchTableController_->orvTableDataSet()
-                                    ? *searchTableController_->orvTableDataSet()
-                                    : ORVSearchResults{};
+  const std::vector<ORVTableRow> rows = searchTableController_
+                                            ? searchTableController_->orvTableDataSet()
+                                            : std::vector<ORVTableRow>{};
   if (mySearchController_) mySearchController_->setActiveAnimated(false, true);
   // The tablet has no navigation-bar search bar: its term is the text searched.
   const std::string q =
       ui::isPad() ? currentText_ : (navigationBarSearchBar_ ? navigationBarSearchBar_->text() : "");
   const auto n = static_cast<std::int64_t>(rows.size());
-  const auto found = std::find(rows.begin(), rows.end(), place);
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const ORVTableRow& row) {
+    const auto* p = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row);
+    return p && *p == place;
+  });
   const auto i = static_cast<std::int64_t>(found - rows.begin());
   trackWebEvent("/mapview/search\\results_selectitem", q, n);
   trackWebEvent("/mapview/search\\results_positionselected", std::to_string(i), n);

@@ -13,13 +13,13 @@
 #include "MapScreenTestSupport.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
-#include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVSearchThread.h"
 #include "places/SearchThreadFakes.h"
+#include "places/ui/ORVSearchTableController.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
@@ -151,7 +151,7 @@ TEST_F(InMapSearchTest, OneLetterAndASpaceSendNothingASecondLetterOneRequest) {
   EXPECT_EQ(screen_->currentTextLength(), 1u);
   EXPECT_EQ(screen_->currentText(), "P");
   EXPECT_TRUE(engines_.search->nameQueries().empty());
-  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
   EXPECT_FALSE(barSpinnerShows());
 
   ASSERT_TRUE(ui::testing::typeText(displayBar(), "o"));
@@ -192,7 +192,7 @@ TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
   // show-on-map button.
   ASSERT_TRUE(ui::testing::typeText(displayBar(), "Ribeira"));
   settle();
-  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 2u);
   EXPECT_EQ(resultTable().superview(), screen_->view().get());
   const ui::Rect b = screen_->view()->bounds();
   EXPECT_EQ(resultTable().frame(), ui::Rect(0, 64, b.width, b.height - 64));
@@ -213,7 +213,7 @@ TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
   EXPECT_FALSE(displayBar().superview());
   EXPECT_FALSE(resultTable().superview());
   EXPECT_TRUE(screen_->toolbarItems().empty());
-  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
   EXPECT_EQ(screen_->navigationBarSearchBar()->text(), "");
 }
 
@@ -223,14 +223,14 @@ TEST_F(InMapSearchTest, FewResultsGetNoButtonOrABottomInsetThatLetsThemScrollUp)
   show();
   typeOnPhone("One");
   settle();
-  EXPECT_EQ(screen_->searchTableController()->rowCount(), 1u);
+  EXPECT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 1u);
   EXPECT_TRUE(screen_->toolbarItems().empty()) << "no show-on-map button for one place";
   EXPECT_FALSE(resultTable().tableHeaderView());
 
   ASSERT_TRUE(ui::testing::clearText(*displayBar().searchField()));
   ASSERT_TRUE(ui::testing::typeText(displayBar(), "Three"));
   settle();
-  ASSERT_EQ(screen_->searchTableController()->rowCount(), 3u);
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 3u);
   EXPECT_EQ(screen_->toolbarItems().size(), 1u);
   // The view's height less three rows of 44 points (a view 460 high: 328).
   const double height = screen_->view()->bounds().height;
@@ -247,7 +247,7 @@ TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {
   ASSERT_TRUE(displayBar().searchField()->deleteBackward());
   advance(ORVSearchThread::kSqlDeliveryDelay);
   EXPECT_EQ(screen_->currentTextLength(), 1u);
-  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
 }
 
 TEST_F(InMapSearchTest, AChosenPlaceIsShownOnTheMapAndReported) {
@@ -256,10 +256,14 @@ TEST_F(InMapSearchTest, AChosenPlaceIsShownOnTheMapAndReported) {
   show();
   typeOnPhone("Ribeira");
   settle();
-  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
-  const auto rows = *screen_->searchTableController()->orvTableDataSet();
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 2u);
+  const auto rows = placesOf(screen_->searchTableController()->orvTableDataSet());
   const auto index = std::find(rows.begin(), rows.end(), cais) - rows.begin();
-  ASSERT_TRUE(ui::testing::selectRow(resultTable(), {static_cast<int>(index), 0}));
+  ASSERT_LT(index, 2) << index;
+  // A tap on the row's middle (the result table's cells take it).
+  const ui::Rect rect = resultTable().rectForRowAtIndexPath(ui::IndexPath::forRow(index, 0));
+  ASSERT_TRUE(ui::testing::tapAtPoint(
+      *window_, resultTable().convertPointToView({rect.midX(), rect.midY()}, nullptr)));
 
   EXPECT_FALSE(screen_->mySearchController()->isActive());
   ASSERT_EQ(screen_->shown.size(), 1u);
@@ -297,12 +301,12 @@ TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
   ui::testing::pump();
   ASSERT_TRUE(ui::testing::typeText(displayBar(), "Ribeira"));
   settle();
-  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 2u);
   EXPECT_TRUE(screen_->toolbarItems().empty()) << "no show-on-map button on a tablet";
   EXPECT_TRUE(ui::testing::isOnScreen(resultTable()));
   screen_->toolbar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
   snapshot(*window_, "tablet_search_results.png");
-  ASSERT_TRUE(ui::testing::selectRow(resultTable(), {0, 0}));
+  ASSERT_TRUE(ui::testing::selectRow(resultTable(), ui::IndexPath::forRow(0, 0)));
   EXPECT_FALSE(screen_->mySearchController()->isActive());
   EXPECT_EQ(screen_->navigationBarSearchBarTextiPad(), "Ribeira");
   EXPECT_EQ(displayBar().text(), "Ribeira");
@@ -322,7 +326,7 @@ TEST_F(InMapSearchTest, ATabletKeepsTheTermAfterAChoiceAndResetsOtherwise) {
   screen_->mySearchController()->setActive(false);
   EXPECT_EQ(screen_->navigationBarSearchBarTextiPad(), "");
   EXPECT_EQ(displayBar().text(), "");
-  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet());
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
   EXPECT_FALSE(displayBar().showsSearchResultsButton());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "places/ORVGenericMapObject.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,16 @@ void MapScreenTest::SetUp() {
     ASSERT_FALSE(error) << error.message();
   }
   ui::clearImageCache();
+}
+
+ORVSearchResults placesOf(const std::vector<ORVTableRow>& rows) {
+  ORVSearchResults places;
+  for (const auto& row : rows) {
+    if (const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row)) {
+      places.push_back(*place);
+    }
+  }
+  return places;
 }
 
 bool showsImage(const ui::Image& image, const std::string& name) {

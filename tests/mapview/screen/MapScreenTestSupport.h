@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "guide/ORVRootTableViewController.h"
+#include "places/ORVSearchThreadDelegate.h"
 #include "platform/ui/Types.h"
 #include "shell/ui/ShellUiTestSupport.h"
 
@@ -17,6 +19,9 @@ class MapScreenTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override;
 };
+
+// The places among a list's rows, in order.
+ORVSearchResults placesOf(const std::vector<ORVTableRow>& rows);
 
 // True when `image` shows the package image `name`.
 bool showsImage(const ui::Image& image, const std::string& name);

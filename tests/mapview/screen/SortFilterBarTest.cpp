@@ -17,13 +17,13 @@
 #include "citygen/OsmCategories.h"
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVHorizontalScrollBarViewController.h"
-#include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVMapObjectTypeFactory.h"
 #include "places/ORVSearchThread.h"
 #include "places/SearchThreadFakes.h"
+#include "places/ui/ORVSearchTableController.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
@@ -233,7 +233,7 @@ TEST_F(SortFilterBarTest, OnAnIndexMapTheBarHeadsTheResultsAndASortChangeSearche
   type("Ribeira");
   screen_->searchTableController()->setGuideStructure(categoryTree());
   settle();
-  ASSERT_EQ(screen_->searchTableController()->rowCount(), 2u);
+  ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 2u);
   const auto bar = screen_->scrollAndFilterBar();
   ASSERT_TRUE(bar);
   EXPECT_EQ(resultTable().tableHeaderView(), bar->view());
@@ -291,7 +291,7 @@ TEST_F(SortFilterBarTest, OnADatabaseMapASortChangeOnlyReordersTheRows) {
   const auto bar = screen_->scrollAndFilterBar();
   ASSERT_TRUE(bar) << "categories to offer";
   // State 1 is the distance on a database map.
-  auto rows = *screen_->searchTableController()->orvTableDataSet();
+  auto rows = placesOf(screen_->searchTableController()->orvTableDataSet());
   EXPECT_EQ(rows, (ORVSearchResults{near, far}));
   engines_.search->clear();
   bar->horizontalScrollBar()->setContentOffset({0, 0});
@@ -299,18 +299,20 @@ TEST_F(SortFilterBarTest, OnADatabaseMapASortChangeOnlyReordersTheRows) {
   ASSERT_TRUE(ui::testing::selectSegment(*bar->sortControl(), 0));
   settle();
   EXPECT_TRUE(engines_.search->nameQueries().empty()) << "no new search";
-  rows = *screen_->searchTableController()->orvTableDataSet();
+  rows = placesOf(screen_->searchTableController()->orvTableDataSet());
   EXPECT_EQ(rows, (ORVSearchResults{far, near})) << "by the map's order, then by name";
 
   // A layout's two-segment control: 1 by distance, 0 by the map's order.
   ui::SegmentedControl control({"Name", "Distance"});
   control.setSelectedSegmentIndex(1);
-  screen_->sortOrderSegmentedControllChanged(control);
-  EXPECT_EQ(*screen_->searchTableController()->orvTableDataSet(), (ORVSearchResults{near, far}));
+  screen_->sortOrderSegmentedControllChanged(&control);
+  EXPECT_EQ(placesOf(screen_->searchTableController()->orvTableDataSet()),
+            (ORVSearchResults{near, far}));
   EXPECT_FALSE(base::UserDefaults::standard().boolForKey("searchorderkey"));
   control.setSelectedSegmentIndex(0);
-  screen_->sortOrderSegmentedControllChanged(control);
-  EXPECT_EQ(*screen_->searchTableController()->orvTableDataSet(), (ORVSearchResults{far, near}));
+  screen_->sortOrderSegmentedControllChanged(&control);
+  EXPECT_EQ(placesOf(screen_->searchTableController()->orvTableDataSet()),
+            (ORVSearchResults{far, near}));
   EXPECT_TRUE(base::UserDefaults::standard().boolForKey("searchorderkey"));
 }
 
@@ -336,6 +338,37 @@ TEST_F(SortFilterBarTest, ATappedCategoryIsSearchedByItsName) {
   settle();
   EXPECT_EQ(engines_.search->nameQueries(),
             std::vector<std::string>{ORVSearchThread::normalizeSearchText(first->nameLocalized())});
+}
+
+TEST_F(SortFilterBarTest, AChosenCategoryRowIsSearchedByNameWithItsNodeAsTheList) {
+  givePosition();
+  show();
+  type("Restau");
+  const auto before = categoryTree();
+  screen_->searchTableController()->setGuideStructure(before);
+  auto restaurants = node(201);
+  restaurants->setName("Restaurants");
+  // The result table offers the category as a suggestion row.
+  screen_->searchTableController()->setOrvTableDataSet({restaurants});
+  resultTable().reloadData();
+  engines_.search->clear();
+  ASSERT_TRUE(ui::testing::selectRow(resultTable(), ui::IndexPath::forRow(0, 0)));
+
+  EXPECT_EQ(screen_->mySearchController()->searchBar()->text(), "Restaurants");
+  EXPECT_EQ(screen_->searchTableController()->guideStructure(), restaurants);
+  EXPECT_EQ(screen_->mapGuideStructure(), before);
+  EXPECT_EQ(screen_->currentText(), "Restaurants");
+  const auto queued = events_->queue();
+  ASSERT_FALSE(queued.empty());
+  EXPECT_EQ(queued.back().name, "tap: suggested search");
+  EXPECT_EQ(queued.back().properties.value("Orvane search query", ""), "Restaurants");
+  settle();
+  EXPECT_EQ(engines_.search->nameQueries(), std::vector<std::string>{"restaurants"});
+
+  // Resetting the search forgets both nodes.
+  screen_->resetMapSearch();
+  EXPECT_FALSE(screen_->mapGuideStructure());
+  EXPECT_FALSE(screen_->searchTableController()->guideStructure());
 }
 
 }  // namespace

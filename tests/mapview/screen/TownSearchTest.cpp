@@ -13,12 +13,12 @@
 #include "MapScreenTestSupport.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
-#include "mapview/screen/ORVMapSearchResultsTable.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVSearchThread.h"
 #include "places/QueryTestTown.h"
+#include "places/ui/ORVSearchTableController.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
@@ -98,14 +98,15 @@ TEST_F(TownSearchTest, ATypedNameFindsTheTownsPlacesAfterThePause) {
   advance(0.3);
   ASSERT_TRUE(ui::testing::typeText(bar, "ne"));
   advance(0.6);
-  EXPECT_FALSE(screen_->searchTableController()->orvTableDataSet()) << "still within the pause";
+  EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty())
+      << "still within the pause";
   advance(ORVSearchThread::kSqlSearchDelay);
   advance(ORVSearchThread::kSqlDeliveryDelay);
 
-  const auto& rows = screen_->searchTableController()->orvTableDataSet();
-  ASSERT_TRUE(rows);
+  const auto rows = placesOf(screen_->searchTableController()->orvTableDataSet());
+  ASSERT_FALSE(rows.empty());
   std::vector<std::string> names;
-  for (const auto& place : *rows) names.push_back(place->title().value_or("?"));
+  for (const auto& place : rows) names.push_back(place->title().value_or("?"));
   for (const char* expected : {"Krone", "Gasthof Krone", "Kronen-Apotheke"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
