@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ORVMapDemo.h"
+#include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
 #include "hub/ORVHubServices.h"
@@ -94,6 +95,8 @@ int run(int argc, char** argv) {
   ORVDownloadController::setAnalytics(analytics);
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
+  // The search threads, before any map becomes active.
+  orvapp::StartedSearchThreads searchThreads(analytics);
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());
