@@ -59,89 +59,26 @@ std::shared_ptr<ORVMapObject> place(const std::string& name, std::int64_t id) {
   return p;
 }
 
-class InMapSearchTest : public MapScreenTest {
+class InMapSearchTest : public MapSearchTest {
  protected:
-  void SetUp() override {
-    MapScreenTest::SetUp();
-    thread_ = std::make_shared<ORVSearchThread>();
-    thread_->setEnginesForTesting(engines_.engines());
-    thread_->start();
-    useMap(39);
-    events_ = std::make_shared<analytics::RecordingEventAnalyticsClient>();
-    analytics_ = std::make_shared<ORVAnalytics>(
-        ORVAnalytics::Clients{events_, std::make_shared<analytics::RecordingWebAnalyticsClient>()});
-  }
   void TearDown() override {
-    window_.reset();
-    nav_.reset();
     screen_.reset();
-    thread_->stop();
-    thread_.reset();
-    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
-    MapScreenTest::TearDown();
-  }
-
-  // 39: a map searched through its database; 44: one with a place index.
-  void useMap(std::int64_t version) {
-    map_ = std::make_shared<ORVMap>();
-    map_->setMapId(77);
-    map_->setVersion(version);
-    thread_->setActiveMap(map_);
-    ORVMapDatabasePool::sharedInstance()->setActiveMap(map_);
+    MapSearchTest::TearDown();
   }
 
   void show() {
     screen_ = ORVViewControllerWithSearchBar::create<SearchScreen>();
-    screen_->setSearchMap(true);
-    screen_->setSearchThread(thread_);
-    screen_->setAnalytics(analytics_);
     screen_->setUsageRecordSinkForTesting(
         [this](std::shared_ptr<ORVDataCollectionMapObject> record) { records_.push_back(record); });
-    if (ui::isPad()) {
-      window_ = showInWindow(screen_);
-    } else {
-      nav_ = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen_);
-      window_ = showInWindow(nav_);
-    }
-    ui::testing::pump();
+    present(screen_);
   }
 
-  // Lets the thread take what was posted, moves the clock, runs what became
-  // due there and then the deliveries on the main thread.
-  void advance(double seconds) {
-    thread_->settleForTesting();
-    clock_.advance(seconds);
-    thread_->settleForTesting();
-    ui::testing::pump();
-  }
-  void settle() {
-    advance(ORVSearchThread::kSqlSearchDelay);
-    advance(ORVSearchThread::kSqlDeliveryDelay);
-  }
-
-  ui::SearchBar& displayBar() { return *screen_->mySearchController()->searchBar(); }
-  ui::TableView& resultTable() { return *screen_->mySearchController()->searchResultsTableView(); }
   bool barSpinnerShows() {
     return !ui::testing::findViews<ui::ActivityIndicatorView>(displayBar()).empty();
   }
 
-  // Phone: a tap on the navigation bar's search bar, then typing.
-  void typeOnPhone(const std::string& text) {
-    ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
-    ASSERT_TRUE(ui::testing::typeText(displayBar(), text));
-  }
-
-  base::VirtualClock clock_;
-  base::ScopedClockOverride useClock_{clock_};
-  placestest::FakeSearchEngines engines_;
-  std::shared_ptr<ORVSearchThread> thread_;
-  std::shared_ptr<ORVMap> map_;
-  std::shared_ptr<analytics::RecordingEventAnalyticsClient> events_;
-  std::shared_ptr<ORVAnalytics> analytics_;
   std::shared_ptr<SearchScreen> screen_;
   std::vector<std::shared_ptr<ORVDataCollectionMapObject>> records_;
-  std::shared_ptr<ORVNavigationControllerWithSpecialToolbar> nav_;
-  std::shared_ptr<ui::Window> window_;
 };
 
 TEST_F(InMapSearchTest, OneLetterAndASpaceSendNothingASecondLetterOneRequest) {

@@ -5,10 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/screen/ORVViewControllerWithSearchBar.h"
+#include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVGenericMapObject.h"
+#include "places/ORVSearchThread.h"
+#include "platform/analytics/RecordingEventAnalyticsClient.h"
+#include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 #include "support/TempDir.h"
 
 namespace mapscreentest {
@@ -23,6 +37,80 @@ void MapScreenTest::SetUp() {
     ASSERT_FALSE(error) << error.message();
   }
   ui::clearImageCache();
+}
+
+void advanceSearch(ORVSearchThread& thread, base::VirtualClock& clock, double seconds) {
+  thread.settleForTesting();
+  clock.advance(seconds);
+  thread.settleForTesting();
+  ui::testing::pump();
+}
+
+void MapSearchTest::SetUp() {
+  MapScreenTest::SetUp();
+  thread_ = std::make_shared<ORVSearchThread>();
+  thread_->setEnginesForTesting(engines_.engines());
+  thread_->start();
+  useMap(39);
+  events_ = std::make_shared<analytics::RecordingEventAnalyticsClient>();
+  analytics_ = std::make_shared<ORVAnalytics>(
+      ORVAnalytics::Clients{events_, std::make_shared<analytics::RecordingWebAnalyticsClient>()});
+}
+
+void MapSearchTest::TearDown() {
+  window_.reset();
+  nav_.reset();
+  presented_.reset();
+  thread_->stop();
+  thread_.reset();
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
+  MapScreenTest::TearDown();
+}
+
+void MapSearchTest::useMap(std::int64_t version) {
+  map_ = std::make_shared<ORVMap>();
+  map_->setMapId(77);
+  map_->setVersion(version);
+  thread_->setActiveMap(map_);
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(map_);
+}
+
+void MapSearchTest::present(const std::shared_ptr<ORVViewControllerWithSearchBar>& screen) {
+  presented_ = screen;
+  screen->setSearchMap(true);
+  screen->setSearchThread(thread_);
+  screen->setAnalytics(analytics_);
+  if (ui::isPad()) {
+    window_ = showInWindow(screen);
+  } else {
+    nav_ = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen);
+    screen->view();
+    nav_->navigationBar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
+    window_ = showInWindow(nav_);
+  }
+  ui::testing::pump();
+}
+
+void MapSearchTest::advance(double seconds) {
+  advanceSearch(*thread_, clock_, seconds);
+}
+
+void MapSearchTest::settle() {
+  advance(ORVSearchThread::kSqlSearchDelay);
+  advance(ORVSearchThread::kSqlDeliveryDelay);
+}
+
+void MapSearchTest::typeOnPhone(const std::string& text) {
+  ASSERT_TRUE(ui::testing::tap(*presented_->navigationBarSearchBar()));
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), text));
+}
+
+ui::SearchBar& MapSearchTest::displayBar() {
+  return *presented_->mySearchController()->searchBar();
+}
+
+ui::TableView& MapSearchTest::resultTable() {
+  return *presented_->mySearchController()->searchResultsTableView();
 }
 
 ORVSearchResults placesOf(const std::vector<ORVTableRow>& rows) {

@@ -60,10 +60,10 @@ std::shared_ptr<ORVGuideStructure> node(std::int64_t id, std::optional<Ids> type
   return n;
 }
 
-class SortFilterBarTest : public MapScreenTest {
+class SortFilterBarTest : public MapSearchTest {
  protected:
   void SetUp() override {
-    MapScreenTest::SetUp();
+    MapSearchTest::SetUp();
     citygen::Status status;
     auto categories = citygen::OsmCategories::load(
         std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
@@ -71,33 +71,14 @@ class SortFilterBarTest : public MapScreenTest {
     status = categories->writeDatabase(resourcesDir() + "/category_names.sqlite");
     ASSERT_TRUE(status.ok()) << status.error();
     ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
-    thread_ = std::make_shared<ORVSearchThread>();
-    thread_->setEnginesForTesting(engines_.engines());
-    thread_->start();
-    useMap(39);
-    events_ = std::make_shared<analytics::RecordingEventAnalyticsClient>();
-    analytics_ = std::make_shared<ORVAnalytics>(
-        ORVAnalytics::Clients{events_, std::make_shared<analytics::RecordingWebAnalyticsClient>()});
     ORVCLLocation::sharedInstance()->startUpdatingLocation();
   }
   void TearDown() override {
-    window_.reset();
-    nav_.reset();
     screen_.reset();
-    thread_->stop();
-    thread_.reset();
-    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
     ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
-    MapScreenTest::TearDown();
+    MapSearchTest::TearDown();
   }
 
-  void useMap(std::int64_t version) {
-    map_ = std::make_shared<ORVMap>();
-    map_->setMapId(77);
-    map_->setVersion(version);
-    thread_->setActiveMap(map_);
-    ORVMapDatabasePool::sharedInstance()->setActiveMap(map_);
-  }
   void givePosition() {
     device::Location here;
     here.coordinate = {41.1456, -8.6107};
@@ -105,33 +86,11 @@ class SortFilterBarTest : public MapScreenTest {
     location_->deliverLocation(here);
     ASSERT_TRUE(ORVCLLocation::sharedInstance()->currentLocation());
   }
-
   void show() {
     screen_ = ORVViewControllerWithSearchBar::create<ORVViewControllerWithSearchBar>();
-    screen_->setSearchMap(true);
-    screen_->setSearchThread(thread_);
-    screen_->setAnalytics(analytics_);
-    nav_ = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen_);
-    screen_->view();
-    nav_->navigationBar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
-    window_ = showInWindow(nav_);
-    ui::testing::pump();
+    present(screen_);
   }
-  void advance(double seconds) {
-    thread_->settleForTesting();
-    clock_.advance(seconds);
-    thread_->settleForTesting();
-    ui::testing::pump();
-  }
-  void settle() {
-    advance(ORVSearchThread::kSqlSearchDelay);
-    advance(ORVSearchThread::kSqlDeliveryDelay);
-  }
-  void type(const std::string& text) {
-    ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
-    ASSERT_TRUE(ui::testing::typeText(*screen_->mySearchController()->searchBar(), text));
-  }
-  ui::TableView& resultTable() { return *screen_->mySearchController()->searchResultsTableView(); }
+  void type(const std::string& text) { typeOnPhone(text); }
 
   // The category tree of a search: counts on the grandparent, the node the
   // result list shows, its children.
@@ -162,16 +121,7 @@ class SortFilterBarTest : public MapScreenTest {
     return shown;
   }
 
-  base::VirtualClock clock_;
-  base::ScopedClockOverride useClock_{clock_};
-  placestest::FakeSearchEngines engines_;
-  std::shared_ptr<ORVSearchThread> thread_;
-  std::shared_ptr<ORVMap> map_;
-  std::shared_ptr<analytics::RecordingEventAnalyticsClient> events_;
-  std::shared_ptr<ORVAnalytics> analytics_;
   std::shared_ptr<ORVViewControllerWithSearchBar> screen_;
-  std::shared_ptr<ORVNavigationControllerWithSpecialToolbar> nav_;
-  std::shared_ptr<ui::Window> window_;
   std::shared_ptr<ORVGuideStructure> tree_;
 };
 

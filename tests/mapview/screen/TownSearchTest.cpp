@@ -63,12 +63,7 @@ class TownSearchTest : public placestest::QueryTownTest {
     placestest::QueryTownTest::TearDown();
   }
 
-  void advance(double seconds) {
-    thread_->settleForTesting();
-    clock_.advance(seconds);
-    thread_->settleForTesting();
-    ui::testing::pump();
-  }
+  void advance(double seconds) { advanceSearch(*thread_, clock_, seconds); }
 
   base::VirtualClock clock_;
   base::ScopedClockOverride useClock_{clock_};
