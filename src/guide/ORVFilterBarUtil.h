@@ -26,9 +26,9 @@ bool ORVSortsBefore(const ORVSortableObject& a, const ORVSortableObject& b,
 // with a place index (ORVFilterBarUtilFactory chooses). Sort field titles are
 // the localised "Name", "Distance" and "Relevance". The last sort chosen is
 // kept in the user defaults "searchorderkey" (by name) and
-// "searchorderrelevkey" (by relevance). Here the operations the map screen's
-// search list uses, for no particular guide node; the guide browsing issue
-// adds the node rules. Main thread only.
+// "searchorderrelevkey" (by relevance). So far the operations the map
+// screen's search list uses, for no particular guide node; the guide's list
+// screens will add the rules of their nodes. Main thread only.
 class ORVFilterBarUtil {
  public:
   static constexpr const char* kSearchOrderKey = "searchorderkey";

@@ -13,9 +13,8 @@ class ORVMapObjectFactoryReturnObject;
 // with its children; also a list source that loads its places page by page
 // through the query interface (and a category suggestion row of the search
 // result table). Here the fields that the search result list and its sort
-// and filter bar read, and the paging the result table asks for; the guide
-// browsing issue adds the node kinds, their queries and paging. Main thread
-// only.
+// and filter bar read, and the paging the result table asks for; the guide's
+// list screens will add the node kinds with their queries. Main thread only.
 class ORVGuideStructure : public std::enable_shared_from_this<ORVGuideStructure> {
  public:
   virtual ~ORVGuideStructure() = default;

@@ -40,9 +40,9 @@ class ORVHorizontalScrollBarViewControllerDelegate {
 // its title. The host sorts and filters; the bar only reports. At most one
 // column is selected; a second tap on it clears the selection.
 //
-// Here what the map screen's search list uses; the guide browsing issue adds
-// the Friends and hotel-filter sections, the tabs that stay at the edges
-// while scrolling and the column view's reuse. Main thread only.
+// So far what the map screen's search list uses; the guide's list screens
+// will add the Friends and hotel-filter sections, the tabs that stay at the
+// edges while scrolling and the reuse of columns. Main thread only.
 class ORVHorizontalScrollBarViewController : public ui::ViewController {
  public:
   static constexpr double kHeight = 66;

@@ -253,8 +253,8 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // An alert titled `message` with one localised "Ok" button, shown on the
   // main run loop. Any thread.
   void createDownloadErrorAlertWithMessage(const std::string& message);
-  // Saves a note being typed in the place screen of the popover; the place
-  // screen's issue adds it. Nothing here.
+  // Saves a note being typed in the place screen of the popover; the map
+  // screen, which knows the place screen, does it. Nothing here.
   virtual void saveMapEntryNoteChangesIfNeeded() {}
   bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
   void willRotateToInterfaceOrientationDuration(ui::InterfaceOrientation orientation,
