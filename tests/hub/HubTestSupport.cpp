@@ -12,9 +12,11 @@
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/device/TestLocationProvider.h"
 #include "searchindex/objects/QXDeserializer.h"
 #include "searchindex/objects/QXSerializer.h"
 #include "shell/ORVApplicationBundle.h"
+#include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -87,6 +89,28 @@ void HubTest::advance(base::VirtualClock& clock, double seconds) {
   }
   clock.setNow(end);
   base::RunLoop::main().pump();
+}
+
+TestPosition::TestPosition() : provider_(std::make_shared<device::TestLocationProvider>()) {
+  ORVShellSetup::setLocationProviderForTesting(provider_);
+  ORVCLLocation::resetSharedInstanceForTesting();
+}
+
+TestPosition::~TestPosition() {
+  ORVShellSetup::setLocationProviderForTesting(nullptr);
+  ORVCLLocation::resetSharedInstanceForTesting();
+}
+
+void TestPosition::locate(double latitude, double longitude) {
+  device::Location where;
+  where.coordinate = {latitude, longitude};
+  where.horizontalAccuracy = 10;
+  locate(where);
+}
+
+void TestPosition::locate(const device::Location& where) {
+  ORVCLLocation::sharedInstance()->startUpdatingLocation();
+  provider_->deliverLocation(where);
 }
 
 void PinRecord::serialize(QXSerializer& serializer) const {

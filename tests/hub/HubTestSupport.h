@@ -15,6 +15,10 @@
 namespace base {
 class Database;
 }
+namespace device {
+class TestLocationProvider;
+struct Location;
+}  // namespace device
 
 namespace hubtest {
 
@@ -47,6 +51,22 @@ class HubTest : public ::testing::Test {
   orvtest::TempDir temp_;
   // The machine string the shell is configured with (the Hub's "device").
   std::optional<std::string> machine_;
+};
+
+// A test location provider behind the shared location service while the
+// object lives (for records that read the device's position).
+class TestPosition {
+ public:
+  TestPosition();
+  ~TestPosition();
+  TestPosition(const TestPosition&) = delete;
+  TestPosition& operator=(const TestPosition&) = delete;
+  // The device is at the coordinate (accuracy 10 m) from now on.
+  void locate(double latitude, double longitude);
+  void locate(const device::Location& where);
+
+ private:
+  std::shared_ptr<device::TestLocationProvider> provider_;
 };
 
 // A record of the test indexes: a unique id and a name, both as its text.

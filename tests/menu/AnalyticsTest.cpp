@@ -16,9 +16,6 @@
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/device/TestLocationProvider.h"
-#include "shell/ORVCLLocation.h"
-#include "shell/ORVShellSetup.h"
 
 namespace {
 
@@ -49,9 +46,6 @@ class AnalyticsTest : public hubtest::HubTest {
           std::make_shared<analytics::RecordingEventAnalyticsClient>(token),
           std::make_shared<analytics::RecordingWebAnalyticsClient>()};
     });
-    provider_ = std::make_shared<device::TestLocationProvider>();
-    ORVShellSetup::setLocationProviderForTesting(provider_);
-    ORVShellSetup::resetCachesForTesting();
     ORVAnalytics::resetSharedInstanceForTesting();
     store_ = std::make_shared<RecordingStore>();
     ORVAnalytics::sharedInstance()->setHubEventStore(store_);
@@ -59,16 +53,12 @@ class AnalyticsTest : public hubtest::HubTest {
   void TearDown() override {
     ORVAnalytics::resetSharedInstanceForTesting();
     ORVAnalytics::setClientFactory({});
-    ORVShellSetup::setLocationProviderForTesting(nullptr);
     HubTest::TearDown();
   }
   // The device's position.
-  void locate(const device::Location& where) {
-    ORVCLLocation::sharedInstance()->startUpdatingLocation();
-    provider_->deliverLocation(where);
-  }
+  void locate(const device::Location& where) { position_.locate(where); }
 
-  std::shared_ptr<device::TestLocationProvider> provider_;
+  hubtest::TestPosition position_;
   std::shared_ptr<RecordingStore> store_;
 };
 

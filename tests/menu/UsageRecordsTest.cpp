@@ -22,9 +22,6 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/device/TestLocationProvider.h"
-#include "shell/ORVCLLocation.h"
-#include "shell/ORVShellSetup.h"
 #include "social/events/ORVHubEvent.h"
 #include "social/events/ORVHubEventProperty.h"
 #include "social/notifications/ORVHubNotificationFunnelStep.h"
@@ -44,26 +41,16 @@ class UsageRecordsTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    provider_ = std::make_shared<device::TestLocationProvider>();
-    ORVShellSetup::setLocationProviderForTesting(provider_);
-    ORVCLLocation::resetSharedInstanceForTesting();
+    position_ = std::make_unique<hubtest::TestPosition>();
     controller_ = ORVHubPersistController::sharedInstance();
   }
   void TearDown() override {
     ORVDataCollectionRecommendation::setRatingHubIDs(nullptr);
-    ORVShellSetup::setLocationProviderForTesting(nullptr);
-    ORVCLLocation::resetSharedInstanceForTesting();
+    position_.reset();
     controller_.reset();
     HubTest::TearDown();
   }
 
-  void locate(double latitude, double longitude) {
-    device::Location where;
-    where.coordinate = {latitude, longitude};
-    where.horizontalAccuracy = 10;
-    ORVCLLocation::sharedInstance()->startUpdatingLocation();
-    provider_->deliverLocation(where);
-  }
   static std::shared_ptr<ORVPublicMapObject> place(std::optional<std::int64_t> uniqueId,
                                                    std::optional<std::int64_t> orvaneId,
                                                    std::optional<device::Coordinate> at) {
@@ -90,7 +77,7 @@ class UsageRecordsTest : public hubtest::HubTest {
     return nlohmann::json::parse(text.value_or("null"));
   }
 
-  std::shared_ptr<device::TestLocationProvider> provider_;
+  std::unique_ptr<hubtest::TestPosition> position_;
   std::shared_ptr<ORVHubPersistController> controller_;
 };
 
@@ -114,7 +101,7 @@ TEST_F(UsageRecordsTest, PlaceTapsAreStoredAndUploadedAsTheyWereMade) {
   controller_->persistAsync(search);  // as the screens store them
   base::drainGlobalQueues();
 
-  locate(48.2, 16.37);
+  position_->locate(48.2, 16.37);
   auto nowhere =
       ORVDataCollectionMapObject::initWithMapObject(*place(std::nullopt, 5, std::nullopt));
   nowhere->setType(ORVDataCollectionMapObject::kMarkerSelected);

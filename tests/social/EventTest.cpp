@@ -16,9 +16,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/device/TestLocationProvider.h"
 #include "shell/ORVCLLocation.h"
-#include "shell/ORVShellSetup.h"
 #include "social/events/ORVHubEvent.h"
 #include "social/events/ORVHubEventProperty.h"
 
@@ -28,23 +26,12 @@ class EventTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    provider_ = std::make_shared<device::TestLocationProvider>();
-    ORVShellSetup::setLocationProviderForTesting(provider_);
-    ORVCLLocation::resetSharedInstanceForTesting();
+    position_ = std::make_unique<hubtest::TestPosition>();
     ORVHubPersistController::sharedInstance();  // the database exists from here on
   }
   void TearDown() override {
-    ORVShellSetup::setLocationProviderForTesting(nullptr);
-    ORVCLLocation::resetSharedInstanceForTesting();
+    position_.reset();
     HubTest::TearDown();
-  }
-
-  void locate(double latitude, double longitude) {
-    device::Location where;
-    where.coordinate = {latitude, longitude};
-    where.horizontalAccuracy = 10;
-    ORVCLLocation::sharedInstance()->startUpdatingLocation();
-    provider_->deliverLocation(where);
   }
 
   // Every stored property of the event `uuid`, "name=value" (value "NULL"
@@ -68,7 +55,7 @@ class EventTest : public hubtest::HubTest {
     return openHubDatabase()->queryInt64("select count(*) from " + table).value_or(-1);
   }
 
-  std::shared_ptr<device::TestLocationProvider> provider_;
+  std::unique_ptr<hubtest::TestPosition> position_;
 };
 
 TEST_F(EventTest, EventIsStoredWithItsPropertiesAsText) {
@@ -182,7 +169,7 @@ TEST_F(EventTest, LocationEventAtMostEveryHalfHour) {
   EXPECT_EQ(ORVHubEvent::initWithCurrentLocation(), nullptr) << "no position";
   EXPECT_FALSE(defaults.has(ORVHubEvent::kLocationTimeStampKey));
 
-  locate(48.2082, 16.3738);
+  position_->locate(48.2082, 16.3738);
   auto first = ORVHubEvent::initWithCurrentLocation();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->name(), "HUB_USER_USAGE_EVENT_LOCATION");

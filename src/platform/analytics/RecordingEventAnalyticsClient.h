@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/analytics/CallRecorder.h"
 #include "platform/analytics/EventAnalyticsClient.h"
 
 namespace analytics {
@@ -17,7 +18,7 @@ namespace analytics {
 // "settings") and keeps the queue; flush() moves the queue to flushed().
 // `onFlush`, when set, runs inside flush() (to advance a clock or throw).
 // Any thread.
-class RecordingEventAnalyticsClient final : public EventAnalyticsClient {
+class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public CallRecorder {
  public:
   struct Event {
     std::string name;
@@ -30,42 +31,42 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient {
   void setFlushInterval(double seconds) override {
     std::lock_guard lock(mutex_);
     flushInterval_ = seconds;
-    calls_.push_back("settings");
+    record("settings");
   }
   void setFlushOnBackground(bool flush) override {
     std::lock_guard lock(mutex_);
     flushOnBackground_ = flush;
-    calls_.push_back("settings");
+    record("settings");
   }
   void setShowNetworkActivityIndicator(bool show) override {
     std::lock_guard lock(mutex_);
     showNetworkActivityIndicator_ = show;
-    calls_.push_back("settings");
+    record("settings");
   }
   void registerSuperProperties(const nlohmann::json& properties) override {
     std::lock_guard lock(mutex_);
     superProperties_.update(properties);
-    calls_.push_back("superProperties");
+    record("superProperties");
   }
   void setNameTag(const std::string& nameTag) override {
     std::lock_guard lock(mutex_);
     nameTag_ = nameTag;
-    calls_.push_back("nameTag " + nameTag);
+    record("nameTag " + nameTag);
   }
   void track(const std::string& event, const nlohmann::json& properties) override {
     std::lock_guard lock(mutex_);
     queue_.push_back({event, properties});
-    calls_.push_back("track " + event);
+    record("track " + event);
   }
   void archive() override {
     std::lock_guard lock(mutex_);
-    calls_.push_back("archive");
+    record("archive");
   }
   void flush() override {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
-      calls_.push_back("flush");
+      record("flush");
       hook = onFlush;
     }
     if (hook) hook();
@@ -78,10 +79,6 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient {
   std::function<void()> onFlush;
 
   std::string projectToken() const { return projectToken_; }
-  std::vector<std::string> calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
   std::vector<Event> queue() const {
     std::lock_guard lock(mutex_);
     return queue_;
@@ -110,18 +107,10 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient {
     std::lock_guard lock(mutex_);
     return showNetworkActivityIndicator_;
   }
-  // How often `call` was made.
-  int count(const std::string& call) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& c : calls_) n += c == call ? 1 : 0;
-    return n;
-  }
 
  private:
   const std::string projectToken_;
   mutable std::mutex mutex_;
-  std::vector<std::string> calls_;
   std::vector<Event> queue_;
   std::vector<Event> flushed_;
   nlohmann::json superProperties_ = nlohmann::json::object();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/analytics/CallRecorder.h"
 #include "platform/analytics/WebAnalyticsClient.h"
 
 namespace analytics {
@@ -15,13 +16,13 @@ namespace analytics {
 // queued while a tracker exists and the client is not opted out; dispatch()
 // moves them to dispatched(). `onDispatch`, when set, runs inside dispatch().
 // Any thread.
-class RecordingWebAnalyticsClient final : public WebAnalyticsClient {
+class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public CallRecorder {
  public:
   void setOptOut(bool optOut) override {
     std::lock_guard lock(mutex_);
     optOut_ = optOut;
     if (optOut) queue_.clear();
-    calls_.push_back(optOut ? "optOut 1" : "optOut 0");
+    record(optOut ? "optOut 1" : "optOut 0");
   }
   bool optOut() const override {
     std::lock_guard lock(mutex_);
@@ -29,33 +30,33 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient {
   }
   void setTrackUncaughtExceptions(bool track) override {
     std::lock_guard lock(mutex_);
-    calls_.push_back(track ? "exceptions 1" : "exceptions 0");
+    record(track ? "exceptions 1" : "exceptions 0");
   }
   void setDispatchInterval(double seconds) override {
     std::lock_guard lock(mutex_);
     dispatchInterval_ = seconds;
-    calls_.push_back("dispatchInterval");
+    record("dispatchInterval");
   }
   void setLogLevel(LogLevel level) override {
     std::lock_guard lock(mutex_);
     logLevel_ = level;
-    calls_.push_back("logLevel");
+    record("logLevel");
   }
   void createDefaultTracker(const std::string& propertyId) override {
     std::lock_guard lock(mutex_);
     trackerId_ = propertyId;
-    calls_.push_back("tracker " + propertyId);
+    record("tracker " + propertyId);
   }
   void sendScreenView(const ScreenView& view) override {
     std::lock_guard lock(mutex_);
-    calls_.push_back("screenView " + view.screenName);
+    record("screenView " + view.screenName);
     if (!optOut_ && !trackerId_.empty()) queue_.push_back(view);
   }
   void dispatch() override {
     std::function<void()> hook;
     {
       std::lock_guard lock(mutex_);
-      calls_.push_back("dispatch");
+      record("dispatch");
       hook = onDispatch;
     }
     if (hook) hook();
@@ -67,10 +68,6 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient {
   // Set before the client is used.
   std::function<void()> onDispatch;
 
-  std::vector<std::string> calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
   std::vector<ScreenView> queue() const {
     std::lock_guard lock(mutex_);
     return queue_;
@@ -91,16 +88,9 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient {
     std::lock_guard lock(mutex_);
     return logLevel_;
   }
-  int count(const std::string& call) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& c : calls_) n += c == call ? 1 : 0;
-    return n;
-  }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> calls_;
   std::vector<ScreenView> queue_;
   std::vector<ScreenView> dispatched_;
   std::string trackerId_;
