@@ -34,7 +34,7 @@ run: build
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
 	      --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
-	      --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
+	      --scores data/osm/scores.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
 	    $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install liechtenstein.orvdb --map-id 9002 \
 	      --map-name Liechtenstein --country LI --mosaics $(BUILD_DIR)/out --mosaic-zooms 12,15 \
 	      --attribution "© OpenStreetMap contributors"; \
