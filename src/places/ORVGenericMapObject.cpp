@@ -286,10 +286,14 @@ std::optional<std::string> ORVGenericMapObject::locationDescriptionGlobalLocaliz
 // --- Distances ---------------------------------------------------------------
 
 double ORVGenericMapObject::distanceFromCurrentLocation() const {
-  const auto& current = ORVCLLocation::sharedInstance()->currentLocation();
+  return distanceFromDeviceLocation(ORVCLLocation::sharedInstance()->currentLocation());
+}
+
+double ORVGenericMapObject::distanceFromDeviceLocation(
+    const std::optional<device::Location>& device) const {
   const auto& place = location();
-  if (!current || !place) return kUnknownDistance;
-  return device::distanceBetween(place->coordinate, current->coordinate);
+  if (!device || !place) return kUnknownDistance;
+  return device::distanceBetween(place->coordinate, device->coordinate);
 }
 
 std::optional<std::string> ORVGenericMapObject::getDistanceFormattedFromLocation(

@@ -204,6 +204,11 @@ class ORVGenericMapObject : public ORVAnnotation,
   // Metres to the device's current position (ORVCLLocation); kUnknownDistance
   // without a position or without a location of the place. Main thread.
   double distanceFromCurrentLocation() const override;
+  // Metres to the device position `device` (a copy of the current position
+  // taken by the caller, ORVCLLocation::currentLocationCopy()); kUnknownDistance
+  // without it or without a location of the place. Any thread that uses the
+  // place.
+  double distanceFromDeviceLocation(const std::optional<device::Location>& device) const;
   // The distance text to `location` (distanceFormatter()); nothing when the
   // place has no position or no location is given.
   std::optional<std::string> getDistanceFormattedFromLocation(

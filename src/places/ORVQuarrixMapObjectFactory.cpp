@@ -21,6 +21,7 @@
 #include "searchindex/objects/QXIndexDelegate.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
+#include "shell/ORVCLLocation.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
   return a.nbExactWords() > b.nbExactWords();
 }
 
-bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(const ORVMapObject& a,
-                                                             const ORVMapObject& b) {
+bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(
+    const ORVMapObject& a, const ORVMapObject& b, const std::optional<device::Location>& device) {
   const auto& wa = a.orvHit();
   const auto& wb = b.orvHit();
   if (!wa || !wb) return wa && !wb;
@@ -107,8 +108,8 @@ bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(const ORVMapObject&
   const QXHit* hb = wb->hit().get();
   if (!ha || !hb) return ha && !hb;
   if (ha->distance() != hb->distance()) return ha->distance() < hb->distance();
-  const double ga = wa->geoDistance();
-  const double gb = wb->geoDistance();
+  const double ga = a.distanceFromDeviceLocation(device);
+  const double gb = b.distanceFromDeviceLocation(device);
   if (ga != gb) return ga < gb;
   if (ha->proximityDistance() != hb->proximityDistance()) {
     return ha->proximityDistance() < hb->proximityDistance();
@@ -144,8 +145,9 @@ ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
     addPlace(places, place);
   }
   if (sortCriteria == 0) {
-    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
-      return compareTextSearchByDistance(*a, *b);
+    const auto device = ORVCLLocation::sharedInstance()->currentLocationCopy();
+    std::stable_sort(places.begin(), places.end(), [&device](const auto& a, const auto& b) {
+      return compareTextSearchByDistance(*a, *b, device);
     });
     if (places.size() > kMaxPlaces) places.resize(kMaxPlaces);
   }
@@ -332,8 +334,9 @@ ORVQuarrixMapObjectFactory::criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetri
     }
   }
   if (query->hasGeolocQuery()) {
+    const auto device = ORVCLLocation::sharedInstance()->currentLocationCopy();
     std::vector<std::pair<double, std::shared_ptr<ORVMapObject>>> keyed;
-    for (auto& place : places) keyed.emplace_back(place->distanceFromCurrentLocation(), place);
+    for (auto& place : places) keyed.emplace_back(place->distanceFromDeviceLocation(device), place);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) places[i] = keyed[i].second;

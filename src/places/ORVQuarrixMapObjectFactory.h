@@ -72,10 +72,13 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
 
   // Wrapper orders: relevance (typos, proximity, record score higher first,
   // first matched word, exact words more first) and, for places, distance
-  // (the hit's own typos, distance from the device, proximity, first matched
-  // word). Strict weak orderings: equal wrappers end in any order.
+  // (the hit's own typos, distance from the device position `device`,
+  // proximity, first matched word). Strict weak orderings: equal wrappers end
+  // in any order. A search takes the device position once, so that one sort
+  // sees one position.
   static bool compareTextSearchByRelevance(const ORVQxHit& a, const ORVQxHit& b);
-  static bool compareTextSearchByDistance(const ORVMapObject& a, const ORVMapObject& b);
+  static bool compareTextSearchByDistance(const ORVMapObject& a, const ORVMapObject& b,
+                                          const std::optional<device::Location>& device);
 
   // --- Criteria search --------------------------------------------------------------
 
@@ -83,7 +86,8 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   // `maxHitsToRetrieve` hits when null) with every tag as a filter of its own
   // and, with a location, a circle of `radius` metres (0: 20000); places
   // sorted by distance from the device's current position when the query has
-  // a geographic filter, else by sort score, highest first. The result
+  // a geographic filter (its position taken once), else by sort score,
+  // highest first. The result
   // records the query, the next page and the page count.
   Result criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
       std::shared_ptr<QXSearchQuery> query, std::int64_t page, const std::vector<std::string>& tags,

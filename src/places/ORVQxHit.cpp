@@ -5,6 +5,7 @@
 #include "places/ORVMapObject.h"
 #include "searchindex/objects/QXHit.h"
 #include "searchindex/objects/QXIndexable.h"
+#include "shell/ORVCLLocation.h"
 
 ORVQxHit::ORVQxHit(std::shared_ptr<QXHit> hit) : hit_(std::move(hit)) {}
 
@@ -48,7 +49,9 @@ std::vector<std::string> ORVQxHit::matchedPrefixes() const {
 
 double ORVQxHit::geoDistance() const {
   const auto place = mapObj();
-  return place ? place->distanceFromCurrentLocation() : ORVGenericMapObject::kUnknownDistance;
+  return place ? place->distanceFromDeviceLocation(
+                     ORVCLLocation::sharedInstance()->currentLocationCopy())
+               : ORVGenericMapObject::kUnknownDistance;
 }
 
 std::size_t ORVQxHit::hash() const {

@@ -40,7 +40,8 @@ class ORVQxHit {
   std::uint64_t nbExactWords() const;
   std::vector<std::string> matchedWords() const;
   std::vector<std::string> matchedPrefixes() const;
-  // The place's distance from the device's current position, in metres.
+  // The place's distance from the device's current position, in metres
+  // (the position's copy for other threads). Any thread.
   double geoDistance() const;
   // From the record's unique id.
   std::size_t hash() const;

@@ -87,7 +87,7 @@ void ORVCLLocation::startUpdatingLocation() {
 void ORVCLLocation::stopUpdatingLocation() {
   provider_->stopUpdatingHeading();
   provider_->stopUpdatingLocation();
-  currentLocation_.reset();
+  storeCurrentLocation(std::nullopt);
   currentFixedLocation_.reset();
   currentHeading_.reset();
   postLocation(std::nullopt);
@@ -114,8 +114,19 @@ void ORVCLLocation::setFixedLocation(device::Coordinate coordinate) {
   fixed.verticalAccuracy = 0;
   fixed.timestamp = base::clock().now();
   currentFixedLocation_ = fixed;
-  currentLocation_ = fixed;
+  storeCurrentLocation(fixed);
   postLocation(fixed);
+}
+
+std::optional<device::Location> ORVCLLocation::currentLocationCopy() const {
+  std::lock_guard lock(copyMutex_);
+  return currentLocationCopy_;
+}
+
+void ORVCLLocation::storeCurrentLocation(std::optional<device::Location> location) {
+  currentLocation_ = location;
+  std::lock_guard lock(copyMutex_);
+  currentLocationCopy_ = std::move(location);
 }
 
 std::optional<ORVLocationAsString> ORVCLLocation::currentLocationWithCertainFormatAsString(
@@ -237,13 +248,13 @@ void ORVCLLocation::locationManagerDidUpdateToLocationFromLocation(
     return;
   }
   if (currentLocation_ && locationEqualToLocation(newLocation, *currentLocation_)) return;
-  currentLocation_ = newLocation;
+  storeCurrentLocation(newLocation);
   postLocation(newLocation);
 }
 
 void ORVCLLocation::locationManagerDidFailWithError(const device::LocationError& error) {
   if (currentFixedLocation_) return;
-  currentLocation_.reset();
+  storeCurrentLocation(std::nullopt);
   if (!updatesRequested_) return;
   nlohmann::json info = nlohmann::json::array({errorMessageForError(error)});
   base::NotificationCenter::defaultCenter().post("locationError", this, info);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,9 @@ struct ORVLocationAsString {
 //   "newHeading"    userInfo: the heading (device::Heading::toJson());
 //   "locationError" userInfo: an array holding one message string.
 //
-// Main thread only: it is created and used there, and the provider calls it
-// back there, so the notifications arrive on the main thread.
+// Main thread only (but currentLocationCopy()): it is created and used there,
+// and the provider calls it back there, so the notifications arrive on the
+// main thread.
 class ORVCLLocation final : public device::LocationProviderDelegate {
  public:
   // The shared instance, created on first use with the provider chosen at
@@ -53,6 +55,9 @@ class ORVCLLocation final : public device::LocationProviderDelegate {
   // nothing before the first position, after an error without a fixed
   // position, and after stopUpdatingLocation().
   const std::optional<device::Location>& currentLocation() const { return currentLocation_; }
+  // A copy of currentLocation() for other threads (the search thread orders
+  // places by their distance from the device). Any thread.
+  std::optional<device::Location> currentLocationCopy() const;
   const std::optional<device::Heading>& currentHeading() const { return currentHeading_; }
   const std::optional<device::Location>& currentFixedLocation() const {
     return currentFixedLocation_;
@@ -118,12 +123,16 @@ class ORVCLLocation final : public device::LocationProviderDelegate {
 
  private:
   void postLocation(const std::optional<device::Location>& location);
+  // Sets currentLocation_ and its copy for other threads.
+  void storeCurrentLocation(std::optional<device::Location> location);
 
   std::shared_ptr<device::LocationProvider> provider_;
   std::function<device::InterfaceOrientation()> orientationSource_;
   bool shouldShowLocationCalibration_ = false;
   bool updatesRequested_ = false;
   std::optional<device::Location> currentLocation_;
+  mutable std::mutex copyMutex_;  // guards currentLocationCopy_
+  std::optional<device::Location> currentLocationCopy_;
   std::optional<device::Heading> currentHeading_;
   std::optional<device::Location> currentFixedLocation_;
 };

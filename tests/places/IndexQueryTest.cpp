@@ -303,13 +303,15 @@ TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
                                          ORVMapObjectCategoriesIndexable::factory(),
                                          {categoryEntry("1011", "Museum", {"1011", "101", "1"}),
                                           categoryEntry("2021", "Café", {"2021", "202", "2"})});
-  const auto map = makeMap("dorf",
-                           {{.uid = 1, .name = "Museumsbahnhof", .type = 6012, .score = 2},
-                            {.uid = 2, .name = "Stadtmuseum", .type = 1011, .score = 6},
-                            {.uid = 3, .name = "Kunsthalle", .type = 1011, .score = 4},
-                            {.uid = 4, .name = "Museum Neue Kunst", .type = 1011, .score = 3},
-                            {.uid = 5, .name = "Bahnhof", .type = 6012, .score = 9}},
-                           {});
+  const auto map =
+      makeMap("dorf",
+              {{.uid = 1, .name = "Museumsbahnhof", .type = 6012, .score = 2},
+               {.uid = 2, .name = "Stadtmuseum", .type = 1011, .score = 6},
+               {.uid = 3, .name = "Kunsthalle", .type = 1011, .score = 4},
+               {.uid = 4, .name = "Museum Neue Kunst", .type = 1011, .score = 3},
+               {.uid = 5, .name = "Bahnhof Nord", .type = 6012, .latitude = 48.02, .score = 9},
+               {.uid = 6, .name = "Bahnhof Süd", .type = 6012, .latitude = 48.09, .score = 1}},
+              {});
   const auto result =
       engine_.mapObjectsWithNameInMapLocationSortCriteria("museum", map, std::nullopt, 1);
   ASSERT_TRUE(result);
@@ -338,6 +340,16 @@ TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
   const auto typo =
       engine_.mapObjectsWithNameInMapLocationSortCriteria("musem", map, std::nullopt, 1);
   EXPECT_GE(typo->mapObjects().size(), 3u);
+
+  // By distance: equal typos order by the distance from the device, not from
+  // the searched position.
+  ORVCLLocation::sharedInstance()->setFixedLocation({48.0900, 16.0500});
+  device::Location elsewhere;
+  elsewhere.coordinate = {48.0100, 16.0500};
+  const auto byDistance =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("bahnhof", map, elsewhere, 0);
+  EXPECT_EQ(names(byDistance->mapObjects()),
+            (std::vector<std::string>{"Bahnhof Süd", "Bahnhof Nord"}));
 
   // Apostrophes are removed before the search.
   EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker'"), "Zum Anker");
