@@ -15,6 +15,7 @@
 #include "places/ORVAddressMapObjectSearchInterface.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectSearchInterface.h"
+#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
 #include "places/ORVWebAnalytics.h"
 #include "places/QueryTestTown.h"
@@ -302,7 +303,8 @@ class SearchThreadOnTownTest : public QueryTownTest {
  protected:
   void SetUp() override {
     QueryTownTest::SetUp();
-    map_ = installTown();
+    ORVQuarrixIndexFactory::install();
+    map_ = installTown(version());
     ASSERT_TRUE(map_);
     thread_->setDelegate(delegate_);
     thread_->setSearchMap(true);
@@ -312,14 +314,21 @@ class SearchThreadOnTownTest : public QueryTownTest {
   void TearDown() override {
     thread_->stop();
     map_.reset();
+    ORVMap::setSearchIndexFactory(nullptr);
     QueryTownTest::TearDown();
   }
+  // 39: searched through the map database, 44: through the place index.
+  virtual std::int64_t version() const { return 39; }
 
   std::vector<std::string> search(const std::string& term) {
     delegate_->lists.clear();
     thread_->performSearchText({term, std::nullopt, 1});
-    advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlSearchDelay);
-    advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlDeliveryDelay);
+    if (map_->supportsQuarrix()) {
+      advanceSearchThread(clock_, *thread_, 0);
+    } else {
+      advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlSearchDelay);
+      advanceSearchThread(clock_, *thread_, ORVSearchThread::kSqlDeliveryDelay);
+    }
     EXPECT_EQ(delegate_->lists.size(), 1u) << term;
     return delegate_->lists.empty() ? std::vector<std::string>{}
                                     : placestest::names(delegate_->lists[0]);
@@ -345,6 +354,27 @@ TEST_F(SearchThreadOnTownTest, NamesStreetsAndNumbersAndCoordinatesAreFound) {
   const auto near = search("48.2200, 16.3600");
   ASSERT_FALSE(near.empty());
   EXPECT_EQ(near[0], "Laden 28") << "the nearest shop first";
+}
+
+// The same town with its place index: searched and delivered at once.
+class SearchThreadOnIndexTownTest : public SearchThreadOnTownTest {
+ protected:
+  std::int64_t version() const override { return 44; }
+};
+
+TEST_F(SearchThreadOnIndexTownTest, NamesStreetsAndNumbersAndCoordinatesAreFoundAtOnce) {
+  ASSERT_TRUE(map_->supportsQuarrix());
+  const auto krone = search("Krone");
+  EXPECT_EQ(std::count(krone.begin(), krone.end(), "Gasthof Krone"), 1);
+
+  auto numbers = search("Hauptstraße 1");
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers,
+            (std::vector<std::string>{"Hauptstraße 1", "Hauptstraße 10", "Hauptstraße 12a"}));
+
+  const auto near = search("48.2200, 16.3600");
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(std::count(near.begin(), near.end(), "Laden 28"), 1);
 }
 
 }  // namespace
