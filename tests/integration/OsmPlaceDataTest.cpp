@@ -15,6 +15,7 @@
 #include "citygen/OsmHotelTable.h"
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmWikipediaList.h"
+#include "integration/OsmTownSupport.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
@@ -122,15 +123,7 @@ constexpr const char* kHotels = R"({"cities": {"Marktdorf": [
   {"hotel": "Hotel Fehlt", "priceMin": 10},
   {"hotel": "Hotel Ohne Daten", "overlaps": "Gibt Es Nicht"}]}})";
 
-const citygen::OsmCategories& categories() {
-  static const citygen::OsmCategories loaded = [] {
-    citygen::Status status;
-    auto c = citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
-    EXPECT_TRUE(c) << status.error();
-    return c ? std::move(*c) : citygen::OsmCategories();
-  }();
-  return loaded;
-}
+using osmtest::categories;
 
 // The square's package with the list and the table, built once.
 class SquarePackage : public ::testing::Test {

@@ -828,17 +828,17 @@ class Import {
 
   // The district names around a point, as one text: equal for points of one
   // district.
-  std::string districtKey(const MercatorPoint& at) const {
+  std::string districtKey(const MercatorPoint& at) const { return keyOf(boundaryRowFor(at)); }
+
+  static std::string keyOf(const BoundaryRow& row) {
     std::string key;
-    for (const auto& name : boundaryRowFor(at).levels)
-      key += (name ? *name : std::string("\x01")) + '\x1f';
+    for (const auto& name : row.levels) key += (name ? *name : std::string("\x01")) + '\x1f';
     return key;
   }
 
   std::int64_t boundaryFor(const MercatorPoint& at) {
     BoundaryRow row = boundaryRowFor(at);
-    std::string key;
-    for (const auto& name : row.levels) key += (name ? *name : std::string("\x01")) + '\x1f';
+    const std::string key = keyOf(row);
     const auto it = boundaryIds_.find(key);
     if (it != boundaryIds_.end()) return it->second;
     row.id = static_cast<std::int64_t>(tables_.boundaries.size()) + 1;

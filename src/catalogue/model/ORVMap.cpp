@@ -926,18 +926,14 @@ bool ORVMap::coordinateInMap(const device::Coordinate& coordinate) {
 }
 
 bool ORVMap::mercatorInMap(const ORVMercatorRect& topLeftRect) {
-  bringBoundsInIfUnknown();
-  const ORVMercatorRect map = mercatorRect();
-  if (map.size.width <= 0 || map.size.height <= 0) return false;
-  const double west = topLeftRect.origin.easting;
-  const double east = west + topLeftRect.size.width;
-  const double north = topLeftRect.origin.northing;
-  const double south = north - topLeftRect.size.height;
-  return west >= map.origin.easting && east <= map.origin.easting + map.size.width &&
-         south >= map.origin.northing && north <= map.origin.northing + map.size.height;
+  return compareWithMap(topLeftRect, true);
 }
 
 bool ORVMap::mercatorMeetsMap(const ORVMercatorRect& topLeftRect) {
+  return compareWithMap(topLeftRect, false);
+}
+
+bool ORVMap::compareWithMap(const ORVMercatorRect& topLeftRect, bool wholly) {
   bringBoundsInIfUnknown();
   const ORVMercatorRect map = mercatorRect();
   if (map.size.width <= 0 || map.size.height <= 0) return false;
@@ -945,8 +941,14 @@ bool ORVMap::mercatorMeetsMap(const ORVMercatorRect& topLeftRect) {
   const double east = west + topLeftRect.size.width;
   const double north = topLeftRect.origin.northing;
   const double south = north - topLeftRect.size.height;
-  return west < map.origin.easting + map.size.width && east > map.origin.easting &&
-         south < map.origin.northing + map.size.height && north > map.origin.northing;
+  const double mapEast = map.origin.easting + map.size.width;
+  const double mapNorth = map.origin.northing + map.size.height;
+  if (wholly) {
+    return west >= map.origin.easting && east <= mapEast && south >= map.origin.northing &&
+           north <= mapNorth;
+  }
+  return west < mapEast && east > map.origin.easting && south < mapNorth &&
+         north > map.origin.northing;
 }
 
 void ORVMap::computeBaseLevelLocked() {

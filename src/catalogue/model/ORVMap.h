@@ -369,6 +369,9 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   bool tableExists(const char* sql);
   void setCoordinatesLocked(double lat1, double lon1, double lat2, double lon2, double minZoom,
                             double maxZoom);
+  // Whether a rectangle (origin top-left) lies wholly in mercatorRect, or
+  // shares any area with it.
+  bool compareWithMap(const ORVMercatorRect& topLeftRect, bool wholly);
   void computeBaseLevelLocked();
   void bringBoundsInIfUnknown();
   void readAddressFormatIfNeeded();
