@@ -79,8 +79,9 @@ class CatalogueSearchThreadTest : public PlacesTest {
     const auto description = citygen::loadCatalogueDescription(
         std::string(ORV_SOURCE_DIR) + "/data/catalogue/catalogue.json", status);
     ASSERT_TRUE(description) << status.error();
+    description_ = *description;
     const std::string path = temp_.file("catalogue.sqlite");
-    ASSERT_TRUE(citygen::CatalogueWriter::write(path, *description).ok());
+    ASSERT_TRUE(citygen::CatalogueWriter::write(path, description_).ok());
     thread_->setDownloadableMapsListDB(path);
     thread_->setEnginesForTesting(engines_.engines());
     thread_->setDelegate(delegate_);
@@ -119,6 +120,7 @@ class CatalogueSearchThreadTest : public PlacesTest {
     return out;
   }
 
+  citygen::CatalogueDescription description_;
   base::VirtualClock clock_;
   base::ScopedClockOverride useClock_{clock_};
   FakeSearchEngines engines_;
@@ -192,6 +194,20 @@ TEST_F(CatalogueSearchThreadTest, TheSearchByNameIsReportedWithTheFirstSectionsC
       analytics_->events()[0],
       (RecordingWebAnalytics::Event{"mapdownload", "/search/", "Maps: a",
                                     static_cast<std::int64_t>(sections.begin()->second.size())}));
+}
+
+TEST_F(CatalogueSearchThreadTest, ACatalogueThatDoesNotOpenGivesNothingUntilItIsThere) {
+  const std::string path = temp_.file("later.sqlite");
+  thread_->setDownloadableMapsListDB(path);
+  thread_->performSearchMap("Salz");
+  settle();
+  ASSERT_EQ(delegate_->mapSections.size(), 1u);
+  EXPECT_TRUE(delegate_->mapSections[0].empty());
+
+  ASSERT_TRUE(citygen::CatalogueWriter::write(path, description_).ok());
+  thread_->performSearchMap("Salz");
+  settle();
+  EXPECT_EQ(lastSections(), std::vector<std::string>{"S: Salzburg 2"}) << "opened by the search";
 }
 
 TEST_F(CatalogueSearchThreadTest, TypingWithinTheDelayRunsOneSearchForTheLastText) {
