@@ -49,10 +49,10 @@ run: build
 	    --map-name Vienna --country AT --mosaics $(BUILD_DIR)/out; \
 	fi
 
-test: build
-	scripts/setup --target check-headers
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$$(nproc)
-	scripts/fuzz
+# make test: formatting, the sanitizer builds, every test, the fuzz targets
+# and the ThreadSanitizer run (scripts/test says what each step does).
+test:
+	scripts/test
 
 bench: build
 	scripts/setup --target benchmarks

@@ -2,8 +2,10 @@
 #   orv_library(<name> SOURCES ... [HEADERS ...] [DEPS ...] [PRIVATE_DEPS ...])
 #     a static library; the header of every listed source (same base name, .h)
 #     and every listed header joins the header self-compilation check.
-#   orv_test(<name> SOURCES ... DEPS ...)
-#     one GoogleTest executable registered with CTest.
+#   orv_test(<name> [THREADS] [FONTS] SOURCES ... DEPS ...)
+#     one GoogleTest executable registered with CTest. THREADS: the tests
+#     start threads (label "threads": make test runs them again under
+#     ThreadSanitizer). FONTS: they lay out text (see the leak note below).
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
@@ -110,7 +112,7 @@ function(orv_library name)
 endfunction()
 
 function(orv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADS;FONTS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
@@ -121,6 +123,34 @@ function(orv_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  # Tests that start threads run again under ThreadSanitizer (scripts/test).
+  if(A_THREADS)
+    set_tests_properties(${name} PROPERTIES LABELS threads)
+  endif()
+  set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+  if(ORV_ASAN)
+    # fontconfig loses a few bytes while reading its configuration; the
+    # suppression names the fontconfig function, which LeakSanitizer sees
+    # only with full stack unwinding on every allocation (slow, so only for
+    # the tests that lay out text).
+    set(asan detect_leaks=1:check_initialization_order=1:strict_string_checks=1)
+    if(A_FONTS)
+      string(APPEND asan :fast_unwind_on_malloc=0)
+    endif()
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      ASAN_OPTIONS=${asan}
+      LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  endif()
+  if(ORV_TSAN)
+    # glib (and so Pango, fontconfig and HarfBuzz behind it) synchronises its
+    # worker threads with futexes ThreadSanitizer cannot see: the C library
+    # calls those uninstrumented libraries make are not checked, and glib's
+    # slice allocator is turned off. Our own code is checked in full.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      TSAN_OPTIONS=suppressions=${sanitizers}/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
+      G_SLICE=always-malloc)
+  endif()
 endfunction()
 
 function(orv_tool name)

@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -26,22 +27,22 @@ ORVHubObject::ORVHubObject() : storeKey_(nextStoreKey()) {}
 ORVHubObject::~ORVHubObject() = default;
 
 std::optional<std::int64_t> ORVHubObject::id() const {
-  std::lock_guard lock(idMutex_);
+  base::LockGuard lock(idMutex_);
   return id_;
 }
 
 void ORVHubObject::setId(std::optional<std::int64_t> id) {
-  std::lock_guard lock(idMutex_);
+  base::LockGuard lock(idMutex_);
   id_ = id;
 }
 
 std::optional<std::int64_t> ORVHubObject::hubID() const {
-  std::lock_guard lock(idMutex_);
+  base::LockGuard lock(idMutex_);
   return hubID_;
 }
 
 void ORVHubObject::setHubID(std::optional<std::int64_t> id) {
-  std::lock_guard lock(idMutex_);
+  base::LockGuard lock(idMutex_);
   hubID_ = id;
 }
 

@@ -14,6 +14,7 @@
 #include "hub/ORVHubModelState.h"
 #include "hub/ORVHubPersistID.h"
 #include "places/ORVHubRecord.h"
+#include "platform/base/Mutex.h"
 
 // The base of every record of the local Hub database: the local and Hub ids,
 // the persist state with the state before its last change, the loading mark
@@ -108,9 +109,9 @@ class ORVHubObject : public ORVHubRecord,
   const std::string& storeKey() const { return storeKey_; }
 
  private:
-  mutable std::mutex idMutex_;
-  std::optional<std::int64_t> id_;     // guarded by idMutex_
-  std::optional<std::int64_t> hubID_;  // guarded by idMutex_
+  mutable base::Mutex idMutex_;
+  std::optional<std::int64_t> id_ ORV_GUARDED_BY(idMutex_);
+  std::optional<std::int64_t> hubID_ ORV_GUARDED_BY(idMutex_);
   std::atomic<std::int32_t> currentState_{0};
   std::atomic<std::int32_t> oldState_{0};
   std::atomic<bool> persisted_{false};

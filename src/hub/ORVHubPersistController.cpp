@@ -27,6 +27,7 @@
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDocumentStorage.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -39,21 +40,21 @@ constexpr std::int64_t kHubIndexHitsCacheSize = 3000;
 constexpr std::uint64_t kNoTypoBelow = 3;
 constexpr std::uint64_t kOneTypoBelow = 8;
 
-std::mutex& instanceMutex() {
-  static std::mutex mutex;
+base::Mutex& instanceMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
 std::shared_ptr<ORVHubPersistController>& instanceSlot() {
-  static std::shared_ptr<ORVHubPersistController> instance;  // guarded by instanceMutex()
+  static std::shared_ptr<ORVHubPersistController> instance ORV_GUARDED_BY(instanceMutex());
   return instance;
 }
 
 // What other parts of the program install (see setIndexRecords, setPhotoIndex).
 struct Installed {
-  std::mutex mutex;
-  ORVHubIndexRecords records;                    // guarded by mutex
-  std::shared_ptr<ORVHubPhotoIndex> photoIndex;  // guarded by mutex
+  base::Mutex mutex;
+  ORVHubIndexRecords records ORV_GUARDED_BY(mutex);
+  std::shared_ptr<ORVHubPhotoIndex> photoIndex ORV_GUARDED_BY(mutex);
 };
 
 Installed& installed() {
@@ -62,7 +63,7 @@ Installed& installed() {
 }
 
 ORVHubIndexRecords installedRecords() {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   return installed().records;
 }
 
@@ -107,7 +108,7 @@ std::optional<std::pair<long long, long long>> keptDatabaseOrder(const std::stri
 }  // namespace
 
 std::shared_ptr<ORVHubPersistController> ORVHubPersistController::sharedInstance() {
-  std::lock_guard lock(instanceMutex());
+  base::LockGuard lock(instanceMutex());
   auto& instance = instanceSlot();
   if (!instance) {
     instance.reset(new ORVHubPersistController());
@@ -120,18 +121,18 @@ std::shared_ptr<ORVHubPersistController> ORVHubPersistController::sharedInstance
 void ORVHubPersistController::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVHubPersistController> old;
   {
-    std::lock_guard lock(instanceMutex());
+    base::LockGuard lock(instanceMutex());
     old.swap(instanceSlot());
   }
 }
 
 void ORVHubPersistController::setIndexRecords(const ORVHubIndexRecords& records) {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   installed().records = records;
 }
 
 void ORVHubPersistController::setPhotoIndex(std::shared_ptr<ORVHubPhotoIndex> photoIndex) {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   installed().photoIndex = std::move(photoIndex);
 }
 
@@ -315,12 +316,12 @@ std::shared_ptr<QXIndexable> ORVHubPersistController::getIndexable(
 // --- Indexes ---------------------------------------------------------------------------
 
 std::shared_ptr<QXIndex> ORVHubPersistController::categoryIndex() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return categoryIndex_;
 }
 
 std::shared_ptr<QXIndex> ORVHubPersistController::hubIndexFile() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return hubIndexFile_;
 }
 
@@ -348,7 +349,7 @@ void ORVHubPersistController::initQuarrix() {
   if (records.hubDataRecordClass) {
     hub = open(hubIdxFileName_, records.hubDataRecordClass, kHubIndexHitsCacheSize);
   }
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   categoryIndex_ = std::move(category);
   hubIndexFile_ = std::move(hub);
 }
@@ -469,7 +470,7 @@ void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
   OrvHubCommunicationModel::sharedInstance()->initKeys();
   std::shared_ptr<ORVHubPhotoIndex> photoIndex;
   {
-    std::lock_guard lock(installed().mutex);
+    base::LockGuard lock(installed().mutex);
     photoIndex = installed().photoIndex;
   }
   if (photoIndex) photoIndex->reLoadImages();

@@ -12,6 +12,7 @@
 #include "places/ORVHubRecordStore.h"
 #include "platform/base/Database.h"
 #include "platform/crypto/SecretStore.h"
+#include "platform/base/Mutex.h"
 
 class ORVGenericMapObject;
 class ORVHubModelPersistence;
@@ -236,7 +237,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::atomic<std::uint64_t> reopenCount_{0};
   int blockDepth_ = 0;  // touched only on the queue's thread
 
-  mutable std::mutex indexMutex_;
-  std::shared_ptr<QXIndex> categoryIndex_;  // guarded by indexMutex_
-  std::shared_ptr<QXIndex> hubIndexFile_;   // guarded by indexMutex_
+  mutable base::Mutex indexMutex_;
+  std::shared_ptr<QXIndex> categoryIndex_ ORV_GUARDED_BY(indexMutex_);
+  std::shared_ptr<QXIndex> hubIndexFile_ ORV_GUARDED_BY(indexMutex_);
 };

@@ -19,6 +19,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/Zlib.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ nlohmann::json ORVHubPlaceCacheWriter::attributeObject(const ORVGenericMapObject
 }
 
 int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place, bool fromHub) {
-  std::lock_guard lock(db.mutex());
+  base::LockGuard lock(db.mutex());
   const auto kind = kindOfPlace(place);
   if (!kind) {
     base::logError(kLog) << "the place cache keeps no place of class " << typeid(place).name()

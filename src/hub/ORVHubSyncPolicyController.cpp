@@ -23,7 +23,7 @@ std::mutex& instanceMutex() {
 }
 
 std::shared_ptr<ORVHubSyncPolicyController>& instanceSlot() {
-  static std::shared_ptr<ORVHubSyncPolicyController> instance;  // guarded by instanceMutex()
+  static std::shared_ptr<ORVHubSyncPolicyController> instance ORV_GUARDED_BY(instanceMutex());
   return instance;
 }
 
@@ -68,7 +68,7 @@ std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedIn
 
 void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVHubSyncPolicyController> old;
-  std::lock_guard lock(instanceMutex());
+  base::LockGuard lock(instanceMutex());
   old.swap(instanceSlot());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/crypto/Random.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -23,13 +24,13 @@ constexpr const char* kLog = "hub";
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kAlphabetSize = 62;
 
-std::mutex& instanceMutex() {
-  static std::mutex mutex;
+base::Mutex& instanceMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
 std::shared_ptr<OrvHubCommunicationModel>& instanceSlot() {
-  static std::shared_ptr<OrvHubCommunicationModel> instance;  // guarded by instanceMutex()
+  static std::shared_ptr<OrvHubCommunicationModel> instance ORV_GUARDED_BY(instanceMutex());
   return instance;
 }
 
@@ -70,7 +71,7 @@ std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstan
   std::shared_ptr<OrvHubCommunicationModel> model;
   bool created = false;
   {
-    std::lock_guard lock(instanceMutex());
+    base::LockGuard lock(instanceMutex());
     auto& instance = instanceSlot();
     if (!instance) {
       instance.reset(new OrvHubCommunicationModel());
@@ -85,27 +86,27 @@ std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstan
 
 void OrvHubCommunicationModel::resetSharedInstanceForTesting() {
   std::shared_ptr<OrvHubCommunicationModel> old;
-  std::lock_guard lock(instanceMutex());
+  base::LockGuard lock(instanceMutex());
   old.swap(instanceSlot());
 }
 
 std::string OrvHubCommunicationModel::accessToken() const {
-  std::lock_guard lock(keysMutex_);
+  base::LockGuard lock(keysMutex_);
   return accessToken_;
 }
 
 void OrvHubCommunicationModel::setAccessToken(std::string token) {
-  std::lock_guard lock(keysMutex_);
+  base::LockGuard lock(keysMutex_);
   accessToken_ = std::move(token);
 }
 
 std::string OrvHubCommunicationModel::installationUUID() const {
-  std::lock_guard lock(keysMutex_);
+  base::LockGuard lock(keysMutex_);
   return installationUUID_;
 }
 
 void OrvHubCommunicationModel::setInstallationUUID(std::string id) {
-  std::lock_guard lock(keysMutex_);
+  base::LockGuard lock(keysMutex_);
   installationUUID_ = std::move(id);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "platform/base/Mutex.h"
 
 // The identity of this installation towards the Hub: the access token sent
 // with every request and the installation id.
@@ -81,7 +82,7 @@ class OrvHubCommunicationModel {
  private:
   OrvHubCommunicationModel() = default;
 
-  mutable std::mutex keysMutex_;
-  std::string accessToken_;       // guarded by keysMutex_
-  std::string installationUUID_;  // guarded by keysMutex_
+  mutable base::Mutex keysMutex_;
+  std::string accessToken_ ORV_GUARDED_BY(keysMutex_);
+  std::string installationUUID_ ORV_GUARDED_BY(keysMutex_);
 };

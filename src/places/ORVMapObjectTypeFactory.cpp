@@ -3,6 +3,7 @@
 #include "places/ORVMapObjectType.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLocalization.h"
 
@@ -10,8 +11,8 @@ namespace {
 
 constexpr const char* kLog = "categories";
 
-std::mutex sharedMutex;
-std::shared_ptr<ORVMapObjectTypeFactory> sharedFactory;  // guarded by sharedMutex
+base::Mutex sharedMutex;
+std::shared_ptr<ORVMapObjectTypeFactory> sharedFactory ORV_GUARDED_BY(sharedMutex);
 
 // Ids and sort orders are stored as 32-bit integers.
 std::int64_t int32Column(const base::ResultSet& row, const char* column) {
@@ -21,13 +22,13 @@ std::int64_t int32Column(const base::ResultSet& row, const char* column) {
 }  // namespace
 
 std::shared_ptr<ORVMapObjectTypeFactory> ORVMapObjectTypeFactory::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   if (!sharedFactory) sharedFactory = std::make_shared<ORVMapObjectTypeFactory>();
   return sharedFactory;
 }
 
 void ORVMapObjectTypeFactory::resetSharedInstanceForTesting() {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   sharedFactory.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "places/ORVUserContentRecords.h"
 #include "places/ORVUserPlaceCaches.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ class NoBookingLinks final : public ORVHotelBookingLinks {
 };
 
 struct Registry {
-  std::mutex mutex;
+  base::Mutex mutex;
   // Installed services, guarded by mutex; null while a stand-in answers.
   std::shared_ptr<ORVHubDatabaseAccess> hubDatabase;
   std::shared_ptr<ORVHubSyncPolicy> syncPolicy;
@@ -263,12 +264,12 @@ std::shared_ptr<Service> installedOr(const std::shared_ptr<Service>& installed,
 #define ORV_PLACE_SERVICE(Type, getter, setter, field, standIn)  \
   std::shared_ptr<Type> ORVPlaceServices::getter() {             \
     auto& r = registry();                                        \
-    std::lock_guard lock(r.mutex);                               \
+    base::LockGuard lock(r.mutex);                               \
     return installedOr<Type>(r.field, r.standIn);                \
   }                                                              \
   void ORVPlaceServices::setter(std::shared_ptr<Type> service) { \
     auto& r = registry();                                        \
-    std::lock_guard lock(r.mutex);                               \
+    base::LockGuard lock(r.mutex);                               \
     r.field = std::move(service);                                \
   }
 
@@ -289,7 +290,7 @@ ORV_PLACE_SERVICE(ORVHotelBookingLinks, bookingLinks, setBookingLinks, bookingLi
 
 void ORVPlaceServices::resetForTesting() {
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  base::LockGuard lock(r.mutex);
   r.hubDatabase.reset();
   r.syncPolicy.reset();
   r.syncRequests.reset();

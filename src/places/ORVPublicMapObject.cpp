@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void ORVPublicMapObject::lazyLoadWikiAvailability() {
   const auto map = mapContainingPlace();
   const auto db = map ? map->mapDB() : nullptr;
   if (!db) return;
-  std::lock_guard lock(db->mutex());
+  base::LockGuard lock(db->mutex());
   auto row = db->query(
       "select abstract_en, abstract_de, abstract_fr, abstract_it, abstract_es from wikipedia "
       "where orvane_id = ?",
@@ -274,7 +275,7 @@ void ORVPublicMapObject::loadDetailsFromMapDatabase(ORVMap& map) {
   const auto db = map.mapDB();
   if (!db || !orvaneId()) return;
   {
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     readDetailRow(*db, addressPosition);
     if (withArticle) {
       const std::string language = ORVDeviceInformationSingleton::getSupportedLanguageString();

@@ -5,6 +5,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 ORVStation::ORVStation(std::optional<std::string> name, std::optional<std::string> nameEn,
                        double latitude, double longitude) {
@@ -34,7 +35,7 @@ const ORVLineSet& ORVStation::lines() {
   if (!db) return kNone;
   ORVLineSet found;
   {
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     auto rows = db->query(
         "select l.* from metro_line l INNER JOIN metro_line_station ls ON ls.line_id=l.line_id "
         "where ls.station_id=? ",

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVConfigurationError.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -48,10 +49,10 @@ constexpr std::array<ORVEditionIdentifier, 55> kEditionTable{{
     {"com.orvane.vallettamap", 55},
 }};
 
-std::mutex appTypeMutex;
-std::optional<std::int32_t> cachedEdition;   // guarded by appTypeMutex
-bool cachedBeta = false;                     // guarded by appTypeMutex
-std::optional<std::string> cachedCleanName;  // guarded by appTypeMutex
+base::Mutex appTypeMutex;
+std::optional<std::int32_t> cachedEdition ORV_GUARDED_BY(appTypeMutex);
+bool cachedBeta ORV_GUARDED_BY(appTypeMutex) = false;
+std::optional<std::string> cachedCleanName ORV_GUARDED_BY(appTypeMutex);
 
 bool endsWithIgnoringCase(const std::string& s, const char* suffix) {
   std::size_t n = std::char_traits<char>::length(suffix);
@@ -65,7 +66,7 @@ bool endsWithIgnoringCase(const std::string& s, const char* suffix) {
 }  // namespace
 
 std::int32_t ORVAppType::appType() {
-  std::lock_guard lock(appTypeMutex);
+  base::LockGuard lock(appTypeMutex);
   if (cachedEdition) return *cachedEdition;
   auto betaValue = ORVApplicationBundle::objectForInfoDictionaryKey("BETA_VERSION");
   cachedBeta = betaValue && ORVApplicationBundle::boolValue(*betaValue);
@@ -103,7 +104,7 @@ bool ORVAppType::hasMetroCard() {
 
 bool ORVAppType::isBetaVersion() {
   appType();
-  std::lock_guard lock(appTypeMutex);
+  base::LockGuard lock(appTypeMutex);
   return cachedBeta;
 }
 
@@ -119,12 +120,12 @@ std::optional<std::string> ORVAppType::cleanupAppName(const std::optional<std::s
 
 std::optional<std::string> ORVAppType::getAppNameCleaned() {
   {
-    std::lock_guard lock(appTypeMutex);
+    base::LockGuard lock(appTypeMutex);
     if (cachedCleanName) return cachedCleanName;
   }
   auto cleaned = cleanupAppName(ORVDeviceInformationSingleton::getAppIdentifierShort());
   if (!cleaned) return std::nullopt;
-  std::lock_guard lock(appTypeMutex);
+  base::LockGuard lock(appTypeMutex);
   if (!cachedCleanName) cachedCleanName = cleaned;
   return cachedCleanName;
 }
@@ -134,7 +135,7 @@ std::span<const ORVEditionIdentifier> ORVAppType::editionIdentifierTable() {
 }
 
 void ORVAppType::resetForTesting() {
-  std::lock_guard lock(appTypeMutex);
+  base::LockGuard lock(appTypeMutex);
   cachedEdition.reset();
   cachedBeta = false;
   cachedCleanName.reset();

@@ -8,13 +8,14 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
-std::mutex bundleMutex;
-std::string bundleResourcePath;                        // guarded by bundleMutex
-nlohmann::json bundleInfo = nlohmann::json::object();  // guarded by bundleMutex
+base::Mutex bundleMutex;
+std::string bundleResourcePath ORV_GUARDED_BY(bundleMutex);
+nlohmann::json bundleInfo ORV_GUARDED_BY(bundleMutex) = nlohmann::json::object();
 
 std::optional<nlohmann::json> readInfoFile(const std::string& path, bool reportMissing) {
   auto text = base::files::readFile(path);
@@ -37,19 +38,19 @@ void ORVApplicationBundle::loadMainBundle(
   auto info = readInfoFile(base::files::join(resourcePath, kInfoFileName), true);
   nlohmann::json dictionary = info ? std::move(*info) : nlohmann::json::object();
   if (bundleIdentifierOverride) dictionary["CFBundleIdentifier"] = *bundleIdentifierOverride;
-  std::lock_guard lock(bundleMutex);
+  base::LockGuard lock(bundleMutex);
   bundleResourcePath = resourcePath;
   bundleInfo = std::move(dictionary);
 }
 
 std::string ORVApplicationBundle::resourcePath() {
-  std::lock_guard lock(bundleMutex);
+  base::LockGuard lock(bundleMutex);
   return bundleResourcePath;
 }
 
 std::optional<nlohmann::json> ORVApplicationBundle::objectForInfoDictionaryKey(
     const std::string& key) {
-  std::lock_guard lock(bundleMutex);
+  base::LockGuard lock(bundleMutex);
   auto it = bundleInfo.find(key);
   if (it == bundleInfo.end() || it->is_null()) return std::nullopt;
   return *it;
@@ -102,7 +103,7 @@ std::optional<std::string> ORVApplicationBundle::pathForResource(const std::stri
 }
 
 void ORVApplicationBundle::resetForTesting() {
-  std::lock_guard lock(bundleMutex);
+  base::LockGuard lock(bundleMutex);
   bundleResourcePath.clear();
   bundleInfo = nlohmann::json::object();
 }

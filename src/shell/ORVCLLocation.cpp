@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVLocalization.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr float kPi = static_cast<float>(M_PI);
 
-std::mutex sharedMutex;
-std::shared_ptr<ORVCLLocation> sharedLocation;  // guarded by sharedMutex
+base::Mutex sharedMutex;
+std::shared_ptr<ORVCLLocation> sharedLocation ORV_GUARDED_BY(sharedMutex);
 
 // The help texts are keys of the main string table.
 constexpr const char* kHelpIPod =
@@ -56,7 +57,7 @@ std::string format(const char* fmt, double value) {
 }  // namespace
 
 std::shared_ptr<ORVCLLocation> ORVCLLocation::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   if (!sharedLocation) {
     sharedLocation = std::make_shared<ORVCLLocation>(ORVShellSetup::makeLocationProvider());
   }
@@ -65,7 +66,7 @@ std::shared_ptr<ORVCLLocation> ORVCLLocation::sharedInstance() {
 
 void ORVCLLocation::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVCLLocation> old;
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   old.swap(sharedLocation);
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/Random.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kDeviceIdKey = "DEVID-ODIN1";
 
 // Guards every cached value below.
-std::mutex deviceInfoMutex;
+base::Mutex deviceInfoMutex;
 std::optional<ORVDeviceInformation> cachedDevice;
 std::optional<std::string> cachedShortIdentifier;
 std::optional<std::string> cachedUserAgent;
@@ -27,7 +28,7 @@ std::int32_t cachedContentLanguageNumber = 5;  // 5: not yet computed
 std::optional<bool> cachedIOS8;
 std::function<bool()> wifiReachabilitySource;
 // Serialises the read-compute-store of the device identifier.
-std::mutex deviceIdMutex;
+base::Mutex deviceIdMutex;
 
 std::string getenvString(const char* name) {
   const char* value = std::getenv(name);
@@ -53,7 +54,7 @@ std::string utf8BytesAsLatin1(const std::string& text) {
 }  // namespace
 
 ORVDeviceInformation ORVDeviceInformationSingleton::getDeviceInformation() {
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedDevice) {
     ORVDeviceInformation info;
     info.deviceString = device::facts().machine;
@@ -69,14 +70,14 @@ std::optional<std::string> ORVDeviceInformationSingleton::getAppIdentifier() {
 
 std::optional<std::string> ORVDeviceInformationSingleton::getAppIdentifierShort() {
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     if (cachedShortIdentifier) return cachedShortIdentifier;
   }
   auto identifier = getAppIdentifier();
   if (!identifier) return std::nullopt;
   auto dot = identifier->rfind('.');
   if (dot == std::string::npos) return std::nullopt;
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedShortIdentifier) cachedShortIdentifier = identifier->substr(dot + 1);
   return cachedShortIdentifier;
 }
@@ -87,14 +88,14 @@ std::optional<std::string> ORVDeviceInformationSingleton::getAppName() {
 
 std::optional<std::string> ORVDeviceInformationSingleton::UserAgent() {
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     if (cachedUserAgent) return cachedUserAgent;
   }
   auto name = ORVApplicationBundle::stringForInfoDictionaryKey("CFBundleName");
   if (!name) return std::nullopt;
   auto version = ORVApplicationBundle::stringForInfoDictionaryKey("CFBundleShortVersionString");
   std::string agent = utf8BytesAsLatin1(*name) + " " + version.value_or("(null)");
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedUserAgent) cachedUserAgent = agent;
   return cachedUserAgent;
 }
@@ -135,31 +136,31 @@ std::vector<std::string> ORVDeviceInformationSingleton::preferredLanguages() {
 
 std::string ORVDeviceInformationSingleton::currentUserLanguageString() {
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     if (cachedUserLanguage) return *cachedUserLanguage;
   }
   std::string first = preferredLanguages().front();
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedUserLanguage) cachedUserLanguage = first;
   return *cachedUserLanguage;
 }
 
 std::string ORVDeviceInformationSingleton::getSupportedLanguageString() {
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     if (cachedContentLanguage) return *cachedContentLanguage;
   }
   std::string first = currentUserLanguageString();
   std::string code =
       (first == "de" || first == "fr" || first == "es" || first == "it") ? first : "en";
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedContentLanguage) cachedContentLanguage = code;
   return *cachedContentLanguage;
 }
 
 std::int32_t ORVDeviceInformationSingleton::getSupportedLanguage() {
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     if (cachedContentLanguageNumber != 5) return cachedContentLanguageNumber;
   }
   std::string code = getSupportedLanguageString();
@@ -167,13 +168,13 @@ std::int32_t ORVDeviceInformationSingleton::getSupportedLanguage() {
   for (std::int32_t i = 0; i < 5; ++i) {
     if (code == kContentLanguageCodes[i]) number = i;
   }
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   cachedContentLanguageNumber = number;
   return number;
 }
 
 bool ORVDeviceInformationSingleton::isIOS8Version() {
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   if (!cachedIOS8) {
     std::string version = device::facts().systemVersion;
     std::string major = version.substr(0, version.find('.'));
@@ -203,19 +204,19 @@ bool ORVDeviceInformationSingleton::isOlderDeviceType() {
 bool ORVDeviceInformationSingleton::checkWiFiReachability() {
   std::function<bool()> source;
   {
-    std::lock_guard lock(deviceInfoMutex);
+    base::LockGuard lock(deviceInfoMutex);
     source = wifiReachabilitySource;
   }
   return source ? source() : false;
 }
 
 void ORVDeviceInformationSingleton::setWiFiReachabilitySource(std::function<bool()> source) {
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   wifiReachabilitySource = std::move(source);
 }
 
 std::optional<std::string> ORVDeviceInformationSingleton::unqiuetDeviceDistinctID() {
-  std::lock_guard lock(deviceIdMutex);
+  base::LockGuard lock(deviceIdMutex);
   auto& defaults = base::UserDefaults::standard();
   if (auto stored = defaults.stringForKey(kDeviceIdKey)) return stored;
   std::optional<std::string> identifier = ODIN1();
@@ -235,7 +236,7 @@ std::optional<std::string> ORVDeviceInformationSingleton::unqiuetDeviceDistinctI
 }
 
 void ORVDeviceInformationSingleton::resetForTesting() {
-  std::lock_guard lock(deviceInfoMutex);
+  base::LockGuard lock(deviceInfoMutex);
   cachedDevice.reset();
   cachedShortIdentifier.reset();
   cachedUserAgent.reset();

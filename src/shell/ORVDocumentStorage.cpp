@@ -7,15 +7,16 @@
 #include <sys/xattr.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
 
 namespace {
 
-std::mutex storageMutex;
-std::optional<std::string> cachedStoragePath;  // guarded by storageMutex
-std::optional<bool> cachedAttributeAvailable;  // guarded by storageMutex
+base::Mutex storageMutex;
+std::optional<std::string> cachedStoragePath ORV_GUARDED_BY(storageMutex);
+std::optional<bool> cachedAttributeAvailable ORV_GUARDED_BY(storageMutex);
 
 bool computeAttributeAvailable() {
   std::string version = device::facts().systemVersion;
@@ -27,7 +28,7 @@ bool computeAttributeAvailable() {
 
 std::string ORVDocumentStorage::storagePath() {
   bool available = isBackupXAttributeAvailable();
-  std::lock_guard lock(storageMutex);
+  base::LockGuard lock(storageMutex);
   if (!cachedStoragePath) {
     if (available) {
       cachedStoragePath = base::paths().documents;
@@ -50,7 +51,7 @@ void ORVDocumentStorage::removeSkipBackupAttributeToFile(const std::string& path
 }
 
 bool ORVDocumentStorage::isBackupXAttributeAvailable() {
-  std::lock_guard lock(storageMutex);
+  base::LockGuard lock(storageMutex);
   if (!cachedAttributeAvailable) cachedAttributeAvailable = computeAttributeAvailable();
   return *cachedAttributeAvailable;
 }
@@ -60,7 +61,7 @@ std::string ORVDocumentStorage::legacyStoragePath() {
 }
 
 void ORVDocumentStorage::resetForTesting() {
-  std::lock_guard lock(storageMutex);
+  base::LockGuard lock(storageMutex);
   cachedStoragePath.reset();
   cachedAttributeAvailable.reset();
 }

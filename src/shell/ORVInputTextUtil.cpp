@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVLocalization.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr const char* kEmailPattern =
     R"(|[a-zA-Z0-9-]*[a-zA-Z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x5e-\x7f])"
     R"(|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))";
 
-std::mutex presenterMutex;
-ORVInputTextUtil::AlertPresenter alertPresenter;  // guarded by presenterMutex
+base::Mutex presenterMutex;
+ORVInputTextUtil::AlertPresenter alertPresenter ORV_GUARDED_BY(presenterMutex);
 
 const icu::RegexPattern* emailRegex() {
   static const std::unique_ptr<icu::RegexPattern> pattern = [] {
@@ -59,7 +60,7 @@ icu::UnicodeString trimmed(const icu::UnicodeString& text) {
 void presentAlert(const std::string& title) {
   ORVInputTextUtil::AlertPresenter presenter;
   {
-    std::lock_guard lock(presenterMutex);
+    base::LockGuard lock(presenterMutex);
     presenter = alertPresenter;
   }
   if (presenter) {
@@ -100,6 +101,6 @@ bool ORVInputTextUtil::checkURLFormat(const std::string& /*text*/) {
 }
 
 void ORVInputTextUtil::setAlertPresenter(AlertPresenter presenter) {
-  std::lock_guard lock(presenterMutex);
+  base::LockGuard lock(presenterMutex);
   alertPresenter = std::move(presenter);
 }

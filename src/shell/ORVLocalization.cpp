@@ -5,13 +5,14 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
-std::mutex tableMutex;
-std::optional<std::map<std::string, std::string>> mainTable;  // guarded by tableMutex
+base::Mutex tableMutex;
+std::optional<std::map<std::string, std::string>> mainTable ORV_GUARDED_BY(tableMutex);
 
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -178,7 +179,7 @@ std::map<std::string, std::string> loadMainTable() {
 }  // namespace
 
 std::string ORVLocalization::localizedString(const std::string& key) {
-  std::lock_guard lock(tableMutex);
+  base::LockGuard lock(tableMutex);
   if (!mainTable) mainTable = loadMainTable();
   auto it = mainTable->find(key);
   return it == mainTable->end() ? key : it->second;
@@ -199,6 +200,6 @@ std::optional<std::map<std::string, std::string>> ORVLocalization::loadStringsFi
 }
 
 void ORVLocalization::resetForTesting() {
-  std::lock_guard lock(tableMutex);
+  base::LockGuard lock(tableMutex);
   mainTable.reset();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/TestSteps.h"
 #include "platform/base/UserDefaults.h"
@@ -23,9 +24,9 @@
 
 namespace {
 
-std::mutex setupMutex;
-std::optional<device::Coordinate> fixedCoordinate;             // guarded by setupMutex
-std::shared_ptr<device::LocationProvider> providerForTesting;  // guarded by setupMutex
+base::Mutex setupMutex;
+std::optional<device::Coordinate> fixedCoordinate ORV_GUARDED_BY(setupMutex);
+std::shared_ptr<device::LocationProvider> providerForTesting ORV_GUARDED_BY(setupMutex);
 
 std::string defaultsDirectory(const std::string& storage) {
   if (!storage.empty()) return base::files::join(base::files::normalize(storage), "Preferences");
@@ -83,7 +84,7 @@ bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& erro
   if (options.failWritesAtStep) base::teststeps::failWritesFrom(*options.failWritesAtStep);
 
   {
-    std::lock_guard lock(setupMutex);
+    base::LockGuard lock(setupMutex);
     fixedCoordinate = options.location;
   }
   resetCachesForTesting();
@@ -91,7 +92,7 @@ bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& erro
 }
 
 std::shared_ptr<device::LocationProvider> ORVShellSetup::makeLocationProvider() {
-  std::lock_guard lock(setupMutex);
+  base::LockGuard lock(setupMutex);
   if (providerForTesting) return providerForTesting;
   if (fixedCoordinate) return std::make_shared<device::FixedLocationProvider>(*fixedCoordinate);
   return std::make_shared<device::NoFixLocationProvider>();
@@ -100,7 +101,7 @@ std::shared_ptr<device::LocationProvider> ORVShellSetup::makeLocationProvider() 
 void ORVShellSetup::setLocationProviderForTesting(
     std::shared_ptr<device::LocationProvider> provider) {
   {
-    std::lock_guard lock(setupMutex);
+    base::LockGuard lock(setupMutex);
     providerForTesting = std::move(provider);
   }
   ORVCLLocation::resetSharedInstanceForTesting();

@@ -10,7 +10,7 @@
 
 namespace tiletest {
 
-bool isHeld(std::recursive_mutex& lock) {
+bool isHeld(base::RecursiveMutex& lock) {
   return std::async(std::launch::async,
                     [&lock] {
                       if (!lock.try_lock()) return true;

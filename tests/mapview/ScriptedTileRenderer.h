@@ -11,13 +11,14 @@
 
 #include "mapview/tiles/ORVTileMapLookup.h"
 #include "mapview/tiles/ORVTileRenderer.h"
+#include "platform/base/Mutex.h"
 #include "renderer/renderer_tile_params.h"
 
 namespace tiletest {
 
 // Whether any thread holds the lock (asked from another thread, so a lock
 // held by the caller counts too, recursive or not).
-bool isHeld(std::recursive_mutex& lock);
+bool isHeld(base::RecursiveMutex& lock);
 
 // A renderer that records its calls as lines and answers as scripted. It
 // checks the tile source's locking contract on every call: the render lock

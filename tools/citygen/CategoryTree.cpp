@@ -42,8 +42,9 @@ std::optional<CategoryNames> names(const nlohmann::json& object, const std::stri
   if (!value->is_object()) return fail("must be a text or an object keyed by language");
   CategoryNames result;
   for (const auto& [language, text] : value->items()) {
+    const std::string& key = language;
     const auto* known = std::find_if(std::begin(kContentLanguages), std::end(kContentLanguages),
-                                     [&](const char* code) { return language == code; });
+                                     [&](const char* code) { return key == code; });
     if (known == std::end(kContentLanguages)) {
       return fail("has \"" + language + "\", not one of the content languages en, de, fr, it, es");
     }

@@ -16,6 +16,7 @@
 #include "catalogue/model/ORVTileCacheCleaner.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/ui/Application.h"
@@ -55,10 +56,10 @@ std::string progressMessage(const std::string& text) {
 }
 
 struct Services {
-  std::mutex mutex;
-  std::shared_ptr<ORVDownloadHubSync> hubSync;           // guarded by mutex
-  std::shared_ptr<ORVDownloadAnalytics> analytics;       // guarded by mutex
-  std::optional<std::uint64_t> freeDiskSpaceForTesting;  // guarded by mutex
+  base::Mutex mutex;
+  std::shared_ptr<ORVDownloadHubSync> hubSync ORV_GUARDED_BY(mutex);
+  std::shared_ptr<ORVDownloadAnalytics> analytics ORV_GUARDED_BY(mutex);
+  std::optional<std::uint64_t> freeDiskSpaceForTesting ORV_GUARDED_BY(mutex);
 };
 
 Services& services() {
@@ -67,12 +68,12 @@ Services& services() {
 }
 
 std::shared_ptr<ORVDownloadHubSync> hubSync() {
-  std::lock_guard lock(services().mutex);
+  base::LockGuard lock(services().mutex);
   return services().hubSync;
 }
 
 std::shared_ptr<ORVDownloadAnalytics> analytics() {
-  std::lock_guard lock(services().mutex);
+  base::LockGuard lock(services().mutex);
   return services().analytics;
 }
 
@@ -84,7 +85,7 @@ void trackWebEvent(const std::string& category, const std::string& action,
 
 std::optional<std::uint64_t> freeDiskSpace() {
   {
-    std::lock_guard lock(services().mutex);
+    base::LockGuard lock(services().mutex);
     if (services().freeDiskSpaceForTesting) return services().freeDiskSpaceForTesting;
   }
   return base::files::freeDiskSpace(ORVDocumentStorage::storagePath());
@@ -591,16 +592,16 @@ bool ORVDownloadController::isEnoughFreeSpace(float megabytes, std::uint64_t fre
 }
 
 void ORVDownloadController::setFreeDiskSpaceForTesting(std::optional<std::uint64_t> bytes) {
-  std::lock_guard lock(services().mutex);
+  base::LockGuard lock(services().mutex);
   services().freeDiskSpaceForTesting = bytes;
 }
 
 void ORVDownloadController::setHubSync(std::shared_ptr<ORVDownloadHubSync> hubSync) {
-  std::lock_guard lock(services().mutex);
+  base::LockGuard lock(services().mutex);
   services().hubSync = std::move(hubSync);
 }
 
 void ORVDownloadController::setAnalytics(std::shared_ptr<ORVDownloadAnalytics> analytics) {
-  std::lock_guard lock(services().mutex);
+  base::LockGuard lock(services().mutex);
   services().analytics = std::move(analytics);
 }

@@ -20,6 +20,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
@@ -161,17 +162,17 @@ double ORVDownloadService::installedBytesForMegabytes(float megabytes) {
 }
 
 void ORVDownloadService::setLimits(Limits limits) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   limits_ = limits;
 }
 
 void ORVDownloadService::setArchiveEntryRule(ORVArchiveUnpacker::EntryRule rule) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   entryRule_ = std::move(rule);
 }
 
 std::vector<std::string> ORVDownloadService::addedPaths() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return addedPaths_;
 }
 
@@ -191,7 +192,7 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
   const std::string name = lastPathComponent(url);
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     downloadStartTime_ = nowSinceReferenceDate();
     downloadTempFileName_ = name;
     installationCancelled_ = false;
@@ -203,13 +204,13 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
     return;
   }
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (!activityShown_) net::NetworkActivityIndicator::show();
     activityShown_ = true;
   }
   net::DownloadRequest request;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     request.maxBytes = limits_.transferBytes;
   }
   request.url = url;
@@ -234,7 +235,7 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
   };
   auto task = client_->startDownload(request, callbacks);
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (generation == generation_) {
       // The transfer may already have ended (then its outcome clears nothing to keep).
       if (!task->hasEnded()) urlConnection_ = task;
@@ -247,12 +248,12 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
 }
 
 bool ORVDownloadService::isCurrent(std::uint64_t generation) const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return generation == generation_;
 }
 
 void ORVDownloadService::hideActivityIndicator() {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   if (activityShown_) net::NetworkActivityIndicator::hide();
   activityShown_ = false;
 }
@@ -300,7 +301,7 @@ void ORVDownloadService::cancelDownload() {
   std::shared_ptr<net::DownloadTask> task;
   std::shared_ptr<ORVArchiveUnpacker> unpacker;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     task = std::move(urlConnection_);
     urlConnection_.reset();
     ++generation_;
@@ -322,7 +323,7 @@ void ORVDownloadService::cancelDownload() {
 void ORVDownloadService::unpackDownloadAsync() {
   std::optional<std::string> name;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     isUnpackingDownload_ = true;
     name = downloadTempFileName_;
   }
@@ -342,13 +343,13 @@ void ORVDownloadService::unpackDownloadAsync() {
 }
 
 bool ORVDownloadService::installationCancelled() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return installationCancelled_;
 }
 
 void ORVDownloadService::install(const std::string& fileName) {
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     addedPaths_.clear();
   }
   if (installationCancelled()) {
@@ -368,7 +369,7 @@ void ORVDownloadService::install(const std::string& fileName) {
   }
   if (installed) {
     {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       downloadTempFileName_.reset();
     }
     finishInstallation(Installation::Installed);
@@ -384,14 +385,14 @@ bool ORVDownloadService::installZip(const std::string& fileName) {
   auto unpacker = std::make_shared<ORVArchiveUnpacker>();
   unpacker->setDelegate(this);
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     unZipper_ = unpacker;
     if (installationCancelled_) unpacker->cancelUnpacking();
   }
   // Weak: the unpacker stays with this service, which its delegate owns.
   std::weak_ptr<ORVDownloadServiceDelegate> weakReceiver;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     weakReceiver = delegate_;
     unpacker->setEntryRule(entryRule_);
     unpacker->setMaximumUnpackedBytes(limits_.installedBytes);
@@ -406,7 +407,7 @@ bool ORVDownloadService::installZip(const std::string& fileName) {
   bool unpacked = unpacker->unzipFileToOverWriteSkipBackupFlag(target, true, true);
   bool closed = unpacker->unzipCloseFile();
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     addedPaths_ = unpacker->addedPaths();
   }
   if (!unpacked || !closed) return false;
@@ -448,13 +449,13 @@ bool ORVDownloadService::installPlain(const std::string& fileName) {
 }
 
 std::optional<std::uint64_t> ORVDownloadService::installedLimit() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return limits_.installedBytes;
 }
 
 void ORVDownloadService::recordAdded(bool added, const std::string& name) {
   if (!added) return;
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   addedPaths_.push_back(base::files::join(ORVMap::mapsDirectoryPath(), name));
 }
 
@@ -502,63 +503,63 @@ void ORVDownloadService::unzipProgressWithCompletedIndexTotalFiles(std::uint64_t
 // --- Accessors ------------------------------------------------------------------------
 
 std::shared_ptr<ORVDownloadServiceDelegate> ORVDownloadService::delegate() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return delegate_.lock();
 }
 
 void ORVDownloadService::setDelegate(std::weak_ptr<ORVDownloadServiceDelegate> delegate) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<ORVDownloadServiceProgressDelegate> ORVDownloadService::progressDelegate() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return progressDelegate_.lock();
 }
 
 void ORVDownloadService::setProgressDelegate(
     std::weak_ptr<ORVDownloadServiceProgressDelegate> delegate) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   progressDelegate_ = std::move(delegate);
 }
 
 bool ORVDownloadService::isUnpackingDownload() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return isUnpackingDownload_;
 }
 
 void ORVDownloadService::setIsUnpackingDownload(bool unpacking) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   isUnpackingDownload_ = unpacking;
 }
 
 std::shared_ptr<net::DownloadTask> ORVDownloadService::urlConnection() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return urlConnection_;
 }
 
 void ORVDownloadService::setUrlConnection(std::shared_ptr<net::DownloadTask> connection) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   urlConnection_ = std::move(connection);
 }
 
 std::shared_ptr<ORVArchiveUnpacker> ORVDownloadService::unZipper() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return unZipper_;
 }
 
 void ORVDownloadService::setUnZipper(std::shared_ptr<ORVArchiveUnpacker> unZipper) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   unZipper_ = std::move(unZipper);
 }
 
 std::optional<std::string> ORVDownloadService::downloadTempFileName() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return downloadTempFileName_;
 }
 
 double ORVDownloadService::downloadStartTime() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return downloadStartTime_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "catalogue/download/ORVArchiveUnpacker.h"
 #include "catalogue/download/ORVArchiveUnpackerDelegate.h"
+#include "platform/base/Mutex.h"
 
 namespace net {
 class DownloadTask;
@@ -169,20 +170,20 @@ class ORVDownloadService : public ORVArchiveUnpackerDelegate,
 
   const std::shared_ptr<net::HttpClient> client_;
 
-  mutable std::mutex stateMutex_;
-  std::weak_ptr<ORVDownloadServiceDelegate> delegate_;                  // guarded by stateMutex_
-  std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_;  // guarded by stateMutex_
-  std::shared_ptr<net::DownloadTask> urlConnection_;                    // guarded by stateMutex_
-  std::optional<std::string> downloadTempFileName_;                     // guarded by stateMutex_
-  double downloadStartTime_ = 0;                                        // guarded by stateMutex_
-  bool isUnpackingDownload_ = false;                                    // guarded by stateMutex_
+  mutable base::Mutex stateMutex_;
+  std::weak_ptr<ORVDownloadServiceDelegate> delegate_ ORV_GUARDED_BY(stateMutex_);
+  std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_ ORV_GUARDED_BY(stateMutex_);
+  std::shared_ptr<net::DownloadTask> urlConnection_ ORV_GUARDED_BY(stateMutex_);
+  std::optional<std::string> downloadTempFileName_ ORV_GUARDED_BY(stateMutex_);
+  double downloadStartTime_ ORV_GUARDED_BY(stateMutex_) = 0;
+  bool isUnpackingDownload_ ORV_GUARDED_BY(stateMutex_) = false;
   // A cancellation that arrived while installing, even before the unpacker existed.
-  bool installationCancelled_ = false;            // guarded by stateMutex_
-  std::shared_ptr<ORVArchiveUnpacker> unZipper_;  // guarded by stateMutex_
+  bool installationCancelled_ ORV_GUARDED_BY(stateMutex_) = false;
+  std::shared_ptr<ORVArchiveUnpacker> unZipper_ ORV_GUARDED_BY(stateMutex_);
   // Counts downloads and cancellations; reports of an older one are dropped.
-  std::uint64_t generation_ = 0;             // guarded by stateMutex_
-  bool activityShown_ = false;               // guarded by stateMutex_
-  Limits limits_;                            // guarded by stateMutex_
-  ORVArchiveUnpacker::EntryRule entryRule_;  // guarded by stateMutex_
-  std::vector<std::string> addedPaths_;      // guarded by stateMutex_
+  std::uint64_t generation_ ORV_GUARDED_BY(stateMutex_) = 0;
+  bool activityShown_ ORV_GUARDED_BY(stateMutex_) = false;
+  Limits limits_ ORV_GUARDED_BY(stateMutex_);
+  ORVArchiveUnpacker::EntryRule entryRule_ ORV_GUARDED_BY(stateMutex_);
+  std::vector<std::string> addedPaths_ ORV_GUARDED_BY(stateMutex_);
 };

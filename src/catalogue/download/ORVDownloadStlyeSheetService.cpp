@@ -3,6 +3,7 @@
 #include "catalogue/download/ORVDownloadService.h"
 #include "catalogue/download/ORVMapInstallation.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 std::shared_ptr<ORVDownloadStlyeSheetService> ORVDownloadStlyeSheetService::create(
     std::shared_ptr<net::HttpClient> client) {
@@ -20,17 +21,17 @@ ORVDownloadStlyeSheetService::~ORVDownloadStlyeSheetService() {
 }
 
 std::shared_ptr<ORVMapInstallation> ORVDownloadStlyeSheetService::mapService() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return mapService_;
 }
 
 void ORVDownloadStlyeSheetService::setMapService(std::shared_ptr<ORVMapInstallation> mapService) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   mapService_ = std::move(mapService);
 }
 
 std::shared_ptr<ORVMapInstallation> ORVDownloadStlyeSheetService::takeMapService() {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return std::move(mapService_);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/download/ORVDownloadServiceDelegate.h"
+#include "platform/base/Mutex.h"
 
 namespace net {
 class HttpClient;
@@ -59,6 +60,6 @@ class ORVDownloadStlyeSheetService
   std::shared_ptr<ORVMapInstallation> takeMapService();
 
   const std::shared_ptr<ORVDownloadService> downloadService_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<ORVMapInstallation> mapService_;  // guarded by mutex_
+  mutable base::Mutex mutex_;
+  std::shared_ptr<ORVMapInstallation> mapService_ ORV_GUARDED_BY(mutex_);
 };

@@ -6,6 +6,7 @@
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "shell/ORVLocalization.h"
 
@@ -85,7 +86,7 @@ void ORVDownloadWikipediaService::cancelDownload() {
                                        auto self = weak.lock();
                                        if (!self) return;
                                        // A download started meanwhile keeps its own map.
-                                       std::lock_guard lock(self->mutex_);
+                                       base::LockGuard lock(self->mutex_);
                                        if (self->downloadMap_ == map) self->downloadMap_.reset();
                                      });
 }
@@ -110,22 +111,22 @@ void ORVDownloadWikipediaService::downloadFailed(std::int32_t code) {
 }
 
 std::shared_ptr<ORVMap> ORVDownloadWikipediaService::downloadMap() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return downloadMap_;
 }
 
 void ORVDownloadWikipediaService::setDownloadMap(std::shared_ptr<ORVMap> map) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   downloadMap_ = std::move(map);
 }
 
 std::shared_ptr<ORVDownloadWikipediaServiceDelegate> ORVDownloadWikipediaService::delegate() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return delegate_.lock();
 }
 
 void ORVDownloadWikipediaService::setDelegate(
     std::weak_ptr<ORVDownloadWikipediaServiceDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   delegate_ = std::move(delegate);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/download/ORVDownloadServiceDelegate.h"
+#include "platform/base/Mutex.h"
 
 namespace net {
 class HttpClient;
@@ -71,7 +72,7 @@ class ORVDownloadWikipediaService
   static void saveArticleFlag(const ORVMap& map);
 
   const std::shared_ptr<ORVDownloadService> downloadService_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<ORVMap> downloadMap_;                          // guarded by mutex_
-  std::weak_ptr<ORVDownloadWikipediaServiceDelegate> delegate_;  // guarded by mutex_
+  mutable base::Mutex mutex_;
+  std::shared_ptr<ORVMap> downloadMap_ ORV_GUARDED_BY(mutex_);
+  std::weak_ptr<ORVDownloadWikipediaServiceDelegate> delegate_ ORV_GUARDED_BY(mutex_);
 };

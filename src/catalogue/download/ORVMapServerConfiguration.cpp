@@ -4,6 +4,7 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 
 namespace {
@@ -14,8 +15,8 @@ struct Overrides {
   std::optional<std::string> article;
 };
 
-std::mutex overridesMutex;
-Overrides overrides;  // guarded by overridesMutex
+base::Mutex overridesMutex;
+Overrides overrides ORV_GUARDED_BY(overridesMutex);
 
 // The address without trailing slashes, or nothing unless it is http(s) with a host.
 std::optional<std::string> usableAddress(const std::string& text) {
@@ -43,17 +44,17 @@ std::optional<std::string> resolve(const std::optional<std::string>& override, c
 }  // namespace
 
 std::optional<std::string> ORVMapServerConfiguration::mapBaseURL() {
-  std::lock_guard lock(overridesMutex);
+  base::LockGuard lock(overridesMutex);
   return resolve(overrides.map, kMapBaseURLKey);
 }
 
 std::optional<std::string> ORVMapServerConfiguration::indexedMapBaseURL() {
-  std::lock_guard lock(overridesMutex);
+  base::LockGuard lock(overridesMutex);
   return resolve(overrides.indexedMap, kIndexedMapBaseURLKey);
 }
 
 std::optional<std::string> ORVMapServerConfiguration::articleBaseURL() {
-  std::lock_guard lock(overridesMutex);
+  base::LockGuard lock(overridesMutex);
   return resolve(overrides.article, kArticleBaseURLKey);
 }
 
@@ -76,7 +77,7 @@ bool ORVMapServerConfiguration::applyCommandLine(const base::CommandLine& comman
     }
     given.*option.field = address;
   }
-  std::lock_guard lock(overridesMutex);
+  base::LockGuard lock(overridesMutex);
   for (const auto& option : options) {
     if (given.*option.field) overrides.*option.field = given.*option.field;
   }
@@ -90,6 +91,6 @@ const char* ORVMapServerConfiguration::usage() {
 }
 
 void ORVMapServerConfiguration::resetForTesting() {
-  std::lock_guard lock(overridesMutex);
+  base::LockGuard lock(overridesMutex);
   overrides = Overrides{};
 }

@@ -10,6 +10,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ constexpr std::string_view kPrefixes[] = {ORVStagingFolders::kUnpackingPrefix,
                                           ORVStagingFolders::kReplacedPrefix,
                                           ORVStagingFolders::kRemovedPrefix};
 
-std::mutex& registryMutex() {
-  static std::mutex mutex;
+base::Mutex& registryMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
@@ -37,7 +38,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // process, or made by another process that still runs.
 bool isInUse(const std::string& path, std::string_view name, std::string_view prefix) {
   {
-    std::lock_guard lock(registryMutex());
+    base::LockGuard lock(registryMutex());
     if (inUse().count(base::files::normalize(path)) > 0) return true;
   }
   const std::string_view rest = name.substr(prefix.size());
@@ -81,14 +82,14 @@ void putBackReplacedFiles(const std::string& directory, const std::string& kept)
 std::string ORVStagingFolders::make(const std::string& directory, std::string_view prefix) {
   const std::string path = base::files::join(
       directory, std::string(prefix) + std::to_string(::getpid()) + "-" + base::makeUuid());
-  std::lock_guard lock(registryMutex());
+  base::LockGuard lock(registryMutex());
   inUse().insert(base::files::normalize(path));
   return path;
 }
 
 void ORVStagingFolders::release(const std::string& path) {
   if (path.empty()) return;
-  std::lock_guard lock(registryMutex());
+  base::LockGuard lock(registryMutex());
   inUse().erase(base::files::normalize(path));
 }
 

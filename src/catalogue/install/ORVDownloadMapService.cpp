@@ -21,6 +21,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/TestSteps.h"
@@ -173,7 +174,7 @@ struct ORVDownloadMapService::Attempt : ORVDownloadServiceDelegate,
     if (!service) return;
     bool styleSheet = false;
     {
-      std::lock_guard lock(service->stateMutex_);
+      base::LockGuard lock(service->stateMutex_);
       styleSheet = phase == Phase::AwaitingStyleSheet;
     }
     if (styleSheet) {
@@ -218,7 +219,7 @@ void ORVDownloadMapService::setProgressDelegate(
     std::weak_ptr<ORVDownloadServiceProgressDelegate> delegate) {
   std::shared_ptr<ORVDownloadService> service;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     progressDelegate_ = delegate;
     if (current_) service = current_->downloadService;
   }
@@ -230,7 +231,7 @@ void ORVDownloadMapService::setProgressDelegate(
 std::shared_ptr<ORVDownloadMapService::Attempt> ORVDownloadMapService::beginAttempt(
     const std::shared_ptr<ORVMap>& map) {
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (!current_) {
       auto downloadService = std::make_shared<ORVDownloadService>(client_);
       auto attempt = std::make_shared<Attempt>(weak_from_this(), map, downloadService);
@@ -259,7 +260,7 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
     });
   };
   auto cancelled = [this, &attempt] {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     return attempt->cancelled;
   };
 
@@ -291,7 +292,7 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
   }
   // Under the lock, so that a cancellation either comes before (and the
   // transfer never starts) or after (and stops it).
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   if (attempt->cancelled || current_ != attempt) return;
   attempt->fileName = *fileName;
   attempt->baseName = withoutExtension(*databaseName);
@@ -309,7 +310,7 @@ void ORVDownloadMapService::cancelDownload() {
   std::shared_ptr<Attempt> attempt;
   Phase phase = Phase::Ended;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     downloadMap_.reset();
     if (!current_) return;
     attempt = std::move(current_);
@@ -329,7 +330,7 @@ void ORVDownloadMapService::cancelDownload() {
   if (phase == Phase::AwaitingStyleSheet) {
     std::shared_ptr<ORVDownloadStlyeSheetService> style;
     {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       style = attempt->styleDownload;
     }
     if (style) {
@@ -348,7 +349,7 @@ void ORVDownloadMapService::cancelDownload() {
 }
 
 bool ORVDownloadMapService::isCurrent(const Attempt& attempt) const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return current_.get() == &attempt && !attempt.cancelled;
 }
 
@@ -358,7 +359,7 @@ bool ORVDownloadMapService::isCurrent(const Attempt& attempt) const {
 void ORVDownloadMapService::forgetEndedAttempts() {
   std::vector<std::shared_ptr<Attempt>> ended;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     auto it = std::stable_partition(cancelledAttempts_.begin(), cancelledAttempts_.end(),
                                     [](const std::shared_ptr<Attempt>& a) {
                                       return a->downloadService->isUnpackingDownload();
@@ -371,7 +372,7 @@ void ORVDownloadMapService::forgetEndedAttempts() {
   for (const auto& attempt : ended) {
     std::string kept;
     {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       kept = attempt->keptDirectory;
       attempt->filesPlaced = false;
       attempt->keptDirectory.clear();
@@ -423,7 +424,7 @@ std::optional<std::string> ORVDownloadMapService::installedDatabaseFileName(
 void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& attempt) {
   std::string baseName;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (attempt->phase != Phase::Transferring) return;
     baseName = attempt->baseName;
   }
@@ -458,7 +459,7 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
     if (auto unpacker = attempt->downloadService->unZipper()) unpacker->cancelUnpacking();
   }
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     attempt->filesPlaced = true;
     attempt->keptDirectory = keptDirectory;
     attempt->keptNames = std::move(kept);
@@ -471,7 +472,7 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
 bool ORVDownloadMapService::takeReport(const std::shared_ptr<Attempt>& attempt) {
   bool cancelled = false;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     cancelled = attempt->cancelled;
     if (cancelled) {
       std::erase(cancelledAttempts_, attempt);
@@ -487,7 +488,7 @@ bool ORVDownloadMapService::takeReport(const std::shared_ptr<Attempt>& attempt) 
 void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& attempt) {
   if (!takeReport(attempt)) return;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     downloadDuration_ = base::dates::toReferenceDate(base::dates::now()) - downloadStartTime_;
     attempt->phase = Phase::Installing;
     attempt->filesPlaced = true;
@@ -501,7 +502,7 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
   const std::string path = base::files::join(ORVMap::mapsDirectoryPath(), databaseName);
   std::string keptDatabase;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (!attempt->keptDirectory.empty()) {
       keptDatabase = base::files::join(attempt->keptDirectory, databaseName);
     }
@@ -553,7 +554,7 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
 
 void ORVDownloadMapService::fetchStyleSheet(const std::shared_ptr<Attempt>& attempt) {
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     attempt->phase = Phase::AwaitingStyleSheet;
   }
   const std::string name = attempt->map->orvaneStylesheetDirectory() + ".zip";
@@ -575,7 +576,7 @@ void ORVDownloadMapService::fetchStyleSheet(const std::shared_ptr<Attempt>& atte
       auto style = ORVDownloadStlyeSheetService::create(self->client_);
       style->setMapService(attempt);
       {
-        std::lock_guard lock(self->stateMutex_);
+        base::LockGuard lock(self->stateMutex_);
         attempt->styleDownload = style;
       }
       style->downloadStyleSheet(*url);
@@ -597,13 +598,13 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
   {
     std::string kept;
     {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       kept = attempt->keptDirectory;
     }
     const std::string renamed =
         kept.empty() ? kept : ORVStagingFolders::renameTo(kept, ORVStagingFolders::kRemovedPrefix);
     if (!renamed.empty()) {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       attempt->keptDirectory = renamed;
     }
   }
@@ -626,7 +627,7 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
   std::vector<std::string> keptNames;
   std::string baseName;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     keptDirectory = std::move(attempt->keptDirectory);
     keptNames = std::move(attempt->keptNames);
     baseName = attempt->baseName;
@@ -662,7 +663,7 @@ void ORVDownloadMapService::attemptFailed(const std::shared_ptr<Attempt>& attemp
   rollBack(attempt);
   base::logError(kLog) << "the download of map " << attempt->map->mapId() << " failed: " << reason;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     attempt->phase = Phase::Ended;
     current_.reset();
     downloadMap_.reset();
@@ -678,7 +679,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
   std::vector<std::string> keptNames;
   std::vector<std::string> unkeptNames;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (!attempt->filesPlaced) return;
     attempt->filesPlaced = false;
     baseName = attempt->baseName;
@@ -710,7 +711,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
   std::vector<std::string> added = attempt->downloadService->addedPaths();
   std::shared_ptr<ORVDownloadStlyeSheetService> style;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     style = attempt->styleDownload;
   }
   if (style) {
@@ -727,31 +728,31 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
 // --- Accessors ------------------------------------------------------------------------
 
 std::shared_ptr<ORVMap> ORVDownloadMapService::downloadMap() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return downloadMap_;
 }
 
 void ORVDownloadMapService::setDownloadMap(std::shared_ptr<ORVMap> map) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   downloadMap_ = std::move(map);
 }
 
 double ORVDownloadMapService::downloadDuration() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return downloadDuration_;
 }
 
 std::shared_ptr<ORVDownloadMapServiceDelegate> ORVDownloadMapService::delegate() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return delegate_.lock();
 }
 
 void ORVDownloadMapService::setDelegate(std::weak_ptr<ORVDownloadMapServiceDelegate> delegate) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<ORVDownloadService> ORVDownloadMapService::downloadService() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return downloadService_;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Mutex.h"
+
 namespace net {
 class HttpClient;
 }
@@ -149,15 +151,15 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
 
   const std::shared_ptr<net::HttpClient> client_;
 
-  mutable std::mutex stateMutex_;
+  mutable base::Mutex stateMutex_;
   // All guarded by stateMutex_, as are the fields of every Attempt.
-  std::shared_ptr<Attempt> current_;
-  std::vector<std::shared_ptr<Attempt>> cancelledAttempts_;
-  std::uint64_t attemptCount_ = 0;
-  std::shared_ptr<ORVMap> downloadMap_;
-  double downloadStartTime_ = 0;
-  double downloadDuration_ = 0;
-  std::weak_ptr<ORVDownloadMapServiceDelegate> delegate_;
-  std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_;
-  std::shared_ptr<ORVDownloadService> downloadService_;
+  std::shared_ptr<Attempt> current_ ORV_GUARDED_BY(stateMutex_);
+  std::vector<std::shared_ptr<Attempt>> cancelledAttempts_ ORV_GUARDED_BY(stateMutex_);
+  std::uint64_t attemptCount_ ORV_GUARDED_BY(stateMutex_) = 0;
+  std::shared_ptr<ORVMap> downloadMap_ ORV_GUARDED_BY(stateMutex_);
+  double downloadStartTime_ ORV_GUARDED_BY(stateMutex_) = 0;
+  double downloadDuration_ ORV_GUARDED_BY(stateMutex_) = 0;
+  std::weak_ptr<ORVDownloadMapServiceDelegate> delegate_ ORV_GUARDED_BY(stateMutex_);
+  std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_ ORV_GUARDED_BY(stateMutex_);
+  std::shared_ptr<ORVDownloadService> downloadService_ ORV_GUARDED_BY(stateMutex_);
 };

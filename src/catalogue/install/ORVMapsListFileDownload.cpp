@@ -10,6 +10,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetworkActivityIndicator.h"
@@ -79,7 +80,7 @@ bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::Ht
   // opens the new file.
   const std::string installed = base::files::join(ORVMap::mapsDirectoryPath(), name);
   {
-    std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+    base::LockGuard lock(ORVMapCatalogue::catalogueLock());
     ORVMapCatalogue::closeDBDownload();
     if (!base::files::writeFileAtomically(installed, response.body)) {
       base::logError(kLog) << "cannot replace the maps list file " << installed;
@@ -104,7 +105,7 @@ bool ORVMapsListFileDownload::isOutdated() {
   // A damaged catalogue answers nothing until it is replaced: that cannot wait a day.
   const std::string installed = base::files::join(
       ORVMap::mapsDirectoryPath(), ORVAppConfigurationFactory::mapListDownloadFile());
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (isUsableCatalogue(installed)) return false;
   base::logWarning(kLog) << "the maps list file " << installed
                          << " is missing or damaged; it is fetched again";

@@ -10,16 +10,17 @@
 #include "catalogue/model/ORVMapType.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
 constexpr const char* kLogComponent = "catalogue";
 
-// The catalogue connection of the process; guarded by catalogueLock().
+// The catalogue connection of the process.
 struct CatalogueConnection {
-  std::optional<std::string> path;
-  std::shared_ptr<base::Database> db;
+  std::optional<std::string> path ORV_GUARDED_BY(ORVMapCatalogue::catalogueLock());
+  std::shared_ptr<base::Database> db ORV_GUARDED_BY(ORVMapCatalogue::catalogueLock());
 };
 
 CatalogueConnection& connection() {
@@ -27,8 +28,8 @@ CatalogueConnection& connection() {
   return instance;
 }
 
-// Opens the catalogue connection when it is closed. Caller holds catalogueLock().
-std::shared_ptr<base::Database> openCatalogue() {
+// Opens the catalogue connection when it is closed.
+std::shared_ptr<base::Database> openCatalogue() ORV_REQUIRES(ORVMapCatalogue::catalogueLock()) {
   auto& c = connection();
   if (!c.path) return nullptr;
   if (!c.db) c.db = std::make_shared<base::Database>();
@@ -45,7 +46,7 @@ std::shared_ptr<base::Database> openCatalogue() {
   return c.db;
 }
 
-void closeCatalogue() {
+void closeCatalogue() ORV_REQUIRES(ORVMapCatalogue::catalogueLock()) {
   auto& c = connection();
   if (c.db) c.db->close();
 }
@@ -87,8 +88,8 @@ std::shared_ptr<T> firstRecord(const ORVSectionedList<T>& sections) {
 
 }  // namespace
 
-std::recursive_mutex& ORVMapCatalogue::catalogueLock() {
-  static std::recursive_mutex lock;
+base::RecursiveMutex& ORVMapCatalogue::catalogueLock() {
+  static base::RecursiveMutex lock;
   return lock;
 }
 
@@ -111,7 +112,7 @@ class CatalogueRecordReader : public ORVMapCatalogueReader {
 
 void ORVMapCatalogue::initDBDownload(const std::string& path) {
   {
-    std::lock_guard lock(catalogueLock());
+    base::LockGuard lock(catalogueLock());
     auto& c = connection();
     if (c.db) return;
     c.db = std::make_shared<base::Database>();
@@ -122,23 +123,23 @@ void ORVMapCatalogue::initDBDownload(const std::string& path) {
 }
 
 std::optional<std::string> ORVMapCatalogue::catalogueFilePath() {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return connection().path;
 }
 
 std::shared_ptr<base::Database> ORVMapCatalogue::getDBDownload() {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return openCatalogue();
 }
 
 void ORVMapCatalogue::closeDBDownload() {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   closeCatalogue();
 }
 
 void ORVMapCatalogue::resetForTesting() {
   {
-    std::lock_guard lock(catalogueLock());
+    base::LockGuard lock(catalogueLock());
     closeCatalogue();
     connection() = CatalogueConnection();
   }
@@ -179,11 +180,11 @@ std::string ORVMapCatalogue::mapSQL() {
 
 ORVMapsDictionary ORVMapCatalogue::getDownloadMapsDictionaryForDBAndSQL(
     const std::shared_ptr<base::Database>& db, const std::string& sql, const base::SqlArgs& args) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   if (!db) return {};
   std::vector<std::shared_ptr<ORVMap>> records;
   {
-    std::lock_guard connectionGuard(db->mutex());
+    base::LockGuard connectionGuard(db->mutex());
     if (!db->isOpen()) {
       if (db == connection().db) {
         if (!openCatalogue()) return {};
@@ -209,7 +210,7 @@ ORVMapsDictionary ORVMapCatalogue::getDownloadMapsDictionaryForDBAndSQL(
 }
 
 std::shared_ptr<ORVMap> ORVMapCatalogue::getDownloadMapWithMapID(std::int64_t mapId) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return firstRecord(getDownloadMapsDictionaryForDBAndSQL(
       openCatalogue(), mapSQL() + " where m.map_id = ?", {mapId}));
 }
@@ -231,14 +232,14 @@ std::optional<ORVMapsDictionary> ORVMapCatalogue::getDownloadMapsDictionaryForCo
     sql += " and m.category_id = ?";
     args.emplace_back(mapType->database_id());
   }
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return getDownloadMapsDictionaryForDBAndSQL(openCatalogue(), sql, args);
 }
 
 std::optional<ORVSectionedList<ORVMapCountry>> ORVMapCatalogue::getCountriesDictionary() {
   std::vector<std::shared_ptr<ORVMapCountry>> countries;
   {
-    std::lock_guard lock(catalogueLock());
+    base::LockGuard lock(catalogueLock());
     const auto db = openCatalogue();
     if (!db) return std::nullopt;
     {
@@ -263,7 +264,7 @@ std::optional<ORVSectionedList<ORVMapState>> ORVMapCatalogue::getStatesForCountr
     const ORVMapCountry& country) {
   std::vector<std::shared_ptr<ORVMapState>> states;
   {
-    std::lock_guard lock(catalogueLock());
+    base::LockGuard lock(catalogueLock());
     const auto db = openCatalogue();
     if (!db) return std::nullopt;
     {
@@ -305,15 +306,15 @@ ORVMapCatalogue::getMapsTypesDictionaryForCountryAndState(const ORVMapCountry* c
   } else {
     sql += " and m.country = ? group by c.category_id, c.name_en order by c.name_en;";
   }
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return getMapsTypesDictionaryFromDatabaseSql(openCatalogue(), sql, args);
 }
 
 ORVSectionedList<ORVMapType> ORVMapCatalogue::getMapsTypesDictionaryFromDatabaseSql(
     const std::shared_ptr<base::Database>& db, const std::string& sql, const base::SqlArgs& args) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   if (!db) return {};
-  std::lock_guard connectionGuard(db->mutex());
+  base::LockGuard connectionGuard(db->mutex());
   if (!db->isOpen()) return {};
   std::vector<std::shared_ptr<ORVMapType>> types;
   std::int64_t total = 0;
@@ -333,7 +334,7 @@ ORVSectionedList<ORVMapType> ORVMapCatalogue::getMapsTypesDictionaryFromDatabase
 }
 
 void ORVMapCatalogue::updateMapFromDownloadDB(ORVMap& map) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   const auto db = openCatalogue();
   if (!db) return;
   {
@@ -364,7 +365,7 @@ void ORVMapCatalogue::updateMapFromDownloadDB(ORVMap& map) {
 }
 
 std::optional<std::string> ORVMapCatalogue::fileNameForDownload(std::int64_t mapId) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   const auto db = openCatalogue();
   if (!db) return std::nullopt;
   std::optional<std::string> fileName;
@@ -377,7 +378,7 @@ std::optional<std::string> ORVMapCatalogue::fileNameForDownload(std::int64_t map
 }
 
 std::shared_ptr<ORVMap> ORVMapCatalogue::readUpdatedToMap(std::int64_t mapId) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   return firstRecord(getDownloadMapsDictionaryForDBAndSQL(
       openCatalogue(),
       mapSQL() + " where m.map_id = (select updated_to_map_id from maps where map_id = ?) ",
@@ -385,7 +386,7 @@ std::shared_ptr<ORVMap> ORVMapCatalogue::readUpdatedToMap(std::int64_t mapId) {
 }
 
 ORVMapCatalogue::NonLatinLanguage ORVMapCatalogue::readNonLatinMapLanguage(std::int64_t mapId) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   NonLatinLanguage answer;
   const auto db = openCatalogue();
   if (!db) return answer;
@@ -405,7 +406,7 @@ ORVMapCatalogue::AddressFormat ORVMapCatalogue::readAddressFormat(
   AddressFormat format;
   std::optional<std::string> regex;
   {
-    std::lock_guard lock(catalogueLock());
+    base::LockGuard lock(catalogueLock());
     if (const auto db = openCatalogue()) {
       auto rows = db->query("SELECT * FROM ADDRESSFORMAT WHERE COUNTRY = ?", {country});
       while (rows.next()) {
@@ -419,7 +420,7 @@ ORVMapCatalogue::AddressFormat ORVMapCatalogue::readAddressFormat(
 }
 
 void ORVMapCatalogue::updateCountry(ORVMap& map) {
-  std::lock_guard lock(catalogueLock());
+  base::LockGuard lock(catalogueLock());
   const auto db = openCatalogue();
   if (!db) return;
   std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> found;

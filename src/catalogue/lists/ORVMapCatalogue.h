@@ -9,6 +9,7 @@
 #include "catalogue/lists/ORVMapSections.h"
 #include "catalogue/model/ORVMapCatalogueReader.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 class ORVMap;
 class ORVMapCountry;
@@ -63,7 +64,7 @@ class ORVMapCatalogue {
       ORVMapCatalogueReader::kDefaultAddressPosition;
 
   // The lock of the catalogue connection and of the pool's map set (see above).
-  static std::recursive_mutex& catalogueLock();
+  static base::RecursiveMutex& catalogueLock();
 
   // Makes the catalogue connection for the file at `path` and opens it with
   // "PRAGMA cache_size = 50;" when no connection exists yet; later calls do

@@ -8,6 +8,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVGuideConfigurationFactory.h"
 
@@ -41,18 +42,18 @@ ORVMapDatabasePool::ORVMapDatabasePool() {
 ORVMapDatabasePool::~ORVMapDatabasePool() = default;
 
 void ORVMapDatabasePool::memoryLow() {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   for (const auto& map : shortList_) map->setInShortList(false);
   shortList_.clear();
 }
 
 std::optional<std::string> ORVMapDatabasePool::mapsFileDBPath() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return mapsFileDBPath_;
 }
 
 void ORVMapDatabasePool::setMapsFileDBPath(const std::string& path) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   mapsFileDBPath_ = path;
 }
 
@@ -62,7 +63,7 @@ ORVMapSet* ORVMapDatabasePool::loadedMaps() {
   if (!path) return nullptr;
   maps_.emplace();
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     shortList_.clear();
   }
   // A plain read of the list, without the migrations of the shared connection.
@@ -81,25 +82,25 @@ ORVMapSet* ORVMapDatabasePool::loadedMaps() {
 }
 
 std::optional<ORVMapSet> ORVMapDatabasePool::maps() {
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (const ORVMapSet* maps = loadedMaps()) return *maps;
   return std::nullopt;
 }
 
 void ORVMapDatabasePool::addMap(const std::shared_ptr<ORVMap>& map) {
   if (!map || map->version() < kMinimumVersion) return;
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (ORVMapSet* maps = loadedMaps()) maps->insert(map);
 }
 
 void ORVMapDatabasePool::removeMapWithID(std::int64_t mapId) {
   {
-    std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+    base::LockGuard lock(ORVMapCatalogue::catalogueLock());
     if (ORVMapSet* maps = loadedMaps()) {
       if (auto member = memberWithId(*maps, mapId)) {
         member->releaseMapDB();
         maps->erase(member);
-        std::lock_guard stateLock(stateMutex_);
+        base::LockGuard stateLock(stateMutex_);
         shortList_.erase(member);
       }
     }
@@ -109,7 +110,7 @@ void ORVMapDatabasePool::removeMapWithID(std::int64_t mapId) {
 
 std::shared_ptr<ORVMap> ORVMapDatabasePool::activeMap() {
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (activeMap_ || !ORVAppType::isGuideApp()) return activeMap_;
   }
   return buildPackagedMap();
@@ -119,10 +120,10 @@ std::shared_ptr<ORVMap> ORVMapDatabasePool::buildPackagedMap() {
   std::shared_ptr<ORVMap> built;
   {
     // Concurrent first requests build the map once: the second finds it here.
-    std::lock_guard catalogueGuard(ORVMapCatalogue::catalogueLock());
-    std::lock_guard classGuard(ORVMap::classLock());
+    base::LockGuard catalogueGuard(ORVMapCatalogue::catalogueLock());
+    base::LockGuard classGuard(ORVMap::classLock());
     {
-      std::lock_guard lock(stateMutex_);
+      base::LockGuard lock(stateMutex_);
       if (activeMap_) return activeMap_;
     }
     auto map = std::make_shared<ORVMap>();
@@ -141,7 +142,7 @@ std::shared_ptr<ORVMap> ORVMapDatabasePool::buildPackagedMap() {
       return nullptr;
     }
     built->readAdditionalPropertiesFromMapDB();
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     activeMap_ = built;
   }
   notifyFollowers(built);
@@ -150,7 +151,7 @@ std::shared_ptr<ORVMap> ORVMapDatabasePool::buildPackagedMap() {
       kHubLogOutNotification, nullptr, [weakMap](const base::Notification&) {
         if (auto map = weakMap.lock()) map->attachStationDB();
       });
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   logOutToken_ = std::move(token);
   return built;
 }
@@ -158,7 +159,7 @@ std::shared_ptr<ORVMap> ORVMapDatabasePool::buildPackagedMap() {
 void ORVMapDatabasePool::setActiveMap(const std::shared_ptr<ORVMap>& map) {
   if (map == activeMap()) return;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     if (map && !map->inShortList()) {
       map->setInShortList(true);
       shortList_.insert(map);
@@ -169,7 +170,7 @@ void ORVMapDatabasePool::setActiveMap(const std::shared_ptr<ORVMap>& map) {
 }
 
 ORVMapSet ORVMapDatabasePool::shortList() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return shortList_;
 }
 
@@ -177,7 +178,7 @@ void ORVMapDatabasePool::notifyFollowers(const std::shared_ptr<ORVMap>& map) {
   std::shared_ptr<ORVActiveMapFollower> searchThread;
   std::shared_ptr<ORVActiveMapFollower> ratingsCache;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     searchThread = searchThread_;
     ratingsCache = ratingsCache_;
   }
@@ -187,7 +188,7 @@ void ORVMapDatabasePool::notifyFollowers(const std::shared_ptr<ORVMap>& map) {
 
 std::shared_ptr<ORVMap> ORVMapDatabasePool::mapForCoordinate(const device::Coordinate& coordinate) {
   if (auto active = activeMap(); active && active->coordinateInMap(coordinate)) return active;
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (const ORVMapSet* maps = loadedMaps()) {
     for (const auto& map : *maps) {
       if (map->coordinateInMap(coordinate)) return map;
@@ -203,7 +204,7 @@ bool ORVMapDatabasePool::isCoordinateInMaps(const device::Coordinate& coordinate
 ORVMapSet ORVMapDatabasePool::mapForMerkatorZoom(const ORVMercatorRect& topLeftRect,
                                                  double /*zoom*/) {
   ORVMapSet found;
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (const ORVMapSet* maps = loadedMaps()) {
     for (const auto& map : *maps) {
       if (map->mercatorInMap(topLeftRect)) found.insert(map);
@@ -215,7 +216,7 @@ ORVMapSet ORVMapDatabasePool::mapForMerkatorZoom(const ORVMercatorRect& topLeftR
 std::optional<ORVMapSet> ORVMapDatabasePool::mapsForTileGoogleCoordsRectMapCoverWholeTile(
     const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool& mapCoverWholeTile) {
   if (sleeping()) return std::nullopt;
-  std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+  base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   mapCoverWholeTile = false;
   const bool detailed = tile.zoom >= 12;
   const double m = detailed ? 20 : 100;  // metres
@@ -280,33 +281,33 @@ void ORVMapDatabasePool::setSleeping(bool sleeping) {
 }
 
 std::shared_ptr<ORVMapViewController> ORVMapDatabasePool::mapViewDelegate() const {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   return mapViewDelegate_.lock();
 }
 
 void ORVMapDatabasePool::setMapViewDelegate(
     const std::weak_ptr<ORVMapViewController>& mapViewController) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   mapViewDelegate_ = mapViewController;
 }
 
 void ORVMapDatabasePool::setSearchThread(std::shared_ptr<ORVActiveMapFollower> searchThread) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   searchThread_ = std::move(searchThread);
 }
 
 void ORVMapDatabasePool::setRatingsCache(std::shared_ptr<ORVActiveMapFollower> ratingsCache) {
-  std::lock_guard lock(stateMutex_);
+  base::LockGuard lock(stateMutex_);
   ratingsCache_ = std::move(ratingsCache);
 }
 
 void ORVMapDatabasePool::resetForTesting() {
-  std::lock_guard catalogueGuard(ORVMapCatalogue::catalogueLock());
+  base::LockGuard catalogueGuard(ORVMapCatalogue::catalogueLock());
   maps_.reset();
   sleeping_.store(false);
   base::ObserverToken logOut;
   {
-    std::lock_guard lock(stateMutex_);
+    base::LockGuard lock(stateMutex_);
     shortList_.clear();
     activeMap_.reset();
     mapsFileDBPath_.reset();

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVTileGeometry.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/Location.h"
 
@@ -123,23 +125,21 @@ class ORVMapDatabasePool {
 
  private:
   ORVMapDatabasePool();
-  // Loads the set when needed. Caller holds the catalogue lock.
-  ORVMapSet* loadedMaps();
+  // Loads the set when needed.
+  ORVMapSet* loadedMaps() ORV_REQUIRES(ORVMapCatalogue::catalogueLock());
   std::shared_ptr<ORVMap> buildPackagedMap();
   void notifyFollowers(const std::shared_ptr<ORVMap>& map);
 
-  // Guarded by the catalogue lock.
-  std::optional<ORVMapSet> maps_;
+  std::optional<ORVMapSet> maps_ ORV_GUARDED_BY(ORVMapCatalogue::catalogueLock());
 
-  mutable std::mutex stateMutex_;
-  // Guarded by stateMutex_.
-  ORVMapSet shortList_;
-  std::shared_ptr<ORVMap> activeMap_;
-  std::optional<std::string> mapsFileDBPath_;
-  std::weak_ptr<ORVMapViewController> mapViewDelegate_;
-  std::shared_ptr<ORVActiveMapFollower> searchThread_;
-  std::shared_ptr<ORVActiveMapFollower> ratingsCache_;
-  base::ObserverToken logOutToken_;
+  mutable base::Mutex stateMutex_;
+  ORVMapSet shortList_ ORV_GUARDED_BY(stateMutex_);
+  std::shared_ptr<ORVMap> activeMap_ ORV_GUARDED_BY(stateMutex_);
+  std::optional<std::string> mapsFileDBPath_ ORV_GUARDED_BY(stateMutex_);
+  std::weak_ptr<ORVMapViewController> mapViewDelegate_ ORV_GUARDED_BY(stateMutex_);
+  std::shared_ptr<ORVActiveMapFollower> searchThread_ ORV_GUARDED_BY(stateMutex_);
+  std::shared_ptr<ORVActiveMapFollower> ratingsCache_ ORV_GUARDED_BY(stateMutex_);
+  base::ObserverToken logOutToken_ ORV_GUARDED_BY(stateMutex_);
 
   std::atomic<bool> sleeping_{false};
   base::ObserverToken memoryWarningToken_;

@@ -11,6 +11,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVMapLoading.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void ORVMapManager::reloadDLMapsDataFromDB() {
   std::vector<std::shared_ptr<ORVMap>> outdated;
   std::vector<std::shared_ptr<ORVMap>> all;
   {
-    std::lock_guard lock(ORVMapCatalogue::catalogueLock());
+    base::LockGuard lock(ORVMapCatalogue::catalogueLock());
     const auto catalogue = ORVMapCatalogue::getDBDownload();
     for (const auto& [key, maps] : installed) {
       for (const auto& map : maps) {

@@ -11,6 +11,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVDocumentStorage.h"
@@ -71,8 +72,8 @@ void migrate(base::Database& db, const std::vector<Migration>& steps) {
 
 // The shared connection; the slot and every statement on the connection are
 // guarded by listMutex().
-std::recursive_mutex& listMutex() {
-  static std::recursive_mutex mutex;
+base::RecursiveMutex& listMutex() {
+  static base::RecursiveMutex mutex;
   return mutex;
 }
 
@@ -176,7 +177,7 @@ std::unique_ptr<base::Database> ORVMapsList::getMapsListLocalDBWithPath(const st
 
 bool ORVMapsList::initDB(const std::string& path) {
   {
-    std::lock_guard lock(listMutex());
+    base::LockGuard lock(listMutex());
     auto& shared = sharedConnection();
     if (shared && shared->isOpen()) return true;
     auto db = getMapsListLocalDBWithPath(path);
@@ -192,7 +193,7 @@ bool ORVMapsList::initDB(const std::string& path) {
 
 void ORVMapsList::resetForTesting() {
   ORVMap::setMapsListWriter(nullptr);
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   sharedConnection().reset();
 }
 
@@ -269,7 +270,7 @@ std::shared_ptr<ORVMap> ORVMapsList::getActiveMap() {
 ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
   std::vector<std::shared_ptr<ORVMap>> records;
   {
-    std::lock_guard lock(listMutex());
+    base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) return {};
     auto rows = db->query("SELECT * FROM MAPS");
@@ -283,7 +284,7 @@ ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
 }
 
 bool ORVMapsList::resetActive() {
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   return db && db->update("update MAPS SET ACTIVE=0");
 }
@@ -293,7 +294,7 @@ bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
   bool hasRow = false;
   std::optional<std::string> fileName;
   {
-    std::lock_guard lock(listMutex());
+    base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) return false;
     auto rows = db->query("select file_name from MAPS where map_id = ?", {mapId});
@@ -306,7 +307,7 @@ bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
     if (present(fileName)) ORVMap::removeAllMapFilesWithAllExtensionWithName(*fileName);
     ORVMap::removeAllWikiPlusFiles(mapId);
   }
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   return db && db->update("delete from MAPS where map_id = ?", {mapId});
 }
@@ -333,7 +334,7 @@ void ORVMapsList::updateLocalMapsToLanguage() {
 
   bool updated = false;
   {
-    std::lock_guard lock(listMutex());
+    base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) return;
     if (!db->update("ATTACH DATABASE ? AS attacheddb1", {*cataloguePath})) return;
@@ -358,7 +359,7 @@ bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
   map.readAdditionalPropertiesFromMapDB();
   bool inserted = false;
   {
-    std::lock_guard lock(listMutex());
+    base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) {
       base::logError(kLogComponent)
@@ -381,7 +382,7 @@ bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
 }
 
 bool ORVMapsList::saveWikipediaToLocaleMaps(const ORVMap& map) {
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   return db && db->update("update MAPS set IS_WIKIPEDIA_DOWNLOADED = ? where map_id = ?",
                           {map.isWikipediaDownloaded() ? 1 : 0, map.mapId()});
@@ -405,11 +406,11 @@ bool ORVMapsList::setActive(const ORVMap& map) {
 }
 
 bool ORVMapsList::inTransaction(const std::function<bool()>& work) {
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   if (!db) return false;
   // A savepoint nests: a step that runs its own inside another's is part of it.
-  static int depth = 0;  // guarded by listMutex()
+  static int depth ORV_GUARDED_BY(listMutex()) = 0;
   const std::string name = "maps_list_" + std::to_string(depth);
   if (!db->execute("SAVEPOINT " + name)) return false;
   ++depth;
@@ -450,7 +451,7 @@ void ORVMapsList::loadCoords(ORVMap& map) {
 void ORVMapsList::readWikiPropertyFromMapDB(ORVMap& map) {
   if (!ORVAppType::isGuideApp()) return;
   const auto mapId = ORVGuideConfigurationFactory::mapID();
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   if (!db) return;
   auto rows = db->query("SELECT * FROM maps WHERE map_id = ?", {mapId});
@@ -462,7 +463,7 @@ bool ORVMapsList::saveBoundingCoordinates(const ORVMap& map) {
   const auto br = map.coordinateBR();
   const double minZoom = static_cast<float>(map.minZoom());
   const double maxZoom = static_cast<float>(map.maxZoom());
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   return db &&
          db->update(
@@ -478,7 +479,7 @@ bool ORVMapsList::saveLastHubSyncDate(const ORVMap& map, std::optional<double> d
 
 bool ORVMapsList::saveCountryAndState(std::int64_t mapId, const std::optional<std::string>& state,
                                       const std::optional<std::string>& country) {
-  std::lock_guard lock(listMutex());
+  base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();
   return db &&
          db->update("update MAPS SET STATE=?, COUNTRY=? WHERE MAP_ID = ?", {state, country, mapId});

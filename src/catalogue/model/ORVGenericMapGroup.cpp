@@ -3,10 +3,12 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "platform/base/Mutex.h"
+
 namespace {
 
-std::mutex& normalizerMutex() {
-  static std::mutex mutex;
+base::Mutex& normalizerMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
@@ -47,7 +49,7 @@ std::string sectionKeyOf(const std::string& nameLocalized) {
 
   ORVGenericMapGroup::SearchTextNormalizer normalizer;
   {
-    std::lock_guard lock(normalizerMutex());
+    base::LockGuard lock(normalizerMutex());
     normalizer = normalizerSlot();
   }
   const std::string folded = normalizer ? normalizer(first) : first;
@@ -60,40 +62,40 @@ std::string sectionKeyOf(const std::string& nameLocalized) {
 }  // namespace
 
 std::optional<std::string> ORVGenericMapGroup::name() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return name_;
 }
 
 void ORVGenericMapGroup::setName(std::optional<std::string> name) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   name_ = std::move(name);
 }
 
 std::optional<std::string> ORVGenericMapGroup::name_localized() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return nameLocalized_;
 }
 
 void ORVGenericMapGroup::setName_localized(std::optional<std::string> nameLocalized) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   nameLocalized_ = std::move(nameLocalized);
 }
 
 std::optional<std::string> ORVGenericMapGroup::dictKey() const {
   std::optional<std::string> nameLocalized;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (dictKey_) return dictKey_;
     nameLocalized = nameLocalized_;
   }
   if (!nameLocalized || nameLocalized->empty()) return std::nullopt;
   std::string key = sectionKeyOf(*nameLocalized);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!dictKey_) dictKey_ = std::move(key);
   return dictKey_;
 }
 
 void ORVGenericMapGroup::setSearchTextNormalizer(SearchTextNormalizer normalizer) {
-  std::lock_guard lock(normalizerMutex());
+  base::LockGuard lock(normalizerMutex());
   normalizerSlot() = std::move(normalizer);
 }

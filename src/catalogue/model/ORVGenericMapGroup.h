@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Mutex.h"
+
 // Base of every record the map lists show: a city map (ORVMap) and the
 // catalogue's country, state and map-type groups. It carries the English name,
 // the name in the content language and the one-letter section key under
@@ -42,7 +44,7 @@ class ORVGenericMapGroup {
 
  protected:
   // Guards the fields of this record and of its subclasses.
-  mutable std::mutex fieldsMutex_;
+  mutable base::Mutex fieldsMutex_;
 
  private:
   std::optional<std::string> name_;

@@ -11,6 +11,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
@@ -28,7 +29,7 @@ constexpr int kBinaryBaseZoom = 13;
 constexpr const char* kReservedBaseNames[] = {"hub"};
 
 struct Collaborators {
-  std::mutex mutex;
+  base::Mutex mutex;
   std::shared_ptr<ORVMapsListWriter> mapsListWriter;
   std::shared_ptr<ORVMapCatalogueReader> catalogueReader;
   std::shared_ptr<ORVTileCacheCleaner> tileCacheCleaner;
@@ -44,7 +45,7 @@ Collaborators& collaborators() {
 template <typename T>
 std::shared_ptr<T> collaborator(std::shared_ptr<T> Collaborators::*member) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   return c.*member;
 }
 
@@ -187,17 +188,17 @@ bool ORVMap::isAcceptableFileName(std::string_view fileName) {
 // --- Stored properties ---------------------------------------------------------
 
 std::int64_t ORVMap::mapId() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return mapId_;
 }
 
 void ORVMap::setMapId(std::int64_t mapId) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   mapId_ = mapId;
 }
 
 std::optional<std::string> ORVMap::fileName() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return fileName_;
 }
 
@@ -208,213 +209,213 @@ void ORVMap::setFileName(std::optional<std::string> fileName) {
                                      "such names are accepted)";
     fileName.reset();
   }
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   fileName_ = std::move(fileName);
 }
 
 std::int64_t ORVMap::version() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return version_;
 }
 
 void ORVMap::setVersion(std::int64_t version) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   version_ = version;
 }
 
 std::optional<std::string> ORVMap::country() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return country_;
 }
 
 void ORVMap::setCountry(std::optional<std::string> country) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   country_ = std::move(country);
 }
 
 std::optional<std::string> ORVMap::countryNameLocalized() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return countryNameLocalized_;
 }
 
 void ORVMap::setCountryNameLocalized(std::optional<std::string> name) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   countryNameLocalized_ = std::move(name);
 }
 
 std::optional<std::string> ORVMap::state() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return state_;
 }
 
 void ORVMap::setState(std::optional<std::string> state) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   state_ = std::move(state);
 }
 
 std::optional<std::string> ORVMap::stateNameLocalized() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return stateNameLocalized_;
 }
 
 void ORVMap::setStateNameLocalized(std::optional<std::string> name) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   stateNameLocalized_ = std::move(name);
 }
 
 std::optional<double> ORVMap::downloadDate() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return downloadDate_;
 }
 
 void ORVMap::setDownloadDate(std::optional<double> date) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   downloadDate_ = date;
 }
 
 std::optional<double> ORVMap::creationDate() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return creationDate_;
 }
 
 void ORVMap::setCreationDate(std::optional<double> date) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   creationDate_ = date;
 }
 
 double ORVMap::lastLatitude() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return lastLatitude_;
 }
 
 void ORVMap::setLastLatitude(double latitude) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   lastLatitude_ = latitude;
 }
 
 double ORVMap::lastLongitude() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return lastLongitude_;
 }
 
 void ORVMap::setLastLongitude(double longitude) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   lastLongitude_ = longitude;
 }
 
 float ORVMap::lastZoom() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return lastZoom_;
 }
 
 void ORVMap::setLastZoom(float zoom) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   lastZoom_ = zoom;
 }
 
 bool ORVMap::inShortList() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return inShortList_;
 }
 
 void ORVMap::setInShortList(bool inShortList) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   inShortList_ = inShortList;
 }
 
 float ORVMap::size() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return size_;
 }
 
 void ORVMap::setSize(float megabytes) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   size_ = megabytes;
 }
 
 float ORVMap::wikipediaSize() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return wikipediaSize_;
 }
 
 void ORVMap::setWikipediaSize(float megabytes) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   wikipediaSize_ = megabytes;
 }
 
 std::int64_t ORVMap::wikipediaCount() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return wikipediaCount_;
 }
 
 void ORVMap::setWikipediaCount(std::int64_t count) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   wikipediaCount_ = count;
 }
 
 bool ORVMap::isWikipediaDownloaded() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return isWikipediaDownloaded_;
 }
 
 void ORVMap::setIsWikipediaDownloaded(bool downloaded) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   isWikipediaDownloaded_ = downloaded;
 }
 
 std::int64_t ORVMap::orvaneStylesheetTimeStamp() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return orvaneStylesheetTimeStamp_;
 }
 
 void ORVMap::setOrvaneStylesheetTimeStamp(std::int64_t timeStamp) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   orvaneStylesheetTimeStamp_ = timeStamp;
 }
 
 std::shared_ptr<QXIndexDelegate> ORVMap::quarrixDelegate() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return quarrixDelegate_.lock();
 }
 
 void ORVMap::setQuarrixDelegate(const std::weak_ptr<QXIndexDelegate>& delegate) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   quarrixDelegate_ = delegate;
 }
 
 std::int64_t ORVMap::active() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return active_;
 }
 
 void ORVMap::setActive(std::int64_t active) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   active_ = active;
 }
 
 bool ORVMap::alreadyDownloaded() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return alreadyDownloaded_;
 }
 
 void ORVMap::setAlreadyDownloaded(bool alreadyDownloaded) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   alreadyDownloaded_ = alreadyDownloaded;
 }
 
 bool ORVMap::outdated() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return outdated_;
 }
 
 void ORVMap::setOutdated(bool outdated) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   outdated_ = outdated;
   existStyleSheetLocally_.reset();
 }
 
 std::string ORVMap::orvaneStylesheet() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return orvaneStylesheet_;
 }
 
@@ -428,51 +429,51 @@ void ORVMap::setOrvaneStylesheet(const std::optional<std::string>& name) {
                                     << "\" (only letters, digits, '_' and '-' are accepted)";
     }
   }
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   orvaneStylesheet_ = std::move(stored);
 }
 
 void ORVMap::readAddressFormatIfNeeded() {
   std::optional<std::string> country;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (addressRegex_ && addressPosition_ != -1) return;
     country = country_;
   }
   const auto reader = collaborator(&Collaborators::catalogueReader);
   if (!reader) return;
   auto format = reader->readAddressFormat(country);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   addressRegex_ = std::move(format.regex);
   addressPosition_ = format.position;
 }
 
 std::optional<std::string> ORVMap::addressRegex() {
   readAddressFormatIfNeeded();
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return addressRegex_;
 }
 
 void ORVMap::setAddressRegex(std::optional<std::string> regex) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   addressRegex_ = std::move(regex);
 }
 
 std::int64_t ORVMap::addressPosition() {
   readAddressFormatIfNeeded();
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return addressPosition_;
 }
 
 void ORVMap::setAddressPosition(std::int64_t position) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   addressPosition_ = position;
 }
 
 std::optional<std::string> ORVMap::nonLatinMapLanguage() {
   std::int64_t id = 0;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (didReadNonLatinMapLanguageFromDB_) return nonLatinMapLanguage_;
     nonLatinMapLanguage_.reset();
     id = mapId_;
@@ -480,7 +481,7 @@ std::optional<std::string> ORVMap::nonLatinMapLanguage() {
   const auto reader = collaborator(&Collaborators::catalogueReader);
   if (!reader) return std::nullopt;
   auto answer = reader->readNonLatinMapLanguage(id);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (answer.read && !didReadNonLatinMapLanguageFromDB_) {
     nonLatinMapLanguage_ = std::move(answer.language);
     didReadNonLatinMapLanguageFromDB_ = true;
@@ -489,25 +490,25 @@ std::optional<std::string> ORVMap::nonLatinMapLanguage() {
 }
 
 bool ORVMap::didReadNonLatinMapLanguageFromDB() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return didReadNonLatinMapLanguageFromDB_;
 }
 
 void ORVMap::setNonLatinMapLanguage(std::optional<std::string> language) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   nonLatinMapLanguage_ = std::move(language);
   didReadNonLatinMapLanguageFromDB_ = true;
 }
 
 std::shared_ptr<ORVMap> ORVMap::updatedToMap() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (updatedToMap_) return updatedToMap_;
   }
   const auto reader = collaborator(&Collaborators::catalogueReader);
   if (!reader) return nullptr;
   auto successor = reader->readUpdatedToMap(mapId());
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!updatedToMap_) updatedToMap_ = std::move(successor);
   return updatedToMap_;
 }
@@ -518,12 +519,12 @@ std::optional<std::string> ORVMap::fileNameForDownload() const {
 }
 
 void ORVMap::setUpdatedToMap(std::shared_ptr<ORVMap> map) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   updatedToMap_ = std::move(map);
 }
 
 void ORVMap::changeDownloadFileNameToLocalDB() {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!fileName_ || pathExtension(*fileName_) != "zip") return;
   fileName_ = deletingPathExtension(deletingPathExtension(*fileName_)) + ".orvdb";
 }
@@ -532,13 +533,13 @@ void ORVMap::changeDownloadFileNameToLocalDB() {
 
 device::Coordinate ORVMap::center() {
   readAdditionalPropertiesFromMapDB();
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return center_;
 }
 
 device::Location ORVMap::centerLocation() {
   const device::Coordinate coordinate = center();
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!centerLocation_) {
     device::Location location;
     location.coordinate = coordinate;
@@ -555,57 +556,57 @@ double ORVMap::distanceFromMapCenter() {
 
 bool ORVMap::hasAddon() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (hasAddon_) return *hasAddon_;
   }
   const auto path = addonDBPath();
   const bool exists = path && base::files::exists(*path);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   hasAddon_ = exists;
   return exists;
 }
 
 bool ORVMap::tableExists(const char* sql) {
-  std::lock_guard classGuard(classLock());
+  base::LockGuard classGuard(classLock());
   const auto db = mapDB();
   if (!db) return false;
-  std::lock_guard connectionGuard(db->mutex());
+  base::LockGuard connectionGuard(db->mutex());
   auto rows = db->query(sql);
   return rows.next();
 }
 
 bool ORVMap::hasStation() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (hasStations_) return *hasStations_;
   }
   const bool answer =
       tableExists("SELECT name FROM sqlite_master WHERE type='table' AND name='metro_station'");
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   hasStations_ = answer;
   return answer;
 }
 
 bool ORVMap::hasRecommendation() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (hasRecommendations_) return *hasRecommendations_;
   }
   const bool answer =
       tableExists("SELECT name FROM sqlite_master WHERE type='table' AND name='recommendation'");
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   hasRecommendations_ = answer;
   return answer;
 }
 
 bool ORVMap::existStyleSheetLocally() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (existStyleSheetLocally_) return *existStyleSheetLocally_;
   }
   const auto path = getOrvaneStyleSheetPath();
   const bool exists = path && base::files::exists(*path);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   existStyleSheetLocally_ = exists;
   return exists;
 }
@@ -619,19 +620,19 @@ std::optional<double> ORVMap::lastHubSyncDate() {
   std::optional<double> stored;
   std::optional<double> created;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     stored = lastHubSyncDate_;
     created = creationDate_;
   }
   if (created && stored && *stored < *created) setLastHubSyncDate(created);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return lastHubSyncDate_;
 }
 
 void ORVMap::setLastHubSyncDate(std::optional<double> date) {
   bool hadDate = false;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (lastHubSyncDate_ == date) return;
     hadDate = lastHubSyncDate_.has_value();
   }
@@ -640,7 +641,7 @@ void ORVMap::setLastHubSyncDate(std::optional<double> date) {
       writer->saveLastSyncDate(*this, date);
     }
   }
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   lastHubSyncDate_ = date;
 }
 
@@ -648,16 +649,16 @@ void ORVMap::setLastHubSyncDate(std::optional<double> date) {
 
 std::shared_ptr<base::Database> ORVMap::mapDB() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (mapDB_) return mapDB_;
   }
-  std::lock_guard classGuard(classLock());
+  base::LockGuard classGuard(classLock());
   return openMapDB();
 }
 
 std::shared_ptr<base::Database> ORVMap::openMapDB() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (mapDB_) return mapDB_;
   }
   const auto path = getFullDBPath();
@@ -666,11 +667,11 @@ std::shared_ptr<base::Database> ORVMap::openMapDB() {
   // The program only reads city map databases; they come from the map server.
   if (!db->open(*path, base::OpenMode::ReadOnly)) return nullptr;
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     mapDB_ = db;
   }
   {
-    std::lock_guard connectionGuard(db->mutex());
+    base::LockGuard connectionGuard(db->mutex());
     db->execute("PRAGMA cache_size = 200;");
     if (const auto categories = ORVApplicationBundle::pathForResource("category_names", "sqlite")) {
       db->update("ATTACH DATABASE ? AS attachedcategorydb", {*categories});
@@ -679,7 +680,7 @@ std::shared_ptr<base::Database> ORVMap::openMapDB() {
     }
   }
   if (hasAddon()) {
-    std::lock_guard connectionGuard(db->mutex());
+    base::LockGuard connectionGuard(db->mutex());
     db->update("ATTACH DATABASE ? AS addondb", {*addonDBPath()});
   }
   attachStationDB();
@@ -688,7 +689,7 @@ std::shared_ptr<base::Database> ORVMap::openMapDB() {
 
 void ORVMap::releaseMapDB() {
   std::shared_ptr<base::Database> dropped;
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   dropped = std::move(mapDB_);
 }
 
@@ -697,18 +698,18 @@ void ORVMap::attachStationDB() {
   const auto access = collaborator(&Collaborators::hubAccess);
   const auto path = getFullDBPath();
   if (!access || !path) return;
-  std::lock_guard classGuard(classLock());
+  base::LockGuard classGuard(classLock());
   access->inHubDatabase(
       [&](base::Database& hub) { hub.update("ATTACH DATABASE ? as stationdb", {*path}); });
 }
 
 void ORVMap::setDidReadAdditionalPropertiesFromMapDB(bool didRead) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   didReadAdditionalPropertiesFromMapDB_ = didRead;
 }
 
 bool ORVMap::didReadAdditionalPropertiesFromMapDB() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return didReadAdditionalPropertiesFromMapDB_;
 }
 
@@ -717,9 +718,9 @@ void ORVMap::readAdditionalPropertiesFromMapDB() {
 
   std::optional<MapConfigRow> row;
   {
-    std::lock_guard classGuard(classLock());
+    base::LockGuard classGuard(classLock());
     if (const auto db = mapDB()) {
-      std::lock_guard connectionGuard(db->mutex());
+      base::LockGuard connectionGuard(db->mutex());
       auto rows = db->query("select * from MAP_CONFIG");
       if (rows.next()) {
         MapConfigRow r;
@@ -741,7 +742,7 @@ void ORVMap::readAdditionalPropertiesFromMapDB() {
 
   if (row->stylesheetName && row->stylesheetName->empty()) row->stylesheetName.reset();
   setOrvaneStylesheet(row->stylesheetName);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   center_ = {row->centerLatitude, row->centerLongitude};
   orvaneStylesheetTimeStamp_ = row->stylesheetCreatedAt;
   if (orvaneStylesheetTimeStamp_ == 0 && orvaneStylesheet_ == "orvane") {
@@ -758,7 +759,7 @@ void ORVMap::readAdditionalPropertiesFromMapDB() {
 
 std::shared_ptr<QXIndex> ORVMap::indexMap() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (mapIndex_) return mapIndex_;
   }
   const auto factory = collaborator(&Collaborators::indexFactory);
@@ -768,14 +769,14 @@ std::shared_ptr<QXIndex> ORVMap::indexMap() {
                                           ORVMapSearchIndexFactory::RecordClass::MapObject);
   if (!index) return nullptr;
   factory->setMinWordSizeForApprox(*index, 3, 8);
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!mapIndex_) mapIndex_ = std::move(index);
   return mapIndex_;
 }
 
 std::shared_ptr<QXIndex> ORVMap::boundaryIndex() {
   {
-    std::lock_guard lock(fieldsMutex_);
+    base::LockGuard lock(fieldsMutex_);
     if (boundaryIndex_) return boundaryIndex_;
   }
   const auto factory = collaborator(&Collaborators::indexFactory);
@@ -784,7 +785,7 @@ std::shared_ptr<QXIndex> ORVMap::boundaryIndex() {
   auto index = factory->indexWithFilename(*path, weak_from_this(),
                                           ORVMapSearchIndexFactory::RecordClass::Boundary);
   if (!index) return nullptr;
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   if (!boundaryIndex_) boundaryIndex_ = std::move(index);
   return boundaryIndex_;
 }
@@ -796,7 +797,7 @@ bool ORVMap::supportsQuarrix() const {
 // --- Style sheet -----------------------------------------------------------------------
 
 std::string ORVMap::orvaneStylesheetDirectory() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return orvaneStylesheet_ + "_" + std::to_string(orvaneStylesheetTimeStamp_);
 }
 
@@ -823,7 +824,7 @@ std::optional<std::string> ORVMap::getOrvaneStyleSheetPath() const {
 
 void ORVMap::setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(
     double lat1, double lon1, double lat2, double lon2, double minZoom, double maxZoom) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   setCoordinatesLocked(lat1, lon1, lat2, lon2, minZoom, maxZoom);
 }
 
@@ -860,52 +861,52 @@ void ORVMap::setCoordinatesLocked(double lat1, double lon1, double lat2, double 
 }
 
 void ORVMap::setDidReadCoordinatesFromDB(bool didRead) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   didReadCoordinatesFromDB_ = didRead;
 }
 
 bool ORVMap::didReadCoordinatesFromDB() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return didReadCoordinatesFromDB_;
 }
 
 device::Coordinate ORVMap::coordinateTL() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return coordinateTL_;
 }
 
 device::Coordinate ORVMap::coordinateBR() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return coordinateBR_;
 }
 
 ORVLatLongRect ORVMap::latlongRect() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return latlongRect_;
 }
 
 ORVMercatorRect ORVMap::mercatorRect() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return mercatorRect_;
 }
 
 ORVMercatorPoint ORVMap::mercatorPointBL() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return mercatorPointBL_;
 }
 
 ORVMercatorPoint ORVMap::mercatorPointTR() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return mercatorPointTR_;
 }
 
 double ORVMap::minZoom() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return minZoom_;
 }
 
 double ORVMap::maxZoom() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return maxZoom_;
 }
 
@@ -965,13 +966,13 @@ void ORVMap::computeBaseLevelLocked() {
 }
 
 ORVTileCoord ORVMap::TLCoordAtBinaryBaseLevel() {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   computeBaseLevelLocked();
   return TLCoordAtBinaryBaseLevel_;
 }
 
 std::int64_t ORVMap::maxTilesperRowOnBinaryBaseLevel() {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   computeBaseLevelLocked();
   return maxTilesperRowOnBinaryBaseLevel_;
 }
@@ -1023,38 +1024,38 @@ void ORVMap::removeItemInBackground(const std::string& path) {
 
 // --- Class-wide state -------------------------------------------------------------------
 
-std::recursive_mutex& ORVMap::classLock() {
-  static std::recursive_mutex lock;
+base::RecursiveMutex& ORVMap::classLock() {
+  static base::RecursiveMutex lock;
   return lock;
 }
 
 void ORVMap::setMapsListWriter(std::shared_ptr<ORVMapsListWriter> writer) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   c.mapsListWriter = std::move(writer);
 }
 
 void ORVMap::setSearchIndexFactory(std::shared_ptr<ORVMapSearchIndexFactory> factory) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   c.indexFactory = std::move(factory);
 }
 
 void ORVMap::setHubDatabaseAccess(std::shared_ptr<ORVHubDatabaseAccess> access) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   c.hubAccess = std::move(access);
 }
 
 void ORVMap::setCatalogueReader(std::shared_ptr<ORVMapCatalogueReader> reader) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   c.catalogueReader = std::move(reader);
 }
 
 void ORVMap::setTileCacheCleaner(std::shared_ptr<ORVTileCacheCleaner> cleaner) {
   auto& c = collaborators();
-  std::lock_guard lock(c.mutex);
+  base::LockGuard lock(c.mutex);
   c.tileCacheCleaner = std::move(cleaner);
 }
 

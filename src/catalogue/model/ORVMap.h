@@ -11,6 +11,7 @@
 
 #include "catalogue/model/ORVGenericMapGroup.h"
 #include "catalogue/model/ORVTileGeometry.h"
+#include "platform/base/Mutex.h"
 #include "platform/device/Location.h"
 
 namespace base {
@@ -349,7 +350,7 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // --- Class-wide state ---------------------------------------------------------
 
   // The class-wide recursive lock (see the lock order above).
-  static std::recursive_mutex& classLock();
+  static base::RecursiveMutex& classLock();
   // Collaborators that other modules install at start-up; any of them may be
   // absent (the operations that need one then do nothing). Any thread.
   static void setMapsListWriter(std::shared_ptr<ORVMapsListWriter> writer);
@@ -378,56 +379,56 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   std::optional<std::string> pathWithReplacedExtension(const char* extension) const;
 
   // All guarded by fieldsMutex_ (inherited).
-  std::int64_t mapId_ = 0;
-  std::optional<std::string> fileName_;
-  std::shared_ptr<ORVMap> updatedToMap_;
-  std::optional<std::string> country_;
-  std::optional<std::string> countryNameLocalized_;
-  std::optional<std::string> state_;
-  std::optional<std::string> stateNameLocalized_;
-  std::optional<std::string> addressRegex_;
-  std::int64_t addressPosition_ = -1;
-  bool didReadAdditionalPropertiesFromMapDB_ = false;
-  bool didReadCoordinatesFromDB_ = false;
-  std::optional<std::string> nonLatinMapLanguage_;
-  bool didReadNonLatinMapLanguageFromDB_ = false;
-  device::Coordinate center_;
-  std::optional<device::Location> centerLocation_;
-  device::Coordinate coordinateTL_;
-  device::Coordinate coordinateBR_;
-  ORVTileCoord TLCoordAtBinaryBaseLevel_;
-  std::int64_t maxTilesperRowOnBinaryBaseLevel_ = 0;
-  ORVLatLongRect latlongRect_;
-  ORVMercatorRect mercatorRect_;
-  ORVMercatorPoint mercatorPointBL_;
-  ORVMercatorPoint mercatorPointTR_;
-  std::shared_ptr<base::Database> mapDB_;
-  std::int64_t version_ = 0;
-  double minZoom_ = 0;
-  double maxZoom_ = 0;
-  double lastLatitude_ = 0;
-  double lastLongitude_ = 0;
-  float lastZoom_ = 0;
-  bool inShortList_ = false;
-  std::optional<double> downloadDate_;
-  std::optional<double> creationDate_;
-  bool alreadyDownloaded_ = false;
-  bool outdated_ = false;
-  std::int64_t active_ = 0;
-  float size_ = 0;
-  float wikipediaSize_ = 0;
-  std::int64_t wikipediaCount_ = 0;
-  bool isWikipediaDownloaded_ = false;
-  std::optional<bool> hasAddon_;
-  std::optional<double> lastHubSyncDate_;
-  std::optional<bool> hasStations_;
-  std::optional<bool> hasRecommendations_;
-  std::string orvaneStylesheet_ = kDefaultStylesheetName;
-  std::int64_t orvaneStylesheetTimeStamp_ = 0;
-  std::optional<bool> existStyleSheetLocally_;
-  std::weak_ptr<QXIndexDelegate> quarrixDelegate_;
-  std::shared_ptr<QXIndex> mapIndex_;
-  std::shared_ptr<QXIndex> boundaryIndex_;
+  std::int64_t mapId_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  std::optional<std::string> fileName_ ORV_GUARDED_BY(fieldsMutex_);
+  std::shared_ptr<ORVMap> updatedToMap_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<std::string> country_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<std::string> countryNameLocalized_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<std::string> state_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<std::string> stateNameLocalized_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<std::string> addressRegex_ ORV_GUARDED_BY(fieldsMutex_);
+  std::int64_t addressPosition_ ORV_GUARDED_BY(fieldsMutex_) = -1;
+  bool didReadAdditionalPropertiesFromMapDB_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  bool didReadCoordinatesFromDB_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  std::optional<std::string> nonLatinMapLanguage_ ORV_GUARDED_BY(fieldsMutex_);
+  bool didReadNonLatinMapLanguageFromDB_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  device::Coordinate center_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<device::Location> centerLocation_ ORV_GUARDED_BY(fieldsMutex_);
+  device::Coordinate coordinateTL_ ORV_GUARDED_BY(fieldsMutex_);
+  device::Coordinate coordinateBR_ ORV_GUARDED_BY(fieldsMutex_);
+  ORVTileCoord TLCoordAtBinaryBaseLevel_ ORV_GUARDED_BY(fieldsMutex_);
+  std::int64_t maxTilesperRowOnBinaryBaseLevel_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  ORVLatLongRect latlongRect_ ORV_GUARDED_BY(fieldsMutex_);
+  ORVMercatorRect mercatorRect_ ORV_GUARDED_BY(fieldsMutex_);
+  ORVMercatorPoint mercatorPointBL_ ORV_GUARDED_BY(fieldsMutex_);
+  ORVMercatorPoint mercatorPointTR_ ORV_GUARDED_BY(fieldsMutex_);
+  std::shared_ptr<base::Database> mapDB_ ORV_GUARDED_BY(fieldsMutex_);
+  std::int64_t version_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  double minZoom_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  double maxZoom_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  double lastLatitude_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  double lastLongitude_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  float lastZoom_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  bool inShortList_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  std::optional<double> downloadDate_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<double> creationDate_ ORV_GUARDED_BY(fieldsMutex_);
+  bool alreadyDownloaded_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  bool outdated_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  std::int64_t active_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  float size_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  float wikipediaSize_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  std::int64_t wikipediaCount_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  bool isWikipediaDownloaded_ ORV_GUARDED_BY(fieldsMutex_) = false;
+  std::optional<bool> hasAddon_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<double> lastHubSyncDate_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<bool> hasStations_ ORV_GUARDED_BY(fieldsMutex_);
+  std::optional<bool> hasRecommendations_ ORV_GUARDED_BY(fieldsMutex_);
+  std::string orvaneStylesheet_ ORV_GUARDED_BY(fieldsMutex_) = kDefaultStylesheetName;
+  std::int64_t orvaneStylesheetTimeStamp_ ORV_GUARDED_BY(fieldsMutex_) = 0;
+  std::optional<bool> existStyleSheetLocally_ ORV_GUARDED_BY(fieldsMutex_);
+  std::weak_ptr<QXIndexDelegate> quarrixDelegate_ ORV_GUARDED_BY(fieldsMutex_);
+  std::shared_ptr<QXIndex> mapIndex_ ORV_GUARDED_BY(fieldsMutex_);
+  std::shared_ptr<QXIndex> boundaryIndex_ ORV_GUARDED_BY(fieldsMutex_);
 };
 
 // Hash and equality of shared records by mapId, for sets and maps of maps.

@@ -1,5 +1,7 @@
 #include "catalogue/model/ORVMapState.h"
 
+#include "platform/base/Mutex.h"
+
 ORVMapState::ORVMapState(std::optional<std::string> stateid, std::optional<std::string> name,
                          std::optional<std::string> nameLocalized) {
   if (name) {
@@ -13,21 +15,21 @@ ORVMapState::ORVMapState(std::optional<std::string> stateid, std::optional<std::
 }
 
 std::optional<std::string> ORVMapState::stateid() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return stateid_;
 }
 
 void ORVMapState::setStateid(std::optional<std::string> stateid) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   stateid_ = std::move(stateid);
 }
 
 bool ORVMapState::isWildcard() const {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   return isWildcard_;
 }
 
 void ORVMapState::setIsWildcard(bool isWildcard) {
-  std::lock_guard lock(fieldsMutex_);
+  base::LockGuard lock(fieldsMutex_);
   isWildcard_ = isWildcard;
 }

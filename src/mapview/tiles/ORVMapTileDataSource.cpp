@@ -13,6 +13,7 @@
 #include "mapview/tiles/ORVTileRenderer.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
@@ -104,8 +105,8 @@ struct ORVMapTileDataSource::RenderOutcome {
   bool renderError = false;  // a map drew with an error: keep the tile out of the cache
 };
 
-std::recursive_mutex& ORVMapTileDataSource::renderLock() {
-  static std::recursive_mutex lock;
+base::RecursiveMutex& ORVMapTileDataSource::renderLock() {
+  static base::RecursiveMutex lock;
   return lock;
 }
 
@@ -175,7 +176,7 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
   bool cover = false;
   std::vector<MapFacts> maps;
   try {
-    std::lock_guard catalogue(ORVMapCatalogue::catalogueLock());
+    base::LockGuard catalogue(ORVMapCatalogue::catalogueLock());
     const auto found = maps_->mapsForTileGoogleCoordsRectMapCoverWholeTile(tile, tileRect, cover);
     if (!found) return result;
     for (const auto& map : *found) {
@@ -244,7 +245,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
   const ORVRendererRect tileBox = rendererRectFromTopLeft(tileRect);
 
   {
-    std::lock_guard render(renderLock());
+    base::LockGuard render(renderLock());
     if (cover) {
       renderer_->drawBackColor(*context, 1, size, size, 1, cString(maps.front().stylePath), {}, {});
     } else {
@@ -269,7 +270,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     const int captionMode = map.nonLatin ? 2 : 0;
     const ORVRendererRect mapBox = rendererRectFromBottomLeft(map.mercatorRect);
 
-    std::lock_guard render(renderLock());
+    base::LockGuard render(renderLock());
     int version;
     if (renderer_->started()) {
       renderer_->setMapUserLanguage("en", captionMode);
@@ -364,7 +365,7 @@ void ORVMapTileDataSource::setMapCordinateTopLeftBottomRightMinResolutionMaxReso
   const ORVMercatorRect a = osmProjection_.tileToRect(tl);
   const ORVMercatorRect b = osmProjection_.tileToRect(br);
 
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   tlTileAtResolutionCached_ = ORVTileCoord::empty();
   minResolution_ = minResolution;
   maxResolution_ = maxResolution;
@@ -379,7 +380,7 @@ void ORVMapTileDataSource::setMapCordinateTopLeftBottomRightMinResolutionMaxReso
 }
 
 ORVTileCoord ORVMapTileDataSource::originTileAtResolution(int zoom) {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   if (tlTileAtResolutionCached_.zoom != zoom) {
     tlTileAtResolutionCached_ = osmProjection_.pointToTileAtResolution(tlPoint_, zoom);
   }
@@ -387,59 +388,59 @@ ORVTileCoord ORVMapTileDataSource::originTileAtResolution(int zoom) {
 }
 
 gfx::Size ORVMapTileDataSource::mapSize() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   const std::uint32_t side = ORVTileGrid::kTileSide;
   return {static_cast<double>((brTile_.x - tlTile_.x) * side + side),
           static_cast<double>((brTile_.y - tlTile_.y) * side + side)};
 }
 
 ORVMercatorRect ORVMapTileDataSource::getProjectedBounds() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return {{tlPoint_.easting, brPoint_.northing},
           {brPoint_.easting - tlPoint_.easting, tlPoint_.northing - brPoint_.northing}};
 }
 
 std::int32_t ORVMapTileDataSource::minResolution() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return minResolution_;
 }
 
 std::int32_t ORVMapTileDataSource::maxResolution() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return maxResolution_;
 }
 
 double ORVMapTileDataSource::boundaryLeft() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return boundaryLeft_;
 }
 
 double ORVMapTileDataSource::boundaryTop() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return boundaryTop_;
 }
 
 double ORVMapTileDataSource::boundaryRight() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return boundaryRight_;
 }
 
 double ORVMapTileDataSource::boundaryBottom() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return boundaryBottom_;
 }
 
 ORVTileCoord ORVMapTileDataSource::tlTile() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return tlTile_;
 }
 
 ORVTileCoord ORVMapTileDataSource::brTile() const {
-  std::lock_guard lock(geometryMutex_);
+  base::LockGuard lock(geometryMutex_);
   return brTile_;
 }
 
 void ORVMapTileDataSource::memoryWarning() {
-  std::lock_guard render(renderLock());
+  base::LockGuard render(renderLock());
   renderer_->freeFeatureCaches();
 }

@@ -10,6 +10,7 @@
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVOpenStreetMapProjection.h"
 #include "mapview/tiles/TiledMapScrollViewDataSource.h"
+#include "platform/base/Mutex.h"
 #include "platform/device/Location.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -90,7 +91,7 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   ORVMapTileDataSource& operator=(const ORVMapTileDataSource&) = delete;
 
   // The render lock of the process.
-  static std::recursive_mutex& renderLock();
+  static base::RecursiveMutex& renderLock();
 
   // The tile holding a mercator point, respectively a coordinate, at a zoom
   // (rounded and limited to 1..18).
@@ -155,17 +156,17 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   std::shared_ptr<ORVTileMapLookup> maps_;
   std::shared_ptr<ORVTileCache> tilecache_;
 
-  mutable std::mutex geometryMutex_;
+  mutable base::Mutex geometryMutex_;
   // Guarded by geometryMutex_.
-  std::int32_t maxResolution_ = 0;
-  std::int32_t minResolution_ = 0;
-  ORVMercatorPoint tlPoint_;
-  ORVMercatorPoint brPoint_;
-  ORVTileCoord tlTile_;
-  ORVTileCoord brTile_;
-  ORVTileCoord tlTileAtResolutionCached_ = ORVTileCoord::empty();
-  double boundaryLeft_ = 0;
-  double boundaryTop_ = 0;
-  double boundaryRight_ = 0;
-  double boundaryBottom_ = 0;
+  std::int32_t maxResolution_ ORV_GUARDED_BY(geometryMutex_) = 0;
+  std::int32_t minResolution_ ORV_GUARDED_BY(geometryMutex_) = 0;
+  ORVMercatorPoint tlPoint_ ORV_GUARDED_BY(geometryMutex_);
+  ORVMercatorPoint brPoint_ ORV_GUARDED_BY(geometryMutex_);
+  ORVTileCoord tlTile_ ORV_GUARDED_BY(geometryMutex_);
+  ORVTileCoord brTile_ ORV_GUARDED_BY(geometryMutex_);
+  ORVTileCoord tlTileAtResolutionCached_ ORV_GUARDED_BY(geometryMutex_) = ORVTileCoord::empty();
+  double boundaryLeft_ ORV_GUARDED_BY(geometryMutex_) = 0;
+  double boundaryTop_ ORV_GUARDED_BY(geometryMutex_) = 0;
+  double boundaryRight_ ORV_GUARDED_BY(geometryMutex_) = 0;
+  double boundaryBottom_ ORV_GUARDED_BY(geometryMutex_) = 0;
 };

@@ -14,6 +14,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/UserDefaults.h"
 
@@ -41,8 +42,8 @@ void reportOnce(std::atomic<bool>& reported, const char* where) {
 
 // Serialises "is there a tile-cache thread? else make one" between caches
 // made on different threads.
-std::mutex& threadCreationMutex() {
-  static std::mutex m;
+base::Mutex& threadCreationMutex() {
+  static base::Mutex m;
   return m;
 }
 
@@ -56,7 +57,7 @@ ORVTileCache::ORVTileCache(const std::string& cachesDirectory)
   base::files::createDirectories(cachesDirectory);
   dbLow_ = databaseQueueAtPath(lowPath_);
   dbHigh_ = databaseQueueAtPath(highPath_);
-  std::lock_guard lock(threadCreationMutex());
+  base::LockGuard lock(threadCreationMutex());
   if (!ORVTileCacheThread::sharedInstance()) {
     ORVTileCacheThread::initWithCachesDbHigh(dbLow_, dbHigh_)->start();
   }

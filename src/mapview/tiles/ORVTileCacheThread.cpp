@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/gfx/ImageIO.h"
 
 namespace {
@@ -23,8 +24,8 @@ constexpr const char* kTrimTiles =
 std::atomic<bool> everRegistered{false};
 
 struct Registry {
-  std::mutex mutex;
-  std::shared_ptr<ORVTileCacheThread> instance;  // guarded by mutex
+  base::Mutex mutex;
+  std::shared_ptr<ORVTileCacheThread> instance ORV_GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -37,7 +38,7 @@ Registry& registry() {
 std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::sharedInstance() {
   if (!everRegistered.load()) return nullptr;
   Registry& r = registry();
-  std::lock_guard lock(r.mutex);
+  base::LockGuard lock(r.mutex);
   return r.instance;
 }
 
@@ -49,7 +50,7 @@ std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::initWithCachesDbHigh(
   std::shared_ptr<ORVTileCacheThread> previous;
   {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
+    base::LockGuard lock(r.mutex);
     previous = std::exchange(r.instance, thread);
     everRegistered.store(true);
   }
@@ -61,7 +62,7 @@ void ORVTileCacheThread::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVTileCacheThread> previous;
   {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
+    base::LockGuard lock(r.mutex);
     previous = std::move(r.instance);
   }
 }
@@ -94,7 +95,7 @@ void ORVTileCacheThread::cacheRelease(ORVTileCacheTrim params) {
 void ORVTileCacheThread::schedule(Work work, double delay) {
   WorkKey key;
   {
-    std::lock_guard lock(pendingMutex_);
+    base::LockGuard lock(pendingMutex_);
     key = {base::clock().now() + delay, nextId_++};
     pending_.emplace(key, std::move(work));
   }
@@ -104,7 +105,7 @@ void ORVTileCacheThread::schedule(Work work, double delay) {
 void ORVTileCacheThread::runScheduled(const WorkKey& key) {
   std::optional<Work> work;
   {
-    std::lock_guard lock(pendingMutex_);
+    base::LockGuard lock(pendingMutex_);
     auto it = pending_.find(key);
     if (it == pending_.end()) return;  // already run by a flush
     work = std::move(it->second);
@@ -116,7 +117,7 @@ void ORVTileCacheThread::runScheduled(const WorkKey& key) {
 
 void ORVTileCacheThread::runAndCount(Work& work) {
   run(work);
-  std::lock_guard lock(pendingMutex_);
+  base::LockGuard lock(pendingMutex_);
   --running_;
 }
 
@@ -125,7 +126,7 @@ void ORVTileCacheThread::flushPendingWork() {
     for (;;) {
       std::optional<Work> work;
       {
-        std::lock_guard lock(pendingMutex_);
+        base::LockGuard lock(pendingMutex_);
         if (pending_.empty()) return;
         work = std::move(pending_.begin()->second);
         pending_.erase(pending_.begin());
@@ -142,7 +143,7 @@ void ORVTileCacheThread::flushPendingWork() {
 }
 
 std::size_t ORVTileCacheThread::pendingCount() const {
-  std::lock_guard lock(pendingMutex_);
+  base::LockGuard lock(pendingMutex_);
   return pending_.size() + running_;
 }
 

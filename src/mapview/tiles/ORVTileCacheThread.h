@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 
@@ -117,11 +118,11 @@ class ORVTileCacheThread {
   const std::shared_ptr<base::DatabaseQueue> dbLow_;
   const std::shared_ptr<base::DatabaseQueue> dbHigh_;
 
-  mutable std::mutex pendingMutex_;
+  mutable base::Mutex pendingMutex_;
   // Guarded by pendingMutex_: work not yet run.
-  std::map<WorkKey, Work> pending_;
-  std::size_t running_ = 0;  // taken from pending_ and not finished
-  std::uint64_t nextId_ = 1;
+  std::map<WorkKey, Work> pending_ ORV_GUARDED_BY(pendingMutex_);
+  std::size_t running_ ORV_GUARDED_BY(pendingMutex_) = 0;  // taken from pending_ and not finished
+  std::uint64_t nextId_ ORV_GUARDED_BY(pendingMutex_) = 1;
 
   // Last member: stopped first, so no scheduled work outlives the fields.
   base::RunLoopThread thread_;

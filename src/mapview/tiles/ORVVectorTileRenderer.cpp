@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/base/Mutex.h"
 #include "renderer/renderer_entry.h"
 
 static_assert(ORVTileRenderer::kDrawn == RENDERER_DRAWN);
@@ -11,9 +12,9 @@ static_assert(ORVTileRenderer::kFailed == RENDERER_FAILED);
 static_assert(ORVTileRenderer::kOpenFailed == RENDERER_OPEN_FAILED);
 
 std::shared_ptr<ORVTileRenderer> ORVTileRenderer::vectorRenderer() {
-  static std::mutex mutex;
+  static base::Mutex mutex;
   static std::shared_ptr<ORVTileRenderer> renderer;
-  std::lock_guard lock(mutex);
+  base::LockGuard lock(mutex);
   if (!renderer) renderer = std::make_shared<ORVVectorTileRenderer>();
   return renderer;
 }

@@ -8,6 +8,7 @@
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "mapview/view/ORVMarker.h"
 #include "places/ORVAnnotation.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ ORVAnnotationManager::~ORVAnnotationManager() = default;
 ui::Rect ORVAnnotationManager::addAnnotation(std::shared_ptr<ORVAnnotation> annotation) {
   const device::Coordinate c = annotation->coordinate();
   {
-    std::lock_guard lock(listsMutex_);
+    base::LockGuard lock(listsMutex_);
     annotations_.push_back(std::move(annotation));
   }
   return {c.longitude, c.latitude, 0, 0};
@@ -47,7 +48,7 @@ std::optional<ui::Rect> ORVAnnotationManager::addAnnotations(const Annotations& 
                         std::max(bounds->maxY(), r.y) - top);
     }
   }
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   aggregated_.clear();
   return bounds;
 }
@@ -60,30 +61,30 @@ void ORVAnnotationManager::removeAnnotation(const ORVAnnotation& annotation) {
     if (ORVMapAnnotationUtil::isEqual(*a, annotation)) doomed.push_back(a.get());
   }
   if (doomed.empty()) return;
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   std::erase_if(annotations_, [&](const std::shared_ptr<ORVAnnotation>& a) {
     return std::find(doomed.begin(), doomed.end(), a.get()) != doomed.end();
   });
 }
 
 void ORVAnnotationManager::removeAllAnnotations() {
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   annotations_.clear();
   aggregated_.clear();
 }
 
 ORVAnnotationManager::Annotations ORVAnnotationManager::annotations() const {
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   return annotations_;
 }
 
 void ORVAnnotationManager::setAnnotations(Annotations annotations) {
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   annotations_ = std::move(annotations);
 }
 
 ORVAnnotationManager::Aggregates ORVAnnotationManager::aggregatedAnnotations() const {
-  std::lock_guard lock(listsMutex_);
+  base::LockGuard lock(listsMutex_);
   return aggregated_;
 }
 
@@ -92,7 +93,7 @@ ORVAnnotationManager::Annotations ORVAnnotationManager::annotationsForTileCoordM
   const ORVMercatorRect rect = projection_.tileToRect(tile);
   Annotations inTile;
   {
-    std::lock_guard lock(listsMutex_);
+    base::LockGuard lock(listsMutex_);
     for (const auto& a : annotations_) {
       if (ORVOpenStreetMapProjection::tileRectContainsPoint(rect, a->mercatorCoord())) {
         inTile.push_back(a);
@@ -126,7 +127,7 @@ ORVAnnotationManager::Annotations ORVAnnotationManager::annotationsForTileCoordM
     for (const ORVAnnotation* a : unpinned) removeMarkerOf(*a, mapView, true);
     std::shared_ptr<ORVAggregatedAnnotationEntry> shown;
     {
-      std::lock_guard lock(listsMutex_);
+      base::LockGuard lock(listsMutex_);
       for (const auto& existing : aggregated_) {
         if (existing->isEqual(*aggregate)) {
           shown = existing;
@@ -155,7 +156,7 @@ ORVAnnotationManager::Annotations ORVAnnotationManager::annotationsForTileCoordM
 
   Aggregates dropped;
   {
-    std::lock_guard lock(listsMutex_);
+    base::LockGuard lock(listsMutex_);
     std::erase_if(aggregated_, [&](const std::shared_ptr<ORVAggregatedAnnotationEntry>& entry) {
       const bool drop =
           ORVOpenStreetMapProjection::tileRectContainsPoint(rect, entry->mercatorCoord()) &&

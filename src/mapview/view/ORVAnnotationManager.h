@@ -8,6 +8,7 @@
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVOpenStreetMapProjection.h"
 #include "platform/ui/Types.h"
+#include "platform/base/Mutex.h"
 
 class ORVAggregatedAnnotationEntry;
 class ORVAnnotation;
@@ -71,8 +72,8 @@ class ORVAnnotationManager {
                                              ORVMapTiledScrollView& mapView);
 
  private:
-  mutable std::mutex listsMutex_;
-  Annotations annotations_;  // guarded by listsMutex_
-  Aggregates aggregated_;    // guarded by listsMutex_
+  mutable base::Mutex listsMutex_;
+  Annotations annotations_ ORV_GUARDED_BY(listsMutex_);
+  Aggregates aggregated_ ORV_GUARDED_BY(listsMutex_);
   const ORVOpenStreetMapProjection projection_;
 };

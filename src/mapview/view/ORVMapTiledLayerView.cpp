@@ -11,6 +11,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ ORVMapTiledLayerView::~ORVMapTiledLayerView() {
 }
 
 std::shared_ptr<TiledMapScrollViewDataSource> ORVMapTiledLayerView::dataSource() const {
-  std::lock_guard lock(dataSourceMutex_);
+  base::LockGuard lock(dataSourceMutex_);
   return dataSource_;
 }
 
 void ORVMapTiledLayerView::setDataSource(std::shared_ptr<TiledMapScrollViewDataSource> dataSource) {
-  std::lock_guard lock(dataSourceMutex_);
+  base::LockGuard lock(dataSourceMutex_);
   dataSource_ = std::move(dataSource);
 }
 

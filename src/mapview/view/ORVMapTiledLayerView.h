@@ -7,6 +7,7 @@
 
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/View.h"
+#include "platform/base/Mutex.h"
 
 class ORVMapTiledScrollView;
 class ORVTapDetectingMapViewDelegate;
@@ -111,8 +112,8 @@ class ORVMapTiledLayerView : public ui::View {
   const std::string singleTapKey_;
   const std::string longTapKey_;
 
-  mutable std::mutex dataSourceMutex_;
-  std::shared_ptr<TiledMapScrollViewDataSource> dataSource_;  // guarded by dataSourceMutex_
+  mutable base::Mutex dataSourceMutex_;
+  std::shared_ptr<TiledMapScrollViewDataSource> dataSource_ ORV_GUARDED_BY(dataSourceMutex_);
 
   std::weak_ptr<ORVMapTiledScrollView> tiledScrollView_;
   std::weak_ptr<ORVTapDetectingMapViewDelegate> delegate_;

@@ -16,6 +16,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVAppType.h"
@@ -51,7 +52,7 @@ std::atomic<bool> trackerCreated{false};
 
 // Read, add and write of a counter happen under this lock, so that two
 // threads counting the same event do not lose one.
-std::mutex counterMutex;
+base::Mutex counterMutex;
 
 // The caller's object, or a new one when the caller passed none (or a value
 // that is not an object).
@@ -173,7 +174,7 @@ void ORVAnalytics::registerSuperProperties() {
 }
 
 void ORVAnalytics::setHubEventStore(std::shared_ptr<ORVHubEventStore> store) {
-  std::lock_guard lock(storeMutex_);
+  base::LockGuard lock(storeMutex_);
   hubEventStore_ = std::move(store);
 }
 
@@ -183,7 +184,7 @@ void ORVAnalytics::setHubUser(std::shared_ptr<ORVAnalyticsHubUser> user) {
 }
 
 std::shared_ptr<ORVHubEventStore> ORVAnalytics::hubEventStore() const {
-  std::lock_guard lock(storeMutex_);
+  base::LockGuard lock(storeMutex_);
   return hubEventStore_;
 }
 
@@ -272,7 +273,7 @@ bool ORVAnalytics::distanceIsBeyond200km(double metres) {
 }
 
 std::int64_t ORVAnalytics::incrementEventCounter(const std::string& eventName) {
-  std::lock_guard lock(counterMutex);
+  base::LockGuard lock(counterMutex);
   auto& defaults = base::UserDefaults::standard();
   const std::int64_t count = defaults.integerForKey(eventName) + 1;
   defaults.setInteger(eventName, count);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 
 namespace base {
@@ -24,13 +25,13 @@ double SystemClock::now() const {
 VirtualClock::VirtualClock(double start) : now_(start) {}
 
 double VirtualClock::now() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return now_;
 }
 
 void VirtualClock::advance(double seconds) {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     now_ += seconds;
   }
   wakeAllRunLoops();
@@ -38,7 +39,7 @@ void VirtualClock::advance(double seconds) {
 
 void VirtualClock::setNow(double seconds) {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     now_ = seconds;
   }
   wakeAllRunLoops();

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/Mutex.h"
+
 namespace base {
 
 // Source of "now" for run loops, timers and every date the program takes.
@@ -31,8 +33,8 @@ class VirtualClock final : public Clock {
   void setNow(double seconds);
 
  private:
-  mutable std::mutex mutex_;
-  double now_;  // guarded by mutex_
+  mutable base::Mutex mutex_;
+  double now_ ORV_GUARDED_BY(mutex_);
 };
 
 // The process-wide clock (a SystemClock unless replaced).

@@ -7,6 +7,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 
 namespace base {
@@ -15,12 +16,12 @@ namespace base {
 // which hand their statement back when they end; when the connection has
 // closed meanwhile they finalize it instead.
 struct ResultSet::Cache {
-  std::mutex mutex;
-  bool closed = false;                             // guarded by mutex
-  std::multimap<std::string, sqlite3_stmt*> idle;  // guarded by mutex
+  base::Mutex mutex;
+  bool closed ORV_GUARDED_BY(mutex) = false;
+  std::multimap<std::string, sqlite3_stmt*> idle ORV_GUARDED_BY(mutex);
 
   void put(const std::string& sql, sqlite3_stmt* stmt) {
-    std::lock_guard lock(mutex);
+    base::LockGuard lock(mutex);
     if (closed) {
       sqlite3_finalize(stmt);
       return;
@@ -31,7 +32,7 @@ struct ResultSet::Cache {
   }
 
   sqlite3_stmt* take(const std::string& sql) {
-    std::lock_guard lock(mutex);
+    base::LockGuard lock(mutex);
     auto it = idle.find(sql);
     if (it == idle.end()) return nullptr;
     sqlite3_stmt* stmt = it->second;
@@ -40,7 +41,7 @@ struct ResultSet::Cache {
   }
 
   void finalizeAll() {
-    std::lock_guard lock(mutex);
+    base::LockGuard lock(mutex);
     for (auto& [sql, stmt] : idle) sqlite3_finalize(stmt);
     idle.clear();
     closed = true;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Mutex.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -174,7 +176,7 @@ class Database {
                           const std::string& definition);
 
   // Held while a thread uses a connection that several threads share.
-  std::recursive_mutex& mutex() { return mutex_; }
+  base::RecursiveMutex& mutex() { return mutex_; }
   // The raw connection, for code that uses the SQLite C interface directly.
   sqlite3* handle() const { return db_; }
 
@@ -194,7 +196,7 @@ class Database {
   int lastErrorCode_ = 0;
   std::string lastErrorMessage_;
   bool logsErrors_ = true;
-  std::recursive_mutex mutex_;
+  base::RecursiveMutex mutex_;
 };
 
 // A connection owned by a serial queue: every use runs on the queue's thread,

@@ -4,16 +4,18 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/Mutex.h"
+
 namespace base {
 namespace {
 
-std::mutex& logMutex() {
-  static std::mutex m;
+base::Mutex& logMutex() {
+  static base::Mutex m;
   return m;
 }
 std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Info)};
-LogCapture::Sink* captureSink = nullptr;  // guarded by logMutex()
-bool captureSilences = false;             // guarded by logMutex()
+LogCapture::Sink* captureSink ORV_GUARDED_BY(logMutex()) = nullptr;
+bool captureSilences ORV_GUARDED_BY(logMutex()) = false;
 
 const char* levelName(LogLevel level) {
   switch (level) {
@@ -40,7 +42,7 @@ void log(LogLevel level, std::string_view component, std::string_view message) {
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::lock_guard lock(logMutex());
+  base::LockGuard lock(logMutex());
   if (captureSink) (*captureSink)(level, std::string(component), line);
   if (static_cast<int>(level) < minimumLevel.load() || (captureSink && captureSilences)) return;
   std::fprintf(stderr, "%s [%.*s] %s\n", levelName(level), static_cast<int>(component.size()),
@@ -55,13 +57,13 @@ LogLine::~LogLine() {
 }
 
 LogCapture::LogCapture(Sink sink, bool silence) {
-  std::lock_guard lock(logMutex());
+  base::LockGuard lock(logMutex());
   captureSink = new Sink(std::move(sink));
   captureSilences = silence;
 }
 
 LogCapture::~LogCapture() {
-  std::lock_guard lock(logMutex());
+  base::LockGuard lock(logMutex());
   delete captureSink;
   captureSink = nullptr;
   captureSilences = false;

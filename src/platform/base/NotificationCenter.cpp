@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Mutex.h"
+
 namespace base {
 
 struct ObserverToken::Entry {
@@ -14,12 +16,12 @@ struct ObserverToken::Entry {
   NotificationCenter::Callback callback;
   std::atomic<bool> active{true};
   // Held while the callback runs, so reset() from another thread waits for it.
-  std::recursive_mutex callMutex;
+  base::RecursiveMutex callMutex;
 };
 
 struct ObserverToken::Registry {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<Entry>> entries;  // guarded by mutex
+  base::Mutex mutex;
+  std::vector<std::shared_ptr<Entry>> entries ORV_GUARDED_BY(mutex);
 };
 
 ObserverToken::ObserverToken(std::weak_ptr<Registry> registry, std::shared_ptr<Entry> entry)
@@ -46,13 +48,13 @@ void ObserverToken::reset() {
   auto entry = std::move(entry_);
   entry->active = false;
   if (auto registry = registry_.lock()) {
-    std::lock_guard lock(registry->mutex);
+    base::LockGuard lock(registry->mutex);
     std::erase(registry->entries, entry);
   }
   registry_.reset();
   // Wait for a call running on another thread; a call on this thread (the
   // observer removing itself) holds the recursive lock already.
-  std::lock_guard wait(entry->callMutex);
+  base::LockGuard wait(entry->callMutex);
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
@@ -63,7 +65,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 NotificationCenter::NotificationCenter() : registry_(std::make_shared<ObserverToken::Registry>()) {}
 
 NotificationCenter::~NotificationCenter() {
-  std::lock_guard lock(registry_->mutex);
+  base::LockGuard lock(registry_->mutex);
   for (auto& e : registry_->entries) e->active = false;
 }
 
@@ -74,7 +76,7 @@ ObserverToken NotificationCenter::addObserver(std::string name, const void* send
   entry->sender = sender;
   entry->callback = std::move(callback);
   {
-    std::lock_guard lock(registry_->mutex);
+    base::LockGuard lock(registry_->mutex);
     registry_->entries.push_back(entry);
   }
   return ObserverToken(registry_, entry);
@@ -92,7 +94,7 @@ void NotificationCenter::post(const std::string& name, const void* sender,
 void NotificationCenter::deliver(const Notification& n) {
   std::vector<std::shared_ptr<ObserverToken::Entry>> targets;
   {
-    std::lock_guard lock(registry_->mutex);
+    base::LockGuard lock(registry_->mutex);
     for (auto& e : registry_->entries) {
       if (!e->name.empty() && e->name != n.name) continue;
       if (e->sender && e->sender != n.sender) continue;
@@ -100,7 +102,7 @@ void NotificationCenter::deliver(const Notification& n) {
     }
   }
   for (auto& e : targets) {
-    std::lock_guard call(e->callMutex);
+    base::LockGuard call(e->callMutex);
     if (e->active) e->callback(n);
   }
 }

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/Mutex.h"
 
 namespace base {
 namespace {
 
-std::mutex pathsMutex;
-Paths currentPaths;  // guarded by pathsMutex
+base::Mutex pathsMutex;
+Paths currentPaths ORV_GUARDED_BY(pathsMutex);
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -62,12 +63,12 @@ bool Paths::createDirectories() const {
 }
 
 const Paths& paths() {
-  std::lock_guard lock(pathsMutex);
+  base::LockGuard lock(pathsMutex);
   return currentPaths;
 }
 
 void setPaths(Paths paths) {
-  std::lock_guard lock(pathsMutex);
+  base::LockGuard lock(pathsMutex);
   currentPaths = std::move(paths);
 }
 

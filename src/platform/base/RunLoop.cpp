@@ -10,14 +10,15 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace base {
 namespace {
 
 thread_local RunLoop* currentLoop = nullptr;
 
-std::mutex& registryMutex() {
-  static std::mutex m;
+base::Mutex& registryMutex() {
+  static base::Mutex m;
   return m;
 }
 std::set<RunLoop*>& registry() {
@@ -25,21 +26,21 @@ std::set<RunLoop*>& registry() {
   return r;
 }
 
-std::mutex mainThreadMutex;
-std::thread::id mainThreadId;  // guarded by mainThreadMutex
-bool mainThreadBound = false;  // guarded by mainThreadMutex
+base::Mutex mainThreadMutex;
+std::thread::id mainThreadId ORV_GUARDED_BY(mainThreadMutex);
+bool mainThreadBound ORV_GUARDED_BY(mainThreadMutex) = false;
 
 constexpr double kMaxRealWait = 1.0;
 
 }  // namespace
 
 RunLoop::RunLoop() {
-  std::lock_guard lock(registryMutex());
+  base::LockGuard lock(registryMutex());
   registry().insert(this);
 }
 
 RunLoop::~RunLoop() {
-  std::lock_guard lock(registryMutex());
+  base::LockGuard lock(registryMutex());
   registry().erase(this);
 }
 
@@ -49,7 +50,7 @@ RunLoop& RunLoop::main() {
     return l;
   }();
   {
-    std::lock_guard lock(mainThreadMutex);
+    base::LockGuard lock(mainThreadMutex);
     if (!mainThreadBound) {
       mainThreadBound = true;
       mainThreadId = std::this_thread::get_id();
@@ -60,17 +61,17 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::bindMainToCurrentThread() {
   {
-    std::lock_guard lock(mainThreadMutex);
+    base::LockGuard lock(mainThreadMutex);
     mainThreadBound = true;
     mainThreadId = std::this_thread::get_id();
   }
   RunLoop& m = main();
-  std::lock_guard lock(m.mutex_);
+  base::LockGuard lock(m.mutex_);
   m.owner_ = std::this_thread::get_id();
 }
 
 bool RunLoop::isMainThread() {
-  std::lock_guard lock(mainThreadMutex);
+  base::LockGuard lock(mainThreadMutex);
   return mainThreadBound && mainThreadId == std::this_thread::get_id();
 }
 
@@ -82,7 +83,7 @@ RunLoop* RunLoop::current() {
 
 void RunLoop::post(Task task) {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
   cv_.notify_all();
@@ -109,7 +110,7 @@ void RunLoop::postAndWait(Task task) {
 
 void RunLoop::performAfter(std::string key, double delay, Task task) {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     double due = clock().now() + std::max(0.0, delay);
     std::uint64_t id = nextTimerId_++;
     timers_.emplace(std::make_pair(due, sequence_++),
@@ -119,7 +120,7 @@ void RunLoop::performAfter(std::string key, double delay, Task task) {
 }
 
 void RunLoop::cancelPerforms(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   std::erase_if(timers_,
                 [&key](const auto& t) { return !t.second.key.empty() && t.second.key == key; });
 }
@@ -127,7 +128,7 @@ void RunLoop::cancelPerforms(const std::string& key) {
 RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
   TimerId id;
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     id = nextTimerId_++;
     double due = clock().now() + std::max(0.0, interval);
     timers_.emplace(std::make_pair(due, sequence_++),
@@ -138,7 +139,7 @@ RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
 }
 
 void RunLoop::cancelTimer(TimerId id) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   std::erase_if(timers_, [id](const auto& t) { return t.second.id == id; });
 }
 
@@ -186,7 +187,7 @@ void RunLoop::execute(Task& task) {
 }
 
 void RunLoop::bindToCurrentThread() {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   owner_ = std::this_thread::get_id();
 }
 
@@ -197,7 +198,7 @@ void RunLoop::run() {
   for (;;) {
     Task task;
     {
-      std::unique_lock lock(mutex_);
+      base::UniqueLock lock(mutex_);
       for (;;) {
         if (stopRequested_) {
           stopRequested_ = false;
@@ -207,11 +208,13 @@ void RunLoop::run() {
         if (takeReady(task, clock().now())) break;
         double budget = waitBudget(clock().now());
         woken_ = false;
-        auto ready = [this] { return woken_ || stopRequested_ || !tasks_.empty(); };
+        auto ready = [this]() ORV_REQUIRES(mutex_) {
+          return woken_ || stopRequested_ || !tasks_.empty();
+        };
         if (budget < 0) {
-          cv_.wait(lock, ready);
+          lock.wait(cv_, ready);
         } else {
-          cv_.wait_for(lock, std::chrono::duration<double>(budget), ready);
+          lock.waitFor(cv_, std::chrono::duration<double>(budget), ready);
         }
       }
     }
@@ -221,7 +224,7 @@ void RunLoop::run() {
 
 void RunLoop::stop() {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     stopRequested_ = true;
   }
   cv_.notify_all();
@@ -234,7 +237,7 @@ std::size_t RunLoop::pump() {
   while (count < kMaxTasksPerPump) {
     Task task;
     {
-      std::lock_guard lock(mutex_);
+      base::LockGuard lock(mutex_);
       if (!takeReady(task, clock().now())) break;
     }
     execute(task);
@@ -251,39 +254,39 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
     if (condition()) return true;
     if (pump() > 0) continue;
     if (Steady::now() >= deadline) return condition();
-    std::unique_lock lock(mutex_);
+    base::UniqueLock lock(mutex_);
     double budget = waitBudget(clock().now());
     // Work posted to this loop or a moved clock wakes the waiter; other
     // threads' progress shows only through the condition, so look again soon.
     constexpr double kConditionPoll = 0.005;
     budget = budget < 0 ? kConditionPoll : std::min(budget, kConditionPoll);
     woken_ = false;
-    cv_.wait_for(lock, std::chrono::duration<double>(budget),
-                 [this] { return woken_ || !tasks_.empty(); });
+    lock.waitFor(cv_, std::chrono::duration<double>(budget),
+                 [this]() ORV_REQUIRES(mutex_) { return woken_ || !tasks_.empty(); });
   }
 }
 
 bool RunLoop::isCurrent() const {
   if (currentLoop == this) return true;
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return owner_ == std::this_thread::get_id();
 }
 
 std::size_t RunLoop::pendingCount() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return tasks_.size() + timers_.size();
 }
 
 void RunLoop::wake() {
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     woken_ = true;
   }
   cv_.notify_all();
 }
 
 void wakeAllRunLoops() {
-  std::lock_guard lock(registryMutex());
+  base::LockGuard lock(registryMutex());
   for (RunLoop* loop : registry()) loop->wake();
 }
 
@@ -294,7 +297,7 @@ RunLoopThread::~RunLoopThread() {
 }
 
 void RunLoopThread::start() {
-  std::lock_guard lock(threadMutex_);
+  base::LockGuard lock(threadMutex_);
   if (thread_.joinable()) return;
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
@@ -305,7 +308,7 @@ void RunLoopThread::start() {
 void RunLoopThread::stop() {
   std::thread t;
   {
-    std::lock_guard lock(threadMutex_);
+    base::LockGuard lock(threadMutex_);
     if (!thread_.joinable()) return;
     t = std::move(thread_);
   }
@@ -318,7 +321,7 @@ void RunLoopThread::stop() {
 }
 
 bool RunLoopThread::isRunning() const {
-  std::lock_guard lock(threadMutex_);
+  base::LockGuard lock(threadMutex_);
   return thread_.joinable();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/Mutex.h"
+
 namespace base {
 
 // A queue of work for one thread: posted tasks run in order, delayed performs
@@ -75,21 +77,21 @@ class RunLoop {
   };
 
   // Takes the next ready task, or returns false. Caller holds mutex_.
-  bool takeReady(Task& out, double now);
+  bool takeReady(Task& out, double now) ORV_REQUIRES(mutex_);
   // How long a waiter may sleep (real seconds); negative means "until woken".
-  double waitBudget(double now) const;
+  double waitBudget(double now) const ORV_REQUIRES(mutex_);
   void execute(Task& task);
   void bindToCurrentThread();
 
-  mutable std::mutex mutex_;
+  mutable base::Mutex mutex_;
   std::condition_variable cv_;
-  std::deque<Task> tasks_;                                         // guarded by mutex_
-  std::multimap<std::pair<double, std::uint64_t>, Timer> timers_;  // guarded by mutex_
-  std::uint64_t nextTimerId_ = 1;                                  // guarded by mutex_
-  std::uint64_t sequence_ = 0;                                     // guarded by mutex_
-  bool stopRequested_ = false;                                     // guarded by mutex_
-  bool woken_ = false;                                             // guarded by mutex_
-  std::thread::id owner_;                                          // guarded by mutex_
+  std::deque<Task> tasks_ ORV_GUARDED_BY(mutex_);
+  std::multimap<std::pair<double, std::uint64_t>, Timer> timers_ ORV_GUARDED_BY(mutex_);
+  std::uint64_t nextTimerId_ ORV_GUARDED_BY(mutex_) = 1;
+  std::uint64_t sequence_ ORV_GUARDED_BY(mutex_) = 0;
+  bool stopRequested_ ORV_GUARDED_BY(mutex_) = false;
+  bool woken_ ORV_GUARDED_BY(mutex_) = false;
+  std::thread::id owner_ ORV_GUARDED_BY(mutex_);
 };
 
 // Wakes every run loop of the process (the clock moved or was replaced).
@@ -115,7 +117,7 @@ class RunLoopThread {
   std::string name_;
   RunLoop loop_;
   std::thread thread_;
-  mutable std::mutex threadMutex_;  // guards thread_
+  mutable base::Mutex threadMutex_;  // guards thread_
 };
 
 }  // namespace base

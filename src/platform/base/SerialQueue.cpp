@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 
 namespace base {
@@ -69,7 +70,7 @@ class GlobalPool {
 
   ~GlobalPool() {
     {
-      std::lock_guard lock(mutex_);
+      base::LockGuard lock(mutex_);
       stopping_ = true;
     }
     cv_.notify_all();
@@ -78,7 +79,7 @@ class GlobalPool {
 
   void dispatch(QueuePriority priority, std::function<void()> task) {
     {
-      std::lock_guard lock(mutex_);
+      base::LockGuard lock(mutex_);
       if (stopping_) return;
       queues_[static_cast<std::size_t>(priority)].push_back(std::move(task));
       ++outstanding_;
@@ -88,12 +89,12 @@ class GlobalPool {
   }
 
   void drain() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return outstanding_ == 0; });
+    base::UniqueLock lock(mutex_);
+    lock.wait(idle_, [this]() ORV_REQUIRES(mutex_) { return outstanding_ == 0; });
   }
 
  private:
-  void startThreadsLocked() {
+  void startThreadsLocked() ORV_REQUIRES(mutex_) {
     if (!threads_.empty()) return;
     unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     for (unsigned i = 0; i < n; ++i) {
@@ -106,8 +107,8 @@ class GlobalPool {
     for (;;) {
       std::function<void()> task;
       {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] {
+        base::UniqueLock lock(mutex_);
+        lock.wait(cv_, [this]() ORV_REQUIRES(mutex_) {
           return stopping_ ||
                  std::any_of(queues_.begin(), queues_.end(), [](auto& q) { return !q.empty(); });
         });
@@ -128,20 +129,20 @@ class GlobalPool {
         logError("queue") << "global task ended with an unknown exception";
       }
       {
-        std::lock_guard lock(mutex_);
+        base::LockGuard lock(mutex_);
         --outstanding_;
         if (outstanding_ == 0) idle_.notify_all();
       }
     }
   }
 
-  std::mutex mutex_;
+  base::Mutex mutex_;
   std::condition_variable cv_;
   std::condition_variable idle_;
-  std::array<std::deque<std::function<void()>>, 4> queues_;  // guarded by mutex_
-  std::size_t outstanding_ = 0;                              // guarded by mutex_
-  std::vector<std::thread> threads_;                         // guarded by mutex_
-  bool stopping_ = false;                                    // guarded by mutex_
+  std::array<std::deque<std::function<void()>>, 4> queues_ ORV_GUARDED_BY(mutex_);
+  std::size_t outstanding_ ORV_GUARDED_BY(mutex_) = 0;
+  std::vector<std::thread> threads_ ORV_GUARDED_BY(mutex_);
+  bool stopping_ ORV_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace

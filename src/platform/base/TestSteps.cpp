@@ -9,14 +9,15 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace base::teststeps {
 namespace {
 
 std::atomic<bool> armed{false};
 
-std::mutex& stepsMutex() {
-  static std::mutex mutex;
+base::Mutex& stepsMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
@@ -34,7 +35,7 @@ std::string& failStep() {
 
 void reached(std::string_view step) {
   if (!armed.load()) return;
-  std::lock_guard lock(stepsMutex());
+  base::LockGuard lock(stepsMutex());
   if (!killStep().empty() && step == killStep()) {
     logWarning("teststeps") << "killed at the step \"" << step << "\"";
     ::kill(::getpid(), SIGKILL);
@@ -46,19 +47,19 @@ void reached(std::string_view step) {
 }
 
 void killAt(std::string step) {
-  std::lock_guard lock(stepsMutex());
+  base::LockGuard lock(stepsMutex());
   killStep() = std::move(step);
   armed = true;
 }
 
 void failWritesFrom(std::string step) {
-  std::lock_guard lock(stepsMutex());
+  base::LockGuard lock(stepsMutex());
   failStep() = std::move(step);
   armed = true;
 }
 
 void resetForTesting() {
-  std::lock_guard lock(stepsMutex());
+  base::LockGuard lock(stepsMutex());
   killStep().clear();
   failStep().clear();
   armed = false;

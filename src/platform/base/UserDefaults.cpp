@@ -7,6 +7,7 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace base {
 namespace {
@@ -50,7 +51,7 @@ UserDefaults::UserDefaults()
 UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::open(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   path_ = path;
   *values_ = json::object();
   auto text = files::readFile(path);
@@ -77,19 +78,19 @@ const json* UserDefaults::lookup(const std::string& key) const {
 }
 
 bool UserDefaults::has(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return lookup(key) != nullptr;
 }
 
 std::optional<json> UserDefaults::objectForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v) return std::nullopt;
   return *v;
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v) return false;
   if (v->is_boolean()) return v->get<bool>();
@@ -102,7 +103,7 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 }
 
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v) return 0;
   if (v->is_number_integer()) return v->get<std::int64_t>();
@@ -113,7 +114,7 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v) return 0;
   if (v->is_number()) return v->get<double>();
@@ -124,7 +125,7 @@ double UserDefaults::doubleForKey(const std::string& key) const {
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v) return std::nullopt;
   if (v->is_string()) return v->get<std::string>();
@@ -134,28 +135,28 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
 }
 
 std::optional<double> UserDefaults::dateForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v || !isDate(*v) || !(*v)["$date"].is_number()) return std::nullopt;
   return (*v)["$date"].get<double>();
 }
 
 std::optional<std::string> UserDefaults::dataForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v || !isData(*v) || !(*v)["$data"].is_string()) return std::nullopt;
   return base64Decode((*v)["$data"].get<std::string>());
 }
 
 std::optional<json> UserDefaults::arrayForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v || !v->is_array()) return std::nullopt;
   return *v;
 }
 
 std::optional<json> UserDefaults::dictionaryForKey(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   const json* v = lookup(key);
   if (!v || !v->is_object() || isData(*v) || isDate(*v)) return std::nullopt;
   return *v;
@@ -171,7 +172,7 @@ bool UserDefaults::store(const std::string& key, json value) {
                          << "\": its text is not UTF-8; the stored settings stay as they were";
     return false;
   }
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   (*values_)[key] = std::move(value);
   synchronize();
   return true;
@@ -200,19 +201,19 @@ bool UserDefaults::setObject(const std::string& key, const json& value) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   if (values_->erase(key) > 0) synchronize();
 }
 
 void UserDefaults::registerDefaults(const json& defaults) {
   if (!defaults.is_object()) return;
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   for (auto it = defaults.begin(); it != defaults.end(); ++it)
     (*registered_)[it.key()] = it.value();
 }
 
 bool UserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   if (path_.empty()) return true;  // an in-memory store (tests, before start-up)
   std::string text;
   try {

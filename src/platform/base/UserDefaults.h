@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Mutex.h"
+
 namespace base {
 
 // The settings store: typed values under string keys, persisted as one JSON
@@ -67,13 +69,13 @@ class UserDefaults {
   bool synchronize();
 
  private:
-  const nlohmann::json* lookup(const std::string& key) const;  // caller holds mutex_
+  const nlohmann::json* lookup(const std::string& key) const ORV_REQUIRES(mutex_);
   bool store(const std::string& key, nlohmann::json value);
 
-  mutable std::recursive_mutex mutex_;
-  std::string path_;                            // guarded by mutex_
-  std::unique_ptr<nlohmann::json> values_;      // guarded by mutex_
-  std::unique_ptr<nlohmann::json> registered_;  // guarded by mutex_
+  mutable base::RecursiveMutex mutex_;
+  std::string path_ ORV_GUARDED_BY(mutex_);
+  std::unique_ptr<nlohmann::json> values_ ORV_GUARDED_BY(mutex_);
+  std::unique_ptr<nlohmann::json> registered_ ORV_GUARDED_BY(mutex_);
 };
 
 // Base64 helpers (standard alphabet, padded). decode returns nothing on bad input.

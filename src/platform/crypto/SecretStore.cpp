@@ -4,6 +4,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace crypto {
 
@@ -30,7 +31,7 @@ SecretStore::SecretStore(std::string path, std::string backupAttributeName)
     : path_(std::move(path)), backupAttributeName_(std::move(backupAttributeName)) {}
 
 std::optional<std::string> SecretStore::item(const std::string& name) const {
-  std::lock_guard lock(fileMutex_);
+  base::LockGuard lock(fileMutex_);
   const nlohmann::json items = readItems(path_);
   const auto found = items.find(name);
   if (found == items.end() || !found->is_string()) return std::nullopt;
@@ -38,7 +39,7 @@ std::optional<std::string> SecretStore::item(const std::string& name) const {
 }
 
 bool SecretStore::setItem(const std::string& name, const std::string& value) {
-  std::lock_guard lock(fileMutex_);
+  base::LockGuard lock(fileMutex_);
   nlohmann::json items = readItems(path_);
   items[name] = value;
   std::string text;
@@ -54,7 +55,7 @@ bool SecretStore::setItem(const std::string& name, const std::string& value) {
 }
 
 bool SecretStore::removeItem(const std::string& name) {
-  std::lock_guard lock(fileMutex_);
+  base::LockGuard lock(fileMutex_);
   nlohmann::json items = readItems(path_);
   if (!items.contains(name)) return true;
   items.erase(name);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "platform/base/Mutex.h"
 
 namespace crypto {
 
@@ -33,7 +34,7 @@ class SecretStore {
  private:
   const std::string path_;
   const std::string backupAttributeName_;
-  mutable std::mutex fileMutex_;  // serialises reading and rewriting the file
+  mutable base::Mutex fileMutex_;  // serialises reading and rewriting the file
 };
 
 }  // namespace crypto

@@ -12,11 +12,13 @@
 #include <sys/socket.h>
 #include <sys/utsname.h>
 
+#include "platform/base/Mutex.h"
+
 namespace device {
 namespace {
 
-std::mutex factsMutex;
-std::optional<DeviceFacts> currentFacts;  // guarded by factsMutex
+base::Mutex factsMutex;
+std::optional<DeviceFacts> currentFacts ORV_GUARDED_BY(factsMutex);
 
 struct InterfaceAddress {
   std::string name;
@@ -58,13 +60,13 @@ std::string DeviceFacts::modelName() const {
 }
 
 DeviceFacts facts() {
-  std::lock_guard lock(factsMutex);
+  base::LockGuard lock(factsMutex);
   if (!currentFacts) currentFacts = DeviceFacts::detect();
   return *currentFacts;
 }
 
 void setFacts(DeviceFacts value) {
-  std::lock_guard lock(factsMutex);
+  base::LockGuard lock(factsMutex);
   currentFacts = std::move(value);
 }
 

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/gfx/TextLayoutImpl.h"
 
 namespace gfx {
@@ -28,11 +29,11 @@ namespace {
 #endif
 #if defined(ORV_CAIRO_LOCK)
 struct CairoLock {
-  static std::recursive_mutex& mutex() {
-    static std::recursive_mutex m;
+  static base::RecursiveMutex& mutex() {
+    static base::RecursiveMutex m;
     return m;
   }
-  std::lock_guard<std::recursive_mutex> hold{mutex()};
+  std::lock_guard<base::RecursiveMutex> hold{mutex()};
 };
 #else
 struct CairoLock {};
@@ -291,7 +292,10 @@ void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& 
   applyPaint(cr, this, fill.pattern.isNull() ? nullptr : &fill.pattern.image(), fill.color,
              state().alpha, origin() == Origin::BottomLeft);
   cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout.impl().layout);
+  {
+    base::MutexLock lock(pangoMutex());
+    pango_cairo_show_layout(cr, layout.impl().layout);
+  }
   cairo_restore(cr);
 }
 

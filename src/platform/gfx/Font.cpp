@@ -15,6 +15,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 
 namespace gfx {
@@ -24,8 +25,8 @@ namespace {
 constexpr const char* kLog = "gfx.font";
 
 // Guards FreeType (the library and every face) and the registry below.
-std::recursive_mutex& fontMutex() {
-  static std::recursive_mutex m;
+base::RecursiveMutex& fontMutex() {
+  static base::RecursiveMutex m;
   return m;
 }
 
@@ -56,7 +57,7 @@ class FontFace {
   FontFace(FT_Face face)
       : face_(face), unitsPerEm_(face->units_per_EM ? face->units_per_EM : 1000) {}
   ~FontFace() {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     FT_Done_Face(face_);
   }
   FontFace(const FontFace&) = delete;
@@ -73,7 +74,7 @@ class FontFace {
   double descender() const { return -face_->descender; }
 
   std::optional<GlyphIndex> glyphFor(char32_t cp) {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     auto it = charMap_.find(cp);
     if (it != charMap_.end()) return it->second;
     const FT_UInt g = FT_Get_Char_Index(face_, cp);
@@ -85,7 +86,7 @@ class FontFace {
 
   // Any thread; the data stays valid for the face's life.
   const GlyphData& glyph(GlyphIndex g) {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     auto it = glyphs_.find(g);
     if (it != glyphs_.end()) return it->second;
     GlyphData data;
@@ -157,7 +158,7 @@ class Registry {
   Registry() { fontMutex(); }
 
   void setTablePath(const std::string& path) {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     tablePath_ = path;
     tableLoaded_ = false;
     table_.clear();
@@ -165,7 +166,7 @@ class Registry {
   }
 
   std::optional<ResolvedFont> resolve(const std::string& name) {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     loadTable();
     auto it = resolved_.find(name);
     if (it != resolved_.end()) return it->second;
@@ -182,7 +183,7 @@ class Registry {
   }
 
   std::shared_ptr<FontFace> face(const ResolvedFont& r) {
-    std::lock_guard lock(fontMutex());
+    base::LockGuard lock(fontMutex());
     const std::string key = r.file + "#" + std::to_string(r.faceIndex);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;

@@ -10,12 +10,18 @@ namespace gfx {
 struct Point {
   double x = 0;
   double y = 0;
+
+  constexpr Point() = default;
+  constexpr Point(double x, double y) : x(x), y(y) {}
   friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
   double width = 0;
   double height = 0;
+
+  constexpr Size() = default;
+  constexpr Size(double width, double height) : width(width), height(height) {}
   friend bool operator==(const Size&, const Size&) = default;
 };
 

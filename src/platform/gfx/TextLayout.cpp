@@ -9,11 +9,17 @@
 
 namespace gfx {
 
+base::Mutex& pangoMutex() {
+  static base::Mutex mutex;
+  return mutex;
+}
+
 namespace {
 
-// One Pango context per thread (Pango objects must stay on one thread),
-// with hinting off so that metrics do not depend on the screen.
-PangoContext* threadContext() {
+// The one Pango context of the process, used under pangoMutex(), with
+// hinting off so that metrics do not depend on the screen. Released at exit
+// with the font map and its caches.
+PangoContext* sharedContext() ORV_REQUIRES(pangoMutex()) {
   struct Holder {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
@@ -29,11 +35,12 @@ PangoContext* threadContext() {
       pango_context_set_round_glyph_positions(context, FALSE);
     }
     ~Holder() {
+      base::MutexLock lock(pangoMutex());
       g_object_unref(context);
       g_object_unref(map);
     }
   };
-  thread_local Holder holder;
+  static Holder holder;
   return holder.context;
 }
 
@@ -75,8 +82,8 @@ std::vector<double> lineBottoms(PangoLayout* layout) {
 }
 
 // Width of one unwrapped line of text in the style's font.
-double lineWidth(const std::string& text, const TextStyle& style) {
-  PangoLayout* l = pango_layout_new(threadContext());
+double lineWidth(const std::string& text, const TextStyle& style) ORV_REQUIRES(pangoMutex()) {
+  PangoLayout* l = pango_layout_new(sharedContext());
   PangoFontDescription* desc = describe(style.font);
   pango_layout_set_font_description(l, desc);
   pango_font_description_free(desc);
@@ -109,7 +116,8 @@ std::string trimLeft(std::string s) {
 
 // The text unchanged when it fits; otherwise the most characters that fit
 // together with an ellipsis at the head, the middle or the tail.
-std::string truncateToWidth(const std::string& text, const TextStyle& style, double width) {
+std::string truncateToWidth(const std::string& text, const TextStyle& style, double width)
+    ORV_REQUIRES(pangoMutex()) {
   if (lineWidth(text, style) <= width + 1e-6) return text;
   static const std::string kEllipsis = "\u2026";
   const std::vector<std::size_t> at = charOffsets(text);
@@ -154,7 +162,8 @@ const char* UIFont::tableName() const {
 
 TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
     : text_(text), style_(style), box_(box), impl_(std::make_unique<Impl>()) {
-  PangoLayout* layout = pango_layout_new(threadContext());
+  base::MutexLock lock(pangoMutex());
+  PangoLayout* layout = pango_layout_new(sharedContext());
   impl_->layout = layout;
   PangoFontDescription* desc = describe(style.font);
   pango_layout_set_font_description(layout, desc);
@@ -214,6 +223,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
 TextLayout::~TextLayout() = default;
 
 Size TextLayout::size() const {
+  base::MutexLock lock(pangoMutex());
   double width = 0;
   PangoLayoutIter* it = pango_layout_get_iter(impl_->layout);
   int line = 0;

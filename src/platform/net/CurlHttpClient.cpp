@@ -18,6 +18,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/TestSteps.h"
 #include "platform/base/Zlib.h"
 #include "platform/net/DownloadTask.h"
@@ -61,15 +62,15 @@ std::optional<std::string> headerValue(const HttpHeaders& headers, const std::st
 
 // Lets another thread wake a transfer that waits for the network.
 struct Waker {
-  std::mutex mutex;
-  CURLM* multi = nullptr;  // guarded by mutex
+  base::Mutex mutex;
+  CURLM* multi ORV_GUARDED_BY(mutex) = nullptr;
 
   void set(CURLM* handle) {
-    std::lock_guard lock(mutex);
+    base::LockGuard lock(mutex);
     multi = handle;
   }
   void wake() {
-    std::lock_guard lock(mutex);
+    base::LockGuard lock(mutex);
     if (multi) curl_multi_wakeup(multi);
   }
 };
@@ -552,7 +553,7 @@ CurlHttpClient::CurlHttpClient(std::string trustedCertificates)
 CurlHttpClient::~CurlHttpClient() {
   std::vector<std::unique_ptr<Worker>> workers;
   {
-    std::lock_guard lock(workersMutex_);
+    base::LockGuard lock(workersMutex_);
     workers.swap(workers_);
   }
   for (auto& worker : workers) {
@@ -592,7 +593,7 @@ std::shared_ptr<DownloadTask> CurlHttpClient::startDownload(DownloadRequest requ
         }
         finished->store(true);
       });
-  std::lock_guard lock(workersMutex_);
+  base::LockGuard lock(workersMutex_);
   reapFinishedWorkersLocked();
   workers_.push_back(std::move(worker));
   return task;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Mutex.h"
 #include "platform/net/HttpClient.h"
 
 namespace net {
@@ -40,11 +41,11 @@ class CurlHttpClient final : public HttpClient {
  private:
   struct Worker;
   // Joins the threads of downloads that have ended. Caller holds workersMutex_.
-  void reapFinishedWorkersLocked();
+  void reapFinishedWorkersLocked() ORV_REQUIRES(workersMutex_);
 
   const std::string trustedCertificates_;
-  std::mutex workersMutex_;
-  std::vector<std::unique_ptr<Worker>> workers_;  // guarded by workersMutex_
+  base::Mutex workersMutex_;
+  std::vector<std::unique_ptr<Worker>> workers_ ORV_GUARDED_BY(workersMutex_);
 };
 
 }  // namespace net

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 
 namespace net {
@@ -13,7 +14,7 @@ DownloadTask::~DownloadTask() = default;
 
 base::RunLoop& DownloadTask::loop() const {
   // The loop pointer never changes after construction; detach() keeps it.
-  std::lock_guard lock(callbacksMutex_);
+  base::LockGuard lock(callbacksMutex_);
   return callbacks_.loop ? *callbacks_.loop : base::RunLoop::main();
 }
 
@@ -21,7 +22,7 @@ void DownloadTask::cancel() {
   if (cancelled_.exchange(true)) return;
   std::function<void()> handler;
   {
-    std::lock_guard lock(callbacksMutex_);
+    base::LockGuard lock(callbacksMutex_);
     handler = std::move(cancelHandler_);
     cancelHandler_ = nullptr;
   }
@@ -30,7 +31,7 @@ void DownloadTask::cancel() {
 }
 
 void DownloadTask::detach() {
-  std::lock_guard lock(callbacksMutex_);
+  base::LockGuard lock(callbacksMutex_);
   base::RunLoop* keepLoop = callbacks_.loop;
   callbacks_ = DownloadCallbacks{};
   callbacks_.loop = keepLoop;
@@ -38,7 +39,7 @@ void DownloadTask::detach() {
 }
 
 void DownloadTask::setCancelHandler(std::function<void()> handler) {
-  std::lock_guard lock(callbacksMutex_);
+  base::LockGuard lock(callbacksMutex_);
   cancelHandler_ = std::move(handler);
 }
 
@@ -46,7 +47,7 @@ void DownloadTask::reportProgress(const DownloadProgress& progress) {
   if (ended_.load()) return;
   bool post = false;
   {
-    std::lock_guard lock(callbacksMutex_);
+    base::LockGuard lock(callbacksMutex_);
     if (!callbacks_.progress) return;
     post = !pendingProgress_.has_value();
     pendingProgress_ = progress;
@@ -69,7 +70,7 @@ void DownloadTask::deliverProgress() {
   std::function<void(const DownloadProgress&)> callback;
   std::optional<DownloadProgress> progress;
   {
-    std::lock_guard lock(callbacksMutex_);
+    base::LockGuard lock(callbacksMutex_);
     progress = std::exchange(pendingProgress_, std::nullopt);
     callback = callbacks_.progress;
   }
@@ -79,7 +80,7 @@ void DownloadTask::deliverProgress() {
 void DownloadTask::deliverOutcome(std::optional<HttpError> failure) {
   DownloadCallbacks callbacks;
   {
-    std::lock_guard lock(callbacksMutex_);
+    base::LockGuard lock(callbacksMutex_);
     // The outcome is the last report: release what the callbacks hold.
     base::RunLoop* keepLoop = callbacks_.loop;
     callbacks = std::exchange(callbacks_, DownloadCallbacks{});

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/base/Mutex.h"
 #include "platform/net/Http.h"
 
 namespace base {
@@ -65,10 +66,10 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> ended_{false};
 
-  mutable std::mutex callbacksMutex_;
-  DownloadCallbacks callbacks_;                      // guarded by callbacksMutex_
-  std::optional<DownloadProgress> pendingProgress_;  // guarded by callbacksMutex_
-  std::function<void()> cancelHandler_;              // guarded by callbacksMutex_
+  mutable base::Mutex callbacksMutex_;
+  DownloadCallbacks callbacks_ ORV_GUARDED_BY(callbacksMutex_);
+  std::optional<DownloadProgress> pendingProgress_ ORV_GUARDED_BY(callbacksMutex_);
+  std::function<void()> cancelHandler_ ORV_GUARDED_BY(callbacksMutex_);
 };
 
 }  // namespace net

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Screen.h"
@@ -65,14 +66,14 @@ void TiledLayer::setTileSize(const Size& size) {
   if (clean == tileSize_) return;
   tileSize_ = clean;
   {
-    std::lock_guard lock(shared_->mutex);
+    base::LockGuard lock(shared_->mutex);
     shared_->tileSize = clean;
   }
   dropTiles();
 }
 
 void TiledLayer::setDrawFunction(DrawFunction draw) {
-  std::lock_guard lock(shared_->mutex);
+  base::LockGuard lock(shared_->mutex);
   shared_->draw = std::move(draw);
 }
 
@@ -90,7 +91,7 @@ void TiledLayer::clearContents() {
 
 void TiledLayer::dropTiles() {
   tiles_.clear();
-  std::lock_guard lock(shared_->mutex);
+  base::LockGuard lock(shared_->mutex);
   ++shared_->generation;
   shared_->pending.clear();
 }
@@ -175,7 +176,7 @@ bool TiledLayer::tilesInSightDrawn() const {
 void TiledLayer::display() {
   std::vector<Job> wanted;
   {
-    std::lock_guard lock(shared_->mutex);
+    base::LockGuard lock(shared_->mutex);
     if (shared_->stopping) return;
     const std::uint64_t generation = shared_->generation;
     for (const Tile& t : tilesInSight()) {
@@ -209,8 +210,10 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
     DrawFunction draw;
     Size tileSize;
     {
-      std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->stopping || !shared->pending.empty(); });
+      base::UniqueLock lock(shared->mutex);
+      lock.wait(shared->wake, [&]() ORV_REQUIRES(shared->mutex) {
+        return shared->stopping || !shared->pending.empty();
+      });
       if (shared->stopping) return;
       job = shared->pending.front();
       shared->pending.pop_front();
@@ -249,7 +252,7 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
     if (!shared) return;
     bool current = false;
     {
-      std::lock_guard lock(shared->mutex);
+      base::LockGuard lock(shared->mutex);
       auto it = shared->drawing.find(job.tile);
       if (it != shared->drawing.end() && it->second == job.generation) shared->drawing.erase(it);
       current = job.generation == shared->generation && !shared->stopping;
@@ -314,7 +317,7 @@ void TiledLayer::forgetTilesOutOfSight(const std::vector<Tile>& inSight) {
 
 void TiledLayer::stop() {
   {
-    std::lock_guard lock(shared_->mutex);
+    base::LockGuard lock(shared_->mutex);
     shared_->stopping = true;
     shared_->pending.clear();
   }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Mutex.h"
 #include "platform/ui/Types.h"
 
 namespace gfx {
@@ -135,15 +136,15 @@ class TiledLayer {
   };
   // What the drawing threads share with the main thread.
   struct Shared {
-    std::mutex mutex;
+    base::Mutex mutex;
     std::condition_variable wake;
-    std::deque<Job> pending;                // guarded by mutex
-    std::map<Tile, std::uint64_t> drawing;  // guarded by mutex: tile -> generation
-    std::uint64_t generation = 0;           // guarded by mutex
-    bool stopping = false;                  // guarded by mutex
-    DrawFunction draw;                      // guarded by mutex
-    Size tileSize{256, 256};                // guarded by mutex
-    TiledLayer* owner = nullptr;            // main thread only
+    std::deque<Job> pending ORV_GUARDED_BY(mutex);
+    std::map<Tile, std::uint64_t> drawing ORV_GUARDED_BY(mutex);  // tile -> generation
+    std::uint64_t generation ORV_GUARDED_BY(mutex) = 0;
+    bool stopping ORV_GUARDED_BY(mutex) = false;
+    DrawFunction draw ORV_GUARDED_BY(mutex);
+    Size tileSize ORV_GUARDED_BY(mutex){256, 256};
+    TiledLayer* owner = nullptr;  // main thread only
   };
   struct Kept {
     Image image;

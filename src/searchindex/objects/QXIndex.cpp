@@ -6,6 +6,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 #include "searchindex/objects/QXException.h"
 #include "searchindex/objects/QXIndexDelegate.h"
@@ -61,12 +62,12 @@ void QXIndex::deleteIndex(const std::string& name) {
 
 void QXIndex::openSearcherIfPresent() {
   if (!base::files::exists(fileName_)) return;
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   searcher_ = newSearcher();
 }
 
 std::unique_ptr<QXIndexSearcher> QXIndex::newSearcher() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   auto searcher =
       std::make_unique<QXIndexSearcher>(fileName_, delegate_, userDataClass_, weak_from_this());
   quarrix::SyncIndexSearcher& sync = searcher->searcher();
@@ -87,7 +88,7 @@ std::shared_ptr<QXIndexable> QXIndex::newRecord() const {
 }
 
 void QXIndex::setCoreDataEntityDescription(QXRecordFactory entityDescription) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   entityDesc_ = std::move(entityDescription);
   if (current()) current()->searcher().setEntityDescription(entityDesc_);
 }
@@ -95,7 +96,7 @@ void QXIndex::setCoreDataEntityDescription(QXRecordFactory entityDescription) {
 // --- editing ---
 
 QXIndex::Entries& QXIndex::loadedEntries() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   if (entries_) return *entries_;
   Entries loaded;
   if (current()) {
@@ -125,21 +126,21 @@ void QXIndex::setEntry(std::shared_ptr<QXIndexable> record) {
   if (!record) throw QXException("InvalidUserData", "userData must not be nil");
   const std::optional<std::string> uid = record->getUID();
   if (!uid) throw QXException("InvalidUserData", "userData must have a UID");
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   loadedEntries()[*uid] = std::move(record);
   entriesChanged_ = true;
   ++editGeneration_;
 }
 
 void QXIndex::removeEntryByUID(const std::string& uid) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   loadedEntries().erase(uid);
   entriesChanged_ = true;
   ++editGeneration_;
 }
 
 void QXIndex::removeAllEntries() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   if (!entries_) entries_.emplace();
   entries_->clear();
   entriesChanged_ = true;
@@ -147,12 +148,12 @@ void QXIndex::removeAllEntries() {
 }
 
 bool QXIndex::hasChanges() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return entries_ && entriesChanged_;
 }
 
 void QXIndex::revertChanges() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   if (entries_ && entriesChanged_) {
     entries_.reset();
     entriesChanged_ = false;
@@ -200,13 +201,13 @@ void QXIndex::publishInBackground(bool allowBackup) {
 }
 
 bool QXIndex::startIndexing(bool allowBackup) {
-  std::lock_guard indexing(indexingMutex_);
+  base::LockGuard indexing(indexingMutex_);
   std::optional<QXIndexWriter> writer;
   uint64_t generation = 0;
   int32_t binVersion = 4;
   uint32_t classVersion = 0;
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     // Another publish may have taken the changes meanwhile.
     if (!entries_ || !entriesChanged_) return true;
     writer.emplace(useCompactList_);
@@ -232,7 +233,7 @@ bool QXIndex::startIndexing(bool allowBackup) {
 
   std::unique_ptr<QXIndexSearcher> old;
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     std::unique_ptr<QXIndexSearcher> fresh;
     try {
       fresh = newSearcher();
@@ -256,17 +257,17 @@ bool QXIndex::startIndexing(bool allowBackup) {
 }
 
 void QXIndex::increaseCompression(bool compact) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   useCompactList_ = compact;
 }
 
 void QXIndex::setHitsCacheSize(int64_t n) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   nbEntriesSuggestCache_ = n;
 }
 
 void QXIndex::setPublishFormat(int32_t format) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   binVersion_ = std::min(format, 4);
 }
 
@@ -274,7 +275,7 @@ void QXIndex::setPublishFormat(int32_t format) {
 
 void QXIndex::asyncSearch(std::shared_ptr<QXSearchQuery> query) {
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     if (current()) {
       current()->asyncSearch(std::move(query));
       return;
@@ -285,7 +286,7 @@ void QXIndex::asyncSearch(std::shared_ptr<QXSearchQuery> query) {
 
 void QXIndex::asyncSearchCallback(std::shared_ptr<QXSearchQuery> query, SearchCallback callback) {
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     if (current()) {
       current()->asyncSearchCallback(std::move(query), std::move(callback));
       return;
@@ -296,7 +297,7 @@ void QXIndex::asyncSearchCallback(std::shared_ptr<QXSearchQuery> query, SearchCa
 
 void QXIndex::asyncBatchSearch(std::vector<std::shared_ptr<QXSearchQuery>> queries) {
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     if (current()) {
       current()->asyncBatchSearch(std::move(queries));
       return;
@@ -311,7 +312,7 @@ void QXIndex::asyncBatchSearch(std::vector<std::shared_ptr<QXSearchQuery>> queri
 void QXIndex::asyncBatchSearchCallback(std::vector<std::shared_ptr<QXSearchQuery>> queries,
                                        BatchCallback callback) {
   {
-    std::lock_guard lock(indexMutex_);
+    base::LockGuard lock(indexMutex_);
     if (current()) {
       current()->asyncBatchSearchCallback(std::move(queries), std::move(callback));
       return;
@@ -321,19 +322,19 @@ void QXIndex::asyncBatchSearchCallback(std::vector<std::shared_ptr<QXSearchQuery
 }
 
 std::shared_ptr<QXSearchResult> QXIndex::search(const QXSearchQuery& query) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().search(query) : nullptr;
 }
 
 std::shared_ptr<QXHighlightResult> QXIndex::highlightWithHit(const std::string& text,
                                                              const QXHit& hit) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().highlightHit(text, hit) : nullptr;
 }
 
 std::shared_ptr<QXHighlightResult> QXIndex::computeHighlightedSnippetWithHitNbWordsInSnippet(
     const std::string& text, const QXHit& hit, uint64_t nbWordsInSnippet) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().computeHighlightedSnippetHitNbWordsInSnippet(
                          text, hit, nbWordsInSnippet)
                    : nullptr;
@@ -342,7 +343,7 @@ std::shared_ptr<QXHighlightResult> QXIndex::computeHighlightedSnippetWithHitNbWo
 // --- settings ---
 
 void QXIndex::setMinWordSizeForApproxNbCharsDist2(uint64_t nbCharsDist1, uint64_t nbCharsDist2) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   nbCharsDist1_ = static_cast<int64_t>(nbCharsDist1);
   nbCharsDist2_ = static_cast<int64_t>(nbCharsDist2);
   if (current())
@@ -350,7 +351,7 @@ void QXIndex::setMinWordSizeForApproxNbCharsDist2(uint64_t nbCharsDist1, uint64_
 }
 
 void QXIndex::setHighlightPrefixSuffix(const std::string& prefix, const std::string& suffix) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   prefix_ = prefix;
   suffix_ = suffix;
   if (current()) current()->searcher().setHighlightPrefixSuffix(prefix, suffix);
@@ -365,13 +366,13 @@ void QXIndex::setRankingOrder(std::optional<std::vector<uint64_t>> order) {
       }
     }
   }
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   if (current()) current()->searcher().setRankingOrder(order);
   rankingOrder_ = std::move(order);
 }
 
 void QXIndex::setDebug(bool verbose) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   verbose_ = verbose;
   if (current()) current()->setDebug(verbose);
 }
@@ -379,17 +380,17 @@ void QXIndex::setDebug(bool verbose) {
 // --- published content ---
 
 uint64_t QXIndex::nbPublishedEntries() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().nbEntries() : 0;
 }
 
 std::shared_ptr<QXIndexable> QXIndex::getEntryByUID(const std::string& uid) {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().getEntryByUID(uid) : nullptr;
 }
 
 std::map<std::string, std::shared_ptr<QXIndexable>> QXIndex::getAllPublishedEntriesByUID() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   Entries all;
   if (!current()) return all;
   quarrix::SyncIndexSearcher& sync = current()->searcher();
@@ -402,12 +403,12 @@ std::map<std::string, std::shared_ptr<QXIndexable>> QXIndex::getAllPublishedEntr
 }
 
 uint64_t QXIndex::getObjectsClassVersion() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   return current() ? current()->searcher().getObjectsClassVersion() : 0;
 }
 
 std::string QXIndex::description() {
-  std::lock_guard lock(indexMutex_);
+  base::LockGuard lock(indexMutex_);
   std::string out = indexName_ ? "Name:" + *indexName_ : "Filename:" + fileName_;
   out += current() ? ", " + current()->searcher().description() : ", nbEntries:0";
   return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Mutex.h"
 #include "searchindex/objects/QXIndexSearcher.h"
 #include "searchindex/objects/QXIndexable.h"
 
@@ -138,35 +139,35 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   void openSearcherIfPresent();
   std::unique_ptr<QXIndexSearcher> newSearcher();
   // The searcher under indexMutex_ (which the caller holds).
-  QXIndexSearcher* current() { return searcher_.get(); }
+  QXIndexSearcher* current() ORV_REQUIRES(indexMutex_) { return searcher_.get(); }
   Entries& loadedEntries();
   // Compiles and swaps; raises what compiling raises.
   bool startIndexing(bool allowBackup);
   void publishInBackground(bool allowBackup);
-  std::shared_ptr<QXIndexable> newRecord() const;
+  std::shared_ptr<QXIndexable> newRecord() const ORV_REQUIRES(indexMutex_);
 
   const std::optional<std::string> indexName_;
   const std::string fileName_;
   const QXRecordFactory userDataClass_;
   const std::shared_ptr<QXIndexDelegate> delegate_;
 
-  std::mutex indexingMutex_;  // serialises publishes; taken before indexMutex_
+  base::Mutex indexingMutex_;  // serialises publishes; taken before indexMutex_
 
-  std::recursive_mutex indexMutex_;  // guards everything below
-  QXRecordFactory entityDesc_;
-  std::unique_ptr<QXIndexSearcher> searcher_;
-  std::optional<Entries> entries_;
-  bool entriesChanged_ = false;
+  base::RecursiveMutex indexMutex_;  // guards everything below
+  QXRecordFactory entityDesc_ ORV_GUARDED_BY(indexMutex_);
+  std::unique_ptr<QXIndexSearcher> searcher_ ORV_GUARDED_BY(indexMutex_);
+  std::optional<Entries> entries_ ORV_GUARDED_BY(indexMutex_);
+  bool entriesChanged_ ORV_GUARDED_BY(indexMutex_) = false;
   // Counts edits, so that a publish knows whether the set changed while it
   // compiled.
-  uint64_t editGeneration_ = 0;
-  bool useCompactList_ = false;
-  int64_t nbEntriesSuggestCache_ = -1;
-  int32_t binVersion_ = 4;
-  std::optional<std::string> prefix_;
-  std::optional<std::string> suffix_;
-  std::optional<std::vector<uint64_t>> rankingOrder_;
-  int64_t nbCharsDist1_ = -1;
-  int64_t nbCharsDist2_ = -1;
-  bool verbose_ = false;
+  uint64_t editGeneration_ ORV_GUARDED_BY(indexMutex_) = 0;
+  bool useCompactList_ ORV_GUARDED_BY(indexMutex_) = false;
+  int64_t nbEntriesSuggestCache_ ORV_GUARDED_BY(indexMutex_) = -1;
+  int32_t binVersion_ ORV_GUARDED_BY(indexMutex_) = 4;
+  std::optional<std::string> prefix_ ORV_GUARDED_BY(indexMutex_);
+  std::optional<std::string> suffix_ ORV_GUARDED_BY(indexMutex_);
+  std::optional<std::vector<uint64_t>> rankingOrder_ ORV_GUARDED_BY(indexMutex_);
+  int64_t nbCharsDist1_ ORV_GUARDED_BY(indexMutex_) = -1;
+  int64_t nbCharsDist2_ ORV_GUARDED_BY(indexMutex_) = -1;
+  bool verbose_ ORV_GUARDED_BY(indexMutex_) = false;
 };

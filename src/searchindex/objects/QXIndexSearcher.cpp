@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "searchindex/objects/QXIndex.h"
 #include "searchindex/objects/QXIndexDelegate.h"
@@ -45,25 +47,26 @@ struct QXIndexSearcher::State {
   std::weak_ptr<QXIndex> idxForCallback;
   std::atomic<bool> verbose{false};  // log the time of every search
 
-  std::mutex mutex;  // guards everything below
+  base::Mutex mutex;  // guards everything below
   // Work arrived, processing ended, a delivery ran, the worker started.
   std::condition_variable condition;
-  std::optional<Single> lastSearchQuery;
-  std::optional<Batch> lastBatchSearchQuery;
-  SearchCallback lastSearchCallback;
-  BatchCallback lastBatchSearchCallback;
-  bool stop = false;
-  bool processing = true;
-  bool started = false;
+  std::optional<Single> lastSearchQuery ORV_GUARDED_BY(mutex);
+  std::optional<Batch> lastBatchSearchQuery ORV_GUARDED_BY(mutex);
+  SearchCallback lastSearchCallback ORV_GUARDED_BY(mutex);
+  BatchCallback lastBatchSearchCallback ORV_GUARDED_BY(mutex);
+  bool stop ORV_GUARDED_BY(mutex) = false;
+  bool processing ORV_GUARDED_BY(mutex) = true;
+  bool started ORV_GUARDED_BY(mutex) = false;
 
   // The callback of the most recent submission of a kind, taken by the
   // answer being delivered.
-  template <class Callback>
-  Callback take(Callback& slot) {
-    std::lock_guard lock(mutex);
-    Callback callback = std::move(slot);
-    slot = nullptr;
-    return callback;
+  SearchCallback takeSearchCallback() {
+    base::LockGuard lock(mutex);
+    return std::exchange(lastSearchCallback, nullptr);
+  }
+  BatchCallback takeBatchCallback() {
+    base::LockGuard lock(mutex);
+    return std::exchange(lastBatchSearchCallback, nullptr);
   }
 };
 
@@ -75,8 +78,8 @@ QXIndexSearcher::QXIndexSearcher(const std::string& path, std::shared_ptr<QXInde
   state_->delegate = std::move(delegate);
   state_->idxForCallback = std::move(idxForCallback);
   worker_ = std::thread([this] { threadStart(); });
-  std::unique_lock lock(state_->mutex);
-  state_->condition.wait(lock, [&] { return state_->started; });
+  base::UniqueLock lock(state_->mutex);
+  lock.wait(state_->condition, [&]() ORV_REQUIRES(state_->mutex) { return state_->started; });
 }
 
 QXIndexSearcher::~QXIndexSearcher() {
@@ -85,7 +88,7 @@ QXIndexSearcher::~QXIndexSearcher() {
 }
 
 void QXIndexSearcher::stopProcessing() {
-  std::lock_guard lock(state_->mutex);
+  base::LockGuard lock(state_->mutex);
   state_->processing = false;
   state_->lastSearchQuery.reset();
   state_->lastBatchSearchQuery.reset();
@@ -104,7 +107,7 @@ void QXIndexSearcher::asyncSearchCallback(std::shared_ptr<QXSearchQuery> query,
                                           SearchCallback callback) {
   Single single{query, query ? *query : QXSearchQuery()};
   searcher_->stop();
-  std::lock_guard lock(state_->mutex);
+  base::LockGuard lock(state_->mutex);
   state_->stop = true;
   state_->lastSearchQuery = std::move(single);
   state_->lastSearchCallback = std::move(callback);
@@ -121,7 +124,7 @@ void QXIndexSearcher::asyncBatchSearchCallback(std::vector<std::shared_ptr<QXSea
   for (const auto& q : queries) batch.snapshots.push_back(q ? *q : QXSearchQuery());
   batch.queries = std::move(queries);
   searcher_->stop();
-  std::lock_guard lock(state_->mutex);
+  base::LockGuard lock(state_->mutex);
   state_->stop = true;
   state_->lastBatchSearchQuery = std::move(batch);
   state_->lastBatchSearchCallback = std::move(callback);
@@ -130,7 +133,7 @@ void QXIndexSearcher::asyncBatchSearchCallback(std::vector<std::shared_ptr<QXSea
 
 QXIndexSearcher::PendingWork QXIndexSearcher::takePendingWork() {
   PendingWork work;
-  std::lock_guard lock(state_->mutex);
+  base::LockGuard lock(state_->mutex);
   if (state_->lastSearchQuery) {
     work.query = std::move(state_->lastSearchQuery->query);
     work.queryCallback = std::move(state_->lastSearchCallback);
@@ -153,15 +156,15 @@ void QXIndexSearcher::submit(PendingWork work) {
 
 void QXIndexSearcher::threadStart() {
   {
-    std::lock_guard lock(state_->mutex);
+    base::LockGuard lock(state_->mutex);
     state_->started = true;
     state_->condition.notify_all();
   }
   for (;;) {
     std::optional<Batch> batch;
     {
-      std::unique_lock lock(state_->mutex);
-      state_->condition.wait(lock, [&] {
+      base::UniqueLock lock(state_->mutex);
+      lock.wait(state_->condition, [&]() ORV_REQUIRES(state_->mutex) {
         return !state_->processing || state_->lastSearchQuery || state_->lastBatchSearchQuery;
       });
       if (!state_->processing) return;
@@ -173,7 +176,7 @@ void QXIndexSearcher::threadStart() {
 
     std::optional<Single> single;
     {
-      std::lock_guard lock(state_->mutex);
+      base::LockGuard lock(state_->mutex);
       single = std::move(state_->lastSearchQuery);
       state_->lastSearchQuery.reset();
       state_->stop = false;
@@ -200,7 +203,7 @@ void QXIndexSearcher::runBatch(Batch& batch) {
   std::vector<std::shared_ptr<QXSearchResult>> results;
   for (const QXSearchQuery& query : batch.snapshots) {
     {
-      std::lock_guard lock(state_->mutex);
+      base::LockGuard lock(state_->mutex);
       if (state_->stop) return;
     }
     bool stopped = false;
@@ -218,7 +221,7 @@ void QXIndexSearcher::runBatch(Batch& batch) {
                               << ") : " << millisecondsSince(start);
   }
   deliverOnMain([state = state_, results = std::move(results), queries = std::move(batch.queries)] {
-    if (const BatchCallback callback = state->take(state->lastBatchSearchCallback)) {
+    if (const BatchCallback callback = state->takeBatchCallback()) {
       callback(results, queries);
     } else if (state->delegate) {
       state->delegate->didBatchSearchResultsQueries(state->idxForCallback.lock().get(), results,
@@ -237,7 +240,7 @@ void QXIndexSearcher::runSingle(Single& single) {
                               << millisecondsSince(start);
   }
   deliverOnMain([state = state_, result = std::move(result), query = std::move(single.query)] {
-    if (const SearchCallback callback = state->take(state->lastSearchCallback)) {
+    if (const SearchCallback callback = state->takeSearchCallback()) {
       callback(result, query);
     } else if (state->delegate) {
       state->delegate->didSearchResultQuery(state->idxForCallback.lock().get(), result, query);
@@ -253,10 +256,11 @@ void QXIndexSearcher::deliverOnMain(std::function<void()> deliver) {
     } catch (const std::exception& e) {
       base::logError(kComponent) << "a search result's receiver failed: " << e.what();
     }
-    std::lock_guard lock(state->mutex);
+    base::LockGuard lock(state->mutex);
     *done = true;
     state->condition.notify_all();
   });
-  std::unique_lock lock(state_->mutex);
-  state_->condition.wait(lock, [&] { return *done || !state_->processing; });
+  base::UniqueLock lock(state_->mutex);
+  lock.wait(state_->condition,
+            [&]() ORV_REQUIRES(state_->mutex) { return *done || !state_->processing; });
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "platform/base/Files.h"
+#include "platform/base/Mutex.h"
 #include "searchindex/datastructure/index/IndexErrors.h"
 #include "searchindex/datastructure/index/IndexSections.h"
 #include "searchindex/objects/MappedFile.h"
@@ -41,9 +42,10 @@ uint32_t clamp32(uint64_t v) {
   throw QXException(qxerrors::kIndexSearcherError, reason);
 }
 
-// Runs f, turning an engine exception into the object layer's error.
+// Runs f, turning an engine exception into the object layer's error. The
+// lambdas it runs state the locks they need themselves.
 template <class F>
-auto engine(F&& f) -> decltype(f()) {
+ORV_NO_THREAD_SAFETY_ANALYSIS auto engine(F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const quarrix::Exception& e) {
@@ -62,8 +64,10 @@ std::shared_ptr<const MappedFile> mapIndexFile(const std::string& path) {
 
 SyncIndexSearcher::SyncIndexSearcher(const std::string& path, QXRecordFactory userDataClass)
     : SyncIndexSearcher(mapIndexFile(path), std::move(userDataClass)) {
-  std::lock_guard lock(searcherMutex_);
-  engine([&] { searcher_->setHighlightPrefixSuffix(u"<em>", u"</em>"); });
+  base::LockGuard lock(searcherMutex_);
+  engine([&]() ORV_REQUIRES(searcherMutex_) {
+    searcher_->setHighlightPrefixSuffix(u"<em>", u"</em>");
+  });
 }
 
 SyncIndexSearcher::SyncIndexSearcher(std::shared_ptr<const MappedFile> file,
@@ -72,6 +76,7 @@ SyncIndexSearcher::SyncIndexSearcher(std::shared_ptr<const MappedFile> file,
       refIdx_(std::move(file)),
       userDataClass_(std::move(userDataClass)),
       matchedWordPool_(std::make_unique<MatchedWordPool>()) {
+  base::LockGuard lock(searcherMutex_);
   searcher_ = engine([&] {
     return std::make_unique<CompiledIndexInterpreter>(
         BinaryReader(std::span<const uint8_t>(refIdx_->data(), refIdx_->size())));
@@ -95,60 +100,67 @@ void SyncIndexSearcher::deleteIndex(const std::string& name) {
 
 void SyncIndexSearcher::setMinWordSizeForApproxNbCharsDist2(uint64_t minWordSizeForApprox,
                                                             uint64_t nbCharsDist2) {
-  std::lock_guard lock(searcherMutex_);
-  engine(
-      [&] { searcher_->setTypoThresholds(clamp32(minWordSizeForApprox), clamp32(nbCharsDist2)); });
+  base::LockGuard lock(searcherMutex_);
+  engine([&]() ORV_REQUIRES(searcherMutex_) {
+    searcher_->setTypoThresholds(clamp32(minWordSizeForApprox), clamp32(nbCharsDist2));
+  });
   cache_.clear();
 }
 
 void SyncIndexSearcher::setHighlightPrefixSuffix(const std::string& prefix,
                                                  const std::string& suffix) {
-  std::lock_guard lock(searcherMutex_);
-  engine([&] { searcher_->setHighlightPrefixSuffix(toUtf16(prefix), toUtf16(suffix)); });
+  base::LockGuard lock(searcherMutex_);
+  engine([&]() ORV_REQUIRES(searcherMutex_) {
+    searcher_->setHighlightPrefixSuffix(toUtf16(prefix), toUtf16(suffix));
+  });
   cache_.clear();
 }
 
 void SyncIndexSearcher::setRankingOrder(const std::optional<std::vector<uint64_t>>& order) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   if (!order) {
     searcher_->setRankingOrder(nullptr);
   } else {
     std::vector<uint32_t> criteria;
     for (uint64_t c : *order) criteria.push_back(clamp32(c));
-    engine([&] { searcher_->setRankingOrder(&criteria); });
+    engine([&]() ORV_REQUIRES(searcherMutex_) { searcher_->setRankingOrder(&criteria); });
   }
   // Cached results are in the old order.
   cache_.clear();
 }
 
 void SyncIndexSearcher::setNbHitForSuggest(uint64_t n) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   settings_.nbHitsForSuggest = clamp32(n);
-  engine([&] { searcher_->setNbHitsForSuggest(settings_.nbHitsForSuggest); });
+  engine([&]() ORV_REQUIRES(searcherMutex_) {
+    searcher_->setNbHitsForSuggest(settings_.nbHitsForSuggest);
+  });
   cache_.clear();
 }
 
 void SyncIndexSearcher::searchEnablePrefixOnAllWords(bool flag) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   settings_.searchPrefixOnAllWords = flag;
   searcher_->setSearchPrefixOnAllWords(flag);
   cache_.clear();
 }
 
 void SyncIndexSearcher::suggestEnablePrefixOnAllWords(bool flag) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   settings_.suggestPrefixOnAllWords = flag;
   searcher_->setSuggestPrefixOnAllWords(flag);
   cache_.clear();
 }
 
 void SyncIndexSearcher::setEntityDescription(QXRecordFactory entityDescription) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   entityDescription_ = std::move(entityDescription);
   cache_.clear();
 }
 
-void SyncIndexSearcher::stop() {
+void SyncIndexSearcher::stop() ORV_NO_THREAD_SAFETY_ANALYSIS {
+  // Called from another thread while a search holds the lock: the searcher
+  // is made once in the constructor and its stop flag is atomic.
   stop_.store(true);
   searcher_->stop();
 }
@@ -204,7 +216,7 @@ std::string SyncIndexSearcher::settingsKey() const {
 }
 
 std::shared_ptr<QXSearchResult> SyncIndexSearcher::search(const QXSearchQuery& query) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   stop_.store(false);
   try {
     return runSearch(query);
@@ -312,7 +324,7 @@ std::vector<std::shared_ptr<QXHit>> SyncIndexSearcher::getHits(
 
 std::shared_ptr<QXHighlightResult> SyncIndexSearcher::highlight(
     const std::string& text, const QXHit& hit, std::optional<uint64_t> snippetWords) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   std::vector<std::u16string> words;
   std::vector<std::u16string> prefixes;
   for (const std::string& w : hit.matchedWords()) words.push_back(toUtf16(w));
@@ -349,14 +361,14 @@ std::shared_ptr<QXHighlightResult> SyncIndexSearcher::computeHighlightedSnippetH
 }
 
 uint64_t SyncIndexSearcher::nbEntries() {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   return searcher_->nbDocs();
 }
 
 std::shared_ptr<QXIndexable> SyncIndexSearcher::getEntry(uint64_t i) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   if (i >= searcher_->nbDocs()) searcherError(errors::kInvalidDocumentId);
-  return engine([&] {
+  return engine([&]() ORV_REQUIRES(searcherMutex_) {
     InterpreterHit hit;
     hit.userData = searcher_->getEntry(static_cast<uint32_t>(i), &hit.name);
     return decode(hit, true);
@@ -364,9 +376,9 @@ std::shared_ptr<QXIndexable> SyncIndexSearcher::getEntry(uint64_t i) {
 }
 
 std::string SyncIndexSearcher::getEntryName(uint64_t i) {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   if (i >= searcher_->nbDocs()) searcherError(errors::kInvalidDocumentId);
-  return engine([&] {
+  return engine([&]() ORV_REQUIRES(searcherMutex_) {
     std::u16string name;
     searcher_->getEntry(static_cast<uint32_t>(i), &name);
     return toUtf8(name);
@@ -374,8 +386,8 @@ std::string SyncIndexSearcher::getEntryName(uint64_t i) {
 }
 
 std::shared_ptr<QXIndexable> SyncIndexSearcher::getEntryByUID(const std::string& uid) {
-  std::lock_guard lock(searcherMutex_);
-  return engine([&]() -> std::shared_ptr<QXIndexable> {
+  base::LockGuard lock(searcherMutex_);
+  return engine([&]() ORV_REQUIRES(searcherMutex_) -> std::shared_ptr<QXIndexable> {
     InterpreterHit hit;
     hit.userData = searcher_->getEntryByUID(toUtf16(uid), &hit.name);
     if (!hit.userData.hasData()) return nullptr;
@@ -384,12 +396,12 @@ std::shared_ptr<QXIndexable> SyncIndexSearcher::getEntryByUID(const std::string&
 }
 
 uint64_t SyncIndexSearcher::getObjectsClassVersion() {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   return searcher_->classVersion();
 }
 
 std::string SyncIndexSearcher::description() {
-  std::lock_guard lock(searcherMutex_);
+  base::LockGuard lock(searcherMutex_);
   const IndexSections& sections = searcher_->sections();
   return "nbEntries:" + std::to_string(searcher_->nbDocs()) +
          ", userDataSize:" + std::to_string(sections.documents().size()) +

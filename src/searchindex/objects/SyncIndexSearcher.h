@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Mutex.h"
 #include "searchindex/objects/QXIndexable.h"
 
 class QXHighlightResult;
@@ -116,12 +117,15 @@ class SyncIndexSearcher {
   };
 
   SyncIndexSearcher(std::shared_ptr<const MappedFile> file, QXRecordFactory userDataClass);
-  std::shared_ptr<QXSearchResult> runSearch(const QXSearchQuery& query);
-  void applyQuerySettings(const QXSearchQuery& query);
-  std::string settingsKey() const;
-  std::vector<std::shared_ptr<QXHit>> getHits(const std::vector<InterpreterHit*>& hits);
-  std::shared_ptr<QXIndexable> newRecord() const;
-  std::shared_ptr<QXIndexable> decode(const InterpreterHit& hit, bool convert) const;
+  std::shared_ptr<QXSearchResult> runSearch(const QXSearchQuery& query)
+      ORV_REQUIRES(searcherMutex_);
+  void applyQuerySettings(const QXSearchQuery& query) ORV_REQUIRES(searcherMutex_);
+  std::string settingsKey() const ORV_REQUIRES(searcherMutex_);
+  std::vector<std::shared_ptr<QXHit>> getHits(const std::vector<InterpreterHit*>& hits)
+      ORV_REQUIRES(searcherMutex_);
+  std::shared_ptr<QXIndexable> newRecord() const ORV_REQUIRES(searcherMutex_);
+  std::shared_ptr<QXIndexable> decode(const InterpreterHit& hit, bool convert) const
+      ORV_REQUIRES(searcherMutex_);
   std::shared_ptr<QXHighlightResult> highlight(const std::string& text, const QXHit& hit,
                                                std::optional<uint64_t> snippetWords);
 
@@ -131,12 +135,13 @@ class SyncIndexSearcher {
 
   std::atomic<bool> stop_{false};
 
-  mutable std::recursive_mutex searcherMutex_;  // guards everything below
-  std::unique_ptr<CompiledIndexInterpreter> searcher_;
-  QXRecordFactory entityDescription_;
-  QuerySettings settings_;
-  std::unordered_map<std::size_t, InternalIndexSearcherCacheEntry> cache_;
-  std::unique_ptr<MatchedWordPool> matchedWordPool_;
+  mutable base::RecursiveMutex searcherMutex_;  // guards everything below
+  std::unique_ptr<CompiledIndexInterpreter> searcher_ ORV_GUARDED_BY(searcherMutex_);
+  QXRecordFactory entityDescription_ ORV_GUARDED_BY(searcherMutex_);
+  QuerySettings settings_ ORV_GUARDED_BY(searcherMutex_);
+  std::unordered_map<std::size_t, InternalIndexSearcherCacheEntry> cache_
+      ORV_GUARDED_BY(searcherMutex_);
+  std::unique_ptr<MatchedWordPool> matchedWordPool_ ORV_GUARDED_BY(searcherMutex_);
 };
 
 }  // namespace quarrix

@@ -2,15 +2,16 @@
 
 #include <mutex>
 
+#include "platform/base/Mutex.h"
 #include "shell/ui/ORVScreenEventSink.h"
 
 namespace {
 
-std::mutex sinkMutex;
-std::shared_ptr<ORVScreenEventSink> installedSink;  // guarded by sinkMutex
+base::Mutex sinkMutex;
+std::shared_ptr<ORVScreenEventSink> installedSink ORV_GUARDED_BY(sinkMutex);
 
 std::shared_ptr<ORVScreenEventSink> eventSink() {
-  std::lock_guard lock(sinkMutex);
+  base::LockGuard lock(sinkMutex);
   return installedSink;
 }
 
@@ -38,6 +39,6 @@ void ORVScreenAppearanceTracking::trackScreenAppearanceEventWithActionPrefix(
 }
 
 void ORVScreenAppearanceTracking::setEventSink(std::shared_ptr<ORVScreenEventSink> sink) {
-  std::lock_guard lock(sinkMutex);
+  base::LockGuard lock(sinkMutex);
   installedSink = std::move(sink);
 }

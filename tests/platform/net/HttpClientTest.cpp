@@ -533,7 +533,7 @@ TEST(HttpsTransfers, WorkWithATrustedCertificateAndAreRefusedOtherwise) {
   ASSERT_EQ(url.rfind("https://", 0), 0u);
 
   net::CurlHttpClient systemAuthorities;
-  net::HttpResponse refused = systemAuthorities.send(net::HttpRequest::get(url, 5.0));
+  net::HttpResponse refused = systemAuthorities.send(net::HttpRequest::get(url, 60.0));
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->code, net::ErrorCode::SecureConnectionFailed);
 

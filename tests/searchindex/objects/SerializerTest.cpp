@@ -239,10 +239,10 @@ TEST(SerializerTest, LatitudeLongitudeGoldenBytesAndBounds) {
   // anything further, or NaN, is refused.
   EXPECT_EQ(written(11, [](QXSerializer& s) { s.writeLatitudeWithLongitude(90.000007, 0); }),
             written(11, [](QXSerializer& s) { s.writeLatitudeWithLongitude(90, 0); }));
-  for (const auto& [latitude, longitude] :
+  for (const auto& coordinate :
        {std::pair(90.1, 0.0), std::pair(0.0, -180.1), std::pair(std::nan(""), 0.0)}) {
     QXSerializer s(11);
-    EXPECT_EQ(qxFailure([&] { s.writeLatitudeWithLongitude(latitude, longitude); }),
+    EXPECT_EQ(qxFailure([&] { s.writeLatitudeWithLongitude(coordinate.first, coordinate.second); }),
               "QXSerializer writeLatitude: Invalid coordinate");
     EXPECT_EQ(s.size(), 0u);
   }

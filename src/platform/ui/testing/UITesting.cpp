@@ -203,8 +203,9 @@ bool tap(View& view) {
   const Point p = centerInWindow(view);
   if (!reaches(*window, p, view)) {
     auto hit = window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
+    const View* reached = hit.get();
     return fail(std::string("a tap on the view reaches ") +
-                (hit ? typeid(*hit).name() : "nothing") + " instead");
+                (reached ? typeid(*reached).name() : "nothing") + " instead");
   }
   const bool ok = tapPoints(*window, {p}, now());
   window->flushPendingGestures();
