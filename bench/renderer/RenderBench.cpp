@@ -152,8 +152,8 @@ void drawPlain(orvane::orvbin_featureset& reader, gfx::GraphicsContext& context,
   const int index = (ax - grid.firstTileX) + (ay - grid.firstTileY) * grid.tilesPerRow;
   const std::uint16_t mask = orvane::orvrenderer_binmap::getBitMask(
       t.zoom, static_cast<int>(t.x), static_cast<int>(t.y), kBaseZoom);
-  if (!reader.initTile(index, t.zoom, orvane::baseTileOriginX(ax),
-                       orvane::baseTileOriginY(ay), mask)) {
+  if (!reader.initTile(index, t.zoom, orvane::baseTileOriginX(ax), orvane::baseTileOriginY(ay),
+                       mask)) {
     return;
   }
   context.setFillColor(gfx::Color::rgb(0.95, 0.94, 0.91));
