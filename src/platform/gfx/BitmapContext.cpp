@@ -13,39 +13,10 @@
 
 namespace gfx {
 
-namespace {
-
-// Cairo draws separate surfaces on several threads at once safely, but it
-// recycles patterns, states and paths through process-wide pools guarded by
-// atomic operations inside the uninstrumented library, which ThreadSanitizer
-// reports as races. Its builds take this lock around every cairo call, so
-// that its reports show the program's own races; other builds take none.
-#if defined(__SANITIZE_THREAD__)
-#define ORV_CAIRO_LOCK 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ORV_CAIRO_LOCK 1
-#endif
-#endif
-#if defined(ORV_CAIRO_LOCK)
-struct CairoLock {
-  static base::RecursiveMutex& mutex() {
-    static base::RecursiveMutex m;
-    return m;
-  }
-  std::lock_guard<base::RecursiveMutex> hold{mutex()};
-};
-#else
-struct CairoLock {};
-#endif
-
-}  // namespace
-
 struct BitmapContext::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   ~Impl() {
-    [[maybe_unused]] CairoLock lock;
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
   }
@@ -123,7 +94,6 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, Bitm
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  [[maybe_unused]] CairoLock lock;
   impl->surface = cairo_image_surface_create(cairoFormat(format == BitmapFormat::PremultipliedRGBA),
                                              width, height);
   if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) {
@@ -143,11 +113,9 @@ BitmapContext::BitmapContext(int width, int height, BitmapFormat format, Origin 
 BitmapContext::~BitmapContext() = default;
 
 void BitmapContext::onSave() {
-  [[maybe_unused]] CairoLock lock;
   cairo_save(impl_->cr);
 }
 void BitmapContext::onRestore() {
-  [[maybe_unused]] CairoLock lock;
   cairo_restore(impl_->cr);
 }
 
@@ -175,7 +143,6 @@ void applyPaint(cairo_t* cr, const GraphicsContext* /*unused*/, const Image* pat
 }  // namespace
 
 void BitmapContext::onFill(const Path& path, FillRule rule, const Paint& paint) {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   setMatrix(cr, baseToDevice());
@@ -196,7 +163,6 @@ void BitmapContext::onFill(const Path& path, FillRule rule, const Paint& paint) 
 }
 
 void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase) {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   const GState& s = state();
   cairo_save(cr);
@@ -234,7 +200,6 @@ void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase
 }
 
 void BitmapContext::onClip(const Path& path, FillRule rule) {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   cairo_matrix_t saved;
   cairo_get_matrix(cr, &saved);
@@ -248,7 +213,6 @@ void BitmapContext::onClip(const Path& path, FillRule rule) {
 
 void BitmapContext::onDrawImage(const Image& image, const AffineTransform& unitToBase,
                                 const Rect&) {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   const AffineTransform pixelToDevice =
       AffineTransform::scaling(1.0 / image.width(), 1.0 / image.height())
@@ -274,7 +238,6 @@ void BitmapContext::onDrawImage(const Image& image, const AffineTransform& unitT
 
 void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& layoutToBase,
                                const Rect&) {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   if (!setMatrix(cr, layoutToBase.then(baseToDevice()))) {
@@ -300,7 +263,6 @@ void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& 
 }
 
 Image BitmapContext::makeImage(double scale) const {
-  [[maybe_unused]] CairoLock lock;
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);
@@ -313,7 +275,6 @@ Image BitmapContext::makeImage(double scale) const {
 }
 
 Rgba8 BitmapContext::pixel(int x, int y) const {
-  [[maybe_unused]] CairoLock lock;
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
@@ -329,7 +290,6 @@ Rgba8 BitmapContext::pixel(int x, int y) const {
 }
 
 void BitmapContext::clearAll() {
-  [[maybe_unused]] CairoLock lock;
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   cairo_reset_clip(cr);

@@ -538,8 +538,8 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
             (gfx::Rgba8{255, 255, 255, 255}));
   // Every marker is in sight.
   for (const auto& sub : map->subviews()) {
-    if (dynamic_cast<ORVMarker*>(sub.get())) {
-      EXPECT_TRUE(map->bounds().intersects(sub->frame())) << typeid(*sub).name();
+    if (const auto* marker = dynamic_cast<ORVMarker*>(sub.get())) {
+      EXPECT_TRUE(map->bounds().intersects(sub->frame())) << typeid(*marker).name();
     }
   }
 }
