@@ -15,6 +15,7 @@
 #include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "platform/base/Mutex.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 

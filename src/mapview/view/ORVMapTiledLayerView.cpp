@@ -7,11 +7,11 @@
 #include "mapview/tiles/TiledMapScrollViewDataSource.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "mapview/view/ORVTapDetectingMapViewDelegate.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 

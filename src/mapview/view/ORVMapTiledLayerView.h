@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/Mutex.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/View.h"
-#include "platform/base/Mutex.h"
 
 class ORVMapTiledScrollView;
 class ORVTapDetectingMapViewDelegate;
