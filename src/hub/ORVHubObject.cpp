@@ -7,9 +7,9 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 

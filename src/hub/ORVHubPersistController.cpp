@@ -21,13 +21,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
 #include "searchindex/objects/QXIndex.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDocumentStorage.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 
