@@ -11,8 +11,8 @@
 #include "catalogue/model/ORVHubDatabaseAccess.h"
 #include "places/ORVHubRecordStore.h"
 #include "platform/base/Database.h"
-#include "platform/crypto/SecretStore.h"
 #include "platform/base/Mutex.h"
+#include "platform/crypto/SecretStore.h"
 
 class ORVGenericMapObject;
 class ORVHubModelPersistence;

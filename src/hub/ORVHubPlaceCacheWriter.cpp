@@ -18,8 +18,8 @@
 #include "places/ORVStation.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
-#include "platform/base/Zlib.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/Zlib.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
-#include "platform/crypto/Random.h"
 #include "platform/base/Mutex.h"
+#include "platform/crypto/Random.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 

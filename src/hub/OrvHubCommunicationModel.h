@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
 #include "platform/base/Mutex.h"
 
 // The identity of this installation towards the Hub: the access token sent

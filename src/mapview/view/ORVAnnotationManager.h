@@ -7,8 +7,8 @@
 
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVOpenStreetMapProjection.h"
-#include "platform/ui/Types.h"
 #include "platform/base/Mutex.h"
+#include "platform/ui/Types.h"
 
 class ORVAggregatedAnnotationEntry;
 class ORVAnnotation;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
 #include "platform/base/Mutex.h"
 
 namespace crypto {
