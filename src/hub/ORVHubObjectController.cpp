@@ -3,14 +3,15 @@
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/net/HttpClient.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
 struct InstalledClient {
-  std::mutex mutex;
-  std::shared_ptr<net::HttpClient> client;  // guarded by mutex
+  base::Mutex mutex;
+  std::shared_ptr<net::HttpClient> client ORV_GUARDED_BY(mutex);
 };
 
 InstalledClient& installedClient() {
@@ -50,13 +51,13 @@ ORVHubResponse ORVHubObjectController::sendRequest(const net::HttpRequest& reque
 
 std::shared_ptr<net::HttpClient> ORVHubObjectController::httpClient() {
   {
-    std::lock_guard lock(installedClient().mutex);
+    base::LockGuard lock(installedClient().mutex);
     if (installedClient().client) return installedClient().client;
   }
   return net::sharedHttpClient();
 }
 
 void ORVHubObjectController::setHttpClient(std::shared_ptr<net::HttpClient> client) {
-  std::lock_guard lock(installedClient().mutex);
+  base::LockGuard lock(installedClient().mutex);
   installedClient().client = std::move(client);
 }

@@ -49,9 +49,9 @@ std::string randomBytes(std::size_t count) {
 }
 
 struct ServerAddress {
-  std::mutex mutex;
-  std::optional<std::string> override;  // guarded by mutex
-  std::string refusedAddress;           // guarded by mutex: the last one logged
+  base::Mutex mutex;
+  std::optional<std::string> override ORV_GUARDED_BY(mutex);
+  std::string refusedAddress ORV_GUARDED_BY(mutex);  // the last one logged
 };
 
 ServerAddress& serverAddress() {
@@ -123,13 +123,13 @@ std::string OrvHubCommunicationModel::getTokenString() const {
 std::optional<std::string> OrvHubCommunicationModel::getServerString() {
   std::optional<std::string> address;
   {
-    std::lock_guard lock(serverAddress().mutex);
+    base::LockGuard lock(serverAddress().mutex);
     address = serverAddress().override;
   }
   if (!address) address = ORVApplicationBundle::stringForInfoDictionaryKey("HUB_URL");
   if (!address || address->empty()) return std::nullopt;
   if (!isAllowedServerAddress(*address)) {
-    std::lock_guard lock(serverAddress().mutex);
+    base::LockGuard lock(serverAddress().mutex);
     if (serverAddress().refusedAddress != *address) {
       serverAddress().refusedAddress = *address;
       base::logError(kLog) << "the Hub address " << *address
@@ -141,7 +141,7 @@ std::optional<std::string> OrvHubCommunicationModel::getServerString() {
 }
 
 void OrvHubCommunicationModel::setServerAddress(std::optional<std::string> address) {
-  std::lock_guard lock(serverAddress().mutex);
+  base::LockGuard lock(serverAddress().mutex);
   serverAddress().override = std::move(address);
 }
 

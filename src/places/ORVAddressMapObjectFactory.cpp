@@ -6,6 +6,7 @@
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ ORVAddressMapObjectSearchInterface::Hits hits(ORVMap& map, const std::string& co
   const bool loadLocalized = map.nonLatinMapForCurrentUserLang();
   const auto db = map.mapDB();
   if (!db) return {};
-  std::lock_guard lock(db->mutex());
+  base::LockGuard lock(db->mutex());
   auto rows = db->query(kSelect + condition, args);
   return ORVAddressMapObjectFactory::getEntriesFromResultSetAddressPositionMapNameLoadLocalized(
       rows, addressPosition, mapName, loadLocalized);

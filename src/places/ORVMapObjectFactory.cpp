@@ -26,6 +26,7 @@
 #include "places/ORVSearchThread.h"
 #include "places/ORVUserContentRecords.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -334,7 +335,7 @@ ORVMapObjectSearchInterface::Result ORVMapObjectFactory::
                                            condition.sql, distance, lang, false)
                                      : sqlMMObjectQueryDistancesqlblockLangHasStationSupport(
                                            condition.sql, distance, lang, station);
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     auto rows = db->query(sql, args);
     // Rows of one statement carry only their map-database id, so equal places
     // are places of one id.
@@ -351,7 +352,7 @@ ORVMapObjectSearchInterface::Result ORVMapObjectFactory::
   if (db && addon) {
     const std::string sql = fill(kPlainTemplate, {kLocalizedNames, "", distance, kAddonTable, lang,
                                                   lang, "", condition.sql});
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     auto rows = db->query(sql, args);
     while (rows.next()) {
       auto hotel = ORVAddonPublicMapObject::fromResultSet(rows, *map, loadLocalized);
@@ -848,7 +849,7 @@ std::shared_ptr<ORVPublicMapObject> ORVMapObjectFactory::cityArticleOnlyWithArti
   const std::string lang = contentLanguage();
   const auto db = map->mapDB();
   if (!db) return nullptr;
-  std::lock_guard lock(db->mutex());
+  base::LockGuard lock(db->mutex());
   auto rows = db->query(
       "select o.MM_OBJECT_ID, o.OBJECT_NAME, o.OBJECT_NAME_EN, o.LATITUDE, o.LONGITUDE, "
       "w.abstract_" +
@@ -872,7 +873,7 @@ std::optional<std::string> ORVMapObjectFactory::cityArticleAbstract(
   const std::string lang = contentLanguage();
   const auto db = map->mapDB();
   if (!db) return std::nullopt;
-  std::lock_guard lock(db->mutex());
+  base::LockGuard lock(db->mutex());
   auto rows = db->query("select abstract_" + lang + " as abstract from wikipedia where score=?",
                         {kCityArticleScore});
   if (!rows.next()) return std::nullopt;

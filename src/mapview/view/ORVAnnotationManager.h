@@ -75,5 +75,5 @@ class ORVAnnotationManager {
   mutable base::Mutex listsMutex_;
   Annotations annotations_ ORV_GUARDED_BY(listsMutex_);
   Aggregates aggregated_ ORV_GUARDED_BY(listsMutex_);
-  const ORVOpenStreetMapProjection projection_;
+  const ORVOpenStreetMapProjection projection_{};
 };

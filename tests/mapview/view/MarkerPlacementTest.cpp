@@ -85,7 +85,7 @@ class MarkerPlacementTest : public MapViewTest {
   std::shared_ptr<RecordingTapDelegate> taps_ = std::make_shared<RecordingTapDelegate>();
   std::shared_ptr<ORVAnnotationManager> manager_ = std::make_shared<ORVAnnotationManager>();
   std::shared_ptr<ORVMapTiledScrollView> map_;
-  const ORVOpenStreetMapProjection grid_;
+  const ORVOpenStreetMapProjection grid_{};
 };
 
 TEST_F(MarkerPlacementTest, ATypeStringChoosesTheMarkerKind) {
@@ -114,7 +114,8 @@ TEST_F(MarkerPlacementTest, ATypeStringChoosesTheMarkerKind) {
     EXPECT_EQ(r, ui::Rect(kCentre.longitude, kCentre.latitude, 0, 0));
     const auto marker = map_->markerForAnnotation(*place);
     ASSERT_TRUE(marker);
-    EXPECT_EQ(typeid(*marker), c.kind);
+    const ORVMarker& shown = *marker;
+    EXPECT_EQ(typeid(shown), c.kind);
     EXPECT_EQ(marker->mapView(), map_);
     EXPECT_EQ(marker->annotation(), place);
     if (auto* pin = dynamic_cast<ORVPin*>(marker.get())) {
@@ -161,7 +162,8 @@ TEST_F(MarkerPlacementTest, AnAnnotationChoosesItsTypeAndOnlyPlacesAndAggregates
     ASSERT_TRUE(map_->addMarkerWithAnnotationShowLabel(c.annotation, true));
     const auto marker = map_->markerForAnnotation(*c.annotation);
     ASSERT_TRUE(marker);
-    EXPECT_EQ(typeid(*marker), c.kind);
+    const ORVMarker& shown = *marker;
+    EXPECT_EQ(typeid(shown), c.kind);
     if (auto* pin = dynamic_cast<ORVPin*>(marker.get())) {
       EXPECT_EQ(pin->pinned(), c.pinned);
     }
