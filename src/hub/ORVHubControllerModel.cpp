@@ -5,29 +5,30 @@
 #include "hub/ORVHubSQLColumns.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 std::optional<std::int64_t> ORVHubControllerModel::lastOnline() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return lastOnline_;
 }
 
 void ORVHubControllerModel::setLastOnline(std::optional<std::int64_t> seconds) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   lastOnline_ = seconds;
 }
 
 std::optional<std::int64_t> ORVHubControllerModel::id() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return id_;
 }
 
 std::optional<std::int64_t> ORVHubControllerModel::lastUpdated() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return lastUpdated_;
 }
 
 void ORVHubControllerModel::setLastUpdated(std::optional<std::int64_t> seconds) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   lastUpdated_ = seconds;
 }
 
@@ -40,7 +41,7 @@ int ORVHubControllerModel::persistDeleteModeLastDBCommand(base::Database& db, bo
                  {lastOnline().value_or(0), writtenAt})) {
     return kPersistFailed;
   }
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   if (!id_) id_ = 1;
   return kPersistWritten;
 }
@@ -51,35 +52,35 @@ void ORVHubControllerModel::refresh(base::Database& db) {
     setValuesFromResultSet(row);
     return;
   }
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   id_ = 1;
 }
 
 void ORVHubControllerModel::setValuesFromResultSet(const base::ResultSet& row) {
   const auto lastOnline = row.getInt64(kHUB_SQL_COL_LASTONLINE);
   const auto lastUpdated = row.getInt64(kHUB_SQL_COL_LASTUPDATED);
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   lastOnline_ = lastOnline;
   lastUpdated_ = lastUpdated;
   id_ = 1;
 }
 
 bool ORVHubControllerModel::persisted() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return persisted_;
 }
 
 void ORVHubControllerModel::setPersisted(bool persisted) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   persisted_ = persisted;
 }
 
 double ORVHubControllerModel::delay() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return delay_;
 }
 
 void ORVHubControllerModel::setDelay(double seconds) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   delay_ = seconds;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "hub/ORVHubModelPersistence.h"
+#include "platform/base/Mutex.h"
 
 // The single-row record of table "Hub_controller" (id 1): the server time
 // stamp of the last complete sync (`lastOnline`, seconds since 1970; 0 or
@@ -39,10 +40,10 @@ class ORVHubControllerModel final : public ORVHubModelPersistence {
   void setDelay(double seconds) override;
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<std::int64_t> lastOnline_;   // guarded by mutex_
-  std::optional<std::int64_t> id_;           // guarded by mutex_
-  std::optional<std::int64_t> lastUpdated_;  // guarded by mutex_
-  bool persisted_ = false;                   // guarded by mutex_
-  double delay_ = 0;                         // guarded by mutex_
+  mutable base::Mutex mutex_;
+  std::optional<std::int64_t> lastOnline_ ORV_GUARDED_BY(mutex_);
+  std::optional<std::int64_t> id_ ORV_GUARDED_BY(mutex_);
+  std::optional<std::int64_t> lastUpdated_ ORV_GUARDED_BY(mutex_);
+  bool persisted_ ORV_GUARDED_BY(mutex_) = false;
+  double delay_ ORV_GUARDED_BY(mutex_) = 0;
 };

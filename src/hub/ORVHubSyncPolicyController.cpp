@@ -8,6 +8,7 @@
 #include "hub/ORVHubUnsyncedData.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr const char* kLog = "hub";
 
-std::mutex& instanceMutex() {
-  static std::mutex mutex;
+base::Mutex& instanceMutex() {
+  static base::Mutex mutex;
   return mutex;
 }
 
@@ -28,9 +29,9 @@ std::shared_ptr<ORVHubSyncPolicyController>& instanceSlot() {
 }
 
 struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<ORVHubSyncThread> thread;          // guarded by mutex
-  std::shared_ptr<ORVHubUnsyncedData> unsyncedData;  // guarded by mutex
+  base::Mutex mutex;
+  std::shared_ptr<ORVHubSyncThread> thread ORV_GUARDED_BY(mutex);
+  std::shared_ptr<ORVHubUnsyncedData> unsyncedData ORV_GUARDED_BY(mutex);
 };
 
 Installed& installed() {
@@ -39,7 +40,7 @@ Installed& installed() {
 }
 
 std::shared_ptr<ORVHubSyncThread> syncThread() {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   return installed().thread;
 }
 
@@ -49,7 +50,7 @@ std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedIn
   std::shared_ptr<ORVHubSyncPolicyController> policy;
   bool created = false;
   {
-    std::lock_guard lock(instanceMutex());
+    base::LockGuard lock(instanceMutex());
     auto& instance = instanceSlot();
     if (!instance) {
       instance.reset(new ORVHubSyncPolicyController());
@@ -73,12 +74,12 @@ void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
 }
 
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   installed().thread = std::move(thread);
 }
 
 void ORVHubSyncPolicyController::setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source) {
-  std::lock_guard lock(installed().mutex);
+  base::LockGuard lock(installed().mutex);
   installed().unsyncedData = std::move(source);
 }
 
@@ -178,7 +179,7 @@ void ORVHubSyncPolicyController::resetTimeStamp() {
 void ORVHubSyncPolicyController::checkIfChangedDataExist() {
   std::shared_ptr<ORVHubUnsyncedData> source;
   {
-    std::lock_guard lock(installed().mutex);
+    base::LockGuard lock(installed().mutex);
     source = installed().unsyncedData;
   }
   if (!source) return;
@@ -186,12 +187,12 @@ void ORVHubSyncPolicyController::checkIfChangedDataExist() {
 }
 
 std::shared_ptr<ORVHubControllerModel> ORVHubSyncPolicyController::model() const {
-  std::lock_guard lock(modelMutex_);
+  base::LockGuard lock(modelMutex_);
   return model_;
 }
 
 void ORVHubSyncPolicyController::setModel(std::shared_ptr<ORVHubControllerModel> model) {
   if (!model) return;
-  std::lock_guard lock(modelMutex_);
+  base::LockGuard lock(modelMutex_);
   model_ = std::move(model);
 }

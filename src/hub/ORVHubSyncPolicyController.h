@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "places/ORVHubSyncPolicy.h"
+#include "platform/base/Mutex.h"
 
 class ORVHubControllerModel;
 class ORVHubSyncThread;
@@ -115,6 +116,6 @@ class ORVHubSyncPolicyController final : public ORVHubSyncPolicy {
   std::atomic<bool> hasChangedData_{false};
   std::atomic<bool> authenticationProcessIsRunning_{false};
   std::atomic<std::int32_t> netStatus_{kNetNotReachable};
-  mutable std::mutex modelMutex_;
-  std::shared_ptr<ORVHubControllerModel> model_;  // guarded by modelMutex_
+  mutable base::Mutex modelMutex_;
+  std::shared_ptr<ORVHubControllerModel> model_ ORV_GUARDED_BY(modelMutex_);
 };

@@ -17,6 +17,7 @@
 #include "places/ORVSearchEngineFactory.h"
 #include "places/ORVWebAnalytics.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ std::string ORVSearchThread::normalizeSearchText(std::string_view text) {
 
 namespace {
 
-std::mutex sharedMutex;
-std::weak_ptr<ORVSearchThread> sharedThread;  // guarded by sharedMutex
+base::Mutex sharedMutex;
+std::weak_ptr<ORVSearchThread> sharedThread ORV_GUARDED_BY(sharedMutex);
 
 icu::UnicodeString toIcu(std::string_view text) {
   return icu::UnicodeString::fromUTF8(
@@ -164,7 +165,7 @@ std::optional<device::Coordinate> typedCoordinate(const std::string& term) {
 }  // namespace
 
 std::shared_ptr<ORVSearchThread> ORVSearchThread::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   return sharedThread.lock();
 }
 
@@ -182,7 +183,7 @@ void ORVSearchThread::start() {
   thread_.start();
   std::weak_ptr<ORVSearchThread> self = weak_from_this();
   thread_.loop().postAndWait([self] {
-    std::lock_guard lock(sharedMutex);
+    base::LockGuard lock(sharedMutex);
     sharedThread = self;
   });
 }
@@ -213,7 +214,7 @@ void ORVSearchThread::setActiveMap(const std::shared_ptr<ORVMap>& map) {
       position = mapPosition;
     }
   }
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   activeMap_ = map;
   mapDatabase_ = std::move(database);
   addressRegex_ = std::move(regex);
@@ -221,47 +222,47 @@ void ORVSearchThread::setActiveMap(const std::shared_ptr<ORVMap>& map) {
 }
 
 std::shared_ptr<ORVMap> ORVSearchThread::activeMap() const {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   return activeMap_;
 }
 
 void ORVSearchThread::setSearchMap(bool on) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   searchMap_ = on;
 }
 
 void ORVSearchThread::setSearchArticles(bool on) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   searchArticles_ = on;
 }
 
 void ORVSearchThread::setLocation(std::optional<device::Location> location) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   location_ = std::move(location);
 }
 
 void ORVSearchThread::setDelegate(std::weak_ptr<ORVSearchThreadDelegate> delegate) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<ORVSearchThreadDelegate> ORVSearchThread::delegate() const {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   return delegate_.lock();
 }
 
 void ORVSearchThread::setAnalytics(std::shared_ptr<ORVWebAnalytics> analytics) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   analytics_ = std::move(analytics);
 }
 
 void ORVSearchThread::setEnginesForTesting(Engines engines) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   engines_ = std::move(engines);
 }
 
 ORVSearchThread::Snapshot ORVSearchThread::snapshot() const {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   return Snapshot{activeMap_,      addressRegex_, addressPosition_, searchMap_,
                   searchArticles_, location_,     engines_};
 }
@@ -420,7 +421,7 @@ void ORVSearchThread::trackWebEvent(std::string category, std::string action, st
                                     std::int64_t value) {
   std::shared_ptr<ORVWebAnalytics> analytics;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     analytics = analytics_;
   }
   if (!analytics) return;

@@ -11,6 +11,7 @@
 
 #include "catalogue/lists/ORVActiveMapFollower.h"
 #include "places/ORVSearchThreadDelegate.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/device/Location.h"
 
@@ -171,7 +172,7 @@ class ORVSearchThread : public ORVActiveMapFollower,
   // reaches a delegate that was cleared or destroyed meanwhile.
   void deliverToDelegate(std::function<void(ORVSearchThreadDelegate&)> deliver);
   // Guards the settings of this class and of subclasses.
-  mutable std::mutex settingsMutex_;
+  mutable base::Mutex settingsMutex_;
 
  private:
   // What one search works with, taken at its start.

@@ -113,7 +113,7 @@ std::string yearMonth(double secondsSince1970) {
 }  // namespace
 
 void ORVAnalytics::setClientFactory(ClientFactory factory) {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   clientFactory = std::move(factory);
 }
 
@@ -146,7 +146,7 @@ ORVAnalytics::ORVAnalytics(std::optional<Clients> clients)
   installDate_ = base::UserDefaults::standard().dateForKey(kInstallDateKey);
   if (!clients) {
     const std::string token = ORVAppConfigurationFactory::eventAnalyticsTrackingID();
-    std::lock_guard lock(sharedMutex);
+    base::LockGuard lock(sharedMutex);
     clients = clientFactory ? clientFactory(token) : standInClients(token);
   }
   eventClient_ = std::move(clients->eventClient);
@@ -179,7 +179,7 @@ void ORVAnalytics::setHubEventStore(std::shared_ptr<ORVHubEventStore> store) {
 }
 
 void ORVAnalytics::setHubUser(std::shared_ptr<ORVAnalyticsHubUser> user) {
-  std::lock_guard lock(storeMutex_);
+  base::LockGuard lock(storeMutex_);
   hubUser_ = std::move(user);
 }
 
@@ -193,7 +193,7 @@ void ORVAnalytics::storeOnHub(const std::string& eventName, const nlohmann::json
     store->persistEventAsync(eventName, properties);
     return;
   }
-  std::lock_guard lock(storeMutex_);
+  base::LockGuard lock(storeMutex_);
   if (!warnedNoStore_) {
     warnedNoStore_ = true;
     base::logWarning(kLog) << "no Hub event store installed; Hub events are counted only";
@@ -346,7 +346,7 @@ ORVAnalytics::FlushResult ORVAnalytics::checkTransmitSynchronously() {
     if (!trackerStarted_.load()) startTracking();
     std::shared_ptr<ORVAnalyticsHubUser> user;
     {
-      std::lock_guard lock(storeMutex_);
+      base::LockGuard lock(storeMutex_);
       user = hubUser_;
     }
     if (user && user->activeUserHasUserStringFeature(kEventAnalyticsUserFeature)) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "catalogue/controller/ORVDownloadAnalytics.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/device/Location.h"
 #include "shell/ui/ORVScreenEventSink.h"
@@ -219,10 +220,10 @@ class ORVAnalytics : public ORVScreenEventSink, public ORVDownloadAnalytics {
   std::shared_ptr<analytics::WebAnalyticsClient> webClient_;
   std::atomic<bool> trackerStarted_{false};
 
-  mutable std::mutex storeMutex_;
-  std::shared_ptr<ORVHubEventStore> hubEventStore_;  // guarded by storeMutex_
-  std::shared_ptr<ORVAnalyticsHubUser> hubUser_;     // guarded by storeMutex_
-  bool warnedNoStore_ = false;                       // guarded by storeMutex_
+  mutable base::Mutex storeMutex_;
+  std::shared_ptr<ORVHubEventStore> hubEventStore_ ORV_GUARDED_BY(storeMutex_);
+  std::shared_ptr<ORVAnalyticsHubUser> hubUser_ ORV_GUARDED_BY(storeMutex_);
+  bool warnedNoStore_ ORV_GUARDED_BY(storeMutex_) = false;
 
   // Last, so that it ends (and finishes its work) before the fields above.
   base::SerialQueue trackerQueue_{"analytics.tracker"};

@@ -8,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/Http.h"
 
@@ -40,7 +41,7 @@ HttpEventAnalyticsClient::HttpEventAnalyticsClient(Options options)
                          << " is damaged; its events are dropped";
     return;
   }
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   for (const auto& event : *archived) {
     if (event.is_object()) queue_.push(event);
   }
@@ -53,49 +54,49 @@ std::string HttpEventAnalyticsClient::archivePath() const {
 }
 
 void HttpEventAnalyticsClient::setFlushInterval(double seconds) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   flushInterval_ = seconds;
 }
 
 void HttpEventAnalyticsClient::setFlushOnBackground(bool flush) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   flushOnBackground_ = flush;
 }
 
 void HttpEventAnalyticsClient::setShowNetworkActivityIndicator(bool show) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   showNetworkActivityIndicator_ = show;
 }
 
 double HttpEventAnalyticsClient::flushInterval() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return flushInterval_;
 }
 
 bool HttpEventAnalyticsClient::flushOnBackground() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return flushOnBackground_;
 }
 
 bool HttpEventAnalyticsClient::showNetworkActivityIndicator() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return showNetworkActivityIndicator_;
 }
 
 void HttpEventAnalyticsClient::registerSuperProperties(const nlohmann::json& properties) {
   if (!properties.is_object()) return;
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   superProperties_.update(properties);
 }
 
 void HttpEventAnalyticsClient::setNameTag(const std::string& nameTag) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   nameTag_ = nameTag;
 }
 
 void HttpEventAnalyticsClient::track(const std::string& event, const nlohmann::json& properties) {
   const auto time = static_cast<std::int64_t>(std::floor(base::clock().now()));
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   nlohmann::json all = superProperties_;
   if (nameTag_) all["name_tag"] = *nameTag_;
   if (properties.is_object()) all.update(properties);
@@ -103,7 +104,7 @@ void HttpEventAnalyticsClient::track(const std::string& event, const nlohmann::j
 }
 
 nlohmann::json HttpEventAnalyticsClient::queuedEvents() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return queue_.snapshot().first;
 }
 
@@ -118,17 +119,17 @@ bool HttpEventAnalyticsClient::writeArchive(const nlohmann::json& events) {
 
 void HttpEventAnalyticsClient::archive() {
   // Under the flush lock, so that an archive never races a flush's rewrite.
-  std::lock_guard flushing(flushMutex_);
+  base::LockGuard flushing(flushMutex_);
   writeArchive(queuedEvents());
 }
 
 void HttpEventAnalyticsClient::flush() {
-  std::lock_guard flushing(flushMutex_);
+  base::LockGuard flushing(flushMutex_);
   if (!endpoint_) return;
   nlohmann::json events;
   std::uint64_t lastSent = 0;
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     if (queue_.empty()) return;
     std::tie(events, lastSent) = queue_.snapshot();
   }
@@ -142,7 +143,7 @@ void HttpEventAnalyticsClient::flush() {
     return;
   }
   // Only the events sent leave the queue; events tracked meanwhile stay.
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   queue_.dropThrough(lastSent);
   const nlohmann::json remaining = queue_.snapshot().first;
   if (base::files::exists(archivePath())) writeArchive(remaining);

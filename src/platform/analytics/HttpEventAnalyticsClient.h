@@ -11,6 +11,7 @@
 
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/EventAnalyticsClient.h"
+#include "platform/base/Mutex.h"
 
 namespace net {
 class HttpClient;
@@ -76,14 +77,14 @@ class HttpEventAnalyticsClient final : public EventAnalyticsClient {
   const std::optional<std::string> endpoint_;
   std::shared_ptr<net::HttpClient> http_;
 
-  std::mutex flushMutex_;  // one flush at a time
-  mutable std::mutex mutex_;
-  AnalyticsQueue queue_;                                       // guarded by mutex_
-  nlohmann::json superProperties_ = nlohmann::json::object();  // guarded by mutex_
-  std::optional<std::string> nameTag_;                         // guarded by mutex_
-  double flushInterval_ = 60;                                  // guarded by mutex_
-  bool flushOnBackground_ = true;                              // guarded by mutex_
-  bool showNetworkActivityIndicator_ = true;                   // guarded by mutex_
+  base::Mutex flushMutex_;  // one flush at a time
+  mutable base::Mutex mutex_;
+  AnalyticsQueue queue_ ORV_GUARDED_BY(mutex_);
+  nlohmann::json superProperties_ ORV_GUARDED_BY(mutex_) = nlohmann::json::object();
+  std::optional<std::string> nameTag_ ORV_GUARDED_BY(mutex_);
+  double flushInterval_ ORV_GUARDED_BY(mutex_) = 60;
+  bool flushOnBackground_ ORV_GUARDED_BY(mutex_) = true;
+  bool showNetworkActivityIndicator_ ORV_GUARDED_BY(mutex_) = true;
 };
 
 // The endpoint when it is an http or https address; otherwise nothing, with

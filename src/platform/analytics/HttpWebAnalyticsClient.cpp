@@ -8,6 +8,7 @@
 #include "platform/analytics/HttpEventAnalyticsClient.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/Http.h"
 
@@ -28,54 +29,54 @@ HttpWebAnalyticsClient::HttpWebAnalyticsClient(Options options)
 HttpWebAnalyticsClient::~HttpWebAnalyticsClient() = default;
 
 void HttpWebAnalyticsClient::setOptOut(bool optOut) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   optOut_ = optOut;
   if (optOut) queue_.clear();
 }
 
 bool HttpWebAnalyticsClient::optOut() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return optOut_;
 }
 
 void HttpWebAnalyticsClient::setTrackUncaughtExceptions(bool track) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   trackUncaughtExceptions_ = track;
 }
 
 bool HttpWebAnalyticsClient::trackUncaughtExceptions() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return trackUncaughtExceptions_;
 }
 
 void HttpWebAnalyticsClient::setDispatchInterval(double seconds) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   dispatchInterval_ = seconds;
 }
 
 double HttpWebAnalyticsClient::dispatchInterval() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return dispatchInterval_;
 }
 
 void HttpWebAnalyticsClient::setLogLevel(LogLevel level) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   logLevel_ = level;
 }
 
 WebAnalyticsClient::LogLevel HttpWebAnalyticsClient::logLevel() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return logLevel_;
 }
 
 void HttpWebAnalyticsClient::createDefaultTracker(const std::string& propertyId) {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   propertyId_ = propertyId;
 }
 
 void HttpWebAnalyticsClient::sendScreenView(const ScreenView& view) {
   const auto time = static_cast<std::int64_t>(std::floor(base::clock().now()));
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   if (optOut_ || !propertyId_) return;
   nlohmann::json hit = {{"tid", *propertyId_},
                         {"t", "screenview"},
@@ -87,17 +88,17 @@ void HttpWebAnalyticsClient::sendScreenView(const ScreenView& view) {
 }
 
 nlohmann::json HttpWebAnalyticsClient::queuedHits() const {
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   return queue_.snapshot().first;
 }
 
 void HttpWebAnalyticsClient::dispatch() {
-  std::lock_guard dispatching(dispatchMutex_);
+  base::LockGuard dispatching(dispatchMutex_);
   if (!endpoint_) return;
   nlohmann::json hits;
   std::uint64_t lastSent = 0;
   {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     if (queue_.empty()) return;
     std::tie(hits, lastSent) = queue_.snapshot();
   }
@@ -110,7 +111,7 @@ void HttpWebAnalyticsClient::dispatch() {
                            << hits.size() << " hits stay queued";
     return;
   }
-  std::lock_guard lock(mutex_);
+  base::LockGuard lock(mutex_);
   queue_.dropThrough(lastSent);
 }
 

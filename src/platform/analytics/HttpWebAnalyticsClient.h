@@ -10,6 +10,7 @@
 
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/WebAnalyticsClient.h"
+#include "platform/base/Mutex.h"
 
 namespace net {
 class HttpClient;
@@ -65,14 +66,14 @@ class HttpWebAnalyticsClient final : public WebAnalyticsClient {
   const std::optional<std::string> endpoint_;
   std::shared_ptr<net::HttpClient> http_;
 
-  std::mutex dispatchMutex_;  // one dispatch at a time
-  mutable std::mutex mutex_;
-  AnalyticsQueue queue_;                   // guarded by mutex_
-  std::optional<std::string> propertyId_;  // guarded by mutex_
-  bool optOut_ = false;                    // guarded by mutex_
-  bool trackUncaughtExceptions_ = false;   // guarded by mutex_
-  double dispatchInterval_ = 120;          // guarded by mutex_
-  LogLevel logLevel_ = LogLevel::Warning;  // guarded by mutex_
+  base::Mutex dispatchMutex_;  // one dispatch at a time
+  mutable base::Mutex mutex_;
+  AnalyticsQueue queue_ ORV_GUARDED_BY(mutex_);
+  std::optional<std::string> propertyId_ ORV_GUARDED_BY(mutex_);
+  bool optOut_ ORV_GUARDED_BY(mutex_) = false;
+  bool trackUncaughtExceptions_ ORV_GUARDED_BY(mutex_) = false;
+  double dispatchInterval_ ORV_GUARDED_BY(mutex_) = 120;
+  LogLevel logLevel_ ORV_GUARDED_BY(mutex_) = LogLevel::Warning;
 };
 
 }  // namespace analytics

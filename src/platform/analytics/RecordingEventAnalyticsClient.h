@@ -10,6 +10,7 @@
 
 #include "platform/analytics/CallRecorder.h"
 #include "platform/analytics/EventAnalyticsClient.h"
+#include "platform/base/Mutex.h"
 
 namespace analytics {
 
@@ -29,32 +30,32 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public 
       : projectToken_(std::move(projectToken)) {}
 
   void setFlushInterval(double seconds) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     flushInterval_ = seconds;
     record("settings");
   }
   void setFlushOnBackground(bool flush) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     flushOnBackground_ = flush;
     record("settings");
   }
   void setShowNetworkActivityIndicator(bool show) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     showNetworkActivityIndicator_ = show;
     record("settings");
   }
   void registerSuperProperties(const nlohmann::json& properties) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     superProperties_.update(properties);
     record("superProperties");
   }
   void setNameTag(const std::string& nameTag) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     nameTag_ = nameTag;
     record("nameTag " + nameTag);
   }
   void track(const std::string& event, const nlohmann::json& properties) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     queue_.push_back({event, properties});
     record("track " + event);
   }
@@ -70,7 +71,7 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public 
       hook = onFlush;
     }
     if (hook) hook();
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     flushed_.insert(flushed_.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -80,31 +81,31 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public 
 
   std::string projectToken() const { return projectToken_; }
   std::vector<Event> queue() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return queue_;
   }
   std::vector<Event> flushed() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return flushed_;
   }
   nlohmann::json superProperties() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return superProperties_;
   }
   std::string nameTag() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return nameTag_;
   }
   double flushInterval() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return flushInterval_;
   }
   bool flushOnBackground() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return flushOnBackground_;
   }
   bool showNetworkActivityIndicator() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return showNetworkActivityIndicator_;
   }
 

@@ -7,6 +7,7 @@
 
 #include "platform/analytics/CallRecorder.h"
 #include "platform/analytics/WebAnalyticsClient.h"
+#include "platform/base/Mutex.h"
 
 namespace analytics {
 
@@ -19,13 +20,13 @@ namespace analytics {
 class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public CallRecorder {
  public:
   void setOptOut(bool optOut) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     optOut_ = optOut;
     if (optOut) queue_.clear();
     record(optOut ? "optOut 1" : "optOut 0");
   }
   bool optOut() const override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return optOut_;
   }
   void setTrackUncaughtExceptions(bool track) override {
@@ -33,17 +34,17 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
     record(track ? "exceptions 1" : "exceptions 0");
   }
   void setDispatchInterval(double seconds) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     dispatchInterval_ = seconds;
     record("dispatchInterval");
   }
   void setLogLevel(LogLevel level) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     logLevel_ = level;
     record("logLevel");
   }
   void createDefaultTracker(const std::string& propertyId) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     trackerId_ = propertyId;
     record("tracker " + propertyId);
   }
@@ -60,7 +61,7 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
       hook = onDispatch;
     }
     if (hook) hook();
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     dispatched_.insert(dispatched_.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -69,23 +70,23 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
   std::function<void()> onDispatch;
 
   std::vector<ScreenView> queue() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return queue_;
   }
   std::vector<ScreenView> dispatched() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return dispatched_;
   }
   std::string trackerId() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return trackerId_;
   }
   double dispatchInterval() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return dispatchInterval_;
   }
   LogLevel logLevel() const {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     return logLevel_;
   }
 

@@ -64,7 +64,7 @@ class AnnotationManagerTest : public MapViewTest {
     return manager_.annotationsForTileCoordMapView(tile, *map_);
   }
 
-  const ORVOpenStreetMapProjection grid_;
+  const ORVOpenStreetMapProjection grid_{};
   std::shared_ptr<ORVAnnotationManager> sharedManager_ = std::make_shared<ORVAnnotationManager>();
   ORVAnnotationManager& manager_ = *sharedManager_;
   std::shared_ptr<ORVMapTiledScrollView> map_;
