@@ -17,13 +17,15 @@ namespace {
 
 thread_local RunLoop* currentLoop = nullptr;
 
+// The registry outlives every run loop, including those that static objects
+// of other units destroy at exit after this unit's statics would be gone.
 base::Mutex& registryMutex() {
-  static base::Mutex m;
-  return m;
+  static auto* m = new base::Mutex;
+  return *m;
 }
 std::set<RunLoop*>& registry() {
-  static std::set<RunLoop*> r;
-  return r;
+  static auto* r = new std::set<RunLoop*>;
+  return *r;
 }
 
 base::Mutex mainThreadMutex;
