@@ -10,6 +10,7 @@
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "shell/ORVCLLocation.h"
 
 namespace {
@@ -31,7 +32,7 @@ ORVExtendedSearchThread::~ORVExtendedSearchThread() {
   // No request may use the connection while it closes.
   stop();
   if (const auto db = catalogue()) {
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     db->close();
   }
 }
@@ -39,7 +40,7 @@ ORVExtendedSearchThread::~ORVExtendedSearchThread() {
 void ORVExtendedSearchThread::setDownloadableMapsListDB(const std::string& path) {
   auto db = std::make_shared<base::Database>();
   {
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     if (db->open(path, base::OpenMode::ReadOnly)) {
       db->execute("PRAGMA cache_size = 50;");
     } else {
@@ -48,28 +49,28 @@ void ORVExtendedSearchThread::setDownloadableMapsListDB(const std::string& path)
   }
   std::shared_ptr<base::Database> previous;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     previous = std::exchange(catalogue_, db);
     cataloguePath_ = path;
   }
   if (previous) {
-    std::lock_guard lock(previous->mutex());
+    base::LockGuard lock(previous->mutex());
     previous->close();
   }
 }
 
 void ORVExtendedSearchThread::setCountry(std::optional<std::string> country) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   country_ = std::move(country);
 }
 
 void ORVExtendedSearchThread::setState(std::optional<std::string> state) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   state_ = std::move(state);
 }
 
 void ORVExtendedSearchThread::setHubMapSearch(std::shared_ptr<ORVHubMapSearchService> search) {
-  std::lock_guard lock(settingsMutex_);
+  base::LockGuard lock(settingsMutex_);
   hubMapSearch_ = std::move(search);
 }
 
@@ -77,12 +78,12 @@ std::shared_ptr<base::Database> ORVExtendedSearchThread::catalogue() const {
   std::shared_ptr<base::Database> db;
   std::string path;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     db = catalogue_;
     path = cataloguePath_;
   }
   if (db) {
-    std::lock_guard lock(db->mutex());
+    base::LockGuard lock(db->mutex());
     if (!db->isOpen() && db->open(path, base::OpenMode::ReadOnly)) {
       db->execute("PRAGMA cache_size = 50;");
     }
@@ -162,7 +163,7 @@ ORVSectionedList<ORVMap> ORVExtendedSearchThread::searchForMapInList(const std::
   std::optional<std::string> country;
   std::optional<std::string> state;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     country = country_;
     state = state_;
   }
@@ -193,7 +194,7 @@ ORVExtendedSearchThread::searchPlaceInMapProcess(const std::string& text) {
   std::vector<std::shared_ptr<ORVHubMapSearchResult>> list;
   std::shared_ptr<ORVHubMapSearchService> hub;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     hub = hubMapSearch_;
   }
   if (hub && ORVPlaceServices::syncPolicy()->hubEnabled()) {
@@ -218,7 +219,7 @@ std::optional<ORVNearbyMapResults> ORVExtendedSearchThread::getallNearByMaps(
     const std::optional<device::Location>& location) {
   std::shared_ptr<ORVHubMapSearchService> hub;
   {
-    std::lock_guard lock(settingsMutex_);
+    base::LockGuard lock(settingsMutex_);
     hub = hubMapSearch_;
   }
   if (!hub) return std::nullopt;

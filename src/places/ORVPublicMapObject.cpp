@@ -12,9 +12,8 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
-#include "searchindex/objects/QXIndex.h"
-#include "shell/ORVDeviceInformationSingleton.h"
 #include "platform/base/Mutex.h"
+#include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {

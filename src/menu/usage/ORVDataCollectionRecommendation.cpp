@@ -6,6 +6,7 @@
 #include "hub/ORVHubPersistID.h"
 #include "menu/usage/ORVRatingHubIDs.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ class RecommendationTable final : public ORVRatingHubIDs {
   }
 };
 
-std::mutex sourceMutex;
-std::shared_ptr<ORVRatingHubIDs> installedSource;  // guarded by sourceMutex
+base::Mutex sourceMutex;
+std::shared_ptr<ORVRatingHubIDs> installedSource ORV_GUARDED_BY(sourceMutex);
 
 std::shared_ptr<ORVRatingHubIDs> ratingHubIDs() {
-  std::lock_guard lock(sourceMutex);
+  base::LockGuard lock(sourceMutex);
   if (!installedSource) installedSource = std::make_shared<RecommendationTable>();
   return installedSource;
 }
@@ -36,7 +37,7 @@ std::shared_ptr<ORVRatingHubIDs> ratingHubIDs() {
 ORVDataCollectionRecommendation::ORVDataCollectionRecommendation() = default;
 
 void ORVDataCollectionRecommendation::setRatingHubIDs(std::shared_ptr<ORVRatingHubIDs> source) {
-  std::lock_guard lock(sourceMutex);
+  base::LockGuard lock(sourceMutex);
   installedSource = std::move(source);
 }
 
