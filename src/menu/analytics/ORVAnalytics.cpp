@@ -36,8 +36,8 @@ constexpr const char* kDistance200kmKey = "Orvane distance 200km";
 constexpr const char* kEventCountKey = "Orvane event count new";
 constexpr double kFarDistance = 200000;
 
-std::mutex sharedMutex;
-ORVAnalytics::ClientFactory clientFactory;  // guarded by sharedMutex
+base::Mutex sharedMutex;
+ORVAnalytics::ClientFactory clientFactory ORV_GUARDED_BY(sharedMutex);
 
 // The shared facade. Never destroyed: it lives until the process ends, so
 // that no static destruction at exit ends its tracker queue after the run
@@ -118,7 +118,7 @@ void ORVAnalytics::setClientFactory(ClientFactory factory) {
 }
 
 std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
+  base::LockGuard lock(sharedMutex);
   auto& facade = sharedFacade();
   if (!facade) {
     const std::string token = ORVAppConfigurationFactory::eventAnalyticsTrackingID();
@@ -131,7 +131,7 @@ std::shared_ptr<ORVAnalytics> ORVAnalytics::sharedInstance() {
 void ORVAnalytics::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVAnalytics> old;
   {
-    std::lock_guard lock(sharedMutex);
+    base::LockGuard lock(sharedMutex);
     old = std::move(sharedFacade());
   }
   old.reset();  // outside the lock: its tracker queue finishes first
