@@ -150,8 +150,29 @@ QXIndexSearcher::PendingWork QXIndexSearcher::takePendingWork() {
 }
 
 void QXIndexSearcher::submit(PendingWork work) {
-  if (work.batch) asyncBatchSearchCallback(std::move(*work.batch), std::move(work.batchCallback));
-  if (work.query) asyncSearchCallback(std::move(work.query), std::move(work.queryCallback));
+  if (!work.batch && !work.query) return;
+  // Both arrive under one hold, as they were pending together: were the query
+  // set after the worker had taken the batch, it would give the batch up.
+  std::optional<Batch> batch;
+  if (work.batch) {
+    batch.emplace();
+    for (const auto& q : *work.batch) batch->snapshots.push_back(q ? *q : QXSearchQuery());
+    batch->queries = std::move(*work.batch);
+  }
+  std::optional<Single> single;
+  if (work.query) single = Single{work.query, *work.query};
+  searcher_->stop();
+  base::LockGuard lock(state_->mutex);
+  state_->stop = true;
+  if (batch) {
+    state_->lastBatchSearchQuery = std::move(batch);
+    state_->lastBatchSearchCallback = std::move(work.batchCallback);
+  }
+  if (single) {
+    state_->lastSearchQuery = std::move(single);
+    state_->lastSearchCallback = std::move(work.queryCallback);
+  }
+  state_->condition.notify_all();
 }
 
 void QXIndexSearcher::threadStart() {

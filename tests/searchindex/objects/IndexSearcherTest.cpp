@@ -93,6 +93,13 @@ class IndexSearcherTest : public ::testing::Test {
         std::weak_ptr<QXIndex>());
   }
 
+  // A test that stopped early must not leave the worker held: the searcher's
+  // destructor waits for it.
+  void TearDown() override {
+    gate_->open();
+    searcher_.reset();
+  }
+
   // Holds the worker inside the search of a query that finds "louvre".
   void holdWorkerInASearch() {
     gate_->arm();
