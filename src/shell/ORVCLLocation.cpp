@@ -120,13 +120,13 @@ void ORVCLLocation::setFixedLocation(device::Coordinate coordinate) {
 }
 
 std::optional<device::Location> ORVCLLocation::currentLocationCopy() const {
-  std::lock_guard lock(copyMutex_);
+  base::LockGuard lock(copyMutex_);
   return currentLocationCopy_;
 }
 
 void ORVCLLocation::storeCurrentLocation(std::optional<device::Location> location) {
   currentLocation_ = location;
-  std::lock_guard lock(copyMutex_);
+  base::LockGuard lock(copyMutex_);
   currentLocationCopy_ = std::move(location);
 }
 

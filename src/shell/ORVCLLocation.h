@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Mutex.h"
 #include "platform/device/InterfaceOrientation.h"
 #include "platform/device/LocationProvider.h"
 
@@ -131,7 +132,7 @@ class ORVCLLocation final : public device::LocationProviderDelegate {
   bool shouldShowLocationCalibration_ = false;
   bool updatesRequested_ = false;
   std::optional<device::Location> currentLocation_;
-  mutable std::mutex copyMutex_;  // guards currentLocationCopy_
+  mutable base::Mutex copyMutex_;  // guards currentLocationCopy_
   std::optional<device::Location> currentLocationCopy_;
   std::optional<device::Heading> currentHeading_;
   std::optional<device::Location> currentFixedLocation_;

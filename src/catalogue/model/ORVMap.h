@@ -369,11 +369,11 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   std::shared_ptr<base::Database> openMapDB();
   bool tableExists(const char* sql);
   void setCoordinatesLocked(double lat1, double lon1, double lat2, double lon2, double minZoom,
-                            double maxZoom);
+                            double maxZoom) ORV_REQUIRES(fieldsMutex_);
   // Whether a rectangle (origin top-left) lies wholly in mercatorRect, or
   // shares any area with it.
   bool compareWithMap(const ORVMercatorRect& topLeftRect, bool wholly);
-  void computeBaseLevelLocked();
+  void computeBaseLevelLocked() ORV_REQUIRES(fieldsMutex_);
   void bringBoundsInIfUnknown();
   void readAddressFormatIfNeeded();
   std::optional<std::string> pathWithReplacedExtension(const char* extension) const;

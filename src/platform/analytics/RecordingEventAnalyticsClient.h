@@ -60,13 +60,13 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public 
     record("track " + event);
   }
   void archive() override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     record("archive");
   }
   void flush() override {
     std::function<void()> hook;
     {
-      std::lock_guard lock(mutex_);
+      base::LockGuard lock(mutex_);
       record("flush");
       hook = onFlush;
     }
@@ -111,7 +111,7 @@ class RecordingEventAnalyticsClient final : public EventAnalyticsClient, public 
 
  private:
   const std::string projectToken_;
-  mutable std::mutex mutex_;
+  mutable base::Mutex mutex_;
   std::vector<Event> queue_;
   std::vector<Event> flushed_;
   nlohmann::json superProperties_ = nlohmann::json::object();

@@ -30,7 +30,7 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
     return optOut_;
   }
   void setTrackUncaughtExceptions(bool track) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     record(track ? "exceptions 1" : "exceptions 0");
   }
   void setDispatchInterval(double seconds) override {
@@ -49,14 +49,14 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
     record("tracker " + propertyId);
   }
   void sendScreenView(const ScreenView& view) override {
-    std::lock_guard lock(mutex_);
+    base::LockGuard lock(mutex_);
     record("screenView " + view.screenName);
     if (!optOut_ && !trackerId_.empty()) queue_.push_back(view);
   }
   void dispatch() override {
     std::function<void()> hook;
     {
-      std::lock_guard lock(mutex_);
+      base::LockGuard lock(mutex_);
       record("dispatch");
       hook = onDispatch;
     }
@@ -91,7 +91,7 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable base::Mutex mutex_;
   std::vector<ScreenView> queue_;
   std::vector<ScreenView> dispatched_;
   std::string trackerId_;
