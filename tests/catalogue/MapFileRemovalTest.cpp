@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueTestSupport.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
@@ -36,7 +37,7 @@ class MapFileRemovalTest : public CatalogueTest {
 TEST_F(MapFileRemovalTest, RemovesExactlyTheFilesOfTheMap) {
   for (const char* name : {"vienna.orvdb", "vienna.v42.zip"}) {
     SCOPED_TRACE(name);
-    ORVMap::removeAllMapFilesWithAllExtensionWithName(name);
+    ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(name);
     EXPECT_EQ(remaining(), (std::vector<std::string>{
                                "Lumivo.sqlite", "hub.idx", "hub.sqlite", "orvane_1373637631",
                                "vienna", "vienna.old.zip", "vienna.sqlite", "viennaX.orvdb"}));
@@ -51,7 +52,7 @@ TEST_F(MapFileRemovalTest, RefusesNamesThatCouldReachOtherFiles) {
       base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
         if (level == base::LogLevel::Error) ++errors;
       });
-      ORVMap::removeAllMapFilesWithAllExtensionWithName(name);
+      ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(name);
     }
     EXPECT_EQ(errors, 1) << name;
     EXPECT_EQ(remaining(), everything_) << name;
@@ -64,7 +65,7 @@ TEST_F(MapFileRemovalTest, RemovesTheArticlesOfEveryLanguageOfTheMap) {
                            "wikipedia_71_en/index.html", "wikipedia_7", "wikipedia_17_en"}) {
     touch(dir + "/" + name);
   }
-  ORVMap::removeAllWikiPlusFiles(7);
+  ORVMapFiles::removeAllWikiPlusFiles(7);
   base::drainGlobalQueues();
   for (const char* gone : {"wikipedia_7_en.zip", "wikipedia_7_de"}) {
     EXPECT_FALSE(base::files::exists(dir + "/" + gone)) << gone;

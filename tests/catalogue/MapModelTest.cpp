@@ -1,11 +1,14 @@
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueTestSupport.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVMapCountry.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -92,7 +95,7 @@ TEST(MapIdentityTest, FileAndStyleNamesThatCouldLeaveTheMapsDirectoryAreRefused)
       {"vienna.orvdb/", false},   {"a b.orvdb", false},     {"", false},
       {"vienna.orv db", false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ORVMap::isAcceptableFileName(c.name), c.accepted) << c.name;
+    EXPECT_EQ(ORVMapFiles::isAcceptableFileName(c.name), c.accepted) << c.name;
   }
 
   ORVMap map;
@@ -411,6 +414,54 @@ TEST_F(MapStyleSheetTest, TheAnswerIsKeptUntilTheMapIsMarkedOutdated) {
   map->setOutdated(false);
   EXPECT_TRUE(map->existStyleSheetLocally());
   EXPECT_FALSE(map->outdated());
+}
+
+TEST_F(MapStyleSheetTest, OneSnapshotNamesOneStyleSheetWhileAnotherThreadSwitchesIt) {
+  ORVMap map;
+  for (const char* name : {"summer", "winter"}) {
+    base::files::createDirectories(resourcesDirectory() + "/" + name + "_5");
+    touch(resourcesDirectory() + "/" + name + "_5/" + name + ".rsdb");
+  }
+  map.setOrvaneStylesheetTimeStamp(5);
+  map.setOrvaneStylesheet(std::string("summer"));
+  const ORVMap::StyleSheet first = map.styleSheet();
+  EXPECT_EQ(first.directoryPath, resourcesDirectory() + "/summer_5");
+  EXPECT_EQ(first.path, resourcesDirectory() + "/summer_5/summer.rsdb");
+  EXPECT_TRUE(first.existsLocally);
+
+  std::atomic<bool> done{false};
+  std::thread switcher([&] {
+    for (int i = 0; i < 2000; ++i) {
+      map.setOrvaneStylesheet(std::string(i % 2 ? "summer" : "winter"));
+    }
+    done = true;
+  });
+  int mixed = 0;
+  while (!done) {
+    const ORVMap::StyleSheet style = map.styleSheet();
+    ASSERT_TRUE(style.directoryPath && style.path);
+    if (style.path->rfind(*style.directoryPath + "/", 0) != 0) ++mixed;
+    const bool summer = style.path->find("/summer_5/summer.rsdb") != std::string::npos;
+    const bool winter = style.path->find("/winter_5/winter.rsdb") != std::string::npos;
+    if (!summer && !winter) ++mixed;
+  }
+  switcher.join();
+  EXPECT_EQ(mixed, 0) << "a directory of one style sheet with the database of the other";
+}
+
+TEST_F(MapStyleSheetTest, BoundsAndFilesAgreeWithTheirSingleValues) {
+  auto map = writeMap("vienna", viennaConfig());
+  map->readAdditionalPropertiesFromMapDB();
+  const ORVMap::Bounds bounds = map->bounds();
+  EXPECT_EQ(bounds.mercatorRect.origin.easting, map->mercatorRect().origin.easting);
+  EXPECT_EQ(bounds.mercatorRect.size.height, map->mercatorRect().size.height);
+  EXPECT_EQ(bounds.topLeftBaseTile.x, map->TLCoordAtBinaryBaseLevel().x);
+  EXPECT_EQ(bounds.topLeftBaseTile.y, map->TLCoordAtBinaryBaseLevel().y);
+  EXPECT_EQ(bounds.tilesPerRow, map->maxTilesperRowOnBinaryBaseLevel());
+  EXPECT_GT(bounds.tilesPerRow, 0);
+  const ORVMap::Files files = map->files();
+  EXPECT_EQ(files.mapId, map->mapId());
+  EXPECT_EQ(files.fileName, map->fileName());
 }
 
 // --- Search indexes

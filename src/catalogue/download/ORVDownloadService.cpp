@@ -16,6 +16,7 @@
 #include "catalogue/download/ORVDownloadServiceProgressDelegate.h"
 #include "catalogue/download/ORVStagingFolders.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -48,7 +49,7 @@ std::string withoutExtension(const std::string& name) {
 
 // Whether `extension` (without its dot) is that of a city-package file.
 bool isPackageExtension(const std::string& extension) {
-  for (const char* known : ORVMap::kMapFileExtensions) {
+  for (const char* known : ORVMapFiles::kMapFileExtensions) {
     if ("." + extension == known) return true;
   }
   return false;
@@ -568,10 +569,10 @@ double ORVDownloadService::downloadStartTime() const {
 bool ORVDownloadService::isAcceptableDownloadFileName(const std::string& name) {
   // A plain file name (no directory part) of name characters between its dots.
   if (name.size() > 255 || name.find('/') != std::string::npos ||
-      !ORVMap::isAcceptableFileName(name)) {
+      !ORVMapFiles::isAcceptableFileName(name)) {
     return false;
   }
-  if (ORVMap::isReservedBaseName(name.substr(0, name.find('.')))) return false;
+  if (ORVMapFiles::isReservedBaseName(name.substr(0, name.find('.')))) return false;
   const std::string extension = extensionOf(name);
   if (extension == "zip") return true;
   if (extension == "gz") {

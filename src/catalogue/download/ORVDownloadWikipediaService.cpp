@@ -5,6 +5,7 @@
 #include "catalogue/download/ORVMapServerConfiguration.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -82,7 +83,7 @@ void ORVDownloadWikipediaService::cancelDownload() {
   std::weak_ptr<ORVDownloadWikipediaService> weak = weak_from_this();
   base::RunLoop::main().performAfter("ORVDownloadWikipediaService.cancel", kCancelCleanupDelay,
                                      [weak, map] {
-                                       ORVMap::removeAllWikiPlusFiles(map->mapId());
+                                       ORVMapFiles::removeAllWikiPlusFiles(map->mapId());
                                        auto self = weak.lock();
                                        if (!self) return;
                                        // A download started meanwhile keeps its own map.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -55,13 +56,13 @@ bool isInUse(const std::string& path, std::string_view name, std::string_view pr
 void putBackReplacedFiles(const std::string& directory, const std::string& kept) {
   const auto baseName =
       base::files::readFile(base::files::join(kept, ORVStagingFolders::kBaseNameFile));
-  if (!baseName || !ORVMap::isAcceptableBaseName(*baseName) ||
-      ORVMap::isReservedBaseName(*baseName)) {
+  if (!baseName || !ORVMapFiles::isAcceptableBaseName(*baseName) ||
+      ORVMapFiles::isReservedBaseName(*baseName)) {
     base::logError(kLog) << "the interrupted installation in " << kept
                          << " names no map; its folder is removed";
     return;
   }
-  for (const char* extension : ORVMap::kMapFileExtensions) {
+  for (const char* extension : ORVMapFiles::kMapFileExtensions) {
     const std::string name = *baseName + extension;
     const std::string keptFile = base::files::join(kept, name);
     const std::string placed = base::files::join(directory, name);

@@ -16,6 +16,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVTileCacheCleaner.h"
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
@@ -61,7 +62,7 @@ bool keepAs(const std::string& path, const std::string& keptPath) {
 // Deletes a working folder in the background; a sweep may take it once it is gone.
 void removeInBackground(const std::string& folder) {
   base::dispatchGlobal(base::QueuePriority::Background, [folder] {
-    ORVMap::removeItemInBackground(folder);
+    ORVMapFiles::removeItemInBackground(folder);
     ORVStagingFolders::release(folder);
   });
 }
@@ -73,7 +74,7 @@ bool isStyleSheetFolderName(const std::string& name) {
   for (std::size_t i = cut + 1; i < name.size(); ++i) {
     if (name[i] < '0' || name[i] > '9') return false;
   }
-  return ORVMap::isAcceptableBaseName(name.substr(0, cut));
+  return ORVMapFiles::isAcceptableBaseName(name.substr(0, cut));
 }
 
 // What a map archive may bring: the map's own files ("<base>" with the map
@@ -83,7 +84,7 @@ ORVArchiveUnpacker::EntryRule mapArchiveRule(const std::string& baseName) {
     using Verdict = ORVArchiveUnpacker::EntryVerdict;
     const auto slash = path.find('/');
     if (slash == std::string::npos && !isDirectory) {
-      for (const char* extension : ORVMap::kMapFileExtensions) {
+      for (const char* extension : ORVMapFiles::kMapFileExtensions) {
         if (path == baseName + extension) return Verdict::Install;
       }
     }
@@ -415,7 +416,7 @@ std::optional<std::string> ORVDownloadMapService::fileUrlWithFallbackMap(
 std::optional<std::string> ORVDownloadMapService::installedDatabaseFileName(
     const std::string& downloadFileName) {
   const std::string base = baseNameOf(downloadFileName);
-  if (!ORVMap::isAcceptableBaseName(base) || ORVMap::isReservedBaseName(base)) return std::nullopt;
+  if (!ORVMapFiles::isAcceptableBaseName(base) || ORVMapFiles::isReservedBaseName(base)) return std::nullopt;
   return base + ".orvdb";
 }
 
@@ -441,7 +442,7 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
           base::files::join(keptDirectory, ORVStagingFolders::kBaseNameFile), baseName);
   std::vector<std::string> kept;
   std::vector<std::string> unkept;
-  for (const char* extension : ORVMap::kMapFileExtensions) {
+  for (const char* extension : ORVMapFiles::kMapFileExtensions) {
     const std::string name = baseName + extension;
     const std::string path = base::files::join(directory, name);
     if (!base::files::exists(path)) continue;
@@ -640,7 +641,7 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
   releaseConnectionsOfBase(baseName);
   removeArticleFiles(map->mapId());
   if (previousFileName && baseNameOf(*previousFileName) != baseName) {
-    ORVMap::removeAllMapFilesWithAllExtensionWithName(*previousFileName);
+    ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(*previousFileName);
   }
   if (previousFileName && baseNameOf(*previousFileName) == baseName) {
     const std::string directory = ORVMap::mapsDirectoryPath();
@@ -691,7 +692,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
   attempt->map->releaseMapDB();
   releaseConnectionsOfBase(baseName);
   const std::string directory = ORVMap::mapsDirectoryPath();
-  for (const char* extension : ORVMap::kMapFileExtensions) {
+  for (const char* extension : ORVMapFiles::kMapFileExtensions) {
     const std::string name = baseName + extension;
     // A replaced file that could not be kept may still be the old one: left alone.
     if (std::find(unkeptNames.begin(), unkeptNames.end(), name) != unkeptNames.end()) continue;

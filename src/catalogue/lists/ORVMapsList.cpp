@@ -7,6 +7,7 @@
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVMapsListWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -304,8 +305,8 @@ bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
     }
   }
   if (hasRow) {
-    if (present(fileName)) ORVMap::removeAllMapFilesWithAllExtensionWithName(*fileName);
-    ORVMap::removeAllWikiPlusFiles(mapId);
+    if (present(fileName)) ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(*fileName);
+    ORVMapFiles::removeAllWikiPlusFiles(mapId);
   }
   base::LockGuard lock(listMutex());
   const auto& db = sharedConnection();

@@ -1,18 +1,17 @@
 #include "catalogue/model/ORVMap.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "catalogue/model/ORVHubDatabaseAccess.h"
 #include "catalogue/model/ORVMapCatalogueReader.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVMapSearchIndexFactory.h"
 #include "catalogue/model/ORVMapsListWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
-#include "platform/base/SerialQueue.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVCLLocation.h"
@@ -24,9 +23,6 @@ namespace {
 constexpr const char* kLogComponent = "map";
 constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inward
 constexpr int kBinaryBaseZoom = 13;
-// Base names of the user's own files in the maps directory (the user-content
-// search index "hub.idx").
-constexpr const char* kReservedBaseNames[] = {"hub"};
 
 struct Collaborators {
   base::Mutex mutex;
@@ -49,24 +45,8 @@ std::shared_ptr<T> collaborator(std::shared_ptr<T> Collaborators::*member) {
   return c.*member;
 }
 
-bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
-}
-
-// The name less its last extension ("a.b.c" -> "a.b"); a leading dot of the
-// last path component is not an extension.
-std::string deletingPathExtension(const std::string& name) {
-  const auto slash = name.rfind('/');
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
-    return name;
-  }
-  return name.substr(0, dot);
-}
-
 std::string pathExtension(const std::string& name) {
-  const std::string base = deletingPathExtension(name);
+  const std::string base = ORVMapFiles::deletingPathExtension(name);
   return base.size() == name.size() ? std::string() : name.substr(base.size() + 1);
 }
 
@@ -126,7 +106,7 @@ std::optional<std::string> ORVMap::getFullDBPath() const {
 std::optional<std::string> ORVMap::pathWithReplacedExtension(const char* extension) const {
   const auto name = fileName();
   if (!name) return std::nullopt;
-  return base::files::join(mapsDirectoryPath(), deletingPathExtension(*name) + extension);
+  return base::files::join(mapsDirectoryPath(), ORVMapFiles::deletingPathExtension(*name) + extension);
 }
 
 std::optional<std::string> ORVMap::getQuarrixMapDBPath() const {
@@ -140,49 +120,12 @@ std::optional<std::string> ORVMap::getQuarrixBoundaryDBPath() const {
 std::optional<std::string> ORVMap::addonDBPath() const {
   const auto full = getFullDBPath();
   if (!full) return std::nullopt;
-  return deletingPathExtension(*full) + ".orvdbAddon";
+  return ORVMapFiles::deletingPathExtension(*full) + ".orvdbAddon";
 }
 
 std::string ORVMap::getWikipediaDirectory() const {
   return "wikipedia_" + std::to_string(mapId()) + "_" +
          ORVDeviceInformationSingleton::getSupportedLanguageString();
-}
-
-bool ORVMap::isAcceptableBaseName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (!isNameCharacter(c)) return false;
-  }
-  return true;
-}
-
-bool ORVMap::isReservedBaseName(std::string_view name) {
-  for (const char* reserved : kReservedBaseNames) {
-    if (name == reserved) return true;
-  }
-  return false;
-}
-
-bool ORVMap::isAcceptableFileName(std::string_view fileName) {
-  if (fileName.empty()) return false;
-  std::string_view rest = fileName;
-  while (true) {
-    const auto slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    if (slash != std::string_view::npos) {
-      if (!isAcceptableBaseName(part)) return false;
-      rest.remove_prefix(slash + 1);
-      continue;
-    }
-    // The last part: a base name and extensions, each of name characters.
-    std::string_view file = part;
-    while (true) {
-      const auto dot = file.find('.');
-      if (!isAcceptableBaseName(file.substr(0, dot))) return false;
-      if (dot == std::string_view::npos) return true;
-      file.remove_prefix(dot + 1);
-    }
-  }
 }
 
 // --- Stored properties ---------------------------------------------------------
@@ -203,7 +146,7 @@ std::optional<std::string> ORVMap::fileName() const {
 }
 
 void ORVMap::setFileName(std::optional<std::string> fileName) {
-  if (fileName && !isAcceptableFileName(*fileName)) {
+  if (fileName && !ORVMapFiles::isAcceptableFileName(*fileName)) {
     base::logError(kLogComponent) << "refusing the map file name \"" << *fileName
                                   << "\" (only letters, digits, '_', '-', '.' and '/' between "
                                      "such names are accepted)";
@@ -422,7 +365,7 @@ std::string ORVMap::orvaneStylesheet() const {
 void ORVMap::setOrvaneStylesheet(const std::optional<std::string>& name) {
   std::string stored = kDefaultStylesheetName;
   if (name) {
-    if (isAcceptableBaseName(*name)) {
+    if (ORVMapFiles::isAcceptableBaseName(*name)) {
       stored = *name;
     } else {
       base::logError(kLogComponent) << "refusing the style sheet name \"" << *name
@@ -526,7 +469,7 @@ void ORVMap::setUpdatedToMap(std::shared_ptr<ORVMap> map) {
 void ORVMap::changeDownloadFileNameToLocalDB() {
   base::LockGuard lock(fieldsMutex_);
   if (!fileName_ || pathExtension(*fileName_) != "zip") return;
-  fileName_ = deletingPathExtension(deletingPathExtension(*fileName_)) + ".orvdb";
+  fileName_ = ORVMapFiles::deletingPathExtension(ORVMapFiles::deletingPathExtension(*fileName_)) + ".orvdb";
 }
 
 // --- Values read on first use ----------------------------------------------------
@@ -600,15 +543,7 @@ bool ORVMap::hasRecommendation() {
 }
 
 bool ORVMap::existStyleSheetLocally() {
-  {
-    base::LockGuard lock(fieldsMutex_);
-    if (existStyleSheetLocally_) return *existStyleSheetLocally_;
-  }
-  const auto path = getOrvaneStyleSheetPath();
-  const bool exists = path && base::files::exists(*path);
-  base::LockGuard lock(fieldsMutex_);
-  existStyleSheetLocally_ = exists;
-  return exists;
+  return styleSheet().existsLocally;
 }
 
 bool ORVMap::nonLatinMapForCurrentUserLang() {
@@ -806,7 +741,10 @@ std::string ORVMap::orvaneStyleSheetFileNameWithExtension() const {
 }
 
 std::optional<std::string> ORVMap::getOrvaneStyleSheetDirectoryPath() const {
-  const std::string name = orvaneStylesheetDirectory();
+  return styleSheetDirectoryPathNamed(orvaneStylesheetDirectory());
+}
+
+std::optional<std::string> ORVMap::styleSheetDirectoryPathNamed(const std::string& name) {
   const std::string inPackage = base::files::join(ORVApplicationBundle::resourcePath(), name);
   if (base::files::exists(inPackage)) return inPackage;
   const std::string inMaps = base::files::join(mapsDirectoryPath(), name);
@@ -818,6 +756,43 @@ std::optional<std::string> ORVMap::getOrvaneStyleSheetPath() const {
   const auto directory = getOrvaneStyleSheetDirectoryPath();
   if (!directory) return std::nullopt;
   return base::files::join(*directory, orvaneStyleSheetFileNameWithExtension());
+}
+
+// --- Values read together --------------------------------------------------------------
+
+ORVMap::Files ORVMap::files() const {
+  base::LockGuard lock(fieldsMutex_);
+  return Files{mapId_, fileName_};
+}
+
+ORVMap::StyleSheet ORVMap::styleSheet() {
+  std::string directoryName;
+  std::string databaseName;
+  std::optional<bool> knownToExist;
+  {
+    base::LockGuard lock(fieldsMutex_);
+    directoryName = orvaneStylesheet_ + "_" + std::to_string(orvaneStylesheetTimeStamp_);
+    databaseName = orvaneStylesheet_ + ".rsdb";
+    knownToExist = existStyleSheetLocally_;
+  }
+  // The file system is asked outside the lock.
+  StyleSheet style;
+  style.directoryPath = styleSheetDirectoryPathNamed(directoryName);
+  if (style.directoryPath) style.path = base::files::join(*style.directoryPath, databaseName);
+  if (knownToExist) {
+    style.existsLocally = *knownToExist;
+    return style;
+  }
+  style.existsLocally = style.path && base::files::exists(*style.path);
+  base::LockGuard lock(fieldsMutex_);
+  existStyleSheetLocally_ = style.existsLocally;
+  return style;
+}
+
+ORVMap::Bounds ORVMap::bounds() {
+  base::LockGuard lock(fieldsMutex_);
+  computeBaseLevelLocked();
+  return Bounds{mercatorRect_, TLCoordAtBinaryBaseLevel_, maxTilesperRowOnBinaryBaseLevel_};
 }
 
 // --- Geometry -------------------------------------------------------------------------
@@ -982,44 +957,6 @@ void ORVMap::saveBoundingCoordinatesToMapsListDB() {
   if (auto writer = collaborator(&Collaborators::mapsListWriter)) {
     writer->saveBoundingCoordinates(*this);
   }
-}
-
-// --- File removal -----------------------------------------------------------------------
-
-void ORVMap::removeAllMapFilesWithAllExtensionWithName(const std::string& name) {
-  const std::string base = deletingPathExtension(deletingPathExtension(name));
-  if (!isAcceptableBaseName(base)) {
-    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
-                                  << "\": not a plain base name";
-    return;
-  }
-  if (isReservedBaseName(base)) {
-    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
-                                  << "\": the base name is one of the program's own files";
-    return;
-  }
-  const std::string directory = mapsDirectoryPath();
-  for (const char* extension : kMapFileExtensions) {
-    const std::string path = base::files::join(directory, base + extension);
-    if (!base::files::isInside(path, directory)) continue;
-    if (std::remove(path.c_str()) != 0 && base::files::exists(path)) {
-      base::logWarning(kLogComponent) << "could not remove " << path;
-    }
-  }
-}
-
-void ORVMap::removeAllWikiPlusFiles(std::int64_t mapId) {
-  const std::string prefix = "wikipedia_" + std::to_string(mapId) + "_";
-  const std::string directory = wikiDirectoryPath();
-  for (const std::string& entry : base::files::listDirectory(directory)) {
-    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = base::files::join(directory, entry);
-    base::dispatchGlobal(base::QueuePriority::Background, [path] { removeItemInBackground(path); });
-  }
-}
-
-void ORVMap::removeItemInBackground(const std::string& path) {
-  base::files::removeAll(path);
 }
 
 // --- Class-wide state -------------------------------------------------------------------

@@ -99,21 +99,6 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // "wikipedia_<mapId>_<content language>": the name of the article set.
   std::string getWikipediaDirectory() const;
 
-  // A map file name is accepted when every "/"-separated part is made of
-  // letters, digits, "_" and "-", and the last part is such a base name
-  // followed by extensions of the same characters ("vienna.orvdb",
-  // "vienna.v42.zip", "res_vienna/map/map.orvdb"). Nothing can then leave the
-  // maps directory or name a hidden file.
-  static bool isAcceptableFileName(std::string_view fileName);
-  // A base name or style-sheet name: letters, digits, "_" and "-" only.
-  static bool isAcceptableBaseName(std::string_view name);
-  // Whether a base name is one of the program's own files in the maps
-  // directory ("hub": the user-content index "hub.idx"), which no map may take.
-  static bool isReservedBaseName(std::string_view name);
-  // The extensions of the files of a city package that share its base name.
-  static constexpr const char* kMapFileExtensions[] = {".orvdb", ".orvbin", ".orvdbAddon", ".idx",
-                                                       ".bidx"};
-
   // --- Stored properties ---------------------------------------------------
 
   std::int64_t mapId() const;
@@ -293,6 +278,36 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // The directory path joined with the style database's file name.
   std::optional<std::string> getOrvaneStyleSheetPath() const;
 
+  // --- Values read together ----------------------------------------------------
+  // Each snapshot is taken under one hold of the record's lock, so its values
+  // belong together even while another thread changes the record.
+
+  struct Files {
+    std::int64_t mapId = 0;
+    std::optional<std::string> fileName;
+  };
+  Files files() const;
+
+  // The style sheet's directory and database path (as
+  // getOrvaneStyleSheetDirectoryPath() and getOrvaneStyleSheetPath()), both
+  // from one name and time stamp, and existStyleSheetLocally().
+  struct StyleSheet {
+    std::optional<std::string> directoryPath;
+    std::optional<std::string> path;
+    bool existsLocally = false;
+  };
+  StyleSheet styleSheet();
+
+  // mercatorRect() with TLCoordAtBinaryBaseLevel() and
+  // maxTilesperRowOnBinaryBaseLevel() (computed now when not yet known; the
+  // corners must be known).
+  struct Bounds {
+    ORVMercatorRect mercatorRect;
+    ORVTileCoord topLeftBaseTile;
+    std::int64_t tilesPerRow = 0;
+  };
+  Bounds bounds();
+
   // --- Geometry ----------------------------------------------------------------
 
   // Sets every bound from the north-west corner (lat1, lon1), the south-east
@@ -333,20 +348,6 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // of the local maps list (through the installed maps-list writer).
   void saveBoundingCoordinatesToMapsListDB();
 
-  // --- File removal (class operations) ---------------------------------------
-
-  // Deletes the files of the map named `name` from the maps directory: the
-  // base name (name less up to two extensions) with ".orvdb", ".orvbin",
-  // ".orvdbAddon", ".idx" and ".bidx", nothing else. A base name that is not
-  // acceptable, or that is "hub" (the user-content index "hub.idx" lives in
-  // the same directory), is refused with a logged line. Errors are ignored.
-  static void removeAllMapFilesWithAllExtensionWithName(const std::string& name);
-  // Deletes, on a background queue, every entry of the article directory
-  // whose name begins with "wikipedia_<mapId>_" (all content languages).
-  static void removeAllWikiPlusFiles(std::int64_t mapId);
-  // Deletes one file or directory tree; errors are ignored.
-  static void removeItemInBackground(const std::string& path);
-
   // --- Class-wide state ---------------------------------------------------------
 
   // The class-wide recursive lock (see the lock order above).
@@ -374,6 +375,9 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   // shares any area with it.
   bool compareWithMap(const ORVMercatorRect& topLeftRect, bool wholly);
   void computeBaseLevelLocked() ORV_REQUIRES(fieldsMutex_);
+  // The style-sheet directory of that name: in the application package, else
+  // in the maps directory when it holds "orvane.rsdb".
+  static std::optional<std::string> styleSheetDirectoryPathNamed(const std::string& name);
   void bringBoundsInIfUnknown();
   void readAddressFormatIfNeeded();
   std::optional<std::string> pathWithReplacedExtension(const char* extension) const;

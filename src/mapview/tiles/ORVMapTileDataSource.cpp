@@ -182,16 +182,19 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
     for (const auto& map : *found) {
       if (!map) continue;
       MapFacts facts;
-      facts.mapId = map->mapId();
-      facts.hasStyle = map->existStyleSheetLocally();
-      facts.stylePath = map->getOrvaneStyleSheetPath();
-      facts.mercatorRect = map->mercatorRect();
+      const ORVMap::Files files = map->files();
+      const ORVMap::StyleSheet style = map->styleSheet();
+      const ORVMap::Bounds bounds = map->bounds();
+      facts.mapId = files.mapId;
+      facts.hasStyle = style.existsLocally;
+      facts.stylePath = style.path;
+      facts.mercatorRect = bounds.mercatorRect;
       if (facts.hasStyle) {
-        facts.fileName = map->fileName();
-        facts.styleDirectoryPath = map->getOrvaneStyleSheetDirectoryPath();
+        facts.fileName = files.fileName;
+        facts.styleDirectoryPath = style.directoryPath;
         facts.nonLatin = map->nonLatinMapForCurrentUserLang();
-        facts.tilesPerRow = map->maxTilesperRowOnBinaryBaseLevel();
-        facts.topLeftBaseTile = map->TLCoordAtBinaryBaseLevel();
+        facts.tilesPerRow = bounds.tilesPerRow;
+        facts.topLeftBaseTile = bounds.topLeftBaseTile;
       }
       maps.push_back(std::move(facts));
     }
