@@ -8,8 +8,8 @@
 
 #include "catalogue/CatalogueTestSupport.h"
 #include "catalogue/model/ORVMap.h"
-#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"

@@ -416,7 +416,8 @@ std::optional<std::string> ORVDownloadMapService::fileUrlWithFallbackMap(
 std::optional<std::string> ORVDownloadMapService::installedDatabaseFileName(
     const std::string& downloadFileName) {
   const std::string base = baseNameOf(downloadFileName);
-  if (!ORVMapFiles::isAcceptableBaseName(base) || ORVMapFiles::isReservedBaseName(base)) return std::nullopt;
+  if (!ORVMapFiles::isAcceptableBaseName(base) || ORVMapFiles::isReservedBaseName(base))
+    return std::nullopt;
   return base + ".orvdb";
 }
 

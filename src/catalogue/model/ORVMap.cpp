@@ -106,7 +106,8 @@ std::optional<std::string> ORVMap::getFullDBPath() const {
 std::optional<std::string> ORVMap::pathWithReplacedExtension(const char* extension) const {
   const auto name = fileName();
   if (!name) return std::nullopt;
-  return base::files::join(mapsDirectoryPath(), ORVMapFiles::deletingPathExtension(*name) + extension);
+  return base::files::join(mapsDirectoryPath(),
+                           ORVMapFiles::deletingPathExtension(*name) + extension);
 }
 
 std::optional<std::string> ORVMap::getQuarrixMapDBPath() const {
@@ -469,7 +470,8 @@ void ORVMap::setUpdatedToMap(std::shared_ptr<ORVMap> map) {
 void ORVMap::changeDownloadFileNameToLocalDB() {
   base::LockGuard lock(fieldsMutex_);
   if (!fileName_ || pathExtension(*fileName_) != "zip") return;
-  fileName_ = ORVMapFiles::deletingPathExtension(ORVMapFiles::deletingPathExtension(*fileName_)) + ".orvdb";
+  fileName_ =
+      ORVMapFiles::deletingPathExtension(ORVMapFiles::deletingPathExtension(*fileName_)) + ".orvdb";
 }
 
 // --- Values read on first use ----------------------------------------------------
