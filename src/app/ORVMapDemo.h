@@ -6,7 +6,7 @@
 
 #include "platform/device/Location.h"
 
-// What the program does with a city map until its screens exist: installs a
+// What the program does with a city map from its command line: installs a
 // map package that lies in the maps directory as the active map, and draws
 // mosaics of the active map's densest part through the tile source, so that a
 // person can look at the map the program renders.

@@ -1,6 +1,6 @@
 // The program entry: parses the options, sets up the shell and reports the
-// directories it uses; until the screens exist it can install a city map that
-// lies in the maps directory as the active map and draw mosaics of it.
+// directories it uses; it can install a city map that lies in the maps
+// directory as the active map and draw mosaics of it.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>

@@ -280,17 +280,6 @@ void ORVMapDatabasePool::setSleeping(bool sleeping) {
   sleeping_.store(sleeping);
 }
 
-std::shared_ptr<ORVMapViewController> ORVMapDatabasePool::mapViewDelegate() const {
-  base::LockGuard lock(stateMutex_);
-  return mapViewDelegate_.lock();
-}
-
-void ORVMapDatabasePool::setMapViewDelegate(
-    const std::weak_ptr<ORVMapViewController>& mapViewController) {
-  base::LockGuard lock(stateMutex_);
-  mapViewDelegate_ = mapViewController;
-}
-
 void ORVMapDatabasePool::setSearchThread(std::shared_ptr<ORVActiveMapFollower> searchThread) {
   base::LockGuard lock(stateMutex_);
   searchThread_ = std::move(searchThread);
@@ -311,7 +300,6 @@ void ORVMapDatabasePool::resetForTesting() {
     shortList_.clear();
     activeMap_.reset();
     mapsFileDBPath_.reset();
-    mapViewDelegate_.reset();
     searchThread_.reset();
     ratingsCache_.reset();
     logOut = std::move(logOutToken_);

@@ -15,7 +15,6 @@
 #include "platform/device/Location.h"
 
 class ORVActiveMapFollower;
-class ORVMapViewController;
 
 // The process-wide set of installed maps of version 30 and above, loaded once
 // from the local maps list; the active map (the map the user is looking at,
@@ -111,10 +110,6 @@ class ORVMapDatabasePool {
   bool sleeping() const;
   void setSleeping(bool sleeping);
 
-  // The map screen; kept, not otherwise used.
-  std::shared_ptr<ORVMapViewController> mapViewDelegate() const;
-  void setMapViewDelegate(const std::weak_ptr<ORVMapViewController>& mapViewController);
-
   // The services that follow the active map; installed by their modules at
   // start-up (either may be absent).
   void setSearchThread(std::shared_ptr<ORVActiveMapFollower> searchThread);
@@ -136,7 +131,6 @@ class ORVMapDatabasePool {
   ORVMapSet shortList_ ORV_GUARDED_BY(stateMutex_);
   std::shared_ptr<ORVMap> activeMap_ ORV_GUARDED_BY(stateMutex_);
   std::optional<std::string> mapsFileDBPath_ ORV_GUARDED_BY(stateMutex_);
-  std::weak_ptr<ORVMapViewController> mapViewDelegate_ ORV_GUARDED_BY(stateMutex_);
   std::shared_ptr<ORVActiveMapFollower> searchThread_ ORV_GUARDED_BY(stateMutex_);
   std::shared_ptr<ORVActiveMapFollower> ratingsCache_ ORV_GUARDED_BY(stateMutex_);
   base::ObserverToken logOutToken_ ORV_GUARDED_BY(stateMutex_);
