@@ -33,6 +33,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -88,7 +89,10 @@ std::shared_ptr<ORVHubPersistController> openHub(const std::string& bundleIdenti
   options.resources = resources;
   options.userDefaultsPath = root + "/defaults.json";
   options.networkInterface = "";
-  if (!ORVShellSetup::configure(options, error)) return nullptr;
+  if (const base::Status configured = ORVShellSetup::configure(options); !configured) {
+    error = configured.error();
+    return nullptr;
+  }
   return ORVHubPersistController::sharedInstance();
 }
 

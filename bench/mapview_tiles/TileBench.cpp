@@ -31,6 +31,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
 #include "shell/ORVLaunchOptions.h"
@@ -60,8 +61,7 @@ struct Road {
     options.resources = resources;
     options.userDefaultsPath = directory + "/defaults.json";
     options.scale = 2;
-    std::string error;
-    if (!ORVShellSetup::configure(options, error)) std::abort();
+    if (!ORVShellSetup::configure(options).ok()) std::abort();
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
     ORVShellSetup::resetCachesForTesting();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");

@@ -43,6 +43,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -79,7 +80,7 @@ struct Porto {
     options.userDefaultsPath = scratch.path() + "/defaults.json";
     options.scale = 2;
     options.idiom = "tablet";
-    if (!ORVShellSetup::configure(options, error)) return;
+    if (!ORVShellSetup::configure(options).ok()) return;
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
     ORVShellSetup::resetCachesForTesting();
     ui::Application& app = ui::Application::sharedApplication();

@@ -53,6 +53,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
@@ -90,7 +91,7 @@ struct Porto {
     options.storage = scratch.path() + "/storage";
     options.resources = resources;
     options.userDefaultsPath = scratch.path() + "/defaults.json";
-    if (!ORVShellSetup::configure(options, error)) return;
+    if (!ORVShellSetup::configure(options).ok()) return;
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
     ORVShellSetup::resetCachesForTesting();
     ORVQuarrixIndexFactory::install();

@@ -47,12 +47,11 @@ std::string baseNameOf(const std::string& fileName) {
 
 }  // namespace
 
-bool installActiveMap(const MapToInstall& request, std::string& error) {
+base::Status installActiveMap(const MapToInstall& request) {
   const std::string listPath =
       base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
   if (!ORVMapsList::initDB(listPath)) {
-    error = "the local maps list " + listPath + " cannot be opened";
-    return false;
+    return base::Status::failure("the local maps list " + listPath + " cannot be opened");
   }
   auto pool = ORVMapDatabasePool::sharedInstance();
   pool->setMapsFileDBPath(listPath);
@@ -67,9 +66,8 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
   map->setDownloadDate(base::clock().now());
   const auto path = map->getFullDBPath();
   if (!path || !base::files::exists(*path)) {
-    error = "no map database \"" + request.fileName + "\" in the maps directory " +
-            ORVMap::mapsDirectoryPath();
-    return false;
+    return base::Status::failure("no map database \"" + request.fileName +
+                                 "\" in the maps directory " + ORVMap::mapsDirectoryPath());
   }
   // Everything the active map must be is checked before the list changes:
   // a map that fails here leaves the working one active.
@@ -77,19 +75,18 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
     base::Database db;
     if (!db.open(*path, base::OpenMode::ReadOnly) ||
         !db.queryInt64("select count(*) from sqlite_master")) {
-      error = "the map database " + *path + " does not open: " + db.lastErrorMessage();
-      return false;
+      return base::Status::failure("the map database " + *path +
+                                   " does not open: " + db.lastErrorMessage());
     }
   }
   map->readAdditionalPropertiesFromMapDB();
   if (!map->didReadAdditionalPropertiesFromMapDB()) {
-    error = "the map database " + *path + " has no map configuration (MAP_CONFIG)";
-    return false;
+    return base::Status::failure("the map database " + *path +
+                                 " has no map configuration (MAP_CONFIG)");
   }
   if (!map->existStyleSheetLocally()) {
-    error = "the style sheet " + map->orvaneStylesheetDirectory() +
-            " of the map is not in the maps directory";
-    return false;
+    return base::Status::failure("the style sheet " + map->orvaneStylesheetDirectory() +
+                                 " of the map is not in the maps directory");
   }
   // A map searched through its database has no index files; its database gets
   // the indexes its queries need, as a download gives them.
@@ -101,8 +98,8 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
       indexed = indexed && db.execute(statement);
     }
     if (!indexed) {
-      error = "the map database " + *path + " cannot be indexed: " + db.lastErrorMessage();
-      return false;
+      return base::Status::failure("the map database " + *path +
+                                   " cannot be indexed: " + db.lastErrorMessage());
     }
   }
   base::teststeps::reached("install-checked");
@@ -115,8 +112,8 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
     return searchedThroughDatabase || ORVMapsList::setActive(*map);
   });
   if (!registered) {
-    error = "the map cannot be registered in " + listPath + "; the active map stays as it was";
-    return false;
+    return base::Status::failure("the map cannot be registered in " + listPath +
+                                 "; the active map stays as it was");
   }
   if (searchedThroughDatabase) {
     // The pool's record of the new row becomes the active map of this run.
@@ -125,8 +122,7 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
       if (member->mapId() == request.mapId) installed = member;
     }
     if (!installed) {
-      error = "the map is registered but is not among the installed maps";
-      return false;
+      return base::Status::failure("the map is registered but is not among the installed maps");
     }
     pool->setActiveMap(installed);
     std::printf(
@@ -136,14 +132,13 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
         request.name.c_str(), static_cast<long long>(request.mapId),
         static_cast<long long>(request.version), path->c_str());
     std::fflush(stdout);
-    return true;
+    return base::Status();
   }
   base::teststeps::reached("install-activated");
   // Read back as start-up does.
   auto active = ORVMapsList::getActiveMap();
   if (!active || active->mapId() != request.mapId) {
-    error = "the map is registered but is not read back as the active map";
-    return false;
+    return base::Status::failure("the map is registered but is not read back as the active map");
   }
   pool->addMap(active);
   pool->setActiveMap(active);
@@ -151,7 +146,7 @@ bool installActiveMap(const MapToInstall& request, std::string& error) {
               request.name.c_str(), static_cast<long long>(request.mapId),
               static_cast<long long>(request.version), path->c_str());
   std::fflush(stdout);
-  return true;
+  return base::Status();
 }
 
 device::Coordinate densestPart(const std::string& mapDatabasePath,
@@ -184,16 +179,14 @@ device::Coordinate densestPart(const std::string& mapDatabasePath,
   return {best->latitude / best->places, best->longitude / best->places};
 }
 
-bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
-                  const std::string& attribution, std::string& error) {
+base::Status writeMosaics(const std::string& directory, const std::vector<int>& zooms,
+                          const std::string& attribution) {
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
   if (!map || !map->fileName()) {
-    error = "there is no active map";
-    return false;
+    return base::Status::failure("there is no active map");
   }
   if (!base::files::createDirectories(directory)) {
-    error = "cannot create " + directory;
-    return false;
+    return base::Status::failure("cannot create " + directory);
   }
   ORVMapTileDataSource source;
   const int side = source.mapRenderSizeInPixels();
@@ -204,8 +197,7 @@ bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
     auto mosaic =
         gfx::BitmapContext::create(side * kMosaicSide, side * kMosaicSide, gfx::BitmapFormat::RGBX);
     if (!mosaic) {
-      error = "no bitmap for the mosaic";
-      return false;
+      return base::Status::failure("no bitmap for the mosaic");
     }
     // A tile that no map covers has no image; it shows the grey that the
     // tile source paints beside a map.
@@ -227,15 +219,14 @@ bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
       }
     }
     if (empty == kMosaicSide * kMosaicSide) {
-      error = "no tile of zoom " + std::to_string(zoom) + " around the map's centre has an image";
-      return false;
+      return base::Status::failure("no tile of zoom " + std::to_string(zoom) +
+                                   " around the map's centre has an image");
     }
     if (!attribution.empty()) drawAttribution(*mosaic, attribution);
     const std::string path = base::files::join(
         directory, baseNameOf(*map->fileName()) + "-" + std::to_string(zoom) + ".png");
     if (!gfx::writePngFile(mosaic->makeImage(), path)) {
-      error = "cannot write " + path;
-      return false;
+      return base::Status::failure("cannot write " + path);
     }
     std::printf(
         "wrote %s: the %d x %d tiles of zoom %d around %.5f, %.5f (columns %u to %u, rows %u "
@@ -244,7 +235,7 @@ bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
         middle.x - 1, middle.x + 1, middle.y - 1, middle.y + 1, drawn, cached, empty, side);
     std::fflush(stdout);
   }
-  return true;
+  return base::Status();
 }
 
 }  // namespace orvapp

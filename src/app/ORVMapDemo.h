@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Status.h"
 #include "platform/device/Location.h"
 
 // What the program does with a city map from its command line: installs a
@@ -29,10 +30,10 @@ struct MapToInstall {
 // active map in one transaction, and adds it to the installed-map pool. A map
 // searched through its database (version below 40) gets its database's
 // indexes and is registered without becoming the persisted active map, which
-// start-up would not restore; it is the pool's active map of this run. False,
-// with `error` naming the cause, when a check fails or the list cannot be
-// written; then the list and its active map are as they were.
-bool installActiveMap(const MapToInstall& map, std::string& error);
+// start-up would not restore; it is the pool's active map of this run. A
+// failure names the cause when a check fails or the list cannot be written;
+// then the list and its active map are as they were.
+base::Status installActiveMap(const MapToInstall& map);
 
 // The middle of the densest part of a map: the places of the map database
 // that lie in the zoom-15 tile holding the most of them, averaged; `fallback`
@@ -47,9 +48,9 @@ device::Coordinate densestPart(const std::string& mapDatabasePath,
 // side by side; tiles that no map covers are grey.
 // A non-empty `attribution` (the data's licence notice) is written in the
 // bottom right corner of every mosaic.
-// Prints a line per mosaic. False, with `error`, when there is no active map,
-// no tile of a mosaic has an image or a file cannot be written.
-bool writeMosaics(const std::string& directory, const std::vector<int>& zooms,
-                  const std::string& attribution, std::string& error);
+// Prints a line per mosaic. Fails when there is no active map, no tile of a
+// mosaic has an image or a file cannot be written.
+base::Status writeMosaics(const std::string& directory, const std::vector<int>& zooms,
+                          const std::string& attribution);
 
 }  // namespace orvapp

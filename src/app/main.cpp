@@ -20,7 +20,9 @@
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
@@ -52,10 +54,9 @@ int run(int argc, char** argv) {
     usage();
     return cl.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(cl, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
-    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane: %s\n", options.error().c_str());
     return 2;
   }
   std::optional<orvapp::MapToInstall> install;
@@ -76,8 +77,8 @@ int run(int argc, char** argv) {
   }
 
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane: %s\n", configured.error().c_str());
     return 1;
   }
   // Map lists group their records under keys folded as search texts are.
@@ -104,9 +105,11 @@ int run(int argc, char** argv) {
   std::printf("caches:    %s\n", paths.caches.c_str());
   std::printf("temporary: %s\n", paths.temporary.c_str());
 
-  if (install && !orvapp::installActiveMap(*install, error)) {
-    std::fprintf(stderr, "orvane: %s\n", error.c_str());
-    return 1;
+  if (install) {
+    if (const base::Status installed = orvapp::installActiveMap(*install); !installed) {
+      std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
+      return 1;
+    }
   }
   if (const auto directory = cl.value("mosaics")) {
     std::vector<int> zooms;
@@ -124,8 +127,10 @@ int run(int argc, char** argv) {
       zooms.push_back(zoom);
       start = comma + 1;
     }
-    if (!orvapp::writeMosaics(*directory, zooms, cl.value("attribution", ""), error)) {
-      std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    const base::Status written =
+        orvapp::writeMosaics(*directory, zooms, cl.value("attribution", ""));
+    if (!written) {
+      std::fprintf(stderr, "orvane: %s\n", written.error().c_str());
       return 1;
     }
   }
@@ -137,5 +142,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane", [&] { return run(argc, argv); });
+  return base::runMain("orvane", [&] { return run(argc, argv); });
 }

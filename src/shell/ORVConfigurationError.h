@@ -6,7 +6,7 @@
 // A configuration error: the program was started in a way it cannot run
 // (an edition without configuration, a missing application package). Raised,
 // never caught inside the shell; the program's main() turns it into a logged
-// line and a failed exit (ORVShellSetup::runMain).
+// line and a failed exit (base::runMain).
 class ORVConfigurationError : public std::runtime_error {
  public:
   // `name` is the error's short name ("appType"), `reason` its text.

@@ -7,13 +7,12 @@
 #include "platform/base/CommandLine.h"
 #include "platform/device/DeviceFacts.h"
 
-std::optional<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
-    const base::CommandLine& commandLine, std::string& error) {
+base::Result<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
+    const base::CommandLine& commandLine) {
   ORVLaunchOptions options;
   if (auto id = commandLine.value("bundle-id")) {
     if (id->empty()) {
-      error = "--bundle-id needs an identifier";
-      return std::nullopt;
+      return base::Status::failure("--bundle-id needs an identifier");
     }
     options.bundleIdentifier = *id;
   }
@@ -21,8 +20,7 @@ std::optional<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
   options.resources = commandLine.value("resources", "");
   if (auto idiom = commandLine.value("idiom")) {
     if (!device::parseIdiom(*idiom)) {
-      error = "--idiom must be phone or tablet, not \"" + *idiom + "\"";
-      return std::nullopt;
+      return base::Status::failure("--idiom must be phone or tablet, not \"" + *idiom + "\"");
     }
     options.idiom = *idiom;
   }
@@ -32,18 +30,17 @@ std::optional<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
     double value = std::strtod(scale->c_str(), &end);
     if (scale->empty() || errno != 0 || end != scale->c_str() + scale->size() ||
         !std::isfinite(value) || value <= 0 || value > 8) {
-      error = "--scale must be a number above 0 and at most 8, not \"" + *scale + "\"";
-      return std::nullopt;
+      return base::Status::failure("--scale must be a number above 0 and at most 8, not \"" +
+                                   *scale + "\"");
     }
     options.scale = value;
   }
   if (auto location = commandLine.value("location")) {
     options.location = device::parseCoordinate(*location);
     if (!options.location) {
-      error =
+      return base::Status::failure(
           "--location must be LAT,LON in degrees (latitude -90..90, longitude -180..180), not \"" +
-          *location + "\"";
-      return std::nullopt;
+          *location + "\"");
     }
   }
   if (auto machine = commandLine.value("machine")) options.machine = *machine;

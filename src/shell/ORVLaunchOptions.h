@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Status.h"
 #include "platform/device/Location.h"
 
 namespace base {
@@ -36,10 +37,9 @@ struct ORVLaunchOptions {
 
   // Reads the options named above from a parsed command line (the names:
   // bundle-id, storage, resources, idiom, scale, location, machine,
-  // system-version, interface, test-kill-at, test-fail-writes-at). A
-  // malformed value gives nothing and `error`.
-  static std::optional<ORVLaunchOptions> fromCommandLine(const base::CommandLine& commandLine,
-                                                         std::string& error);
+  // system-version, interface, test-kill-at, test-fail-writes-at); a
+  // malformed value is a failure that says which.
+  static base::Result<ORVLaunchOptions> fromCommandLine(const base::CommandLine& commandLine);
   // The usage text of those options, for a program's --help.
   static const char* usage();
 };

@@ -38,12 +38,11 @@ std::string defaultsDirectory(const std::string& storage) {
 
 }  // namespace
 
-bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& error) {
+base::Status ORVShellSetup::configure(const ORVLaunchOptions& options) {
   base::Paths paths =
       base::Paths::compute(options.storage, options.resources, base::executablePath());
   if (!paths.createDirectories()) {
-    error = "cannot create the storage directories below " + paths.documents;
-    return false;
+    return base::Status::failure("cannot create the storage directories below " + paths.documents);
   }
   base::setPaths(paths);
 
@@ -55,8 +54,7 @@ bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& erro
   } else {
     std::string directory = defaultsDirectory(options.storage);
     if (!base::files::createDirectories(directory)) {
-      error = "cannot create the settings directory " + directory;
-      return false;
+      return base::Status::failure("cannot create the settings directory " + directory);
     }
     std::string identifier =
         ORVApplicationBundle::stringForInfoDictionaryKey("CFBundleIdentifier").value_or("orvane");
@@ -88,7 +86,7 @@ bool ORVShellSetup::configure(const ORVLaunchOptions& options, std::string& erro
     fixedCoordinate = options.location;
   }
   resetCachesForTesting();
-  return true;
+  return base::Status();
 }
 
 std::shared_ptr<device::LocationProvider> ORVShellSetup::makeLocationProvider() {
@@ -105,19 +103,6 @@ void ORVShellSetup::setLocationProviderForTesting(
     providerForTesting = std::move(provider);
   }
   ORVCLLocation::resetSharedInstanceForTesting();
-}
-
-int ORVShellSetup::runMain(const char* program, const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const ORVConfigurationError& e) {
-    base::logError(program) << e.name() << ": " << e.what();
-  } catch (const std::exception& e) {
-    base::logError(program) << "stopped: " << e.what();
-  } catch (...) {
-    base::logError(program) << "stopped by an unknown error";
-  }
-  return 1;
 }
 
 void ORVShellSetup::resetCachesForTesting() {

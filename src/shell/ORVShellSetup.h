@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/base/Status.h"
 
 struct ORVLaunchOptions;
 namespace device {
@@ -25,17 +26,12 @@ class LocationProvider;
 //  5. chooses the location provider: a fixed position when given, else the
 //     no-fix provider;
 //  6. forgets every cached shell value.
-// Returns false with a reason when a directory cannot be created.
+// Fails, saying why, when a directory cannot be created.
 class ORVShellSetup {
  public:
   ORVShellSetup() = delete;
 
-  static bool configure(const ORVLaunchOptions& options, std::string& error);
-
-  // Runs a program's body and returns its exit code. What escapes the body
-  // becomes one error line logged under `program` and exit code 1: an
-  // ORVConfigurationError with its name, any other exception as "stopped".
-  static int runMain(const char* program, const std::function<int()>& body);
+  static base::Status configure(const ORVLaunchOptions& options);
 
   // The provider that ORVCLLocation::sharedInstance() creates its manager with.
   static std::shared_ptr<device::LocationProvider> makeLocationProvider();

@@ -21,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/Status.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "shell/ORVShellSetup.h"
@@ -132,8 +133,8 @@ TEST_F(ServerDownloadTest, BaseAddressesComeFromTheInformationFileAndTheCommandL
   const char* good[] = {"orvane", "--indexed-map-url", "https://maps.example.org/indexed/",
                         "--article-url", "https://articles.example.org"};
   base::CommandLine commandLine(5, const_cast<char**>(good));
-  std::string error;
-  ASSERT_TRUE(ORVMapServerConfiguration::applyCommandLine(commandLine, error)) << error;
+  const base::Status applied = ORVMapServerConfiguration::applyCommandLine(commandLine);
+  ASSERT_TRUE(applied.ok()) << applied.error();
   EXPECT_EQ(ORVMapServerConfiguration::indexedMapBaseURL(), "https://maps.example.org/indexed");
   EXPECT_EQ(ORVMapServerConfiguration::articleBaseURL(), "https://articles.example.org");
   EXPECT_EQ(ORVMapServerConfiguration::mapBaseURL(), server.url("/maps"));
@@ -141,7 +142,7 @@ TEST_F(ServerDownloadTest, BaseAddressesComeFromTheInformationFileAndTheCommandL
   for (const char* bad : {"file:///etc", "http://", "maps.example.org", "javascript:x"}) {
     const char* argv[] = {"orvane", "--map-url", bad};
     base::CommandLine refused(3, const_cast<char**>(argv));
-    EXPECT_FALSE(ORVMapServerConfiguration::applyCommandLine(refused, error)) << bad;
+    EXPECT_FALSE(ORVMapServerConfiguration::applyCommandLine(refused).ok()) << bad;
   }
   EXPECT_EQ(ORVMapServerConfiguration::mapBaseURL(), server.url("/maps"));
 }

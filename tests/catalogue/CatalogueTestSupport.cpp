@@ -9,6 +9,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -67,8 +68,8 @@ void CatalogueTest::configureShell(const std::string& bundleIdentifier,
   options.storage = storageDirectory();
   options.resources = resourcesDirectory();
   options.userDefaultsPath = temp_.file("defaults.json");
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   base::UserDefaults::standard().setObject("AppleLanguages",
                                            nlohmann::json::array({firstLanguage.value_or("en")}));
   ORVShellSetup::resetCachesForTesting();

@@ -15,6 +15,7 @@
 #include "platform/device/TestLocationProvider.h"
 #include "searchindex/objects/QXDeserializer.h"
 #include "searchindex/objects/QXSerializer.h"
+#include "platform/base/Status.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
@@ -63,8 +64,8 @@ void HubTest::configureShell(const std::string& bundleIdentifier) {
   options.networkInterface = "";
   options.bundleIdentifier = bundleIdentifier;
   options.machine = machine_;
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
 }
 
 std::string HubTest::documentsDirectory() const {

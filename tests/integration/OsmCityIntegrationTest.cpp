@@ -357,8 +357,9 @@ class MonacoInstalled : public MonacoPackage {
 };
 
 TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
-  std::string error;
-  ASSERT_TRUE(orvapp::installActiveMap({"monaco.orvdb", 9002, "Monaco", "MC", 44}, error)) << error;
+  const base::Status installed =
+      orvapp::installActiveMap({"monaco.orvdb", 9002, "Monaco", "MC", 44});
+  ASSERT_TRUE(installed.ok()) << installed.error();
   const auto active = ORVMapsList::getActiveMap();
   ASSERT_TRUE(active) << "the maps list gives no active map back";
   EXPECT_EQ(active->mapId(), 9002);
@@ -367,7 +368,8 @@ TEST_F(MonacoInstalled, IsTheActiveMapAndDrawsThroughTheTileSource) {
   EXPECT_EQ(ORVMapDatabasePool::sharedInstance()->activeMap()->mapId(), 9002);
 
   const std::string out = orvtest::outputDirectory("osm_city_integration");
-  ASSERT_TRUE(orvapp::writeMosaics(out, {16}, "© OpenStreetMap contributors", error)) << error;
+  const base::Status written = orvapp::writeMosaics(out, {16}, "© OpenStreetMap contributors");
+  ASSERT_TRUE(written.ok()) << written.error();
   const auto header = gfx::readPngHeaderFromFile(out + "/monaco-16.png");
   ASSERT_TRUE(header.ok());
   EXPECT_EQ(header.width, 3u * kTileSize);

@@ -62,30 +62,29 @@ void ScriptedTileRenderer::record(std::string line) {
   calls_.push_back(std::move(line));
 }
 
-int ScriptedTileRenderer::init(const char* basePath, const char* mapPath,
-                               const char* styleDirectoryPath, const char* stylePath,
-                               const char* captionLanguage, int captionMode,
-                               const char* userLanguage, int width, double contentScale, int height,
-                               bool isBinaryMap) {
+std::optional<int> ScriptedTileRenderer::init(const char* basePath, const char* mapPath,
+                                              const char* styleDirectoryPath, const char* stylePath,
+                                              const char* captionLanguage, int captionMode,
+                                              const char* userLanguage, int width,
+                                              double contentScale, int height, bool isBinaryMap) {
   Entry entry(*this, "init");
   record("init base=" + text(basePath) + " map=" + text(mapPath) +
          " dir=" + text(styleDirectoryPath) + " style=" + text(stylePath) + " caption=" +
          text(captionLanguage) + "/" + std::to_string(captionMode) + " user=" + text(userLanguage) +
          " size=" + std::to_string(width) + "x" + std::to_string(height) +
          " scale=" + std::to_string(contentScale) + " binary=" + std::to_string(isBinaryMap));
-  if (initResult) {
-    const int result = *initResult;
-    initResult.reset();
-    return result;
+  if (initFailsOnce) {
+    initFailsOnce = false;
+    return std::nullopt;
   }
   mapInUse_ = text(mapPath);
   const auto version = versions.find(mapInUse_);
   return version == versions.end() ? 32 : version->second;
 }
 
-int ScriptedTileRenderer::useDatabases(const char* basePath, const char* mapPath,
-                                       const char* styleDirectoryPath, const char* stylePath,
-                                       int isBinaryMap) {
+std::optional<int> ScriptedTileRenderer::useDatabases(const char* basePath, const char* mapPath,
+                                                      const char* styleDirectoryPath,
+                                                      const char* stylePath, int isBinaryMap) {
   Entry entry(*this, "useDatabases");
   record("use base=" + text(basePath) + " map=" + text(mapPath) +
          " dir=" + text(styleDirectoryPath) + " style=" + text(stylePath) +
@@ -101,9 +100,11 @@ int ScriptedTileRenderer::setMapUserLanguage(const char* captionLanguage, int ca
   return 0;
 }
 
-int ScriptedTileRenderer::mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
-                                    renderer_tile_params& params, const ORVRendererRect& tile,
-                                    const ORVRendererRect& map) {
+ORVTileRenderResult ScriptedTileRenderer::mapGoogle(gfx::GraphicsContext& context,
+                                                    int coverWholeTile,
+                                                    renderer_tile_params& params,
+                                                    const ORVRendererRect& tile,
+                                                    const ORVRendererRect& map) {
   Entry entry(*this, "mapGoogle");
   const std::string mapPath = mapInUse_;
   {
@@ -120,7 +121,7 @@ int ScriptedTileRenderer::mapGoogle(gfx::GraphicsContext& context, int coverWhol
       {(seed % 200) / 255.0, ((seed / 200) % 200) / 255.0, ((seed / 40000) % 200) / 255.0, 1});
   context.fillRect({0, 0, 64, 64});
   const auto result = results.find(mapPath);
-  return result == results.end() ? kDrawn : result->second;
+  return result == results.end() ? ORVTileRenderResult::Drawn : result->second;
 }
 
 void ScriptedTileRenderer::drawBackColor(gfx::GraphicsContext&, int coverWholeTile, int width,

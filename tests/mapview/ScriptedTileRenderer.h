@@ -39,28 +39,31 @@ class ScriptedTileRenderer : public ORVTileRenderer {
 
   explicit ScriptedTileRenderer(bool checkLocksFromAnotherThread = true);
 
-  int init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
-           const char* stylePath, const char* captionLanguage, int captionMode,
-           const char* userLanguage, int width, double contentScale, int height,
-           bool isBinaryMap) override;
-  int useDatabases(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
-                   const char* stylePath, int isBinaryMap) override;
+  std::optional<int> init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
+                          const char* stylePath, const char* captionLanguage, int captionMode,
+                          const char* userLanguage, int width, double contentScale, int height,
+                          bool isBinaryMap) override;
+  std::optional<int> useDatabases(const char* basePath, const char* mapPath,
+                                  const char* styleDirectoryPath, const char* stylePath,
+                                  int isBinaryMap) override;
   int setMapUserLanguage(const char* captionLanguage, int captionMode) override;
-  int mapGoogle(gfx::GraphicsContext& context, int coverWholeTile, renderer_tile_params& params,
-                const ORVRendererRect& tile, const ORVRendererRect& map) override;
+  ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
+                                renderer_tile_params& params, const ORVRendererRect& tile,
+                                const ORVRendererRect& map) override;
   void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
                      int isFirstMap, const char* stylePath, const ORVRendererRect& tile,
                      const ORVRendererRect& map) override;
   void freeFeatureCaches() override;
   void setFeatureCacheSize(int size) override;
 
-  // The script, by map path: the map version the map reports (default 32),
-  // the result of drawing it (default 0), or an exception while drawing it.
-  std::map<std::string, int> versions;
-  std::map<std::string, int> results;
+  // The script, by map path: the map version the map reports (default 32;
+  // nothing: it cannot be opened), the result of drawing it (default drawn),
+  // or an exception while drawing it.
+  std::map<std::string, std::optional<int>> versions;
+  std::map<std::string, ORVTileRenderResult> results;
   std::map<std::string, bool> throwsWhileDrawing;
-  // Returned by the next init() instead of the version.
-  std::optional<int> initResult;
+  // The next init() opens nothing.
+  bool initFailsOnce = false;
 
   // Calls, one line each; the draws in full.
   std::vector<std::string> calls() const;

@@ -279,20 +279,20 @@ TEST_F(TileSourceTest, RendererFailuresDecideWhetherTheTileIsServedAndCached) {
   } cases[] = {
       {"drawn", [](ScriptedTileRenderer&) {}, TileOrigin::Rendered, true, 2, nullptr},
       {"a standard error on the first map",
-       [&](ScriptedTileRenderer& r) { r.results[first] = ORVTileRenderer::kStandardError; },
+       [&](ScriptedTileRenderer& r) { r.results[first] = ORVTileRenderResult::StandardError; },
        TileOrigin::Rendered, false, 2, "renderer_map_google failed with exit code 1"},
       {"a configuration error on the second map",
-       [&](ScriptedTileRenderer& r) { r.results[second] = ORVTileRenderer::kConfigError; },
+       [&](ScriptedTileRenderer& r) { r.results[second] = ORVTileRenderResult::ConfigError; },
        TileOrigin::Rendered, false, 2, "renderer_map_google failed with exit code 2"},
       {"an unusable drawing stops the tile",
-       [&](ScriptedTileRenderer& r) { r.results[first] = ORVTileRenderer::kFailed; },
+       [&](ScriptedTileRenderer& r) { r.results[first] = ORVTileRenderResult::Failed; },
        TileOrigin::None, false, 1, "not drawn: the renderer failed"},
       {"an exception while drawing",
        [&](ScriptedTileRenderer& r) { r.throwsWhileDrawing[first] = true; }, TileOrigin::None,
        false, 1, "scripted failure while drawing"},
       {"the map cannot be opened",
-       [&](ScriptedTileRenderer& r) { r.versions[first] = ORVTileRenderer::kOpenFailed; },
-       TileOrigin::None, false, 0, "the renderer cannot open map"},
+       [&](ScriptedTileRenderer& r) { r.versions[first] = std::nullopt; }, TileOrigin::None, false,
+       0, "the renderer cannot open map"},
   };
   std::uint32_t column = tileOf(overlapCentre(), 14).x;
   for (const auto& c : cases) {
@@ -326,7 +326,7 @@ TEST_F(TileSourceTest, ARendererThatCannotStartIsStartedAgainByTheNextTile) {
   lookup_->coverWholeTile = true;
   const auto s = source();
   const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 16);
-  renderer_->initResult = ORVTileRenderer::kOpenFailed;
+  renderer_->initFailsOnce = true;
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   EXPECT_EQ(s->serveTile(tile).origin, TileOrigin::None);
   EXPECT_FALSE(renderer_->started());

@@ -9,6 +9,7 @@
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -31,8 +32,8 @@ void configureShellForTiles(const std::string& storage, const std::string& resou
   options.storage = storage;
   options.resources = resources;
   options.userDefaultsPath = userDefaultsPath;
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
   ORVShellSetup::resetCachesForTesting();
 }

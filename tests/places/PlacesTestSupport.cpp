@@ -10,6 +10,7 @@
 #include "places/ORVMapObjectTypeFactory.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
@@ -64,8 +65,8 @@ void PlacesTest::SetUp() {
   options.resources = resourcesDirectory();
   options.userDefaultsPath = temp_.file("defaults.json");
   options.networkInterface = "";
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   setLanguage("en");
 }
 

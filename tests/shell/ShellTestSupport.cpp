@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/Files.h"
+#include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVShellSetup.h"
@@ -75,8 +76,8 @@ ORVLaunchOptions ShellTest::options() const {
 
 void ShellTest::configure(const ORVLaunchOptions& o) {
   if (!infoWritten_) writeInfo();
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(o, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(o);
+  ASSERT_TRUE(configured.ok()) << configured.error();
 }
 
 void ShellTest::configureWithBundleId(const std::string& bundleId) {

@@ -10,6 +10,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVAppType.h"
@@ -92,21 +93,19 @@ TEST_F(StorageTest, MarkingAMissingFileDoesNothingAndReportsNothing) {
   EXPECT_EQ(lines, 0);
 }
 
-std::optional<ORVLaunchOptions> parse(std::vector<std::string> args, std::string& error) {
+base::Result<ORVLaunchOptions> parse(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   base::CommandLine cl(static_cast<int>(argv.size()), argv.data());
-  return ORVLaunchOptions::fromCommandLine(cl, error);
+  return ORVLaunchOptions::fromCommandLine(cl);
 }
 
 TEST(LaunchOptions, CommandLineValues) {
-  std::string error;
   auto o =
       parse({"prog", "--bundle-id", "com.orvane.portomap", "--storage", "/tmp/s", "--resources",
              "/tmp/r", "--idiom", "tablet", "--scale", "3", "--location", "41.1496,-8.611",
-             "--machine", "iPad4,1", "--system-version", "7.1", "--interface", "eth9"},
-            error);
-  ASSERT_TRUE(o) << error;
+             "--machine", "iPad4,1", "--system-version", "7.1", "--interface", "eth9"});
+  ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->bundleIdentifier, "com.orvane.portomap");
   EXPECT_EQ(o->storage, "/tmp/s");
   EXPECT_EQ(o->resources, "/tmp/r");
@@ -117,7 +116,7 @@ TEST(LaunchOptions, CommandLineValues) {
   EXPECT_EQ(o->systemVersion, "7.1");
   EXPECT_EQ(o->networkInterface, "eth9");
 
-  auto plain = parse({"prog"}, error);
+  auto plain = parse({"prog"});
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->bundleIdentifier);
   EXPECT_FALSE(plain->location);
@@ -135,9 +134,9 @@ TEST(LaunchOptions, CommandLineValues) {
       {{"prog", "--bundle-id", ""}, "--bundle-id"},
   };
   for (const auto& b : bad) {
-    error.clear();
-    EXPECT_FALSE(parse(b.args, error)) << b.args[1];
-    EXPECT_NE(error.find(b.mentions), std::string::npos) << error;
+    const auto refused = parse(b.args);
+    EXPECT_FALSE(refused) << b.args[1];
+    EXPECT_NE(refused.error().find(b.mentions), std::string::npos) << refused.error();
   }
 }
 
@@ -175,15 +174,16 @@ TEST_F(SetupTest, AMissingInformationFileStopsAtTheFirstEditionQuery) {
       [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
   ORVLaunchOptions o = options();
   o.resources = temp_.file("no-package");
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(o, error)) << error;
+  base::Status configured = ORVShellSetup::configure(o);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   EXPECT_THROW(ORVAppType::appType(), ORVConfigurationError);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("Info.json"), std::string::npos) << lines[0];
 
   writeResource("Info.json", "{ not json");
   lines.clear();
-  ASSERT_TRUE(ORVShellSetup::configure(options(), error)) << error;
+  configured = ORVShellSetup::configure(options());
+  ASSERT_TRUE(configured.ok()) << configured.error();
   EXPECT_THROW(ORVAppType::appType(), ORVConfigurationError);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("not a JSON object"), std::string::npos) << lines[0];
@@ -194,10 +194,10 @@ TEST_F(SetupTest, AStorageDirectoryThatCannotBeMadeFailsConfiguration) {
   ASSERT_TRUE(base::files::writeFileAtomically(blocker, "x"));
   ORVLaunchOptions o = options();
   o.storage = blocker + "/below";
-  std::string error;
   base::LogCapture capture([](base::LogLevel, const std::string&, const std::string&) {});
-  EXPECT_FALSE(ORVShellSetup::configure(o, error));
-  EXPECT_FALSE(error.empty());
+  const base::Status configured = ORVShellSetup::configure(o);
+  EXPECT_FALSE(configured.ok());
+  EXPECT_NE(configured.error().find(blocker), std::string::npos) << configured.error();
 }
 
 }  // namespace

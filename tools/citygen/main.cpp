@@ -22,6 +22,7 @@
 #include "citygen/PackageWriter.h"
 #include "citygen/RendererCommands.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 
 namespace {
 
@@ -76,10 +77,5 @@ int run(const base::CommandLine& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(base::CommandLine(argc, argv, {"help"}));
-  } catch (const std::exception& e) {
-    std::cerr << "citygen: " << e.what() << "\n";
-    return 1;
-  }
+  return base::runMain("citygen", [&] { return run(base::CommandLine(argc, argv, {"help"})); });
 }

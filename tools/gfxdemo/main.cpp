@@ -18,6 +18,7 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
@@ -260,11 +261,8 @@ int main(int argc, char** argv) {
     std::cerr << "gfxdemo: " << args.error() << "\n";
     return 2;
   }
-  try {
+  return base::runMain("gfxdemo", [&] {
     if (auto fonts = args.value("fonts")) gfx::Font::setFontTablePath(*fonts);
     return drawDemo(args.value("output", "gfxdemo.png")) ? 0 : 1;
-  } catch (const std::exception& e) {
-    base::logError("gfxdemo") << e.what();
-    return 1;
-  }
+  });
 }

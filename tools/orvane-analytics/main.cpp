@@ -14,8 +14,10 @@
 #include "platform/analytics/HttpEventAnalyticsClient.h"
 #include "platform/analytics/HttpWebAnalyticsClient.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Location.h"
 #include "shell/ORVCLLocation.h"
@@ -73,15 +75,14 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(cl, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
-    std::fprintf(stderr, "orvane-analytics: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-analytics: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-analytics: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-analytics: %s\n", configured.error().c_str());
     return 1;
   }
   ORVHubServices::install();
@@ -135,5 +136,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-analytics", [&] { return run(argc, argv); });
+  return base::runMain("orvane-analytics", [&] { return run(argc, argv); });
 }

@@ -17,7 +17,9 @@
 #include "places/ORVMapObjectType.h"
 #include "places/ORVMapObjectTypeFactory.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -50,15 +52,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "usage: orvane-categories [options]\n%s", ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-categories: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-categories: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-categories: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-categories: %s\n", configured.error().c_str());
     return 1;
   }
   auto factory = ORVMapObjectTypeFactory::sharedInstance();
@@ -81,5 +82,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-categories", [&] { return run(argc, argv); });
+  return base::runMain("orvane-categories", [&] { return run(argc, argv); });
 }

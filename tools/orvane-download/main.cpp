@@ -31,8 +31,10 @@
 #include "mapview/tiles/ORVTileCacheMapCleaner.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/Status.h"
 #include "platform/base/TestSteps.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -90,19 +92,18 @@ std::string topAlertTitle() {
 }
 
 // --server URL stands for the three base addresses at once.
-bool applyServerAddresses(const base::CommandLine& args, std::string& error) {
+base::Status applyServerAddresses(const base::CommandLine& args) {
   if (const auto server = args.value("server")) {
     std::string program = "orvane-download";
     std::string names[] = {"--map-url", "--indexed-map-url", "--article-url"};
     std::string url = *server;
     char* argv[] = {program.data(), names[0].data(), url.data(), names[1].data(),
                     url.data(),     names[2].data(), url.data()};
-    if (!ORVMapServerConfiguration::applyCommandLine(base::CommandLine(7, argv), error)) {
-      error = "--server needs an http or https address";
-      return false;
+    if (!ORVMapServerConfiguration::applyCommandLine(base::CommandLine(7, argv))) {
+      return base::Status::failure("--server needs an http or https address");
     }
   }
-  return ORVMapServerConfiguration::applyCommandLine(args, error);
+  return ORVMapServerConfiguration::applyCommandLine(args);
 }
 
 // The start-up steps of the two map lists: the local maps list, the catalogue
@@ -144,15 +145,15 @@ int run(int argc, char** argv) {
                  ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
-  if (!options || !applyServerAddresses(args, error)) {
-    std::fprintf(stderr, "orvane-download: %s\n", error.c_str());
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
+  const base::Status addresses = options ? applyServerAddresses(args) : options.status();
+  if (!addresses) {
+    std::fprintf(stderr, "orvane-download: %s\n", addresses.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-download: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-download: %s\n", configured.error().c_str());
     return 1;
   }
   if (const auto language = args.value("lang")) {
@@ -254,5 +255,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-download", [&] { return run(argc, argv); });
+  return base::runMain("orvane-download", [&] { return run(argc, argv); });
 }

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/DownloadTask.h"
@@ -131,5 +131,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("orvane-fetch", [&] { return run(argc, argv); });
+  return base::runMain("orvane-fetch", [&] { return run(argc, argv); });
 }

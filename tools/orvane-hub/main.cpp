@@ -29,7 +29,9 @@
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -159,15 +161,14 @@ int run(int argc, char** argv) {
                  "orvane-hub: --hub-url must be an https address or one of a loopback host\n");
     return 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-hub: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-hub: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-hub: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-hub: %s\n", configured.error().c_str());
     return 1;
   }
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
@@ -181,5 +182,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-hub", [&] { return run(argc, argv); });
+  return base::runMain("orvane-hub", [&] { return run(argc, argv); });
 }

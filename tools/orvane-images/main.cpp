@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/ToolMain.h"
 #include "orvane-images/PackageImages.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/gfx/Font.h"
 
 namespace {
@@ -44,5 +44,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("orvane-images", [&] { return run(argc, argv); });
+  return base::runMain("orvane-images", [&] { return run(argc, argv); });
 }

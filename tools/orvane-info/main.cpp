@@ -5,7 +5,9 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Paths.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVAppType.h"
@@ -40,15 +42,14 @@ int run(int argc, char** argv) {
     usage();
     return commandLine.has("help") ? 0 : 2;
   }
-  std::string error;
-  auto options = ORVLaunchOptions::fromCommandLine(commandLine, error);
+  auto options = ORVLaunchOptions::fromCommandLine(commandLine);
   if (!options) {
-    std::fprintf(stderr, "orvane-info: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-info: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-info: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-info: %s\n", configured.error().c_str());
     return 1;
   }
 
@@ -98,5 +99,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-info", [&] { return run(argc, argv); });
+  return base::runMain("orvane-info", [&] { return run(argc, argv); });
 }

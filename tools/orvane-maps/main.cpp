@@ -38,7 +38,9 @@
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVApplicationBundle.h"
@@ -265,15 +267,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-maps: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-maps: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-maps: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-maps: %s\n", configured.error().c_str());
     return 1;
   }
   // Sections are keyed by the first letter folded as search texts are.
@@ -306,5 +307,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-maps", [&] { return run(argc, argv); });
+  return base::runMain("orvane-maps", [&] { return run(argc, argv); });
 }

@@ -22,7 +22,9 @@
 #include "mapview/view/ORVMapTiledLayerView.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -97,15 +99,14 @@ int run(int argc, char** argv) {
                  ORVLaunchOptions::usage());
     return 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-mapview: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-mapview: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-mapview: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-mapview: %s\n", configured.error().c_str());
     return 1;
   }
   ui::Application& app = ui::Application::sharedApplication();
@@ -174,5 +175,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-mapview", [&] { return run(argc, argv); });
+  return base::runMain("orvane-mapview", [&] { return run(argc, argv); });
 }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/gfx/Font.h"
 #include "renderer/quartz_font_face_set.h"
 #include "renderer/quartz_freetype_engine.h"
@@ -138,5 +138,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("orvane-measure", [&] { return run(argc, argv); });
+  return base::runMain("orvane-measure", [&] { return run(argc, argv); });
 }

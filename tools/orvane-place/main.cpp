@@ -31,7 +31,9 @@
 #include "places/ORVWikiArticle.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLaunchOptions.h"
@@ -136,15 +138,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-place: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-place: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-place: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-place: %s\n", configured.error().c_str());
     return 1;
   }
   // Before anything asks for a language: the shell computes it on first use.
@@ -184,5 +185,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-place", [&] { return run(argc, argv); });
+  return base::runMain("orvane-place", [&] { return run(argc, argv); });
 }

@@ -40,7 +40,9 @@
 #include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchEngineFactory.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Location.h"
 #include "shell/ORVCLLocation.h"
@@ -236,15 +238,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-places: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-places: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-places: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-places: %s\n", configured.error().c_str());
     return 1;
   }
   // Before anything asks for a language: the shell computes it on first use.
@@ -280,5 +281,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-places", [&] { return run(argc, argv); });
+  return base::runMain("orvane-places", [&] { return run(argc, argv); });
 }

@@ -12,6 +12,7 @@
 #include "orvane-render/TileRendering.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "renderer/renderer_entry.h"
@@ -106,10 +107,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orvane-render: %s\n", e.what());
-    return 1;
-  }
+  return base::runMain("orvane-render", [&] { return run(argc, argv); });
 }

@@ -19,7 +19,9 @@
 #include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/gfx/ImageIO.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -60,15 +62,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane-tile: --tile takes a column and row inside zoom 1 to 18\n");
     return 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-tile: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-tile: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-tile: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-tile: %s\n", configured.error().c_str());
     return 1;
   }
   if (!orvtools::openInstalledMaps("orvane-tile")) return 1;
@@ -110,5 +111,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-tile", [&] { return run(argc, argv); });
+  return base::runMain("orvane-tile", [&] { return run(argc, argv); });
 }

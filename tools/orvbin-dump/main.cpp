@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "renderer/CoordTransformDouble.h"
 #include "renderer/feature.h"
 #include "renderer/geometry.h"
@@ -204,10 +205,7 @@ int run(const base::CommandLine& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return base::runMain("orvbin-dump", [&] {
     return run(base::CommandLine(argc, argv, {"help", "vertices"}));
-  } catch (const std::exception& e) {
-    std::cerr << "orvbin-dump: " << e.what() << "\n";
-    return 1;
-  }
+  });
 }

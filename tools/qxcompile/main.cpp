@@ -23,11 +23,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 #include "searchindex/datastructure/index/IndexCompiler.h"
 #include "searchindex/datastructure/index/stdLists/StdInvertedList.h"
 #include "searchindex/unicode/Utf16.h"
@@ -214,5 +214,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kComponent, [&] { return run(argc, argv); });
 }

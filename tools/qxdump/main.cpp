@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 #include "searchindex/datastructure/index/IndexFormat.h"
 #include "searchindex/datastructure/index/IndexSections.h"
 #include "searchindex/datastructure/index/compactLists/CptInvertedListReader.h"
@@ -262,5 +262,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kComponent, [&] { return run(argc, argv); });
 }

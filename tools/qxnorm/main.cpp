@@ -6,8 +6,8 @@
 
 #include <iostream>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "searchindex/unicode/StringNormalizer.h"
 #include "searchindex/unicode/Tokenizer.h"
 #include "searchindex/unicode/Utf16.h"
@@ -39,5 +39,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("qxnorm", [&] { return run(argc, argv); });
+  return base::runMain("qxnorm", [&] { return run(argc, argv); });
 }

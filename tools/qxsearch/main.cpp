@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 #include "searchindex/search/CompiledIndexInterpreter.h"
 #include "searchindex/search/InterpreterQuery.h"
 #include "searchindex/unicode/StringNormalizer.h"
@@ -162,5 +162,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kComponent, [&] { return run(argc, argv); });
 }

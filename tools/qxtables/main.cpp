@@ -9,10 +9,10 @@
 
 #include "NormalizationTableBuilder.h"
 #include "UnicodeCharacterData.h"
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/ProgramMain.h"
 
 namespace {
 
@@ -55,5 +55,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("qxtables", [&] { return run(argc, argv); });
+  return base::runMain("qxtables", [&] { return run(argc, argv); });
 }

@@ -58,8 +58,7 @@ std::optional<std::string> ORVMapServerConfiguration::articleBaseURL() {
   return resolve(overrides.article, kArticleBaseURLKey);
 }
 
-bool ORVMapServerConfiguration::applyCommandLine(const base::CommandLine& commandLine,
-                                                 std::string& error) {
+base::Status ORVMapServerConfiguration::applyCommandLine(const base::CommandLine& commandLine) {
   Overrides given;
   struct Option {
     const char* name;
@@ -72,8 +71,8 @@ bool ORVMapServerConfiguration::applyCommandLine(const base::CommandLine& comman
     if (!value) continue;
     auto address = usableAddress(*value);
     if (!address) {
-      error = std::string("--") + option.name + " needs an http or https address";
-      return false;
+      return base::Status::failure(std::string("--") + option.name +
+                                   " needs an http or https address");
     }
     given.*option.field = address;
   }
@@ -81,7 +80,7 @@ bool ORVMapServerConfiguration::applyCommandLine(const base::CommandLine& comman
   for (const auto& option : options) {
     if (given.*option.field) overrides.*option.field = given.*option.field;
   }
-  return true;
+  return base::Status();
 }
 
 const char* ORVMapServerConfiguration::usage() {

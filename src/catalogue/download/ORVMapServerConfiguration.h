@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Status.h"
+
 namespace base {
 class CommandLine;
 }
@@ -28,9 +30,9 @@ class ORVMapServerConfiguration {
   static std::optional<std::string> indexedMapBaseURL();
   static std::optional<std::string> articleBaseURL();
 
-  // Takes the options named above from a parsed command line. False, with
-  // `error`, when one of them is not an http or https address.
-  static bool applyCommandLine(const base::CommandLine& commandLine, std::string& error);
+  // Takes the options named above from a parsed command line; fails, saying
+  // which, when one of them is not an http or https address (nothing taken).
+  static base::Status applyCommandLine(const base::CommandLine& commandLine);
   // The usage text of those options, for a program's --help.
   static const char* usage();
 

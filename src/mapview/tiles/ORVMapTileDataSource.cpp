@@ -158,12 +158,8 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
   }
 
   if (const auto data = tilecache_->cacheLookupForTileCoord(tile)) {
-    try {
-      result.image = gfx::decodePng(*data);
-    } catch (const std::exception& e) {
-      base::logError(kLog) << "cached tile does not decode: " << e.what();
-      ORVTileCache::reportCorruptDecode();
-    }
+    // The decoder never throws: bytes that do not decode give no image.
+    result.image = gfx::decodePng(*data);
     if (!result.image.isNull()) {
       result.origin = TileOrigin::Cache;
       return result;
@@ -274,7 +270,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     const ORVRendererRect mapBox = rendererRectFromBottomLeft(map.mercatorRect);
 
     base::LockGuard render(renderLock());
-    int version;
+    std::optional<int> version;
     if (renderer_->started()) {
       renderer_->setMapUserLanguage("en", captionMode);
       version = renderer_->useDatabases("", mapPath.c_str(), styleDirectory.c_str(),
@@ -283,14 +279,14 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
       version = initRenderEngine(mapPath.c_str(), "en", "", styleDirectory.c_str(), *map.stylePath,
                                  captionMode);
     }
-    if (version == ORVTileRenderer::kOpenFailed) {
+    if (!version) {
       base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
                            << " not drawn: the renderer cannot open map " << map.mapId;
       return {};
     }
 
     renderer_tile_params params;
-    if (version <= 30) fillBaseTileRange(params, tile, map.topLeftBaseTile);
+    if (*version <= 30) fillBaseTileRange(params, tile, map.topLeftBaseTile);
     params.tilesPerRow = static_cast<std::int32_t>(map.tilesPerRow);
     params.tileX = static_cast<std::int32_t>(tile.x);
     params.tileY = static_cast<std::int32_t>(tile.y);
@@ -298,14 +294,16 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     params.topLeftX = static_cast<std::int32_t>(map.topLeftBaseTile.x);
     params.topLeftY = static_cast<std::int32_t>(map.topLeftBaseTile.y);
     params.isBinaryMap = 1;
-    const int code = renderer_->mapGoogle(*context, cover ? 1 : 0, params, tileBox, mapBox);
-    if (code == ORVTileRenderer::kFailed) {
+    const ORVTileRenderResult code =
+        renderer_->mapGoogle(*context, cover ? 1 : 0, params, tileBox, mapBox);
+    if (code == ORVTileRenderResult::Failed) {
       base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
                            << " not drawn: the renderer failed on map " << map.mapId;
       return {};
     }
-    if (code != ORVTileRenderer::kDrawn) {
-      base::logError(kLog) << "renderer_map_google failed with exit code " << code;
+    if (code != ORVTileRenderResult::Drawn) {
+      base::logError(kLog) << "renderer_map_google failed with exit code "
+                           << static_cast<int>(code);
       outcome.renderError = true;
     }
   }
@@ -314,18 +312,19 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
   return outcome;
 }
 
-int ORVMapTileDataSource::initRenderEngine(const char* mapPath, const char* captionLanguage,
-                                           const char* basePath,
-                                           const char* stylesheetDirectoryPath,
-                                           const std::string& stylesheetPath,
-                                           int howToRenderCaptionsOnMap) {
-  const int version =
+std::optional<int> ORVMapTileDataSource::initRenderEngine(const char* mapPath,
+                                                          const char* captionLanguage,
+                                                          const char* basePath,
+                                                          const char* stylesheetDirectoryPath,
+                                                          const std::string& stylesheetPath,
+                                                          int howToRenderCaptionsOnMap) {
+  const std::optional<int> version =
       renderer_->init(basePath, mapPath, stylesheetDirectoryPath, stylesheetPath.c_str(),
                       captionLanguage, howToRenderCaptionsOnMap, userLanguage_.c_str(),
                       mapRenderSizeInPixels_, contentScaleFactor_, mapRenderSizeInPixels_, true);
   // A renderer that could not open its first map is started again by the
   // next tile, as if it had never run.
-  if (version == ORVTileRenderer::kOpenFailed) return version;
+  if (!version) return version;
   const std::int32_t model = ORVDeviceInformationSingleton::getDeviceInformation().device;
   renderer_->setFeatureCacheSize(model == 1 || model == 2 ? 2500 : 5000);
   renderer_->setStarted();

@@ -141,9 +141,10 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   RenderOutcome render(const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool cover,
                        const std::vector<MapFacts>& maps);
   // Starts the renderer; caller holds the render lock.
-  int initRenderEngine(const char* mapPath, const char* captionLanguage, const char* basePath,
-                       const char* stylesheetDirectoryPath, const std::string& stylesheetPath,
-                       int howToRenderCaptionsOnMap);
+  std::optional<int> initRenderEngine(const char* mapPath, const char* captionLanguage,
+                                      const char* basePath, const char* stylesheetDirectoryPath,
+                                      const std::string& stylesheetPath,
+                                      int howToRenderCaptionsOnMap);
 
   const ORVOpenStreetMapProjection osmProjection_;
   double contentScaleFactor_ = 1;

@@ -31,7 +31,6 @@ constexpr const char* kDeleteAllTiles = "DELETE FROM TILES";
 // The once-per-process damage reports, one for each place that can see it.
 std::atomic<bool> lookupReported{false};
 std::atomic<bool> writeReported{false};
-std::atomic<bool> decodeReported{false};
 
 void reportOnce(std::atomic<bool>& reported, const char* where) {
   if (reported.exchange(true)) return;
@@ -161,12 +160,7 @@ void ORVTileCache::reportCorruptWrite() {
   reportOnce(writeReported, "write");
 }
 
-void ORVTileCache::reportCorruptDecode() {
-  reportOnce(decodeReported, "cached image");
-}
-
 void ORVTileCache::resetCorruptionReportsForTesting() {
   lookupReported = false;
   writeReported = false;
-  decodeReported = false;
 }

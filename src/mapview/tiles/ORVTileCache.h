@@ -97,13 +97,11 @@ class ORVTileCache {
   // Whether an SQLite result code says the file is damaged: 11 (corrupt) or
   // 26 (not a database).
   static bool isDamagedFileCode(int code);
-  // The damage reports of a lookup, of a write (tile-cache thread) and of a
-  // cached image that fails while it is decoded (tile source): each marks
-  // the caches once per process.
+  // The damage reports of a lookup and of a write (tile-cache thread): each
+  // marks the caches once per process.
   static void reportCorruptLookup();
   static void reportCorruptWrite();
-  static void reportCorruptDecode();
-  // Re-arms the three once-per-process reports.
+  // Re-arms the two once-per-process reports.
   static void resetCorruptionReportsForTesting();
 
  private:

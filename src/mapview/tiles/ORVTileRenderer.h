@@ -1,12 +1,20 @@
 #pragma once
 
-#include <climits>
 #include <memory>
+#include <optional>
 
 struct renderer_tile_params;
 namespace gfx {
 class GraphicsContext;
 }
+
+// What drawing a map into a tile came to.
+enum class ORVTileRenderResult {
+  Drawn = 0,
+  StandardError = 1,  // drawn up to an error; usable, not cached
+  ConfigError = 2,    // as StandardError
+  Failed = 3,         // the tile is not usable
+};
 
 // A rectangle handed to the renderer: left, bottom, right, top in
 // spherical-mercator metres times 100, narrowed to single precision.
@@ -29,15 +37,6 @@ struct ORVRendererRect {
 // escapes anyway is caught by the tile source, which then serves no image.
 class ORVTileRenderer {
  public:
-  // mapGoogle results.
-  static constexpr int kDrawn = 0;
-  static constexpr int kStandardError = 1;  // drawn up to an error; usable, not cached
-  static constexpr int kConfigError = 2;    // as kStandardError
-  static constexpr int kFailed = 3;         // the tile is not usable
-  // init and useDatabases instead of a map version: the map or its style
-  // could not be opened.
-  static constexpr int kOpenFailed = INT_MIN;
-
   // The vector renderer of the process (one per process: its state is global).
   static std::shared_ptr<ORVTileRenderer> vectorRenderer();
 
@@ -45,23 +44,24 @@ class ORVTileRenderer {
 
   // Starts the renderer (bitmap side `width` = `height` pixels, content
   // scale, caption language and mode, the user's language) on a map and its
-  // style; returns the map version or kOpenFailed. Strings are UTF-8; a null
-  // string is "not given".
-  virtual int init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
-                   const char* stylePath, const char* captionLanguage, int captionMode,
-                   const char* userLanguage, int width, double contentScale, int height,
-                   bool isBinaryMap) = 0;
+  // style; returns the map version, or nothing when the map or its style
+  // cannot be opened. Strings are UTF-8; a null string is "not given".
+  virtual std::optional<int> init(const char* basePath, const char* mapPath,
+                                  const char* styleDirectoryPath, const char* stylePath,
+                                  const char* captionLanguage, int captionMode,
+                                  const char* userLanguage, int width, double contentScale,
+                                  int height, bool isBinaryMap) = 0;
   // Points the started renderer at a map and style (free when unchanged);
-  // returns the map version or kOpenFailed.
-  virtual int useDatabases(const char* basePath, const char* mapPath,
-                           const char* styleDirectoryPath, const char* stylePath,
-                           int isBinaryMap) = 0;
+  // returns the map version, or nothing when they cannot be opened.
+  virtual std::optional<int> useDatabases(const char* basePath, const char* mapPath,
+                                          const char* styleDirectoryPath, const char* stylePath,
+                                          int isBinaryMap) = 0;
   // Caption language (null: keep it) and mode; 0 when neither changed.
   virtual int setMapUserLanguage(const char* captionLanguage, int captionMode) = 0;
-  // Draws the map in use into the tile bitmap (y up); a result above.
-  virtual int mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
-                        renderer_tile_params& params, const ORVRendererRect& tile,
-                        const ORVRendererRect& map) = 0;
+  // Draws the map in use into the tile bitmap (y up).
+  virtual ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
+                                        renderer_tile_params& params, const ORVRendererRect& tile,
+                                        const ORVRendererRect& map) = 0;
   // Paints the background of one map's part of the tile.
   virtual void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width,
                              int height, int isFirstMap, const char* stylePath,

@@ -5,11 +5,27 @@
 #include "platform/base/Mutex.h"
 #include "renderer/renderer_entry.h"
 
-static_assert(ORVTileRenderer::kDrawn == RENDERER_DRAWN);
-static_assert(ORVTileRenderer::kStandardError == RENDERER_STANDARD_ERROR);
-static_assert(ORVTileRenderer::kConfigError == RENDERER_CONFIG_ERROR);
-static_assert(ORVTileRenderer::kFailed == RENDERER_FAILED);
-static_assert(ORVTileRenderer::kOpenFailed == RENDERER_OPEN_FAILED);
+namespace {
+
+std::optional<int> versionOrNothing(int version) {
+  if (version == RENDERER_OPEN_FAILED) return std::nullopt;
+  return version;
+}
+
+ORVTileRenderResult renderResult(int code) {
+  switch (code) {
+    case RENDERER_DRAWN:
+      return ORVTileRenderResult::Drawn;
+    case RENDERER_STANDARD_ERROR:
+      return ORVTileRenderResult::StandardError;
+    case RENDERER_CONFIG_ERROR:
+      return ORVTileRenderResult::ConfigError;
+    default:
+      return ORVTileRenderResult::Failed;
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<ORVTileRenderer> ORVTileRenderer::vectorRenderer() {
   static base::Mutex mutex;
@@ -19,30 +35,35 @@ std::shared_ptr<ORVTileRenderer> ORVTileRenderer::vectorRenderer() {
   return renderer;
 }
 
-int ORVVectorTileRenderer::init(const char* basePath, const char* mapPath,
-                                const char* styleDirectoryPath, const char* stylePath,
-                                const char* captionLanguage, int captionMode,
-                                const char* userLanguage, int width, double contentScale,
-                                int height, bool isBinaryMap) {
-  return renderer_init(basePath, mapPath, styleDirectoryPath, stylePath, captionLanguage,
-                       captionMode, userLanguage, width, contentScale, height, isBinaryMap);
+std::optional<int> ORVVectorTileRenderer::init(const char* basePath, const char* mapPath,
+                                               const char* styleDirectoryPath,
+                                               const char* stylePath, const char* captionLanguage,
+                                               int captionMode, const char* userLanguage, int width,
+                                               double contentScale, int height, bool isBinaryMap) {
+  return versionOrNothing(renderer_init(basePath, mapPath, styleDirectoryPath, stylePath,
+                                        captionLanguage, captionMode, userLanguage, width,
+                                        contentScale, height, isBinaryMap));
 }
 
-int ORVVectorTileRenderer::useDatabases(const char* basePath, const char* mapPath,
-                                        const char* styleDirectoryPath, const char* stylePath,
-                                        int isBinaryMap) {
-  return renderer_useDatabases(basePath, mapPath, styleDirectoryPath, stylePath, isBinaryMap);
+std::optional<int> ORVVectorTileRenderer::useDatabases(const char* basePath, const char* mapPath,
+                                                       const char* styleDirectoryPath,
+                                                       const char* stylePath, int isBinaryMap) {
+  return versionOrNothing(
+      renderer_useDatabases(basePath, mapPath, styleDirectoryPath, stylePath, isBinaryMap));
 }
 
 int ORVVectorTileRenderer::setMapUserLanguage(const char* captionLanguage, int captionMode) {
   return renderer_setMapUserLanguage(captionLanguage, captionMode);
 }
 
-int ORVVectorTileRenderer::mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
-                                     renderer_tile_params& params, const ORVRendererRect& tile,
-                                     const ORVRendererRect& map) {
-  return renderer_map_google(&context, coverWholeTile, &params, tile.left, tile.bottom, tile.right,
-                             tile.top, map.left, map.bottom, map.right, map.top);
+ORVTileRenderResult ORVVectorTileRenderer::mapGoogle(gfx::GraphicsContext& context,
+                                                     int coverWholeTile,
+                                                     renderer_tile_params& params,
+                                                     const ORVRendererRect& tile,
+                                                     const ORVRendererRect& map) {
+  return renderResult(renderer_map_google(&context, coverWholeTile, &params, tile.left, tile.bottom,
+                                          tile.right, tile.top, map.left, map.bottom, map.right,
+                                          map.top));
 }
 
 void ORVVectorTileRenderer::drawBackColor(gfx::GraphicsContext& context, int coverWholeTile,

@@ -8,15 +8,17 @@
 // render lock, as the entry functions require.
 class ORVVectorTileRenderer final : public ORVTileRenderer {
  public:
-  int init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
-           const char* stylePath, const char* captionLanguage, int captionMode,
-           const char* userLanguage, int width, double contentScale, int height,
-           bool isBinaryMap) override;
-  int useDatabases(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
-                   const char* stylePath, int isBinaryMap) override;
+  std::optional<int> init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
+                          const char* stylePath, const char* captionLanguage, int captionMode,
+                          const char* userLanguage, int width, double contentScale, int height,
+                          bool isBinaryMap) override;
+  std::optional<int> useDatabases(const char* basePath, const char* mapPath,
+                                  const char* styleDirectoryPath, const char* stylePath,
+                                  int isBinaryMap) override;
   int setMapUserLanguage(const char* captionLanguage, int captionMode) override;
-  int mapGoogle(gfx::GraphicsContext& context, int coverWholeTile, renderer_tile_params& params,
-                const ORVRendererRect& tile, const ORVRendererRect& map) override;
+  ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
+                                renderer_tile_params& params, const ORVRendererRect& tile,
+                                const ORVRendererRect& map) override;
   void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
                      int isFirstMap, const char* stylePath, const ORVRendererRect& tile,
                      const ORVRendererRect& map) override;

@@ -35,6 +35,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/ui/ImageNamed.h"
@@ -98,9 +99,8 @@ class PortoSnapshotTest : public ::testing::Test {
     options.storage = scratch_->path() + "/storage";
     options.resources = std::string(ORV_BUILD_DIR) + "/share/orvane";
     options.userDefaultsPath = scratch_->path() + "/defaults.json";
-    std::string error;
-    if (!ORVShellSetup::configure(options, error)) {
-      *setUpError_ = error;
+    if (const base::Status configured = ORVShellSetup::configure(options); !configured) {
+      *setUpError_ = configured.error();
       return;
     }
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));

@@ -1,6 +1,7 @@
 #include "ShellUiTestSupport.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/Status.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
@@ -77,8 +78,8 @@ void ShellUiTest::configure(const std::string& bundleIdentifier) {
   options.resources = resourcesDir();
   options.networkInterface = "";
   ORVShellSetup::setLocationProviderForTesting(location_);
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   ui::clearImageCache();
 }
 
