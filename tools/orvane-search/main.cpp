@@ -32,7 +32,9 @@
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVCLLocation.h"
@@ -202,15 +204,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-search: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-search: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-search: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-search: %s\n", configured.error().c_str());
     return 1;
   }
   ORVQuarrixIndexFactory::install();
@@ -232,5 +233,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-search", [&] { return run(argc, argv); });
+  return base::runMain("orvane-search", [&] { return run(argc, argv); });
 }
