@@ -37,6 +37,7 @@
 #include "shell/ORVAppType.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/PortoCity.h"
 
 namespace {
 
@@ -77,19 +78,11 @@ std::shared_ptr<ORVHubPersistController> openHub(const std::string& bundleIdenti
   ORVShellSetup::resetCachesForTesting();
   static int run = 0;
   const std::string root = scratch().path() + "/run" + std::to_string(++run);
-  const std::string resources = root + "/resources";
-  base::files::createDirectories(resources);
-  base::files::writeFileAtomically(resources + "/Info.json",
-                                   "{\"CFBundleIdentifier\": \"" + bundleIdentifier +
-                                       "\", \"CFBundleName\": \"Orvane\", "
-                                       "\"CFBundleShortVersionString\": \"1.0\"}");
   ORVLaunchOptions options;
   options.bundleIdentifier = bundleIdentifier;
-  options.storage = root + "/storage";
-  options.resources = resources;
-  options.userDefaultsPath = root + "/defaults.json";
   options.networkInterface = "";
-  if (const base::Status configured = ORVShellSetup::configure(options); !configured) {
+  if (const base::Status configured = portocity::configureScratchShell(root, options);
+      !configured) {
     error = configured.error();
     return nullptr;
   }

@@ -67,22 +67,14 @@ struct Porto {
     error = portocity::portoUnavailable();
     if (!error.empty()) return;
     base::RunLoop::bindMainToCurrentThread();
-    const std::string resources = scratch.path() + "/resources";
-    base::files::createDirectories(resources);
-    base::files::writeFileAtomically(resources + "/Info.json",
-                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
-                                         "CFBundleName": "Orvane",
-                                         "CFBundleShortVersionString": "1.0"})");
     ORVLaunchOptions options;
-    options.bundleIdentifier = "com.orvane.citymaps";
-    options.storage = scratch.path() + "/storage";
-    options.resources = resources;
-    options.userDefaultsPath = scratch.path() + "/defaults.json";
     options.scale = 2;
     options.idiom = "tablet";
-    if (!ORVShellSetup::configure(options).ok()) return;
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-    ORVShellSetup::resetCachesForTesting();
+    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), options);
+        !configured) {
+      error = configured.error();
+      return;
+    }
     ui::Application& app = ui::Application::sharedApplication();
     app.setScreenScale(2);
     app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);

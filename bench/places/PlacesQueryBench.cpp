@@ -71,10 +71,6 @@ struct Porto {
     base::RunLoop::bindMainToCurrentThread();
     const std::string resources = scratch.path() + "/resources";
     base::files::createDirectories(resources);
-    base::files::writeFileAtomically(resources + "/Info.json",
-                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
-                                         "CFBundleName": "Orvane",
-                                         "CFBundleShortVersionString": "1.0"})");
     citygen::Status status;
     const auto categories = citygen::OsmCategories::load(
         std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
@@ -86,14 +82,11 @@ struct Porto {
       error = status.error();
       return;
     }
-    ORVLaunchOptions options;
-    options.bundleIdentifier = "com.orvane.citymaps";
-    options.storage = scratch.path() + "/storage";
-    options.resources = resources;
-    options.userDefaultsPath = scratch.path() + "/defaults.json";
-    if (!ORVShellSetup::configure(options).ok()) return;
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-    ORVShellSetup::resetCachesForTesting();
+    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), {});
+        !configured) {
+      error = configured.error();
+      return;
+    }
     ORVQuarrixIndexFactory::install();
     ORVHubServices::install();
 

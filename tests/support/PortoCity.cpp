@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -11,8 +13,10 @@
 #include "citygen/OsmStyle.h"
 #include "citygen/PlaceIndexWriter.h"
 #include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
 #include "shell/ORVDocumentStorage.h"
+#include "shell/ORVShellSetup.h"
 
 namespace portocity {
 namespace {
@@ -104,6 +108,25 @@ citygen::Status installPorto(std::shared_ptr<ORVMap>& map) {
   ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
   map->saveBoundingCoordinatesToMapsListDB();
   return {};
+}
+
+base::Status configureScratchShell(const std::string& root, ORVLaunchOptions options) {
+  if (!options.bundleIdentifier) options.bundleIdentifier = "com.orvane.citymaps";
+  const std::string resources = root + "/resources";
+  const nlohmann::json info = {{"CFBundleIdentifier", *options.bundleIdentifier},
+                               {"CFBundleName", "Orvane"},
+                               {"CFBundleShortVersionString", "1.0"}};
+  if (!base::files::createDirectories(resources) ||
+      !base::files::writeFileAtomically(resources + "/Info.json", info.dump())) {
+    return base::Status::failure("cannot write the application package in " + resources);
+  }
+  options.storage = root + "/storage";
+  options.resources = resources;
+  options.userDefaultsPath = root + "/defaults.json";
+  if (base::Status configured = ORVShellSetup::configure(options); !configured) return configured;
+  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+  ORVShellSetup::resetCachesForTesting();
+  return base::Status();
 }
 
 Scratch::Scratch() {

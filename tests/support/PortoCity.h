@@ -5,6 +5,7 @@
 
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/Status.h"
+#include "shell/ORVLaunchOptions.h"
 
 class ORVMap;
 
@@ -34,6 +35,14 @@ citygen::Status importExtract(const std::string& fileName, const citygen::OsmCit
 // storage's maps list as map 9001, version 44, the map pool reading that
 // list. `map` is Porto's record. Fails with the reason.
 citygen::Status installPorto(std::shared_ptr<ORVMap>& map);
+
+// Configures the shell (ORVShellSetup::configure) over `root`: the
+// application package is "<root>/resources", where an Info.json of the
+// edition `options.bundleIdentifier` names (the city-maps edition when it names none)
+// joins the files already there; the storage is "<root>/storage" and the user
+// defaults "<root>/defaults.json". The interface language is English and the
+// shell's caches are reset. Fails with the reason.
+base::Status configureScratchShell(const std::string& root, ORVLaunchOptions options);
 
 // A scratch directory under /tmp, removed with its contents at the end.
 class Scratch {
