@@ -116,10 +116,17 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
-  # Test code compiles much faster at -O1 and runs fast enough; the code under
-  # test keeps its own optimisation level.
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # Test code compiles much faster at -O1 (at -O0 under AddressSanitizer) and
+  # runs fast enough; the code under test keeps its own optimisation level.
+  if(ORV_ASAN)
+    target_compile_options(${name} PRIVATE -O0)
+  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${name} PRIVATE -O1)
+  endif()
+  # Every test source reads GoogleTest's header first: parsed once per
+  # program in the builds of make test.
+  if(ORV_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
@@ -181,7 +188,18 @@ function(orv_fuzzer name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Coverage guides the fuzzer through the libraries it reads with; the rest
+  # of the build goes without the instrumentation, which slows every test.
+  foreach(dep IN LISTS A_DEPS)
+    if(TARGET ${dep})
+      get_target_property(imported ${dep} IMPORTED)
+      if(NOT imported)
+        target_compile_options(${dep} PRIVATE -fsanitize=fuzzer-no-link)
+      endif()
+    endif()
+  endforeach()
   if(NOT TARGET fuzzers)
     add_custom_target(fuzzers)
   endif()
