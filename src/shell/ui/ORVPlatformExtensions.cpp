@@ -5,6 +5,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextUtf16.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -33,9 +34,19 @@ const GestureBlockHandler* findHandler(const ui::GestureRecognizer& recognizer) 
 }  // namespace
 
 void ORVPlatformExtensions::boldRange(ui::Label& label, const ui::Range& range) {
-  // Labels of the view kit have no attributed text: nothing to set.
-  (void)label;
-  (void)range;
+  const std::string& text = label.text();
+  const std::int64_t length = ui::utf16Length(text);
+  if (range.location < 0 || range.length <= 0 || range.location >= length) return;
+  const std::size_t start = ui::utf16Prefix(text, range.location).size();
+  const std::size_t end =
+      ui::utf16Prefix(text, std::min(length, range.location + range.length)).size();
+  auto attributes = label.textAttributes();
+  gfx::TextStyle::Attribute bold;
+  bold.start = start;
+  bold.length = end - start;
+  bold.bold = true;
+  attributes.push_back(bold);
+  label.setTextAttributes(std::move(attributes));
 }
 
 void ORVPlatformExtensions::boldSubstring(ui::Label& label, const std::string& substring) {

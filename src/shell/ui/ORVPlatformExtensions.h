@@ -21,8 +21,8 @@ class ORVPlatformExtensions {
   ORVPlatformExtensions() = delete;
 
   // Sets `range` (UTF-16 units) of the label's text in the bold system font
-  // of the label's size, where labels support attributed text. The view kit's
-  // labels draw one font per label, so the label is left as it is.
+  // of the label's size (as attributed text, over ranges set before). A range
+  // outside the text changes nothing.
   static void boldRange(ui::Label& label, const ui::Range& range);
   // boldRange() of the first occurrence of `substring` in the label's text;
   // the label is left unchanged when the text does not contain it.
