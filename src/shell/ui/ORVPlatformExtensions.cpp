@@ -2,11 +2,13 @@
 
 #include <unicode/unistr.h>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextUtf16.h"
 #include "platform/ui/View.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
@@ -83,4 +85,28 @@ std::optional<ui::IndexPath> ORVPlatformExtensions::indexPathForCellWithSubview(
   if (!parent) return std::nullopt;
   const ui::Point center = table.convertPointFromView(view.center(), parent);
   return table.indexPathForRowAtPoint(center);
+}
+
+namespace {
+// Badge, sound and alert.
+constexpr unsigned kBadgeSoundAlert = 7;
+}  // namespace
+
+bool ORVPlatformExtensions::pushNotificationsEnabled() {
+  auto& app = ui::Application::sharedApplication();
+  if (ORVDeviceInformationSingleton::isIOS8Version())
+    return app.isRegisteredForRemoteNotifications();
+  return app.enabledRemoteNotificationTypes() != 0;
+}
+
+void ORVPlatformExtensions::registerForPushNotifications() {
+  auto& app = ui::Application::sharedApplication();
+  if (ORVDeviceInformationSingleton::isIOS8Version()) {
+    ui::UserNotificationSettings settings;
+    settings.types = kBadgeSoundAlert;
+    app.registerUserNotificationSettings(settings);
+    app.registerForRemoteNotifications();
+    return;
+  }
+  app.registerForRemoteNotificationTypes(kBadgeSoundAlert);
 }

@@ -14,8 +14,8 @@ class TableView;
 class View;
 }  // namespace ui
 
-// Small additions to the platform's label, gesture recogniser and table
-// view. Main thread only.
+// Small additions to the platform's label, gesture recogniser, table view
+// and application. Main thread only.
 class ORVPlatformExtensions {
  public:
   ORVPlatformExtensions() = delete;
@@ -38,6 +38,16 @@ class ORVPlatformExtensions {
   static GestureHandlingBlock gestureHandlingBlock(const ui::GestureRecognizer& recognizer);
   // Calls the recogniser's block, when it has one, with its present state.
   static void handleGesture(ui::GestureRecognizer& recognizer);
+
+  // Whether the program receives push notifications: on systems with the
+  // registration query (8 and later), whether it is registered; before
+  // them, whether any notification type is enabled.
+  static bool pushNotificationsEnabled();
+  // Asks for push notifications with badge, sound and alert: on systems from
+  // 8 on by user-notification settings (no categories) and then the remote
+  // registration; before them by notification types. The answer arrives
+  // through the application's delegate.
+  static void registerForPushNotifications();
 
   // The row of `table` under the centre of `view` (a view inside a row, such
   // as a button in a cell), or nothing.
