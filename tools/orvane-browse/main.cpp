@@ -60,9 +60,8 @@ class PrintingBrowser : public ORVWebBrowserViewController {
   bool webViewShouldStartLoadWithRequestNavigationType(ui::WebView& webView,
                                                        const ui::URLRequest& request,
                                                        ui::WebViewNavigationType type) override {
-    const bool load =
-        ORVWebBrowserViewController::webViewShouldStartLoadWithRequestNavigationType(webView,
-                                                                                    request, type);
+    const bool load = ORVWebBrowserViewController::webViewShouldStartLoadWithRequestNavigationType(
+        webView, request, type);
     std::printf("should load %s (%s): %s\n", request.url.c_str(), navigationName(type),
                 load ? "yes" : "no");
     return load;
@@ -93,11 +92,11 @@ class PrintingAnalytics : public ORVWebBrowserAnalytics {
 
 void printState(PrintingBrowser& browser) {
   ui::WebView& web = *browser.webView();
-  std::printf("back %s, forward %s, notice %s, links %zu\n", web.canGoBack() ? "yes" : "no",
-              web.canGoForward() ? "yes" : "no",
-              browser.noConnectionLabel() && !browser.noConnectionLabel()->isHidden() ? "shown"
-                                                                                     : "hidden",
-              web.links().size());
+  std::printf(
+      "back %s, forward %s, notice %s, links %zu\n", web.canGoBack() ? "yes" : "no",
+      web.canGoForward() ? "yes" : "no",
+      browser.noConnectionLabel() && !browser.noConnectionLabel()->isHidden() ? "shown" : "hidden",
+      web.links().size());
 }
 
 int run(int argc, char** argv) {
