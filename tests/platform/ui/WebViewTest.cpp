@@ -253,6 +253,9 @@ TEST_F(WebViewTest, ARefusedRequestIsNotLoadedAndANewLoadReplacesARunningOne) {
   EXPECT_TRUE(webView_->historyURLs().empty());
 
   webView_->loadRequest(ui::URLRequest::withURL(server_.url("/slow.html")));
+  // The stalled answer is under way when the next load replaces it.
+  ASSERT_TRUE(
+      ui::testing::pumpUntil([&] { return server_.requestsFor("/slow.html").size() == 1; }));
   webView_->loadRequest(ui::URLRequest::withURL(server_.url("/page1.html")));
   ASSERT_TRUE(ui::testing::waitForPage(*webView_));
   server_.releaseStalls();

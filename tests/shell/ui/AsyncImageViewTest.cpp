@@ -73,7 +73,7 @@ class AsyncImageViewTest : public ShellUiTest {
                       orvtest::TestHttpServer::File(*gfx::encodePng(centreMarked(60, 30))));
     server_.serveFile(
         "/slow.png",
-        orvtest::TestHttpServer::File(*gfx::encodePng(centreMarked(400, 200))).stallingAt(10));
+        orvtest::TestHttpServer::File(*gfx::encodePng(centreMarked(400, 200))).stallingAt(10, 2));
     server_.serveFile("/huge.png", orvtest::TestHttpServer::File(pngClaiming(8000, 6000)));
     server_.serveFile("/noimage.png", orvtest::TestHttpServer::File("these bytes are no image"));
     view_ = std::make_shared<ORVAsyncImageView>(ui::Rect(0, 0, 100, 50));
@@ -156,7 +156,12 @@ TEST_F(AsyncImageViewTest, FailedLoadsKeepThePlaceholderAndTellNobody) {
 }
 
 TEST_F(AsyncImageViewTest, ACancelledOrDestroyedViewIsNeverCalledBack) {
+  // Both answers stall until released, so the views go while their requests run.
+  const auto requested = [&](std::size_t n) {
+    return ui::testing::pumpUntil([&] { return server_.requestsFor("/slow.png").size() == n; });
+  };
   view_->loadImageFromURLImageIndex(server_.url("/slow.png"), 1);
+  ASSERT_TRUE(requested(1));
   ASSERT_TRUE(view_->isLoading());
   view_->cancelImageDownload();
   EXPECT_FALSE(view_->isLoading());
@@ -164,6 +169,7 @@ TEST_F(AsyncImageViewTest, ACancelledOrDestroyedViewIsNeverCalledBack) {
   auto destroyed = std::make_shared<ORVAsyncImageView>(ui::Rect(0, 0, 100, 50));
   destroyed->setAsyncImageViewDelegate(delegate_);
   destroyed->loadImageFromURLImageIndex(server_.url("/slow.png"), 2);
+  ASSERT_TRUE(requested(2));
   destroyed.reset();
 
   server_.releaseStalls();
