@@ -116,7 +116,8 @@ int run(int argc, char** argv) {
   ORVDownloadController::setAnalytics(analytics);
   ORVWebBrowserViewController::setAnalytics(std::make_shared<BrowserAnalytics>(analytics));
   // Pages opened outside go to the desktop's browser (http and https only).
-  ui::setSystemURLOpener([](const std::string& url) { return ui::openURLWithDesktopProgram(url); });
+  ui::setSystemURLOpener(
+      [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
   // The search threads, before any map becomes active.

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ToolMain.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -112,15 +113,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return cl.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(cl, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
-    std::fprintf(stderr, "orvane-browse: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-browse: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-browse: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-browse: %s\n", configured.error().c_str());
     return 1;
   }
   // The view kit takes the idiom from the options, as the program's window does.
@@ -164,5 +164,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return orvtools::runMain("orvane-browse", [&] { return run(argc, argv); });
+  return base::runMain("orvane-browse", [&] { return run(argc, argv); });
 }

@@ -39,31 +39,29 @@ const SystemURLOpener& systemURLOpener() {
   return openerSlot();
 }
 
-bool openURLWithDesktopProgram(const std::string& url, const std::string& program) {
+base::Status openURLWithDesktopProgram(const std::string& url, const std::string& program) {
+  const auto fail = [](std::string why) {
+    base::logWarning(kLog) << why;
+    return base::Status::failure(std::move(why));
+  };
   const std::string scheme = url.find(':') == std::string::npos ? "" : lowerScheme(url);
   if (scheme != "http" && scheme != "https") {
-    base::logWarning(kLog) << "refused to open a URL of scheme \"" << scheme
-                           << "\" outside the program";
-    return false;
+    return fail("refused to open a URL of scheme \"" + scheme + "\" outside the program");
   }
   // One argument, no shell: nothing in the URL is interpreted on the way.
   std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()),
                           nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) {
-    base::logError(kLog) << "cannot start " << program << ": " << std::strerror(spawned);
-    return false;
-  }
+  if (spawned != 0) return fail("cannot start " + program + ": " + std::strerror(spawned));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return fail("lost " + program + ": " + std::strerror(errno));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    base::logWarning(kLog) << program << " could not open the URL";
-    return false;
+    return fail(program + " could not open the URL");
   }
-  return true;
+  return {};
 }
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/Status.h"
+
 namespace ui {
 
 // What hands a URL to the desktop. Application::openURL records every URL it
@@ -14,8 +16,8 @@ const SystemURLOpener& systemURLOpener();
 
 // Opens an http or https URL with `program` ("xdg-open" on the desktop),
 // the URL as its one argument and without a shell, and waits for the program
-// to return; any other URL is refused with a logged line. True when the
-// program ran and succeeded.
-bool openURLWithDesktopProgram(const std::string& url, const std::string& program = "xdg-open");
+// to return. Any other URL is refused, and every failure is also logged.
+base::Status openURLWithDesktopProgram(const std::string& url,
+                                       const std::string& program = "xdg-open");
 
 }  // namespace ui

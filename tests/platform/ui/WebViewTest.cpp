@@ -280,14 +280,16 @@ TEST(SystemURLOpenerTest, OnlyWebURLsGoToTheDesktopProgramAsOneArgument) {
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
 
   const std::string tricky = "https://example.org/a b;touch x$(id)&c='d'";
-  EXPECT_TRUE(ui::openURLWithDesktopProgram(tricky, program));
-  EXPECT_TRUE(ui::openURLWithDesktopProgram("HTTP://example.org/", program));
+  EXPECT_TRUE(ui::openURLWithDesktopProgram(tricky, program).ok());
+  EXPECT_TRUE(ui::openURLWithDesktopProgram("HTTP://example.org/", program).ok());
   for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c",
                               "-o http://example.org", "arvento://push_notification_question"}) {
-    EXPECT_FALSE(ui::openURLWithDesktopProgram(refused, program)) << refused;
+    const base::Status status = ui::openURLWithDesktopProgram(refused, program);
+    EXPECT_FALSE(status.ok()) << refused;
+    EXPECT_NE(status.error().find("refused"), std::string::npos) << status.error();
   }
   EXPECT_EQ(base::files::readFile(log).value_or(""), "1\n" + tricky + "\n1\nHTTP://example.org/\n");
-  EXPECT_FALSE(ui::openURLWithDesktopProgram("http://example.org/", temp.file("missing")));
+  EXPECT_FALSE(ui::openURLWithDesktopProgram("http://example.org/", temp.file("missing")).ok());
 }
 
 }  // namespace
