@@ -50,6 +50,15 @@ add_library(orv::cld2 INTERFACE IMPORTED GLOBAL)
 target_include_directories(orv::cld2 SYSTEM INTERFACE ${CLD2_INCLUDE_DIR})
 target_link_libraries(orv::cld2 INTERFACE ${CLD2_LIBRARY})
 
+# litehtml: HTML and CSS layout of the web view, drawn through gfx. Debian
+# ships the shared library (gumbo parses the HTML inside it) without a
+# pkg-config file.
+find_path(LITEHTML_INCLUDE_DIR litehtml/litehtml.h REQUIRED)
+find_library(LITEHTML_LIBRARY litehtml REQUIRED)
+add_library(orv::litehtml INTERFACE IMPORTED GLOBAL)
+target_include_directories(orv::litehtml SYSTEM INTERFACE ${LITEHTML_INCLUDE_DIR})
+target_link_libraries(orv::litehtml INTERFACE ${LITEHTML_LIBRARY})
+
 add_library(orv::json INTERFACE IMPORTED GLOBAL)
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(orv::json INTERFACE nlohmann_json::nlohmann_json)

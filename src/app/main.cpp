@@ -5,9 +5,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ORVMapDemo.h"
 #include "app/ORVStartSearchThreads.h"
@@ -23,11 +26,28 @@
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/ui/SystemURLOpener.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
+#include "shell/ui/ORVWebBrowserViewController.h"
 
 namespace {
+
+// The browser's events go to the analytics facade without location or
+// properties; its page views as the facade's.
+class BrowserAnalytics : public ORVWebBrowserAnalytics {
+ public:
+  explicit BrowserAnalytics(std::shared_ptr<ORVAnalytics> analytics)
+      : analytics_(std::move(analytics)) {}
+  void trackEvent(const std::string& eventName) override {
+    analytics_->trackEventAtLocationProperties(eventName, std::nullopt, nlohmann::json());
+  }
+  void trackPageView(const std::string& pageName) override { analytics_->trackPageView(pageName); }
+
+ private:
+  std::shared_ptr<ORVAnalytics> analytics_;
+};
 
 void usage() {
   std::fprintf(stderr,
@@ -94,6 +114,10 @@ int run(int argc, char** argv) {
   auto analytics = ORVAnalytics::sharedInstance();
   ORVScreenAppearanceTracking::setEventSink(analytics);
   ORVDownloadController::setAnalytics(analytics);
+  ORVWebBrowserViewController::setAnalytics(std::make_shared<BrowserAnalytics>(analytics));
+  // Pages opened outside go to the desktop's browser (http and https only).
+  ui::setSystemURLOpener(
+      [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
   // The search threads, before any map becomes active.

@@ -43,6 +43,10 @@ ImageList mapCellImages();
 // show-on-map button.
 ImageList mapScreenImages();
 
+// The in-app browser's toolbar arrows and notice face, and the placeholders
+// of the image view, the default avatar and the notification list.
+ImageList browserImages();
+
 // Where the category icons come from: the category tree and the map style of
 // data/osm, and the table that gives level-1 and level-2 categories an icon
 // of the style (data/images/category_icons.json, described there).

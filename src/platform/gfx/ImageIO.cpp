@@ -411,6 +411,34 @@ Image decodeImage(std::string_view bytes, double scale) {
   return {};
 }
 
+Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels, double scale) {
+  std::int64_t width = 0, height = 0;
+  switch (sniffImageFormat(bytes)) {
+    case ImageFormat::Png: {
+      const PngHeader header = readPngHeader(bytes);
+      if (!header.ok()) break;
+      width = header.width;
+      height = header.height;
+      break;
+    }
+    case ImageFormat::Jpeg: {
+      unsigned w = 0, h = 0;
+      if (!readJpegSize(bytes, w, h)) break;
+      width = w;
+      height = h;
+      break;
+    }
+    case ImageFormat::Unknown:
+      break;
+  }
+  if (width > 0 && height > 0 && width * height > maxPixels) {
+    base::logError(kLog) << "image of " << width << "x" << height << " is above the limit of "
+                         << maxPixels << " pixels";
+    return {};
+  }
+  return decodeImage(bytes, scale);
+}
+
 Image decodePng(std::string_view bytes, double scale) {
   if (sniffImageFormat(bytes) != ImageFormat::Png) {
     base::logError(kLog) << "PNG decode failed: no PNG signature";

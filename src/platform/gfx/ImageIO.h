@@ -24,6 +24,10 @@ Image decodeImage(std::string_view bytes, double scale = 1);
 Image decodePng(std::string_view bytes, double scale = 1);
 Image decodeJpeg(std::string_view bytes, double scale = 1);
 Image readImageFile(const std::string& path, double scale = 1);
+// decodeImage() for pictures of at most `maxPixels` pixels (width × height,
+// read from the header before decoding); a larger one yields nothing, with
+// a logged line, and is not decoded.
+Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels, double scale = 1);
 
 // Opaque images are written as RGB, others as RGBA with straight alpha.
 std::optional<std::string> encodePng(const Image& image);

@@ -44,20 +44,34 @@ PangoContext* sharedContext() ORV_REQUIRES(pangoMutex()) {
   return holder.context;
 }
 
+bool isBold(UIFont::Face face) {
+  return face == UIFont::Face::Bold || face == UIFont::Face::BoldItalic;
+}
+bool isItalic(UIFont::Face face) {
+  return face == UIFont::Face::Italic || face == UIFont::Face::BoldItalic;
+}
+
 PangoFontDescription* describe(const UIFont& font) {
   PangoFontDescription* d = pango_font_description_new();
-  const auto resolved = Font::resolve(font.tableName());
-  if (resolved) {
+  const auto resolved =
+      font.family.empty() ? Font::resolve(font.tableName()) : std::optional<ResolvedFont>();
+  if (!font.family.empty()) {
+    pango_font_description_set_family(d, font.family.c_str());
+    pango_font_description_set_weight(d,
+                                      isBold(font.face) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d,
+                                     isItalic(font.face) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  } else if (resolved) {
     pango_font_description_set_family(d, resolved->family.c_str());
     pango_font_description_set_weight(d, resolved->bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, resolved->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   } else {
     // No table entry: the nearest sans-serif in the asked face.
     pango_font_description_set_family(d, "sans-serif");
-    pango_font_description_set_weight(
-        d, font.face == UIFont::Face::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(
-        d, font.face == UIFont::Face::Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(d,
+                                      isBold(font.face) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d,
+                                     isItalic(font.face) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   }
   pango_font_description_set_absolute_size(d, std::max(0.0, font.size) * PANGO_SCALE);
   return d;
@@ -146,10 +160,60 @@ std::string truncateToWidth(const std::string& text, const TextStyle& style, dou
   return make(lo);
 }
 
+// Sets the style's bold and colour ranges on the layout; ranges outside the
+// text are cut to it.
+void applyAttributes(PangoLayout* layout, const std::vector<TextStyle::Attribute>& attributes,
+                     std::size_t textSize) {
+  if (attributes.empty()) {
+    pango_layout_set_attributes(layout, nullptr);
+    return;
+  }
+  PangoAttrList* list = pango_attr_list_new();
+  for (const auto& a : attributes) {
+    if (a.start >= textSize || a.length == 0) continue;
+    const auto start = static_cast<guint>(a.start);
+    const auto end = static_cast<guint>(std::min(textSize, a.start + a.length));
+    auto add = [&](PangoAttribute* attr) {
+      attr->start_index = start;
+      attr->end_index = end;
+      pango_attr_list_insert(list, attr);
+    };
+    if (a.bold) add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (a.color) {
+      auto part = [](double v) {
+        return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+      };
+      add(pango_attr_foreground_new(part(a.color->red), part(a.color->green), part(a.color->blue)));
+      add(pango_attr_foreground_alpha_new(part(a.color->alpha)));
+    }
+  }
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
+}
+
 }  // namespace
+
+FontMetrics fontMetrics(const UIFont& font) {
+  base::MutexLock lock(pangoMutex());
+  PangoLayout* layout = pango_layout_new(sharedContext());
+  PangoFontDescription* desc = describe(font);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(layout, "x", 1);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  FontMetrics metrics;
+  const int baseline = pango_layout_get_baseline(layout);
+  metrics.ascent = static_cast<double>(baseline) / PANGO_SCALE;
+  metrics.descent = static_cast<double>(logical.height - baseline) / PANGO_SCALE;
+  metrics.xHeight = static_cast<double>(baseline - ink.y) / PANGO_SCALE;
+  g_object_unref(layout);
+  return metrics;
+}
 
 const char* UIFont::tableName() const {
   switch (face) {
+    case Face::BoldItalic:
     case Face::Bold:
       return "System-Bold";
     case Face::Italic:
@@ -175,6 +239,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
     text_.resize(static_cast<std::size_t>(end - text_.data()));
   }
   pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
+  applyAttributes(layout, style.attributes, text_.size());
   switch (style.alignment) {
     case TextAlignment::Center:
       pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -213,6 +278,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
       std::replace(rest.begin(), rest.end(), '\n', ' ');
       text_ = text_.substr(0, lineStart) + truncateToWidth(rest, style, box.width);
       pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
+      applyAttributes(layout, style.attributes, text_.size());
       bottoms = lineBottoms(layout);
     }
   }

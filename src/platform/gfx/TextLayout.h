@@ -1,19 +1,32 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/gfx/Color.h"
 #include "platform/gfx/Geometry.h"
 
 namespace gfx {
 
 // A font for interface text: the system font (one fixed family from the font
-// table, so that measurements agree on every machine) in a face and size.
+// table, so that measurements agree on every machine) in a face and size;
+// or, for web pages, a family named by the page (a fontconfig family name or
+// pattern such as "serif"; the nearest installed family is used).
 struct UIFont {
-  enum class Face { Regular, Bold, Italic };
+  enum class Face { Regular, Bold, Italic, BoldItalic };
   Face face = Face::Regular;
   double size = 17;
+  // Empty: the system font.
+  std::string family;
+
+  UIFont() = default;
+  UIFont(Face face, double size, std::string family = {})
+      : face(face), size(size), family(std::move(family)) {}
 
   static UIFont system(double size) { return {Face::Regular, size}; }
   static UIFont boldSystem(double size) { return {Face::Bold, size}; }
@@ -39,7 +52,27 @@ struct TextStyle {
   int maxLines = 0;
   // Raises the text by this many points.
   double baselineOffset = 0;
+  // Ranges (UTF-8 byte offsets of the text) set in the bold face of the
+  // font or in another colour; the rest takes the font and the drawing
+  // colour.
+  struct Attribute {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool bold = false;
+    std::optional<Color> color = std::nullopt;
+  };
+  std::vector<Attribute> attributes = {};
 };
+
+// Vertical measures of a font, in points: the line height is ascent plus
+// descent; xHeight is the height of a lower-case "x".
+struct FontMetrics {
+  double ascent = 0;
+  double descent = 0;
+  double xHeight = 0;
+  double lineHeight() const { return ascent + descent; }
+};
+FontMetrics fontMetrics(const UIFont& font);
 
 // A laid-out UTF-8 string, for measuring and drawing interface text. Lines
 // are measured without hinting, so results are the same on every machine.

@@ -12,6 +12,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SystemURLOpener.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -158,6 +159,7 @@ bool Application::openURL(const std::string& url) {
     return false;
   }
   openedURLs_.push_back(url);
+  if (const auto& opener = systemURLOpener()) return opener(url);
   return true;
 }
 

@@ -87,8 +87,10 @@ class Application : public Responder {
   // Tells the delegate and every controller on screen.
   void receiveMemoryWarning();
 
-  // URLs. openURL hands a URL to the system (recorded, nothing is started);
-  // false when no program would open it.
+  // URLs. openURL hands a URL to the system: it is recorded and passed to
+  // the opener the program installed (ui::setSystemURLOpener; tests install
+  // none, so nothing is started); false when no program would open it or the
+  // opener refuses it.
   bool openURL(const std::string& url);
   bool canOpenURL(const std::string& url) const;
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/ImageOperations.h"
 #include "platform/ui/ResizableImage.h"
 
 namespace ui {
@@ -102,7 +103,8 @@ void ImageView::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
     return;
   }
   const Rect target = placeImage(img.size(), bounds(), contentMode());
-  ctx.drawImage(img, target);
+  // Shown as the platform shows a picture: upright whatever its orientation.
+  gfx::drawImageApplyingOrientation(ctx, img, target);
 }
 
 Size ImageView::sizeThatFits(const Size& size) const {

@@ -20,8 +20,14 @@ Label::Label(const Rect& frame) : View(frame) {
 Label::~Label() = default;
 
 void Label::setText(std::string text) {
-  if (text == text_) return;
+  if (text == text_ && attributes_.empty()) return;
   text_ = std::move(text);
+  attributes_.clear();
+  setNeedsDisplay();
+}
+
+void Label::setTextAttributes(std::vector<gfx::TextStyle::Attribute> attributes) {
+  attributes_ = std::move(attributes);
   setNeedsDisplay();
 }
 
@@ -92,6 +98,7 @@ gfx::TextStyle Label::textStyle(const Font& font) const {
   style.alignment = alignment_;
   style.maxLines = numberOfLines_;
   style.lineBreak = lineBreakMode_;
+  style.attributes = attributes_;
   return style;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Highlightable.h"
 #include "platform/ui/View.h"
@@ -18,7 +19,12 @@ class Label : public View, public Highlightable {
   ~Label() override;
 
   const std::string& text() const { return text_; }
+  // Plain text: drops the ranges set below.
   virtual void setText(std::string text);
+  // Attributed text: ranges of the text (UTF-8 byte offsets) in bold or in
+  // another colour, over the label's font and colour.
+  const std::vector<gfx::TextStyle::Attribute>& textAttributes() const { return attributes_; }
+  void setTextAttributes(std::vector<gfx::TextStyle::Attribute> attributes);
   Font font() const { return font_; }
   void setFont(const Font& font);
   Color textColor() const { return textColor_; }
@@ -65,6 +71,7 @@ class Label : public View, public Highlightable {
 
  private:
   std::string text_;
+  std::vector<gfx::TextStyle::Attribute> attributes_;
   Font font_ = Font::system(17);
   Color textColor_ = Color::black();
   std::optional<Color> highlightedTextColor_;

@@ -2,10 +2,13 @@
 
 #include <unicode/unistr.h>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextUtf16.h"
 #include "platform/ui/View.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
@@ -33,9 +36,19 @@ const GestureBlockHandler* findHandler(const ui::GestureRecognizer& recognizer) 
 }  // namespace
 
 void ORVPlatformExtensions::boldRange(ui::Label& label, const ui::Range& range) {
-  // Labels of the view kit have no attributed text: nothing to set.
-  (void)label;
-  (void)range;
+  const std::string& text = label.text();
+  const std::int64_t length = ui::utf16Length(text);
+  if (range.location < 0 || range.length <= 0 || range.location >= length) return;
+  const std::size_t start = ui::utf16Prefix(text, range.location).size();
+  const std::size_t end =
+      ui::utf16Prefix(text, std::min(length, range.location + range.length)).size();
+  auto attributes = label.textAttributes();
+  gfx::TextStyle::Attribute bold;
+  bold.start = start;
+  bold.length = end - start;
+  bold.bold = true;
+  attributes.push_back(bold);
+  label.setTextAttributes(std::move(attributes));
 }
 
 void ORVPlatformExtensions::boldSubstring(ui::Label& label, const std::string& substring) {
@@ -72,4 +85,28 @@ std::optional<ui::IndexPath> ORVPlatformExtensions::indexPathForCellWithSubview(
   if (!parent) return std::nullopt;
   const ui::Point center = table.convertPointFromView(view.center(), parent);
   return table.indexPathForRowAtPoint(center);
+}
+
+namespace {
+// Badge, sound and alert.
+constexpr unsigned kBadgeSoundAlert = 7;
+}  // namespace
+
+bool ORVPlatformExtensions::pushNotificationsEnabled() {
+  auto& app = ui::Application::sharedApplication();
+  if (ORVDeviceInformationSingleton::isIOS8Version())
+    return app.isRegisteredForRemoteNotifications();
+  return app.enabledRemoteNotificationTypes() != 0;
+}
+
+void ORVPlatformExtensions::registerForPushNotifications() {
+  auto& app = ui::Application::sharedApplication();
+  if (ORVDeviceInformationSingleton::isIOS8Version()) {
+    ui::UserNotificationSettings settings;
+    settings.types = kBadgeSoundAlert;
+    app.registerUserNotificationSettings(settings);
+    app.registerForRemoteNotifications();
+    return;
+  }
+  app.registerForRemoteNotificationTypes(kBadgeSoundAlert);
 }

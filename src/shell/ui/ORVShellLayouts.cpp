@@ -15,6 +15,7 @@
 #include "shell/ui/ORVTableViewCellWithLeftSidedButton.h"
 #include "shell/ui/ORVTableViewCellWithTwoRightSidedButtons.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "shell/ui/ORVWebBrowserLayouts.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ Objects leftButtonAndDetailTextCell(ui::Object*) {
 }  // namespace
 
 void ORVShellLayouts::registerLayouts() {
+  ORVWebBrowserLayouts::registerLayouts();
   ui::Nib::registerNib(ORVLockedView::kLayoutName, lockedView);
   ui::Nib::registerNib(ORVLockedViewController::kLayoutName, lockedViewController);
   ui::Nib::registerNib(ORVUIActivityIndicatorView::kLayoutName, activityIndicatorView);

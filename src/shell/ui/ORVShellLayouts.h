@@ -4,7 +4,8 @@
 //   "ORVLockedView", "ORVLockedViewController", "ORVUIActivityIndicatorView",
 //   "ORVTableViewCellWithLeftSidedButton",
 //   "ORVTableViewCellWithTwoRightSidedButtons",
-//   "ORVTableViewCellWithLeftButtonAndDetailText".
+//   "ORVTableViewCellWithLeftButtonAndDetailText", and the browser's
+//   "ORVWebBrowserViewController" and "ORVWebBrowserViewController_iPad".
 // Each builds its objects and connects the outlets named by its class. The
 // program registers them once at start-up (tests before using the classes);
 // registering again replaces them. Main thread.

@@ -12,6 +12,7 @@
 #include "ShellUiTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/RecordingContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -478,15 +479,41 @@ TEST_F(ProgressOverlayTest, TabletPutsItIntoTheHostView) {
 
 using PlatformExtensionsTest = ShellUiTest;
 
-TEST_F(PlatformExtensionsTest, BoldingLeavesTheLabelAsItIs) {
-  ui::Label label;
-  label.setText("Open today until 18:00");
+TEST_F(PlatformExtensionsTest, BoldingSetsARangeOfTheLabelInBold) {
+  ui::Label label(ui::Rect(0, 0, 300, 30));
+  label.setText("Öffnet heute bis 18:00");
   label.setFont(ui::Font::system(15));
-  ORVPlatformExtensions::boldSubstring(label, "tomorrow");
-  ORVPlatformExtensions::boldSubstring(label, "today");
-  ORVPlatformExtensions::boldRange(label, {0, 4});
-  EXPECT_EQ(label.text(), "Open today until 18:00");
+  const auto inkOf = [&] {
+    auto context = gfx::BitmapContext::create(300, 30, gfx::BitmapFormat::PremultipliedRGBA);
+    label.drawHierarchy(*context);
+    int ink = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 300; ++x) ink += context->pixel(x, y).a;
+    return ink;
+  };
+  const int plain = inkOf();
+
+  ORVPlatformExtensions::boldSubstring(label, "morgen");
+  EXPECT_TRUE(label.textAttributes().empty()) << "not in the text: unchanged";
+  ORVPlatformExtensions::boldRange(label, {40, 3});
+  EXPECT_TRUE(label.textAttributes().empty()) << "outside the text: unchanged";
+
+  // "heute" begins at UTF-16 unit 7, byte 8 (after the two-byte "Ö").
+  ORVPlatformExtensions::boldSubstring(label, "heute");
+  ASSERT_EQ(label.textAttributes().size(), 1u);
+  EXPECT_EQ(label.textAttributes()[0].start, 8u);
+  EXPECT_EQ(label.textAttributes()[0].length, 5u);
+  EXPECT_TRUE(label.textAttributes()[0].bold);
+  EXPECT_EQ(label.text(), "Öffnet heute bis 18:00");
   EXPECT_EQ(label.font(), ui::Font::system(15));
+  const int bolder = inkOf();
+  EXPECT_GT(bolder, plain) << "the bold range draws more ink";
+
+  ORVPlatformExtensions::boldRange(label, {0, 6});
+  EXPECT_EQ(label.textAttributes().size(), 2u) << "added to the range set before";
+  EXPECT_GT(inkOf(), bolder);
+  label.setText("Geschlossen");
+  EXPECT_TRUE(label.textAttributes().empty()) << "plain text drops the ranges";
 }
 
 TEST_F(PlatformExtensionsTest, GestureBlockRunsWithTheRecognisersState) {

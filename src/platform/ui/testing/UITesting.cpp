@@ -33,6 +33,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace ui::testing {
@@ -611,6 +612,38 @@ bool waitForTiles(View& root, double timeoutSeconds) {
   if (!drawn)
     return fail("tiles in sight still missing after " + std::to_string(timeoutSeconds) + " s");
   return true;
+}
+
+bool followLink(WebView& webView, std::string_view linkTextOrURL) {
+  const auto links = webView.links();
+  auto it = std::find_if(links.begin(), links.end(),
+                         [&](const WebView::Link& l) { return l.text == linkTextOrURL; });
+  if (it == links.end()) {
+    it = std::find_if(links.begin(), links.end(),
+                      [&](const WebView::Link& l) { return l.url == linkTextOrURL; });
+  }
+  if (it == links.end()) {
+    base::logWarning("ui.testing") << "no link \"" << linkTextOrURL << "\" on the page";
+    return false;
+  }
+  const Point middle(it->frame.midX(), it->frame.midY());
+  if (!webView.bounds().contains(middle)) {
+    base::logWarning("ui.testing") << "the link \"" << linkTextOrURL << "\" is out of sight";
+    return false;
+  }
+  if (Window* window = webView.window()) {
+    return tapAtPoint(*window, webView.convertPointToView(middle, nullptr));
+  }
+  webView.tapAtPoint(middle);
+  return true;
+}
+
+void pageRequestsURL(WebView& webView, const std::string& url) {
+  webView.pageRequestsURL(url);
+}
+
+bool waitForPage(WebView& webView, double timeoutSeconds) {
+  return pumpUntil([&] { return !webView.isLoading(); }, timeoutSeconds);
 }
 
 }  // namespace ui::testing

@@ -23,6 +23,7 @@ class TableView;
 class TextField;
 class TextView;
 class ViewController;
+class WebView;
 class Window;
 }  // namespace ui
 
@@ -140,6 +141,16 @@ bool pan(View& view, const Point& translation, int steps = 5);
 bool pinch(View& view, double scale, int steps = 5);
 // A finger drag of a scroll view's content, then the lift.
 bool dragScrollView(ScrollView& scrollView, const Point& translation, bool decelerate = false);
+
+// Web views. Follows the first link of the page whose text (or, failing
+// that, whose URL) is `linkTextOrURL`, by a tap on it (through the window
+// when the view is in one); false when the page has no such link in sight.
+bool followLink(WebView& webView, std::string_view linkTextOrURL);
+// As the page would: the page asks for a URL (a frame, a refresh, a script
+// of a real browser), relative to the page's.
+void pageRequestsURL(WebView& webView, const std::string& url);
+// Pumps until the web view has no load running (or the time-out passes).
+bool waitForPage(WebView& webView, double timeoutSeconds = 20);
 
 // Pumps the main run loop until every view below `root` that is backed by a
 // tiled layer has drawn all its tiles in sight, or the time-out (real

@@ -1,0 +1,521 @@
+#include "platform/ui/WebPage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+
+#include <litehtml/litehtml.h>
+#include <litehtml/url.h>
+
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/ImageOperations.h"
+#include "platform/gfx/TextLayout.h"
+
+namespace ui {
+
+namespace {
+
+// How HTML elements look when the page says nothing: the usual defaults of
+// browsers, in points.
+constexpr const char* kDefaultStyleSheet = R"CSS(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3,
+h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section,
+article, aside, main, figure, figcaption, details, summary { display: block; }
+head, script, style, title, meta, link, template, noscript { display: none; }
+html { background-color: white; color: black; }
+body { margin: 8px; line-height: normal; }
+li { display: list-item; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { font-weight: bold; text-align: center; }
+caption { display: table-caption; text-align: center; }
+h1 { font-size: 2em; margin: 0.67em 0; font-weight: bold; }
+h2 { font-size: 1.5em; margin: 0.83em 0; font-weight: bold; }
+h3 { font-size: 1.17em; margin: 1em 0; font-weight: bold; }
+h4 { margin: 1.33em 0; font-weight: bold; }
+h5 { font-size: 0.83em; margin: 1.67em 0; font-weight: bold; }
+h6 { font-size: 0.67em; margin: 2.33em 0; font-weight: bold; }
+p, blockquote, ul, ol, dl, fieldset, form, menu, dir, figure { margin: 1em 0; }
+blockquote, figure { margin-left: 40px; margin-right: 40px; }
+ul, ol, menu, dir { padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; }
+ol ol, ul ol, ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0; }
+dd { margin-left: 40px; }
+b, strong, dt { font-weight: bold; }
+i, em, cite, var, dfn, address { font-style: italic; }
+pre, tt, code, kbd, samp { font-family: monospace; }
+pre { white-space: pre; margin: 1em 0; }
+big { font-size: 1.17em; }
+small, sub, sup { font-size: 0.83em; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+hr { border: 1px inset gray; margin: 0.5em auto; }
+center { text-align: center; }
+a:link, a { color: #0000ee; text-decoration: underline; }
+img { display: inline-block; }
+br { display: block; }
+)CSS";
+
+litehtml::context& sharedContext() {
+  static litehtml::context* context = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(kDefaultStyleSheet);
+    return c;
+  }();
+  return *context;
+}
+
+gfx::Color colorOf(const litehtml::web_color& c) {
+  return gfx::Color::rgb(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+Rect rectOf(const litehtml::position& p) {
+  return {double(p.x), double(p.y), double(p.width), double(p.height)};
+}
+
+std::string trim(std::string s) {
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+  return s;
+}
+
+}  // namespace
+
+std::string urlScheme(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : std::string();
+}
+
+std::string resolveURL(const std::string& base, const std::string& reference) {
+  if (!urlScheme(reference).empty() || base.empty()) return reference;
+  if (reference.empty()) return urlWithoutFragment(base);
+  return litehtml::resolve(litehtml::url(base), litehtml::url(reference)).string();
+}
+
+std::string urlWithoutFragment(const std::string& url) {
+  return url.substr(0, url.find('#'));
+}
+
+std::string urlFragment(const std::string& url) {
+  const auto hash = url.find('#');
+  return hash == std::string::npos ? std::string() : url.substr(hash + 1);
+}
+
+// The document container: fonts, text, images, backgrounds and borders of
+// litehtml drawn through gfx; stylesheets and pictures taken from the
+// resources fetched for the page.
+class WebPage::Container final : public litehtml::document_container {
+ public:
+  Container(std::string url, WebResources resources, Size screenSize)
+      : url_(std::move(url)),
+        base_(url_),
+        resources_(std::move(resources)),
+        screenSize_(screenSize) {}
+  ~Container() { document_.reset(); }
+
+  litehtml::document::ptr document_;
+  std::string url_;
+  std::string base_;
+  std::string title_;
+  WebResources resources_;
+  std::set<std::string> wantedStylesheets_;
+  std::vector<std::string> wantedImages_;
+  Size screenSize_;
+  double clientWidth_ = 320;
+  double clientHeight_ = 480;
+  std::optional<std::string> clicked_;
+  gfx::GraphicsContext* context_ = nullptr;
+
+  struct FontEntry {
+    gfx::UIFont font;
+    gfx::FontMetrics metrics;
+    unsigned decoration = 0;
+  };
+  std::vector<FontEntry> fonts_;
+
+  const FontEntry* fontFor(litehtml::uint_ptr handle) const {
+    return handle >= 1 && handle <= fonts_.size() ? &fonts_[handle - 1] : nullptr;
+  }
+  static gfx::TextStyle styleOf(const FontEntry& entry) {
+    gfx::TextStyle style;
+    style.font = entry.font;
+    style.lineBreak = gfx::LineBreakMode::Clip;
+    return style;
+  }
+  const Image* imageFor(const char* src, const char* baseurl) const {
+    if (!src || !*src) return nullptr;
+    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
+    const auto it = resources_.images.find(resolveURL(base, src));
+    return it == resources_.images.end() ? nullptr : &it->second;
+  }
+
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                 litehtml::font_style italic, unsigned int decoration,
+                                 litehtml::font_metrics* fm) override {
+    std::string family;
+    for (const char* p = faceName ? faceName : ""; *p; ++p) {
+      if (*p != '"' && *p != '\'') family += *p;
+    }
+    family = trim(family);
+    const bool bold = weight >= 600;
+    const bool oblique = italic == litehtml::fontStyleItalic;
+    const auto face = bold && oblique ? gfx::UIFont::Face::BoldItalic
+                      : bold          ? gfx::UIFont::Face::Bold
+                      : oblique       ? gfx::UIFont::Face::Italic
+                                      : gfx::UIFont::Face::Regular;
+    FontEntry entry{
+        gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
+    entry.metrics = gfx::fontMetrics(entry.font);
+    if (fm) {
+      fm->ascent = static_cast<int>(std::lround(entry.metrics.ascent));
+      fm->descent = static_cast<int>(std::lround(entry.metrics.descent));
+      fm->height = fm->ascent + fm->descent;
+      fm->x_height = static_cast<int>(std::lround(entry.metrics.xHeight));
+      fm->draw_spaces = oblique || decoration != 0;
+    }
+    fonts_.push_back(std::move(entry));
+    return fonts_.size();
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
+    const FontEntry* entry = fontFor(handle);
+    if (!entry || !text) return 0;
+    return static_cast<int>(std::lround(gfx::measureText(text, styleOf(*entry)).width));
+  }
+  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
+                 litehtml::web_color color, const litehtml::position& pos) override {
+    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
+    const FontEntry* entry = fontFor(handle);
+    if (!context || !entry || !text) return;
+    const double baseline = pos.bottom() - std::lround(entry->metrics.descent);
+    context->setFillColor(colorOf(color));
+    const Size drawn = context->drawText(
+        text, Point{double(pos.x), baseline - entry->metrics.ascent}, styleOf(*entry));
+    const double thickness = std::max(1.0, entry->font.size / 14);
+    if (entry->decoration & litehtml::font_decoration_underline) {
+      context->fillRect({double(pos.x), baseline + thickness, drawn.width, thickness});
+    }
+    if (entry->decoration & litehtml::font_decoration_linethrough) {
+      context->fillRect(
+          {double(pos.x), baseline - entry->metrics.xHeight / 2, drawn.width, thickness});
+    }
+  }
+  int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
+    if (!context) return;
+    if (const Image* image = imageFor(marker.image.c_str(), marker.baseurl)) {
+      context->drawImage(*image, rectOf(marker.pos));
+      return;
+    }
+    const Rect box = rectOf(marker.pos);
+    context->setFillColor(colorOf(marker.color));
+    context->setStrokeColor(colorOf(marker.color));
+    switch (marker.marker_type) {
+      case litehtml::list_style_type_disc:
+        context->fillEllipseInRect(box);
+        break;
+      case litehtml::list_style_type_circle:
+        context->setLineWidth(1);
+        context->beginPath();
+        context->addEllipseInRect(box.insetBy(0.5, 0.5));
+        context->strokePath();
+        break;
+      case litehtml::list_style_type_square:
+        context->fillRect(box);
+        break;
+      default:
+        break;
+    }
+  }
+  void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
+    if (!src || !*src || imageFor(src, baseurl)) return;
+    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
+    const std::string url = resolveURL(base, src);
+    if (std::find(wantedImages_.begin(), wantedImages_.end(), url) == wantedImages_.end()) {
+      wantedImages_.push_back(url);
+    }
+  }
+  void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                      litehtml::size& sz) override {
+    const Image* image = imageFor(src, baseurl);
+    sz.width = image ? static_cast<int>(std::lround(image->size().width)) : 0;
+    sz.height = image ? static_cast<int>(std::lround(image->size().height)) : 0;
+  }
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
+    if (!context) return;
+    const Rect clip = rectOf(bg.clip_box);
+    if (bg.color.alpha > 0) {
+      context->setFillColor(colorOf(bg.color));
+      context->fillRect(clip);
+    }
+    const Image* image = imageFor(bg.image.c_str(), bg.baseurl.c_str());
+    if (!image || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
+    const double w = bg.image_size.width, h = bg.image_size.height;
+    const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_y;
+    double startX = bg.position_x, startY = bg.position_y;
+    if (repeatX) startX -= std::ceil((startX - clip.x) / w) * w;
+    if (repeatY) startY -= std::ceil((startY - clip.y) / h) * h;
+    context->saveGState();
+    context->clipToRect(clip);
+    // Bounded, so that a tiny tile over a large box cannot stall drawing.
+    int drawn = 0;
+    for (double y = startY; y < clip.maxY() && drawn < 4096; y += h) {
+      for (double x = startX; x < clip.maxX() && drawn < 4096; x += w) {
+        gfx::drawImageApplyingOrientation(*context, *image, {x, y, w, h});
+        ++drawn;
+        if (!repeatX) break;
+      }
+      if (!repeatY) break;
+    }
+    context->restoreGState();
+  }
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                    const litehtml::position& pos, bool) override {
+    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
+    if (!context) return;
+    const auto side = [&](const litehtml::border& b, const Rect& r) {
+      if (b.width <= 0 || b.style == litehtml::border_style_none ||
+          b.style == litehtml::border_style_hidden) {
+        return;
+      }
+      context->setFillColor(colorOf(b.color));
+      context->fillRect(r);
+    };
+    const double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+    side(borders.top, {x, y, w, double(borders.top.width)});
+    side(borders.bottom, {x, y + h - borders.bottom.width, w, double(borders.bottom.width)});
+    side(borders.left, {x, y, double(borders.left.width), h});
+    side(borders.right, {x + w - borders.right.width, y, double(borders.right.width), h});
+  }
+  void set_caption(const litehtml::tchar_t* caption) override {
+    title_ = caption ? trim(caption) : std::string();
+  }
+  void set_base_url(const litehtml::tchar_t* base) override {
+    if (base && *base) base_ = resolveURL(url_, base);
+  }
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&) override {
+    if (url && *url) clicked_ = resolveURL(base_, url);
+  }
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
+    switch (tt) {
+      case litehtml::text_transform_uppercase:
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        break;
+      case litehtml::text_transform_lowercase:
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        break;
+      case litehtml::text_transform_capitalize:
+        if (!text.empty()) {
+          text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+                  litehtml::tstring& baseurl) override {
+    const std::string base = baseurl.empty() ? base_ : resolveURL(base_, baseurl);
+    const std::string resolved = resolveURL(base, url);
+    const auto it = resources_.stylesheets.find(resolved);
+    if (it == resources_.stylesheets.end()) {
+      wantedStylesheets_.insert(resolved);
+      return;
+    }
+    text = it->second;
+    baseurl = resolved;
+  }
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool validX,
+                bool validY) override {
+    if (!context_) return;
+    Rect r = rectOf(pos);
+    if (!validX) r = {-1e6, r.y, 2e6, r.height};
+    if (!validY) r = {r.x, -1e6, r.width, 2e6};
+    context_->saveGState();
+    context_->clipToRect(r);
+  }
+  void del_clip() override {
+    if (context_) context_->restoreGState();
+  }
+  void get_client_rect(litehtml::position& client) const override {
+    client =
+        litehtml::position(0, 0, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
+  }
+  std::shared_ptr<litehtml::element> create_element(
+      const litehtml::tchar_t*, const litehtml::string_map&,
+      const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = static_cast<int>(clientWidth_);
+    media.height = static_cast<int>(clientHeight_);
+    media.device_width = static_cast<int>(screenSize_.width);
+    media.device_height = static_cast<int>(screenSize_.height);
+    media.color = 8;
+    media.color_index = 0;
+    media.monochrome = 0;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture.clear();
+  }
+};
+
+WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
+                 Size screenSize)
+    : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  container_->document_ =
+      litehtml::document::createFromString(html.c_str(), container_.get(), &sharedContext());
+}
+
+WebPage::~WebPage() = default;
+
+const std::set<std::string>& WebPage::wantedStylesheets() const {
+  return container_->wantedStylesheets_;
+}
+const std::vector<std::string>& WebPage::wantedImages() const {
+  return container_->wantedImages_;
+}
+WebResources WebPage::takeResources() {
+  return std::move(container_->resources_);
+}
+
+double WebPage::layout(double width, double height) {
+  container_->clientWidth_ = std::max(1.0, width);
+  container_->clientHeight_ = std::max(1.0, height);
+  auto& doc = container_->document_;
+  if (!doc) return width;
+  doc->media_changed();
+  const int needed = doc->render(static_cast<int>(width));
+  if (needed > width) {
+    // A page wider than the view is laid out at the width it needs.
+    doc->render(needed);
+    return needed;
+  }
+  return width;
+}
+
+Size WebPage::size() const {
+  const auto& doc = container_->document_;
+  return doc ? Size(doc->width(), doc->height()) : Size();
+}
+
+void WebPage::draw(gfx::GraphicsContext& context, const Rect& clip) {
+  auto& doc = container_->document_;
+  if (!doc) return;
+  container_->context_ = &context;
+  const litehtml::position area(
+      static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+      static_cast<int>(std::ceil(clip.width)) + 1, static_cast<int>(std::ceil(clip.height)) + 1);
+  doc->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+  container_->context_ = nullptr;
+}
+
+const std::string& WebPage::title() const {
+  return container_->title_;
+}
+const std::string& WebPage::baseURL() const {
+  return container_->base_;
+}
+std::string WebPage::resolve(const std::string& reference) const {
+  return resolveURL(container_->base_, reference);
+}
+
+namespace {
+
+void walk(const litehtml::element::ptr& element,
+          const std::function<void(const litehtml::element::ptr&)>& visit) {
+  if (!element) return;
+  visit(element);
+  for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+    walk(element->get_child(static_cast<int>(i)), visit);
+  }
+}
+
+}  // namespace
+
+std::vector<WebPage::Link> WebPage::links() const {
+  std::vector<Link> links;
+  const auto& doc = container_->document_;
+  if (!doc) return links;
+  walk(doc->root(), [&](const litehtml::element::ptr& el) {
+    const char* tag = el->get_tagName();
+    const char* href = el->get_attr("href");
+    if (!tag || std::string(tag) != "a" || !href) return;
+    std::string text;
+    el->get_text(text);
+    // An inline element has no box of its own: its words and pictures have.
+    Rect frame;
+    walk(el, [&](const litehtml::element::ptr& part) {
+      if (part->get_children_count() == 0) frame = frame.united(rectOf(part->get_placement()));
+    });
+    if (frame.isEmpty()) frame = rectOf(el->get_placement());
+    links.push_back({trim(text), resolve(href), frame});
+  });
+  return links;
+}
+
+std::string WebPage::text() const {
+  std::string text;
+  if (const auto& doc = container_->document_; doc && doc->root()) doc->root()->get_text(text);
+  return text;
+}
+
+std::optional<Point> WebPage::anchorPosition(const std::string& fragment) const {
+  const auto& doc = container_->document_;
+  if (!doc || fragment.empty()) return std::nullopt;
+  std::optional<Point> found;
+  walk(doc->root(), [&](const litehtml::element::ptr& el) {
+    if (found) return;
+    const char* id = el->get_attr("id");
+    const char* name = el->get_attr("name");
+    if ((id && fragment == id) || (name && fragment == name)) {
+      const auto p = el->get_placement();
+      found = Point(p.x, p.y);
+    }
+  });
+  return found;
+}
+
+std::optional<std::string> WebPage::click(const Point& point) {
+  auto& doc = container_->document_;
+  if (!doc) return std::nullopt;
+  container_->clicked_.reset();
+  litehtml::position::vector redraw;
+  const int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
+  doc->on_mouse_over(x, y, x, y, redraw);
+
+  doc->on_lbutton_down(x, y, x, y, redraw);
+  doc->on_lbutton_up(x, y, x, y, redraw);
+  doc->on_mouse_leave(redraw);
+  return std::exchange(container_->clicked_, std::nullopt);
+}
+
+}  // namespace ui

@@ -1,0 +1,81 @@
+#pragma once
+
+// Private to the view kit: one laid-out web page of a WebView (litehtml
+// behind a document container that draws through gfx).
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Types.h"
+
+namespace gfx {
+class GraphicsContext;
+}
+
+namespace ui {
+
+// The stylesheets and pictures of a page, fetched before it is laid out,
+// by resolved URL.
+struct WebResources {
+  std::map<std::string, std::string> stylesheets;
+  std::map<std::string, Image> images;
+};
+
+class WebPage {
+ public:
+  // Parses the page; `url` resolves its relative links. Stylesheets and
+  // pictures that `resources` lacks are listed in wantedStylesheets() and
+  // wantedImages() (and left out).
+  WebPage(const std::string& html, const std::string& url, WebResources resources, Size screenSize);
+  ~WebPage();
+  WebPage(const WebPage&) = delete;
+  WebPage& operator=(const WebPage&) = delete;
+
+  const std::set<std::string>& wantedStylesheets() const;
+  const std::vector<std::string>& wantedImages() const;
+  WebResources takeResources();
+
+  // Lays the page out for a viewport of `width` × `height` points; returns
+  // the width the page needs (at least `width`).
+  double layout(double width, double height);
+  Size size() const;
+  // Draws the part of the page in `clip` (page coordinates) at the
+  // context's current transform.
+  void draw(gfx::GraphicsContext& context, const Rect& clip);
+
+  const std::string& title() const;
+  // The base for relative links: the page's URL, or its <base href>.
+  const std::string& baseURL() const;
+  std::string resolve(const std::string& reference) const;
+
+  struct Link {
+    std::string text;
+    std::string url;  // resolved
+    Rect frame;       // page coordinates
+  };
+  std::vector<Link> links() const;
+  std::string text() const;
+  // Where the element with that id (or anchor with that name) starts.
+  std::optional<Point> anchorPosition(const std::string& fragment) const;
+  // A tap at a page point: the resolved URL of the link under it, if any.
+  std::optional<std::string> click(const Point& point);
+
+ private:
+  class Container;
+  std::unique_ptr<Container> container_;
+};
+
+// Resolves `reference` against `base` (RFC 3986); `reference` when it is
+// already absolute.
+std::string resolveURL(const std::string& base, const std::string& reference);
+// The URL without its fragment, and the fragment (without "#").
+std::string urlWithoutFragment(const std::string& url);
+std::string urlFragment(const std::string& url);
+// The scheme in lower case ("" when there is none).
+std::string urlScheme(const std::string& url);
+
+}  // namespace ui

@@ -1,0 +1,489 @@
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/URLConnection.h"
+#include "platform/ui/WebPage.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kLog = "ui.webview";
+// Error codes of the platform's URL loading system for files.
+constexpr int kFileDoesNotExist = -1100;
+constexpr int kNoPermissionsToReadFile = -1102;
+// A stylesheet may bring pictures of its own: at most this many rounds of
+// fetching a page's resources.
+constexpr int kResourceRounds = 2;
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string htmlEscaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// What a fetch of one URL gave: the body and its type, or an error.
+struct Fetched {
+  int status = 0;
+  std::string body;
+  std::string contentType;
+  std::optional<WebViewError> error;
+};
+
+// A file: URL read from the resources directory; anything outside it is
+// refused, so that a page cannot read the user's files.
+Fetched readResourceFile(const std::string& url) {
+  Fetched result;
+  std::string path = url.substr(url.find(':') + 1);
+  if (path.rfind("//", 0) == 0) {
+    // "file://host/path": only the local host.
+    const auto slash = path.find('/', 2);
+    const std::string host =
+        path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    if (!host.empty() && host != "localhost") {
+      result.error = WebViewError{kNoPermissionsToReadFile, "file of another host", url};
+      return result;
+    }
+    path = slash == std::string::npos ? "/" : path.substr(slash);
+  }
+  path = percentDecoded(urlWithoutFragment(path.substr(0, path.find('?'))));
+  std::error_code ec;
+  const auto root = std::filesystem::weakly_canonical(base::paths().resources, ec);
+  const auto file = std::filesystem::weakly_canonical(path, ec);
+  const std::string rootText = root.string() + "/";
+  if (ec || root.empty() || file.string().rfind(rootText, 0) != 0) {
+    result.error =
+        WebViewError{kNoPermissionsToReadFile, "file outside the application's resources", url};
+    return result;
+  }
+  auto bytes = base::files::readFile(file.string());
+  if (!bytes) {
+    result.error = WebViewError{kFileDoesNotExist, "file does not exist", url};
+    return result;
+  }
+  result.body = std::move(*bytes);
+  const std::string ext = lowerCase(file.extension().string());
+  result.contentType = ext == ".png"                     ? "image/png"
+                       : ext == ".jpg" || ext == ".jpeg" ? "image/jpeg"
+                       : ext == ".txt"                   ? "text/plain"
+                       : ext == ".css"                   ? "text/css"
+                                                         : "text/html";
+  return result;
+}
+
+std::string headerValue(const net::HttpResponse& response, const std::string& name) {
+  for (const auto& [key, value] : response.headers) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+// One URL fetched on the calling thread: http and https through the client,
+// file: from the resources directory.
+Fetched fetchNow(const std::string& url, double timeout, net::HttpClient& client) {
+  const std::string scheme = urlScheme(url);
+  if (scheme == "file") return readResourceFile(url);
+  Fetched result;
+  if (scheme != "http" && scheme != "https") {
+    result.error =
+        WebViewError{static_cast<int>(net::ErrorCode::UnsupportedURL), "unsupported URL", url};
+    return result;
+  }
+  const net::HttpResponse response = client.send(net::HttpRequest::get(url, timeout));
+  if (response.error) {
+    result.error = WebViewError{response.error->codeValue(), response.error->message, url};
+    return result;
+  }
+  result.status = response.status;
+  result.body = response.body;
+  result.contentType = lowerCase(headerValue(response, "content-type"));
+  return result;
+}
+
+}  // namespace
+
+struct WebView::Load {
+  URLRequest request;
+  int historyTarget = -1;  // -1: a new history entry
+  std::atomic<bool> cancelled{false};
+  std::shared_ptr<URLConnection> connection;
+  std::string url;
+  int status = 0;
+  std::string html;
+  WebResources resources;
+  std::set<std::string> attempted;  // resources asked for already
+  int round = 0;
+  std::unique_ptr<WebPage> page;
+};
+
+WebView::WebView() {
+  setBackgroundColor(Color::white(1));
+}
+
+WebView::WebView(const Rect& frame) : View(frame) {
+  setBackgroundColor(Color::white(1));
+}
+
+WebView::~WebView() {
+  stopLoading();
+}
+
+std::string WebView::currentURL() const {
+  return url_;
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  navigate(request, WebViewNavigationType::Other, -1);
+}
+
+void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) {
+  stopLoading();
+  auto load = std::make_shared<Load>();
+  load->request = URLRequest::withURL(baseURL);
+  load->url = baseURL;
+  loading_ = load;
+  request_ = load->request;
+  if (auto delegate = lockedDelegate()) delegate->webViewDidStartLoad(*this);
+  std::weak_ptr<WebView> weak = self<WebView>();
+  base::RunLoop::main().post([weak, load, html] {
+    if (auto view = weak.lock()) view->documentArrived(load, 0, html, "text/html");
+  });
+}
+
+void WebView::reload() {
+  if (history_.empty()) return;
+  navigate(request_, WebViewNavigationType::Reload, historyIndex_);
+}
+
+void WebView::stopLoading() {
+  if (!loading_) return;
+  loading_->cancelled = true;
+  if (loading_->connection) loading_->connection->cancel();
+  loading_.reset();
+}
+
+void WebView::goBack() {
+  if (!canGoBack()) return;
+  URLRequest request = request_;
+  request.url = history_[historyIndex_ - 1];
+  navigate(request, WebViewNavigationType::BackForward, historyIndex_ - 1);
+}
+
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  URLRequest request = request_;
+  request.url = history_[historyIndex_ + 1];
+  navigate(request, WebViewNavigationType::BackForward, historyIndex_ + 1);
+}
+
+void WebView::pageRequestsURL(const std::string& url) {
+  const std::string resolved = page_ ? page_->resolve(url) : resolveURL(url_, url);
+  navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
+}
+
+void WebView::navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget) {
+  if (auto delegate = lockedDelegate()) {
+    if (!delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
+  }
+  // A fragment of the page shown: scroll to it, as one more history entry.
+  const std::string fragment = urlFragment(request.url);
+  if (page_ && type != WebViewNavigationType::Reload &&
+      request.url.find('#') != std::string::npos &&
+      urlWithoutFragment(request.url) == urlWithoutFragment(url_)) {
+    stopLoading();
+    if (historyTarget < 0) {
+      history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
+      history_.push_back(request.url);
+      historyIndex_ = static_cast<int>(history_.size()) - 1;
+    } else {
+      historyIndex_ = historyTarget;
+    }
+    url_ = request.url;
+    request_ = request;
+    if (!scrollToFragment(fragment)) setContentOffset({0, 0});
+    return;
+  }
+  startLoad(request, historyTarget);
+}
+
+void WebView::startLoad(const URLRequest& request, int historyTarget) {
+  stopLoading();
+  auto load = std::make_shared<Load>();
+  load->request = request;
+  load->historyTarget = historyTarget;
+  load->url = request.url;
+  loading_ = load;
+  request_ = request;
+  if (auto delegate = lockedDelegate()) delegate->webViewDidStartLoad(*this);
+  if (loading_ != load) return;  // the delegate started another load
+
+  std::weak_ptr<WebView> weak = self<WebView>();
+  const std::string scheme = urlScheme(request.url);
+  if (scheme == "http" || scheme == "https") {
+    load->connection = URLConnection::start(
+        net::HttpRequest::get(request.url, request.timeoutInterval),
+        [weak, load](const net::HttpResponse& response) {
+          auto view = weak.lock();
+          if (!view) return;
+          if (response.error) {
+            view->failLoad(
+                load, {response.error->codeValue(), response.error->message, load->request.url});
+            return;
+          }
+          view->documentArrived(load, response.status, response.body,
+                                lowerCase(headerValue(response, "content-type")));
+        },
+        client_);
+    return;
+  }
+  // Files and refusals are answered on a later pass, as a network load is.
+  const auto client = client_ ? client_ : net::sharedHttpClient();
+  base::RunLoop::main().post([weak, load, client] {
+    auto view = weak.lock();
+    if (!view) return;
+    Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client);
+    if (fetched.error) {
+      view->failLoad(load, *fetched.error);
+      return;
+    }
+    view->documentArrived(load, fetched.status, fetched.body, fetched.contentType);
+  });
+}
+
+void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
+                              const std::string& body, const std::string& contentType) {
+  if (load != loading_) return;
+  load->status = status;
+  load->connection.reset();
+  const gfx::ImageFormat format = gfx::sniffImageFormat(body);
+  if (contentType.rfind("image/", 0) == 0 || format != gfx::ImageFormat::Unknown) {
+    // A picture alone is shown on a page of its own.
+    const Image image = gfx::decodeImageWithinPixelLimit(body, kMaxImagePixels);
+    if (!image.isNull()) load->resources.images[load->url] = image;
+    load->html =
+        "<html><body style=\"margin:0\"><img src=\"" + htmlEscaped(load->url) + "\"></body></html>";
+  } else if (contentType.rfind("text/plain", 0) == 0) {
+    load->html = "<html><body><pre>" + htmlEscaped(body) + "</pre></body></html>";
+  } else {
+    load->html = body;
+  }
+  resourcesArrived(load);
+}
+
+void WebView::resourcesArrived(const std::shared_ptr<Load>& load) {
+  if (load != loading_) return;
+  load->page = std::make_unique<WebPage>(load->html, load->url, std::move(load->resources),
+                                         Screen::mainScreen().bounds().size());
+  std::vector<std::string> wanted;
+  for (const auto& css : load->page->wantedStylesheets()) {
+    if (load->attempted.insert(css).second) wanted.push_back(css);
+  }
+  for (const auto& image : load->page->wantedImages()) {
+    if (static_cast<int>(load->attempted.size()) >= kMaxImagesPerPage) break;
+    if (load->attempted.insert(image).second) wanted.push_back(image);
+  }
+  if (wanted.empty() || load->round >= kResourceRounds) {
+    commit(load);
+    return;
+  }
+  ++load->round;
+  load->resources = load->page->takeResources();
+  const auto client = client_ ? client_ : net::sharedHttpClient();
+  std::weak_ptr<WebView> weak = self<WebView>();
+  const std::set<std::string> stylesheets = load->page->wantedStylesheets();
+  base::dispatchGlobal(base::QueuePriority::Default, [weak, load, wanted, stylesheets, client] {
+    WebResources fetchedResources;
+    for (const auto& url : wanted) {
+      if (load->cancelled) return;
+      const Fetched fetched = fetchNow(url, load->request.timeoutInterval, *client);
+      if (fetched.error || fetched.status >= 400) {
+        base::logWarning(kLog) << "page resource not loaded: " << url;
+        continue;
+      }
+      if (stylesheets.count(url)) {
+        fetchedResources.stylesheets[url] = fetched.body;
+      } else {
+        const Image image = gfx::decodeImageWithinPixelLimit(fetched.body, kMaxImagePixels);
+        if (!image.isNull()) fetchedResources.images[url] = image;
+      }
+    }
+    base::RunLoop::main().post([weak, load, fetchedResources = std::move(fetchedResources)] {
+      auto view = weak.lock();
+      if (!view || load != view->loading_) return;
+      load->resources.stylesheets.insert(fetchedResources.stylesheets.begin(),
+                                         fetchedResources.stylesheets.end());
+      load->resources.images.insert(fetchedResources.images.begin(), fetchedResources.images.end());
+      view->resourcesArrived(load);
+    });
+  });
+}
+
+void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& error) {
+  if (load != loading_) return;
+  loading_.reset();
+  base::logWarning(kLog) << "page not loaded (" << error.code << ", " << error.description << ")";
+  if (auto delegate = lockedDelegate()) delegate->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::commit(const std::shared_ptr<Load>& load) {
+  page_ = std::move(load->page);
+  url_ = load->url;
+  status_ = load->status;
+  title_ = page_->title();
+  if (load->historyTarget < 0) {
+    history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
+    history_.push_back(url_);
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  } else {
+    historyIndex_ = load->historyTarget;
+    history_[static_cast<std::size_t>(historyIndex_)] = url_;
+  }
+  loading_.reset();
+  relayout();
+  contentOffset_ = {0, 0};
+  if (const std::string fragment = urlFragment(url_); !fragment.empty()) {
+    scrollToFragment(fragment);
+  }
+  setNeedsDisplay();
+  if (auto delegate = lockedDelegate()) delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::setScalesPageToFit(bool on) {
+  scalesPageToFit_ = on;
+  relayout();
+}
+
+void WebView::relayout() {
+  if (!page_) return;
+  const Rect b = bounds();
+  const double needed = page_->layout(b.width, b.height);
+  pageScale_ = scalesPageToFit_ && needed > b.width && b.width > 0 ? b.width / needed : 1;
+  setNeedsDisplay();
+}
+
+void WebView::setFrame(const Rect& frame) {
+  const bool resized = frame.size() != this->frame().size();
+  View::setFrame(frame);
+  if (resized) relayout();
+}
+
+void WebView::layoutSubviews() {
+  View::layoutSubviews();
+}
+
+Size WebView::contentSize() const {
+  if (!page_) return {};
+  const Size s = page_->size();
+  return {s.width * pageScale_, s.height * pageScale_};
+}
+
+void WebView::setContentOffset(const Point& offset) {
+  const Size content = contentSize();
+  const Rect b = bounds();
+  contentOffset_ = {std::clamp(offset.x, 0.0, std::max(0.0, content.width - b.width)),
+                    std::clamp(offset.y, 0.0, std::max(0.0, content.height - b.height))};
+  setNeedsDisplay();
+}
+
+bool WebView::scrollToFragment(const std::string& fragment) {
+  if (!page_) return false;
+  const auto at = page_->anchorPosition(fragment);
+  if (!at) return false;
+  setContentOffset({0, at->y * pageScale_});
+  return true;
+}
+
+std::vector<WebView::Link> WebView::links() const {
+  std::vector<Link> links;
+  if (!page_) return links;
+  for (const auto& link : page_->links()) {
+    const Rect f = link.frame;
+    links.push_back({link.text, link.url,
+                     Rect(f.x * pageScale_ - contentOffset_.x, f.y * pageScale_ - contentOffset_.y,
+                          f.width * pageScale_, f.height * pageScale_)});
+  }
+  return links;
+}
+
+std::string WebView::pageText() const {
+  return page_ ? page_->text() : std::string();
+}
+
+void WebView::tapAtPoint(const Point& point) {
+  if (!page_ || !isUserInteractionEnabled()) return;
+  const Point inPage((point.x + contentOffset_.x) / pageScale_,
+                     (point.y + contentOffset_.y) / pageScale_);
+  if (const auto url = page_->click(inPage)) {
+    navigate(URLRequest::withURL(*url), WebViewNavigationType::LinkClicked, -1);
+  }
+}
+
+void WebView::touchesEnded(const Touches& touches) {
+  if (touches.size() == 1 && touches.front()) {
+    tapAtPoint(touches.front()->locationInView(this));
+    return;
+  }
+  View::touchesEnded(touches);
+}
+
+void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
+  (void)rect;
+  if (!page_) return;
+  const Rect b = bounds();
+  context.saveGState();
+  context.clipToRect(b);
+  context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);
+  context.scaleCTM(pageScale_, pageScale_);
+  page_->draw(context, Rect(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
+                            b.width / pageScale_, b.height / pageScale_));
+  context.restoreGState();
+}
+
+}  // namespace ui

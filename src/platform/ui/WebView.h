@@ -1,0 +1,195 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace net {
+class HttpClient;
+}
+
+namespace ui {
+
+class URLConnection;
+class WebPage;
+class WebView;
+
+// How a load was started, with the platform's numbering.
+enum class WebViewNavigationType {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+};
+
+// The cache policies of a request, with the platform's numbering. The web
+// view keeps no cache: every policy fetches from the network.
+enum class URLRequestCachePolicy {
+  UseProtocolCachePolicy = 0,
+  ReloadIgnoringLocalCacheData = 1,
+  ReturnCacheDataElseLoad = 2,
+  ReturnCacheDataDontLoad = 3,
+  ReloadIgnoringLocalAndRemoteCacheData = 4,
+  ReloadRevalidatingCacheData = 5,
+};
+
+struct URLRequest {
+  std::string url;
+  URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy;
+  // Connecting, and any pause without received bytes, may last this long.
+  double timeoutInterval = 60;
+
+  static URLRequest withURL(std::string url) { return {std::move(url)}; }
+};
+
+// Why a load failed: a code of the platform's URL loading system (-1001
+// timed out, -1002 unsupported URL, -1100 file does not exist, ...), a line
+// for the log and the URL that failed.
+struct WebViewError {
+  int code = 0;
+  std::string description;
+  std::string failingURL;
+};
+
+// What the web view asks and tells its delegate, on the main thread. Every
+// operation is optional.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  // Asked before every load, the first included; false: the request is not
+  // loaded.
+  virtual bool webViewShouldStartLoadWithRequestNavigationType(WebView& webView,
+                                                               const URLRequest& request,
+                                                               WebViewNavigationType type) {
+    (void)webView;
+    (void)request;
+    (void)type;
+    return true;
+  }
+  virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
+  virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+  virtual void webViewDidFailLoadWithError(WebView& webView, const WebViewError& error) {
+    (void)webView;
+    (void)error;
+  }
+};
+
+// Shows web pages: fetches http and https documents through the HTTP client
+// and reads file: URLs inside the resources directory; lays out their HTML
+// and CSS (litehtml, drawn through gfx with Pango text), shows the page's
+// images (PNG and JPEG) and runs no script. A tap on a link follows it; a
+// link to a fragment of the page shown scrolls to it. As in a browser, an
+// answer with an HTTP error status is a loaded page; a transport failure, a
+// time-out or an unsupported scheme fails the load. Each finished page is an
+// entry of the back and forward history. A load started while another runs
+// replaces it (the earlier one ends without a callback). The view draws the
+// laid-out page, scrolled to its offset. Main thread.
+class WebView : public View {
+ public:
+  WebView();
+  explicit WebView(const Rect& frame);
+  ~WebView() override;
+
+  std::weak_ptr<WebViewDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  void loadRequest(const URLRequest& request);
+  // A page given as text, with `baseURL` for its relative links.
+  void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL);
+  void reload();
+  void stopLoading();
+  bool isLoading() const { return loading_ != nullptr; }
+
+  bool canGoBack() const { return historyIndex_ > 0; }
+  bool canGoForward() const {
+    return historyIndex_ >= 0 && historyIndex_ + 1 < static_cast<int>(history_.size());
+  }
+  void goBack();
+  void goForward();
+  // The history's URLs, oldest first, and the entry shown.
+  const std::vector<std::string>& historyURLs() const { return history_; }
+  int historyIndex() const { return historyIndex_; }
+
+  // The request of the page shown (or being loaded), and the page's URL.
+  const URLRequest& request() const { return request_; }
+  std::string currentURL() const;
+  // The HTTP status of the page shown (0 for a file or a text page).
+  int currentStatus() const { return status_; }
+  // The page's title ("" when it has none).
+  const std::string& pageTitle() const { return title_; }
+
+  // Wide pages are scaled down to the view's width.
+  bool scalesPageToFit() const { return scalesPageToFit_; }
+  void setScalesPageToFit(bool on);
+  // The factor the page is drawn at (1, or less for a scaled wide page).
+  double pageScale() const { return pageScale_; }
+  // The page's size in points as drawn (scaled).
+  Size contentSize() const;
+  Point contentOffset() const { return contentOffset_; }
+  void setContentOffset(const Point& offset);
+
+  // The links of the page shown, in document order: their text and their
+  // URL resolved against the page's.
+  struct Link {
+    std::string text;
+    std::string url;
+    Rect frame;  // in the view's coordinates, as drawn now
+  };
+  std::vector<Link> links() const;
+  // The text of the page shown, blocks separated by new lines.
+  std::string pageText() const;
+
+  // A tap at a point of the view (a link there is followed).
+  void tapAtPoint(const Point& point);
+  // As the page would: asks for a URL (a frame, a refresh, a script of a
+  // real browser), resolved against the page's; type Other.
+  void pageRequestsURL(const std::string& url);
+
+  // The HTTP client for pages and images; null: the process's client.
+  void setHttpClient(std::shared_ptr<net::HttpClient> client) { client_ = std::move(client); }
+
+  void drawRect(gfx::GraphicsContext& context, const Rect& rect) override;
+  void layoutSubviews() override;
+  void setFrame(const Rect& frame) override;
+  void touchesEnded(const Touches& touches) override;
+
+  // Largest number of images fetched for one page.
+  static constexpr int kMaxImagesPerPage = 64;
+  // Pictures of a page above this many pixels are not shown.
+  static constexpr long long kMaxImagePixels = 40LL * 1000 * 1000;
+
+ private:
+  struct Load;
+  void navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget);
+  void startLoad(const URLRequest& request, int historyTarget);
+  void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
+                       const std::string& contentType);
+  void resourcesArrived(const std::shared_ptr<Load>& load);
+  void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
+  void commit(const std::shared_ptr<Load>& load);
+  void relayout();
+  bool scrollToFragment(const std::string& fragment);
+  std::shared_ptr<WebViewDelegate> lockedDelegate() const { return delegate_.lock(); }
+
+  std::weak_ptr<WebViewDelegate> delegate_;
+  std::shared_ptr<net::HttpClient> client_;
+  URLRequest request_;
+  std::string url_;
+  int status_ = 0;
+  std::string title_;
+  std::vector<std::string> history_;
+  int historyIndex_ = -1;
+  bool scalesPageToFit_ = false;
+  double pageScale_ = 1;
+  Point contentOffset_;
+  std::shared_ptr<Load> loading_;
+  std::unique_ptr<WebPage> page_;
+};
+
+}  // namespace ui
