@@ -187,7 +187,7 @@ void BM_EncodePng(benchmark::State& state, City& (*which)()) {
   for (auto _ : state) {
     bytes = 0;
     for (const gfx::Image& image : city->drawn) {
-      if (auto png = gfx::encodePng(image)) bytes += png->size();
+      if (auto png = gfx::encodePng(image, gfx::PngCompression::Fast)) bytes += png->size();
     }
   }
   state.counters["bytes_per_tile"] = static_cast<double>(bytes) / city->drawn.size();

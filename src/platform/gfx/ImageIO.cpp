@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <libexif/exif-data.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -26,6 +27,13 @@ constexpr const char* kLog = "gfx";
 std::uint32_t readBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          p[3];
+}
+
+bool isLittleEndian() {
+  const std::uint16_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
 }
 
 bool tooLarge(std::uint64_t w, std::uint64_t h) {
@@ -363,7 +371,85 @@ std::optional<std::string> exifAscii(ExifEntry* e) {
 
 // ---- PNG ----
 
+struct PngReadSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngReadSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->offset) png_error(png, "data ends early");
+  std::memcpy(out, source->data + source->offset, length);
+  source->offset += length;
+}
+
+struct PngMessages {
+  std::string error;
+};
+
+void pngFail(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+  messages->error = message ? message : "unknown error";
+  png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+// Opaque 8-bit RGB, the form map tiles are stored in: the rows are read
+// straight into native pixels (blue, green, red, unused byte), with no
+// copy in between. False, with nothing logged, when the PNG is of another
+// form (the general path reads it); a damaged PNG of this form is logged and
+// leaves `image` null.
+bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
+  if (bytes.size() < 33) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  // IHDR right after the signature: bit depth 8, colour type 2 (RGB), not
+  // interlaced.
+  if (std::memcmp(b + 12, "IHDR", 4) != 0 || b[24] != 8 || b[25] != 2 || b[28] != 0) return false;
+  const std::uint32_t w = readBigEndian32(b + 16);
+  const std::uint32_t h = readBigEndian32(b + 20);
+  if (tooLarge(w, h)) return false;
+
+  PngMessages messages;
+  PngReadSource source{b, bytes.size(), 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  std::vector<png_bytep> rows(h);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    base::logError(kLog) << "PNG decode failed: " << messages.error;
+    return true;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_set_read_fn(png, &source, pngRead);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != w || png_get_image_height(png, info) != h ||
+      png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
+    png_error(png, "header changed");
+  }
+  png_set_bgr(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "row size");
+  for (std::uint32_t y = 0; y < h; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(&pixels[static_cast<std::size_t>(y) * w]);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!isLittleEndian()) {
+    for (std::uint32_t& p : pixels)
+      p = ((p & 0xff) << 24) | ((p & 0xff00) << 8) | ((p >> 8) & 0xff00) | (p >> 24);
+  }
+  image = Image::adoptNativePixels(static_cast<int>(w), static_cast<int>(h), true,
+                                   std::move(pixels), scale);
+  return true;
+}
+
 Image decodePngImpl(std::string_view bytes, double scale) {
+  if (Image fast; decodeOpaqueRgbPng(bytes, scale, fast)) return fast;
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -440,7 +526,69 @@ Image readImageFile(const std::string& path, double scale) {
   return decodeImage(*bytes, scale);
 }
 
-std::optional<std::string> encodePng(const Image& image) {
+namespace {
+
+void appendBigEndian32(std::string& out, std::uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 8), static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+// Appends one chunk: length, type, data, CRC of type and data.
+void appendChunk(std::string& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  appendBigEndian32(out, static_cast<std::uint32_t>(size));
+  const std::size_t typeAt = out.size();
+  out.append(type, 4);
+  if (size > 0) out.append(reinterpret_cast<const char*>(data), size);
+  appendBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
+}
+
+// The rows unfiltered (filter byte 0) in one zlib stream from libdeflate.
+// Level 2 compresses map tiles, which are mostly runs of a few colours,
+// about as well as libpng's defaults at a fifth of the time.
+std::optional<std::string> encodePngFast(const Image& image, bool alpha,
+                                         const std::vector<std::uint8_t>& px) {
+  const auto w = static_cast<std::uint32_t>(image.width());
+  const auto h = static_cast<std::uint32_t>(image.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
+  std::vector<std::uint8_t> raw((rowBytes + 1) * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = &raw[y * (rowBytes + 1)];
+    row[0] = 0;
+    std::memcpy(row + 1, px.data() + y * rowBytes, rowBytes);
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
+  if (!compressor) {
+    base::logError(kLog) << "PNG encode failed: no compressor";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> idat(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  const std::size_t packed =
+      libdeflate_zlib_compress(compressor, raw.data(), raw.size(), idat.data(), idat.size());
+  libdeflate_free_compressor(compressor);
+  if (packed == 0 || packed > 0x7fffffff) {
+    base::logError(kLog) << "PNG encode failed: the image does not compress into one chunk";
+    return std::nullopt;
+  }
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(8 + 25 + packed + 12 + 12);
+  std::uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+    header[4 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+  }
+  header[8] = 8;                                                      // bits per sample
+  header[9] = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;  // 6 or 2
+  // compression, filter method and interlacing: 0
+  appendChunk(out, "IHDR", header, sizeof header);
+  appendChunk(out, "IDAT", idat.data(), packed);
+  appendChunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> encodePng(const Image& image, PngCompression compression) {
   if (image.isNull()) return std::nullopt;
   const bool alpha = image.hasAlpha();
   std::vector<std::uint8_t> px = image.copyPixels(PixelLayout::RGBA);
@@ -454,6 +602,7 @@ std::optional<std::string> encodePng(const Image& image) {
     }
     px.resize(j);
   }
+  if (compression == PngCompression::Fast) return encodePngFast(image, alpha, px);
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;

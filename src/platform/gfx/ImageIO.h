@@ -25,8 +25,16 @@ Image decodePng(std::string_view bytes, double scale = 1);
 Image decodeJpeg(std::string_view bytes, double scale = 1);
 Image readImageFile(const std::string& path, double scale = 1);
 
+// How a PNG is compressed. Small: every row filtered as suits it and zlib's
+// usual level, for images of every kind. Fast: rows unfiltered and
+// compressed by libdeflate at its fastest levels, for images of flat colour
+// and sharp edges written often (map tiles): several times faster, and on
+// such images about as small.
+enum class PngCompression { Small, Fast };
+
 // Opaque images are written as RGB, others as RGBA with straight alpha.
-std::optional<std::string> encodePng(const Image& image);
+std::optional<std::string> encodePng(const Image& image,
+                                     PngCompression compression = PngCompression::Small);
 // Quality 0..1. Alpha is dropped (the colour is taken as drawn over black).
 std::optional<std::string> encodeJpeg(const Image& image, double quality = 0.75);
 // JPEG with metadata. `properties` uses the keys of readJpegProperties below;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -89,9 +91,13 @@ TEST(ImageTest, SizeScaleOrientationAndCrop) {
 }
 
 TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
-  for (bool alpha : {false, true}) {
+  for (const auto& [alpha, compression] :
+       {std::pair{false, PngCompression::Small}, std::pair{true, PngCompression::Small},
+        std::pair{false, PngCompression::Fast}, std::pair{true, PngCompression::Fast}}) {
+    SCOPED_TRACE(std::string(alpha ? "alpha" : "opaque") +
+                 (compression == PngCompression::Fast ? ", fast" : ", small"));
     const Image img = gradient(37, 23, alpha);
-    const auto png = encodePng(img);
+    const auto png = encodePng(img, compression);
     ASSERT_TRUE(png);
     EXPECT_EQ(sniffImageFormat(*png), ImageFormat::Png);
     const Image back = decodePng(*png);
@@ -128,16 +134,27 @@ TEST(ImageIOTest, JpegRoundTripKeepsSizeAndPixelsWithinTolerance) {
 
 TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
-  const std::string png = *encodePng(gradient(9, 7, true));
-  const Image whole = decodePng(png);
-  const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
-  for (std::size_t n = 0; n < png.size(); ++n) {
-    const Image img = decodeImage(png.substr(0, n));
-    if (n < iend)
-      EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
-    else
-      EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+  // Opaque PNGs are read by the direct path for 8-bit RGB, the others by the
+  // general one.
+  for (bool alpha : {true, false}) {
+    for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+      const std::string png = *encodePng(gradient(9, 7, alpha), compression);
+      const Image whole = decodePng(png);
+      ASSERT_FALSE(whole.isNull());
+      const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
+      for (std::size_t n = 0; n < png.size(); ++n) {
+        const Image img = decodeImage(png.substr(0, n));
+        if (n < iend)
+          EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
+        else
+          EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+      }
+      std::string flipped = png;
+      flipped[png.size() / 2] ^= 0x5a;
+      EXPECT_TRUE(decodePng(flipped).isNull()) << "a checksum error is refused";
+    }
   }
+  const std::string png = *encodePng(gradient(9, 7, true));
   // A truncated JPEG decodes to nothing or to a picture of the right size
   // whose missing part is filled in; it never crashes.
   const std::string jpeg = *encodeJpeg(gradient(9, 7, false));
