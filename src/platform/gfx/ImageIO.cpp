@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <libdeflate.h>
 #include <libexif/exif-data.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -528,61 +527,43 @@ Image readImageFile(const std::string& path, double scale) {
 
 namespace {
 
-void appendBigEndian32(std::string& out, std::uint32_t v) {
-  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                         static_cast<char>(v >> 8), static_cast<char>(v)};
-  out.append(bytes, 4);
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
-// Appends one chunk: length, type, data, CRC of type and data.
-void appendChunk(std::string& out, const char* type, const std::uint8_t* data, std::size_t size) {
-  appendBigEndian32(out, static_cast<std::uint32_t>(size));
-  const std::size_t typeAt = out.size();
-  out.append(type, 4);
-  if (size > 0) out.append(reinterpret_cast<const char*>(data), size);
-  appendBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
-}
+void pngFlush(png_structp) {}
 
-// The rows unfiltered (filter byte 0) in one zlib stream from libdeflate.
-// Level 2 compresses map tiles, which are mostly runs of a few colours,
-// about as well as libpng's defaults at a fifth of the time.
+// One pass of libpng's writer, rows unfiltered, zlib's fastest level. Map
+// tiles are mostly runs of a few colours, which this packs about as well as
+// the usual filters and level, at a fifth of the time or less.
 std::optional<std::string> encodePngFast(const Image& image, bool alpha,
                                          const std::vector<std::uint8_t>& px) {
-  const auto w = static_cast<std::uint32_t>(image.width());
-  const auto h = static_cast<std::uint32_t>(image.height());
+  const int w = image.width();
+  const int h = image.height();
   const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
-  std::vector<std::uint8_t> raw((rowBytes + 1) * h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    std::uint8_t* row = &raw[y * (rowBytes + 1)];
-    row[0] = 0;
-    std::memcpy(row + 1, px.data() + y * rowBytes, rowBytes);
-  }
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
-  if (!compressor) {
-    base::logError(kLog) << "PNG encode failed: no compressor";
+  PngMessages messages;
+  std::string out;
+  out.reserve(px.size() / 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    base::logError(kLog) << "PNG encode failed: " << messages.error;
     return std::nullopt;
   }
-  std::vector<std::uint8_t> idat(libdeflate_zlib_compress_bound(compressor, raw.size()));
-  const std::size_t packed =
-      libdeflate_zlib_compress(compressor, raw.data(), raw.size(), idat.data(), idat.size());
-  libdeflate_free_compressor(compressor);
-  if (packed == 0 || packed > 0x7fffffff) {
-    base::logError(kLog) << "PNG encode failed: the image does not compress into one chunk";
-    return std::nullopt;
-  }
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  out.reserve(8 + 25 + packed + 12 + 12);
-  std::uint8_t header[13] = {};
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
-    header[4 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
-  }
-  header[8] = 8;                                                      // bits per sample
-  header[9] = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;  // 6 or 2
-  // compression, filter method and interlacing: 0
-  appendChunk(out, "IHDR", header, sizeof header);
-  appendChunk(out, "IDAT", idat.data(), packed);
-  appendChunk(out, "IEND", nullptr, 0);
+  if (!info) png_error(png, "out of memory");
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, px.data() + y * rowBytes);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

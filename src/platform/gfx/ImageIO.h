@@ -26,10 +26,9 @@ Image decodeJpeg(std::string_view bytes, double scale = 1);
 Image readImageFile(const std::string& path, double scale = 1);
 
 // How a PNG is compressed. Small: every row filtered as suits it and zlib's
-// usual level, for images of every kind. Fast: rows unfiltered and
-// compressed by libdeflate at its fastest levels, for images of flat colour
-// and sharp edges written often (map tiles): several times faster, and on
-// such images about as small.
+// usual level, for images of every kind. Fast: rows unfiltered and zlib's
+// fastest level, for images of flat colour and sharp edges written often
+// (map tiles): several times faster, and on such images about as small.
 enum class PngCompression { Small, Fast };
 
 // Opaque images are written as RGB, others as RGBA with straight alpha.
