@@ -395,11 +395,11 @@ void pngFail(png_structp png, png_const_charp message) {
 
 void pngQuiet(png_structp, png_const_charp) {}
 
-// Opaque 8-bit RGB, the form map tiles are stored in: the rows are read
-// straight into native pixels (blue, green, red, unused byte), with no
-// copy in between. False, with nothing logged, when the PNG is of another
-// form (the general path reads it); a damaged PNG of this form is logged and
-// leaves `image` null.
+// Opaque 8-bit RGB without colour-space chunks, the form map tiles are
+// stored in: the rows are read straight into native pixels (blue, green,
+// red, unused byte), with no copy in between. False, with nothing logged,
+// when the PNG is of another form (the general path reads it); a damaged PNG
+// of this form is logged and leaves `image` null.
 bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
   if (bytes.size() < 33) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -428,6 +428,14 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
   if (png_get_image_width(png, info) != w || png_get_image_height(png, info) != h ||
       png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
     png_error(png, "header changed");
+  }
+  // A transparent colour or colour-space information: the general path,
+  // which applies them.
+  if (png_get_valid(png, info,
+                    PNG_INFO_tRNS | PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_iCCP | PNG_INFO_sRGB |
+                        PNG_INFO_sBIT) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
   }
   png_set_bgr(png);
   png_set_filler(png, 0xff, PNG_FILLER_AFTER);

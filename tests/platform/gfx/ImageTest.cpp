@@ -116,6 +116,28 @@ TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
   }
 }
 
+// An opaque RGB PNG with a transparent colour (a tRNS chunk after the
+// header) decodes with that colour transparent, whichever way it is read.
+TEST(ImageIOTest, RgbPngWithATransparentColourKeepsIt) {
+  for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+    std::string png = *encodePng(gradient(8, 4, false), compression);
+    // The pixel at (0, 0) is (0, 0, 40): that colour becomes transparent.
+    const std::string body = std::string("tRNS") + std::string{0, 0, 0, 0, 0, 40};
+    std::string chunk(4, '\0');
+    putBigEndian(chunk, 0, 6);
+    chunk += body + std::string(4, '\0');
+    putBigEndian(chunk, chunk.size() - 4,
+                 static_cast<std::uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    png.insert(33, chunk);  // after the signature and the header chunk
+    const Image img = decodePng(png);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0).a, 0);
+    EXPECT_EQ(img.pixel(1, 0).a, 255);
+  }
+}
+
 TEST(ImageIOTest, JpegRoundTripKeepsSizeAndPixelsWithinTolerance) {
   const Image img = gradient(64, 48, false);
   const auto jpeg = encodeJpeg(img, 0.9);
