@@ -222,15 +222,21 @@ void BM_WarmHitToBlobReadRatio(benchmark::State& state) {
 BENCHMARK(BM_WarmHitToBlobReadRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 // The PNG bytes decoded as plainly as libpng can: the stored rows into one
-// buffer, without transformations. False when libpng refuses them.
-bool plainDecode(const std::string& bytes, std::vector<unsigned char>& pixels) {
+// buffer, without transformations. False when libpng refuses them. The
+// buffers belong to the caller, so that nothing of this frame changes
+// between setjmp and a longjmp.
+struct DecodeBuffers {
+  std::vector<unsigned char> pixels;
+  std::vector<png_bytep> rows;
+};
+
+bool plainDecode(const std::string& bytes, DecodeBuffers& buffers) {
   struct Source {
     const std::string* bytes;
     std::size_t offset;
   } source{&bytes, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
@@ -244,10 +250,10 @@ bool plainDecode(const std::string& bytes, std::vector<unsigned char>& pixels) {
   png_read_info(png, info);
   const png_size_t rowBytes = png_get_rowbytes(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  pixels.resize(rowBytes * height);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
-  png_read_image(png, rows.data());
+  buffers.pixels.resize(rowBytes * height);
+  buffers.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) buffers.rows[y] = buffers.pixels.data() + y * rowBytes;
+  png_read_image(png, buffers.rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -271,10 +277,10 @@ void BM_PlainDecode(benchmark::State& state) {
     blobs.push_back(blobOf(db, tile));
     bytes += blobs.back().size();
   }
-  std::vector<unsigned char> pixels;
+  DecodeBuffers buffers;
   std::size_t next = 0;
   for (auto _ : state) {
-    if (!plainDecode(blobs[next], pixels)) {
+    if (!plainDecode(blobs[next], buffers)) {
       state.SkipWithError("libpng refuses a cached tile");
       break;
     }
@@ -291,7 +297,7 @@ void BM_WarmHitToReadAndDecodeRatio(benchmark::State& state) {
   const auto tiles = warmTiles(r, zoom);
   base::Database db;
   db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
-  std::vector<unsigned char> pixels;
+  DecodeBuffers buffers;
   Clock::duration hits{};
   Clock::duration plain{};
   std::size_t next = 0;
@@ -301,7 +307,7 @@ void BM_WarmHitToReadAndDecodeRatio(benchmark::State& state) {
     const auto start = Clock::now();
     benchmark::DoNotOptimize(r.source->serveTile(tile));
     const auto middle = Clock::now();
-    benchmark::DoNotOptimize(plainDecode(blobOf(db, tile), pixels));
+    benchmark::DoNotOptimize(plainDecode(blobOf(db, tile), buffers));
     const auto end = Clock::now();
     hits += middle - start;
     plain += end - middle;
