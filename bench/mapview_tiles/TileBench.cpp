@@ -6,11 +6,16 @@
 //  - BM_PlainBlobRead: the same rows read with a plain SQLite statement on the
 //    benchmark's thread, without the queue and without decoding;
 //  - BM_WarmHitToBlobReadRatio: both in turn; the counter "ratio" is the time
-//    of a warm-cache hit divided by the time of a plain read of its row.
+//    of a warm-cache hit divided by the time of a plain read of its row;
+//  - BM_PlainDecode: the rows' bytes decoded by libpng at its fastest (rows
+//    read as stored, 8-bit RGB, into one reused buffer, no conversion);
+//  - BM_WarmHitToReadAndDecodeRatio: a warm-cache hit against a plain read
+//    of its row followed by that decoding, in turn; "ratio" divides the two.
 // items_per_second is tiles per second.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <png.h>
 
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -214,5 +220,102 @@ void BM_WarmHitToBlobReadRatio(benchmark::State& state) {
                         : 0;
 }
 BENCHMARK(BM_WarmHitToBlobReadRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The PNG bytes decoded as plainly as libpng can: the stored rows into one
+// buffer, without transformations. False when libpng refuses them. The
+// buffers belong to the caller, so that nothing of this frame changes
+// between setjmp and a longjmp.
+struct DecodeBuffers {
+  std::vector<unsigned char> pixels;
+  std::vector<png_bytep> rows;
+};
+
+bool plainDecode(const std::string& bytes, DecodeBuffers& buffers) {
+  struct Source {
+    const std::string* bytes;
+    std::size_t offset;
+  } source{&bytes, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t length) {
+    auto* s = static_cast<Source*>(png_get_io_ptr(p));
+    if (length > s->bytes->size() - s->offset) png_error(p, "short");
+    std::memcpy(out, s->bytes->data() + s->offset, length);
+    s->offset += length;
+  });
+  png_read_info(png, info);
+  const png_size_t rowBytes = png_get_rowbytes(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  buffers.pixels.resize(rowBytes * height);
+  buffers.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) buffers.rows[y] = buffers.pixels.data() + y * rowBytes;
+  png_read_image(png, buffers.rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+std::string blobOf(base::Database& db, const ORVTileCoord& tile) {
+  const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
+  base::ResultSet rows = db.query("SELECT data FROM TILES WHERE hash = ?", {hash});
+  return rows.next() ? rows.getBlob(0).value_or("") : "";
+}
+
+void BM_PlainDecode(benchmark::State& state) {
+  Road& r = road();
+  const int zoom = static_cast<int>(state.range(0));
+  const auto tiles = warmTiles(r, zoom);
+  base::Database db;
+  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
+  std::vector<std::string> blobs;
+  std::size_t bytes = 0;
+  for (const auto& tile : tiles) {
+    blobs.push_back(blobOf(db, tile));
+    bytes += blobs.back().size();
+  }
+  DecodeBuffers buffers;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!plainDecode(blobs[next], buffers)) {
+      state.SkipWithError("libpng refuses a cached tile");
+      break;
+    }
+    next = (next + 1) % blobs.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["bytes_per_tile"] = static_cast<double>(bytes) / static_cast<double>(tiles.size());
+}
+BENCHMARK(BM_PlainDecode)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_WarmHitToReadAndDecodeRatio(benchmark::State& state) {
+  Road& r = road();
+  const int zoom = static_cast<int>(state.range(0));
+  const auto tiles = warmTiles(r, zoom);
+  base::Database db;
+  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
+  DecodeBuffers buffers;
+  Clock::duration hits{};
+  Clock::duration plain{};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const ORVTileCoord& tile = tiles[next];
+    next = (next + 1) % tiles.size();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(r.source->serveTile(tile));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(plainDecode(blobOf(db, tile), buffers));
+    const auto end = Clock::now();
+    hits += middle - start;
+    plain += end - middle;
+  }
+  state.counters["ratio"] =
+      plain.count() > 0 ? static_cast<double>(hits.count()) / static_cast<double>(plain.count())
+                        : 0;
+}
+BENCHMARK(BM_WarmHitToReadAndDecodeRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -179,6 +180,17 @@ device::Coordinate densestPart(const std::string& mapDatabasePath,
   return {best->latitude / best->places, best->longitude / best->places};
 }
 
+namespace {
+
+// The processor time of the calling thread so far, in seconds.
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 base::Status writeMosaics(const std::string& directory, const std::vector<int>& zooms,
                           const std::string& attribution) {
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
@@ -192,6 +204,8 @@ base::Status writeMosaics(const std::string& directory, const std::vector<int>& 
   const int side = source.mapRenderSizeInPixels();
   const auto path = map->getFullDBPath();
   const device::Coordinate centre = densestPart(path.value_or(""), map->center());
+  int drawnInAll = 0;
+  double drawingSeconds = 0;
   for (const int zoom : zooms) {
     const ORVTileCoord middle = source.coordToTileAtResolution(centre, zoom);
     auto mosaic =
@@ -209,12 +223,19 @@ base::Status writeMosaics(const std::string& directory, const std::vector<int>& 
     for (int row = 0; row < kMosaicSide; ++row) {
       for (int column = 0; column < kMosaicSide; ++column) {
         const ORVTileCoord tile{middle.x + column - 1, middle.y + row - 1, middle.zoom};
+        const double before = processorSeconds();
         const auto served = source.serveTile(tile);
+        const double spent = processorSeconds() - before;
         if (served.image.isNull()) {
           ++empty;
           continue;
         }
-        (served.origin == ORVMapTileDataSource::TileOrigin::Cache ? cached : drawn) += 1;
+        if (served.origin == ORVMapTileDataSource::TileOrigin::Cache) {
+          ++cached;
+        } else {
+          ++drawn;
+          drawingSeconds += spent;
+        }
         mosaic->drawImage(served.image, gfx::Rect(column * side, row * side, side, side));
       }
     }
@@ -233,6 +254,12 @@ base::Status writeMosaics(const std::string& directory, const std::vector<int>& 
         "to %u; %d drawn, %d from the tile cache, %d beyond the map), %d pixels each\n",
         path.c_str(), kMosaicSide, kMosaicSide, zoom, centre.latitude, centre.longitude,
         middle.x - 1, middle.x + 1, middle.y - 1, middle.y + 1, drawn, cached, empty, side);
+    std::fflush(stdout);
+    drawnInAll += drawn;
+  }
+  if (drawnInAll > 0 && drawingSeconds > 0) {
+    std::printf("drew %d tiles in %.3f s of processor time: %.1f tiles per second\n", drawnInAll,
+                drawingSeconds, drawnInAll / drawingSeconds);
     std::fflush(stdout);
   }
   return base::Status();

@@ -48,8 +48,10 @@ device::Coordinate densestPart(const std::string& mapDatabasePath,
 // side by side; tiles that no map covers are grey.
 // A non-empty `attribution` (the data's licence notice) is written in the
 // bottom right corner of every mosaic.
-// Prints a line per mosaic. Fails when there is no active map, no tile of a
-// mosaic has an image or a file cannot be written.
+// Prints a line per mosaic, then how many tiles it drew (not taken from the
+// cache) in how much processor time, and the tiles per second. Fails when
+// there is no active map, no tile of a mosaic has an image or a file cannot
+// be written.
 base::Status writeMosaics(const std::string& directory, const std::vector<int>& zooms,
                           const std::string& attribution);
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "renderer/collision_grid.h"
 #include "renderer/envelope.h"
-#include "renderer/quad_tree_double.h"
 
 namespace orvane {
 
@@ -13,18 +14,17 @@ namespace orvane {
 // tile bitmap (pixels, y up). Boxes that only touch count as overlapping.
 //
 // The drawing object of a tile owns one, built over the standard extent
-// (kDetectorExtent on both axes) with the standard tree, and clears it before
-// the tile's features are drawn. Not thread-safe (renderer use only).
+// (kDetectorExtent on both axes), and clears it before the tile's features are
+// drawn. The boxes are kept in a grid of the tile's area (collision_grid.h);
+// a test looks at the boxes near it only. A test box that misses the extent
+// is free, as in a tree over that extent (quad_tree_double.h), whose answers
+// these are. Not thread-safe (renderer use only).
 class label_collision_detector4 {
  public:
   // Half the side of the box every tile's detector is built over.
   static constexpr double kDetectorExtent = 40075016.68;
-  static constexpr unsigned kMaximumDepth = 4;
-  static constexpr double kSplitRatio = 0.55;
 
-  explicit label_collision_detector4(const Envelope<double>& extent,
-                                     unsigned maximumDepth = kMaximumDepth,
-                                     double splitRatio = kSplitRatio);
+  explicit label_collision_detector4(const Envelope<double>& extent);
 
   // True when no stored box intersects `box`.
   bool has_placement(const Envelope<double>& box);
@@ -45,11 +45,12 @@ class label_collision_detector4 {
   void clear();
 
   const Envelope<double>& extent() const { return extent_; }
-  quad_tree_double& tree() { return tree_; }
+  // Every reserved box, in the order reserved.
+  const std::vector<Envelope<double>>& boxes() const { return grid_.boxes(); }
 
  private:
   Envelope<double> extent_;
-  quad_tree_double tree_;
+  collision_grid grid_;
 };
 
 }  // namespace orvane

@@ -140,11 +140,8 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
       for (double diff = 0.0; diff < tolerance; diff += delta) {
         for (int side = 0; side < (diff == 0.0 ? 1 : 2); ++side) {
           const double offset = side == 0 ? base - diff : base + diff;
-          int orientation = 0;
-          auto candidate = get_placement_offset(p, vertices, distances, orientation,
-                                                static_cast<int>(i), offset);
-          if (!candidate) continue;
-          if (test_placement(p, *candidate, orientation)) {
+          if (auto candidate =
+                  place_candidate(p, vertices, distances, static_cast<int>(i), offset)) {
             p.placements.push_back(std::move(candidate));
             update_detector(p);
             return true;
@@ -158,90 +155,171 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   return false;
 }
 
-std::unique_ptr<text_path> placement_finder::get_placement_offset(
-    placement& p, const std::vector<placement_vertex>& vertices,
-    const std::vector<double>& distances, int& orientation, int index, double distance) {
+placement_finder::character_walker::character_walker(const placement& p,
+                                                     const std::vector<placement_vertex>& vertices,
+                                                     const std::vector<double>& distances,
+                                                     int orientation, int index, double distance)
+    : p_(p),
+      vertices_(vertices),
+      distances_(distances),
+      count_(static_cast<int>(std::min(vertices.size(), distances.size()))),
+      orientation_(orientation),
+      next_(index),
+      distance_(distance),
+      oldX_(vertices[index - 1].x),
+      oldY_(vertices[index - 1].y),
+      newX_(vertices[index].x),
+      newY_(vertices[index].y),
+      len_(distances[index]) {}
+
+bool placement_finder::character_walker::next(character_step& step) {
+  const unsigned characters = p_.info.num_characters();
+  const character_info& ci = p_.info.at(orientation_ == 1 ? walked_ : characters - 1 - walked_);
+  ++walked_;
+  const double cw = ci.width;
+  point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.startX, step.startY);
+  if (len_ - distance_ >= cw) {
+    distance_ += cw;
+    point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.endX, step.endY);
+    return true;
+  }
+  do {
+    ++next_;
+    if (next_ >= count_) return false;
+    oldX_ = newX_;
+    oldY_ = newY_;
+    newX_ = vertices_[next_].x;
+    newY_ = vertices_[next_].y;
+    len_ = distances_[next_];
+  } while (distance_between(step.startX, step.startY, newX_, newY_) < cw);
+  // Where the circle misses the segment the character ends at its start.
+  step.endX = oldX_;
+  step.endY = oldY_;
+  find_line_circle_intersection(step.startX, step.startY, cw, oldX_, oldY_, newX_, newY_, step.endX,
+                                step.endY);
+  distance_ = distance_between(oldX_, oldY_, step.endX, step.endY);
+  return true;
+}
+
+bool placement_finder::walk_characters(const placement& p,
+                                       const std::vector<placement_vertex>& vertices,
+                                       const std::vector<double>& distances, int orientation,
+                                       int index, double distance,
+                                       std::vector<character_step>& steps) const {
+  character_walker walker(p, vertices, distances, orientation, index, distance);
+  const unsigned characters = p.info.num_characters();
+  steps.clear();
+  for (unsigned k = 0; k < characters; ++k) {
+    character_step step;
+    if (!walker.next(step)) return false;
+    steps.push_back(step);
+  }
+  return true;
+}
+
+namespace {
+
+// The direction of a character's step along the line.
+double step_angle(const character_step& step) {
+  return std::atan2(step.startY - step.endY, step.endX - step.startX);
+}
+
+// The angle a character is drawn at: turned half round against the line.
+double drawn_angle(double stepAngle, int orientation) {
+  return orientation == -1 ? stepAngle + kPi : stepAngle;
+}
+
+bool upside_down(double angle) {
+  double turned = std::fmod(angle, 2 * kPi);
+  if (turned < 0) turned += 2 * kPi;
+  return turned > kPi / 2 && turned < 3 * kPi / 2;
+}
+
+// upside_down(drawn_angle(step_angle(step), orientation)) without the arc
+// tangent where the step is clearly not vertical: then the sign of its x
+// decides (a step to the left stands upside down along the line, a step to
+// the right against it). Steps within a billionth of vertical take the
+// exact way.
+bool step_upside_down(const character_step& step, int orientation) {
+  const double dx = step.endX - step.startX;
+  const double dy = step.startY - step.endY;
+  if (std::fabs(dx) > 1e-9 * std::fabs(dy)) return orientation == 1 ? dx < 0 : dx > 0;
+  return upside_down(drawn_angle(step_angle(step), orientation));
+}
+
+// The path node of a character: its corner relative to the path's start
+// (pathX, pathY), and the angle it is drawn at.
+character_node character_at(const character_step& step, double stepAngle, int orientation, double H,
+                            double cw, unsigned c, double pathX, double pathY) {
+  double rx = step.startX - (H / 2 - 1) * std::cos(stepAngle + kPi / 2);
+  double ry = step.startY + (H / 2 - 1) * std::sin(stepAngle + kPi / 2);
+  if (orientation == -1) {
+    rx += cw * std::cos(stepAngle) - (H - 2) * std::sin(stepAngle);
+    ry -= cw * std::sin(stepAngle) + (H - 2) * std::cos(stepAngle);
+  }
+  return {c, rx - pathX, pathY - ry, drawn_angle(stepAngle, orientation)};
+}
+
+}  // namespace
+
+bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& vertices,
+                                          const std::vector<double>& distances, int& index,
+                                          double& distance, double& x, double& y,
+                                          double& segmentAngle) const {
   const int count = static_cast<int>(std::min(vertices.size(), distances.size()));
-  if (index < 1) return nullptr;
+  if (index < 1) return false;
   while (distance < 0 && index > 1) {
     --index;
     distance += distances[index];
   }
-  if (distance < 0) return nullptr;
+  if (distance < 0) return false;
   while (index < count && distance > distances[index]) {
     distance -= distances[index];
     ++index;
   }
-  if (index >= count) return nullptr;
+  if (index >= count) return false;
+  const double oldX = vertices[index - 1].x, oldY = vertices[index - 1].y;
+  const double newX = vertices[index].x, newY = vertices[index].y;
+  const double len = distances[index];
+  if (len == 0.0) return false;
+  point_along(oldX, oldY, newX, newY, distance, len, x, y);
+  segmentAngle = std::atan2(-(newY - oldY), newX - oldX);
+  return true;
+}
 
-  const int startIndex = index;
-  const double startDistance = distance;
+std::unique_ptr<text_path> placement_finder::get_placement_offset(
+    placement& p, const std::vector<placement_vertex>& vertices,
+    const std::vector<double>& distances, int& orientation, int index, double distance) {
+  double pathX = 0.0, pathY = 0.0, segmentAngle = 0.0;
+  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY, segmentAngle))
+    return nullptr;
   const bool freeOrientation = orientation == 0;
-
-  double oldX = vertices[index - 1].x, oldY = vertices[index - 1].y;
-  double newX = vertices[index].x, newY = vertices[index].y;
-  double len = distances[index];
-  if (len == 0.0) return nullptr;
-
-  double pathX = 0.0, pathY = 0.0;
-  point_along(oldX, oldY, newX, newY, distance, len, pathX, pathY);
-  auto path = std::make_unique<text_path>(pathX, pathY);
-
-  const double segmentAngle = std::atan2(-(newY - oldY), newX - oldX);
-  if (orientation == 0)
+  if (freeOrientation)
     orientation = (segmentAngle > 0.55 * kPi || segmentAngle < -0.45 * kPi) ? -1 : 1;
-
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();
   const double H = info.get_height();
-  unsigned upsideDown = 0;
-  int next = index;  // the vertex `new` stands for
-  for (unsigned k = 0; k < characters; ++k) {
-    const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
-    const double cw = ci.width;
-    double startX = 0.0, startY = 0.0, endX = 0.0, endY = 0.0;
-    point_along(oldX, oldY, newX, newY, distance, len, startX, startY);
-    if (len - distance >= cw) {
-      distance += cw;
-      point_along(oldX, oldY, newX, newY, distance, len, endX, endY);
-    } else {
-      do {
-        ++next;
-        if (next >= count) return nullptr;
-        oldX = newX;
-        oldY = newY;
-        newX = vertices[next].x;
-        newY = vertices[next].y;
-        len = distances[next];
-      } while (distance_between(startX, startY, newX, newY) < cw);
-      // Where the circle misses the segment the character ends at its start.
-      endX = oldX;
-      endY = oldY;
-      find_line_circle_intersection(startX, startY, cw, oldX, oldY, newX, newY, endX, endY);
-      distance = distance_between(oldX, oldY, endX, endY);
+  // The chosen reading direction, then (when free) the other one when most
+  // characters would stand upside down.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<character_step> steps;
+    if (!walk_characters(p, vertices, distances, orientation, index, distance, steps))
+      return nullptr;
+    auto path = std::make_unique<text_path>(pathX, pathY);
+    unsigned upsideDown = 0;
+    for (unsigned k = 0; k < characters; ++k) {
+      const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
+      const double stepAngle = step_angle(steps[k]);
+      const character_node node =
+          character_at(steps[k], stepAngle, orientation, H, ci.width, ci.character, pathX, pathY);
+      path->add_node(node.c, node.x, node.y, node.angle);
+      if (upside_down(node.angle)) ++upsideDown;
     }
-
-    double angle = std::atan2(startY - endY, endX - startX);
-    double rx = startX - (H / 2 - 1) * std::cos(angle + kPi / 2);
-    double ry = startY + (H / 2 - 1) * std::sin(angle + kPi / 2);
-    if (orientation == -1) {
-      rx += cw * std::cos(angle) - (H - 2) * std::sin(angle);
-      ry -= cw * std::sin(angle) + (H - 2) * std::cos(angle);
-      angle += kPi;
-    }
-    path->add_node(ci.character, rx - path->starting_x, path->starting_y - ry, angle);
-
-    double turned = std::fmod(angle, 2 * kPi);
-    if (turned < 0) turned += 2 * kPi;
-    if (turned > kPi / 2 && turned < 3 * kPi / 2) ++upsideDown;
-  }
-
-  if (2 * upsideDown >= characters) {
-    if (!freeOrientation) return nullptr;
+    if (2 * upsideDown < characters) return path;
+    if (attempt == 1 || !freeOrientation) return nullptr;
     orientation = -orientation;
-    return get_placement_offset(p, vertices, distances, orientation, startIndex, startDistance);
   }
-  return path;
+  return nullptr;
 }
 
 void placement_finder::find_line_circle_intersection(double cx, double cy, double r, double x1,
@@ -260,6 +338,31 @@ void placement_finder::find_line_circle_intersection(double cx, double cy, doubl
   iy = y1 + t * dy;
 }
 
+namespace {
+
+// The box a character covers in drawing coordinates (y up): the rectangle
+// of its width and height turned by its angle at its corner.
+Envelope<double> character_box(double startX, double startY, const character_node& node, double H,
+                               double cw, double ch, int orientation) {
+  double x = startX + node.x;
+  double y = startY - node.y;
+  double boxAngle = node.angle;
+  if (orientation == -1) {
+    y -= (H - 2) * std::cos(node.angle) + cw * std::sin(node.angle);
+    x += cw * std::cos(node.angle) - (H - 2) * std::sin(node.angle);
+    boxAngle = node.angle + kPi;
+  }
+  const double s = std::sin(boxAngle);
+  const double co = std::cos(boxAngle);
+  const double baseY = mapHeight - y;
+  Envelope<double> box(x, baseY, x + cw * co, baseY + cw * s);
+  box.expand_to_include(x - ch * s, baseY + ch * co);
+  box.expand_to_include(x + cw * co - ch * s, baseY + cw * s + ch * co);
+  return box;
+}
+
+}  // namespace
+
 bool placement_finder::test_placement(placement& p, text_path& path, int orientation) {
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();
@@ -267,25 +370,10 @@ bool placement_finder::test_placement(placement& p, text_path& path, int orienta
   path.rewind();
   for (unsigned k = 0; k < characters; ++k) {
     const character_info& ci = info.at(orientation == -1 ? characters - 1 - k : k);
-    unsigned c = 0;
-    double nx = 0.0, ny = 0.0, angle = 0.0;
-    if (!path.vertex(&c, &nx, &ny, &angle)) break;
-    const double cw = ci.width;
-    const double ch = ci.height;
-    double x = path.starting_x + nx;
-    double y = path.starting_y - ny;
-    double boxAngle = angle;
-    if (orientation == -1) {
-      y -= (H - 2) * std::cos(angle) + cw * std::sin(angle);
-      x += cw * std::cos(angle) - (H - 2) * std::sin(angle);
-      boxAngle = angle + kPi;
-    }
-    const double s = std::sin(boxAngle);
-    const double co = std::cos(boxAngle);
-    const double baseY = mapHeight - y;
-    Envelope<double> box(x, baseY, x + cw * co, baseY + cw * s);
-    box.expand_to_include(x - ch * s, baseY + ch * co);
-    box.expand_to_include(x + cw * co - ch * s, baseY + cw * s + ch * co);
+    character_node node;
+    if (!path.vertex(&node.c, &node.x, &node.y, &node.angle)) break;
+    const Envelope<double> box =
+        character_box(path.starting_x, path.starting_y, node, H, ci.width, ci.height, orientation);
     if (!detector_.has_placement(box, info.get_string(), p.minimum_distance)) {
       path.rewind();
       return false;
@@ -294,6 +382,64 @@ bool placement_finder::test_placement(placement& p, text_path& path, int orienta
   }
   path.rewind();
   return true;
+}
+
+std::unique_ptr<text_path> placement_finder::place_candidate(
+    placement& p, const std::vector<placement_vertex>& vertices,
+    const std::vector<double>& distances, int index, double distance) {
+  double pathX = 0.0, pathY = 0.0, segmentAngle = 0.0;
+  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY, segmentAngle))
+    return nullptr;
+  int orientation = (segmentAngle > 0.55 * kPi || segmentAngle < -0.45 * kPi) ? -1 : 1;
+  const string_info& info = p.info;
+  const unsigned characters = info.num_characters();
+  const double H = info.get_height();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    character_walker walker(p, vertices, distances, orientation, index, distance);
+    // Counting stops as soon as the rest cannot change whether most
+    // characters stand upside down; a line that ends first gives nothing.
+    steps_.clear();
+    unsigned upsideDown = 0;
+    for (unsigned k = 0; k < characters; ++k) {
+      character_step step;
+      if (!walker.next(step)) return nullptr;
+      steps_.push_back(step);
+      if (step_upside_down(step, orientation)) ++upsideDown;
+      if (2 * upsideDown >= characters || 2 * (upsideDown + (characters - 1 - k)) < characters)
+        break;
+    }
+    if (2 * upsideDown >= characters) {
+      // Turned round only when the whole label fits along the line this way.
+      for (unsigned k = static_cast<unsigned>(steps_.size()); k < characters; ++k) {
+        character_step step;
+        if (!walker.next(step)) return nullptr;
+      }
+      if (attempt == 1) return nullptr;
+      orientation = -orientation;
+      continue;
+    }
+    // The characters in order, each tested as soon as it is placed; the
+    // first collision ends the candidate, as does the end of the line.
+    nodes_.clear();
+    for (unsigned k = 0; k < characters; ++k) {
+      if (k == steps_.size()) {
+        character_step step;
+        if (!walker.next(step)) return nullptr;
+        steps_.push_back(step);
+      }
+      const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
+      nodes_.push_back(character_at(steps_[k], step_angle(steps_[k]), orientation, H, ci.width,
+                                    ci.character, pathX, pathY));
+      const Envelope<double> box =
+          character_box(pathX, pathY, nodes_.back(), H, ci.width, ci.height, orientation);
+      if (!detector_.has_placement(box, info.get_string(), p.minimum_distance)) return nullptr;
+      p.envelopes.push(box);
+    }
+    auto path = std::make_unique<text_path>(pathX, pathY);
+    for (const character_node& node : nodes_) path->add_node(node.c, node.x, node.y, node.angle);
+    return path;
+  }
+  return nullptr;
 }
 
 void placement_finder::update_detector(const Envelope<double>& box) {

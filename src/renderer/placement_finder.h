@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "renderer/envelope.h"
+#include "renderer/text_path.h"
 
 namespace orvane {
 
@@ -11,6 +12,15 @@ class geometry;
 class label_collision_detector4;
 class placement;
 class text_path;
+
+// Where one character of a label along a line starts and ends (bitmap
+// pixels, y down), before it is turned and raised onto the line.
+struct character_step {
+  double startX = 0.0;
+  double startY = 0.0;
+  double endX = 0.0;
+  double endY = 0.0;
+};
 
 // One vertex of a geometry as placement reads it: bitmap pixels (y down) and
 // the vertex command (SEG_MOVETO or SEG_LINETO).
@@ -81,7 +91,52 @@ class placement_finder {
   static double path_length(geometry& path);
 
  private:
+  // The start (x, y) of a candidate and the direction of its segment, after
+  // moving `index` and `distance` onto the segment where it starts; false as
+  // for get_placement_offset.
+  bool start_of_candidate(const std::vector<placement_vertex>& vertices,
+                          const std::vector<double>& distances, int& index, double& distance,
+                          double& x, double& y, double& segmentAngle) const;
+  // Walks the characters of a candidate along the line one by one, in path
+  // order, for one reading direction.
+  class character_walker {
+   public:
+    character_walker(const placement& p, const std::vector<placement_vertex>& vertices,
+                     const std::vector<double>& distances, int orientation, int index,
+                     double distance);
+    // The next character's start and end; false when the line ends first.
+    bool next(character_step& step);
+
+   private:
+    const placement& p_;
+    const std::vector<placement_vertex>& vertices_;
+    const std::vector<double>& distances_;
+    int count_;
+    int orientation_;
+    int next_;  // the vertex `new` stands for
+    double distance_;
+    double oldX_, oldY_, newX_, newY_, len_;
+    unsigned walked_ = 0;
+  };
+  // The start and end of every character of a candidate along the line, in
+  // path order, for one reading direction; false when the line ends first.
+  bool walk_characters(const placement& p, const std::vector<placement_vertex>& vertices,
+                       const std::vector<double>& distances, int orientation, int index,
+                       double distance, std::vector<character_step>& steps) const;
+  // get_placement_offset with a free reading direction followed by
+  // test_placement, with the same answer, path and queued boxes, but each
+  // character is worked out only when needed: the count of upside-down
+  // characters stops once it is decided, and the boxes are tested as the
+  // characters are placed, up to the first collision.
+  std::unique_ptr<text_path> place_candidate(placement& p,
+                                             const std::vector<placement_vertex>& vertices,
+                                             const std::vector<double>& distances, int index,
+                                             double distance);
+
   label_collision_detector4& detector_;
+  // Scratch space of place_candidate, kept from one candidate to the next.
+  std::vector<character_step> steps_;
+  std::vector<character_node> nodes_;
 };
 
 }  // namespace orvane

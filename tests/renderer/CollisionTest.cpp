@@ -1,3 +1,8 @@
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "renderer/label_collision_detector4.h"
@@ -120,6 +125,98 @@ TEST(CollisionDetector, ManyBoxesAcrossTheTileAndClear) {
   EXPECT_TRUE(detector.has_placement(Box(0, 0, 320, 320)));
   EXPECT_TRUE(detector.has_point_placement(Box(0, 0, 320, 320), 100));
   EXPECT_TRUE(detector.has_placement(Box(0, 0, 320, 320), u"x", 100));
+}
+
+// The tree over the standard extent, tested box by box: the answers the
+// detector must give.
+struct TreeAnswers {
+  quad_tree_double tree{
+      Box(-label_collision_detector4::kDetectorExtent, -label_collision_detector4::kDetectorExtent,
+          label_collision_detector4::kDetectorExtent, label_collision_detector4::kDetectorExtent),
+      4, 0.55};
+
+  static Box grown(const Box& b, double by) {
+    return Box(b.minx() - by, b.miny() - by, b.maxx() + by, b.maxy() + by);
+  }
+  bool free(const Box& query, const Box& tested) {
+    for (const Box* stored : tree.query(query))
+      if (stored->intersects(tested)) return false;
+    return true;
+  }
+  bool plain(const Box& b) { return free(b, b); }
+  bool withText(const Box& b, double distance) { return free(grown(b, distance), b); }
+  bool point(const Box& b, double distance) { return free(grown(b, distance), grown(b, distance)); }
+};
+
+// Boxes as a tile's icons and characters make them, with some on cell
+// boundaries (multiples of 16), some large, some far outside the tile or
+// beyond the extent, and a few with coordinates that are not finite.
+Box randomBox(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kind = unit(rng);
+  auto coordinate = [&](double lo, double hi) {
+    const double v = lo + (hi - lo) * unit(rng);
+    return unit(rng) < 0.3 ? std::round(v / 16) * 16 : v;
+  };
+  if (kind < 0.01) {
+    const double special[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e12};
+    const double v = special[rng() % 4];
+    return Box(v, coordinate(0, 512), coordinate(0, 512), coordinate(0, 512));
+  }
+  const double x = kind < 0.1 ? coordinate(-3000, 5000) : coordinate(-60, 580);
+  const double y = kind < 0.1 ? coordinate(-3000, 5000) : coordinate(-60, 580);
+  const double w = kind > 0.97 ? coordinate(0, 900) : coordinate(0, 40);
+  const double h = kind > 0.97 ? coordinate(0, 900) : coordinate(0, 30);
+  return Box(x, y, x + w, y + h);
+}
+
+TEST(CollisionDetector, AnswersAsTheTreeOnRandomBoxes) {
+  std::mt19937 rng(38);
+  std::uniform_real_distribution<double> distance(0, 12);
+  int refused = 0;
+  int tests = 0;
+  for (int round = 0; round < 40; ++round) {
+    auto detector = tileDetector();
+    TreeAnswers expected;
+    // Placed as labels are: a free box is reserved; sometimes a box is
+    // reserved regardless, as icons that may overlap are.
+    for (int i = 0; i < 600; ++i) {
+      const Box b = randomBox(rng);
+      const double d = distance(rng);
+      const bool plain = expected.plain(b);
+      ASSERT_EQ(detector.has_placement(b), plain) << round << "/" << i;
+      ASSERT_EQ(detector.has_placement(b, u"x", d), expected.withText(b, d)) << round << "/" << i;
+      ASSERT_EQ(detector.has_point_placement(b, d), expected.point(b, d)) << round << "/" << i;
+      tests += 3;
+      refused += plain ? 0 : 1;
+      if (plain || i % 7 == 0) {
+        detector.insert(b);
+        expected.tree.insert(b);
+      }
+    }
+    if (round % 10 == 9) {
+      // A cleared detector starts again.
+      detector.clear();
+      EXPECT_TRUE(detector.has_placement(Box(0, 0, 512, 512)));
+    }
+  }
+  // The boxes were dense enough that many tests were refused.
+  EXPECT_GT(refused, tests / 20);
+}
+
+TEST(CollisionDetector, BoxesListedInTheOrderReserved) {
+  auto detector = tileDetector();
+  detector.insert(Box(5000, 5000, 5010, 5010));  // outside the tile's grid
+  detector.insert(Box(10, 10, 20, 20));
+  ASSERT_EQ(detector.boxes().size(), 2u);
+  EXPECT_DOUBLE_EQ(detector.boxes()[0].minx(), 5000);
+  EXPECT_DOUBLE_EQ(detector.boxes()[1].minx(), 10);
+  EXPECT_FALSE(detector.has_placement(Box(5005, 5005, 6000, 6000)));
+  detector.clear();
+  EXPECT_TRUE(detector.boxes().empty());
+  EXPECT_TRUE(detector.has_placement(Box(5005, 5005, 6000, 6000)));
 }
 
 }  // namespace

@@ -69,11 +69,7 @@ class Placement : public ::testing::Test {
   void TearDown() override { renderertest::resetRendererState(); }
 
   // The boxes the detector holds, in no particular order.
-  std::vector<Box> reserved() {
-    std::vector<Box> out;
-    for (const Box* b : detector.tree().query(Box(-1e6, -1e6, 1e6, 1e6))) out.push_back(*b);
-    return out;
-  }
+  std::vector<Box> reserved() { return detector.boxes(); }
 
   label_collision_detector4 detector{
       Box(-label_collision_detector4::kDetectorExtent, -label_collision_detector4::kDetectorExtent,

@@ -141,7 +141,14 @@ RenderedTile TileRenderer::render(unsigned x, unsigned y, int zoom) {
       gfx::BitmapContext::create(size_, size_, gfx::BitmapFormat::RGBX, gfx::Origin::BottomLeft);
   if (!context) return tile;
   context->setInterpolationQuality(gfx::InterpolationQuality::Low);
+  tile.result = renderInto(*context, x, y, zoom);
+  if (tile.result == RENDERER_FAILED) return tile;
+  tile.image = context->makeImage();
+  return tile;
+}
 
+int TileRenderer::renderInto(gfx::GraphicsContext& context, unsigned x, unsigned y, int zoom) {
+  if (!open_) return RENDERER_FAILED;
   const MercatorBox box = tileBox(x, y, zoom);
   const float tileRect[4] = {
       static_cast<float>(box.west * 100), static_cast<float>(box.south * 100),
@@ -153,9 +160,9 @@ RenderedTile TileRenderer::render(unsigned x, unsigned y, int zoom) {
                             static_cast<float>(map.north * 100)};
   const int cover = contains(map, box) ? 1 : 0;
   if (cover) {
-    drawBackColor(context.get(), 1, size_, size_, 1, stylePath_.c_str(), 0, 0, 0, 0, 0, 0, 0, 0);
+    drawBackColor(&context, 1, size_, size_, 1, stylePath_.c_str(), 0, 0, 0, 0, 0, 0, 0, 0);
   } else {
-    drawBackColor(context.get(), 0, size_, size_, 1, stylePath_.c_str(), tileRect[0], tileRect[1],
+    drawBackColor(&context, 0, size_, size_, 1, stylePath_.c_str(), tileRect[0], tileRect[1],
                   tileRect[2], tileRect[3], mapRect[0], mapRect[1], mapRect[2], mapRect[3]);
   }
 
@@ -187,12 +194,8 @@ RenderedTile TileRenderer::render(unsigned x, unsigned y, int zoom) {
     params.endX = static_cast<int>(endX - firstColumn);
     params.endY = static_cast<int>(endY - firstRow);
   }
-  tile.result =
-      renderer_map_google(context.get(), cover, &params, tileRect[0], tileRect[1], tileRect[2],
-                          tileRect[3], mapRect[0], mapRect[1], mapRect[2], mapRect[3]);
-  if (tile.result == RENDERER_FAILED) return tile;
-  tile.image = context->makeImage();
-  return tile;
+  return renderer_map_google(&context, cover, &params, tileRect[0], tileRect[1], tileRect[2],
+                             tileRect[3], mapRect[0], mapRect[1], mapRect[2], mapRect[3]);
 }
 
 }  // namespace orvrender

@@ -5,6 +5,10 @@
 
 #include "platform/gfx/Image.h"
 
+namespace gfx {
+class GraphicsContext;
+}
+
 // Rendering single tiles of one city map outside the map view: what the
 // tile source does for one map, without its cache and map pool. Used by
 // orvane-render, the renderer's benchmark and its image tests.
@@ -52,6 +56,9 @@ class TileRenderer {
   // One tile: the background (grey outside the map), then the map. A null
   // image when the renderer is not open or reports RENDERER_FAILED.
   RenderedTile render(unsigned x, unsigned y, int zoom);
+  // The same into a context of the renderer's size (a recording, for
+  // instance); the renderer's result code (RENDERER_FAILED when not open).
+  int renderInto(gfx::GraphicsContext& context, unsigned x, unsigned y, int zoom);
 
   // Forgets that the renderer was started, so that the next open() starts it
   // again (after a test put the renderer's state back to its start).

@@ -157,7 +157,7 @@ void ORVTileCacheThread::run(Work& work) {
 
 void ORVTileCacheThread::delayedUpdateWithParams(ORVTileCacheWrite& params) {
   base::DatabaseQueue& queue = params.zoom < kHighZoomStart ? *dbLow_ : *dbHigh_;
-  std::optional<std::string> png = gfx::encodePng(params.image);
+  std::optional<std::string> png = gfx::encodePng(params.image, gfx::PngCompression::Fast);
   params.image = gfx::Image();  // the cache's reference goes with the encoding
   if (!png) {
     base::logError("tilecache") << "tile " << params.x << "," << params.y << "," << params.zoom

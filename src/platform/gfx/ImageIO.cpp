@@ -28,6 +28,13 @@ std::uint32_t readBigEndian32(const unsigned char* p) {
          p[3];
 }
 
+bool isLittleEndian() {
+  const std::uint16_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
 bool tooLarge(std::uint64_t w, std::uint64_t h) {
   return w == 0 || h == 0 || w > 65535 || h > 65535 ||
          w * h > static_cast<std::uint64_t>(Image::maxPixels());
@@ -363,7 +370,93 @@ std::optional<std::string> exifAscii(ExifEntry* e) {
 
 // ---- PNG ----
 
+struct PngReadSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngReadSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->offset) png_error(png, "data ends early");
+  std::memcpy(out, source->data + source->offset, length);
+  source->offset += length;
+}
+
+struct PngMessages {
+  std::string error;
+};
+
+void pngFail(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+  messages->error = message ? message : "unknown error";
+  png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+// Opaque 8-bit RGB without colour-space chunks, the form map tiles are
+// stored in: the rows are read straight into native pixels (blue, green,
+// red, unused byte), with no copy in between. False, with nothing logged,
+// when the PNG is of another form (the general path reads it); a damaged PNG
+// of this form is logged and leaves `image` null.
+bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
+  if (bytes.size() < 33) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  // IHDR right after the signature: bit depth 8, colour type 2 (RGB), not
+  // interlaced.
+  if (std::memcmp(b + 12, "IHDR", 4) != 0 || b[24] != 8 || b[25] != 2 || b[28] != 0) return false;
+  const std::uint32_t w = readBigEndian32(b + 16);
+  const std::uint32_t h = readBigEndian32(b + 20);
+  if (tooLarge(w, h)) return false;
+
+  PngMessages messages;
+  PngReadSource source{b, bytes.size(), 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  std::vector<png_bytep> rows(h);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    base::logError(kLog) << "PNG decode failed: " << messages.error;
+    return true;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_set_read_fn(png, &source, pngRead);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != w || png_get_image_height(png, info) != h ||
+      png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
+    png_error(png, "header changed");
+  }
+  // A transparent colour or colour-space information: the general path,
+  // which applies them.
+  if (png_get_valid(png, info,
+                    PNG_INFO_tRNS | PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_iCCP | PNG_INFO_sRGB |
+                        PNG_INFO_sBIT) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_bgr(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "row size");
+  for (std::uint32_t y = 0; y < h; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(&pixels[static_cast<std::size_t>(y) * w]);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!isLittleEndian()) {
+    for (std::uint32_t& p : pixels)
+      p = ((p & 0xff) << 24) | ((p & 0xff00) << 8) | ((p >> 8) & 0xff00) | (p >> 24);
+  }
+  image = Image::adoptNativePixels(static_cast<int>(w), static_cast<int>(h), true,
+                                   std::move(pixels), scale);
+  return true;
+}
+
 Image decodePngImpl(std::string_view bytes, double scale) {
+  if (Image fast; decodeOpaqueRgbPng(bytes, scale, fast)) return fast;
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -468,7 +561,51 @@ Image readImageFile(const std::string& path, double scale) {
   return decodeImage(*bytes, scale);
 }
 
-std::optional<std::string> encodePng(const Image& image) {
+namespace {
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void pngFlush(png_structp) {}
+
+// One pass of libpng's writer, rows unfiltered, zlib's fastest level. Map
+// tiles are mostly runs of a few colours, which this packs about as well as
+// the usual filters and level, at a fifth of the time or less.
+std::optional<std::string> encodePngFast(const Image& image, bool alpha,
+                                         const std::vector<std::uint8_t>& px) {
+  const int w = image.width();
+  const int h = image.height();
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * (alpha ? 4 : 3);
+  PngMessages messages;
+  std::string out;
+  out.reserve(px.size() / 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    base::logError(kLog) << "PNG encode failed: " << messages.error;
+    return std::nullopt;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, px.data() + y * rowBytes);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> encodePng(const Image& image, PngCompression compression) {
   if (image.isNull()) return std::nullopt;
   const bool alpha = image.hasAlpha();
   std::vector<std::uint8_t> px = image.copyPixels(PixelLayout::RGBA);
@@ -482,6 +619,7 @@ std::optional<std::string> encodePng(const Image& image) {
     }
     px.resize(j);
   }
+  if (compression == PngCompression::Fast) return encodePngFast(image, alpha, px);
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;

@@ -29,8 +29,15 @@ Image readImageFile(const std::string& path, double scale = 1);
 // a logged line, and is not decoded.
 Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels, double scale = 1);
 
+// How a PNG is compressed. Small: every row filtered as suits it and zlib's
+// usual level, for images of every kind. Fast: rows unfiltered and zlib's
+// fastest level, for images of flat colour and sharp edges written often
+// (map tiles): several times faster, and on such images about as small.
+enum class PngCompression { Small, Fast };
+
 // Opaque images are written as RGB, others as RGBA with straight alpha.
-std::optional<std::string> encodePng(const Image& image);
+std::optional<std::string> encodePng(const Image& image,
+                                     PngCompression compression = PngCompression::Small);
 // Quality 0..1. Alpha is dropped (the colour is taken as drawn over black).
 std::optional<std::string> encodeJpeg(const Image& image, double quality = 0.75);
 // JPEG with metadata. `properties` uses the keys of readJpegProperties below;

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -89,9 +91,13 @@ TEST(ImageTest, SizeScaleOrientationAndCrop) {
 }
 
 TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
-  for (bool alpha : {false, true}) {
+  for (const auto& [alpha, compression] :
+       {std::pair{false, PngCompression::Small}, std::pair{true, PngCompression::Small},
+        std::pair{false, PngCompression::Fast}, std::pair{true, PngCompression::Fast}}) {
+    SCOPED_TRACE(std::string(alpha ? "alpha" : "opaque") +
+                 (compression == PngCompression::Fast ? ", fast" : ", small"));
     const Image img = gradient(37, 23, alpha);
-    const auto png = encodePng(img);
+    const auto png = encodePng(img, compression);
     ASSERT_TRUE(png);
     EXPECT_EQ(sniffImageFormat(*png), ImageFormat::Png);
     const Image back = decodePng(*png);
@@ -107,6 +113,28 @@ TEST(ImageIOTest, PngRoundTripKeepsSizeAndPixels) {
         ASSERT_TRUE(gfxtest::near(p, q, tol))
             << x << "," << y << " " << gfxtest::describe(p) << " vs " << gfxtest::describe(q);
       }
+  }
+}
+
+// An opaque RGB PNG with a transparent colour (a tRNS chunk after the
+// header) decodes with that colour transparent, whichever way it is read.
+TEST(ImageIOTest, RgbPngWithATransparentColourKeepsIt) {
+  for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+    std::string png = *encodePng(gradient(8, 4, false), compression);
+    // The pixel at (0, 0) is (0, 0, 40): that colour becomes transparent.
+    const std::string body = std::string("tRNS") + std::string{0, 0, 0, 0, 0, 40};
+    std::string chunk(4, '\0');
+    putBigEndian(chunk, 0, 6);
+    chunk += body + std::string(4, '\0');
+    putBigEndian(chunk, chunk.size() - 4,
+                 static_cast<std::uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    png.insert(33, chunk);  // after the signature and the header chunk
+    const Image img = decodePng(png);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(img.hasAlpha());
+    EXPECT_EQ(img.pixel(0, 0).a, 0);
+    EXPECT_EQ(img.pixel(1, 0).a, 255);
   }
 }
 
@@ -128,16 +156,27 @@ TEST(ImageIOTest, JpegRoundTripKeepsSizeAndPixelsWithinTolerance) {
 
 TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
-  const std::string png = *encodePng(gradient(9, 7, true));
-  const Image whole = decodePng(png);
-  const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
-  for (std::size_t n = 0; n < png.size(); ++n) {
-    const Image img = decodeImage(png.substr(0, n));
-    if (n < iend)
-      EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
-    else
-      EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+  // Opaque PNGs are read by the direct path for 8-bit RGB, the others by the
+  // general one.
+  for (bool alpha : {true, false}) {
+    for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+      const std::string png = *encodePng(gradient(9, 7, alpha), compression);
+      const Image whole = decodePng(png);
+      ASSERT_FALSE(whole.isNull());
+      const std::size_t iend = png.size() - 12;  // the closing chunk holds no pixels
+      for (std::size_t n = 0; n < png.size(); ++n) {
+        const Image img = decodeImage(png.substr(0, n));
+        if (n < iend)
+          EXPECT_TRUE(img.isNull()) << "PNG prefix of " << n;
+        else
+          EXPECT_TRUE(img.isNull() || img.samePixels(whole)) << "PNG prefix of " << n;
+      }
+      std::string flipped = png;
+      flipped[png.size() / 2] ^= 0x5a;
+      EXPECT_TRUE(decodePng(flipped).isNull()) << "a checksum error is refused";
+    }
   }
+  const std::string png = *encodePng(gradient(9, 7, true));
   // A truncated JPEG decodes to nothing or to a picture of the right size
   // whose missing part is filled in; it never crashes.
   const std::string jpeg = *encodeJpeg(gradient(9, 7, false));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "renderer/envelope.h"
+
+namespace orvane {
+
+// The boxes reserved on one tile, indexed by a uniform grid of square cells
+// over the area where a tile's boxes lie, so that a test looks only at the
+// boxes of the cells it touches instead of at every box.
+//
+// The grid covers kGridMin to kGridMax on both axes in cells of kCellSize
+// pixels (fixed memory: one list head a cell, 64 KB). A box is listed in
+// every cell it touches; a box that reaches outside the grid, spans more than
+// kMostCells cells or has a coordinate that is not finite goes on a short
+// list that every test scans. Boxes that only touch intersect (as
+// `Envelope::intersects`): touching boxes always share the cell of the
+// touching edge, so the answers are exactly those of a test of every box.
+// Not thread-safe (renderer use only).
+class collision_grid {
+ public:
+  using box_type = Envelope<double>;
+
+  static constexpr double kCellSize = 32;
+  static constexpr double kGridMin = -1024;
+  static constexpr double kGridMax = 3072;
+  static constexpr int kCells = static_cast<int>((kGridMax - kGridMin) / kCellSize);
+  static constexpr int kMostCells = 64;
+
+  collision_grid();
+
+  void insert(const box_type& box);
+  // True when a stored box intersects `box`.
+  bool intersects_any(const box_type& box) const;
+  void clear();
+
+  // Every stored box, in the order inserted.
+  const std::vector<box_type>& boxes() const { return boxes_; }
+
+ private:
+  struct Entry {
+    std::uint32_t box;  // index into boxes_
+    std::int32_t next;  // the next entry of the cell, or -1
+  };
+  // The cell range of a box inside the grid; false when the box must go on
+  // the scanned list.
+  bool cellRange(const box_type& box, int& x0, int& y0, int& x1, int& y1) const;
+
+  std::vector<box_type> boxes_;
+  std::vector<std::int32_t> heads_;  // first entry of each cell, or -1
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> scanned_;  // boxes outside the grid
+};
+
+}  // namespace orvane
