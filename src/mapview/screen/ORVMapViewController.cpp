@@ -73,6 +73,14 @@ void ORVMapViewController::observeNotifications() {
               if (auto s = weak.lock()) handler(*s, n);
             }));
       };
+  // Pin changes may be posted on any thread: the handlers only read the
+  // record and hand the work on, holding the screen weakly.
+  mapObservers_.push_back(center.addObserver(
+      "pinnedChange", nullptr,
+      [weak](const base::Notification& n) { pinnedChangeNotification(weak, n); }));
+  mapObservers_.push_back(center.addObserver(
+      "mapObjAttrChange", nullptr,
+      [weak](const base::Notification& n) { attributeChangeNotification(weak, n); }));
   on("hubULogOut",
      [](ORVMapViewController& s, const base::Notification&) { s.userDidLogOutNotification(); });
   on("hubAct", [](ORVMapViewController& s, const base::Notification&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapview/screen/ORVMapViewPresentationDelegate.h"
+#include "mapview/screen/ORVPopoverAndWikiViewDelegate.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "mapview/view/ORVMapViewDelegateProtocol.h"
 #include "mapview/view/ORVTapDetectingMapViewDelegate.h"
@@ -22,6 +23,8 @@ class ORVMap;
 class ORVMapLegend;
 class ORVMapTileDataSource;
 class ORVMapTiledScrollView;
+class ORVMarker;
+class ORVPinnedPlacesCache;
 namespace ui {
 class Button;
 class ImageView;
@@ -47,6 +50,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
                              public ORVMapViewDelegateProtocol,
                              public ORVTapDetectingMapViewDelegate,
                              public ORVMapViewPresentationDelegate,
+                             public ORVPopoverAndWikiViewDelegate,
                              public ORVMapScreen,
                              public ui::PopoverControllerDelegate,
                              public ui::PopoverPresentationControllerDelegate,
@@ -64,6 +68,10 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   static constexpr const char* kLastLocationAlertKey = "lastlocalertupdt";
   static constexpr double kLocationAlertInterval = 86400;
   static constexpr const char* kScreenName = "map";
+  // Set (the default after the first start): a tap on the empty map shows
+  // the nearest place when zoomed in beyond 14.51.
+  static constexpr const char* kMapInfoOnMapTapKey = "mapinfoonmaptap";
+  static constexpr double kInfoMarkerMinimumZoom = 14.51;
 
   template <class T = ORVMapViewController>
   static std::shared_ptr<T> create() {
@@ -86,6 +94,16 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   static void setPOICategoryTree(POICategoryTree tree);
   static std::shared_ptr<ORVGuideStructure> rootGuideStructureForPOISearch(
       const std::shared_ptr<ORVMap>& map);
+
+  // The cache of the user's stored places whose pins the map shows; none
+  // until the saved-places module installs it (then no pins show).
+  static void setPinnedPlacesCache(std::shared_ptr<ORVPinnedPlacesCache> cache);
+  static std::shared_ptr<ORVPinnedPlacesCache> pinnedPlacesCache();
+  // The places a map's query engine answers as nearest to a location
+  // (replaced by tests; the engine of the map otherwise). Any thread.
+  using NearestPlaces = std::function<std::vector<std::shared_ptr<ORVGenericMapObject>>(
+      const device::Location& location, const std::shared_ptr<ORVMap>& map)>;
+  static void setNearestPlaces(NearestPlaces nearest);
 
   // --- View lifecycle ---------------------------------------------------------
   void viewDidLoad() override;
@@ -159,6 +177,56 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   void removeAnnotationsFromMap();
   void saveMapEntryNoteChangesIfNeeded() override;
 
+  // --- Pins, markers and taps ----------------------------------------------------
+  // Reads the pinned places on a background thread and shows them.
+  void addAnnotationsAsync();
+  // "pinnedChange" (not the screen's own) and "mapObjAttrChange": the place's
+  // pin is updated or removed after a lookup on a background thread.
+  void objectDidChangeNotification(const base::Notification& notification) {
+    pinnedChangeNotification(self<ORVMapViewController>(), notification);
+  }
+  void objectAttributeDidChangeNotification(const base::Notification& notification) {
+    attributeChangeNotification(self<ORVMapViewController>(), notification);
+  }
+  static void pinnedChangeNotification(std::weak_ptr<ORVMapViewController> screen,
+                                       const base::Notification& notification);
+  static void attributeChangeNotification(std::weak_ptr<ORVMapViewController> screen,
+                                          const base::Notification& notification);
+  static void objectDidChange(std::weak_ptr<ORVMapViewController> screen, std::int64_t mapObjId,
+                              std::optional<bool> pinned);
+  void tapDetectingViewGotSingleTapAtPoint(ORVMapTiledLayerView& view,
+                                           const ui::Point& point) override;
+  void tapDetectingViewGotDoubleTapAtPoint(ORVMapTiledLayerView& view,
+                                           const ui::Point& point) override;
+  void tapDetectingViewGotTwoFingerTapAtPoint(ORVMapTiledLayerView& view,
+                                              const ui::Point& point) override;
+  void tapDetectingViewGotSingleLongTapAtPoint(ORVMapTiledLayerView& view,
+                                               const ui::Point& point) override;
+  void mapViewDidTapOnMapAtCoordinate(ORVMapTiledScrollView& mapView,
+                                      const device::Coordinate& coordinate);
+  // The nearest place to the location, unless pinned, gets an info marker
+  // (added on the main thread while this waits). Background thread.
+  static void backgroundSearchForNearest(std::weak_ptr<ORVMapViewController> screen,
+                                         const device::Location& location);
+  void showInfoMarkerOnMap(const std::shared_ptr<ORVGenericMapObject>& place);
+  void mapViewDidTapAndHoldOnMapAtCoordinate(ORVMapTiledScrollView& mapView,
+                                             const device::Coordinate& coordinate);
+  // A new user place "My saved place" with its pin and label, announced by
+  // "pinnedChange" with the sender 1.
+  void dropPinAtCoordinate(const device::Coordinate& coordinate);
+  void dropPinAtCenter();
+  // "dropped_pin", then "_international" beyond 200 km of the map's centre
+  // or "_local", nothing more without a distance or a map.
+  static std::string droppedPinLabel(const std::shared_ptr<ORVMap>& map);
+  void mapViewDidSelectAnnotationView(ORVMapTiledScrollView& mapView, ORVMarker& marker);
+  // The place screen: a popover from the marker on a tablet, pushed on a
+  // phone.
+  void didSelectORVMapEntryOnMap(const std::shared_ptr<ORVGenericMapObject>& place,
+                                 const ui::Rect& markerRect);
+  // Closes the first open callout; true when there was one.
+  bool dissmissOpenCallouts();
+  ui::Rect zoomRectForScaleWithCenter(float scale, const ui::Point& centre) const;
+
   // --- Markers ----------------------------------------------------------------
   void addAnnotationShowLabel(const std::shared_ptr<ORVGenericMapObject>& place, bool label);
   // The rectangle enclosing the places in degrees; nothing for none.
@@ -210,8 +278,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
       ui::PopoverPresentationController& popover) override;
   void popoverPresentationControllerDidDismissPopover(
       ui::PopoverPresentationController& popover) override;
-  void dismissActivePopover();
-  void pushWikiViewController(const std::shared_ptr<ui::ViewController>& article);
+  void dismissActivePopover() override;
+  void pushWikiViewController(const std::shared_ptr<ui::ViewController>& article) override;
   void dismissViewControllerUsingCurrentPresentationContextWithAnimation(
       ui::ViewController& controller, bool animated) override;
   void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
@@ -292,6 +360,9 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
                   const std::shared_ptr<ui::BarButtonItem>& anchor);
 
   static void resetPopoverDismissingForTesting();
+  // Zooms by the tap's factor around the point (the map's centre while
+  // following); a factor of exactly 1 becomes `atOne`.
+  void zoomByTap(const ui::Point& point, double factor, float atOne);
 
   std::shared_ptr<ORVMapTiledScrollView> mapView_;
   std::shared_ptr<ORVMapLegend> mapLegend_;
@@ -309,4 +380,5 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   bool tappedOnLocationAndWaiting_ = false;
   std::shared_ptr<ui::ActionSheet> locationAlertSheet_;
   std::vector<base::ObserverToken> mapObservers_;
+  base::ObserverToken pinsLoadedObserver_;
 };

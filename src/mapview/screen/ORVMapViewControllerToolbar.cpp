@@ -62,3 +62,11 @@ void ORVMapViewController::addFloatingButtons() {
     mapLegend_->setFrame(legend);
   }
 }
+
+// The log-in hint and the notification screen come with the toolbar's
+// screens; until then there is no hint and nothing to mark read.
+void ORVMapViewController::showMeInfoIconOverlayIfNeeded() {}
+
+void ORVMapViewController::updateInfoOverlay() {}
+
+void ORVMapViewController::markAllNotificationsAsRead() {}
