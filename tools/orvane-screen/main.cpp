@@ -2,9 +2,9 @@
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
-// root of its navigation stack, on a tablet (--idiom tablet) as the window's
-// root. With --location LAT,LON the position is known and the location button
-// is pressed once (the map follows the position when it lies in a map). With
+// root of its navigation stack, on a tablet (--idiom tablet) the map screen
+// with the map chooser as the window's root. With --location LAT,LON the position is known and the
+// location button is pressed once (the map follows the position when it lies in a map). With
 // --search TEXT the text is typed into the search bar and, once the results
 // are there, a phone shows them all on the map and a tablet the first one.
 // Every tile in sight is drawn before the window is written as a PNG at the
@@ -23,6 +23,7 @@
 #include "hub/ORVHubServices.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "places/ORVGenericMapObject.h"
@@ -139,12 +140,13 @@ int run(int argc, char** argv) {
   thread->setSearchMap(true);
   thread->setLocation(ORVCLLocation::sharedInstance()->currentLocation());
 
-  auto screen = ORVMapViewController::create();
+  // A tablet's root is the map screen with the map chooser.
+  std::shared_ptr<ORVMapViewController> screen =
+      tablet ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
+             : ORVMapViewController::create();
   screen->setSearchThread(thread);
   std::shared_ptr<ui::Window> window;
   if (tablet) {
-    screen->view();
-    if (auto bar = screen->toolbar()) bar->setBarTintColor(kRed);
     window = ui::testing::showInWindow(screen);
   } else {
     auto nav = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen);
