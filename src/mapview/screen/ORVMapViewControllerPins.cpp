@@ -3,7 +3,6 @@
 // drop, markers and callouts, zooming.
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +32,7 @@
 #include "places/ORVSearchEngineFactory.h"
 #include "places/ORVUserPlaceRecordId.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
@@ -47,10 +47,11 @@
 
 namespace {
 
-std::mutex& hooksMutex() {
-  static std::mutex m;
+base::Mutex& hooksMutex() {
+  static base::Mutex m;
   return m;
 }
+// Both guarded by hooksMutex().
 std::shared_ptr<ORVPinnedPlacesCache>& installedCache() {
   static std::shared_ptr<ORVPinnedPlacesCache> cache;
   return cache;
@@ -87,17 +88,17 @@ nlohmann::json placeProperties(ORVGenericMapObject& place) {
 }  // namespace
 
 void ORVMapViewController::setPinnedPlacesCache(std::shared_ptr<ORVPinnedPlacesCache> cache) {
-  std::lock_guard lock(hooksMutex());
+  base::LockGuard lock(hooksMutex());
   installedCache() = std::move(cache);
 }
 
 std::shared_ptr<ORVPinnedPlacesCache> ORVMapViewController::pinnedPlacesCache() {
-  std::lock_guard lock(hooksMutex());
+  base::LockGuard lock(hooksMutex());
   return installedCache();
 }
 
 void ORVMapViewController::setNearestPlaces(NearestPlaces nearest) {
-  std::lock_guard lock(hooksMutex());
+  base::LockGuard lock(hooksMutex());
   installedNearest() = std::move(nearest);
 }
 
@@ -270,7 +271,7 @@ void ORVMapViewController::backgroundSearchForNearest(std::weak_ptr<ORVMapViewCo
   auto map = ORVMapDatabasePool::sharedInstance()->mapForCoordinate(location.coordinate);
   NearestPlaces nearest;
   {
-    std::lock_guard lock(hooksMutex());
+    base::LockGuard lock(hooksMutex());
     nearest = installedNearest();
   }
   const auto places = nearest ? nearest(location, map) : placesNear(location, map);

@@ -3,7 +3,6 @@
 // or all results on the map, and the marker viewing mode in which the map
 // shows found places instead of the user's pins.
 #include <algorithm>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +15,7 @@
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/Database.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
@@ -36,10 +36,11 @@ namespace {
 // The web-analytics category of the in-map search; its hyphen is U+2010.
 constexpr const char* kInMapSearch = "in\u2010map_search";
 
-std::mutex& treeMutex() {
-  static std::mutex m;
+base::Mutex& treeMutex() {
+  static base::Mutex m;
   return m;
 }
+// Guarded by treeMutex().
 ORVMapViewController::POICategoryTree& installedTree() {
   static ORVMapViewController::POICategoryTree tree;
   return tree;
@@ -83,7 +84,7 @@ std::size_t characterCount(const std::string& text) {
 }  // namespace
 
 void ORVMapViewController::setPOICategoryTree(POICategoryTree tree) {
-  std::lock_guard lock(treeMutex());
+  base::LockGuard lock(treeMutex());
   installedTree() = std::move(tree);
 }
 
@@ -91,7 +92,7 @@ std::shared_ptr<ORVGuideStructure> ORVMapViewController::rootGuideStructureForPO
     const std::shared_ptr<ORVMap>& map) {
   POICategoryTree tree;
   {
-    std::lock_guard lock(treeMutex());
+    base::LockGuard lock(treeMutex());
     tree = installedTree();
   }
   if (tree) {

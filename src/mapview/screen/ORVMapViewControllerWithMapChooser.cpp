@@ -1,7 +1,5 @@
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 
-#include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -10,6 +8,7 @@
 #include "mapview/screen/ORVMapScreenScreens.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -26,10 +25,11 @@ namespace {
 // Process-wide: a chooser screen has appeared.
 bool appearedOnce = false;
 
-std::mutex& screensMutex() {
-  static std::mutex m;
+base::Mutex& screensMutex() {
+  static base::Mutex m;
   return m;
 }
+// Guarded by screensMutex().
 std::shared_ptr<ORVMapScreenScreens>& installedScreens() {
   static std::shared_ptr<ORVMapScreenScreens> screens;
   return screens;
@@ -38,7 +38,7 @@ std::shared_ptr<ORVMapScreenScreens>& installedScreens() {
 }  // namespace
 
 void ORVMapViewControllerWithMapChooser::setScreens(std::shared_ptr<ORVMapScreenScreens> screens) {
-  std::lock_guard lock(screensMutex());
+  base::LockGuard lock(screensMutex());
   installedScreens() = std::move(screens);
 }
 
@@ -121,7 +121,7 @@ void ORVMapViewControllerWithMapChooser::tappedMyMapsButton(ui::Object* sender) 
   }
   std::shared_ptr<ORVMapScreenScreens> screens;
   {
-    std::lock_guard lock(screensMutex());
+    base::LockGuard lock(screensMutex());
     screens = installedScreens();
   }
   auto list = screens ? screens->myMapsScreen(self<ORVMapViewController>()) : nullptr;
