@@ -11,8 +11,10 @@ build:
 # beside the project (else the small test city of data/testcity), installed
 # into a fresh storage directory as the active map; then two mosaics of its
 # densest part, drawn through the tile source, in $(BUILD_DIR)/out, and the
-# first five places the search thread finds as "Bolsa" is typed. Then
-# Liechtenstein the same way as a second map, with mosaics at zooms 12 and 15.
+# first five places the search thread finds as "Bolsa" is typed; the map
+# screen on a phone and on a tablet with a search for "Bolsa" shown on the
+# map, as PNGs in $(BUILD_DIR)/out. Then Liechtenstein the same way as a
+# second map, with mosaics at zooms 12 and 15.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
 DEMO_MAPS = $(DEMO_STORAGE)/Documents
@@ -30,6 +32,10 @@ run: build
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
 	    --attribution "© OpenStreetMap contributors" && \
 	  $(BUILD_DIR)/bin/orvane-search --storage $(DEMO_STORAGE) --map 9001 --first 5 Bol Bols Bolsa && \
+	  $(BUILD_DIR)/bin/orvane-screen map --storage $(DEMO_STORAGE) --search Bolsa \
+	    -o $(BUILD_DIR)/out/porto-phone-map-screen.png && \
+	  $(BUILD_DIR)/bin/orvane-screen map --storage $(DEMO_STORAGE) --idiom tablet --search Bolsa \
+	    -o $(BUILD_DIR)/out/porto-tablet-map-screen.png && \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \

@@ -1,8 +1,10 @@
 // The artwork of the map screen: the location button (phone: an arrow on a
 // rounded grey or blue tile; tablet: the arrow alone), the toolbar buttons
 // (bookmarks, browse, user, settings, public transport, notifications off and
-// on) and the show-on-map button of the result list; the phone's side-menu
+// on), the show-on-map button of the result list and the floating
+// top-places star, the guide edition's banner; the phone's side-menu
 // button and the white badge of its notification count.
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -106,6 +108,43 @@ void browse(GraphicsContext& c) {
     c.moveTo(9, y);
     c.addLineTo(23, y);
     stroke(c, kInk);
+  }
+}
+
+// The floating top-places button's star, dark on the light round tile.
+void topPlaces(GraphicsContext& c) {
+  const double cx = 15, cy = 15.5, outer = 11, inner = 4.6;
+  c.beginPath();
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 == 0 ? outer : inner;
+    const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+    const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+    if (i == 0) {
+      c.moveTo(x, y);
+    } else {
+      c.addLineTo(x, y);
+    }
+  }
+  c.closePath();
+  c.setFillColor(Color::rgb255(247, 70, 61));
+  c.fillPath();
+}
+
+// The guide edition's banner under the search suggestions: a pale map of
+// streets and a park on which the blue "More Guides" text stands.
+void guideBanner(GraphicsContext& c) {
+  c.setFillColor(Color::rgb255(238, 243, 248));
+  c.fillRect({0, 0, 320, 120});
+  c.setFillColor(Color::rgb255(214, 234, 208));
+  c.fillEllipseInRect({230, 20, 110, 80});
+  const Color street = Color::white(1);
+  for (const auto& [x0, y0, x1, y1] :
+       {std::array<double, 4>{0, 95, 320, 75}, std::array<double, 4>{20, 0, 60, 120},
+        std::array<double, 4>{0, 15, 320, 35}, std::array<double, 4>{250, 0, 215, 120}}) {
+    c.beginPath();
+    c.moveTo(x0, y0);
+    c.addLineTo(x1, y1);
+    stroke(c, street, 6);
   }
 }
 
@@ -259,6 +298,8 @@ ImageList mapScreenImages() {
       {"info_bubble_off", {30, 26}, [](GraphicsContext& c) { bubble(c, false); }, nullptr},
       {"info_bubble_on", {30, 26}, [](GraphicsContext& c) { bubble(c, true); }, nullptr},
       {"showonmap", {27, 27}, showOnMap, nullptr},
+      {"top_places_icon", {30, 30}, topPlaces, nullptr},
+      {"GuideBanner", {320, 120}, guideBanner, nullptr},
       {"drawer_burger_icon", {30, 30}, burger, nullptr},
       {"Notification_badge_white", {20, 20}, badge, nullptr},
   };

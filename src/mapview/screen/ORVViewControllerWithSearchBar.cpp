@@ -80,6 +80,11 @@ void ORVViewControllerWithSearchBar::loadView() {
   view()->addSubview(toolbar_);
 }
 
+void ORVViewControllerWithSearchBar::setFirstToolbarItem(std::shared_ptr<ui::BarButtonItem> item) {
+  firstToolbarItem_ = std::move(item);
+  if (toolbar_) toolbar_->setItems({firstToolbarItem_, searchbarBarButtonItem_});
+}
+
 void ORVViewControllerWithSearchBar::viewDidLoad() {
   ORVUIViewController::viewDidLoad();
   if (toolbar_) toolbar_->setTranslucent(false);

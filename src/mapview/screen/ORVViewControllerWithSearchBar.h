@@ -283,6 +283,12 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // Sends a bar item's tap to a hook of this screen.
   ui::Action screenAction(void (ORVViewControllerWithSearchBar::*hook)(ui::Object*),
                           const char* selector);
+  // Stores a usage record through the Hub database's queue (or the test's
+  // sink).
+  void storeUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>& record);
+  // The tablet toolbar's first item (a subclass's button; an 8-point space
+  // otherwise), set before the view loads its toolbar items.
+  void setFirstToolbarItem(std::shared_ptr<ui::BarButtonItem> item);
   // The notification item of the tablet toolbar for the present state.
   std::shared_ptr<ui::BarButtonItem> makeNotificationItem();
 

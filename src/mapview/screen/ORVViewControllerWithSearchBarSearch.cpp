@@ -584,6 +584,15 @@ void ORVViewControllerWithSearchBar::getSearchResultsFromThread(const ORVSearchR
 void ORVViewControllerWithSearchBar::getMapSearchResultsFromThread(
     const ORVSectionedList<ORVMap>&) {}
 
+void ORVViewControllerWithSearchBar::storeUsageRecord(
+    const std::shared_ptr<ORVDataCollectionMapObject>& record) {
+  if (usageRecordSink_) {
+    usageRecordSink_(record);
+  } else if (auto store = ORVHubPersistController::sharedInstance()) {
+    store->persistAsync(record);
+  }
+}
+
 void ORVViewControllerWithSearchBar::didSelectObject(
     const std::shared_ptr<ORVGenericMapObject>& place) {
   if (ui::isPad()) keepSearchTermAfterSearchDidFinish_ = true;
@@ -617,11 +626,7 @@ void ORVViewControllerWithSearchBar::didSelectObject(
   if (!q.empty()) record->setSearchTerm(q);
   record->setListPosition(static_cast<std::int32_t>(i));
   record->setType(ORVDataCollectionMapObject::kSearchResult);
-  if (usageRecordSink_) {
-    usageRecordSink_(record);
-  } else if (auto store = ORVHubPersistController::sharedInstance()) {
-    store->persistAsync(record);
-  }
+  storeUsageRecord(record);
 
   // An absent value leaves out its own pair.
   nlohmann::json properties = nlohmann::json::object();

@@ -205,6 +205,8 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   const std::shared_ptr<ORVMarker>& currentFoundMapEntryMarker() const {
     return currentFoundMapEntryMarker_;
   }
+  // The found place's marker leaves the map and is forgotten.
+  void removeCurrentFoundMapEntryMarker();
   const std::shared_ptr<ORVMarker>& draggingMarker() const { return draggingMarker_; }
   const ui::Size& draggingMarkerOffset() const { return draggingMarkerOffset_; }
   bool userTapZoomEvent() const { return userTapZoomEvent_; }

@@ -182,6 +182,11 @@ void ORVMapTiledScrollView::removeAllAnnotations() {
   }
 }
 
+void ORVMapTiledScrollView::removeCurrentFoundMapEntryMarker() {
+  if (currentFoundMapEntryMarker_) currentFoundMapEntryMarker_->removeFromSuperview();
+  currentFoundMapEntryMarker_.reset();
+}
+
 std::vector<std::shared_ptr<ORVAnnotation>> ORVMapTiledScrollView::annotations() const {
   return annotationManager_ ? annotationManager_->annotations()
                             : std::vector<std::shared_ptr<ORVAnnotation>>{};

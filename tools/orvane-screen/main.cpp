@@ -1,0 +1,233 @@
+// orvane-screen map [start-up options] [--search TEXT] -o MAP.png
+//
+// Shows the map screen over the maps installed in the storage directory, as
+// a traveller sees it after start: on a phone (the default idiom) at the
+// root of its navigation stack, on a tablet (--idiom tablet) the map screen
+// with the map chooser as the window's root. With --location LAT,LON the position is known and the
+// location button is pressed once (the map follows the position when it lies in a map). With
+// --search TEXT the text is typed into the search bar and, once the results
+// are there, a phone shows them all on the map and a tablet the first one.
+// Every tile in sight is drawn before the window is written as a PNG at the
+// screen scale. It prints the active map, the centre, the zoom and, after a
+// search, the places found.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "common/InstalledMaps.h"
+#include "hub/ORVHubServices.h"
+#include "mapview/screen/ORVLocationButton.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
+#include "mapview/tiles/ORVTileCacheThread.h"
+#include "mapview/view/ORVMapTiledScrollView.h"
+#include "places/ORVGenericMapObject.h"
+#include "places/ORVQuarrixIndexFactory.h"
+#include "places/ORVSearchThread.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/RunLoop.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ORVCLLocation.h"
+#include "shell/ORVLaunchOptions.h"
+#include "shell/ORVShellSetup.h"
+#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-screen map [options] [--search TEXT] -o MAP.png\n"
+    "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
+    "  --search  the text typed into the search bar; the results are shown on the map\n"
+    "  -o        the PNG to write, at the screen scale\n"
+    "options:\n";
+
+constexpr double kTimeoutSeconds = 120;
+// The pause between two keystrokes.
+constexpr double kKeystrokeSeconds = 0.3;
+// How long the search may take to answer.
+constexpr double kSearchTimeoutSeconds = 20;
+
+const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
+
+// The program's look of its bars: red with white items.
+void applyAppearance() {
+  auto& nav = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);
+  nav.barTintColor = kRed;
+  nav.tintColor = ui::Color::white(1);
+  nav.titleTextColor = ui::Color::white(1);
+}
+
+int fail(const std::string& problem) {
+  std::fprintf(stderr, "orvane-screen: %s\n", problem.c_str());
+  return 1;
+}
+
+int run(int argc, char** argv) {
+  const base::CommandLine args(argc, argv, {"help"});
+  if (args.has("help")) {
+    std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
+    return 0;
+  }
+  const auto& rest = args.positional();
+  std::optional<std::string> out = args.value("out");
+  std::optional<std::string> screenName;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == "-o" && i + 1 < rest.size()) {
+      out = rest[++i];
+    } else if (!screenName) {
+      screenName = rest[i];
+    } else {
+      screenName = "";
+    }
+  }
+  std::string problem = args.error();
+  if (problem.empty() && screenName != std::string("map")) problem = "say which screen: map";
+  if (problem.empty() && !out) problem = "say where to write the screen: -o FILE";
+  if (!problem.empty()) {
+    std::fprintf(stderr, "orvane-screen: %s\n%s%s", problem.c_str(), kUsage,
+                 ORVLaunchOptions::usage());
+    return 2;
+  }
+  const std::optional<std::string> search = args.value("search");
+  std::string error;
+  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  if (!options) {
+    std::fprintf(stderr, "orvane-screen: %s\n", error.c_str());
+    return 2;
+  }
+  base::RunLoop::bindMainToCurrentThread();
+  if (!ORVShellSetup::configure(*options, error)) return fail(error);
+  ui::Application& app = ui::Application::sharedApplication();
+  const device::DeviceFacts facts = device::facts();
+  const bool tablet = facts.idiom == device::Idiom::Tablet;
+  app.setUserInterfaceIdiom(tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
+  app.setScreenScale(facts.scale);
+  const ui::Size size = tablet ? ui::Size{768, 1024} : ui::Size{320, 568};
+  ui::Screen::mainScreen().setBounds({0, 0, size.width, size.height});
+  applyAppearance();
+  ORVQuarrixIndexFactory::install();
+  ORVHubServices::install();
+  if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  auto stored = ORVMapsList::getActiveMap();
+  if (!stored) return fail("no active map is installed in the storage directory");
+  std::shared_ptr<ORVMap> active;
+  for (const auto& map : pool->maps().value_or(ORVMapSet{})) {
+    if (map->mapId() == stored->mapId()) active = map;
+  }
+  if (!active) return fail("the active map is not among the installed maps");
+
+  // The pool tells the search thread of the active map, as at start-up.
+  auto thread = std::make_shared<ORVSearchThread>();
+  thread->start();
+  pool->setSearchThread(thread);
+  pool->setActiveMap(active);
+  thread->setSearchMap(true);
+  thread->setLocation(ORVCLLocation::sharedInstance()->currentLocation());
+
+  // A tablet's root is the map screen with the map chooser.
+  std::shared_ptr<ORVMapViewController> screen =
+      tablet ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
+             : ORVMapViewController::create();
+  screen->setSearchThread(thread);
+  std::shared_ptr<ui::Window> window;
+  if (tablet) {
+    window = ui::testing::showInWindow(screen);
+  } else {
+    auto nav = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen);
+    window = ui::testing::showInWindow(nav);
+  }
+  ui::testing::pump();
+  if (!screen->mapView()) return fail("the map screen has no map view");
+
+  if (options->location) {
+    ORVCLLocation::sharedInstance()->startUpdatingLocation();
+    ui::testing::pumpUntil(
+        [] { return ORVCLLocation::sharedInstance()->currentLocation().has_value(); }, 2.0);
+  }
+  if (options->location && screen->locationButton()) {
+    if (auto button = screen->locationButton()->customView()) ui::testing::tap(*button);
+    ui::testing::pumpUntil([&] { return !screen->locationButton()->showingActivityIndicator(); },
+                           10);
+  }
+
+  if (search) {
+    auto bar =
+        tablet ? screen->mySearchController()->searchBar() : screen->navigationBarSearchBar();
+    if (!tablet && !ui::testing::tap(*bar)) return fail("the search bar cannot be tapped");
+    // A traveller's pace: a keystroke, then a short pause.
+    auto field = screen->mySearchController()->searchBar();
+    for (std::size_t i = 0; i < search->size();) {
+      std::size_t n = 1;
+      while (i + n < search->size() && ((*search)[i + n] & 0xC0) == 0x80) ++n;
+      if (!ui::testing::typeText(*field, search->substr(i, n))) {
+        return fail("the search text cannot be typed");
+      }
+      i += n;
+      ui::testing::pumpUntil([] { return false; }, kKeystrokeSeconds);
+    }
+    const auto places = [&] {
+      std::vector<std::shared_ptr<ORVGenericMapObject>> found;
+      for (const auto& row : screen->searchTableController()->orvTableDataSet()) {
+        if (const auto* p = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row)) {
+          found.push_back(*p);
+        }
+      }
+      return found;
+    };
+    ui::testing::pumpUntil([&] { return !places().empty(); }, kSearchTimeoutSeconds);
+    const auto found = places();
+    std::printf("search \"%s\": %zu places\n", search->c_str(), found.size());
+    for (std::size_t i = 0; i < found.size() && i < 5; ++i) {
+      std::printf("  %s\n", found[i]->title().value_or("").c_str());
+    }
+    if (!found.empty()) {
+      if (tablet) {
+        ui::testing::selectRow(*screen->mySearchController()->searchResultsTableView(), {0, 0});
+      } else if (auto item = screen->showOnMapItem();
+                 item && item->customView() && item->customView()->window()) {
+        ui::testing::tapBarItem(*item);
+      } else {
+        screen->tappedMapButtonInSearch(nullptr);
+      }
+    }
+    ui::testing::pump();
+  }
+
+  auto mapView = screen->mapView();
+  const bool drawn = ui::testing::waitForTiles(*window, kTimeoutSeconds);
+  const device::Coordinate centre = mapView->centerCoordinate();
+  std::printf("map %s (%lld)\n", active->name().value_or("").c_str(),
+              static_cast<long long>(active->mapId()));
+  std::printf("centre %.5f, %.5f, zoom %.2f, location mode %llu\n", centre.latitude,
+              centre.longitude, mapView->zoom(),
+              static_cast<unsigned long long>(screen->locationMode()));
+  if (auto cache = ORVTileCacheThread::sharedInstance()) cache->flushPendingWork();
+  const bool written = window->writeSnapshot(*out);
+  pool->setSearchThread(nullptr);
+  thread->stop();
+  if (!written) return fail("cannot write " + *out);
+  std::printf("written %s\n", out->c_str());
+  return drawn ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ORVShellSetup::runMain("orvane-screen", [&] { return run(argc, argv); });
+}
