@@ -30,7 +30,9 @@
 #include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
@@ -104,14 +106,15 @@ int run(int argc, char** argv) {
     return 2;
   }
   const std::optional<std::string> search = args.value("search");
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-screen: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-screen: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) return fail(error);
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    return fail(configured.error());
+  }
   ui::Application& app = ui::Application::sharedApplication();
   const device::DeviceFacts facts = device::facts();
   const bool tablet = facts.idiom == device::Idiom::Tablet;
@@ -229,5 +232,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-screen", [&] { return run(argc, argv); });
+  return base::runMain("orvane-screen", [&] { return run(argc, argv); });
 }
