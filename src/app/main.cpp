@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ORVMapDemo.h"
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
+#include "guide/ORVGuideServices.h"
 #include "hub/ORVHubServices.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsThread.h"
@@ -94,6 +97,13 @@ int run(int argc, char** argv) {
   auto analytics = ORVAnalytics::sharedInstance();
   ORVScreenAppearanceTracking::setEventSink(analytics);
   ORVDownloadController::setAnalytics(analytics);
+  // The guide's lists report their sort choices to the same facade.
+  ORVGuideServices guideServices;
+  guideServices.trackEvent = [analytics](const std::string& name,
+                                         const nlohmann::json& properties) {
+    analytics->trackEventAtLocationProperties(name, std::nullopt, properties);
+  };
+  ORVGuideServices::install(std::move(guideServices));
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
   // The search threads, before any map becomes active.
