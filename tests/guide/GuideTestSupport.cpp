@@ -1,6 +1,7 @@
 #include "guide/GuideTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "places/ORVPublicMapObject.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/ImageNamed.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
@@ -207,6 +209,11 @@ void GuideTest::SetUp() {
   status =
       categories->writeDatabase(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ASSERT_TRUE(status.ok()) << status.error();
+  std::error_code linkError;
+  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                            base::files::join(resourcesDirectory(), "images"),
+                                            linkError);
+  ASSERT_FALSE(linkError) << linkError.message();
   ORVLaunchOptions options;
   options.storage = storageDirectory();
   options.resources = resourcesDirectory();
@@ -216,6 +223,7 @@ void GuideTest::SetUp() {
   ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
   base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
   ORVShellSetup::resetCachesForTesting();
+  ui::clearImageCache();
 
   sqlMap_ = std::make_shared<ORVMap>();
   sqlMap_->setMapId(9001);

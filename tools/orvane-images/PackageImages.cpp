@@ -13,6 +13,7 @@ ImageList allImages() {
   for (auto& image : indicatorImages()) images.push_back(std::move(image));
   for (auto& image : mapCellImages()) images.push_back(std::move(image));
   for (auto& image : mapScreenImages()) images.push_back(std::move(image));
+  for (auto& image : guideImages()) images.push_back(std::move(image));
   return images;
 }
 
