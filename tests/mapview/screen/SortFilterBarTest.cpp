@@ -189,7 +189,8 @@ TEST_F(SortFilterBarTest, OnAnIndexMapTheBarHeadsTheResultsAndASortChangeSearche
   EXPECT_EQ(bar->selectedSegmentedControlState(), 1);
   ASSERT_TRUE(bar->sortControl());
   EXPECT_EQ(bar->sortControl()->numberOfSegments(), 2);
-  EXPECT_EQ(bar->typeColumns().size(), 10u);
+  ASSERT_TRUE(bar->typeArray());
+  EXPECT_EQ(bar->typeArray()->size(), 10u);
   EXPECT_EQ(bar->horizontalScrollBar()->contentOffset().x, 2 * bar->segmentedControlPadding() + 240)
       << "opens on the categories";
   snapshot(*window_, "phone_search_results_bar.png");
@@ -276,7 +277,9 @@ TEST_F(SortFilterBarTest, ATappedCategoryIsSearchedByItsName) {
   ASSERT_TRUE(bar);
   const auto first = (*screen_->mapObjectTypes())[0];
   engines_.search->clear();
-  ASSERT_TRUE(ui::testing::tap(*bar->typeColumns()[0]));
+  const auto column = bar->visibleColumn(2, 1);
+  ASSERT_TRUE(column) << "the first category is in sight";
+  ASSERT_TRUE(ui::testing::tap(*column));
   EXPECT_EQ(screen_->lastFilteredObject(), first);
   EXPECT_EQ(screen_->mySearchController()->searchBar()->text(), first->nameLocalized());
   EXPECT_FALSE(screen_->searchTableController()->guideStructure()) << "the category node is left";
