@@ -14,7 +14,6 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include "catalogue/model/ORVMap.h"
 #include "citygen/OsmCategories.h"
@@ -24,11 +23,10 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
+#include "platform/base/Status.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/ImageNamed.h"
 #include "shell/ORVLaunchOptions.h"
-#include "shell/ORVShellSetup.h"
 #include "support/PortoCity.h"
 
 namespace {
@@ -43,10 +41,6 @@ struct Porto {
     base::RunLoop::bindMainToCurrentThread();
     const std::string resources = scratch.path() + "/resources";
     base::files::createDirectories(resources);
-    base::files::writeFileAtomically(resources + "/Info.json",
-                                     R"({"CFBundleIdentifier": "com.orvane.citymaps",
-                                         "CFBundleName": "Orvane",
-                                         "CFBundleShortVersionString": "1.0"})");
     std::error_code linkError;
     std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
                                               resources + "/images", linkError);
@@ -58,14 +52,11 @@ struct Porto {
       error = status.error();
       return;
     }
-    ORVLaunchOptions options;
-    options.bundleIdentifier = "com.orvane.citymaps";
-    options.storage = scratch.path() + "/storage";
-    options.resources = resources;
-    options.userDefaultsPath = scratch.path() + "/defaults.json";
-    if (!ORVShellSetup::configure(options, error)) return;
-    base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
-    ORVShellSetup::resetCachesForTesting();
+    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), {});
+        !configured) {
+      error = configured.error();
+      return;
+    }
     citygen::OsmImportReport report;
     status = portocity::importPorto(ORVMap::mapsDirectoryPath(), report);
     if (!status.ok()) {

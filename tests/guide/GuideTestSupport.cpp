@@ -14,6 +14,7 @@
 #include "places/ORVPersonalList.h"
 #include "places/ORVPublicMapObject.h"
 #include "platform/base/Files.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/ImageNamed.h"
 #include "searchindex/objects/QXSearchQuery.h"
@@ -219,8 +220,8 @@ void GuideTest::SetUp() {
   options.resources = resourcesDirectory();
   options.userDefaultsPath = temp_.file("defaults.json");
   options.networkInterface = "";
-  std::string error;
-  ASSERT_TRUE(ORVShellSetup::configure(options, error)) << error;
+  const base::Status configured = ORVShellSetup::configure(options);
+  ASSERT_TRUE(configured.ok()) << configured.error();
   base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
   ORVShellSetup::resetCachesForTesting();
   ui::clearImageCache();

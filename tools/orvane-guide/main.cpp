@@ -33,7 +33,9 @@
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
 #include "platform/device/Location.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
@@ -187,15 +189,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", kUsage, ORVLaunchOptions::usage());
     return args.has("help") ? 0 : 2;
   }
-  std::string error;
-  const auto options = ORVLaunchOptions::fromCommandLine(args, error);
+  const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-guide: %s\n", error.c_str());
+    std::fprintf(stderr, "orvane-guide: %s\n", options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
-  if (!ORVShellSetup::configure(*options, error)) {
-    std::fprintf(stderr, "orvane-guide: %s\n", error.c_str());
+  if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
+    std::fprintf(stderr, "orvane-guide: %s\n", configured.error().c_str());
     return 1;
   }
   ORVQuarrixIndexFactory::install();
@@ -229,5 +230,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ORVShellSetup::runMain("orvane-guide", [&] { return run(argc, argv); });
+  return base::runMain("orvane-guide", [&] { return run(argc, argv); });
 }
