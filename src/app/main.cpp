@@ -16,6 +16,7 @@
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
+#include "guide/ORVGuideServices.h"
 #include "hub/ORVHubServices.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsThread.h"
@@ -118,6 +119,13 @@ int run(int argc, char** argv) {
   // Pages opened outside go to the desktop's browser (http and https only).
   ui::setSystemURLOpener(
       [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
+  // The guide's lists report their sort choices to the same facade.
+  ORVGuideServices guideServices;
+  guideServices.trackEvent = [analytics](const std::string& name,
+                                         const nlohmann::json& properties) {
+    analytics->trackEventAtLocationProperties(name, std::nullopt, properties);
+  };
+  ORVGuideServices::install(std::move(guideServices));
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
   // The search threads, before any map becomes active.

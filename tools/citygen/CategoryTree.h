@@ -31,11 +31,16 @@ namespace citygen {
 // A node's name per content language code ("en" always present).
 using CategoryNames = std::map<std::string, std::string>;
 
+// The list-mode (plural) name defaults to the name; a node may be forced to
+// a guide node of its own whatever its count, or hidden from the guide.
 struct ObjectType {
   std::int32_t id = 0;
   std::string name;  // English
   CategoryNames names;
   std::int32_t sortOrder = 0;
+  std::string plural;
+  bool forceOwnCategory = false;
+  bool hidden = false;
 };
 
 struct Subcategory {
@@ -43,6 +48,9 @@ struct Subcategory {
   std::string name;
   CategoryNames names;
   std::int32_t sortOrder = 0;
+  std::string plural;
+  bool forceOwnCategory = false;
+  bool hidden = false;
   std::vector<ObjectType> types;
 };
 
@@ -51,6 +59,8 @@ struct Category {
   std::string name;
   CategoryNames names;
   std::int32_t sortOrder = 0;
+  std::string plural;
+  bool hidden = false;
   std::array<int, 4> color = {0, 0, 0, 255};
   std::vector<Subcategory> subcategories;
 };

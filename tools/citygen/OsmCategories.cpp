@@ -125,12 +125,6 @@ Status OsmCategories::writeDatabase(const std::string& path) const {
       return it == flags_.end() ? Flags{} : it->second;
     };
     bool ok = true;
-    for (const char* column :
-         {"cat1_plural TEXT", "cat2_plural TEXT", "cat3_plural TEXT", "force_own_category INTEGER",
-          "cat2_force_own_category INTEGER", "do_not_show_in_list INTEGER",
-          "cat1_do_not_show_in_list INTEGER", "cat2_do_not_show_in_list INTEGER"}) {
-      ok = ok && db.execute(std::string("ALTER TABLE orv_obj_type ADD COLUMN ") + column);
-    }
     for (const Category& c : tree_.categories) {
       const Flags f1 = flagsOf(c.id);
       for (const Subcategory& s : c.subcategories) {

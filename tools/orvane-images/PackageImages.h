@@ -60,6 +60,9 @@ struct CategoryIconInputs {
 // wrong in the inputs.
 citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& images);
 
+// The guide's place and hotel rows and its sort and filter bar.
+ImageList guideImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

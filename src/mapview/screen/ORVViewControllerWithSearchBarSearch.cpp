@@ -422,11 +422,11 @@ ORVViewControllerWithSearchBar::horizontalScrollBarGetTypes() {
   const auto node = searchTableController_ ? searchTableController_->guideStructure() : nullptr;
   auto factory = ORVMapObjectTypeFactory::sharedInstance();
   const auto skipped = [](std::int64_t id) {
-    return id == ORVGuideStructure::kNearbyId || id == ORVGuideStructure::kSpecialListId;
+    return id == ORVGuideStructure::kOtherId || id == ORVGuideStructure::kAllId;
   };
   if (node && factory) {
     for (const auto& child : node->childGuideStructures()) {
-      if (!child || child->database_id() == ORVGuideStructure::kNearbyId) continue;
+      if (!child || child->database_id() == ORVGuideStructure::kOtherId) continue;
       // The counts of the category tree sit two levels up; an absent one is 0.
       const auto parent = child->parentGuideStructure();
       const auto grandparent = parent ? parent->parentGuideStructure() : nullptr;

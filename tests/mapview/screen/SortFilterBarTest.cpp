@@ -97,7 +97,7 @@ class SortFilterBarTest : public MapSearchTest {
   std::shared_ptr<ORVGuideStructure> categoryTree() {
     tree_ = node(0);
     auto shown = node(10);
-    tree_->addChildGuideStructure(shown);
+    tree_->addSubStructure(shown);
     std::map<std::int64_t, std::int64_t> counts;
     std::int64_t n = 1;
     for (const std::int64_t id : {101, 102, 103, 2011, 2012, 1011, 1012, 1031, 1032, 1021, 1022,
@@ -107,17 +107,16 @@ class SortFilterBarTest : public MapSearchTest {
     counts.erase(1041);  // an absent count reads as 0
     tree_->setAllCategoriesCount(counts);
     // A leaf with ids: the top-level id 1 and the special 100002 are skipped.
-    shown->addChildGuideStructure(node(11, Ids{1, 101, 102, 103, 100002}));
+    shown->addSubStructure(node(11, Ids{1, 101, 102, 103, 100002}));
     // A node without ids: its children with two places or more, biggest first.
     auto food = node(12);
-    food->addChildGuideStructure(node(121, Ids{2021}, 1));
-    food->addChildGuideStructure(node(122, Ids{2011, 2012}, 5));
-    food->addChildGuideStructure(node(100001, Ids{2022}, 9));
-    shown->addChildGuideStructure(food);
-    // The nearby node is never offered.
-    shown->addChildGuideStructure(node(100001, Ids{104}));
-    shown->addChildGuideStructure(
-        node(13, Ids{1011, 1012, 1031, 1032, 1021, 1022, 1023, 1024, 1041}));
+    food->addSubStructure(node(121, Ids{2021}, 1));
+    food->addSubStructure(node(122, Ids{2011, 2012}, 5));
+    food->addSubStructure(node(100001, Ids{2022}, 9));
+    shown->addSubStructure(food);
+    // An "Other" node is never offered.
+    shown->addSubStructure(node(100001, Ids{104}));
+    shown->addSubStructure(node(13, Ids{1011, 1012, 1031, 1032, 1021, 1022, 1023, 1024, 1041}));
     return shown;
   }
 
@@ -190,7 +189,8 @@ TEST_F(SortFilterBarTest, OnAnIndexMapTheBarHeadsTheResultsAndASortChangeSearche
   EXPECT_EQ(bar->selectedSegmentedControlState(), 1);
   ASSERT_TRUE(bar->sortControl());
   EXPECT_EQ(bar->sortControl()->numberOfSegments(), 2);
-  EXPECT_EQ(bar->typeColumns().size(), 10u);
+  ASSERT_TRUE(bar->typeArray());
+  EXPECT_EQ(bar->typeArray()->size(), 10u);
   EXPECT_EQ(bar->horizontalScrollBar()->contentOffset().x, 2 * bar->segmentedControlPadding() + 240)
       << "opens on the categories";
   snapshot(*window_, "phone_search_results_bar.png");
@@ -277,7 +277,9 @@ TEST_F(SortFilterBarTest, ATappedCategoryIsSearchedByItsName) {
   ASSERT_TRUE(bar);
   const auto first = (*screen_->mapObjectTypes())[0];
   engines_.search->clear();
-  ASSERT_TRUE(ui::testing::tap(*bar->typeColumns()[0]));
+  const auto column = bar->visibleColumn(2, 1);
+  ASSERT_TRUE(column) << "the first category is in sight";
+  ASSERT_TRUE(ui::testing::tap(*column));
   EXPECT_EQ(screen_->lastFilteredObject(), first);
   EXPECT_EQ(screen_->mySearchController()->searchBar()->text(), first->nameLocalized());
   EXPECT_FALSE(screen_->searchTableController()->guideStructure()) << "the category node is left";

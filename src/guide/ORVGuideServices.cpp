@@ -1,0 +1,57 @@
+#include "guide/ORVGuideServices.h"
+
+#include <utility>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "places/ORVMapObjectFactory.h"
+#include "places/ORVSearchEngineFactory.h"
+#include "platform/base/Mutex.h"
+#include "platform/base/ThreadAnnotations.h"
+
+namespace {
+
+ORVGuideServices defaults() {
+  ORVGuideServices services;
+  services.engineForMap = [](const std::shared_ptr<ORVMap>& map) {
+    return ORVSearchEngineFactory::getSearchEngine(map);
+  };
+  services.sqlEngine = []() -> std::shared_ptr<ORVMapObjectSearchInterface> {
+    return ORVMapObjectFactory::sharedInstance();
+  };
+  services.isCoordinateInMaps = [](const device::Coordinate& coordinate) {
+    return ORVMapDatabasePool::sharedInstance()->isCoordinateInMaps(coordinate);
+  };
+  return services;
+}
+
+base::Mutex& servicesMutex() {
+  static base::Mutex mutex;
+  return mutex;
+}
+
+ORVGuideServices& installed() ORV_REQUIRES(servicesMutex()) {
+  static ORVGuideServices services = defaults();
+  return services;
+}
+
+}  // namespace
+
+ORVGuideServices ORVGuideServices::current() {
+  base::LockGuard lock(servicesMutex());
+  return installed();
+}
+
+void ORVGuideServices::install(ORVGuideServices services) {
+  ORVGuideServices base = defaults();
+  if (!services.engineForMap) services.engineForMap = std::move(base.engineForMap);
+  if (!services.sqlEngine) services.sqlEngine = std::move(base.sqlEngine);
+  if (!services.isCoordinateInMaps) {
+    services.isCoordinateInMaps = std::move(base.isCoordinateInMaps);
+  }
+  base::LockGuard lock(servicesMutex());
+  installed() = std::move(services);
+}
+
+void ORVGuideServices::reset() {
+  install(ORVGuideServices{});
+}

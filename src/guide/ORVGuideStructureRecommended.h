@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "guide/ORVGuideStructure.h"
+
+// The rated places (of filterToMap, or of all maps).
+class ORVGuideStructureRecommended : public ORVGuideStructure {
+ public:
+  using ORVGuideStructure::ORVGuideStructure;
+
+  Result mapObjectFactoryObj() override;
+  // Orders the loaded places by distance, nearest first (the argument is not
+  // used).
+  void loadMapObjectsForLocation(const device::Location& location) override;
+  void releaseCaches() override;
+  std::string guideStructureScreenDescriptor() const override;
+};
