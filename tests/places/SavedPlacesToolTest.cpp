@@ -58,6 +58,17 @@ TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
                "waiting for a Hub id: 1 attributes", "waiting for a Hub id: 1 memberships"});
 }
 
+// A place of an index map comes without its stored attributes: a colour
+// chosen after a note keeps the note.
+TEST_F(SavedPlacesToolTest, ColourAfterNoteOnAnIndexMap) {
+  installTown(44);
+  const std::string museum = std::to_string(kMapId * 100000 + placeId("Stadtmuseum"));
+  hub({"note", museum, "closed on Mondays"});
+  expectLines(hub({"color", museum, "0000FFFF"}),
+              {"MapObject 1: Stadtmuseum, state 1, Hub id -",
+               "mapObjAttribute: place 1, note \"closed on Mondays\", colour 65535, state 3"});
+}
+
 TEST_F(SavedPlacesToolTest, WrongCommandLinesAndMissingThings) {
   installTown();
   const std::string museum = std::to_string(placeId("Stadtmuseum"));

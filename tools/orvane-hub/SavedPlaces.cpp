@@ -289,6 +289,11 @@ int runSavedPlacesCommand(const std::vector<std::string>& words, const base::Com
   }
 
   findLocalId(*place);
+  // The attribute cache of the running program holds every stored record; a
+  // place of an index map otherwise comes with an empty one, which would
+  // write over the stored note and colour.
+  place->setMapObjectAttributes(
+      ORVHubMapObjAttributes::initWithMapObjAndPinColor(*place, place->defaultColor()));
   if (words[0] == "pin" || words[0] == "unpin") {
     place->setPinned(words[0] == "pin");
   } else if (words[0] == "note") {
