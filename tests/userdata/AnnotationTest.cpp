@@ -12,7 +12,9 @@
 #include "hub/ORVHubPersistController.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "platform/base/Database.h"
+#include "userdata/ORVHubMapObjAttributes.h"
 #include "userdata/ORVMapObjectAnnotation.h"
+#include "userdata/ORVUserDataServices.h"
 #include "userdata/UserDataTestSupport.h"
 
 namespace {
@@ -266,6 +268,32 @@ TEST_F(AnnotationTest, PushListTakesPlacesWithAHubId) {
   storePlace(*unknown, 78);
   ORVHubPersistController::sharedInstance()->refresh(list);
   EXPECT_EQ(list.annotations().size(), 2u);
+}
+
+// Records received from the Hub name their place by its Hub id.
+TEST_F(AnnotationTest, HubIdsBecomeLocalIdsThroughTheFacade) {
+  class Lookup final : public ORVHubPlaceIdLookup {
+   public:
+    std::optional<std::int64_t> getLocalMapIdFromHubID(std::int64_t hubId) override {
+      if (hubId == std::int64_t{1} << 40) return 12;
+      return std::nullopt;
+    }
+  };
+  auto annotation = ORVMapObjectAnnotation::initFromHubWithState(ORVHubRecord::kStateInSync);
+  auto attributes = ORVHubMapObjAttributes::create();
+  annotation->setMapObjId(std::int64_t{1} << 40);
+  attributes->setMapObjId(std::int64_t{1} << 40);
+  // Without the facade nothing is known.
+  annotation->changeHubIDToLocalID();
+  EXPECT_EQ(annotation->mapObjId(), std::nullopt);
+
+  ORVUserDataServices::setPlaceIdLookup(std::make_shared<Lookup>());
+  annotation->setMapObjId(std::int64_t{1} << 40);
+  annotation->changeHubIDToLocalID();
+  attributes->changeHubIDToLocalID();
+  EXPECT_EQ(annotation->mapObjId(), 12);
+  EXPECT_TRUE(annotation->isSyncedOnHub());
+  EXPECT_EQ(attributes->mapObjId(), 12);
 }
 
 // A failing statement reports 0; the record keeps its values and state and
