@@ -251,7 +251,6 @@ void ORVHubListList::refresh(base::Database& db) {
                   : db.query("select * from Lists where persistState>0");
   while (rows.next()) {
     auto list = ORVHubList::create();
-    list->setPersisted(true);
     list->setValuesFromResultSet(rows);
     if (onlyNewList_) hasNewList_ = true;
     lists_.push_back(list);

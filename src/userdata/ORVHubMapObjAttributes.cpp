@@ -1,7 +1,5 @@
 #include "userdata/ORVHubMapObjAttributes.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "hub/ORVHubDataIndexable.h"

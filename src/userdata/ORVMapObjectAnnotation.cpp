@@ -203,12 +203,10 @@ void ORVMapObjectAnnotationList::refresh(base::Database& db) {
       "a.anno_mapobj_id=m.Local_MapObj_ID where a.persistState>0 and m.Hub_MapObj_ID is not "
       "null");
   while (rows.next()) {
+    // Filled as the Hub cache reader fills a new record: a pinned row stays new.
     auto record = ORVMapObjectAnnotation::create();
-    record->setPersisted(true);
     record->setValuesFromResultSet(rows);
-    record->setPersisted(true);
     record->setMapObjId(rows.getInt64(kHUB_SQL_COL_HUB_ID));
-    record->setPersisted(false);
     annotations_.push_back(record);
     result_.push_back(record);
   }
