@@ -34,7 +34,7 @@ class SavedPlacesToolTest : public placestest::TownTest {
 TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
   installTown();
   const std::string museum = std::to_string(placeId("Stadtmuseum"));
-  const std::string other = std::to_string(placeId("Café Post"));
+  const std::string other = std::to_string(placeId("Gasthof Krone"));
   expectLines(hub({"pin", museum}), {"MapObject 1: Stadtmuseum, state 1, Hub id -",
                                      "Annotation 1: place 1, pinned 1, bookmarked 0, state 1"});
   const auto noted = hub({"note", museum, "closed on Mondays"});
@@ -51,11 +51,18 @@ TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
   expectLines(hub({"unpin", other}), {"Annotation 2: place 2, pinned 0, bookmarked 0, state 2"});
   expectLines(hub({"list", "drop", "1", museum}), {"list_mapobj: list 1, place 1, state 2"});
 
-  expectLines(hub({"pushlists"}, false),
-              {"annotations to push: 0", "attributes to push: 0", "new lists to push first: 1",
-               "  lists 1: Dinner, index 1, default -, state 3, Hub id -", "lists to push: 1",
-               "memberships to push: 0", "waiting for a Hub id: 2 annotations",
-               "waiting for a Hub id: 1 attributes", "waiting for a Hub id: 1 memberships"});
+  expectLines(
+      hub({"pushlists"}, false),
+      {"annotations to push: 0", "attributes to push: 0", "new lists to push first: 1",
+       "  lists 1: Dinner, index 1, default -, state 3, Hub id -", "lists to push: 1",
+       "memberships to push: 0",
+       "waiting for a Hub id: annotation of place 1 (Stadtmuseum), pinned 1, bookmarked "
+       "0, state 1",
+       "waiting for a Hub id: annotation of place 2 (Gasthof Krone), pinned 0, bookmarked 0, "
+       "state 2",
+       "waiting for a Hub id: attributes of place 1 (Stadtmuseum), note \"closed on "
+       "Mondays\", colour 4286513407, state 3",
+       "waiting for a Hub id: membership of place 1 in list 1, state 2"});
 }
 
 // A place of an index map comes without its stored attributes: a colour

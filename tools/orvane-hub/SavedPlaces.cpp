@@ -195,22 +195,41 @@ void printPushLists() {
   }
   // What waits for the Hub ids the sync gets first by pushing new places and lists.
   hub->inDatabase([](base::Database& db) {
-    const auto waiting = [&](const char* what, const char* sql) {
-      const auto count = db.queryInt64(sql).value_or(0);
-      std::printf("waiting for a Hub id: %lld %s\n", static_cast<long long>(count), what);
-    };
-    waiting("annotations",
-            "select count(*) from Annotation a left join MapObject m on "
-            "a.anno_mapobj_id=m.Local_MapObj_ID where a.persistState>0 and m.Hub_MapObj_ID is "
-            "null");
-    waiting("attributes",
-            "select count(*) from mapObjAttribute a left join MapObject m on "
-            "a.attr_map_obj_id=m.Local_MapObj_ID where a.persistState>0 and m.Hub_MapObj_ID is "
-            "null");
-    waiting("memberships",
-            "select count(*) from list_mapobj lm left join MapObject m on "
-            "lm.list_mapobj_id=m.Local_MapObj_ID left join lists l on lm.list_id=l.list_id where "
-            "lm.persistState>0 and (m.Hub_MapObj_ID is null or l.list_hub_id is null)");
+    auto annotations = db.query(
+        "select a.anno_mapobj_id, m.OBJECT_NAME, a.pinned, a.bookmarked, a.persistState from "
+        "Annotation a left join MapObject m on a.anno_mapobj_id=m.Local_MapObj_ID where "
+        "a.persistState>0 and m.Hub_MapObj_ID is null order by a.anno_mapobj_id");
+    while (annotations.next()) {
+      std::printf(
+          "waiting for a Hub id: annotation of place %s (%s), pinned %s, bookmarked %s, "
+          "state %s\n",
+          column(annotations, "anno_mapobj_id").c_str(), column(annotations, "OBJECT_NAME").c_str(),
+          column(annotations, "pinned").c_str(), column(annotations, "bookmarked").c_str(),
+          column(annotations, "persistState").c_str());
+    }
+    auto attributes = db.query(
+        "select a.attr_map_obj_id, m.OBJECT_NAME, a.attr_note, a.attr_color, a.persistState from "
+        "mapObjAttribute a left join MapObject m on a.attr_map_obj_id=m.Local_MapObj_ID where "
+        "a.persistState>0 and m.Hub_MapObj_ID is null order by a.attr_map_obj_id");
+    while (attributes.next()) {
+      std::printf(
+          "waiting for a Hub id: attributes of place %s (%s), note \"%s\", colour %s, "
+          "state %s\n",
+          column(attributes, "attr_map_obj_id").c_str(), column(attributes, "OBJECT_NAME").c_str(),
+          column(attributes, "attr_note").c_str(), column(attributes, "attr_color").c_str(),
+          column(attributes, "persistState").c_str());
+    }
+    auto memberships = db.query(
+        "select lm.list_id, lm.list_mapobj_id, lm.persistState from list_mapobj lm left join "
+        "MapObject m on lm.list_mapobj_id=m.Local_MapObj_ID left join lists l on "
+        "lm.list_id=l.list_id where lm.persistState>0 and (m.Hub_MapObj_ID is null or "
+        "l.list_hub_id is null) order by lm.list_id, lm.list_mapobj_id");
+    while (memberships.next()) {
+      std::printf("waiting for a Hub id: membership of place %s in list %s, state %s\n",
+                  column(memberships, "list_mapobj_id").c_str(),
+                  column(memberships, "list_id").c_str(),
+                  column(memberships, "persistState").c_str());
+    }
   });
 }
 
