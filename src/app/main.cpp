@@ -32,6 +32,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
+#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ int run(int argc, char** argv) {
   ORVQuarrixIndexFactory::install();
   // The Hub store early, as every later step may write user data.
   ORVHubServices::install();
+  // Pins, notes, colours and lists of places are the saved-places records.
+  ORVUserDataServices::install();
   // Analytics: the old web-analytics store goes before any other use; the
   // facade takes the screens' appearance events and the download reports,
   // and its thread flushes it while the program runs.

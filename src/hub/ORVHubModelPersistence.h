@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QXIndexable;
 namespace base {
@@ -41,6 +42,10 @@ class ORVHubModelPersistence {
   // The entry that stands for the record in the user-content index
   // ("hub.idx"), or null.
   virtual std::shared_ptr<QXIndexable> getIndexable() = 0;
+  // When getIndexable() gives no entry: the unique id of an entry of the
+  // record that is no longer wanted and is removed after the write (a note
+  // that was cleared), or nothing.
+  virtual std::optional<std::string> staleIndexableUID() { return std::nullopt; }
 
   // The loading mark: while set, changes neither write the record nor mark
   // the local data changed (set while the record is filled from a row or a

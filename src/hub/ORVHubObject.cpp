@@ -101,7 +101,15 @@ void ORVHubObject::triggerPersist() {
   base::RunLoop* loop = base::RunLoop::current();
   if (!loop) loop = &base::RunLoop::main();
   loop->cancelPerforms(storeKey_);
-  loop->performAfter(storeKey_, wait, [self] { self->storeChangedData(); });
+  const std::uint64_t generation = persistGeneration_.load();
+  loop->performAfter(storeKey_, wait, [self, generation] {
+    if (self->persistGeneration_.load() == generation) self->storeChangedData();
+  });
+}
+
+void ORVHubObject::cancelDelayedPersist() {
+  ++persistGeneration_;
+  base::RunLoop::main().cancelPerforms(storeKey_);
 }
 
 void ORVHubObject::storeChangedData() {

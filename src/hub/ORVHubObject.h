@@ -90,6 +90,10 @@ class ORVHubObject : public ORVHubRecord,
   // Unless loading: schedules the write after delay(), or writes at once
   // when the delay is not positive (see the class comment).
   void triggerPersist();
+  // Makes a pending delayed write of this record do nothing when it comes
+  // due (a record that was written explicitly meanwhile), and removes it
+  // from the main run loop. Any thread.
+  void cancelDelayedPersist();
   // Unless loading: runs storeChangedDataInBackground on the background pool.
   void storeChangedData();
   // Unless loading: writes the record now through the persistence controller
@@ -107,6 +111,9 @@ class ORVHubObject : public ORVHubRecord,
  protected:
   // The key of this record's pending delayed write on a run loop.
   const std::string& storeKey() const { return storeKey_; }
+  // Sets the state field alone: no old state, no changed-data mark, no write
+  // (for subclasses with a state rule of their own).
+  void storeCurrentState(std::int32_t state) { currentState_.store(state); }
 
  private:
   mutable base::Mutex idMutex_;
@@ -116,6 +123,8 @@ class ORVHubObject : public ORVHubRecord,
   std::atomic<std::int32_t> oldState_{0};
   std::atomic<bool> persisted_{false};
   std::atomic<double> delay_{kDefaultDelay};
+  // Counts cancellations: a delayed write made before the last one does nothing.
+  std::atomic<std::uint64_t> persistGeneration_{0};
   const std::string storeKey_;
 };
 

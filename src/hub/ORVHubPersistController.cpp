@@ -249,7 +249,11 @@ void ORVHubPersistController::persistDataComesFromHubStoreInBackupDBIsUserTempor
     countAndReopen(db);
   });
   if (isUserTemporary) return;
-  if (const auto entry = record.getIndexable()) updateHubIndex(entry, deleting);
+  if (const auto entry = record.getIndexable()) {
+    updateHubIndex(entry, deleting);
+  } else if (const auto stale = record.staleIndexableUID()) {
+    removeHubIndexEntry(*stale);
+  }
 }
 
 void ORVHubPersistController::persistAsync(std::shared_ptr<ORVHubModelPersistence> record) {
@@ -354,16 +358,26 @@ void ORVHubPersistController::initQuarrix() {
   hubIndexFile_ = std::move(hub);
 }
 
+void ORVHubPersistController::removeHubIndexEntry(const std::string& uid) {
+  changeHubIndex([&](QXIndex& index) { index.removeEntryByUID(uid); });
+}
+
 void ORVHubPersistController::updateHubIndex(const std::shared_ptr<QXIndexable>& entry,
                                              bool remove) {
+  changeHubIndex([&](QXIndex& index) {
+    if (!remove) {
+      index.setEntry(entry);
+    } else if (const auto uid = entry->getUID()) {
+      index.removeEntryByUID(*uid);
+    }
+  });
+}
+
+void ORVHubPersistController::changeHubIndex(const std::function<void(QXIndex&)>& change) {
   const auto index = hubIndexFile();
   if (!index) return;
   try {
-    if (remove) {
-      if (const auto uid = entry->getUID()) index->removeEntryByUID(*uid);
-    } else {
-      index->setEntry(entry);
-    }
+    change(*index);
     if (publishChangesToHubIndexFile()) index->publishChangesInBackground();
   } catch (const std::exception& e) {
     base::logError(kLog) << "the user-content index was not changed: " << e.what();

@@ -109,7 +109,8 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // Writes the record: its persistDeleteModeLastDBCommand on the queue with
   // `dataComesFromHub` as delete mode and 0 as last command (the result is
   // not passed on); then, unless `isUserTemporary`, its index entry is set
-  // (removed when the record was in state 2 before the write) and a
+  // (removed when the record was in state 2 before the write), or the entry
+  // the record no longer wants is removed (staleIndexableUID), and a
   // background publish starts when publishing is on. `storeInBackupDB` has
   // no effect.
   void persistDataComesFromHubStoreInBackupDBIsUserTemporary(ORVHubModelPersistence& record,
@@ -222,6 +223,11 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   void countAndReopen(base::Database& db);
   // Sets or removes an entry of "hub.idx" and publishes when publishing is on.
   void updateHubIndex(const std::shared_ptr<QXIndexable>& entry, bool remove);
+  // Removes the entry of that unique id from "hub.idx" and publishes when
+  // publishing is on.
+  void removeHubIndexEntry(const std::string& uid);
+  // Applies the change to "hub.idx" when it is open (a failure is logged).
+  void changeHubIndex(const std::function<void(QXIndex&)>& change);
   void logoutAndKeep(bool keepDatabase);
   void keepDatabaseAside();
 

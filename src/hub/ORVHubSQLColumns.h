@@ -81,3 +81,25 @@ inline constexpr const char* kHUB_SQL_COL_LOCATIONDESCRIPTIONGLOBAL_IT =
     "locationDescriptionGlobal_IT";
 inline constexpr const char* kHUB_SQL_COL_META = "meta";
 inline constexpr const char* kHUB_SQL_COL_CUSTOMSCORE = "customscore";
+
+// "Annotation"
+inline constexpr const char* kHUB_SQL_COL_ANNO_ID = "anno_id";
+inline constexpr const char* kHUB_SQL_COL_ANNO_MAPOBJ_ID = "anno_mapobj_id";
+inline constexpr const char* kHUB_SQL_COL_PINNED = "pinned";
+inline constexpr const char* kHUB_SQL_COL_BOOKMARKED = "bookmarked";
+inline constexpr const char* kHUB_SQL_COL_ON_HUB = "on_hub";
+// A place's Hub id as the push lists select it.
+inline constexpr const char* kHUB_SQL_COL_HUB_ID = "hub_id";
+
+// "mapObjAttribute"
+inline constexpr const char* kHUB_SQL_COL_ATTR_MAP_OBJ_ID = "attr_map_obj_id";
+inline constexpr const char* kHUB_SQL_COL_ATTR_NOTE = "attr_note";
+inline constexpr const char* kHUB_SQL_COL_ATTR_COLOR = "attr_color";
+
+// "lists" and "list_mapobj"
+inline constexpr const char* kHUB_SQL_COL_LIST_ID = "list_id";
+inline constexpr const char* kHUB_SQL_COL_LIST_HUB_ID = "list_hub_id";
+inline constexpr const char* kHUB_SQL_COL_LIST_NAME = "list_name";
+inline constexpr const char* kHUB_SQL_COL_LIST_INDEX = "list_index";
+inline constexpr const char* kHUB_SQL_COL_LIST_DEFAULTID = "list_defaultID";
+inline constexpr const char* kHUB_SQL_COL_LIST_MAPOBJ_ID = "list_mapobj_id";

@@ -1,6 +1,7 @@
 #include "hub/ORVHubServices.h"
 
 #include "catalogue/model/ORVMap.h"
+#include "hub/ORVHubDataIndexable.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -8,10 +9,12 @@
 #include "places/ORVPlaceServices.h"
 
 void ORVHubServices::install() {
-  // The category index's records are the place model's; the user-content
-  // index's record class comes with the saved places.
+  // The category index's records are the place model's; "hub.idx" holds the
+  // Hub's own entries.
   ORVHubIndexRecords records;
   records.categoryRecordClass = ORVMapObjectCategoriesIndexable::factory();
+  records.hubDataRecordClass = ORVHubDataIndexable::factory();
+  records.pinEntry = ORVHubDataIndexable::pinEntry;
   ORVHubPersistController::setIndexRecords(records);
   const auto store = ORVHubPersistController::sharedInstance();
   ORVPlaceServices::setHubDatabase(store);

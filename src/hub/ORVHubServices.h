@@ -4,8 +4,8 @@
 // the record store and the sync policy of the place model (ORVPlaceServices)
 // and the Hub queue of the map model (ORVMap::setHubDatabaseAccess), with the
 // category index of the application package read through the place model's
-// record class. Creating the store opens the Hub database. Main thread, at start-up, after the
-// shell is configured.
+// record class and the user-content index "hub.idx" through ORVHubDataIndexable. Creating the store
+// opens the Hub database. Main thread, at start-up, after the shell is configured.
 class ORVHubServices {
  public:
   ORVHubServices() = delete;

@@ -312,7 +312,7 @@ std::optional<ORVRatingList> ORVMapObject::recommendationsWithFeaturableRecommen
 
 bool ORVMapObject::isInList(const ORVPersonalList& list) {
   inLists_ = ORVPlaceServices::hubFacade()->listsForMapObject(*this);
-  return inLists_.count(list.id()) > 0;
+  return list.id() && inLists_.count(*list.id()) > 0;
 }
 
 std::size_t ORVMapObject::isInLists() {

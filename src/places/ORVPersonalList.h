@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 class ORVMapObject;
 
@@ -11,8 +12,8 @@ class ORVPersonalList {
  public:
   virtual ~ORVPersonalList() = default;
 
-  // The list's local id.
-  virtual std::int64_t id() const = 0;
+  // The list's local id; nothing for a list that is not stored yet.
+  virtual std::optional<std::int64_t> id() const = 0;
   virtual void addMapObject(ORVMapObject& place) = 0;
   virtual void removeMapObject(ORVMapObject& place) = 0;
   virtual std::int64_t numberOfItems() const = 0;

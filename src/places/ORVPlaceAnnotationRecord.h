@@ -1,13 +1,17 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "places/ORVHubRecord.h"
 
+class ORVMapObject;
+
 // The user's annotation of one place (pinned and bookmarked); the saved-places
 // subsystem implements it on its Hub record. A place without one is not
 // pinned. Setting the persist state (a new record stays new unless it is
-// deleted) triggers the record's delayed write.
+// deleted) triggers the record's delayed write. "pinnedChange" is posted with
+// the record as sender (a const ORVPlaceAnnotationRecord*).
 class ORVPlaceAnnotationRecord : public ORVHubRecord {
  public:
   // Whether the user pinned the place; nothing when never set.
@@ -18,4 +22,7 @@ class ORVPlaceAnnotationRecord : public ORVHubRecord {
   virtual void setPinned(std::optional<bool> pinned) = 0;
   // The same state rule and push, without a notification.
   virtual void setBookmarked(bool bookmarked) = 0;
+  // The annotated place, which the record does not keep alive; null when it
+  // is gone or the record has none.
+  virtual std::shared_ptr<ORVMapObject> mapObj() const { return nullptr; }
 };

@@ -599,7 +599,10 @@ void addAuthors(const ORVPlaceList& places, ORVHubUserList& users) {
 ORVMapObjectSearchInterface::Result
 ORVQuarrixMapObjectFactory::bookmarkedMapObjectsInMapListObjectTypeIDs(
     const std::shared_ptr<ORVMap>& map, const ORVPersonalList& list, const TypeIds& objectTypeIDs) {
-  const auto ids = ORVPlaceServices::userPlaceCaches()->getListMapObjectForListId(list.id());
+  // A list that is not stored yet has no members.
+  const auto ids = list.id()
+                       ? ORVPlaceServices::userPlaceCaches()->getListMapObjectForListId(*list.id())
+                       : std::nullopt;
   ORVPlaceList places = ids ? membersOf(*ids, map) : ORVPlaceList{};
   ORVHubUserList users;
   addAuthors(places, users);

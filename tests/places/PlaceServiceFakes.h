@@ -156,7 +156,7 @@ class FakeList : public ORVPersonalList {
  public:
   FakeList(CallLog& log, std::int64_t id, bool bookmarks)
       : log_(log), id_(id), bookmarks_(bookmarks) {}
-  std::int64_t id() const override { return id_; }
+  std::optional<std::int64_t> id() const override { return id_; }
   void addMapObject(ORVMapObject& place) override;
   void removeMapObject(ORVMapObject& place) override;
   std::int64_t numberOfItems() const override { return items; }

@@ -10,6 +10,16 @@
 //   call PATH         sends a GET of the Hub path PATH with the installation's
 //                     keys and prints the Hub's answer; --post JSON sends a
 //                     POST with the JSON body instead
+//   pin N, unpin N, note N TEXT, color N RRGGBBAA, list put|drop LIST N
+//                     change the place N of the installed map --map ID as
+//                     the place screen does (N: its global id on a map with a
+//                     place index, else its id in the map database; LIST: a
+//                     list's local id) and print the rows changed with their
+//                     states
+//   list add NAME     makes a personal list as the list service does
+//   pushlists         prints what the next push sends: annotations,
+//                     attributes, lists (new ones first, then all) and
+//                     memberships, and what waits for a Hub id
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
@@ -27,6 +37,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/SavedPlaces.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/base/ProgramMain.h"
@@ -46,6 +57,11 @@ constexpr const char* kUsage =
     "  call PATH [--post JSON]\n"
     "                         send a GET (or a POST of JSON) to the Hub path PATH and\n"
     "                         print the Hub's answer\n"
+    "  pin N | unpin N | note N TEXT | color N RRGGBBAA | list put|drop LIST N\n"
+    "                         change place N of the map --map ID as the place screen does\n"
+    "                         and print the rows changed\n"
+    "  list add NAME          make a personal list\n"
+    "  pushlists              print what the next push sends\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
 
@@ -53,6 +69,10 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (words.empty()) return false;
   if (words[0] == "call") return words.size() == 2;
   if (args.has("post")) return false;
+  if (orvhubtool::isSavedPlacesCommand(words)) {
+    return orvhubtool::savedPlacesCommandWellFormed(words) &&
+           (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
+  }
   return (words[0] == "initdb" || words[0] == "keys") && words.size() == 1;
 }
 
@@ -173,6 +193,9 @@ int run(int argc, char** argv) {
   }
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
 
+  if (orvhubtool::isSavedPlacesCommand(words)) {
+    return orvhubtool::runSavedPlacesCommand(words, args);
+  }
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

@@ -77,7 +77,7 @@ constexpr const char* kUsage =
 class ListById final : public ORVPersonalList {
  public:
   explicit ListById(std::int64_t id) : id_(id) {}
-  std::int64_t id() const override { return id_; }
+  std::optional<std::int64_t> id() const override { return id_; }
   void addMapObject(ORVMapObject&) override {}
   void removeMapObject(ORVMapObject&) override {}
   std::int64_t numberOfItems() const override { return 0; }

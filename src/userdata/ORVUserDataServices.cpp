@@ -1,0 +1,85 @@
+#include "userdata/ORVUserDataServices.h"
+
+#include <atomic>
+
+#include "places/ORVPlaceServices.h"
+#include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
+#include "userdata/ORVSavedPlaceRecords.h"
+
+namespace {
+
+constexpr const char* kLog = "userdata";
+
+void logMissing(std::atomic<bool>& logged, const char* what) {
+  if (!logged.exchange(true)) {
+    base::logInfo(kLog) << what << " is not installed; it answers nothing";
+  }
+}
+
+class MissingPlaceIdLookup final : public ORVHubPlaceIdLookup {
+ public:
+  std::optional<std::int64_t> getLocalMapIdFromHubID(std::int64_t) override {
+    logMissing(logged_, "the place lookup by Hub id");
+    return std::nullopt;
+  }
+
+ private:
+  std::atomic<bool> logged_{false};
+};
+
+class MissingListCache final : public ORVHubListCache {
+ public:
+  std::shared_ptr<ORVHubList> listForList(const ORVHubList&) override {
+    logMissing(logged_, "the list cache");
+    return nullptr;
+  }
+
+ private:
+  std::atomic<bool> logged_{false};
+};
+
+struct Installed {
+  base::Mutex mutex;
+  std::shared_ptr<ORVHubPlaceIdLookup> placeIds ORV_GUARDED_BY(mutex);
+  std::shared_ptr<ORVHubListCache> lists ORV_GUARDED_BY(mutex);
+};
+
+Installed& installed() {
+  static Installed value;
+  return value;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVHubPlaceIdLookup> ORVUserDataServices::placeIdLookup() {
+  static const auto missing = std::make_shared<MissingPlaceIdLookup>();
+  base::LockGuard lock(installed().mutex);
+  return installed().placeIds ? installed().placeIds : missing;
+}
+
+void ORVUserDataServices::setPlaceIdLookup(std::shared_ptr<ORVHubPlaceIdLookup> service) {
+  base::LockGuard lock(installed().mutex);
+  installed().placeIds = std::move(service);
+}
+
+std::shared_ptr<ORVHubListCache> ORVUserDataServices::listCache() {
+  static const auto missing = std::make_shared<MissingListCache>();
+  base::LockGuard lock(installed().mutex);
+  return installed().lists ? installed().lists : missing;
+}
+
+void ORVUserDataServices::setListCache(std::shared_ptr<ORVHubListCache> service) {
+  base::LockGuard lock(installed().mutex);
+  installed().lists = std::move(service);
+}
+
+void ORVUserDataServices::install() {
+  ORVPlaceServices::setUserContentRecords(std::make_shared<ORVSavedPlaceRecords>());
+}
+
+void ORVUserDataServices::resetForTesting() {
+  base::LockGuard lock(installed().mutex);
+  installed().placeIds = nullptr;
+  installed().lists = nullptr;
+}

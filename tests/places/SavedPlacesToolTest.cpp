@@ -1,0 +1,107 @@
+// orvane-hub's saved-places commands on the installed test town: pins,
+// notes, colours, lists and the push lists, and wrong command lines.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "places/PlacesTestTown.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+class SavedPlacesToolTest : public placestest::TownTest {
+ protected:
+  orvtest::ToolRun hub(std::vector<std::string> words, bool withMap = true) {
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                          storageDirectory()};
+    if (withMap) {
+      arguments.push_back("--map");
+      arguments.push_back(std::to_string(kMapId));
+    }
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
+                               orvtest::Captured::OutputAndErrors);
+  }
+  void expectLines(const orvtest::ToolRun& run, const std::vector<std::string>& lines) {
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (const std::string& line : lines) {
+      EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+    }
+  }
+};
+
+TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  const std::string other = std::to_string(placeId("Gasthof Krone"));
+  expectLines(hub({"pin", museum}), {"MapObject 1: Stadtmuseum, state 1, Hub id -",
+                                     "Annotation 1: place 1, pinned 1, bookmarked 0, state 1"});
+  const auto noted = hub({"note", museum, "closed on Mondays"});
+  expectLines(noted, {"Annotation 1: place 1, pinned 1, bookmarked 0, state 1"});
+  EXPECT_NE(noted.output.find("mapObjAttribute: place 1, note \"closed on Mondays\", colour "),
+            std::string::npos)
+      << noted.output;
+  expectLines(hub({"color", museum, "FF7F00FF"}),
+              {"mapObjAttribute: place 1, note \"closed on Mondays\", colour 4286513407, state 3"});
+  expectLines(hub({"list", "add", "Dinner"}, false),
+              {"lists 1: Dinner, index 1, default -, state 3, Hub id -"});
+  expectLines(hub({"list", "put", "1", museum}), {"list_mapobj: list 1, place 1, state 1"});
+  hub({"pin", other});
+  expectLines(hub({"unpin", other}), {"Annotation 2: place 2, pinned 0, bookmarked 0, state 2"});
+  expectLines(hub({"list", "drop", "1", museum}), {"list_mapobj: list 1, place 1, state 2"});
+
+  expectLines(
+      hub({"pushlists"}, false),
+      {"annotations to push: 0", "attributes to push: 0", "new lists to push first: 1",
+       "  lists 1: Dinner, index 1, default -, state 3, Hub id -", "lists to push: 1",
+       "memberships to push: 0",
+       "waiting for a Hub id: annotation of place 1 (Stadtmuseum), pinned 1, bookmarked "
+       "0, state 1",
+       "waiting for a Hub id: annotation of place 2 (Gasthof Krone), pinned 0, bookmarked 0, "
+       "state 2",
+       "waiting for a Hub id: attributes of place 1 (Stadtmuseum), note \"closed on "
+       "Mondays\", colour 4286513407, state 3",
+       "waiting for a Hub id: membership of place 1 in list 1, state 2"});
+}
+
+// A place of an index map comes without its stored attributes: a colour
+// chosen after a note keeps the note.
+TEST_F(SavedPlacesToolTest, ColourAfterNoteOnAnIndexMap) {
+  installTown(44);
+  const std::string museum = std::to_string(kMapId * 100000 + placeId("Stadtmuseum"));
+  hub({"note", museum, "closed on Mondays"});
+  expectLines(hub({"color", museum, "0000FFFF"}),
+              {"MapObject 1: Stadtmuseum, state 1, Hub id -",
+               "mapObjAttribute: place 1, note \"closed on Mondays\", colour 65535, state 3"});
+}
+
+TEST_F(SavedPlacesToolTest, WrongCommandLinesAndMissingThings) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  struct Case {
+    std::vector<std::string> words;
+    bool withMap;
+    int exitStatus;
+  };
+  const std::vector<Case> cases = {
+      {{"pin", museum}, false, 2},
+      {{"pin"}, true, 2},
+      {{"note", museum}, true, 2},
+      {{"color", museum, "red"}, true, 2},
+      {{"color", museum, "FF00FF"}, true, 2},
+      {{"list", "put", "1"}, true, 2},
+      {{"list", "move", "1", museum}, true, 2},
+      {{"pin", "x7"}, true, 2},
+      {{"list", "put", "9", museum}, true, 1},
+      {{"pin", "99999999"}, true, 1},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& word : c.words) line += word + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(hub(c.words, c.withMap).exitStatus, c.exitStatus);
+  }
+}
+
+}  // namespace
