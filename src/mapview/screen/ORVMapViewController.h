@@ -87,8 +87,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   static void resetProcessFlagsForTesting();
 
   // The root of the category tree whose children the search offers as
-  // suggestions for a map. The guide installs its generator; until then a
-  // least tree of the map's first-level categories is built here.
+  // suggestions for a map: the guide's category tree in POI-search mode,
+  // unless another tree is installed (tests install a fixed one).
   using POICategoryTree =
       std::function<std::shared_ptr<ORVGuideStructure>(const std::shared_ptr<ORVMap>& map)>;
   static void setPOICategoryTree(POICategoryTree tree);

@@ -9,6 +9,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructure.h"
+#include "guide/ORVGuideStructureGenerator.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalytics.h"
@@ -46,35 +47,6 @@ ORVMapViewController::POICategoryTree& installedTree() {
   return tree;
 }
 
-// The least suggestion tree until the guide's generator is installed: the
-// map's first-level categories with more than ten places, in their order,
-// each listing its own id.
-std::shared_ptr<ORVGuideStructure> firstLevelCategories(const std::shared_ptr<ORVMap>& map) {
-  auto root = std::make_shared<ORVGuideStructure>();
-  if (!map) return root;
-  root->setName(map->name_localized().value_or(map->name().value_or("")));
-  auto db = map->mapDB();
-  if (!db) return root;
-  base::LockGuard lock(db->mutex());
-  auto rows = db->query(
-      "select cat1_id, cat1_sort_order SORT_ORDER, cat1 DISPLAY_NAME1, sum(obj_count) "
-      "COUNTOVERTEN from obj_type_counts c inner join attachedcategorydb.orv_obj_type o on "
-      "c.obj_type = o.obj_type_id where cat1_do_not_show_in_list != 1 group by cat1_id, "
-      "cat1_sort_order, cat1 having sum(obj_count) > 10 order by cat1_sort_order, COUNTOVERTEN "
-      "DESC",
-      {});
-  while (rows.next()) {
-    auto node = std::make_shared<ORVGuideStructure>();
-    const std::int64_t id = rows.int64Value("cat1_id");
-    node->setDatabase_id(id);
-    node->setName(rows.textValue("DISPLAY_NAME1"));
-    node->setSubObjectCounts(rows.int64Value("COUNTOVERTEN"));
-    node->setMapObjectObjTypeIDs(std::vector<std::int64_t>{id});
-    root->addChildGuideStructure(node);
-  }
-  return root;
-}
-
 // Code points of a UTF-8 text.
 std::size_t characterCount(const std::string& text) {
   return static_cast<std::size_t>(
@@ -98,7 +70,7 @@ std::shared_ptr<ORVGuideStructure> ORVMapViewController::rootGuideStructureForPO
   if (tree) {
     if (auto root = tree(map)) return root;
   }
-  return firstLevelCategories(map);
+  return ORVGuideStructureGenerator().getRootGuideStructureForMapForPOISearch(map, true);
 }
 
 // --- The search display -------------------------------------------------------

@@ -47,7 +47,7 @@ std::shared_ptr<ORVGuideStructure> twoCategories(const std::shared_ptr<ORVMap>&)
   for (const char* name : {"Sights", "Food and drink"}) {
     auto node = std::make_shared<ORVGuideStructure>();
     node->setName(name);
-    root->addChildGuideStructure(node);
+    root->addSubStructure(node);
   }
   return root;
 }
