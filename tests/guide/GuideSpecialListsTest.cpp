@@ -57,7 +57,7 @@ class TestUser : public ORVHubUserRecord {
 
 class TestList : public ORVPersonalList {
  public:
-  std::int64_t id() const override { return 7; }
+  std::optional<std::int64_t> id() const override { return 7; }
   void addMapObject(ORVMapObject&) override {}
   void removeMapObject(ORVMapObject&) override {}
   std::int64_t numberOfItems() const override { return 0; }

@@ -172,7 +172,7 @@ ORVMapObjectSearchInterface::Result RecordingQueries::topPlacesObjectTypeIDs(
 }
 ORVMapObjectSearchInterface::Result RecordingQueries::bookmarkedMapObjectsInMapListObjectTypeIDs(
     const std::shared_ptr<ORVMap>& map, const ORVPersonalList& list, const TypeIds& typeIds) {
-  ORV_RECORD_LIST("bookmarked", mapName(map), std::to_string(list.id()), ids(typeIds));
+  ORV_RECORD_LIST("bookmarked", mapName(map), std::to_string(list.id().value_or(-1)), ids(typeIds));
 }
 ORVMapObjectSearchInterface::Result RecordingQueries::mapObjectsForSearchQueryAtPageInMap(
     const std::shared_ptr<QXSearchQuery>& query, std::int64_t page,
