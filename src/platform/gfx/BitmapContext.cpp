@@ -311,8 +311,9 @@ struct GlyphMask {
 };
 
 // Masks by glyph, size, mode, quantised shape transform and sub-pixel
-// offset. Bounded: at most kMostMasks masks and kMostBytes of pixels; when
-// either is reached the cache starts again empty.
+// offset; a found mask comes with a reference of its own. Bounded: at most
+// kMostMasks masks and kMostBytes of pixels; when either is reached the
+// cache starts again empty.
 class GlyphMaskCache {
  public:
   static constexpr std::size_t kMostMasks = 4096;
@@ -327,7 +328,7 @@ class GlyphMaskCache {
   GlyphMask find(const std::string& key, Make make) {
     base::LockGuard lock(mutex_);
     auto it = masks_.find(key);
-    if (it != masks_.end()) return it->second;
+    if (it != masks_.end()) return withReference(it->second);
     GlyphMask mask = make();
     const std::size_t bytes =
         mask.surface ? static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface)) *
@@ -336,10 +337,17 @@ class GlyphMaskCache {
     if (masks_.size() >= kMostMasks || bytes_ + bytes > kMostBytes) clearLocked();
     bytes_ += bytes;
     masks_.emplace(key, mask);
-    return mask;
+    return withReference(mask);
   }
 
  private:
+  // The caller holds its own reference, so a mask stays valid while another
+  // thread empties the cache; it releases it with cairo_surface_destroy.
+  static GlyphMask withReference(GlyphMask mask) {
+    if (mask.surface) cairo_surface_reference(mask.surface);
+    return mask;
+  }
+
   void clearLocked() ORV_REQUIRES(mutex_) {
     for (auto& [key, mask] : masks_)
       if (mask.surface) cairo_surface_destroy(mask.surface);
@@ -393,16 +401,16 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
       y += 1;
     }
     std::string key = run.font->name();
-    key += '|' + std::to_string(run.font->pointSize()) + '|' + std::to_string(run.glyphs[i]) +
-           '|' + std::to_string(qa) + ',' + std::to_string(qb) + ',' + std::to_string(qc) + ',' +
+    key += '|' + std::to_string(run.font->pointSize()) + '|' + std::to_string(run.glyphs[i]) + '|' +
+           std::to_string(qa) + ',' + std::to_string(qb) + ',' + std::to_string(qc) + ',' +
            std::to_string(qd) + '|' + std::to_string(fx) + ',' + std::to_string(fy);
     if (stroke) {
       key += "|s" + std::to_string(s.lineWidth) + ',' + std::to_string(static_cast<int>(s.cap)) +
              ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit);
     }
     const GlyphMask mask = GlyphMaskCache::shared().find(key, [&]() {
-      const AffineTransform shape{qa / 256.0, qb / 256.0, qc / 256.0, qd / 256.0, fx / 4.0,
-                                  fy / 4.0};
+      const AffineTransform shape{qa / 256.0, qb / 256.0, qc / 256.0,
+                                  qd / 256.0, fx / 4.0,   fy / 4.0};
       const Path outline = run.font->glyphPath(run.glyphs[i]).transformed(shape);
       GlyphMask made;
       if (outline.isEmpty()) return made;
@@ -442,6 +450,7 @@ void BitmapContext::onShowGlyphs(const GlyphRun& run) {
                           paint.color.alpha * s.alpha);
     cairo_mask_surface(cr, mask.surface, x + mask.left, y + mask.top);
     cairo_restore(cr);
+    cairo_surface_destroy(mask.surface);
   }
 }
 
