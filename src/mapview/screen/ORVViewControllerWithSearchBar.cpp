@@ -75,6 +75,8 @@ void ORVViewControllerWithSearchBar::loadView() {
   toolbar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   firstToolbarItem_ = ui::BarButtonItem::fixedSpace(8);
   displaySearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 0, 280, 44));
+  // The bar sits on the toolbar's own colour: only its field shows.
+  displaySearchBar_->setBarTintColor(ui::Color::clear());
   searchbarBarButtonItem_ = ui::BarButtonItem::withCustomView(displaySearchBar_);
   toolbar_->setItems({firstToolbarItem_, searchbarBarButtonItem_});
   view()->addSubview(toolbar_);

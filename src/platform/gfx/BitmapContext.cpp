@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <cairo.h>
 
@@ -296,6 +298,160 @@ void BitmapContext::clearAll() {
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_restore(cr);
+}
+
+namespace {
+
+// A glyph's coverage, rasterised once: an A8 mask and where its top-left
+// pixel goes relative to the glyph's whole-pixel origin.
+struct GlyphMask {
+  cairo_surface_t* surface = nullptr;
+  int left = 0;
+  int top = 0;
+};
+
+// Masks by glyph, size, mode, quantised shape transform and sub-pixel
+// offset; a found mask comes with a reference of its own. Bounded: at most
+// kMostMasks masks and kMostBytes of pixels; when either is reached the
+// cache starts again empty.
+class GlyphMaskCache {
+ public:
+  static constexpr std::size_t kMostMasks = 4096;
+  static constexpr std::size_t kMostBytes = 16u << 20;
+
+  static GlyphMaskCache& shared() {
+    static GlyphMaskCache* cache = new GlyphMaskCache;  // lives to the end of the process
+    return *cache;
+  }
+
+  template <typename Make>
+  GlyphMask find(const std::string& key, Make make) {
+    base::LockGuard lock(mutex_);
+    auto it = masks_.find(key);
+    if (it != masks_.end()) return withReference(it->second);
+    GlyphMask mask = make();
+    const std::size_t bytes =
+        mask.surface ? static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface)) *
+                           static_cast<std::size_t>(cairo_image_surface_get_height(mask.surface))
+                     : 0;
+    if (masks_.size() >= kMostMasks || bytes_ + bytes > kMostBytes) clearLocked();
+    bytes_ += bytes;
+    masks_.emplace(key, mask);
+    return withReference(mask);
+  }
+
+ private:
+  // The caller holds its own reference, so a mask stays valid while another
+  // thread empties the cache; it releases it with cairo_surface_destroy.
+  static GlyphMask withReference(GlyphMask mask) {
+    if (mask.surface) cairo_surface_reference(mask.surface);
+    return mask;
+  }
+
+  void clearLocked() ORV_REQUIRES(mutex_) {
+    for (auto& [key, mask] : masks_)
+      if (mask.surface) cairo_surface_destroy(mask.surface);
+    masks_.clear();
+    bytes_ = 0;
+  }
+
+  base::Mutex mutex_;
+  std::unordered_map<std::string, GlyphMask> masks_ ORV_GUARDED_BY(mutex_);
+  std::size_t bytes_ ORV_GUARDED_BY(mutex_) = 0;
+};
+
+long quantised(double v, double steps) {
+  return std::lround(v * steps);
+}
+
+}  // namespace
+
+void BitmapContext::onShowGlyphs(const GlyphRun& run) {
+  const GState& s = state();
+  const bool stroke = run.mode == TextDrawingMode::Stroke;
+  const Paint& paint = stroke ? s.stroke : s.fill;
+  const AffineTransform pen = s.ctm.then(baseToDevice());
+  const bool plainPen = std::fabs(std::fabs(pen.a) - 1) < 1e-9 && std::fabs(pen.b) < 1e-9 &&
+                        std::fabs(pen.c) < 1e-9 && std::fabs(std::fabs(pen.d) - 1) < 1e-9;
+  if ((run.mode != TextDrawingMode::Fill && !stroke) || !paint.pattern.isNull() || !s.antialias ||
+      (stroke && (!s.dash.empty() || !plainPen || s.lineWidth <= 0))) {
+    GraphicsContext::onShowGlyphs(run);
+    return;
+  }
+  cairo_t* cr = impl_->cr;
+  const double margin = stroke ? s.lineWidth * std::max(1.0, s.miterLimit) / 2 + 2 : 2;
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    const AffineTransform t = run.glyphToBase[i].then(baseToDevice());
+    if (!std::isfinite(t.tx) || !std::isfinite(t.ty) || std::fabs(t.tx) > 1e7 ||
+        std::fabs(t.ty) > 1e7)
+      continue;
+    // The shape to 1/256 (a glyph of 20 pixels moves by less than a tenth
+    // of a pixel), the position to a quarter pixel.
+    const long qa = quantised(t.a, 256), qb = quantised(t.b, 256);
+    const long qc = quantised(t.c, 256), qd = quantised(t.d, 256);
+    double x = std::floor(t.tx);
+    double y = std::floor(t.ty);
+    long fx = quantised(t.tx - x, 4), fy = quantised(t.ty - y, 4);
+    if (fx == 4) {
+      fx = 0;
+      x += 1;
+    }
+    if (fy == 4) {
+      fy = 0;
+      y += 1;
+    }
+    std::string key = run.font->name();
+    key += '|' + std::to_string(run.font->pointSize()) + '|' + std::to_string(run.glyphs[i]) + '|' +
+           std::to_string(qa) + ',' + std::to_string(qb) + ',' + std::to_string(qc) + ',' +
+           std::to_string(qd) + '|' + std::to_string(fx) + ',' + std::to_string(fy);
+    if (stroke) {
+      key += "|s" + std::to_string(s.lineWidth) + ',' + std::to_string(static_cast<int>(s.cap)) +
+             ',' + std::to_string(static_cast<int>(s.join)) + ',' + std::to_string(s.miterLimit);
+    }
+    const GlyphMask mask = GlyphMaskCache::shared().find(key, [&]() {
+      const AffineTransform shape{qa / 256.0, qb / 256.0, qc / 256.0,
+                                  qd / 256.0, fx / 4.0,   fy / 4.0};
+      const Path outline = run.font->glyphPath(run.glyphs[i]).transformed(shape);
+      GlyphMask made;
+      if (outline.isEmpty()) return made;
+      const Rect box = outline.controlBounds();
+      made.left = static_cast<int>(std::floor(box.x - margin));
+      made.top = static_cast<int>(std::floor(box.y - margin));
+      const int w = static_cast<int>(std::ceil(box.x + box.width + margin)) - made.left;
+      const int h = static_cast<int>(std::ceil(box.y + box.height + margin)) - made.top;
+      if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return made;
+      made.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      cairo_t* m = cairo_create(made.surface);
+      cairo_translate(m, -made.left, -made.top);
+      replay(m, outline);
+      cairo_set_source_rgba(m, 0, 0, 0, 1);
+      if (stroke) {
+        cairo_set_line_width(m, s.lineWidth);
+        cairo_set_line_cap(m, s.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                              : s.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(m, s.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                               : s.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(m, std::max(1.0, s.miterLimit));
+        cairo_stroke(m);
+      } else {
+        cairo_set_fill_rule(m, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(m);
+      }
+      cairo_destroy(m);
+      cairo_surface_flush(made.surface);
+      return made;
+    });
+    if (!mask.surface) continue;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, paint.color.red, paint.color.green, paint.color.blue,
+                          paint.color.alpha * s.alpha);
+    cairo_mask_surface(cr, mask.surface, x + mask.left, y + mask.top);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask.surface);
+  }
 }
 
 }  // namespace gfx

@@ -44,6 +44,10 @@ class BitmapContext final : public GraphicsContext {
                    const Rect& baseBounds) override;
   void onDrawText(const TextLayout& layout, const AffineTransform& layoutToBase,
                   const Rect& userRect) override;
+  // Map label glyphs: each glyph's coverage (fill, or halo stroke) comes from
+  // a process-wide cache of masks (see BitmapContext.cpp: at most 4096 masks
+  // and 16 MB), painted in the current colour.
+  void onShowGlyphs(const GlyphRun& run) override;
 
   BitmapFormat format_;
   std::unique_ptr<Impl> impl_;

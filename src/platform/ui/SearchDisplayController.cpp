@@ -1,8 +1,13 @@
 #include "platform/ui/SearchDisplayController.h"
 
+#include <algorithm>
+
+#include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -62,12 +67,41 @@ void SearchDisplayController::setActiveAnimated(bool active, bool animated) {
   }
 }
 
+bool SearchDisplayController::showsResultsInPopover() const {
+  if (!isPad() || !searchBar_ || !searchBar_->window()) return false;
+  for (const View* v = searchBar_->superview(); v; v = v->superview()) {
+    if (dynamic_cast<const Toolbar*>(v)) return true;
+  }
+  return false;
+}
+
 void SearchDisplayController::showResults() {
   auto table = searchResultsTableView();
   auto contents = contentsController_.lock();
   if (!contents) return;
   auto keep = self<SearchDisplayController>();
   auto d = delegate_.lock();
+  if (!showingResults_ && showsResultsInPopover()) {
+    if (d) d->searchDisplayControllerWillShowSearchResultsTableView(*this, *table);
+    // A popover 320 points wide under the bar, as tall as the window allows;
+    // the bar stays usable while it is open.
+    auto holder = std::make_shared<ViewController>();
+    holder->setView(table);
+    const Rect anchor = searchBar_->convertRectToView(searchBar_->bounds(), nullptr);
+    const double height =
+        std::clamp(searchBar_->window()->bounds().height - anchor.maxY() - 40, 100.0, 600.0);
+    resultsPopover_ = std::make_shared<PopoverController>(holder);
+    resultsPopover_->setPopoverContentSize(Size(320, height));
+    resultsPopover_->setDelegate(self<SearchDisplayController>());
+    resultsPopover_->setPassthroughViews({searchBar_});
+    resultsPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        searchBar_->bounds(), *searchBar_, kPopoverArrowDirectionUp, true);
+    table->setHidden(false);
+    showingResults_ = true;
+    table->reloadData();
+    if (d) d->searchDisplayControllerDidShowSearchResultsTableView(*this, *table);
+    return;
+  }
   if (!showingResults_) {
     if (d) d->searchDisplayControllerWillShowSearchResultsTableView(*this, *table);
     auto view = contents->view();
@@ -93,6 +127,10 @@ void SearchDisplayController::hideResults() {
   auto keep = self<SearchDisplayController>();
   auto d = delegate_.lock();
   if (d) d->searchDisplayControllerWillHideSearchResultsTableView(*this, *resultsTable_);
+  if (auto popover = std::move(resultsPopover_)) {
+    popover->setDelegate({});
+    popover->dismissPopoverAnimated(true);
+  }
   resultsTable_->removeFromSuperview();
   showingResults_ = false;
   if (d) d->searchDisplayControllerDidHideSearchResultsTableView(*this, *resultsTable_);
@@ -116,6 +154,11 @@ void SearchDisplayController::searchBarTextChanged() {
     showResults();
   else if (reload)
     searchResultsTableView()->reloadData();
+}
+
+void SearchDisplayController::popoverControllerDidDismissPopover(PopoverController& popover) {
+  if (&popover != resultsPopover_.get()) return;
+  setActiveAnimated(false, true);
 }
 
 void SearchDisplayController::searchBarCancelTapped() {

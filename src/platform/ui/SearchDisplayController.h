@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/Object.h"
+#include "platform/ui/PopoverController.h"
 
 namespace ui {
 
@@ -51,9 +52,11 @@ class SearchDisplayDelegate {
 // Runs a search over a screen (the contents controller): while active, the
 // search bar shows its cancel button and, as soon as it holds text, a table
 // of results (own data source and delegate) covers the screen below the
-// bar. Editing the bar activates it; its cancel button deactivates it.
+// bar. On a tablet, when the bar lies on a toolbar, the results show instead
+// in a popover under the bar, and a tap outside the popover ends the search.
+// Editing the bar activates it; its cancel button deactivates it.
 // Main thread only.
-class SearchDisplayController : public Object {
+class SearchDisplayController : public Object, public PopoverControllerDelegate {
  public:
   SearchDisplayController(std::shared_ptr<SearchBar> searchBar,
                           const std::shared_ptr<ViewController>& contentsController);
@@ -86,9 +89,14 @@ class SearchDisplayController : public Object {
   void searchBarTextChanged();
   void searchBarCancelTapped();
 
+  // The results popover, while the results show in one.
+  std::shared_ptr<PopoverController> searchResultsPopover() const { return resultsPopover_; }
+  void popoverControllerDidDismissPopover(PopoverController& popover) override;
+
  private:
   void showResults();
   void hideResults();
+  bool showsResultsInPopover() const;
 
   std::shared_ptr<SearchBar> searchBar_;
   std::weak_ptr<ViewController> contentsController_;
@@ -96,6 +104,7 @@ class SearchDisplayController : public Object {
   std::weak_ptr<TableViewDataSource> resultsDataSource_;
   std::weak_ptr<TableViewDelegate> resultsDelegate_;
   std::shared_ptr<TableView> resultsTable_;
+  std::shared_ptr<PopoverController> resultsPopover_;
   bool active_ = false;
   bool showingResults_ = false;
 };

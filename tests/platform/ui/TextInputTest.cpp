@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextUtf16.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -178,7 +180,13 @@ class SearchScreen : public ViewController,
     bar = std::make_shared<SearchBar>(Rect(0, 20, 320, 44));
     bar->setPlaceholder("Search Map");
     bar->setDelegate(weakSelf<SearchBarDelegate>());
-    view()->addSubview(bar);
+    if (onToolbar) {
+      auto toolbar = std::make_shared<Toolbar>(Rect(0, 20, view()->bounds().width, 44));
+      toolbar->setItems({BarButtonItem::withCustomView(bar)});
+      view()->addSubview(toolbar);
+    } else {
+      view()->addSubview(bar);
+    }
     display = std::make_shared<SearchDisplayController>(bar, self<ViewController>());
     display->attach();
     display->setDelegate(weakSelf<SearchDisplayDelegate>());
@@ -221,6 +229,7 @@ class SearchScreen : public ViewController,
     calls.push_back("chose " + results[static_cast<std::size_t>(ip.row)]);
   }
 
+  bool onToolbar = false;
   std::shared_ptr<SearchBar> bar;
   std::shared_ptr<SearchDisplayController> display;
   std::vector<std::string> results;
@@ -251,6 +260,34 @@ TEST_F(TextInputTest, SearchDisplayShowsResultsWhileTheBarHoldsText) {
   screen->calls.clear();
   screen->bar->setText("Zoo");
   EXPECT_TRUE(screen->calls.empty());
+}
+
+TEST_F(TextInputTest, OnATabletToolbarTheResultsShowInAPopoverUnderTheBar) {
+  useTablet();
+  auto screen = std::make_shared<SearchScreen>();
+  screen->onToolbar = true;
+  window = showInWindow(screen);
+  ASSERT_TRUE(t::typeText(*screen->bar, "C"));
+  auto popover = screen->display->searchResultsPopover();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  auto results = screen->display->searchResultsTableView();
+  ASSERT_TRUE(results->window());
+  const Rect inWindow = results->convertRectToView(results->bounds(), nullptr);
+  EXPECT_EQ(inWindow.width, 320);
+  EXPECT_GE(inWindow.y, 64) << "under the toolbar";
+  // The bar stays usable while the popover is open.
+  ASSERT_TRUE(t::typeText(*screen->bar, "a"));
+  EXPECT_EQ(results->numberOfRowsInSection(0), 2);
+  ASSERT_TRUE(window->writeSnapshot(outputFile("search-results-popover-tablet.png")));
+  ASSERT_TRUE(t::selectRow(*results, {0, 0}));
+  // A tap outside the popover ends the search.
+  ASSERT_TRUE(t::tapOutsidePopover());
+  EXPECT_FALSE(screen->display->isActive());
+  EXPECT_FALSE(results->window());
+  EXPECT_FALSE(screen->display->searchResultsPopover());
+  EXPECT_EQ(screen->calls, (std::vector<std::string>{"willBegin", "textDidChange C", "showResults",
+                                                     "textDidChange Ca", "chose Castle",
+                                                     "hideResults", "didEnd"}));
 }
 
 }  // namespace
