@@ -67,12 +67,12 @@ void SearchDisplayController::setActiveAnimated(bool active, bool animated) {
   }
 }
 
-bool SearchDisplayController::showsResultsInPopover() const {
-  if (!isPad() || !searchBar_ || !searchBar_->window()) return false;
-  for (const View* v = searchBar_->superview(); v; v = v->superview()) {
-    if (dynamic_cast<const Toolbar*>(v)) return true;
+std::shared_ptr<Toolbar> SearchDisplayController::toolbarForResultsPopover() const {
+  if (!isPad() || !searchBar_ || !searchBar_->window()) return nullptr;
+  for (View* v = searchBar_->superview(); v; v = v->superview()) {
+    if (auto* toolbar = dynamic_cast<Toolbar*>(v)) return toolbar->self<Toolbar>();
   }
-  return false;
+  return nullptr;
 }
 
 void SearchDisplayController::showResults() {
@@ -81,10 +81,11 @@ void SearchDisplayController::showResults() {
   if (!contents) return;
   auto keep = self<SearchDisplayController>();
   auto d = delegate_.lock();
-  if (!showingResults_ && showsResultsInPopover()) {
+  auto toolbar = showingResults_ ? nullptr : toolbarForResultsPopover();
+  if (toolbar) {
     if (d) d->searchDisplayControllerWillShowSearchResultsTableView(*this, *table);
     // A popover 320 points wide under the bar, as tall as the window allows;
-    // the bar stays usable while it is open.
+    // the toolbar, the bar on it included, stays usable while it is open.
     auto holder = std::make_shared<ViewController>();
     holder->setView(table);
     const Rect anchor = searchBar_->convertRectToView(searchBar_->bounds(), nullptr);
@@ -93,7 +94,7 @@ void SearchDisplayController::showResults() {
     resultsPopover_ = std::make_shared<PopoverController>(holder);
     resultsPopover_->setPopoverContentSize(Size(320, height));
     resultsPopover_->setDelegate(self<SearchDisplayController>());
-    resultsPopover_->setPassthroughViews({searchBar_});
+    resultsPopover_->setPassthroughViews({toolbar});
     resultsPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
         searchBar_->bounds(), *searchBar_, kPopoverArrowDirectionUp, true);
     table->setHidden(false);

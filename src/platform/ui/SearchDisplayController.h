@@ -13,6 +13,7 @@ class SearchDisplayController;
 class TableView;
 class TableViewDataSource;
 class TableViewDelegate;
+class Toolbar;
 class ViewController;
 
 class SearchDisplayDelegate {
@@ -53,7 +54,8 @@ class SearchDisplayDelegate {
 // search bar shows its cancel button and, as soon as it holds text, a table
 // of results (own data source and delegate) covers the screen below the
 // bar. On a tablet, when the bar lies on a toolbar, the results show instead
-// in a popover under the bar, and a tap outside the popover ends the search.
+// in a popover under the bar, the toolbar stays usable, and a tap outside
+// them ends the search.
 // Editing the bar activates it; its cancel button deactivates it.
 // Main thread only.
 class SearchDisplayController : public Object, public PopoverControllerDelegate {
@@ -96,7 +98,8 @@ class SearchDisplayController : public Object, public PopoverControllerDelegate 
  private:
   void showResults();
   void hideResults();
-  bool showsResultsInPopover() const;
+  // The toolbar the bar lies on when the results show in a popover.
+  std::shared_ptr<Toolbar> toolbarForResultsPopover() const;
 
   std::shared_ptr<SearchBar> searchBar_;
   std::weak_ptr<ViewController> contentsController_;
