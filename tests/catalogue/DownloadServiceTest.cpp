@@ -44,7 +44,7 @@ struct RecordingDelegate : ORVDownloadServiceDelegate {
   bool ended() const { return successes > 0 || !failures.empty(); }
 };
 
-struct RecordingProgress : ORVDownloadServiceProgressDelegate {
+struct DownloadProgressRecorder : ORVDownloadServiceProgressDelegate {
   std::vector<float> fractions;
   std::vector<std::string> texts;
   void setDownloadProgress(float progress) override { fractions.push_back(progress); }
@@ -108,7 +108,7 @@ class DownloadServiceTest : public cataloguetest::CatalogueTest {
   void useClient(std::shared_ptr<net::HttpClient> httpClient) {
     service = std::make_shared<ORVDownloadService>(httpClient);
     delegate = std::make_shared<RecordingDelegate>();
-    progress = std::make_shared<RecordingProgress>();
+    progress = std::make_shared<DownloadProgressRecorder>();
     service->setDelegate(delegate);
     service->setProgressDelegate(progress);
   }
@@ -145,7 +145,7 @@ class DownloadServiceTest : public cataloguetest::CatalogueTest {
   std::shared_ptr<net::CurlHttpClient> client = std::make_shared<net::CurlHttpClient>();
   std::shared_ptr<ORVDownloadService> service;
   std::shared_ptr<RecordingDelegate> delegate;
-  std::shared_ptr<RecordingProgress> progress;
+  std::shared_ptr<DownloadProgressRecorder> progress;
 };
 
 // --- Texts ----------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 
 namespace {
 
-const std::string kSource = ORV_SOURCE_DIR;
+const std::string kSourceDir = ORV_SOURCE_DIR;
 
 // A square with a town hall, a museum, restaurants and cafés, four hotels and
 // places whose Wikipedia tags take every form.
@@ -135,7 +135,7 @@ class SquarePackage : public ::testing::Test {
   };
 
   static void SetUpTestSuite() {
-    gfx::Font::setFontTablePath(kSource + "/resources/fonts.json");
+    gfx::Font::setFontTablePath(kSourceDir + "/resources/fonts.json");
     built_ = new Built();
     Built& b = *built_;
     const std::string extractPath = b.dir.file("square.osm");
@@ -143,7 +143,7 @@ class SquarePackage : public ::testing::Test {
     citygen::osm::Extract extract;
     b.status = citygen::osm::readExtract(extractPath, extract);
     if (!b.status.ok()) return;
-    const auto style = citygen::OsmStyle::load(kSource + "/data/osm/style.json", b.status);
+    const auto style = citygen::OsmStyle::load(kSourceDir + "/data/osm/style.json", b.status);
     if (!style) return;
     const auto wikipedia = citygen::OsmWikipediaList::parse(kWikipedia, b.status);
     if (!wikipedia) return;
@@ -345,13 +345,13 @@ TEST(OsmPlaceData, TablesRefuseMistakesWithTheirPlace) {
 TEST(OsmPlaceData, TheCitiesListAndTableLoad) {
   citygen::Status status;
   const auto wikipedia =
-      citygen::OsmWikipediaList::load(kSource + "/data/osm/wikipedia.json", status);
+      citygen::OsmWikipediaList::load(kSourceDir + "/data/osm/wikipedia.json", status);
   ASSERT_TRUE(wikipedia) << status.error();
   ASSERT_FALSE(wikipedia->entries("Porto").empty());
   EXPECT_EQ(wikipedia->entries("Porto").front().score,
             citygen::OsmWikipediaList::kCityArticleScore);
   EXPECT_TRUE(wikipedia->entries("Nowhere").empty());
-  const auto hotels = citygen::OsmHotelTable::load(kSource + "/data/osm/hotels.json", status);
+  const auto hotels = citygen::OsmHotelTable::load(kSourceDir + "/data/osm/hotels.json", status);
   ASSERT_TRUE(hotels) << status.error();
   EXPECT_FALSE(hotels->entries("Porto").empty());
 }

@@ -99,7 +99,7 @@ class TileSourceTest : public TileTest {
   std::shared_ptr<FixedTileMapLookup> lookup_;
 };
 
-ORVTileCoord tileOf(const device::Coordinate& c, int zoom) {
+ORVTileCoord tileContaining(const device::Coordinate& c, int zoom) {
   const TileXYZ t = tileAt(c, zoom);
   return {t.x, t.y, static_cast<std::int16_t>(t.zoom)};
 }
@@ -125,7 +125,7 @@ TEST_F(TileSourceTest, OneMapCoveringTheTileIsStartedDrawnAndCached) {
   lookup_->maps = ORVMapSet{map(west)};
   lookup_->coverWholeTile = true;
   const auto s = source();
-  const ORVTileCoord tile = tileOf(centreOf(west), 15);
+  const ORVTileCoord tile = tileContaining(centreOf(west), 15);
 
   const auto drawn = s->serveTile(tile);
   ASSERT_FALSE(drawn.image.isNull());
@@ -171,7 +171,7 @@ TEST_F(TileSourceTest, TwoMapsShareTheTileBackgroundsFirstThenEachMapDrawn) {
   std::vector<std::string> order;
   for (const auto& m : *lookup_->maps) order.push_back(mapsDirectory_ + "/" + *m->fileName());
   const auto s = source();
-  const ORVTileCoord tile = tileOf(overlapCentre(), 12);
+  const ORVTileCoord tile = tileContaining(overlapCentre(), 12);
 
   const auto result = s->serveTile(tile);
   ASSERT_EQ(result.origin, TileOrigin::Rendered);
@@ -215,7 +215,7 @@ TEST_F(TileSourceTest, TwoMapsShareTheTileBackgroundsFirstThenEachMapDrawn) {
 TEST_F(TileSourceTest, AMapWithoutStyleIsPaintedButNotDrawnAndAFirstOneStopsTheTile) {
   const TestMap west = viennaWest();
   const TestMap east = viennaEast();
-  const ORVTileCoord tile = tileOf(overlapCentre(), 13);
+  const ORVTileCoord tile = tileContaining(overlapCentre(), 13);
 
   // Without style as the only (so first) map: no image, no renderer call.
   lookup_->maps = ORVMapSet{map(west, false)};
@@ -294,13 +294,13 @@ TEST_F(TileSourceTest, RendererFailuresDecideWhetherTheTileIsServedAndCached) {
        [&](ScriptedTileRenderer& r) { r.versions[first] = std::nullopt; }, TileOrigin::None, false,
        0, "the renderer cannot open map"},
   };
-  std::uint32_t column = tileOf(overlapCentre(), 14).x;
+  std::uint32_t column = tileContaining(overlapCentre(), 14).x;
   for (const auto& c : cases) {
     renderer_ = std::make_shared<ScriptedTileRenderer>();
     renderer_->setStarted();
     c.script(*renderer_);
     auto scripted = source();
-    const ORVTileCoord tile{column++, tileOf(overlapCentre(), 14).y, 14};
+    const ORVTileCoord tile{column++, tileContaining(overlapCentre(), 14).y, 14};
     std::vector<std::string> lines;
     base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
       lines.push_back(line);
@@ -325,7 +325,7 @@ TEST_F(TileSourceTest, ARendererThatCannotStartIsStartedAgainByTheNextTile) {
   lookup_->maps = ORVMapSet{map(viennaWest())};
   lookup_->coverWholeTile = true;
   const auto s = source();
-  const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 16);
+  const ORVTileCoord tile = tileContaining(centreOf(viennaWest()), 16);
   renderer_->initFailsOnce = true;
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   EXPECT_EQ(s->serveTile(tile).origin, TileOrigin::None);
@@ -346,7 +346,7 @@ TEST_F(TileSourceTest, OlderMapsGetTheirBaseTileRangeNewerOnesNot) {
   const auto s = source();
   const ORVTileCoord tl = oldMap->TLCoordAtBinaryBaseLevel();
   const std::int64_t perRow = oldMap->maxTilesperRowOnBinaryBaseLevel();
-  const ORVTileCoord base = tileOf(centreOf(old), 13);
+  const ORVTileCoord base = tileContaining(centreOf(old), 13);
 
   struct Case {
     ORVTileCoord tile;
@@ -398,16 +398,16 @@ TEST_F(TileSourceTest, AMapInAnotherScriptIsCaptionedInBothLanguages) {
   foreign->setNonLatinMapLanguage(std::string("ja"));
   lookup_->maps = ORVMapSet{foreign};
   const auto s = source();
-  ASSERT_EQ(s->serveTile(tileOf(centreOf(viennaWest()), 15)).origin, TileOrigin::Rendered);
+  ASSERT_EQ(s->serveTile(tileContaining(centreOf(viennaWest()), 15)).origin, TileOrigin::Rendered);
   EXPECT_THAT(renderer_->calls()[1], HasSubstr("caption=en/2"));
-  ASSERT_EQ(s->serveTile(tileOf(centreOf(viennaWest()), 16)).origin, TileOrigin::Rendered);
+  ASSERT_EQ(s->serveTile(tileContaining(centreOf(viennaWest()), 16)).origin, TileOrigin::Rendered);
   EXPECT_THAT(renderer_->calls(), Contains("language en/2"));
 }
 
 TEST_F(TileSourceTest, ACachedValueThatIsNoImageIsDrawnAfreshAndReplaced) {
   lookup_->maps = ORVMapSet{map(viennaWest())};
   const auto s = source();
-  const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 15);
+  const ORVTileCoord tile = tileContaining(centreOf(viennaWest()), 15);
   {
     base::Database db;
     ASSERT_TRUE(db.open(s->tilecache().highCachePath()));
@@ -441,7 +441,7 @@ TEST_F(TileSourceTest, ManyDrawingThreadsNeverShareTheRendererNorSwitchItMidTile
   renderer_ = std::make_shared<ScriptedTileRenderer>(false);
   lookup_->checkLocks = false;
   const auto s = source();
-  const ORVTileCoord centre = tileOf(overlapCentre(), 16);
+  const ORVTileCoord centre = tileContaining(overlapCentre(), 16);
 
   std::vector<std::thread> threads;
   std::atomic<int> missing{0};

@@ -140,7 +140,7 @@ std::string neustadt() {
   return x.text();
 }
 
-constexpr const char* kWikipedia = R"json({"cities": {"Neustadt": {
+constexpr const char* kNeustadtWikipedia = R"json({"cities": {"Neustadt": {
   "city": {"place": "Neustadt", "type": 20100,
            "titles": {"en": "Newtown", "de": "Neustadt"},
            "abstracts": {"en": "A town for queries.", "de": "Eine Stadt für Abfragen."}},
@@ -150,7 +150,7 @@ constexpr const char* kWikipedia = R"json({"cities": {"Neustadt": {
   "articles": [{"place": "Krone", "titles": {"de": "Krone (Neustadt)"}}]
 }}})json";
 
-constexpr const char* kHotels = R"({"cities": {"Neustadt": [
+constexpr const char* kNeustadtHotels = R"({"cities": {"Neustadt": [
   {"hotel": "Hotel Post", "priceMin": 50, "priceMax": 90, "currency": "EUR",
    "reviewsScore": 7.5, "reviewsNumber": 40, "url": "at/hotel-post.html", "replaces": "Post"},
   {"hotel": "Markt", "priceMin": 70, "priceMax": 120, "currency": "EUR",
@@ -162,8 +162,8 @@ constexpr const char* kHotels = R"({"cities": {"Neustadt": [
 }  // namespace
 
 const TownSource& QueryTownTest::townSource() const {
-  static const TownSource town{neustadt(), kWikipedia,   kHotels, "Neustadt",
-                               "neustadt", kQueryTownId, "AT"};
+  static const TownSource town{
+      neustadt(), kNeustadtWikipedia, kNeustadtHotels, "Neustadt", "neustadt", kQueryTownId, "AT"};
   return town;
 }
 

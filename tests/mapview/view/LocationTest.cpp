@@ -34,7 +34,7 @@ namespace mapviewtest {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-const device::Coordinate kCentre{60.1700, 24.9500};
+const device::Coordinate kMapCentre{60.1700, 24.9500};
 
 struct RecordingController : ORVMapViewDelegateProtocol {
   int orientation = 1;
@@ -91,7 +91,7 @@ class LocationTest : public MapViewTest {
     map_->setControllerDelegate(controller_);
     map_->setAnnotationManager(std::make_shared<ORVAnnotationManager>());
     map_->setZoom(16);
-    map_->setCenterCoordinate(kCentre);
+    map_->setCenterCoordinate(kMapCentre);
     window_->layoutIfNeeded();
   }
 
@@ -106,12 +106,12 @@ TEST_F(LocationTest, TheMarkerComesWithTheFirstPositionFollowsItAndGoesWithAnErr
   EXPECT_FALSE(map_->locationMarker()) << "no position yet";
 
   ui::AnimationRecorder animations;
-  provider_->deliverLocation(positionAt(kCentre, 40));
+  provider_->deliverLocation(positionAt(kMapCentre, 40));
   const auto marker = map_->locationMarker();
   ASSERT_TRUE(marker);
   EXPECT_EQ(marker->superview(), map_.get());
   EXPECT_EQ(marker->metersPerPixel(),
-            map_->mercatorToScreenProjection().reportedMetersPerPoint(kCentre.latitude))
+            map_->mercatorToScreenProjection().reportedMetersPerPoint(kMapCentre.latitude))
       << "ground metres per map point at the position";
   EXPECT_EQ(marker->positionAccuracy(), 40);
   EXPECT_EQ(marker->alpha(), 1);
@@ -153,7 +153,7 @@ TEST_F(LocationTest, TheMarkerComesWithTheFirstPositionFollowsItAndGoesWithAnErr
 TEST_F(LocationTest, WithoutACompassNoHeadingUpdatesReachTheMarker) {
   provider_->setHeadingAvailable(false);
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   ASSERT_TRUE(map_->locationMarker());
   EXPECT_FALSE(provider_->updatingHeading());
   map_->setShowsFixedUserLocationAndMapHeadingAnimated(true, false, false);
@@ -163,7 +163,7 @@ TEST_F(LocationTest, WithoutACompassNoHeadingUpdatesReachTheMarker) {
 
 TEST_F(LocationTest, TheModesAndWhatEndsThem) {
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   provider_->deliverHeading(headingOf(30));
   EXPECT_EQ(map_->locationMode(), 0);
 
@@ -216,7 +216,7 @@ TEST_F(LocationTest, TheModesAndWhatEndsThem) {
 
 TEST_F(LocationTest, TouchingADraggablePinEndsFollowingTheHeadingWithoutADrag) {
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   provider_->deliverHeading(headingOf(45));
   auto place = std::make_shared<ORVPrivateUserMapObject>("My spot", 60.1705, 24.9510, 41, 1, 3);
   map_->addMarkerWithAnnotationShowLabel(place, true);
@@ -241,7 +241,7 @@ TEST_F(LocationTest, TouchingADraggablePinEndsFollowingTheHeadingWithoutADrag) {
 
 TEST_F(LocationTest, HeadingsBecomeAnglesOnScreenByTheInterfaceOrientation) {
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   struct Case {
     int orientation;
     double trueHeading, magnetic;
@@ -274,7 +274,7 @@ TEST_F(LocationTest, HeadingsBecomeAnglesOnScreenByTheInterfaceOrientation) {
 
 TEST_F(LocationTest, TheMarkerKeepsPointingAlongTheHeadingWhileTheMapTurns) {
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   const auto marker = map_->locationMarker();
   provider_->deliverHeading(headingOf(20, 5));
   map_->setShowsFixedUserLocationAndMapHeadingAnimated(true, true, false);
@@ -299,7 +299,7 @@ TEST_F(LocationTest, TheMarkerKeepsPointingAlongTheHeadingWhileTheMapTurns) {
 
 TEST_F(LocationTest, MarkersOnATurnedMapStayUprightAndNoHeadingKeepsTheRotation) {
   showMap();
-  provider_->deliverLocation(positionAt(kCentre));
+  provider_->deliverLocation(positionAt(kMapCentre));
   auto before = makePlace(1, {60.1710, 24.9520}, {1, 0, 0, 1});
   map_->addMarkerWithAnnotationShowLabel(before, true);
   const auto pin = map_->markerForAnnotation(*before);

@@ -60,7 +60,7 @@ struct RecordingController : ORVMapViewDelegateProtocol {
   }
 };
 
-const gfx::Color kRed = gfx::Color::rgb(0.85, 0.2, 0.2);
+const gfx::Color kRedColour = gfx::Color::rgb(0.85, 0.2, 0.2);
 const gfx::Color kGreen = gfx::Color::rgb(0.2, 0.6, 0.3);
 const gfx::Color kBlue = gfx::Color::rgb(0.2, 0.4, 0.9);
 
@@ -178,8 +178,9 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
     std::vector<gfx::Color> colors;
     gfx::Color first, second, third;
   };
-  for (const Case& c : {Case{{kRed}, kRed, kRed, kRed}, Case{{kRed, kGreen}, kGreen, kRed, kGreen},
-                        Case{{kRed, kGreen, kBlue, kRed}, kRed, kGreen, kBlue}}) {
+  for (const Case& c : {Case{{kRedColour}, kRedColour, kRedColour, kRedColour},
+                        Case{{kRedColour, kGreen}, kGreen, kRedColour, kGreen},
+                        Case{{kRedColour, kGreen, kBlue, kRedColour}, kRedColour, kGreen, kBlue}}) {
     auto aggregate = aggregateOf(c.colors);
     auto pin = ORVCombinedPin::create(aggregate, "p3");
     EXPECT_EQ(pin->pinColor1(), c.first) << c.colors.size() << " colours";
@@ -187,7 +188,7 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
     EXPECT_EQ(pin->pinColor3(), c.third) << c.colors.size() << " colours";
   }
 
-  auto aggregate = aggregateOf({kRed, kGreen, kBlue});
+  auto aggregate = aggregateOf({kRedColour, kGreen, kBlue});
   auto pin = ORVCombinedPin::create(aggregate, "p3");
   const ui::Size image = pin->image().size();
   ASSERT_EQ(image, ui::Size(52, 40)) << "MapMarkerMapEntryMultiple.png";
@@ -209,7 +210,7 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
     return f;
   }();
   ASSERT_GE(fills.size(), 3u);
-  EXPECT_EQ(fills[0].color, kRed);
+  EXPECT_EQ(fills[0].color, kRedColour);
   expectRect(fills[0].bounds, {4, 15, 18, 18}, "dot 1 at (13, 24)");
   EXPECT_EQ(fills[1].color, kBlue);
   expectRect(fills[1].bounds, {27, 15, 18, 18}, "dot 3 at (36, 24)");
@@ -507,7 +508,7 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
     bool pinned;
   };
   for (const Shown& s :
-       {Shown{{60.1703, 24.9383}, kRed, false}, Shown{{60.1700, 24.9420}, kGreen, false},
+       {Shown{{60.1703, 24.9383}, kRedColour, false}, Shown{{60.1700, 24.9420}, kGreen, false},
         Shown{{60.1679, 24.9421}, kBlue, true}}) {
     auto place = std::make_shared<Place>();
     place->where = s.at;
@@ -516,7 +517,7 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
     pin->setPinColor(s.color);
     putOnMap(*map, pin, s.at);
   }
-  auto aggregate = aggregateOf({kRed, kGreen, kBlue});
+  auto aggregate = aggregateOf({kRedColour, kGreen, kBlue});
   auto combined = ORVCombinedPin::create(aggregate, "p3");
   putOnMap(*map, combined, {60.1684, 24.9378});
 

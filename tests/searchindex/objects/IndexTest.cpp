@@ -72,7 +72,7 @@ class IndexDelegate : public QXIndexDelegate {
   }
 };
 
-bool pumpUntil(const std::function<bool()>& condition) {
+bool pumpMainUntil(const std::function<bool()>& condition) {
   return base::RunLoop::main().runUntil(condition, 30.0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(IndexTest, EditPublishAndSearchAsynchronously) {
   EXPECT_EQ(index->description().rfind("Name:hub, nbEntries:2, userDataSize:", 0), 0u);
 
   index->asyncSearch(QXSearchQuery::queryWithString("montparnasse"));
-  ASSERT_TRUE(pumpUntil([&] { return !delegate_->searched.empty(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !delegate_->searched.empty(); }));
   EXPECT_EQ(delegate_->searched, std::vector<std::string>{"montparnasse:1"});
   EXPECT_EQ(delegate_->lastIndex, index.get());
   EXPECT_EQ(uids(index->search(*QXSearchQuery::queryWithString("eiffel"))),
@@ -317,7 +317,7 @@ TEST_F(IndexTest, AFailedPublishKeepsTheEditsAndTheOldAnswers) {
   ASSERT_TRUE(base::files::rename(dir_.file("maps-moved"), directory));
   base::files::failNextWritesForTesting(1);
   index->publishChangesInBackground();
-  ASSERT_TRUE(pumpUntil([&] { return delegate_->publishedCount() == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate_->publishedCount() == 1; }));
   EXPECT_FALSE(delegate_->published[0].status);
   EXPECT_TRUE(index->hasChanges());
 
@@ -339,7 +339,7 @@ TEST_F(IndexTest, ACompileErrorChangesNothing) {
 
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   index->publishChangesInBackgroundNoBackup();
-  ASSERT_TRUE(pumpUntil([&] { return delegate_->publishedCount() == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate_->publishedCount() == 1; }));
   EXPECT_EQ(delegate_->published[0].name, "hub");
   EXPECT_FALSE(delegate_->published[0].status);
   EXPECT_FALSE(delegate_->published[0].onMain);
@@ -351,7 +351,7 @@ TEST_F(IndexTest, BackgroundPublishReportsOnItsThreadAndSwapsTheSearcher) {
       QXIndex::createWithFilename(dir_.file("bg.idx"), delegate_, testRecordFactory());
   index->setEntry(record("1", {"Tour Eiffel"}));
   index->publishChangesInBackground();
-  ASSERT_TRUE(pumpUntil([&] { return delegate_->publishedCount() == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate_->publishedCount() == 1; }));
   EXPECT_EQ(delegate_->published[0].name, dir_.file("bg.idx"));
   EXPECT_TRUE(delegate_->published[0].status);
   EXPECT_FALSE(delegate_->published[0].onMain);
@@ -388,10 +388,10 @@ TEST_F(IndexTest, AQueryWaitingDuringAPublishIsAnsweredByTheNewSearcher) {
   index->asyncSearch(QXSearchQuery::queryWithString("louvre"));  // waits
   index->publishChangesInBackground();
   // The new searcher answers while the old worker is still held.
-  ASSERT_TRUE(pumpUntil([&] { return !delegate_->searched.empty(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !delegate_->searched.empty(); }));
   EXPECT_EQ(delegate_->searched, std::vector<std::string>{"louvre:1"});
   gate->open();
-  ASSERT_TRUE(pumpUntil([&] { return delegate_->publishedCount() == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate_->publishedCount() == 1; }));
   EXPECT_TRUE(delegate_->published[0].status);
   base::RunLoop::main().pump();
   EXPECT_EQ(delegate_->searched, std::vector<std::string>{"louvre:1"});
@@ -410,7 +410,7 @@ TEST_F(IndexTest, EditsDuringAPublishStayForTheNextOne) {
   ASSERT_TRUE(gate->waitArrived());  // the publish is compiling
   index->setEntry(record("2", {"Louvre"}));
   gate->open();
-  ASSERT_TRUE(pumpUntil([&] { return delegate_->publishedCount() == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate_->publishedCount() == 1; }));
   EXPECT_TRUE(delegate_->published[0].status);
   EXPECT_EQ(keys(index->getAllPublishedEntriesByUID()), std::vector<std::string>{"1"});
   EXPECT_TRUE(index->hasChanges());

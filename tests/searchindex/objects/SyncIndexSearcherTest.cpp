@@ -31,7 +31,7 @@ using qxtest::TestRecord;
 using qxtest::testRecordFactory;
 using qxtest::writeIndex;
 
-std::vector<std::string> uids(const std::shared_ptr<QXSearchResult>& result) {
+std::vector<std::string> resultUids(const std::shared_ptr<QXSearchResult>& result) {
   std::vector<std::string> out;
   if (!result) return {"<none>"};
   for (const auto& hit : result->hits()) out.push_back(hit->userData()->getUID().value_or(""));
@@ -63,7 +63,7 @@ class SyncIndexSearcherTest : public ::testing::Test {
 TEST_F(SyncIndexSearcherTest, BestHitsDecodeRecordsAndMatchStatistics) {
   const auto result = search(*QXSearchQuery::queryWithString("par"));
   ASSERT_TRUE(result);
-  EXPECT_EQ(sorted(uids(result)), (std::vector<std::string>{"2", "3", "5"}));
+  EXPECT_EQ(sorted(resultUids(result)), (std::vector<std::string>{"2", "3", "5"}));
   EXPECT_EQ(result->nbTotalHits(), 3u);  // best hits: the number returned
   for (const auto& hit : result->hits()) {
     const auto* r = dynamic_cast<const TestRecord*>(hit->userData().get());
@@ -76,17 +76,18 @@ TEST_F(SyncIndexSearcherTest, BestHitsDecodeRecordsAndMatchStatistics) {
   // maxHitsToRetrieve bounds the answer.
   QXSearchQuery two(2);
   two.setQueryString("par");
-  EXPECT_EQ(uids(search(two)).size(), 2u);
+  EXPECT_EQ(resultUids(search(two)).size(), 2u);
 
   // A typo, tags, a circle.
-  EXPECT_EQ(uids(search(*QXSearchQuery::queryWithString("louvde"))), std::vector<std::string>{"4"});
-  EXPECT_EQ(sorted(uids(search(QXSearchQuery().addTagFilter("s2")))),
+  EXPECT_EQ(resultUids(search(*QXSearchQuery::queryWithString("louvde"))),
+            std::vector<std::string>{"4"});
+  EXPECT_EQ(sorted(resultUids(search(QXSearchQuery().addTagFilter("s2")))),
             (std::vector<std::string>{"1", "4", "5"}));
-  EXPECT_EQ(uids(search(QXSearchQuery().addTagFilter("s2").addTagFilter("museum"))),
+  EXPECT_EQ(resultUids(search(QXSearchQuery().addTagFilter("s2").addTagFilter("museum"))),
             std::vector<std::string>{"4"});
   const auto near = search(
       QXSearchQuery().setGeolocQueryWithLatitudeLongitudeRadiusInMeter(48.8583f, 2.2945f, 500));
-  EXPECT_EQ(uids(near), std::vector<std::string>{"1"});
+  EXPECT_EQ(resultUids(near), std::vector<std::string>{"1"});
 }
 
 TEST_F(SyncIndexSearcherTest, ListsOfTagsAreAlternatives) {
@@ -96,9 +97,9 @@ TEST_F(SyncIndexSearcherTest, ListsOfTagsAreAlternatives) {
   QXSearchQuery all;
   all.addTagFilter("s2").addTagFilter("museum").addTagFilter("monument");
   ASSERT_EQ(alternatives.getAsString(), all.getAsString());
-  EXPECT_EQ(sorted(uids(search(alternatives))), (std::vector<std::string>{"1", "4"}));
-  EXPECT_EQ(uids(search(all)), std::vector<std::string>{});
-  EXPECT_EQ(sorted(uids(search(alternatives))), (std::vector<std::string>{"1", "4"}));
+  EXPECT_EQ(sorted(resultUids(search(alternatives))), (std::vector<std::string>{"1", "4"}));
+  EXPECT_EQ(resultUids(search(all)), std::vector<std::string>{});
+  EXPECT_EQ(sorted(resultUids(search(alternatives))), (std::vector<std::string>{"1", "4"}));
 
   // Paged queries take texts only.
   QXSearchQuery paged(0);
@@ -124,7 +125,7 @@ TEST_F(SyncIndexSearcherTest, PagedSearchCountsEveryMatch) {
   EXPECT_EQ(page->nbTotalHits(), 50u);
   std::vector<std::string> expected;
   for (int i = 30; i < 45; ++i) expected.push_back(std::to_string(i));
-  EXPECT_EQ(uids(page), expected);
+  EXPECT_EQ(resultUids(page), expected);
   EXPECT_EQ(page->hits().front()->score(), 19u);  // 50 - 1 - 30
 
   // Without a page size: pages of 10.
@@ -132,8 +133,8 @@ TEST_F(SyncIndexSearcherTest, PagedSearchCountsEveryMatch) {
   defaultSize.setQueryString("doc").setPage(4);
   const auto last = searcher.search(defaultSize);
   EXPECT_EQ(last->nbTotalHits(), 50u);
-  EXPECT_EQ(uids(last).size(), 10u);
-  EXPECT_EQ(uids(last).back(), "49");
+  EXPECT_EQ(resultUids(last).size(), 10u);
+  EXPECT_EQ(resultUids(last).back(), "49");
 }
 
 TEST_F(SyncIndexSearcherTest, CacheReturnsTheSameResultUntilAnotherKeyOfItsLengthOrASetting) {
@@ -144,10 +145,10 @@ TEST_F(SyncIndexSearcherTest, CacheReturnsTheSameResultUntilAnotherKeyOfItsLengt
 
   // Same key length: the slot is taken over, the first query runs again.
   const auto other = search(*QXSearchQuery::queryWithString("tou"));
-  EXPECT_EQ(uids(other), std::vector<std::string>{"1"});
+  EXPECT_EQ(resultUids(other), std::vector<std::string>{"1"});
   const auto again = search(*q);
   EXPECT_NE(again, first);
-  EXPECT_EQ(uids(again), uids(first));
+  EXPECT_EQ(resultUids(again), resultUids(first));
 
   // Every setting that may change results empties the cache.
   const std::vector<std::pair<std::string, std::function<void()>>> settings = {
@@ -174,20 +175,20 @@ TEST_F(SyncIndexSearcherTest, RankingOrderChangesTheOrderOfAnswers) {
   QXSearchQuery q;
   q.setQueryStringType("parc", QXSearchQueryString_NoPrefix);
   const std::vector<std::string> byTypos = {"3", "7"};
-  EXPECT_EQ(uids(search(q)), byTypos);
+  EXPECT_EQ(resultUids(search(q)), byTypos);
   // By indexing score alone the record whose name sorts first leads.
   searcher_->setRankingOrder(std::vector<uint64_t>{4});
   const std::vector<std::string> byScore = {"7", "3"};
-  EXPECT_EQ(uids(search(q)), byScore);
+  EXPECT_EQ(resultUids(search(q)), byScore);
 
   EXPECT_EQ(qxFailure([&] {
               searcher_->setRankingOrder(std::vector<uint64_t>{0, 7});
             }),
             "IndexSearcher error: Invalid value for sortCriteria selector, you should use "
             "constants of RankingCriteria file");
-  EXPECT_EQ(uids(search(q)), byScore) << "the previous order stays";
+  EXPECT_EQ(resultUids(search(q)), byScore) << "the previous order stays";
   searcher_->setRankingOrder(std::nullopt);
-  EXPECT_EQ(uids(search(q)), byTypos);
+  EXPECT_EQ(resultUids(search(q)), byTypos);
 }
 
 TEST_F(SyncIndexSearcherTest, PrefixModesStayInEffectAndKeepTheCacheHonest) {
@@ -198,17 +199,17 @@ TEST_F(SyncIndexSearcherTest, PrefixModesStayInEffectAndKeepTheCacheHonest) {
   QXSearchQuery inherit;  // a mode that sets nothing: runs with the last one
   inherit.setQueryStringType("par", 9);
 
-  EXPECT_EQ(uids(search(all)).size(), 3u);
-  EXPECT_EQ(uids(search(inherit)).size(), 3u);
-  EXPECT_EQ(uids(search(none)), std::vector<std::string>{});
+  EXPECT_EQ(resultUids(search(all)).size(), 3u);
+  EXPECT_EQ(resultUids(search(inherit)).size(), 3u);
+  EXPECT_EQ(resultUids(search(none)), std::vector<std::string>{});
   // The same query as two lines above, now run without prefixes.
-  EXPECT_EQ(uids(search(inherit)), std::vector<std::string>{});
+  EXPECT_EQ(resultUids(search(inherit)), std::vector<std::string>{});
 
   QXSearchQuery lastWord;
   lastWord.setQueryStringType("parvis not", QXSearchQueryString_PrefixOnLastWord);
-  EXPECT_EQ(uids(search(lastWord)), std::vector<std::string>{"5"});
+  EXPECT_EQ(resultUids(search(lastWord)), std::vector<std::string>{"5"});
   lastWord.setQueryStringType("parv notre", QXSearchQueryString_PrefixOnLastWord);
-  EXPECT_EQ(uids(search(lastWord)), std::vector<std::string>{});
+  EXPECT_EQ(resultUids(search(lastWord)), std::vector<std::string>{});
 }
 
 TEST_F(SyncIndexSearcherTest, EntriesByNumberAndUid) {
@@ -227,7 +228,7 @@ TEST_F(SyncIndexSearcherTest, EntriesByNumberAndUid) {
   auto second = SyncIndexSearcher::fromSearcher(*searcher_);
   searcher_.reset();
   EXPECT_EQ(second->getEntryByUID("1")->description(), "1");
-  EXPECT_EQ(uids(second->search(*QXSearchQuery::queryWithString("louvre"))),
+  EXPECT_EQ(resultUids(second->search(*QXSearchQuery::queryWithString("louvre"))),
             std::vector<std::string>{"4"});
 }
 
@@ -261,7 +262,7 @@ TEST_F(SyncIndexSearcherTest, OldFormatsConvertTheirRecords) {
     writeIndex(path, cityRecords(), publishFormat);
     SyncIndexSearcher searcher(path, testRecordFactory());
     const auto result = searcher.search(*QXSearchQuery::queryWithString("louvre"));
-    ASSERT_EQ(uids(result), std::vector<std::string>{"4"}) << publishFormat;
+    ASSERT_EQ(resultUids(result), std::vector<std::string>{"4"}) << publishFormat;
     const auto hit = std::dynamic_pointer_cast<TestRecord>(result->hits()[0]->userData());
     EXPECT_EQ(hit->conversions.size(), converted ? 1u : 0u) << publishFormat;
     const auto entry = std::dynamic_pointer_cast<TestRecord>(searcher.getEntry(0));
@@ -274,7 +275,7 @@ TEST_F(SyncIndexSearcherTest, HighlightLevels) {
   QXSearchQuery q;
   q.setQueryString("parvis notre");
   const auto result = search(q);
-  ASSERT_EQ(uids(result), std::vector<std::string>{"5"});
+  ASSERT_EQ(resultUids(result), std::vector<std::string>{"5"});
   const QXHit& hit = *result->hits()[0];
 
   const struct {

@@ -15,10 +15,6 @@ using quarrix::TrieCompiler;
 namespace errors = quarrix::errors;
 using namespace qxtest;
 
-std::vector<uint8_t> v(const char* hex) {
-  return hexBytes(hex);
-}
-
 TEST(TrieCompilerTest, WorkedExamplesByteForByte) {
   const struct {
     const char* name;

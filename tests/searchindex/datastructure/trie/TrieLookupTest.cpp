@@ -13,10 +13,6 @@ using quarrix::CompiledTrieInterpreter;
 using quarrix::DecodeTrieEntry;
 using namespace qxtest;
 
-std::vector<uint8_t> v(const char* hex) {
-  return hexBytes(hex);
-}
-
 const KeyValues kExample = {{u"ab", v("01")}, {u"ac", v("02")}, {u"b", v("03")}};
 
 TEST(TrieLookupTest, ExactLookups) {

@@ -11,10 +11,6 @@ using quarrix::BinaryReader;
 using quarrix::CompiledTrieInterpreter;
 using namespace qxtest;
 
-std::vector<uint8_t> v(const char* hex) {
-  return hexBytes(hex);
-}
-
 TEST(TrieRangeTest, RangesIncludeBothBounds) {
   const KeyValues example = {{u"ab", v("01")}, {u"ac", v("02")}, {u"b", v("03")}};
   const KeyValues abcAbd = {{u"abc", v("01")}, {u"abd", v("02")}};

@@ -69,4 +69,9 @@ inline std::vector<std::string> rangeEntries(const quarrix::CompiledTrieInterpre
   return drain(*it, [&] { it->_computeNext(); });
 }
 
+// Bytes written as hex pairs, the short form the trie tables use.
+inline std::vector<uint8_t> v(const char* hex) {
+  return hexBytes(hex);
+}
+
 }  // namespace qxtest
