@@ -211,6 +211,7 @@ class NoUserPlaceCaches final : public ORVUserPlaceCaches {
     missing.note();
     return std::nullopt;
   }
+  void handleMapObject(const std::shared_ptr<ORVMapObject>&) override { missing.note(); }
   std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject&) override {
     missing.note();
     return nullptr;

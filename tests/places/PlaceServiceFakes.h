@@ -280,6 +280,7 @@ class FakeBookingLinks : public ORVHotelBookingLinks {
 // predicate and the map's rectangle filter them as the real caches do.
 class FakeUserPlaceCaches : public ORVUserPlaceCaches {
  public:
+  void handleMapObject(const std::shared_ptr<ORVMapObject>&) override {}
   std::shared_ptr<ORVMapObject> getMapObject(std::int64_t localMapObjectId) override;
   ORVPlaceList allMapObjectForMap(const ORVMap& map) override;
   ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap* map, const Predicate& predicate,

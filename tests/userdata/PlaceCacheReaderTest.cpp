@@ -149,7 +149,9 @@ class PlaceCacheReaderTest : public userdatatest::UserDataTest {
 
 template <class T>
 bool isExactly(const std::shared_ptr<ORVMapObject>& place) {
-  return place && typeid(*place) == typeid(T);
+  if (!place) return false;
+  const ORVMapObject& object = *place;
+  return typeid(object) == typeid(T);
 }
 
 TEST_F(PlaceCacheReaderTest, EveryKindOfRowBecomesItsPlace) {
@@ -315,7 +317,8 @@ TEST_F(PlaceCacheReaderTest, EveryKindOfRowBecomesItsPlace) {
   ASSERT_EQ(places.size(), cases.size()) << "kinds 4 and 9 give no place";
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    ASSERT_TRUE(cases[i].isClass(places[i])) << typeid(*places[i]).name();
+    const ORVMapObject& built = *places[i];
+    ASSERT_TRUE(cases[i].isClass(places[i])) << typeid(built).name();
     EXPECT_EQ(places[i]->localMapObjectId(), static_cast<std::int64_t>(i + 1));
     cases[i].check(*places[i]);
     EXPECT_EQ(places[i]->ORVGenericMapObject::mapObjectAnnotation(), nullptr)

@@ -1,0 +1,11 @@
+#pragma once
+
+// The one-time import of the saved places of older versions, as far as the
+// list service calls it: every member place of every list becomes pinned.
+class ORVLegacyMapObjectImporter {
+ public:
+  ORVLegacyMapObjectImporter() = delete;
+  // For every list of the list service, each member place id of the
+  // membership cache found in the place cache gets its annotation pinned.
+  static void convertBookmarkListToPins();
+};
