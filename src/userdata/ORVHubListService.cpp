@@ -6,18 +6,15 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/UserDefaults.h"
+#include "userdata/ORVSharedInstance.h"
 
 namespace {
 
 constexpr const char* kLog = "userdata";
 constexpr int kDeletedState = 2;
 
-struct Instance {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubListService> shared ORV_GUARDED_BY(mutex);
-};
-Instance& instance() {
-  static Instance value;
+ORVSharedInstance<ORVHubListService>& instance() {
+  static ORVSharedInstance<ORVHubListService> value;
   return value;
 }
 
@@ -55,19 +52,15 @@ bool listExists(std::int64_t localId) {
 }  // namespace
 
 std::shared_ptr<ORVHubListService> ORVHubListService::sharedInstance() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  if (!holder.shared) {
-    holder.shared = std::make_shared<ORVHubListService>();
-    holder.shared->observe(holder.shared);
-  }
-  return holder.shared;
+  return instance().get([] {
+    auto made = std::make_shared<ORVHubListService>();
+    made->observe(made);
+    return made;
+  });
 }
 
 void ORVHubListService::resetSharedInstanceForTesting() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  holder.shared.reset();
+  instance().reset();
 }
 
 void ORVHubListService::observe(const std::shared_ptr<ORVHubListService>& self) {

@@ -5,46 +5,35 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "userdata/ORVMapObjectSingleton.h"
+#include "userdata/ORVSharedInstance.h"
 
 namespace {
 
 constexpr const char* kLog = "userdata";
 constexpr int kDeletedState = 2;
 
-struct Instance {
-  base::Mutex mutex;
-  std::shared_ptr<ORVListMapObjectSingelton> shared ORV_GUARDED_BY(mutex);
-};
-Instance& instance() {
-  static Instance value;
+ORVSharedInstance<ORVListMapObjectSingelton>& instance() {
+  static ORVSharedInstance<ORVListMapObjectSingelton> value;
   return value;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVListMapObjectSingelton> ORVListMapObjectSingelton::sharedInstance() {
-  std::shared_ptr<ORVListMapObjectSingelton> made;
-  {
-    auto& holder = instance();
-    base::LockGuard lock(holder.mutex);
-    if (holder.shared) return holder.shared;
-    made = std::make_shared<ORVListMapObjectSingelton>();
+  return instance().get([] {
+    auto made = std::make_shared<ORVListMapObjectSingelton>();
     std::weak_ptr<ORVListMapObjectSingelton> weak = made;
     made->observer_ = base::NotificationCenter::defaultCenter().addObserver(
         "listMapObjChange", nullptr, [weak](const base::Notification&) {
           if (const auto cache = weak.lock()) cache->reloadMapObjForList();
         });
-    holder.shared = made;
-  }
-  // Loaded outside the creation lock: the load enters the Hub queue.
-  made->reloadMapObjForListCascadingReloadToMapObjectSingleton(false);
-  return made;
+    made->reloadMapObjForListCascadingReloadToMapObjectSingleton(false);
+    return made;
+  });
 }
 
 void ORVListMapObjectSingelton::resetSharedInstanceForTesting() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  holder.shared.reset();
+  instance().reset();
 }
 
 void ORVListMapObjectSingelton::reloadMapObjForList() {

@@ -9,36 +9,29 @@
 #include "platform/base/Log.h"
 #include "userdata/ORVHubMapObjAttributes.h"
 #include "userdata/ORVMapObjectSingleton.h"
+#include "userdata/ORVSharedInstance.h"
 
 namespace {
 
 constexpr const char* kLog = "userdata";
 
-struct Instance {
-  base::Mutex mutex;
-  std::shared_ptr<ORVMapAttributeSingleton> shared ORV_GUARDED_BY(mutex);
-};
-Instance& instance() {
-  static Instance value;
+ORVSharedInstance<ORVMapAttributeSingleton>& instance() {
+  static ORVSharedInstance<ORVMapAttributeSingleton> value;
   return value;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVMapAttributeSingleton> ORVMapAttributeSingleton::sharedInstance() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  if (!holder.shared) {
-    holder.shared = std::make_shared<ORVMapAttributeSingleton>();
-    holder.shared->observe(holder.shared);
-  }
-  return holder.shared;
+  return instance().get([] {
+    auto made = std::make_shared<ORVMapAttributeSingleton>();
+    made->observe(made);
+    return made;
+  });
 }
 
 void ORVMapAttributeSingleton::resetSharedInstanceForTesting() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  holder.shared.reset();
+  instance().reset();
 }
 
 void ORVMapAttributeSingleton::observe(const std::shared_ptr<ORVMapAttributeSingleton>& self) {

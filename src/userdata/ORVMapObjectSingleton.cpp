@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "shell/ORVAppType.h"
 #include "userdata/ORVMapObjectAnnotation.h"
+#include "userdata/ORVSharedInstance.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ std::string placeQuery() {
   return kPlaceQuery;
 }
 
-struct Instance {
-  base::Mutex mutex;
-  std::shared_ptr<ORVMapObjectSingleton> shared ORV_GUARDED_BY(mutex);
-};
-Instance& instance() {
-  static Instance value;
+ORVSharedInstance<ORVMapObjectSingleton>& instance() {
+  static ORVSharedInstance<ORVMapObjectSingleton> value;
   return value;
 }
 
@@ -61,19 +58,15 @@ void addUsers(ORVHubUserList& users, const ORVHubUserList& more) {
 }  // namespace
 
 std::shared_ptr<ORVMapObjectSingleton> ORVMapObjectSingleton::sharedInstance() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  if (!holder.shared) {
-    holder.shared = std::make_shared<ORVMapObjectSingleton>();
-    holder.shared->observe(holder.shared);
-  }
-  return holder.shared;
+  return instance().get([] {
+    auto made = std::make_shared<ORVMapObjectSingleton>();
+    made->observe(made);
+    return made;
+  });
 }
 
 void ORVMapObjectSingleton::resetSharedInstanceForTesting() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  holder.shared.reset();
+  instance().reset();
 }
 
 ORVMapObjectSingleton::ORVMapObjectSingleton() = default;

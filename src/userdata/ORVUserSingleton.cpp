@@ -8,30 +8,23 @@
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
+#include "userdata/ORVSharedInstance.h"
 
 namespace {
 
 constexpr const char* kLog = "userdata";
 constexpr int kDeletedState = 2;
 
-struct Instance {
-  base::Mutex mutex;
-  std::shared_ptr<ORVUserSingleton> shared ORV_GUARDED_BY(mutex);
-};
-Instance& instance() {
-  static Instance value;
+ORVSharedInstance<ORVUserSingleton>& instance() {
+  static ORVSharedInstance<ORVUserSingleton> value;
   return value;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVUserSingleton> ORVUserSingleton::sharedInstance() {
-  std::shared_ptr<ORVUserSingleton> made;
-  {
-    auto& holder = instance();
-    base::LockGuard lock(holder.mutex);
-    if (holder.shared) return holder.shared;
-    made = std::make_shared<ORVUserSingleton>();
+  return instance().get([] {
+    auto made = std::make_shared<ORVUserSingleton>();
     std::weak_ptr<ORVUserSingleton> weak = made;
     for (const char* name : {"usersChange", "profileChange"}) {
       made->observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
@@ -39,17 +32,13 @@ std::shared_ptr<ORVUserSingleton> ORVUserSingleton::sharedInstance() {
             if (const auto cache = weak.lock()) cache->reloadUserList();
           }));
     }
-    holder.shared = made;
-  }
-  // Loaded outside the creation lock: the load enters the Hub queue.
-  made->reloadUserList();
-  return made;
+    made->reloadUserList();
+    return made;
+  });
 }
 
 void ORVUserSingleton::resetSharedInstanceForTesting() {
-  auto& holder = instance();
-  base::LockGuard lock(holder.mutex);
-  holder.shared.reset();
+  instance().reset();
 }
 
 void ORVUserSingleton::reloadUserList() {
