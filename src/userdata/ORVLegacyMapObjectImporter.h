@@ -6,6 +6,8 @@ class ORVLegacyMapObjectImporter {
  public:
   ORVLegacyMapObjectImporter() = delete;
   // For every list of the list service, each member place id of the
-  // membership cache found in the place cache gets its annotation pinned.
+  // membership cache found in the place cache gets its annotation pinned (on
+  // a copy of the place read from the Hub database, which then replaces the
+  // cached one). Any thread but the Hub database queue's.
   static void convertBookmarkListToPins();
 };

@@ -164,6 +164,9 @@ TEST_F(ListServiceTest, ListMembersBecomePinnedOnceWhenTheNextSyncFinishes) {
   EXPECT_EQ(value("select pinned from Annotation where anno_mapobj_id=?",
                   {*majestic->localMapObjectId()}),
             "none");
+  const auto pinned = ORVMapObjectSingleton::sharedInstance()->allPinnedMapObjects();
+  ASSERT_EQ(pinned.size(), 1u) << "the cache holds the pinned copy";
+  EXPECT_EQ(pinned[0]->localMapObjectId(), bolsa->localMapObjectId());
 
   // Once per converter: a later sync converts nothing more.
   execute("update Annotation set pinned = 0");
