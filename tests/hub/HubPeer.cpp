@@ -1,5 +1,6 @@
 #include "HubPeer.h"
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -79,9 +80,6 @@ base::Result<HubReplyRow> parseRow(const nlohmann::json& entry, std::size_t inde
   if (row.down && (row.dropAt || row.hold || entry.contains("status"))) {
     return base::Status::failure(where + "\"down\" takes no other answer");
   }
-  if (row.hold && row.body.empty()) {
-    return base::Status::failure(where + "\"hold\" needs a body to hold");
-  }
   return row;
 }
 
@@ -145,10 +143,14 @@ std::string hubReplyTablePath(const std::string& name) {
 
 struct HubPeer::State {
   std::mutex mutex;
+  std::condition_variable released;
   std::vector<HubReplyRow> rows;
   std::size_t next = 0;                              // guarded by mutex
   std::vector<std::string> failures;                 // guarded by mutex
   std::function<void(const std::string&)> observer;  // guarded by mutex
+  int holdsSeen = 0;                                 // guarded by mutex
+  int releases = 0;                                  // guarded by mutex
+  bool stopping = false;                             // guarded by mutex
   orvtest::TestHttpServer* server = nullptr;
 };
 
@@ -168,6 +170,7 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
     std::string line;
     std::function<void(const std::string&)> observer;
     bool down = false;
+    int holdOrdinal = 0;
     {
       std::lock_guard lock(state->mutex);
       observer = state->observer;
@@ -186,7 +189,7 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
           response.status = row.status;
           response.body = row.body;
           response.dropAt = row.dropAt;
-          if (row.hold) response.stallAt = 0;
+          if (row.hold) holdOrdinal = ++state->holdsSeen;
           if (row.down) {
             // Headers go out, then the connection breaks.
             response.body = "down";
@@ -206,11 +209,22 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
     }
     if (down) state->server->goDown();
     if (observer) observer(line);
+    if (holdOrdinal > 0) {
+      // The k-th held answer goes once release() was called k times (also
+      // when the calls came before the request).
+      std::unique_lock lock(state->mutex);
+      state->released.wait(lock, [&] { return state->stopping || state->releases >= holdOrdinal; });
+    }
     return response;
   });
 }
 
 HubPeer::~HubPeer() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->released.notify_all();
   server_.reset();
 }
 
@@ -219,7 +233,11 @@ std::string HubPeer::url() const {
 }
 
 void HubPeer::release() {
-  server_->releaseStalls();
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->releases;
+  }
+  state_->released.notify_all();
 }
 
 void HubPeer::setRequestObserver(std::function<void(const std::string&)> observer) {

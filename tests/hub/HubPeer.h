@@ -30,7 +30,8 @@ namespace hubtest {
 //                                                refused
 //    modifiers of an envelope or body:
 //    "drop": N                                   the connection closes after N bytes of the body
-//    "hold": true                                the body waits until HubPeer::release()}
+//    "hold": true                                the answer waits until HubPeer::release()
+//                                                (the k-th held answer for the k-th release)}
 struct HubReplyRow {
   std::string method;
   std::string path;  // without the leading "/"
@@ -66,7 +67,8 @@ class HubPeer {
   // The Hub's address ("http://127.0.0.1:<port>/"), or empty when the server
   // could not start.
   std::string url() const;
-  // Lets every held answer go on.
+  // Lets the next held answer go (the k-th call lets the k-th held answer
+  // go, whether it arrived before the call or comes later).
   void release();
   // Called once per request, on the server's thread, with one line:
   // "<row> <METHOD> <path> -> <answer>" (or the failure).

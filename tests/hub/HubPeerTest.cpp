@@ -142,7 +142,6 @@ TEST(HubReplyTable, ATableThatCannotBeReadNamesTheRowAndTheFault) {
        "row 1: \"status\" is not an HTTP status"},
       {R"([{"call": "GET a", "down": true, "hold": true}])",
        "row 1: \"down\" takes no other answer"},
-      {R"([{"call": "GET a", "body": "", "hold": true}])", "row 1: \"hold\" needs a body to hold"},
       {R"([{"call": "GET a", "body": "", "expect": {"gzipped": true}}])",
        "row 1: \"expect\" holds an unknown or wrong \"gzipped\""},
   };

@@ -3,7 +3,7 @@
 // Serves the Hub reply table TABLE (the rows of tests/data/hub/*.json, see
 // tests/hub/HubPeer.h) on 127.0.0.1 at a free port: prints the Hub's address
 // ("hub: http://127.0.0.1:PORT/"), then one line per request, and runs until
-// SIGINT or SIGTERM. SIGUSR1 lets the held answers go. Exit codes: 0 every
+// SIGINT or SIGTERM. SIGUSR1 lets the next held answer go. Exit codes: 0 every
 // call matched its row, 1 a call failed its row (or the server did not
 // start), 2 a wrong command line or a table that cannot be read.
 #include <cerrno>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
       const auto got = read(signalPipe[0], &signal, 1);
       if (got < 0 && errno == EINTR) continue;
       if (got == 1 && signal == SIGUSR1) {
-        printLine("held answers released");
+        printLine("a held answer released");
         peer.release();
         continue;
       }
