@@ -18,6 +18,7 @@
 #include "catalogue/model/ORVGenericMapGroup.h"
 #include "guide/ORVGuideServices.h"
 #include "hub/ORVHubServices.h"
+#include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsThread.h"
 #include "places/ORVQuarrixIndexFactory.h"
@@ -32,6 +33,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
+#include "userdata/ORVUserContentCaches.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace {
@@ -111,6 +113,10 @@ int run(int argc, char** argv) {
   ORVHubServices::install();
   // Pins, notes, colours and lists of places are the saved-places records.
   ORVUserDataServices::install();
+  // The map screen's pins come from the place cache, loaded here as the Hub
+  // sync thread loads it before its first check.
+  ORVSavedPlacesPinCache::install();
+  ORVUserContentCaches::loadAtStart();
   // Analytics: the old web-analytics store goes before any other use; the
   // facade takes the screens' appearance events and the download reports,
   // and its thread flushes it while the program runs.

@@ -4,6 +4,7 @@
 #include "hub/ORVHubDataIndexable.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "places/ORVMapObjectCategoriesIndexable.h"
 #include "places/ORVPlaceServices.h"
@@ -21,4 +22,6 @@ void ORVHubServices::install() {
   ORVPlaceServices::setRecordStore(store);
   ORVPlaceServices::setSyncPolicy(ORVHubSyncPolicyController::sharedInstance());
   ORVMap::setHubDatabaseAccess(store);
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()));
 }

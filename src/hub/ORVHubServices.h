@@ -1,11 +1,12 @@
 #pragma once
 
 // Installs the Hub store where the lower modules ask for it: the Hub queue,
-// the record store and the sync policy of the place model (ORVPlaceServices)
-// and the Hub queue of the map model (ORVMap::setHubDatabaseAccess), with the
-// category index of the application package read through the place model's
-// record class and the user-content index "hub.idx" through ORVHubDataIndexable. Creating the store
-// opens the Hub database. Main thread, at start-up, after the shell is configured.
+// the record store, the sync policy and the place-cache part of the data
+// facade (ORVHubPlaceCacheFacade, over the facade installed before) of the
+// place model (ORVPlaceServices) and the Hub queue of the map model (ORVMap::setHubDatabaseAccess),
+// with the category index of the application package read through the place model's record class
+// and the user-content index "hub.idx" through ORVHubDataIndexable. Creating the store opens the
+// Hub database. Main thread, at start-up, after the shell is configured.
 class ORVHubServices {
  public:
   ORVHubServices() = delete;

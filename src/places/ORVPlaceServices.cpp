@@ -123,6 +123,15 @@ class NoUserContentRecords final : public ORVUserContentRecords {
     missing.note();
     return nullptr;
   }
+  std::shared_ptr<ORVPlaceAnnotationRecord> emptyAnnotationForMapObject(ORVMapObject&) override {
+    missing.note();
+    return nullptr;
+  }
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationWithJoinedResultSet(
+      ORVMapObject&, const base::ResultSet&) override {
+    missing.note();
+    return nullptr;
+  }
   std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
       ORVMapObject&, std::optional<ORVColor>) override {
     missing.note();
@@ -202,6 +211,7 @@ class NoUserPlaceCaches final : public ORVUserPlaceCaches {
     missing.note();
     return std::nullopt;
   }
+  void handleMapObject(const std::shared_ptr<ORVMapObject>&) override { missing.note(); }
   std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject&) override {
     missing.note();
     return nullptr;

@@ -26,6 +26,16 @@ class ORVUserContentRecords {
   // The same, new with the given pinned flag when the place has no row.
   virtual std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(
       ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned) = 0;
+  // An annotation of the place that is neither pinned nor bookmarked, made
+  // without reading or writing anything.
+  virtual std::shared_ptr<ORVPlaceAnnotationRecord> emptyAnnotationForMapObject(
+      ORVMapObject& place) = 0;
+  // The place's annotation from a row of the place cache joined with its
+  // annotation: the annotation's own columns, with its state and time in
+  // "anno_persistState" and "anno_lastUpdated". Called inside the Hub
+  // database queue, on its thread. Null when none can be made.
+  virtual std::shared_ptr<ORVPlaceAnnotationRecord> annotationWithJoinedResultSet(
+      ORVMapObject& place, const base::ResultSet& row) = 0;
   // The place's note and pin colour, loaded from its row, or new with
   // `pinColor`; null when none can be made.
   virtual std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(

@@ -40,6 +40,9 @@ class ORVUserPlaceCaches {
       std::int64_t listId) = 0;
   // The local place ids of the members of every list; nothing when none.
   virtual std::optional<std::vector<std::int64_t>> getAllListMapObjects() = 0;
+  // Puts a place just written to the Hub database into the cache (replacing
+  // the cached one), or takes it out when it is deleted (state 2).
+  virtual void handleMapObject(const std::shared_ptr<ORVMapObject>& place) = 0;
   // The cached attributes record of the place (by local id, else unique id,
   // else map-database id); null when none is cached.
   virtual std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject& place) = 0;

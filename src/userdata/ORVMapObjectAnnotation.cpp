@@ -39,6 +39,26 @@ std::shared_ptr<ORVMapObjectAnnotation> ORVMapObjectAnnotation::initFromHubWithS
   return record;
 }
 
+std::shared_ptr<ORVMapObjectAnnotation> ORVMapObjectAnnotation::emptyForMapObject(
+    ORVMapObject& place) {
+  auto record = create();
+  record->setMapObj(std::static_pointer_cast<ORVMapObject>(place.weak_from_this().lock()));
+  record->pinned_ = false;
+  record->bookmarked_ = false;
+  return record;
+}
+
+std::shared_ptr<ORVMapObjectAnnotation> ORVMapObjectAnnotation::initWithJoinedResultSet(
+    ORVMapObject& place, const base::ResultSet& row) {
+  auto record = initFromHubWithState(0);
+  record->setValuesFromResultSet(row);
+  record->setMapObj(std::static_pointer_cast<ORVMapObject>(place.weak_from_this().lock()));
+  // The row's own "persistState" and "lastUpdated" are the place's.
+  record->lastUpdated_ = row.getInt64("anno_lastUpdated");
+  record->storeCurrentState(static_cast<std::int32_t>(row.int64Value("anno_persistState")));
+  return record;
+}
+
 std::shared_ptr<ORVMapObjectAnnotation> ORVMapObjectAnnotation::initWithMapObjAndPinColorPinned(
     ORVMapObject& place, std::optional<ORVColor>, bool pinned) {
   auto record = std::make_shared<ORVMapObjectAnnotation>();

@@ -47,6 +47,15 @@ class ORVMapObjectAnnotation final : public ORVHubObject, public ORVPlaceAnnotat
   // given; nothing written). The colour is not stored. Not on the queue.
   static std::shared_ptr<ORVMapObjectAnnotation> initWithMapObjAndPinColorPinned(
       ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned);
+  // A new record (state 1) of `place`, neither pinned nor bookmarked;
+  // nothing read or written.
+  static std::shared_ptr<ORVMapObjectAnnotation> emptyForMapObject(ORVMapObject& place);
+  // The record of `place` from a place-cache row joined with its annotation:
+  // the annotation's columns, its time from "anno_lastUpdated" and its state
+  // as stored in "anno_persistState". Writes nothing; on the thread that
+  // holds the row.
+  static std::shared_ptr<ORVMapObjectAnnotation> initWithJoinedResultSet(
+      ORVMapObject& place, const base::ResultSet& row);
   static std::shared_ptr<ORVMapObjectAnnotation> initWithMapObjAndPinColor(
       ORVMapObject& place, std::optional<ORVColor> pinColor) {
     return initWithMapObjAndPinColorPinned(place, pinColor, false);

@@ -13,6 +13,16 @@ std::shared_ptr<ORVPlaceAnnotationRecord> ORVSavedPlaceRecords::annotationForMap
   return ORVMapObjectAnnotation::initWithMapObjAndPinColorPinned(place, pinColor, pinned);
 }
 
+std::shared_ptr<ORVPlaceAnnotationRecord> ORVSavedPlaceRecords::emptyAnnotationForMapObject(
+    ORVMapObject& place) {
+  return ORVMapObjectAnnotation::emptyForMapObject(place);
+}
+
+std::shared_ptr<ORVPlaceAnnotationRecord> ORVSavedPlaceRecords::annotationWithJoinedResultSet(
+    ORVMapObject& place, const base::ResultSet& row) {
+  return ORVMapObjectAnnotation::initWithJoinedResultSet(place, row);
+}
+
 std::shared_ptr<ORVPlaceAttributesRecord> ORVSavedPlaceRecords::attributesForMapObject(
     ORVMapObject& place, std::optional<ORVColor> pinColor) {
   return ORVHubMapObjAttributes::initWithMapObjAndPinColor(place, pinColor);

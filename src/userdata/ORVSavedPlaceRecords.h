@@ -12,6 +12,10 @@ class ORVSavedPlaceRecords final : public ORVUserContentRecords {
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(
       ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned) override;
+  std::shared_ptr<ORVPlaceAnnotationRecord> emptyAnnotationForMapObject(
+      ORVMapObject& place) override;
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationWithJoinedResultSet(
+      ORVMapObject& place, const base::ResultSet& row) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(

@@ -5,7 +5,9 @@
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "userdata/ORVHubListService.h"
 #include "userdata/ORVSavedPlaceRecords.h"
+#include "userdata/ORVUserContentCaches.h"
 
 namespace {
 
@@ -39,10 +41,21 @@ class MissingListCache final : public ORVHubListCache {
   std::atomic<bool> logged_{false};
 };
 
+class MissingRatingCache final : public ORVRatingCacheLoading {
+ public:
+  void reloadRecommendationListCascadingReloadToMapObjectSingleton(bool) override {
+    logMissing(logged_, "the rating cache");
+  }
+
+ private:
+  std::atomic<bool> logged_{false};
+};
+
 struct Installed {
   base::Mutex mutex;
   std::shared_ptr<ORVHubPlaceIdLookup> placeIds ORV_GUARDED_BY(mutex);
   std::shared_ptr<ORVHubListCache> lists ORV_GUARDED_BY(mutex);
+  std::shared_ptr<ORVRatingCacheLoading> ratings ORV_GUARDED_BY(mutex);
 };
 
 Installed& installed() {
@@ -74,12 +87,29 @@ void ORVUserDataServices::setListCache(std::shared_ptr<ORVHubListCache> service)
   installed().lists = std::move(service);
 }
 
+std::shared_ptr<ORVRatingCacheLoading> ORVUserDataServices::ratingCache() {
+  static const auto missing = std::make_shared<MissingRatingCache>();
+  base::LockGuard lock(installed().mutex);
+  return installed().ratings ? installed().ratings : missing;
+}
+
+void ORVUserDataServices::setRatingCache(std::shared_ptr<ORVRatingCacheLoading> service) {
+  base::LockGuard lock(installed().mutex);
+  installed().ratings = std::move(service);
+}
+
 void ORVUserDataServices::install() {
   ORVPlaceServices::setUserContentRecords(std::make_shared<ORVSavedPlaceRecords>());
+  ORVPlaceServices::setUserPlaceCaches(std::make_shared<ORVUserContentCaches>());
+  const auto lists = ORVHubListService::sharedInstance();
+  ORVPlaceServices::setListService(lists);
+  setListCache(lists);
 }
 
 void ORVUserDataServices::resetForTesting() {
+  ORVUserContentCaches::resetForTesting();
   base::LockGuard lock(installed().mutex);
   installed().placeIds = nullptr;
   installed().lists = nullptr;
+  installed().ratings = nullptr;
 }

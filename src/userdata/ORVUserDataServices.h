@@ -25,6 +25,16 @@ class ORVHubListCache {
   virtual std::shared_ptr<ORVHubList> listForList(const ORVHubList& list) = 0;
 };
 
+// The rating cache of the ratings module, as the caches' start sequence asks
+// it. Any thread but the Hub database queue's.
+class ORVRatingCacheLoading {
+ public:
+  virtual ~ORVRatingCacheLoading() = default;
+  // Reloads every visible rating from the Hub database; with `cascade` the
+  // place cache then reloads too.
+  virtual void reloadRecommendationListCascadingReloadToMapObjectSingleton(bool cascade) = 0;
+};
+
 // Where the saved-places records find the services of the data facade and of
 // the list service, which are installed from above at start-up. Until one is
 // installed a stand-in answers nothing (no local id, no list) and logs once.
@@ -37,9 +47,13 @@ class ORVUserDataServices {
   static void setPlaceIdLookup(std::shared_ptr<ORVHubPlaceIdLookup> service);
   static std::shared_ptr<ORVHubListCache> listCache();
   static void setListCache(std::shared_ptr<ORVHubListCache> service);
+  static std::shared_ptr<ORVRatingCacheLoading> ratingCache();
+  static void setRatingCache(std::shared_ptr<ORVRatingCacheLoading> service);
 
   // Installs the saved-places records as the place model's
-  // ORVUserContentRecords (ORVPlaceServices). Main thread, at start-up.
+  // ORVUserContentRecords, the caches of user content as its
+  // ORVUserPlaceCaches and the list service as its ORVPersonalListService
+  // (ORVPlaceServices) and as the list cache above. Main thread, at start-up.
   static void install();
   // Removes every installed service.
   static void resetForTesting();

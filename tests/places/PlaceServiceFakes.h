@@ -206,6 +206,14 @@ class FakeUserContentRecords : public ORVUserContentRecords {
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAnnotationRecord> annotationForMapObjectPinned(
       ORVMapObject& place, std::optional<ORVColor> pinColor, bool pinned) override;
+  // The place model never makes these itself (the Hub's place cache reader does).
+  std::shared_ptr<ORVPlaceAnnotationRecord> emptyAnnotationForMapObject(ORVMapObject&) override {
+    return nullptr;
+  }
+  std::shared_ptr<ORVPlaceAnnotationRecord> annotationWithJoinedResultSet(
+      ORVMapObject&, const base::ResultSet&) override {
+    return nullptr;
+  }
   std::shared_ptr<ORVPlaceAttributesRecord> attributesForMapObject(
       ORVMapObject& place, std::optional<ORVColor> pinColor) override;
   std::shared_ptr<ORVPlaceAttributesRecord> attributesWithoutLoadingForMapObject(
@@ -272,6 +280,7 @@ class FakeBookingLinks : public ORVHotelBookingLinks {
 // predicate and the map's rectangle filter them as the real caches do.
 class FakeUserPlaceCaches : public ORVUserPlaceCaches {
  public:
+  void handleMapObject(const std::shared_ptr<ORVMapObject>&) override {}
   std::shared_ptr<ORVMapObject> getMapObject(std::int64_t localMapObjectId) override;
   ORVPlaceList allMapObjectForMap(const ORVMap& map) override;
   ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap* map, const Predicate& predicate,

@@ -1,5 +1,6 @@
 // Two threads pin, note and list places while a third reads the push lists:
-// every row ends in its expected state.
+// every row ends in its expected state. Readers query the caches of user
+// content while one thread reloads them and another changes pins.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +15,12 @@
 #include "hub/ORVHubPersistController.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubMapObjAttributes.h"
+#include "userdata/ORVListMapObjectSingelton.h"
+#include "userdata/ORVMapAttributeSingleton.h"
 #include "userdata/ORVMapObjectAnnotation.h"
+#include "userdata/ORVMapObjectSingleton.h"
+#include "userdata/ORVUserContentCaches.h"
+#include "userdata/ORVUserSingleton.h"
 #include "userdata/UserDataTestSupport.h"
 
 namespace {
@@ -115,6 +121,79 @@ TEST_F(ConcurrencyTest, TwoWritersAndAPushListReader) {
   hub->refresh(memberships);
   EXPECT_EQ(annotations.annotations().size(), 2u * kPlacesPerThread);
   EXPECT_EQ(memberships.result().size(), 2u * kPlacesPerThread);
+}
+
+TEST_F(ConcurrencyTest, CacheReadersNeverMissWhileTheCachesReloadAndPinsChange) {
+  constexpr int kPlaces = 150;
+  constexpr int kRounds = 15;
+  auto hub = ORVHubPersistController::sharedInstance();
+  auto list = ORVHubList::create();
+  list->setDelay(100000);
+  list->setIndex(1);
+  list->setName("Porto");
+  hub->persist(*list);
+  std::vector<std::shared_ptr<ORVPublicMapObject>> places;
+  for (int i = 0; i < kPlaces; ++i) {
+    auto spot = place(100 + i, "Place " + std::to_string(i));
+    storePlace(*spot);
+    auto attributes = ORVHubMapObjAttributes::initWithMapObjAndPinColor(*spot, std::nullopt);
+    attributes->setNote("note " + std::to_string(i));
+    list->addMapObject(*spot);
+    places.push_back(spot);
+  }
+  ORVUserContentCaches::loadAtStart();
+  const auto cache = ORVMapObjectSingleton::sharedInstance();
+  const auto attributes = ORVMapAttributeSingleton::sharedInstance();
+  const auto members = ORVListMapObjectSingelton::sharedInstance();
+  const auto users = ORVUserSingleton::sharedInstance();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> misses{0};
+  std::atomic<int> reads{0};
+  auto reader = [&] {
+    while (!done.load()) {
+      for (const auto& spot : places) {
+        const std::int64_t localId = *spot->localMapObjectId();
+        if (!cache->getMapObject(localId)) ++misses;
+        if (!cache->getMapObjectByUniqueID(*spot->uniqueId())) ++misses;
+        if (!attributes->byLocalId(localId)) ++misses;
+      }
+      cache->allPinnedMapObjects();
+      if (!members->getListMapObjectForListId(list->id())) ++misses;
+      users->getUser(1);
+      ++reads;
+    }
+  };
+  std::thread reloader([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      cache->reloadMapObjectList();
+      attributes->reloadAttributeList();
+      members->reloadMapObjForList();
+      users->reloadUserList();
+    }
+  });
+  // Pins change on fresh copies of the places, as the place screen's place
+  // is its own object: each "pinnedChange" puts the copy in the cache.
+  std::thread pinner([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kPlaces; i += 7) {
+        auto copy = place(100 + i, "Place " + std::to_string(i));
+        copy->setLocalMapObjectId(places[i]->localMapObjectId());
+        copy->mapObjectAnnotation()->setPinned(round % 2 == 0);
+      }
+    }
+  });
+  std::thread first(reader);
+  std::thread second(reader);
+  reloader.join();
+  pinner.join();
+  done = true;
+  first.join();
+  second.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(misses.load(), 0);
+  EXPECT_EQ(cache->counts().byLocalId, static_cast<std::size_t>(kPlaces));
+  EXPECT_EQ(cache->allPinnedMapObjects().size(), static_cast<std::size_t>((kPlaces + 6) / 7));
 }
 
 }  // namespace

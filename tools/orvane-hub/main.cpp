@@ -20,6 +20,12 @@
 //   pushlists         prints what the next push sends: annotations,
 //                     attributes, lists (new ones first, then all) and
 //                     memberships, and what waits for a Hub id
+//   cache             loads the caches of user content as the program does
+//                     at start and prints the cached places (pinned,
+//                     bookmarked, note, colour), the lists with their counts
+//                     and the notes count
+//   pull-places       pulls the Hub places of the installed maps: prints the
+//                     request body, the Hub's answer and the rows written
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
@@ -37,6 +43,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -62,6 +69,9 @@ constexpr const char* kUsage =
     "                         and print the rows changed\n"
     "  list add NAME          make a personal list\n"
     "  pushlists              print what the next push sends\n"
+    "  cache                  print the cached places, the lists and the notes count\n"
+    "  pull-places            pull the Hub places of the installed maps and print the\n"
+    "                         rows written\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
 
@@ -69,6 +79,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (words.empty()) return false;
   if (words[0] == "call") return words.size() == 2;
   if (args.has("post")) return false;
+  if (orvhubtool::isPlaceCacheCommand(words)) return true;
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -196,6 +207,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::runSavedPlacesCommand(words, args);
   }
+  if (orvhubtool::isPlaceCacheCommand(words)) return orvhubtool::runPlaceCacheCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

@@ -24,6 +24,7 @@
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
+#include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "places/ORVGenericMapObject.h"
@@ -48,6 +49,8 @@
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "userdata/ORVUserContentCaches.h"
+#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -125,7 +128,11 @@ int run(int argc, char** argv) {
   applyAppearance();
   ORVQuarrixIndexFactory::install();
   ORVHubServices::install();
+  ORVUserDataServices::install();
+  ORVSavedPlacesPinCache::install();
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
+  // The user's pins, as the Hub sync thread loads them before its first check.
+  ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
   auto stored = ORVMapsList::getActiveMap();
   if (!stored) return fail("no active map is installed in the storage directory");

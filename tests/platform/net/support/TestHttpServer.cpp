@@ -69,6 +69,8 @@ struct TestHttpServer::Impl {
   mutable std::mutex mutex;
   std::condition_variable stallReleased;
   std::map<std::string, Route> routes;  // guarded by mutex
+  Handler fallback;                     // guarded by mutex
+  bool down = false;                    // guarded by mutex
   std::vector<Request> recorded;        // guarded by mutex
   std::uint64_t stallGeneration = 0;    // guarded by mutex
   bool stopping = false;                // guarded by mutex
@@ -112,6 +114,7 @@ struct TestHttpServer::Impl {
           if (h != it->second.handlers.end()) handler = h->second;
         }
       }
+      if (!file && !endless && !handler) handler = fallback;
     }
     if (endless) {
       out.status = 200;
@@ -142,6 +145,16 @@ struct TestHttpServer::Impl {
       out.status = 404;
       out.set_content("not found", "text/plain");
     }
+  }
+
+  // Closes the listening socket once (httplib must not be stopped twice).
+  void goDown() {
+    {
+      std::lock_guard lock(mutex);
+      if (down) return;
+      down = true;
+    }
+    server->stop();
   }
 
   void answerFile(const Request& request, const File& file, httplib::Response& out) {
@@ -321,7 +334,7 @@ TestHttpServer::~TestHttpServer() {
     impl_->stopping = true;
   }
   impl_->stallReleased.notify_all();
-  impl_->server->stop();
+  impl_->goDown();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
@@ -373,6 +386,15 @@ void TestHttpServer::handle(const std::string& method, const std::string& path, 
   route.file.reset();
   route.endless = false;
   route.handlers[method] = std::move(handler);
+}
+
+void TestHttpServer::handleAny(Handler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->fallback = std::move(handler);
+}
+
+void TestHttpServer::goDown() {
+  impl_->goDown();
 }
 
 void TestHttpServer::remove(const std::string& path) {

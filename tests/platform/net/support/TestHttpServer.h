@@ -115,6 +115,11 @@ class TestHttpServer {
   void serveEndless(const std::string& path);
   // `method` "GET" also answers HEAD (without a body).
   void handle(const std::string& method, const std::string& path, Handler handler);
+  // Answers every request that no path or method above answers (instead of 404).
+  void handleAny(Handler handler);
+  // From now on every new connection is refused, as by a server that went
+  // down; answers under way go on. Callable from a handler.
+  void goDown();
   // The path answers 404 again.
   void remove(const std::string& path);
   // Lets every stalled answer go on.

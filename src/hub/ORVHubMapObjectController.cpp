@@ -1,0 +1,233 @@
+#include "hub/ORVHubMapObjectController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVAddonPublicMapObject.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVPrivateUserMapObject.h"
+#include "places/ORVPublicMapObject.h"
+#include "places/ORVPublicUserMapObject.h"
+#include "places/ORVUserPlaceCaches.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "shell/ORVAppType.h"
+
+namespace {
+
+constexpr const char* kLog = "hub";
+constexpr const char* kPullPath = "mapobj/pull";
+
+using json = nlohmann::json;
+
+const json* member(const json& entry, const char* key) {
+  const auto found = entry.find(key);
+  return found == entry.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::optional<double> number(const json& entry, const char* key) {
+  const json* value = member(entry, key);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+std::optional<std::int64_t> integer(const json& entry, const char* key) {
+  const json* value = member(entry, key);
+  return value ? ORVGenericMapObject::cNumber(*value) : std::nullopt;
+}
+
+// A JSON Boolean, or a number that is not 0.
+bool boolean(const json& entry, const char* key) {
+  const json* value = member(entry, key);
+  if (!value) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  return value->is_number() && value->get<double>() != 0;
+}
+
+std::optional<std::string> text(const json& entry, const char* key) {
+  const json* value = member(entry, key);
+  return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
+}
+
+// The place of one full entry, or null for a kind without a class.
+std::shared_ptr<ORVMapObject> placeOfEntry(const json& entry) {
+  const auto kind = integer(entry, "objType");
+  const double latitude = number(entry, "latitude").value_or(0);
+  const double longitude = number(entry, "longitude").value_or(0);
+  std::shared_ptr<ORVMapObject> place;
+  std::shared_ptr<ORVPrivateUserMapObject> privatePlace;
+  if (kind == 0) {
+    place = std::make_shared<ORVPublicMapObject>();
+  } else if (kind == 1) {
+    place = std::make_shared<ORVAddonPublicMapObject>();
+  } else if (kind == 2) {
+    place = std::make_shared<ORVPublicUserMapObject>(ORVAddonPublicMapObject::HotelValues{},
+                                                     std::nullopt, std::nullopt, std::nullopt);
+  } else if (kind == 3) {
+    privatePlace = std::make_shared<ORVPrivateUserMapObject>(std::nullopt, latitude, longitude,
+                                                             std::nullopt, std::nullopt, 3);
+  } else if (kind == 5) {
+    privatePlace = std::make_shared<ORVPrivateUserRatingMapObject>(
+        std::nullopt, latitude, longitude, std::nullopt, std::nullopt, 5);
+  } else {
+    base::logWarning(kLog) << "++++Mapobj not supported!!!! (objType: "
+                           << (kind ? std::to_string(*kind) : std::string("none")) << ")";
+    return nullptr;
+  }
+  if (privatePlace) {
+    // While it is filled the place neither stores nor pushes itself.
+    privatePlace->setPersisted(true);
+    place = privatePlace;
+  }
+  place->setLatLon(ORVCLLatLon{latitude, longitude});
+  if (const auto category = integer(entry, "categoryId")) place->setMapObjectTypeId(*category);
+
+  // Fields of the kind the entry names; those of another kind are ignored.
+  if (auto* publicPlace = dynamic_cast<ORVPublicMapObject*>(place.get())) {
+    if (const auto exported = number(entry, "osmExportDate")) {
+      publicPlace->setOsmExportDate(exported);
+    }
+    if (auto* addon = dynamic_cast<ORVAddonPublicMapObject*>(place.get()); addon && kind == 1) {
+      addon->setOverlappedID(integer(entry, "overlap_id"));
+    }
+    if (auto* user = dynamic_cast<ORVPublicUserMapObject*>(place.get())) {
+      user->setOsmDeleted(boolean(entry, "osmDeleted"));
+      user->setAuthorId(integer(entry, "privateAuthorId"));
+    }
+    const char* wiki[] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr", "wiki_avail_it",
+                          "wiki_avail_es"};
+    for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
+      if (const auto value = integer(entry, wiki[language])) {
+        publicPlace->setWikiAvailabilityForLanguage(language, static_cast<std::int32_t>(*value));
+      }
+    }
+  } else if (privatePlace) {
+    privatePlace->setObjType(*kind);
+    privatePlace->setAuthorId(integer(entry, "privateAuthorId"));
+    privatePlace->setPrivateDeleted(boolean(entry, "privateDeleted"));
+    if (const auto updated = number(entry, "privateUpdated")) {
+      privatePlace->setPrivateUpdated(updated);
+    }
+    privatePlace->setPublish(boolean(entry, "publish"));
+    if (const auto date = number(entry, "date")) privatePlace->setDate(date);
+  }
+
+  place->setHubMapObjectId(integer(entry, "id"));
+  place->setOrvaneId(integer(entry, "orvaneId"));
+  place->setUniqueId(integer(entry, "uniqueId"));
+  if (const auto score = number(entry, "score")) place->setScore(*score);
+  if (const auto score = number(entry, "orvaneScore")) place->setCustomScore(*score);
+  place->setLocationDescription(text(entry, "locationDescription"));
+  place->setLocationDescriptionEN(text(entry, "locationDescription_EN"));
+  place->setLocationDescriptionDE(text(entry, "locationDescription_DE"));
+  place->setLocationDescriptionFR(text(entry, "locationDescription_FR"));
+  place->setLocationDescriptionIT(text(entry, "locationDescription_IT"));
+  place->setLocationDescriptionES(text(entry, "locationDescription_ES"));
+  place->setName(text(entry, "name"));
+  place->setNameEN(text(entry, "name_EN"));
+  place->setNameDE(text(entry, "name_DE"));
+  place->setNameFR(text(entry, "name_FR"));
+  place->setNameIT(text(entry, "name_IT"));
+  place->setNameES(text(entry, "name_ES"));
+  place->setLocationDescriptionGlobal(text(entry, "locationDescriptionGlobal"));
+  place->setLocationDescriptionGlobal_EN(text(entry, "locationDescriptionGlobal_EN"));
+  place->setLocationDescriptionGlobal_DE(text(entry, "locationDescriptionGlobal_DE"));
+  place->setLocationDescriptionGlobal_FR(text(entry, "locationDescriptionGlobal_FR"));
+  place->setLocationDescriptionGlobal_IT(text(entry, "locationDescriptionGlobal_IT"));
+  place->setLocationDescriptionGlobal_ES(text(entry, "locationDescriptionGlobal_ES"));
+  return place;
+}
+
+}  // namespace
+
+nlohmann::json ORVHubMapObjectController::pullDocument(const ORVMapSet& maps) {
+  json list = json::array();
+  for (const auto& map : maps) {
+    list.push_back({{"mapid", map->mapId()}, {"lastsync", map->lastHubSyncDate().value_or(0.0)}});
+  }
+  return {{"maps", std::move(list)}};
+}
+
+std::optional<ORVMapSet> ORVHubMapObjectController::mapsToPull() {
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  auto maps = pool->maps();
+  if (ORVAppType::isGuideApp()) {
+    if (const auto active = pool->activeMap()) {
+      if (!maps) maps.emplace();
+      maps->insert(active);
+    }
+  }
+  return maps;
+}
+
+ORVHubResponse ORVHubMapObjectController::getMapObjects() {
+  const auto maps = mapsToPull();
+  if (!maps) {
+    ORVHubResponse response;
+    response.setMsg("No map was downloaded.");
+    return response;
+  }
+  ORVHubResponse response = getMapObjects(*maps);
+  // Only a successful pull moves the dates: a failed one must not skip the
+  // places changed since the last success.
+  if (response.success() && response.lastOnline()) {
+    for (const auto& map : *maps) {
+      map->setLastHubSyncDate(static_cast<double>(*response.lastOnline()));
+    }
+  }
+  return response;
+}
+
+ORVHubResponse ORVHubMapObjectController::getMapObjects(const ORVMapSet& maps) {
+  if (maps.empty()) {
+    ORVHubResponse response;
+    response.setMsg("No maps exist");
+    return response;
+  }
+  auto request = ORVHubObjectController::createPostRequest(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(kPullPath));
+  request.body = pullDocument(maps).dump();
+  ORVHubResponse response =
+      ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
+  if (response.success()) {
+    createMapObjectsFromHubResult(response.hubResponseObject());
+  } else {
+    response.setLastOnline(std::nullopt);
+  }
+  return response;
+}
+
+void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::json& result) {
+  if (!result.is_object()) return;
+  const json* entries = member(result, "mapobjs");
+  if (!entries || !entries->is_array() || entries->empty()) return;
+  const auto store = ORVHubPersistController::sharedInstance();
+  const auto caches = ORVPlaceServices::userPlaceCaches();
+  for (const json& entry : *entries) {
+    if (!entry.is_object()) {
+      base::logWarning(kLog) << "a pulled place is not an object; skipped";
+      continue;
+    }
+    if (const auto clientId = integer(entry, "clientId")) {
+      // The Hub's acknowledgement of a place pushed from here: only its Hub id is written.
+      ORVPublicMapObject acknowledged;
+      acknowledged.setLocalMapObjectId(clientId);
+      acknowledged.setHubMapObjectId(integer(entry, "id"));
+      store->inDatabase([&](base::Database& db) {
+        store->persistMapObjectInCacheDeleteModelDbLastCommand(acknowledged, true, db, 0);
+      });
+      continue;
+    }
+    const auto place = placeOfEntry(entry);
+    if (!place) continue;
+    store->persistMapObjectInCacheDeleteModelStoreInBackupDB(*place, true, true);
+    if (auto* privatePlace = dynamic_cast<ORVPrivateUserMapObject*>(place.get())) {
+      privatePlace->setPersisted(false);
+    }
+    caches->handleMapObject(place);
+  }
+  base::NotificationCenter::defaultCenter().post("mapObjsChange");
+}

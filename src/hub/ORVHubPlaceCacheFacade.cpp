@@ -1,0 +1,48 @@
+#include "hub/ORVHubPlaceCacheFacade.h"
+
+#include "hub/ORVHubObjectController.h"
+#include "places/ORVMapObject.h"
+
+ORVHubPlaceCacheFacade::ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest)
+    : rest_(std::move(rest)) {}
+
+std::shared_ptr<ORVActiveUser> ORVHubPlaceCacheFacade::activeUser() {
+  return rest_->activeUser();
+}
+
+std::optional<std::int64_t> ORVHubPlaceCacheFacade::getLocalMapIDFromUniqueID(
+    std::optional<std::int64_t> uniqueId) {
+  return ORVHubObjectController::getLocalMapIDFromUniqueID(uniqueId);
+}
+
+std::optional<std::int64_t> ORVHubPlaceCacheFacade::getLocalMapIDFromOrvaneID(
+    std::optional<std::int64_t> orvaneId) {
+  return ORVHubObjectController::getLocalMapIDFromOrvaneID(orvaneId);
+}
+
+ORVRatingList ORVHubPlaceCacheFacade::recommendationsForLocalMapObject(const ORVMapObject& place) {
+  return rest_->recommendationsForLocalMapObject(place);
+}
+
+ORVPersonalListsById ORVHubPlaceCacheFacade::listsForMapObject(const ORVMapObject& place) {
+  return rest_->listsForMapObject(place);
+}
+
+std::string ORVHubPlaceCacheFacade::sqlStringForRatings() {
+  return rest_->sqlStringForRatings();
+}
+
+std::shared_ptr<ORVMapObject> ORVHubPlaceCacheFacade::getMapObjectByResultSet(
+    const base::ResultSet& row) {
+  return ORVHubObjectController::getMapObjectByResultSet(row);
+}
+
+std::optional<std::vector<std::shared_ptr<ORVMapObject>>>
+ORVHubPlaceCacheFacade::getMapObjectsFromCacheByResultSet(base::ResultSet& rows) {
+  return ORVHubObjectController::getMapObjectsFromCacheByResultSet(rows);
+}
+
+std::shared_ptr<ORVHubUserRecord> ORVHubPlaceCacheFacade::userWithResultSet(
+    const base::ResultSet& row) {
+  return rest_->userWithResultSet(row);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "places/ORVHubPlaceFacade.h"
+
+// The data facade as the place model asks it, as far as the Hub's place cache
+// answers: place-cache rows become places and places find their local ids
+// (ORVHubObjectController). The active user, the stored ratings and lists and
+// the user rows go to the facade it was made over (`rest`, the one installed
+// before it), until the modules that own them install a whole facade. Any
+// thread; the row operations on the thread that holds the rows.
+class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacade {
+ public:
+  explicit ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest);
+
+  std::shared_ptr<ORVActiveUser> activeUser() override;
+  std::optional<std::int64_t> getLocalMapIDFromUniqueID(
+      std::optional<std::int64_t> uniqueId) override;
+  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(
+      std::optional<std::int64_t> orvaneId) override;
+  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
+  ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
+  std::string sqlStringForRatings() override;
+  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override;
+  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
+      base::ResultSet& rows) override;
+  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override;
+
+ private:
+  const std::shared_ptr<ORVHubPlaceFacade> rest_;
+};
