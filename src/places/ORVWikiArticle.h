@@ -19,6 +19,12 @@ class ORVWikiArticle : public ORVGenericDataEntry {
 
   std::int64_t sortOrder() const override { return 0; }
 
+  // The title an article page's URL (or path) names: the reverse of the file
+  // name rule. The last path component without its extension, percent
+  // escapes undone (UTF-8), every "_" a blank: ".../Old_Town_Hall.html"
+  // gives "Old Town Hall". Query and fragment are not part of it.
+  static std::string titleForPageURL(const std::string& url);
+
   const std::optional<std::string>& uri() const { return uri_; }
   void setUri(std::optional<std::string> uri) { uri_ = std::move(uri); }
   const std::shared_ptr<ORVPublicMapObject>& mapEntry() const { return mapEntry_; }

@@ -1,0 +1,264 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "placedetail/ORVInfoboxPage.h"
+#include "placedetail/ORVWikiArticleTOCXMLReader.h"
+#include "places/ORVWikiArticle.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  return std::string(ORV_PLACEDETAIL_DATA) + "/" + name;
+}
+
+std::string readFixture(const std::string& name) {
+  auto text = base::files::readFile(fixture(name));
+  EXPECT_TRUE(text) << name;
+  return text.value_or("");
+}
+
+struct Recorder : ORVWikiArticleTOCXMLReaderDelegate {
+  void finishedTOCParsing(std::vector<ORVTOCObject> toc) override {
+    ++tocCalls;
+    this->toc = std::move(toc);
+  }
+  void finishedWikipediaInfoboxParsing(std::string infobox) override {
+    ++infoboxCalls;
+    this->infobox = std::move(infobox);
+  }
+  int tocCalls = 0;
+  int infoboxCalls = 0;
+  std::optional<std::vector<ORVTOCObject>> toc;
+  std::optional<std::string> infobox;
+};
+
+std::shared_ptr<Recorder> readPage(const std::string& urlOrPath) {
+  auto recorder = std::make_shared<Recorder>();
+  ORVWikiArticleTOCXMLReader reader;
+  reader.setDelegate(recorder);
+  reader.parseXMLFromURL(urlOrPath);
+  return recorder;
+}
+
+std::shared_ptr<Recorder> readData(const std::string& page) {
+  auto recorder = std::make_shared<Recorder>();
+  ORVWikiArticleTOCXMLReader reader;
+  reader.setDelegate(recorder);
+  reader.parseXMLData(page);
+  return recorder;
+}
+
+struct Entry {
+  std::uint64_t level;
+  std::uint64_t number;
+  std::string uri;
+  std::string label;
+};
+
+void expectContents(const std::vector<ORVTOCObject>& toc, const std::vector<Entry>& expected) {
+  ASSERT_EQ(toc.size(), expected.size());
+  for (std::size_t i = 0; i < toc.size(); ++i) {
+    EXPECT_EQ(toc[i].tocLevel, expected[i].level) << i;
+    EXPECT_EQ(toc[i].tocNumber, expected[i].number) << i;
+    EXPECT_EQ(toc[i].tocUri, expected[i].uri) << i;
+    EXPECT_EQ(toc[i].tocLabel, expected[i].label) << i;
+  }
+}
+
+}  // namespace
+
+// --- The article record -----------------------------------------------------------------------
+
+TEST(ArticleRecord, PageURLGivesTheTitleBack) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"file:///s/wikipedia_123_de/Old_Town_Hall.html", "Old Town Hall"},
+      {"file:///s/wikipedia_1_en/Torre_dos_Cl%C3%A9rigos.html", "Torre dos Clérigos"},
+      {"file:///s/wikipedia_1_en/Torre_dos_Cl%C3%A9rigos.html#History", "Torre dos Clérigos"},
+      {"/s/wikipedia_1_en/AC_DC%5Fband.html", "AC DC band"},
+      {"Ponte_D._Lu%C3%ADs.html", "Ponte D. Luís"},
+      {"Porto", "Porto"},
+  };
+  for (const auto& [url, title] : cases)
+    EXPECT_EQ(ORVWikiArticle::titleForPageURL(url), title) << url;
+}
+
+TEST(ArticleRecord, NamingOperationsAndSortOrder) {
+  ORVWikiArticle article(std::string("Sé do Porto"));
+  EXPECT_EQ(article.nameLocalized(), "Sé do Porto");
+  EXPECT_EQ(article.nameOrder1(), "Sé do Porto");
+  EXPECT_EQ(article.title(), "Sé do Porto");
+  EXPECT_FALSE(article.nameOrder2());
+  EXPECT_FALSE(article.subtitle());
+  EXPECT_EQ(article.sortOrder(), 0);
+
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  ORVGenericDataEntry bare(std::string("x"));
+  EXPECT_EQ(bare.sortOrder(), -1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("ATTENTION OVERRIDDE THIS METHOD"), std::string::npos);
+}
+
+// --- The contents ---------------------------------------------------------------------------
+
+TEST(ContentsReader, FullPageGivesLevelsNumbersAndCleanedTitlesWithoutLeftOutSections) {
+  const auto read = readPage(fixture("Full_page.html"));
+  ASSERT_EQ(read->tocCalls, 1);
+  expectContents(*read->toc, {
+                                 {1, 1, "#History", "History"},
+                                 {2, 1, "#Early_years", "Early years of the house"},
+                                 {1, 2, "#Rooms", "Rooms & halls"},
+                                 {1, 13, "#Notes_and_references", "Notes and references"},
+                             });
+  EXPECT_EQ(read->infoboxCalls, 1);
+}
+
+TEST(ContentsReader, FileURLsAndPlainPathsReadTheSame) {
+  const std::string path = fixture("Full_page.html");
+  const auto byPath = readPage(path);
+  const auto byURL = readPage("file://" + path);
+  ASSERT_TRUE(byPath->toc && byURL->toc);
+  EXPECT_EQ(byPath->toc->size(), byURL->toc->size());
+  EXPECT_EQ(byPath->infobox, byURL->infobox);
+}
+
+TEST(ContentsReader, PagesWithOneOfTheTwo) {
+  const auto vcard = readPage(fixture("Vcard_infobox.html"));
+  EXPECT_EQ(vcard->infoboxCalls, 0) << "a class list with infobox and vcard is no infobox";
+  ASSERT_EQ(vcard->tocCalls, 1);
+  expectContents(*vcard->toc, {{1, 1, "#Only", "Only"}});
+
+  const auto noContents = readPage(fixture("No_contents.html"));
+  EXPECT_EQ(noContents->tocCalls, 0);
+  ASSERT_EQ(noContents->infoboxCalls, 1);
+  EXPECT_EQ(*noContents->infobox, "<div class=\"infobox\"><p>Area<br></br>0.2 ha</p></div>")
+      << "an empty element is written with a start and an end tag";
+}
+
+TEST(ContentsReader, DamagedPagesDeliverWhatEndedBeforeTheFirstError) {
+  const auto cut = readPage(fixture("Cut_off.html"));
+  EXPECT_EQ(cut->tocCalls, 1);
+  EXPECT_EQ(cut->infoboxCalls, 0);
+
+  const auto nbsp = readPage(fixture("Nbsp_entity.html"));
+  ASSERT_EQ(nbsp->tocCalls, 1);
+  expectContents(*nbsp->toc, {{1, 1, "#A", "Before"}});
+  EXPECT_EQ(nbsp->infoboxCalls, 0) << "an entity XML does not define ends the reading";
+
+  const auto missing = readPage(fixture("No_such_page.html"));
+  EXPECT_EQ(missing->tocCalls + missing->infoboxCalls, 0);
+}
+
+TEST(ContentsReader, NoDocumentTypeDefinitionIsRead) {
+  const std::string page =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+      "<html><body><table id=\"toc\"><tr><td><ul><li class=\"toclevel-1\"><a href=\"#x\">"
+      "<span class=\"toctext\">&b;</span></a></li></ul></td></tr></table>"
+      "<div class=\"infobox\">&b;</div></body></html>";
+  const auto read = readData(page);
+  EXPECT_EQ(read->tocCalls + read->infoboxCalls, 0);
+}
+
+TEST(ContentsReader, StopsOnceBothAreDeliveredAndReadsToTheEndOtherwise) {
+  const std::string contents =
+      "<table id=\"toc\"><tr><td><ul><li class=\"toclevel-1\"><a href=\"#x\">"
+      "<span class=\"toctext\">X</span></a></li></ul></td></tr></table>";
+  const std::string infobox = "<div class=\"infobox\">i</div>";
+  // The page breaks after the two: a reader that went on would log the error.
+  const std::string damagedTail = "<p>unclosed <b></p>";
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"<html><body>" + contents + infobox + damagedTail + "</body></html>", false},
+      {"<html><body>" + infobox + contents + damagedTail + "</body></html>", false},
+      {"<html><body>" + contents + damagedTail + "</body></html>", true},
+      {"<html><body>" + infobox + damagedTail + "</body></html>", true},
+  };
+  for (const auto& [page, readsOn] : cases) {
+    std::vector<std::string> lines;
+    base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+      lines.push_back(line);
+    });
+    readData(page);
+    EXPECT_EQ(!lines.empty(), readsOn) << page;
+  }
+}
+
+TEST(ContentsReader, ResultsForADelegateGoneAreDropped) {
+  auto recorder = std::make_shared<Recorder>();
+  ORVWikiArticleTOCXMLReader reader;
+  reader.setDelegate(recorder);
+  recorder.reset();
+  reader.parseXMLFromURL(fixture("Full_page.html"));  // nothing to call, nothing breaks
+  SUCCEED();
+}
+
+// Every prefix of the full page reads cleanly: the contents come exactly when
+// their table's end tag is in, the infobox exactly when its end tag is.
+TEST(ContentsReader, EveryTruncatedPrefixOfTheFullPage) {
+  const std::string page = readFixture("Full_page.html");
+  const std::size_t tocEnd = page.find("</table>", page.find("id=\"toc\"")) + 8;
+  const std::size_t infoboxStart = page.find("<table class=\"infobox\"");
+  std::size_t infoboxEnd = std::string::npos;
+  // The infobox's own end tag: the second "</table>" after its start (it
+  // holds one nested table).
+  infoboxEnd = page.find("</table>", page.find("</table>", infoboxStart) + 1) + 8;
+  const auto full = readData(page);
+  ASSERT_TRUE(full->toc && full->infobox);
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  for (std::size_t n = 0; n < page.size(); ++n) {
+    const auto read = readData(page.substr(0, n));
+    ASSERT_EQ(read->tocCalls, n >= tocEnd ? 1 : 0) << n;
+    ASSERT_EQ(read->infoboxCalls, n >= infoboxEnd ? 1 : 0) << n;
+    if (read->toc) {
+      ASSERT_EQ(read->toc->size(), full->toc->size()) << n;
+    }
+    if (read->infobox) {
+      ASSERT_EQ(*read->infobox, *full->infobox) << n;
+    }
+  }
+}
+
+// --- The infobox page -------------------------------------------------------------------------
+
+TEST(InfoboxPage, FullPageGivesTheGoldenInfoboxPage) {
+  const auto read = readPage(fixture("Full_page.html"));
+  ASSERT_TRUE(read->infobox);
+  EXPECT_EQ(ORVInfoboxPage::html(*read->infobox), readFixture("Full_page.Infobox.html"));
+
+  const auto small = readPage(fixture("No_contents.html"));
+  ASSERT_TRUE(small->infobox);
+  EXPECT_EQ(ORVInfoboxPage::html(*small->infobox), readFixture("No_contents.Infobox.html"));
+}
+
+TEST(InfoboxPage, TextAndAttributesAreEscapedAndScriptIsLeftOut) {
+  const auto read = readPage(fixture("Full_page.html"));
+  ASSERT_TRUE(read->infobox);
+  const std::string& infobox = *read->infobox;
+  EXPECT_NE(infobox.find("Silva &amp; Sons &lt;b&gt;ltd&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(infobox.find("title=\"The &quot;Casa&quot;\""), std::string::npos);
+  for (const char* gone :
+       {"onclick", "steal", "alert", "script", "iframe", "framed", "avaScript"}) {
+    EXPECT_EQ(infobox.find(gone), std::string::npos) << gone;
+  }
+  EXPECT_NE(infobox.find("<a>run</a>"), std::string::npos) << "the link stays, without its URL";
+  EXPECT_NE(infobox.find("<td>kept</td>"), std::string::npos)
+      << "the text after a left-out element stays";
+}
+
+TEST(InfoboxPage, WrittenAtomicallyIntoTheArticleSet) {
+  orvtest::TempDir dir;
+  const auto path = ORVInfoboxPage::write(dir.path(), "<div class=\"infobox\">x</div>");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, dir.path() + "/Infobox.html");
+  EXPECT_EQ(base::files::readFile(*path), ORVInfoboxPage::html("<div class=\"infobox\">x</div>"));
+  EXPECT_FALSE(ORVInfoboxPage::write(dir.path() + "/missing", "x"));
+}
