@@ -246,8 +246,8 @@ void DesktopWindow::wake() {
 }
 
 void DesktopWindow::wait(double seconds) {
-  if (closed_) return;
-  drawIfChanged();
+  // A closed window draws nothing more; the loop still waits here until it stops.
+  if (!closed_) drawIfChanged();
   SDL_Event event;
   int got = 0;
   if (seconds < 0) {
