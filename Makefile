@@ -14,7 +14,8 @@ build:
 # first five places the search thread finds as "Bolsa" is typed; the map
 # screen on a phone and on a tablet with a search for "Bolsa" shown on the
 # map, as PNGs in $(BUILD_DIR)/out. Then Liechtenstein the same way as a
-# second map, with mosaics at zooms 12 and 15.
+# second map, with mosaics at zooms 12 and 15. Last, when a display is there,
+# the program opens its window over the active map; without one it says so.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
 DEMO_MAPS = $(DEMO_STORAGE)/Documents
@@ -28,7 +29,7 @@ run: build
 	    --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
 	    --scores data/osm/scores.json \
 	    --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
-	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
+	  $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
 	    --attribution "© OpenStreetMap contributors" && \
 	  $(BUILD_DIR)/bin/orvane-search --storage $(DEMO_STORAGE) --map 9001 --first 5 Bol Bols Bolsa && \
@@ -41,7 +42,8 @@ run: build
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
 	      --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
 	      --scores data/osm/scores.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
-	    $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install liechtenstein.orvdb --map-id 9002 \
+	    $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install liechtenstein.orvdb \
+	      --map-id 9002 \
 	      --map-name Liechtenstein --country LI --mosaics $(BUILD_DIR)/out --mosaic-zooms 12,15 \
 	      --attribution "© OpenStreetMap contributors"; \
 	  fi; \
@@ -51,8 +53,13 @@ run: build
 	  $(CITYGEN) binarymap --in data/testcity/map.json --out $(DEMO_MAPS)/vienna.orvbin && \
 	  $(CITYGEN) style --in data/testcity/style.json --out $(DEMO_MAPS)/orvane_1373637631 --name orvane && \
 	  $(CITYGEN) addon --in data/testcity/addon.json --out $(DEMO_MAPS)/vienna.orvdbAddon && \
-	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE) --install vienna.orvdb --map-id 1 \
+	  $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install vienna.orvdb --map-id 1 \
 	    --map-name Vienna --country AT --mosaics $(BUILD_DIR)/out; \
+	fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE); \
+	else \
+	  echo "run: no display (DISPLAY or WAYLAND_DISPLAY), so no window; the pictures are in $(BUILD_DIR)/out"; \
 	fi
 
 # make test: formatting, the sanitizer builds, every test, the fuzz targets

@@ -25,6 +25,11 @@ orv_pkg(curl libcurl)
 orv_pkg(openssl openssl)
 orv_pkg(minizip minizip)
 orv_pkg(proj proj)
+# SDL2: the desktop window and its events.
+orv_pkg(sdl2 sdl2)
+target_compile_definitions(orv::sdl2 INTERFACE SDL_MAIN_HANDLED)
+# Xlib: the desktop program test finds, photographs and closes the window.
+orv_pkg(x11 x11)
 
 # bzip2: the generator of the search engine's character tables reads the
 # compressed Unihan variant data.

@@ -21,6 +21,9 @@ class StartedSearchThreads {
   StartedSearchThreads(const StartedSearchThreads&) = delete;
   StartedSearchThreads& operator=(const StartedSearchThreads&) = delete;
 
+  // The thread that searches the active map.
+  const std::shared_ptr<ORVSearchThread>& inMap() const { return inMap_; }
+
  private:
   std::shared_ptr<ORVSearchThread> inMap_;
   std::shared_ptr<ORVSearchThread> catalogue_;

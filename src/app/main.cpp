@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVDesktopStart.h"
 #include "app/ORVMapDemo.h"
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
@@ -28,6 +30,7 @@
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/desktop/DesktopWindow.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -67,12 +70,14 @@ void usage() {
                "                        map (most places) into DIR, as the tile source serves\n"
                "                        them\n"
                "  --mosaic-zooms Z,Z... the zooms of the mosaics (12 to 18; default 14,16)\n"
+               "  --headless            no window, even when a display is there\n"
+               "  --window-scale N      desktop pixels a point of the window (default: --scale)\n"
                "%s",
                ORVLaunchOptions::usage());
 }
 
 int run(int argc, char** argv) {
-  base::CommandLine cl(argc, argv, {"help"});
+  base::CommandLine cl(argc, argv, {"help", "headless"});
   if (!cl.error().empty() || cl.has("help") || !cl.positional().empty()) {
     if (!cl.error().empty()) std::fprintf(stderr, "orvane: %s\n", cl.error().c_str());
     usage();
@@ -98,6 +103,17 @@ int run(int argc, char** argv) {
     }
     install =
         orvapp::MapToInstall{*file, *mapId, *cl.value("map-name"), *cl.value("country"), *version};
+  }
+
+  double windowScale = 0;
+  if (const auto text = cl.value("window-scale")) {
+    char* end = nullptr;
+    windowScale = std::strtod(text->c_str(), &end);
+    if (text->empty() || end != text->c_str() + text->size() || !(windowScale > 0) ||
+        windowScale > 8) {
+      std::fprintf(stderr, "orvane: --window-scale must be a number above 0 and at most 8\n");
+      return 2;
+    }
   }
 
   base::RunLoop::bindMainToCurrentThread();
@@ -172,6 +188,15 @@ int run(int argc, char** argv) {
         orvapp::writeMosaics(*directory, zooms, cl.value("attribution", ""));
     if (!written) {
       std::fprintf(stderr, "orvane: %s\n", written.error().c_str());
+      return 1;
+    }
+  }
+  // On a desktop the map screen opens in a window until it is closed.
+  if (!cl.has("headless") && desktop::DesktopWindow::displayAvailable()) {
+    if (const base::Status shown = orvapp::runInDesktopWindow(searchThreads.inMap(), windowScale);
+        !shown) {
+      std::fprintf(stderr, "orvane: %s\n", shown.error().c_str());
+      analyticsThread.stop();
       return 1;
     }
   }

@@ -113,7 +113,7 @@ class Interruptions : public ::testing::Test {
     return run("orvane-download", storage, arguments);
   }
   static ToolRun install(const std::string& storage, std::vector<std::string> arguments) {
-    std::vector<std::string> all = {"--install"};
+    std::vector<std::string> all = {"--headless", "--install"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return run("orvane", storage, all);
   }

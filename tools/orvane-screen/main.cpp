@@ -20,10 +20,10 @@
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
+#include "common/MapScreenRoot.h"
 #include "hub/ORVHubServices.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
-#include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
@@ -35,11 +35,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
-#include "platform/ui/Appearance.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toolbar.h"
@@ -48,7 +45,6 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
-#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 #include "userdata/ORVUserContentCaches.h"
 #include "userdata/ORVUserDataServices.h"
 
@@ -66,16 +62,6 @@ constexpr double kTimeoutSeconds = 120;
 constexpr double kKeystrokeSeconds = 0.3;
 // How long the search may take to answer.
 constexpr double kSearchTimeoutSeconds = 20;
-
-const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
-
-// The program's look of its bars: red with white items.
-void applyAppearance() {
-  auto& nav = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);
-  nav.barTintColor = kRed;
-  nav.tintColor = ui::Color::white(1);
-  nav.titleTextColor = ui::Color::white(1);
-}
 
 int fail(const std::string& problem) {
   std::fprintf(stderr, "orvane-screen: %s\n", problem.c_str());
@@ -118,14 +104,7 @@ int run(int argc, char** argv) {
   if (const base::Status configured = ORVShellSetup::configure(*options); !configured) {
     return fail(configured.error());
   }
-  ui::Application& app = ui::Application::sharedApplication();
-  const device::DeviceFacts facts = device::facts();
-  const bool tablet = facts.idiom == device::Idiom::Tablet;
-  app.setUserInterfaceIdiom(tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
-  app.setScreenScale(facts.scale);
-  const ui::Size size = tablet ? ui::Size{768, 1024} : ui::Size{320, 568};
-  ui::Screen::mainScreen().setBounds({0, 0, size.width, size.height});
-  applyAppearance();
+  const bool tablet = device::facts().idiom == device::Idiom::Tablet;
   ORVQuarrixIndexFactory::install();
   ORVHubServices::install();
   ORVUserDataServices::install();
@@ -134,36 +113,23 @@ int run(int argc, char** argv) {
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
-  auto stored = ORVMapsList::getActiveMap();
-  if (!stored) return fail("no active map is installed in the storage directory");
-  std::shared_ptr<ORVMap> active;
-  for (const auto& map : pool->maps().value_or(ORVMapSet{})) {
-    if (map->mapId() == stored->mapId()) active = map;
-  }
-  if (!active) return fail("the active map is not among the installed maps");
 
   // The pool tells the search thread of the active map, as at start-up.
   auto thread = std::make_shared<ORVSearchThread>();
   thread->start();
   pool->setSearchThread(thread);
-  pool->setActiveMap(active);
   thread->setSearchMap(true);
-  thread->setLocation(ORVCLLocation::sharedInstance()->currentLocation());
-
-  // A tablet's root is the map screen with the map chooser.
-  std::shared_ptr<ORVMapViewController> screen =
-      tablet ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
-             : ORVMapViewController::create();
-  screen->setSearchThread(thread);
-  std::shared_ptr<ui::Window> window;
-  if (tablet) {
-    window = ui::testing::showInWindow(screen);
-  } else {
-    auto nav = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(screen);
-    window = ui::testing::showInWindow(nav);
+  auto root = orvtools::showMapScreen(thread);
+  if (!root) {
+    pool->setSearchThread(nullptr);
+    thread->stop();
+    return fail(root.error());
   }
+  thread->setLocation(ORVCLLocation::sharedInstance()->currentLocation());
+  const std::shared_ptr<ORVMapViewController> screen = root->screen;
+  const std::shared_ptr<ui::Window> window = root->window;
+  const std::shared_ptr<ORVMap> active = root->activeMap;
   ui::testing::pump();
-  if (!screen->mapView()) return fail("the map screen has no map view");
 
   if (options->location) {
     ORVCLLocation::sharedInstance()->startUpdatingLocation();

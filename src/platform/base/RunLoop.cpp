@@ -88,7 +88,7 @@ void RunLoop::post(Task task) {
     base::LockGuard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
-  cv_.notify_all();
+  notifyWaiters();
 }
 
 void RunLoop::postAndWait(Task task) {
@@ -118,7 +118,7 @@ void RunLoop::performAfter(std::string key, double delay, Task task) {
     timers_.emplace(std::make_pair(due, sequence_++),
                     Timer{id, 0.0, false, std::move(key), std::move(task)});
   }
-  cv_.notify_all();
+  notifyWaiters();
 }
 
 void RunLoop::cancelPerforms(const std::string& key) {
@@ -136,7 +136,7 @@ RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
     timers_.emplace(std::make_pair(due, sequence_++),
                     Timer{id, std::max(interval, 1e-3), repeats, std::string(), std::move(task)});
   }
-  cv_.notify_all();
+  notifyWaiters();
   return id;
 }
 
@@ -213,7 +213,13 @@ void RunLoop::run() {
         auto ready = [this]() ORV_REQUIRES(mutex_) {
           return woken_ || stopRequested_ || !tasks_.empty();
         };
-        if (budget < 0) {
+        if (RunLoopWaiter* waiter = waiter_) {
+          // The waiter serves its own events meanwhile; work posted after
+          // the check above wakes it, so nothing waits longer than it should.
+          lock.unlock();
+          waiter->wait(budget);
+          lock.lock();
+        } else if (budget < 0) {
           lock.wait(cv_, ready);
         } else {
           lock.waitFor(cv_, std::chrono::duration<double>(budget), ready);
@@ -229,7 +235,7 @@ void RunLoop::stop() {
     base::LockGuard lock(mutex_);
     stopRequested_ = true;
   }
-  cv_.notify_all();
+  notifyWaiters();
 }
 
 std::size_t RunLoop::pump() {
@@ -284,7 +290,21 @@ void RunLoop::wake() {
     base::LockGuard lock(mutex_);
     woken_ = true;
   }
+  notifyWaiters();
+}
+
+void RunLoop::notifyWaiters() {
+  {
+    // Under the lock, so that a waiter being uninstalled is not woken after.
+    base::LockGuard lock(mutex_);
+    if (waiter_) waiter_->wake();
+  }
   cv_.notify_all();
+}
+
+void RunLoop::setWaiter(RunLoopWaiter* waiter) {
+  base::LockGuard lock(mutex_);
+  waiter_ = waiter;
 }
 
 void wakeAllRunLoops() {

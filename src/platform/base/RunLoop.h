@@ -13,6 +13,19 @@
 
 namespace base {
 
+// What a run loop waits in instead of its own condition variable, so that a
+// thread can serve another source of events (a window system's queue) while
+// it waits for work: the loop calls wait() on its thread without holding its
+// lock, and wake() from any thread when work arrives or the clock moves.
+class RunLoopWaiter {
+ public:
+  virtual ~RunLoopWaiter() = default;
+  // Returns after at most `seconds` of real time (negative: until woken),
+  // or as soon as wake() has been called since the last wait returned.
+  virtual void wait(double seconds) = 0;
+  virtual void wake() = 0;
+};
+
 // A queue of work for one thread: posted tasks run in order, delayed performs
 // and timers run when the process clock (base::clock()) reaches their time.
 // An exception that escapes a task is logged and the loop goes on.
@@ -67,6 +80,11 @@ class RunLoop {
   // Wakes the loop so it re-reads the clock. Called when a virtual clock moves.
   void wake();
 
+  // run() waits in `waiter` (null: on its own) from now on. Call on the
+  // owning thread while the loop is not waiting; the waiter must outlive its
+  // installation.
+  void setWaiter(RunLoopWaiter* waiter);
+
  private:
   struct Timer {
     TimerId id;
@@ -82,6 +100,8 @@ class RunLoop {
   double waitBudget(double now) const ORV_REQUIRES(mutex_);
   void execute(Task& task);
   void bindToCurrentThread();
+  // Wakes the thread waiting in run(), on the condition variable or in the waiter.
+  void notifyWaiters();
 
   mutable base::Mutex mutex_;
   std::condition_variable cv_;
@@ -92,6 +112,7 @@ class RunLoop {
   bool stopRequested_ ORV_GUARDED_BY(mutex_) = false;
   bool woken_ ORV_GUARDED_BY(mutex_) = false;
   std::thread::id owner_ ORV_GUARDED_BY(mutex_);
+  RunLoopWaiter* waiter_ ORV_GUARDED_BY(mutex_) = nullptr;
 };
 
 // Wakes every run loop of the process (the clock moved or was replaced).

@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -184,6 +185,8 @@ bool AnimationRecorder::animated(const View& view, std::string_view property) co
 namespace detail {
 
 void noteAnimatableChange(View& view, const char* property) {
+  // Every change of an animatable property passes here, animated or not.
+  noteScreenChange();
   if (!gAnimationsEnabled || openBlocks().empty()) return;
   auto& changes = openChanges().back();
   auto it = std::find_if(changes.begin(), changes.end(),

@@ -3,14 +3,86 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+
 namespace ui {
 
 ScrollView::ScrollView() {
   setClipsToBounds(true);
+  installTouchRecognizers();
 }
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
+  installTouchRecognizers();
+}
+
+void ScrollView::installTouchRecognizers() {
+  // The recognisers belong to this view and only act while it holds them.
+  pan_ = std::make_shared<PanGestureRecognizer>(
+      makeAction("handlePan:", [this](Object*) { handlePan(); }));
+  pinch_ = std::make_shared<PinchGestureRecognizer>(
+      makeAction("handlePinch:", [this](Object*) { handlePinch(); }));
+  pinch_->setEnabled(false);
+  addGestureRecognizer(pan_);
+  addGestureRecognizer(pinch_);
+}
+
+void ScrollView::setScrollEnabled(bool on) {
+  scrollEnabled_ = on;
+  pan_->setEnabled(on);
+}
+
+void ScrollView::setMinimumZoomScale(double scale) {
+  minimumZoomScale_ = scale;
+  pinch_->setEnabled(maximumZoomScale_ > minimumZoomScale_);
+}
+
+void ScrollView::setMaximumZoomScale(double scale) {
+  maximumZoomScale_ = scale;
+  pinch_->setEnabled(maximumZoomScale_ > minimumZoomScale_);
+}
+
+void ScrollView::handlePan() {
+  auto keep = self<ScrollView>();
+  switch (pan_->state()) {
+    case GestureRecognizerState::Began:
+      if (!beginDragging()) return;
+      panTranslation_ = {};
+      [[fallthrough]];
+    case GestureRecognizerState::Changed: {
+      if (!dragging_) return;
+      const Point t = pan_->translationInView(nullptr);
+      dragBy({t.x - panTranslation_.x, t.y - panTranslation_.y});
+      panTranslation_ = t;
+      break;
+    }
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled:
+      endDragging(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void ScrollView::handlePinch() {
+  auto keep = self<ScrollView>();
+  switch (pinch_->state()) {
+    case GestureRecognizerState::Began:
+      pinchScale_ = 1;
+      [[fallthrough]];
+    case GestureRecognizerState::Changed: {
+      const double scale = pinch_->scale();
+      if (scale <= 0 || pinchScale_ <= 0) return;
+      pinchZoom(scale / pinchScale_, pinch_->locationInView(this));
+      pinchScale_ = scale;
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 ScrollView::~ScrollView() = default;

@@ -6,6 +6,8 @@
 
 namespace ui {
 
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class ScrollView;
 
 class ScrollViewDelegate {
@@ -48,7 +50,10 @@ class ScrollViewDelegate {
 // dragBy, endDragging, as the platform's pan does and ui::testing drives)
 // moves the offset with the finger (beyond the edges only when bouncing),
 // then settles within the range, on a page boundary when paging, telling the
-// delegate as the platform does. Animations complete at once. Main thread.
+// delegate as the platform does. Real touches drive the same through the
+// view's own pan recogniser (on while scrolling is enabled) and, when the
+// zoom range is not a single scale, its pinch recogniser, which zooms about
+// the fingers. Animations complete at once. Main thread.
 class ScrollView : public View {
  public:
   ScrollView();
@@ -79,9 +84,9 @@ class ScrollView : public View {
   void setZoomScale(double scale) { setZoomScaleAnimated(scale, false); }
   void setZoomScaleAnimated(double scale, bool animated);
   double minimumZoomScale() const { return minimumZoomScale_; }
-  void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; }
+  void setMinimumZoomScale(double scale);
   double maximumZoomScale() const { return maximumZoomScale_; }
-  void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; }
+  void setMaximumZoomScale(double scale);
   // Zooms so that the rectangle (zooming view coordinates) fills the view.
   void zoomToRectAnimated(const Rect& rect, bool animated);
   bool isZooming() const { return zooming_; }
@@ -89,7 +94,7 @@ class ScrollView : public View {
   bool isPagingEnabled() const { return pagingEnabled_; }
   void setPagingEnabled(bool on) { pagingEnabled_ = on; }
   bool isScrollEnabled() const { return scrollEnabled_; }
-  void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+  void setScrollEnabled(bool on);
   bool bounces() const { return bounces_; }
   void setBounces(bool on) { bounces_ = on; }
   bool bouncesZoom() const { return bouncesZoom_; }
@@ -128,6 +133,10 @@ class ScrollView : public View {
   // A tap on the status bar: scrolls to the top when allowed.
   void scrollToTopFromStatusBar();
 
+  // The recognisers that turn touches into drags and pinches.
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+  const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
+
  protected:
   // Called after the content offset changed, before the delegate hears of it.
   virtual void contentOffsetDidChange() {}
@@ -135,6 +144,9 @@ class ScrollView : public View {
 
  private:
   Point clampOffset(const Point& p) const;
+  void installTouchRecognizers();
+  void handlePan();
+  void handlePinch();
   void applyZoom(double scale, const Point& anchorInView);
 
   std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
@@ -162,6 +174,10 @@ class ScrollView : public View {
   bool decelerating_ = false;
   bool tracking_ = false;
   Point dragVelocity_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<PinchGestureRecognizer> pinch_;
+  Point panTranslation_;  // window points
+  double pinchScale_ = 1;
 };
 
 }  // namespace ui

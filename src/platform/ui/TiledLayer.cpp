@@ -13,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -265,6 +266,7 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
     }
     layer->tiles_[job.tile] = {image, ++layer->showCounter_};
     ++layer->drawnTiles_;
+    detail::noteScreenChange();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -123,11 +124,13 @@ void View::setAlpha(double alpha) {
 
 void View::setHidden(bool hidden) {
   if (hidden == hidden_) return;
+  detail::noteScreenChange();
   hidden_ = hidden;
   if (superview_) superview_->setNeedsLayout();
 }
 
 void View::setClipsToBounds(bool clips) {
+  if (clips != clipsToBounds_) detail::noteScreenChange();
   clipsToBounds_ = clips;
 }
 
@@ -270,6 +273,7 @@ void View::bringSubviewToFront(const View* view) {
   auto keep = *it;
   subviews_.erase(it);
   subviews_.push_back(keep);
+  detail::noteScreenChange();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -279,10 +283,14 @@ void View::sendSubviewToBack(const View* view) {
   auto keep = *it;
   subviews_.erase(it);
   subviews_.insert(subviews_.begin(), keep);
+  detail::noteScreenChange();
 }
 
 void View::exchangeSubviewAtIndexWithSubviewAtIndex(std::size_t a, std::size_t b) {
-  if (a < subviews_.size() && b < subviews_.size()) std::swap(subviews_[a], subviews_[b]);
+  if (a < subviews_.size() && b < subviews_.size()) {
+    std::swap(subviews_[a], subviews_[b]);
+    detail::noteScreenChange();
+  }
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -315,6 +323,7 @@ Responder* View::nextResponder() const {
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
+  detail::noteScreenChange();
   // Ancestors learn that something below them needs layout, so that a
   // layout pass only walks the branches that changed.
   for (View* v = superview_; v && !v->descendantNeedsLayout_; v = v->superview_) {
@@ -372,6 +381,7 @@ void View::sizeToFit() {
 
 void View::setNeedsDisplay() {
   needsDisplay_ = true;
+  detail::noteScreenChange();
   ++displayRequests_;
   if (tiledLayer_) tiledLayer_->setNeedsDisplay();
 }

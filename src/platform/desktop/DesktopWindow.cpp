@@ -1,0 +1,471 @@
+#include "platform/desktop/DesktopWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarItemView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChanges.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace desktop {
+
+namespace {
+
+// The kit's multi-tap time: a tap waiting for a second one is given up after it.
+constexpr double kMultiTapTimeout = 0.35;
+constexpr const char* kMultiTapKey = "desktop.multiTapTimeout";
+// Half the distance between the two fingers of a wheel pinch, in points.
+constexpr double kPinchHalfSpread = 40;
+constexpr int kPinchSteps = 4;
+constexpr double kPinchStepSeconds = 0.01;
+
+bool visibleInWindow(const ui::View& view) {
+  for (const ui::View* v = &view; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() <= 0) return false;
+  }
+  return view.window() != nullptr;
+}
+
+// The code points of a UTF-8 text, one string each.
+std::vector<std::string> codePoints(const char* utf8) {
+  std::vector<std::string> out;
+  for (const char* p = utf8; *p;) {
+    std::size_t n = 1;
+    while (p[n] && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) ++n;
+    out.emplace_back(p, n);
+    p += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool DesktopWindow::displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+DesktopWindow::DesktopWindow(double windowScale) : windowScale_(windowScale) {}
+
+base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
+    const DesktopWindowOptions& options) {
+  if (options.softwareRenderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The program keeps running its own loop; SDL must not turn a signal into
+  // a quit event behind its back.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return base::Status::failure(std::string("cannot open the display: ") + SDL_GetError());
+  }
+  const double scale =
+      options.windowScale > 0 ? options.windowScale : ui::Screen::mainScreen().scale();
+  std::unique_ptr<DesktopWindow> window(new DesktopWindow(scale));
+  const ui::Application& app = ui::Application::sharedApplication();
+  ui::Rect screen = ui::Screen::mainScreen().bounds();
+  if (ui::isLandscape(app.statusBarOrientation())) {
+    screen = ui::Rect(0, 0, screen.height, screen.width);
+  }
+  const int width = std::max(1, static_cast<int>(std::lround(screen.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(screen.height * scale)));
+  window->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (!window->window_) {
+    const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return base::Status::failure("cannot open a window: " + reason);
+  }
+  window->renderer_ =
+      SDL_CreateRenderer(window->window_, -1, options.softwareRenderer ? SDL_RENDERER_SOFTWARE : 0);
+  if (!window->renderer_ && !options.softwareRenderer) {
+    // No accelerated renderer here: draw in software.
+    window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!window->renderer_) {
+    return base::Status::failure(std::string("cannot draw into the window: ") + SDL_GetError());
+  }
+  window->wakeEventType_ = SDL_RegisterEvents(1);
+  if (window->wakeEventType_ == static_cast<std::uint32_t>(-1)) {
+    return base::Status::failure("SDL has no user event left for waking the main loop");
+  }
+  SDL_StartTextInput();
+  window->updateViewport();
+  base::RunLoop::main().setWaiter(window.get());
+  return window;
+}
+
+DesktopWindow::~DesktopWindow() {
+  base::RunLoop::main().setWaiter(nullptr);
+  base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+void DesktopWindow::run() {
+  if (closed_) return;
+  base::RunLoop::main().run();
+}
+
+ui::Window* DesktopWindow::keyWindow() const {
+  ui::Application& app = ui::Application::sharedApplication();
+  if (ui::Window* key = app.keyWindow(); key && !key->isHidden()) return key;
+  const auto windows = app.windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (!(*it)->isHidden()) return *it;
+  }
+  return nullptr;
+}
+
+ui::Size DesktopWindow::pixelSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+std::uint32_t DesktopWindow::windowId() const {
+  return SDL_GetWindowID(window_);
+}
+
+double DesktopWindow::now() const {
+  return base::clock().now();
+}
+
+void DesktopWindow::updateViewport() {
+  const ui::Size pixels = pixelSize();
+  ui::Size points = ui::Screen::mainScreen().bounds().size();
+  if (ui::Window* key = keyWindow()) points = key->bounds().size();
+  if (points.width <= 0 || points.height <= 0) {
+    viewport_ = ui::Rect(0, 0, pixels.width, pixels.height);
+    return;
+  }
+  // The key window fills the desktop window when their shapes agree, else it
+  // is scaled to fit and centred.
+  const double s = std::min(pixels.width / points.width, pixels.height / points.height);
+  const double w = points.width * s;
+  const double h = points.height * s;
+  viewport_ = ui::Rect(std::round((pixels.width - w) / 2), std::round((pixels.height - h) / 2),
+                       std::round(w), std::round(h));
+}
+
+ui::Point DesktopWindow::toPoints(int x, int y) const {
+  ui::Window* key = keyWindow();
+  const double width = key ? key->bounds().width : viewport_.width;
+  const double s = width > 0 && viewport_.width > 0 ? viewport_.width / width : 1;
+  return {(x - viewport_.x) / s, (y - viewport_.y) / s};
+}
+
+// Drawing ----------------------------------------------------------------
+
+bool DesktopWindow::drawIfChanged() {
+  ui::Window* key = keyWindow();
+  if (!key || !renderer_) return false;
+  if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
+  const ui::Image image = key->snapshot();
+  // Read after the snapshot: the layout it ran belongs to this frame.
+  drawnChangeCount_ = ui::screenChangeCount();
+  if (image.isNull()) return false;
+  if (!texture_ || textureWidth_ != image.width() || textureHeight_ != image.height()) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 image.width(), image.height());
+    if (!texture_) {
+      base::logError("desktop") << "cannot make a " << image.width() << " x " << image.height()
+                                << " texture: " << SDL_GetError();
+      return false;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    textureWidth_ = image.width();
+    textureHeight_ = image.height();
+  }
+  // The snapshot's pixels are 32-bit words with the (unused) alpha on top:
+  // SDL's ARGB8888.
+  SDL_UpdateTexture(texture_, nullptr, image.data(), image.bytesPerRow());
+  updateViewport();
+  present();
+  SDL_RenderPresent(renderer_);
+  drawn_ = true;
+  ++frames_;
+  return true;
+}
+
+void DesktopWindow::present() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!texture_) return;
+  const SDL_Rect dst{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
+                     static_cast<int>(viewport_.width), static_cast<int>(viewport_.height)};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+ui::Image DesktopWindow::readPixels() {
+  if (!drawn_ || !renderer_) return {};
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return {};
+  // Drawn again without showing, so that the read does not depend on what a
+  // renderer keeps of its buffer after showing it.
+  present();
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) != 0) {
+    base::logError("desktop") << "cannot read the window's pixels: " << SDL_GetError();
+    return {};
+  }
+  return ui::Image::fromPixels(w, h, w * 4, gfx::PixelLayout::RGBX, pixels.data());
+}
+
+// The run loop's waiter ----------------------------------------------------
+
+void DesktopWindow::wake() {
+  if (wakePending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEventType_;
+  if (SDL_PushEvent(&event) < 0) wakePending_ = false;
+}
+
+void DesktopWindow::wait(double seconds) {
+  // A closed window draws nothing more; the loop still waits here until it stops.
+  if (!closed_) drawIfChanged();
+  SDL_Event event;
+  int got = 0;
+  if (seconds < 0) {
+    got = SDL_WaitEvent(&event);
+  } else {
+    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(seconds * 1000)));
+  }
+  while (got == 1) {
+    if (event.type == wakeEventType_) {
+      wakePending_ = false;
+    } else {
+      try {
+        handleEvent(event);
+      } catch (const std::exception& e) {
+        base::logError("desktop") << "an event ended with an exception: " << e.what();
+      }
+    }
+    got = SDL_PollEvent(&event);
+  }
+}
+
+// Events -----------------------------------------------------------------
+
+void DesktopWindow::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      base::RunLoop::main().stop();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          base::RunLoop::main().stop();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          windowResized(event.window.data1, event.window.data2);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (drawn_) {
+            present();
+            SDL_RenderPresent(renderer_);
+          }
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (ui::Window* key = keyWindow(); key && key->isTrackingTouches()) {
+            key->injectTouchesCancelled();
+          }
+          fingerButton_ = 0;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      mouseButton(event, true);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      mouseButton(event, false);
+      break;
+    case SDL_MOUSEMOTION:
+      mouseMoved(event);
+      break;
+    case SDL_MOUSEWHEEL:
+      wheel(event);
+      break;
+    case SDL_TEXTINPUT:
+      textInput(event.text.text);
+      break;
+    case SDL_KEYDOWN:
+      keyDown(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopWindow::mouseButton(const SDL_Event& event, bool down) {
+  // Touch screens also send mouse events; their touches are the same finger.
+  const int button = event.button.button;
+  if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_RIGHT) return;
+  ui::Window* key = keyWindow();
+  if (!key) return;
+  const ui::Point p = toPoints(event.button.x, event.button.y);
+  if (down) {
+    if (fingerButton_ != 0) return;
+    base::RunLoop::main().cancelPerforms(kMultiTapKey);
+    if (key->injectTouchesBegan({p}, now())) fingerButton_ = button;
+    return;
+  }
+  if (button != fingerButton_) return;
+  fingerButton_ = 0;
+  if (button == SDL_BUTTON_LEFT) key->injectTouchesMoved({p}, now());
+  key->injectTouchesEnded(now());
+  scheduleMultiTapTimeout();
+}
+
+void DesktopWindow::mouseMoved(const SDL_Event& event) {
+  // A held right button is a finger that stays where it came down.
+  if (fingerButton_ != SDL_BUTTON_LEFT) return;
+  ui::Window* key = keyWindow();
+  if (!key || !key->isTrackingTouches()) return;
+  key->injectTouchesMoved({toPoints(event.motion.x, event.motion.y)}, now());
+}
+
+void DesktopWindow::wheel(const SDL_Event& event) {
+  ui::Window* key = keyWindow();
+  if (!key || fingerButton_ != 0 || key->isTrackingTouches()) return;
+  int steps = event.wheel.y;
+  if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+  if (steps == 0) return;
+  const ui::Point centre = toPoints(event.wheel.mouseX, event.wheel.mouseY);
+  // Two fingers on either side of the pointer; the first one must land in
+  // the window, so near the left edge it lies to the right.
+  const double side = centre.x - kPinchHalfSpread >= 0 ? -1 : 1;
+  const double end = kPinchHalfSpread * std::pow(kWheelStepScale, steps);
+  auto fingers = [&](double half) {
+    return std::vector<ui::Point>{{centre.x + side * half, centre.y},
+                                  {centre.x - side * half, centre.y}};
+  };
+  base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  double t = now();
+  if (!key->injectTouchesBegan(fingers(kPinchHalfSpread), t)) return;
+  for (int i = 1; i <= kPinchSteps; ++i) {
+    const double half = kPinchHalfSpread + (end - kPinchHalfSpread) * i / kPinchSteps;
+    t += kPinchStepSeconds;
+    key->injectTouchesMoved(fingers(half), t);
+  }
+  key->injectTouchesEnded(t + kPinchStepSeconds);
+  scheduleMultiTapTimeout();
+}
+
+void DesktopWindow::scheduleMultiTapTimeout() {
+  base::RunLoop& loop = base::RunLoop::main();
+  loop.cancelPerforms(kMultiTapKey);
+  loop.performAfter(kMultiTapKey, kMultiTapTimeout, [this] {
+    if (ui::Window* key = keyWindow(); key && !key->isTrackingTouches()) {
+      key->flushPendingGestures();
+    }
+  });
+}
+
+void DesktopWindow::textInput(const char* utf8) {
+  ui::Responder* first = ui::Responder::currentFirstResponder();
+  if (auto* field = dynamic_cast<ui::TextField*>(first)) {
+    for (const auto& c : codePoints(utf8)) field->insertText(c);
+  } else if (auto* view = dynamic_cast<ui::TextView*>(first)) {
+    for (const auto& c : codePoints(utf8)) view->insertText(c);
+  }
+}
+
+void DesktopWindow::keyDown(const SDL_Event& event) {
+  ui::Responder* first = ui::Responder::currentFirstResponder();
+  auto* field = dynamic_cast<ui::TextField*>(first);
+  auto* view = dynamic_cast<ui::TextView*>(first);
+  switch (event.key.keysym.sym) {
+    case SDLK_BACKSPACE:
+      if (field) field->deleteBackward();
+      if (view) view->deleteBackward();
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      if (field) field->returnKeyPressed();
+      if (view) view->insertText("\n");
+      break;
+    case SDLK_ESCAPE:
+      escape();
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopWindow::escape() {
+  ui::Window* key = keyWindow();
+  if (!key) return;
+  key->layoutIfNeeded();
+  // The frontmost navigation bar that shows a back button: the last one
+  // drawn, depth first.
+  std::shared_ptr<ui::NavigationBar> front;
+  std::vector<ui::View*> stack{key};
+  while (!stack.empty()) {
+    ui::View* v = stack.back();
+    stack.pop_back();
+    if (auto* bar = dynamic_cast<ui::NavigationBar*>(v)) {
+      if (auto back = bar->backButtonView(); back && visibleInWindow(*back)) {
+        front = bar->self<ui::NavigationBar>();
+      }
+    }
+    const auto& subs = v->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) stack.push_back(it->get());
+  }
+  if (front) front->backButtonTapped();
+}
+
+void DesktopWindow::windowResized(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const ui::Size points{width / windowScale_, height / windowScale_};
+  ui::Application& app = ui::Application::sharedApplication();
+  ui::Screen& screen = ui::Screen::mainScreen();
+  const ui::Rect before = screen.bounds();
+  const bool landscape = points.width > points.height;
+  // The screen's bounds are its portrait ones.
+  screen.setBounds(
+      ui::Rect(0, 0, std::min(points.width, points.height), std::max(points.width, points.height)));
+  const ui::InterfaceOrientation wanted =
+      landscape ? ui::InterfaceOrientation::LandscapeRight : ui::InterfaceOrientation::Portrait;
+  if (ui::isLandscape(app.statusBarOrientation()) == landscape) {
+    for (ui::Window* w : app.windows()) w->setFrame(ui::Rect(0, 0, points.width, points.height));
+  } else if (!app.rotateToInterfaceOrientation(wanted)) {
+    // The screen on display keeps its orientation: the key window keeps its
+    // shape and is shown scaled to fit.
+    screen.setBounds(before);
+  }
+  for (ui::Window* w : app.windows()) w->layoutIfNeeded();
+  updateViewport();
+  // The shape changed even when the key window did not.
+  drawn_ = false;
+}
+
+}  // namespace desktop

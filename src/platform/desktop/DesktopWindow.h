@@ -1,0 +1,142 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/base/RunLoop.h"
+#include "platform/base/Status.h"
+#include "platform/ui/Types.h"
+
+union SDL_Event;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace ui {
+class Window;
+}
+
+namespace desktop {
+
+// How the desktop window is made.
+struct DesktopWindowOptions {
+  std::string title;
+  // Desktop pixels per point of the screen; 0 takes the screen's scale, so
+  // that every drawn pixel is one pixel of the desktop.
+  double windowScale = 0;
+  // SDL's software renderer instead of the accelerated one (machines
+  // without a GPU, tests under a virtual X server).
+  bool softwareRenderer = false;
+};
+
+// A real window on the Linux desktop (SDL2) that shows the kit's key window
+// and feeds it input, and the main run loop's waiter: while the loop has no
+// work it waits in SDL's event queue until its next timer, so timers, posted
+// work and window events are all served on the main thread.
+//
+// Drawing: before each wait, when the kit's screen has changed since the last
+// frame (ui::screenChangeCount), the key window is drawn through gfx at the
+// screen's scale into a streaming texture and shown; an idle screen draws
+// nothing.
+//
+// Input, in points of the key window:
+// - the left button is one finger (press, move, lift); a second click soon
+//   after at the same place is a double tap (the kit counts taps by time and
+//   place, and its multi-tap time-out is run on the main loop);
+// - the wheel is a pinch centred at the pointer: one step spreads (or draws
+//   together) two fingers by kWheelStepScale;
+// - the right button held is a finger that does not move (a long press when
+//   held long enough);
+// - text typed (SDL's text input, so composed and non-Latin text arrives
+//   whole) goes to the first responder when it is a text input; Backspace
+//   deletes backwards, Return ends the line (a new line in a text view);
+// - Escape taps the back button of the frontmost navigation bar.
+//
+// Resizing the window changes the screen's size; a change between portrait
+// and landscape shape turns the interface when the screen on display agrees
+// (the kit's orientation questions), else the key window keeps its shape and
+// is shown scaled to fit, centred. Closing the window stops the main run loop.
+//
+// Main thread, except wake(). One at a time.
+class DesktopWindow : public base::RunLoopWaiter {
+ public:
+  // One wheel step's pinch scale (up: spread, zoom in).
+  static constexpr double kWheelStepScale = 1.5;
+
+  // Starts SDL's video (the display of DISPLAY or WAYLAND_DISPLAY), opens the
+  // window at the screen's size in points times the window scale and
+  // installs it as the main run loop's waiter. Fails with SDL's reason.
+  static base::Result<std::unique_ptr<DesktopWindow>> open(const DesktopWindowOptions& options);
+  ~DesktopWindow() override;
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Whether a display is there to open a window on.
+  static bool displayAvailable();
+
+  // Runs the main run loop until the window is closed (or the loop stopped).
+  void run();
+  bool isClosed() const { return closed_; }
+
+  // Draws and shows a frame when the screen changed since the last one (or
+  // nothing has been shown yet). True when a frame was drawn.
+  bool drawIfChanged();
+  // Frames drawn since the window opened.
+  std::uint64_t frameCount() const { return frames_; }
+  // The window's pixels as last drawn (read back from the renderer), at the
+  // window's size in desktop pixels; null before the first frame.
+  ui::Image readPixels();
+  // The window's size in desktop pixels.
+  ui::Size pixelSize() const;
+  // SDL's id of the window (events that a test pushes name it).
+  std::uint32_t windowId() const;
+  double windowScale() const { return windowScale_; }
+  // The rectangle (desktop pixels) the key window is shown in.
+  ui::Rect viewport() const { return viewport_; }
+
+  // Handles one SDL event as if it came from the desktop.
+  void handleEvent(const SDL_Event& event);
+
+  // RunLoopWaiter.
+  void wait(double seconds) override;
+  void wake() override;
+
+ private:
+  explicit DesktopWindow(double windowScale);
+
+  ui::Window* keyWindow() const;
+  // A point of the desktop window (pixels) in the key window's points.
+  ui::Point toPoints(int x, int y) const;
+  double now() const;
+  void windowResized(int width, int height);
+  void updateViewport();
+  void mouseButton(const SDL_Event& event, bool down);
+  void mouseMoved(const SDL_Event& event);
+  void wheel(const SDL_Event& event);
+  void textInput(const char* utf8);
+  void keyDown(const SDL_Event& event);
+  void escape();
+  // Runs the kit's multi-tap time-out once the taps stop.
+  void scheduleMultiTapTimeout();
+  void present();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  double windowScale_ = 1;
+  ui::Rect viewport_;
+  std::uint32_t wakeEventType_ = 0;
+  std::atomic<bool> wakePending_{false};
+  bool closed_ = false;
+  bool drawn_ = false;
+  std::uint64_t drawnChangeCount_ = 0;
+  std::uint64_t frames_ = 0;
+  // Which button holds the finger down (0: none).
+  int fingerButton_ = 0;
+};
+
+}  // namespace desktop
