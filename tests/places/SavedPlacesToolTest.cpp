@@ -1,10 +1,12 @@
 // orvane-hub's saved-places commands on the installed test town: pins,
-// notes, colours, lists and the push lists, and wrong command lines.
+// notes, colours, lists and the push lists, the caches of user content and
+// the pull of Hub places, and wrong command lines.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "hub/HubPeer.h"
 #include "places/PlacesTestTown.h"
 #include "support/ProgramRun.h"
 
@@ -63,6 +65,47 @@ TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
        "waiting for a Hub id: attributes of place 1 (Stadtmuseum), note \"closed on "
        "Mondays\", colour 4286513407, state 3",
        "waiting for a Hub id: membership of place 1 in list 1, state 2"});
+}
+
+TEST_F(SavedPlacesToolTest, TheCachesAndAPullOfHubPlaces) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  hub({"pin", museum});
+  hub({"note", museum, "closed on Mondays"});
+  hub({"color", museum, "FF7F00FF"});
+  hub({"list", "add", "Dinner"}, false);
+  hub({"list", "put", "1", museum});
+  expectLines(hub({"cache"}, false),
+              {"cached places: 1",
+               "  place 1 (Stadtmuseum): pinned 1, bookmarked 0, note \"closed on Mondays\", "
+               "colour 4286513407",
+               "lists: 1", "  list 1 (Dinner): 1 places", "notes: 1"});
+
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "POST mapobj/pull", "expect": {"gzip": true},
+     "envelope": {"success": true, "return": {"timestamp": 1765600000, "mapobjs": [
+       {"clientId": 1, "id": 470001},
+       {"clientId": null, "id": 470100, "publish": true, "objType": 2, "latitude": 48.2,
+        "longitude": 16.37, "name": "Aussichtspunkt", "privateAuthorId": 812}]}}}
+  ])");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  hubtest::HubPeer peer(*rows);
+  const auto pulled = hub({"--hub-url", peer.url(), "pull-places"}, false);
+  expectLines(pulled,
+              {"request: {\"maps\":[{\"lastsync\":0.0,\"mapid\":" + std::to_string(kMapId) + "}]}",
+               "success: true", "timestamp: 1765600000", "rows written: 2",
+               "map " + std::to_string(kMapId) + ": last pull 1765600000"});
+  EXPECT_NE(pulled.output.find("written: place 1, kind 0, Hub id 470001"), std::string::npos)
+      << pulled.output;
+  EXPECT_NE(pulled.output.find("written: place 2, kind 2, Hub id 470100"), std::string::npos)
+      << pulled.output;
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  expectLines(hub({"cache"}, false), {"cached places: 2"});
+
+  // A second pull finds no Hub: it fails, and nothing is written.
+  const auto failed = hub({"--hub-url", peer.url(), "pull-places"}, false);
+  EXPECT_EQ(failed.exitStatus, 1) << failed.output;
+  EXPECT_NE(failed.output.find("rows written: 0\n"), std::string::npos) << failed.output;
 }
 
 // A place of an index map comes without its stored attributes: a colour
