@@ -9,7 +9,9 @@ build:
 
 # make run: the city package of Porto, imported from the OpenStreetMap extract
 # beside the project (else the small test city of data/testcity), installed
-# into a fresh storage directory as the active map; then two mosaics of its
+# into a fresh storage directory as the active map with its English articles
+# (the article set citygen writes beside the package, installed as the article
+# service does); then two mosaics of its
 # densest part, drawn through the tile source, in $(BUILD_DIR)/out, and the
 # first five places the search thread finds as "Bolsa" is typed; the map
 # screen on a phone and on a tablet with a search for "Bolsa" shown on the
@@ -32,6 +34,8 @@ run: build
 	  $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install porto.orvdb --map-id 9001 \
 	    --map-name Porto --country PT --mosaics $(BUILD_DIR)/out \
 	    --attribution "© OpenStreetMap contributors" && \
+	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 --lang en \
+	    --install $(DEMO_MAPS)/wikipedia_9001_en.zip && \
 	  $(BUILD_DIR)/bin/orvane-search --storage $(DEMO_STORAGE) --map 9001 --first 5 Bol Bols Bolsa && \
 	  $(BUILD_DIR)/bin/orvane-screen map --storage $(DEMO_STORAGE) --search Bolsa \
 	    -o $(BUILD_DIR)/out/porto-phone-map-screen.png && \

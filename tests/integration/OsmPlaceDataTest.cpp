@@ -2,6 +2,7 @@
 // extract's geometry: Wikipedia rows from tags and from the Wikipedia list,
 // the booking partner's hotel data with its ties to main places, and the
 // metro tables from stations and routes.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/download/ORVArchiveUnpacker.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
@@ -16,6 +18,7 @@
 #include "citygen/OsmStyle.h"
 #include "citygen/OsmWikipediaList.h"
 #include "integration/OsmTownSupport.h"
+#include "placedetail/ORVWikiArticleTOCXMLReader.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Font.h"
@@ -110,7 +113,11 @@ constexpr const char* kWikipedia = R"json({"cities": {"Marktdorf": {
   "city": {"place": "Marktdorf", "type": 20100, "titles": {"de": "Marktdorf (Stadt)"},
            "abstracts": {"de": "Eine kleine Stadt."}},
   "top": [{"place": "heimatmuseum", "titles": {"de": "Heimatmuseum Marktdorf"},
-           "abstracts": {"en": "A museum.", "de": "Ein Museum."}},
+           "abstracts": {"en": "A museum.", "de": "Ein Museum."},
+           "sections": {"de": [{"title": "Geschichte", "text": "Seit 1901 & mehr."},
+                               {"title": "Der  Bau", "level": 2, "text": "Ein <altes> Haus."},
+                               {"title": "Sammlung", "text": "Bilder."}]},
+           "infobox": {"de": [["Gegründet", "1901"]]}},
           {"place": "Schloss"}],
   "articles": [{"place": "Café Ohne", "abstracts": {"it": "Un caffè."}}]},
   "Anderswo": {"city": {"place": "Anderswo"}}}})json";
@@ -222,6 +229,60 @@ TEST_F(SquarePackage, WikipediaRowsComeFromTagsAndTheList) {
   EXPECT_EQ(built_->report.articles, 5u);
 }
 
+// An article page per place with a title, an abstract and an article score
+// in a language, in that language's archive, unpacked as the article
+// service unpacks it and read by the article reader.
+TEST_F(SquarePackage, ArticleSetsHoldAPagePerArticleInItsLanguage) {
+  const std::string maps = built_->dir.file("maps");
+  EXPECT_EQ(built_->report.articleSets,
+            (std::vector<std::string>{maps + "/wikipedia_5_en.zip", maps + "/wikipedia_5_de.zip"}))
+      << "no title and abstract in French, Italian or Spanish together";
+  EXPECT_EQ(built_->report.articlePages, 3u);
+  const std::string articles = built_->dir.file("articles");
+  for (const char* set : {"wikipedia_5_en", "wikipedia_5_de"}) {
+    ORVArchiveUnpacker unpacker;
+    unpacker.setEntryRule([](const std::string& path, bool) {
+      return path.rfind("wikipedia_5_", 0) == 0 ? ORVArchiveUnpacker::EntryVerdict::Install
+                                                : ORVArchiveUnpacker::EntryVerdict::Refuse;
+    });
+    ASSERT_TRUE(unpacker.unzipOpenFile(maps + "/" + set + ".zip"));
+    ASSERT_TRUE(unpacker.unzipFileToOverWriteSkipBackupFlag(articles, true, false)) << set;
+    unpacker.unzipCloseFile();
+  }
+  EXPECT_EQ(base::files::listDirectory(articles + "/wikipedia_5_en"),
+            (std::vector<std::string>{"Local_Museum_(Marktdorf).html"}));
+  auto german = base::files::listDirectory(articles + "/wikipedia_5_de");
+  std::sort(german.begin(), german.end());
+  EXPECT_EQ(german,
+            (std::vector<std::string>{"Heimatmuseum_Marktdorf.html", "Marktdorf_(Stadt).html"}));
+
+  struct Reader : ORVWikiArticleTOCXMLReaderDelegate {
+    void finishedTOCParsing(std::vector<ORVTOCObject> toc) override { this->toc = toc; }
+    void finishedWikipediaInfoboxParsing(std::string infobox) override { this->infobox = infobox; }
+    std::vector<ORVTOCObject> toc;
+    std::string infobox;
+  };
+  auto read = std::make_shared<Reader>();
+  ORVWikiArticleTOCXMLReader reader;
+  reader.setDelegate(read);
+  const std::string museum = articles + "/wikipedia_5_de/Heimatmuseum_Marktdorf.html";
+  reader.parseXMLFromURL(museum);
+  ASSERT_EQ(read->toc.size(), 3u) << "the sections; See also is left out";
+  EXPECT_EQ(read->toc[0].tocLabel, "Geschichte");
+  EXPECT_EQ(read->toc[1].tocLevel, 2u);
+  EXPECT_EQ(read->toc[1].tocUri, "#Der__Bau");
+  EXPECT_EQ(read->toc[1].tocLabel, "Der Bau");
+  EXPECT_EQ(read->toc[2].tocNumber, 2u);
+  EXPECT_NE(read->infobox.find("<th scope=\"row\">Gegründet</th><td>1901</td>"), std::string::npos);
+  const std::string page = base::files::readFile(museum).value_or("");
+  EXPECT_NE(page.find("Ein &lt;altes&gt; Haus."), std::string::npos);
+  EXPECT_NE(page.find("<h3 id=\"Der__Bau\">"), std::string::npos);
+  EXPECT_NE(page.find("href=\"myapp://infobox\""), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"Marktdorf_(Stadt).html\">Marktdorf (Stadt)</a>"),
+            std::string::npos)
+      << "See also links the other page of the set";
+}
+
 TEST_F(SquarePackage, HotelsTakeThePartnersDataAndTheirTies) {
   const std::int64_t restaurant = idOf("Zum Löwen");
   const std::int64_t cafe = idOf("Café Rose");
@@ -321,6 +382,13 @@ TEST(OsmPlaceData, TablesRefuseMistakesWithTheirPlace) {
       {R"({"cities": {"A": {"articles": [{"place": "B", "abstracts": {"en": 3}}]}}})",
        "abstracts.en"},
       {R"({"cities": {"A": {"top": {"place": "B"}}}})", "\"top\" must be a list"},
+      {R"({"cities": {"A": {"top": [{"place": "B", "infobox": {"en": [["x"]]}}]}}})", "a row is"},
+      {R"({"cities": {"A": {"top": [{"place": "B", "sections": {"en": [{"title": "T"}]}}]}}})",
+       "\"text\""},
+      {R"({"cities": {"A": {"top": [{"place": "B", "sections": {"en": [{"title": "T", "text": "x",
+          "level": 4}]}}]}}})",
+       "level is 1, 2 or 3"},
+      {R"({"cities": {"A": {"top": [{"place": "B", "sections": {"pt": []}}]}}})", "\"pt\""},
       {"not json", "\"cities\""},
   };
   for (const auto& [text, expected] : wikipedia) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "citygen/AddonFeatureWriter.h"
+#include "citygen/ArticleSetWriter.h"
 #include "citygen/CityDescription.h"
 #include "citygen/Coastline.h"
 #include "citygen/MapDatabaseWriter.h"
@@ -341,7 +342,9 @@ class Import {
           "the extract holds no named street and no named place; no package "
           "was written");
     }
-    return write(mapsDirectory, report);
+    const Status written = write(mapsDirectory, report);
+    if (!written.ok()) return written;
+    return writeArticleSets(mapsDirectory, report);
   }
 
  private:
@@ -968,6 +971,7 @@ class Import {
         ArticleRow& row = rows[place->id];
         row.placeId = place->id;
         row.score = entry.score;
+        articleEntries_[place->id] = &entry;
         for (std::size_t i = 0; i < row.titles.size(); ++i) {
           if (entry.titles[i]) row.titles[i] = entry.titles[i];
           row.abstracts[i] = entry.abstracts[i];
@@ -975,6 +979,63 @@ class Import {
       }
     }
     for (auto& [id, row] : rows) tables_.articles.push_back(std::move(row));
+  }
+
+  // A page per place with an article in a language (an abstract there and an
+  // article score), the list's sections and infobox rows first in its
+  // infobox, then what the place's tags say.
+  Status writeArticleSets(const std::string& mapsDirectory, OsmImportReport& report) {
+    std::unordered_map<std::int64_t, const PlaceRow*> places;
+    for (const PlaceRow& p : tables_.places) places.emplace(p.id, &p);
+    for (const PlaceRow& p : tables_.addonPlaces) places.emplace(p.id, &p);
+    for (std::size_t language = 0; language < 5; ++language) {
+      std::vector<ArticleSetWriter::Page> pages;
+      for (const ArticleRow& row : tables_.articles) {
+        const auto& title = row.titles[language];
+        const auto& abstract = row.abstracts[language];
+        const auto place = places.find(row.placeId);
+        if (!title || !abstract || row.score < 2 || place == places.end()) continue;
+        ArticleSetWriter::Page page;
+        page.placeId = row.placeId;
+        page.title = *title;
+        page.abstract = *abstract;
+        page.latitude = place->second->latitude;
+        page.longitude = place->second->longitude;
+        if (const auto entry = articleEntries_.find(row.placeId); entry != articleEntries_.end()) {
+          page.sections = entry->second->sections[language];
+          page.infobox = entry->second->infobox[language];
+        }
+        const PlaceRow& p = *place->second;
+        if (p.street) {
+          page.infobox.push_back(
+              {"Address", *p.street + (p.houseNumber ? " " + *p.houseNumber : std::string())});
+        }
+        const std::pair<const char*, const std::optional<std::string>*> tags[] = {
+            {"Phone", &p.phone},
+            {"Website", &p.website},
+            {"Opening hours", &p.openingHours},
+            {"Cuisine", &p.cuisine},
+            {"Denomination", &p.denomination},
+            {"Operator", &p.operatorName}};
+        for (const auto& [label, value] : tags) {
+          if (*value) page.infobox.push_back({label, **value});
+        }
+        pages.push_back(std::move(page));
+      }
+      std::string path;
+      std::vector<std::string> skipped;
+      const Status status = ArticleSetWriter::write(
+          mapsDirectory, city_.mapId, kContentLanguages[language], pages, &path, &skipped);
+      if (!status.ok()) return status;
+      for (const std::string& title : skipped) {
+        report.unmatched.push_back("article page \"" + title + "\" would leave its article set");
+      }
+      if (!path.empty()) {
+        report.articleSets.push_back(path);
+        report.articlePages += pages.size() - skipped.size();
+      }
+    }
+    return Status();
   }
 
   // --- Metro ----------------------------------------------------------------------------
@@ -1246,6 +1307,8 @@ class Import {
   std::map<std::string, std::int64_t> boundaryIds_;
   // The article titles of places with Wikipedia tags, by place id.
   std::map<std::int64_t, LanguageTexts> articleTags_;
+  // The Wikipedia list's entry of a place, for its article page.
+  std::map<std::int64_t, const OsmWikipediaList::Entry*> articleEntries_;
   const OsmWikipediaList* wikipedia_ = nullptr;
   const OsmHotelTable* hotels_ = nullptr;
   const ScoreRule* scores_ = nullptr;

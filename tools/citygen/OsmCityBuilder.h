@@ -41,9 +41,12 @@ struct OsmImportReport {
   std::size_t addresses = 0;   // rows of ORV_ADDRESSES
   std::size_t boundaries = 0;  // rows of orv_aggregated_boundaries
   std::size_t articles = 0;    // rows of wikipedia
-  std::size_t hotelData = 0;   // hotels given the booking partner's data
-  std::size_t stations = 0;    // rows of metro_station
-  std::size_t lines = 0;       // rows of metro_line
+  // The article archives written beside the package and their pages.
+  std::vector<std::string> articleSets;
+  std::size_t articlePages = 0;
+  std::size_t hotelData = 0;  // hotels given the booking partner's data
+  std::size_t stations = 0;   // rows of metro_station
+  std::size_t lines = 0;      // rows of metro_line
   // Entries of the Wikipedia list and the hotel table that name no place of
   // the city, one line each.
   std::vector<std::string> unmatched;
@@ -89,7 +92,12 @@ struct OsmImportReport {
 //    "<base>.bidx" (a record per district row, found by its id), with which
 //    maps of version 40 and above are searched (PlaceIndexWriter.h);
 //  - the style-sheet directory "orvane_1373637631" with the style database
-//    and its icons.
+//    and its icons;
+//  - beside the package, per content language, the article archive
+//    "wikipedia_<map id>_<lang>.zip" (ArticleSetWriter.h) with a page for each
+//    row of wikipedia that has an article in that language (an abstract and
+//    a score of 2 or more), its sections and infobox rows from the Wikipedia
+//    list and the place's tags.
 // The files are written into a folder of their own in the maps directory
 // (".citygen-<process id>-<id>") and moved into place together once all are
 // written, the database last, each replacing its namesake whole: an import

@@ -143,6 +143,10 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
             std::to_string(imported.hotelData) + " hotels with partner data, " +
             std::to_string(imported.stations) + " metro stations on " +
             std::to_string(imported.lines) + " lines\n";
+  for (const std::string& path : imported.articleSets) report += "  articles: " + path + "\n";
+  if (!imported.articleSets.empty()) {
+    report += "  " + std::to_string(imported.articlePages) + " article pages\n";
+  }
   for (const std::string& line : imported.unmatched) report += "  not found: " + line + "\n";
   report += "  clipped at the edge: " + std::to_string(imported.incompleteWays) + " ways, " +
             std::to_string(imported.incompleteRelations) + " relations\n";

@@ -1,5 +1,8 @@
 #include "citygen/OsmWikipediaList.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "citygen/JsonReading.h"
@@ -35,6 +38,67 @@ LanguageTexts languageTexts(const nlohmann::json& entry, const char* key, const 
   return texts;
 }
 
+// "sections" or "infobox": an object of lists by content language; nothing
+// for a language the entry does not list.
+const nlohmann::json* languageList(const nlohmann::json& entry, const char* key,
+                                   const std::string& language, const std::string& where,
+                                   std::string& error) {
+  const nlohmann::json* object = json::member(entry, key);
+  if (!object) return nullptr;
+  if (!object->is_object()) {
+    error = where + ": \"" + key + "\" must be an object of lists by language";
+    return nullptr;
+  }
+  for (const auto& [name, list] : object->items()) {
+    if (std::find(std::begin(kContentLanguages), std::end(kContentLanguages), name) ==
+        std::end(kContentLanguages)) {
+      error = where + "." + key + ": \"" + name + "\" is no content language";
+      return nullptr;
+    }
+    if (!list.is_array()) {
+      error = where + "." + key + "." + name + " must be a list";
+      return nullptr;
+    }
+  }
+  const auto it = object->find(language);
+  return it == object->end() ? nullptr : &*it;
+}
+
+void pageTexts(const nlohmann::json& value, const std::string& where, std::string& error,
+               OsmWikipediaList::Entry& entry) {
+  for (std::size_t i = 0; i < 5 && error.empty(); ++i) {
+    const std::string language = kContentLanguages[i];
+    if (const auto* list = languageList(value, "sections", language, where, error)) {
+      for (const auto& section : *list) {
+        const std::string at = where + ".sections." + language;
+        const auto title = json::text(section, "title", at, error);
+        const auto text = json::text(section, "text", at, error);
+        if (!title || !text) return;
+        ArticleSection s{*title, *text, 1};
+        if (json::member(section, "level")) {
+          const auto level = json::integer(section, "level", at, error);
+          if (!level || *level < 1 || *level > 3) {
+            error = at + ": a section's level is 1, 2 or 3";
+            return;
+          }
+          s.level = static_cast<int>(*level);
+        }
+        entry.sections[i].push_back(std::move(s));
+      }
+    }
+    if (!error.empty()) return;
+    if (const auto* list = languageList(value, "infobox", language, where, error)) {
+      for (const auto& row : *list) {
+        if (!row.is_array() || row.size() != 2 || !row[0].is_string() || !row[1].is_string()) {
+          error = where + ".infobox." + language + ": a row is [\"label\", \"value\"]";
+          return;
+        }
+        entry.infobox[i].push_back({row[0].get<std::string>(), row[1].get<std::string>()});
+      }
+    }
+  }
+}
+
 std::optional<OsmWikipediaList::Entry> parseEntry(const nlohmann::json& value, std::int32_t score,
                                                   const std::string& where, std::string& error) {
   OsmWikipediaList::Entry entry;
@@ -49,6 +113,7 @@ std::optional<OsmWikipediaList::Entry> parseEntry(const nlohmann::json& value, s
   }
   entry.titles = languageTexts(value, "titles", where, error);
   entry.abstracts = languageTexts(value, "abstracts", where, error);
+  if (error.empty()) pageTexts(value, where, error, entry);
   if (!error.empty()) return std::nullopt;
   return entry;
 }

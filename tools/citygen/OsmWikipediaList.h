@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "citygen/ArticleSetWriter.h"
 #include "citygen/Status.h"
 
 namespace citygen {
@@ -27,7 +28,11 @@ inline constexpr const char* kContentLanguages[5] = {"en", "de", "fr", "it", "es
 //      "articles": [...]}}}
 //
 // A place is named by its local name; "type" (an object type id) chooses
-// among places of the same name. "titles" and "abstracts" are optional.
+// among places of the same name. "titles" and "abstracts" are optional, and
+// so are the article page's "sections" and "infobox" rows by language:
+//   "sections": {"en": [{"title": "History", "text": "...", "level": 2}]},
+//   "infobox": {"en": [["Built", "1842-1910"]]}
+// (level 1 when not given).
 class OsmWikipediaList {
  public:
   // Article scores of the map database's table wikipedia.
@@ -41,6 +46,9 @@ class OsmWikipediaList {
     std::int32_t score = kArticleScore;
     LanguageTexts titles;
     LanguageTexts abstracts;
+    // Sections and infobox rows of the article page, by content language.
+    std::array<std::vector<ArticleSection>, 5> sections;
+    std::array<std::vector<InfoboxRow>, 5> infobox;
   };
 
   static std::optional<OsmWikipediaList> parse(const std::string& jsonText, Status& status);

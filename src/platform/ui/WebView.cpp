@@ -77,9 +77,10 @@ struct Fetched {
   std::optional<WebViewError> error;
 };
 
-// A file: URL read from the resources directory; anything outside it is
-// refused, so that a page cannot read the user's files.
-Fetched readResourceFile(const std::string& url) {
+// A file: URL read from the resources directory or another readable
+// directory; anything outside them is refused, so that a page cannot read
+// the user's files.
+Fetched readResourceFile(const std::string& url, const std::vector<std::string>& readable) {
   Fetched result;
   std::string path = url.substr(url.find(':') + 1);
   if (path.rfind("//", 0) == 0) {
@@ -95,12 +96,17 @@ Fetched readResourceFile(const std::string& url) {
   }
   path = percentDecoded(urlWithoutFragment(path.substr(0, path.find('?'))));
   std::error_code ec;
-  const auto root = std::filesystem::weakly_canonical(base::paths().resources, ec);
   const auto file = std::filesystem::weakly_canonical(path, ec);
-  const std::string rootText = root.string() + "/";
-  if (ec || root.empty() || file.string().rfind(rootText, 0) != 0) {
+  const auto inside = [&](const std::string& directory) {
+    std::error_code rootError;
+    const auto root = std::filesystem::weakly_canonical(directory, rootError);
+    return !rootError && !directory.empty() && !root.empty() &&
+           file.string().rfind(root.string() + "/", 0) == 0;
+  };
+  if (ec || (!inside(base::paths().resources) &&
+             std::none_of(readable.begin(), readable.end(), inside))) {
     result.error =
-        WebViewError{kNoPermissionsToReadFile, "file outside the application's resources", url};
+        WebViewError{kNoPermissionsToReadFile, "file outside the readable directories", url};
     return result;
   }
   auto bytes = base::files::readFile(file.string());
@@ -127,9 +133,10 @@ std::string headerValue(const net::HttpResponse& response, const std::string& na
 
 // One URL fetched on the calling thread: http and https through the client,
 // file: from the resources directory.
-Fetched fetchNow(const std::string& url, double timeout, net::HttpClient& client) {
+Fetched fetchNow(const std::string& url, double timeout, net::HttpClient& client,
+                 const std::vector<std::string>& readable) {
   const std::string scheme = urlScheme(url);
-  if (scheme == "file") return readResourceFile(url);
+  if (scheme == "file") return readResourceFile(url, readable);
   Fetched result;
   if (scheme != "http" && scheme != "https") {
     result.error =
@@ -188,6 +195,11 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& 
   auto load = std::make_shared<Load>();
   load->request = URLRequest::withURL(baseURL);
   load->url = baseURL;
+  // The page shown again from text (a copy made from its file) keeps its
+  // place in the history.
+  if (historyIndex_ >= 0 && urlWithoutFragment(baseURL) == urlWithoutFragment(url_)) {
+    load->historyTarget = historyIndex_;
+  }
   loading_ = load;
   request_ = load->request;
   if (auto delegate = lockedDelegate()) delegate->webViewDidStartLoad(*this);
@@ -223,6 +235,16 @@ void WebView::goForward() {
   navigate(request, WebViewNavigationType::BackForward, historyIndex_ + 1);
 }
 
+void WebView::goToFragment(const std::string& fragment) {
+  if (!page_) return;
+  navigate(URLRequest::withURL(urlWithoutFragment(url_) + "#" + fragment),
+           WebViewNavigationType::Other, -1);
+}
+
+void WebView::addReadableDirectory(const std::string& directory) {
+  readableDirectories_.push_back(directory);
+}
+
 void WebView::pageRequestsURL(const std::string& url) {
   const std::string resolved = page_ ? page_->resolve(url) : resolveURL(url_, url);
   navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
@@ -233,9 +255,10 @@ void WebView::navigate(const URLRequest& request, WebViewNavigationType type, in
     if (!delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
   }
   // A fragment of the page shown: scroll to it, as one more history entry.
+  // Going back or forward between entries of the page shown only scrolls.
   const std::string fragment = urlFragment(request.url);
   if (page_ && type != WebViewNavigationType::Reload &&
-      request.url.find('#') != std::string::npos &&
+      (request.url.find('#') != std::string::npos || type == WebViewNavigationType::BackForward) &&
       urlWithoutFragment(request.url) == urlWithoutFragment(url_)) {
     stopLoading();
     if (historyTarget < 0) {
@@ -285,10 +308,10 @@ void WebView::startLoad(const URLRequest& request, int historyTarget) {
   }
   // Files and refusals are answered on a later pass, as a network load is.
   const auto client = client_ ? client_ : net::sharedHttpClient();
-  base::RunLoop::main().post([weak, load, client] {
+  base::RunLoop::main().post([weak, load, client, readable = readableDirectories_] {
     auto view = weak.lock();
     if (!view) return;
-    Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client);
+    Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client, readable);
     if (fetched.error) {
       view->failLoad(load, *fetched.error);
       return;
@@ -338,11 +361,12 @@ void WebView::resourcesArrived(const std::shared_ptr<Load>& load) {
   const auto client = client_ ? client_ : net::sharedHttpClient();
   std::weak_ptr<WebView> weak = self<WebView>();
   const std::set<std::string> stylesheets = load->page->wantedStylesheets();
-  base::dispatchGlobal(base::QueuePriority::Default, [weak, load, wanted, stylesheets, client] {
+  base::dispatchGlobal(base::QueuePriority::Default, [weak, load, wanted, stylesheets, client,
+                                                      readable = readableDirectories_] {
     WebResources fetchedResources;
     for (const auto& url : wanted) {
       if (load->cancelled) return;
-      const Fetched fetched = fetchNow(url, load->request.timeoutInterval, *client);
+      const Fetched fetched = fetchNow(url, load->request.timeoutInterval, *client, readable);
       if (fetched.error || fetched.status >= 400) {
         base::logWarning(kLog) << "page resource not loaded: " << url;
         continue;

@@ -81,7 +81,8 @@ class WebViewDelegate {
 };
 
 // Shows web pages: fetches http and https documents through the HTTP client
-// and reads file: URLs inside the resources directory; lays out their HTML
+// and reads file: URLs inside the resources directory (and the directories
+// added with addReadableDirectory); lays out their HTML
 // and CSS (litehtml, drawn through gfx with Pango text), shows the page's
 // images (PNG and JPEG) and runs no script. A tap on a link follows it; a
 // link to a fragment of the page shown scrolls to it. As in a browser, an
@@ -100,8 +101,15 @@ class WebView : public View {
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
   void loadRequest(const URLRequest& request);
-  // A page given as text, with `baseURL` for its relative links.
+  // A page given as text, with `baseURL` for its relative links (and its
+  // pictures and stylesheets). A page whose base is the page shown (without
+  // fragment) takes its place in the history; another is a new entry. The
+  // delegate is not asked.
   void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL);
+  // Moves to an element of the page shown, as a link to "#fragment" does:
+  // the delegate is asked (type Other), the move is one more history entry,
+  // and nothing is loaded (no start, no finish). Nothing without a page.
+  void goToFragment(const std::string& fragment);
   void reload();
   void stopLoading();
   bool isLoading() const { return loading_ != nullptr; }
@@ -151,6 +159,10 @@ class WebView : public View {
   // real browser), resolved against the page's; type Other.
   void pageRequestsURL(const std::string& url);
 
+  // file: URLs inside this directory are read too (the resources directory
+  // always is); links to files elsewhere fail with -1102.
+  void addReadableDirectory(const std::string& directory);
+
   // The HTTP client for pages and images; null: the process's client.
   void setHttpClient(std::shared_ptr<net::HttpClient> client) { client_ = std::move(client); }
 
@@ -179,6 +191,7 @@ class WebView : public View {
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<net::HttpClient> client_;
+  std::vector<std::string> readableDirectories_;
   URLRequest request_;
   std::string url_;
   int status_ = 0;

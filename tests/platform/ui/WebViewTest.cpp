@@ -246,6 +246,65 @@ TEST_F(WebViewTest, FilesOfTheResourcesDirectoryAreRead) {
   EXPECT_EQ(delegate_->take().back().rfind("fail -1100 ", 0), 0u);
 }
 
+// Article pages: files of another readable directory with their own
+// stylesheet, the page shown again from text, jumps to a fragment.
+TEST_F(WebViewTest, ArticlePagesOfAReadableDirectory) {
+  const std::string articles = base::paths().documents;
+  ASSERT_TRUE(base::files::createDirectories(articles + "/set"));
+  ASSERT_TRUE(base::files::writeFileAtomically(articles + "/style.css",
+                                               ".note { color: #00ff00; font-size: 30px; }"));
+  const std::string page =
+      "<html><head><title>Article</title><link rel=\"stylesheet\" href=\"../style.css\"/></head>"
+      "<body><p class=\"note\">Green</p><div style=\"height: 1500px\"></div>"
+      "<h2 id=\"Later\">Later</h2></body></html>";
+  ASSERT_TRUE(base::files::writeFileAtomically(articles + "/set/A.html", page));
+  const std::string url = "file://" + articles + "/set/A.html";
+
+  loadAndWait(url);
+  EXPECT_EQ(delegate_->take().back().rfind("fail -1102 ", 0), 0u) << "not readable yet";
+  webView_->addReadableDirectory(articles);
+  loadAndWait(url);
+  EXPECT_EQ(delegate_->take().back(), "finish");
+  const auto greenPixels = [&] {
+    const gfx::Image shot = snapshot();
+    int green = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const gfx::Rgba8 p = shot.pixel(x, y);
+        if (p.g > 200 && p.r < 80 && p.b < 80) ++green;
+      }
+    return green;
+  };
+  EXPECT_GT(greenPixels(), 100) << "the stylesheet beside the article set";
+
+  // The page again from text with its own URL as base: same history entry,
+  // its stylesheet found through the base; the delegate is not asked.
+  webView_->loadHTMLStringBaseURL(page, url);
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_EQ(delegate_->take(), (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(webView_->historyURLs(), (std::vector<std::string>{url}));
+  EXPECT_GT(greenPixels(), 100);
+
+  // A jump asks the delegate, loads nothing and is a history step.
+  webView_->goToFragment("Later");
+  EXPECT_EQ(delegate_->take(), (std::vector<std::string>{"should " + url + "#Later 5"}));
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_GT(webView_->contentOffset().y, 1000);
+  EXPECT_EQ(greenPixels(), 0) << "drawn scrolled to the fragment";
+  EXPECT_TRUE(webView_->canGoBack());
+  webView_->goBack();
+  EXPECT_FALSE(webView_->isLoading()) << "back within the page only scrolls";
+  EXPECT_EQ(delegate_->take(), (std::vector<std::string>{"should " + url + " 2"}));
+  EXPECT_EQ(webView_->contentOffset().y, 0);
+  EXPECT_TRUE(webView_->canGoForward());
+
+  // A page from text with another base is a new entry.
+  webView_->loadHTMLStringBaseURL("<p>Other</p>", "file://" + articles + "/set/B.html");
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_EQ(webView_->historyURLs().size(), 2u);
+  EXPECT_EQ(webView_->historyIndex(), 1);
+}
+
 TEST_F(WebViewTest, ARefusedRequestIsNotLoadedAndANewLoadReplacesARunningOne) {
   delegate_->refuse = "page2";
   loadAndWait(server_.url("/page2.html"));
