@@ -166,8 +166,14 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   Display* display = XOpenDisplay((*server)->display().c_str());
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
+  // SDL's software renderer, as on a machine without a GPU (SDL reads its
+  // settings from the environment too).
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   Background program("orvane", common, dir.file("orvane.log"));
   unsetenv("DISPLAY");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
   Window window = 0;
   for (int i = 0; i < 600 && !window && program.running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ base::Result<std::unique_ptr<XvfbServer>> XvfbServer::start(int width, int heigh
     return base::Status::failure("Xvfb: cannot fork");
   }
   if (pid == 0) {
+    // The server goes with the test, also when the test ends abruptly.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {

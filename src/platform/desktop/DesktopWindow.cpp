@@ -65,7 +65,13 @@ DesktopWindow::DesktopWindow(double windowScale) : windowScale_(windowScale) {}
 
 base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
     const DesktopWindowOptions& options) {
-  if (options.softwareRenderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  if (options.softwareRenderer) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Else SDL opens an OpenGL context once to choose how to show the
+    // window's pixels, loading the GL driver (a whole compiler in Mesa's
+    // software one) that the software renderer never uses.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The program keeps running its own loop; SDL must not turn a signal into
   // a quit event behind its back.
