@@ -406,6 +406,41 @@ TEST_F(ArticleViewerTest, PhoneInfoboxLinkBeforeAndAfterItsPageExists) {
   ASSERT_TRUE(ui::testing::tapBarItem(*info->navigationItem()->rightBarButtonItem()));
   ui::testing::pump();
   EXPECT_EQ(nav_->topViewController(), viewer_) << "popped";
+  EXPECT_TRUE(ui::Application::sharedApplication().isStatusBarHidden())
+      << "the viewer hides the status bar again";
+}
+
+TEST_F(ArticleViewerTest, PageViewsOfTheViewer) {
+  const auto pageViews = [&] {
+    analytics_->waitForTrackerQueue();
+    std::vector<std::string> names;
+    for (const auto& call : web_->calls()) {
+      if (call.rfind("screenView ", 0) == 0) names.push_back(call.substr(11));
+    }
+    return names;
+  };
+  open(casa_);
+  settle();
+  ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().toc));
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::tapBarItem(
+      *std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController())
+           ->topViewController()
+           ->navigationItem()
+           ->rightBarButtonItem()));
+  ui::testing::pump();
+  ui::testing::pageRequestsURL(*viewer_->webView(), "Quiet_Square.html");
+  settle();
+  ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().back));
+  settle();
+  ui::testing::pageRequestsURL(*viewer_->webView(), "myapp://infobox");
+  ui::testing::pump();
+  // The viewer appears again when the contents screen goes.
+  const std::vector<std::string> expected = {
+      "/mapobject/detailscreen", "/mapobject/detailscreen/wikiarticle/toc",
+      "/mapobject/detailscreen", "/mapobject/detailscreen/wikiarticle/wikibrowser_action",
+      "/mapobject/detailscreen/wikiarticle/info"};
+  EXPECT_EQ(pageViews(), expected);
 }
 
 TEST_F(ArticleViewerTest, FollowingSeeAlsoMakesThatArticleCurrentButRateKeepsThePlaceOpened) {

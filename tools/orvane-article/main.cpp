@@ -15,6 +15,7 @@
 // article directory and recorded in the local maps list. --lang stores the
 // first preferred language (which chooses the content language, and so the
 // article set the program reads).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -109,7 +110,8 @@ void printPage(const ORVWikiViewController& viewer) {
   if (const auto& toc = viewer.tocArray()) {
     std::printf("contents (%zu entries):\n", toc->size());
     for (const ORVTOCObject& entry : *toc) {
-      std::printf("  %s%llu %s  %s\n", std::string(2 * (entry.tocLevel - 1), ' ').c_str(),
+      const std::size_t indent = entry.tocLevel > 1 ? 2 * (entry.tocLevel - 1) : 0;
+      std::printf("  %s%llu %s  %s\n", std::string(std::min<std::size_t>(indent, 20), ' ').c_str(),
                   static_cast<unsigned long long>(entry.tocNumber), entry.tocLabel.c_str(),
                   entry.tocUri.c_str());
     }
