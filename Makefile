@@ -15,9 +15,11 @@ build:
 # densest part, drawn through the tile source, in $(BUILD_DIR)/out, and the
 # first five places the search thread finds as "Bolsa" is typed; the map
 # screen on a phone and on a tablet with a search for "Bolsa" shown on the
-# map, as PNGs in $(BUILD_DIR)/out. Then Liechtenstein the same way as a
-# second map, with mosaics at zooms 12 and 15. Last, when a display is there,
-# the program opens its window over the active map; without one it says so.
+# map, and the article viewer on Palácio da Bolsa and on the first article
+# of its "See also", as PNGs in $(BUILD_DIR)/out. Then Liechtenstein the same
+# way as a second map, with mosaics at zooms 12 and 15. Last, when a display
+# is there, the program opens its window over the active map; without one it
+# says so.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
 DEMO_MAPS = $(DEMO_STORAGE)/Documents
@@ -41,6 +43,8 @@ run: build
 	    -o $(BUILD_DIR)/out/porto-phone-map-screen.png && \
 	  $(BUILD_DIR)/bin/orvane-screen map --storage $(DEMO_STORAGE) --idiom tablet --search Bolsa \
 	    -o $(BUILD_DIR)/out/porto-tablet-map-screen.png && \
+	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 "Palácio da Bolsa" \
+	    --follow 1 -o $(BUILD_DIR)/out/porto-article.png && \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \

@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 
 namespace {
@@ -325,28 +326,6 @@ class Parse {
   std::int64_t dropDepth_ = 0;  // open elements of a left-out element
 };
 
-std::string pathOfURL(const std::string& url) {
-  if (url.rfind("file://", 0) == 0) {
-    std::string path = url.substr(7);
-    if (path.rfind("localhost/", 0) == 0) path = path.substr(9);
-    path = path.substr(0, path.find_first_of("?#"));
-    std::string decoded;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (path[i] == '%' && i + 2 < path.size() &&
-          std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-          std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-        decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        decoded += path[i];
-      }
-    }
-    return decoded;
-  }
-  if (url.rfind("file:", 0) == 0) return url.substr(5);
-  return url;
-}
-
 }  // namespace
 
 const std::vector<std::string>& ORVWikiArticleTOCXMLReader::leftOutSections() {
@@ -357,7 +336,9 @@ const std::vector<std::string>& ORVWikiArticleTOCXMLReader::leftOutSections() {
 }
 
 void ORVWikiArticleTOCXMLReader::parseXMLFromURL(const std::string& url) {
-  const std::string path = pathOfURL(url);
+  // A file: URL, else a plain path.
+  std::string path = base::files::pathOfFileURL(url);
+  if (path.empty()) path = url;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     base::logWarning(kLog) << "article page not readable: " << path;

@@ -1,22 +1,12 @@
 #include "places/ORVWikiArticle.h"
 
-#include <cctype>
+#include "platform/base/Files.h"
 
 std::string ORVWikiArticle::titleForPageURL(const std::string& url) {
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  if (const auto slash = path.rfind('/'); slash != std::string::npos) path.erase(0, slash + 1);
-  if (const auto dot = path.rfind('.'); dot != std::string::npos && dot > 0) path.erase(dot);
-  std::string title;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() &&
-        std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-      title += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      title += path[i];
-    }
-  }
+  std::string name = url.substr(0, url.find_first_of("?#"));
+  if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  std::string title = base::files::percentDecoded(name);
   for (char& c : title) {
     if (c == '_') c = ' ';
   }

@@ -125,10 +125,18 @@ TEST(ContentsReader, FullPageGivesLevelsNumbersAndCleanedTitlesWithoutLeftOutSec
 TEST(ContentsReader, FileURLsAndPlainPathsReadTheSame) {
   const std::string path = fixture("Full_page.html");
   const auto byPath = readPage(path);
-  const auto byURL = readPage("file://" + path);
-  ASSERT_TRUE(byPath->toc && byURL->toc);
-  EXPECT_EQ(byPath->toc->size(), byURL->toc->size());
-  EXPECT_EQ(byPath->infobox, byURL->infobox);
+  ASSERT_TRUE(byPath->toc && byPath->infobox);
+  // As a web view resolves links: with or without the empty host, with the
+  // local host, escaped, with a fragment.
+  std::string escaped = path;
+  escaped.replace(escaped.rfind("Full_page"), 9, "Full%5Fpage");
+  for (const std::string& url : {"file://" + path, "file:" + path, "file://localhost" + path,
+                                 "file://" + escaped + "#History"}) {
+    const auto byURL = readPage(url);
+    ASSERT_TRUE(byURL->toc) << url;
+    EXPECT_EQ(byPath->toc->size(), byURL->toc->size()) << url;
+    EXPECT_EQ(byPath->infobox, byURL->infobox) << url;
+  }
 }
 
 TEST(ContentsReader, PagesWithOneOfTheTwo) {

@@ -63,6 +63,9 @@ citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& image
 // The guide's place and hotel rows and its sort and filter bar.
 ImageList guideImages();
 
+// The article viewer's bar buttons and the info button of article pages.
+ImageList articleImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

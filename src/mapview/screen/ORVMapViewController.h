@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "mapview/screen/ORVMapViewPresentationDelegate.h"
 #include "mapview/screen/ORVPopoverAndWikiViewDelegate.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "mapview/view/ORVMapViewDelegateProtocol.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "shell/ui/ORVMapScreen.h"
+#include "shell/ui/ORVMapViewPresentationDelegate.h"
 
 class ORVGuideStructure;
 class ORVMap;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -228,6 +229,41 @@ bool isInside(const std::string& path, const std::string& directory) {
 
 void failNextWritesForTesting(int count) {
   failingWrites = count;
+}
+
+std::string percentDecoded(std::string_view text) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string pathOfFileURL(std::string_view url) {
+  if (url.size() < 5) return {};
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != "file:"[i]) return {};
+  }
+  std::string_view rest = url.substr(5);
+  if (rest.substr(0, 2) == "//") {
+    const auto slash = rest.find('/', 2);
+    const std::string_view host =
+        rest.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
+    if (!host.empty() && host != "localhost") return {};
+    rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+  }
+  return percentDecoded(rest.substr(0, rest.find_first_of("?#")));
 }
 
 }  // namespace base::files

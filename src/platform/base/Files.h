@@ -49,6 +49,12 @@ std::string join(std::string_view a, std::string_view b);
 std::string normalize(const std::string& path);
 // True when `path`, normalised, lies inside `directory` (or is it).
 bool isInside(const std::string& path, const std::string& directory);
+// `text` with its percent escapes ("%C3%A9") undone, byte by byte.
+std::string percentDecoded(std::string_view text);
+// The local path a file: URL names ("file:///p", "file://localhost/p",
+// "file:/p"), escapes undone, without query and fragment; empty for another
+// scheme or another host.
+std::string pathOfFileURL(std::string_view url);
 
 // Test seam: the next `count` atomic writes, and database writes
 // (Database::update of a statement that writes), fail as a full disk would.

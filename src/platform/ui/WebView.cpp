@@ -35,20 +35,6 @@ std::string lowerCase(std::string s) {
   return s;
 }
 
-std::string percentDecoded(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::string htmlEscaped(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -94,7 +80,7 @@ Fetched readResourceFile(const std::string& url, const std::vector<std::string>&
     }
     path = slash == std::string::npos ? "/" : path.substr(slash);
   }
-  path = percentDecoded(urlWithoutFragment(path.substr(0, path.find('?'))));
+  path = base::files::percentDecoded(urlWithoutFragment(path.substr(0, path.find('?'))));
   std::error_code ec;
   const auto file = std::filesystem::weakly_canonical(path, ec);
   const auto inside = [&](const std::string& directory) {

@@ -48,6 +48,19 @@ TEST(FilesTest, IsInsideTable) {
   }
 }
 
+TEST(FilesTest, PathsOfFileURLs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"file:///a/Cl%C3%A9rigos.html", "/a/Clérigos.html"},
+      {"file://localhost/a/b.html#x", "/a/b.html"},
+      {"FILE:/a/b%5Fc.html?q=1", "/a/b_c.html"},
+      {"file:///a/100%.html", "/a/100%.html"},
+      {"file://other/a/b.html", ""},
+      {"https://example.org/a.html", ""},
+      {"/a/b.html", ""},
+  };
+  for (const auto& [url, path] : cases) EXPECT_EQ(base::files::pathOfFileURL(url), path) << url;
+}
+
 TEST(FilesTest, JoinPutsExactlyOneSlash) {
   EXPECT_EQ(base::files::join("a/", "/b"), "a/b");
   EXPECT_EQ(base::files::join("a", "b"), "a/b");
