@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
@@ -44,26 +45,6 @@ std::string percentDecoded(const std::string& s) {
       i += 2;
     } else {
       out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string htmlEscaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += c;
     }
   }
   return out;
@@ -330,10 +311,10 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
     // A picture alone is shown on a page of its own.
     const Image image = gfx::decodeImageWithinPixelLimit(body, kMaxImagePixels);
     if (!image.isNull()) load->resources.images[load->url] = image;
-    load->html =
-        "<html><body style=\"margin:0\"><img src=\"" + htmlEscaped(load->url) + "\"></body></html>";
+    load->html = "<html><body style=\"margin:0\"><img src=\"" + base::htmlEscaped(load->url) +
+                 "\"></body></html>";
   } else if (contentType.rfind("text/plain", 0) == 0) {
-    load->html = "<html><body><pre>" + htmlEscaped(body) + "</pre></body></html>";
+    load->html = "<html><body><pre>" + base::htmlEscaped(body) + "</pre></body></html>";
   } else {
     load->html = body;
   }
