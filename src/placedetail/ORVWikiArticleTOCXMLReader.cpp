@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
 
 namespace {
@@ -60,31 +61,6 @@ std::optional<std::string> attribute(const XML_Char** attributes, const char* na
     if (std::string_view(attributes[i]) == name) return std::string(attributes[i + 1]);
   }
   return std::nullopt;
-}
-
-void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (inAttribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 std::string lowerCase(std::string_view text) {
@@ -238,7 +214,7 @@ class Parse {
       out += ' ';
       out += key;
       out += "=\"";
-      appendEscaped(out, value, true);
+      base::appendHtmlEscaped(out, value);
       out += '"';
     }
     out += '>';
@@ -248,7 +224,7 @@ class Parse {
     if (span_) {
       *span_ += text;
     } else if (infobox_ && dropDepth_ == 0) {
-      appendEscaped(*infobox_, text, false);
+      base::appendHtmlEscaped(*infobox_, text, false);
     }
   }
 

@@ -4,33 +4,11 @@
 #include <utility>
 
 #include "places/ORVMapObject.h"
+#include "platform/base/HtmlText.h"
 
 namespace placestest {
 
 namespace {
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // Writes the town's OpenStreetMap data.
 class Extract {
@@ -42,7 +20,8 @@ class Extract {
     std::snprintf(position, sizeof position, R"( lat="%.7f" lon="%.7f")", latitude, longitude);
     nodes_ += "  <node id=\"" + std::to_string(++lastNode_) + "\"" + position + ">";
     for (const auto& [key, value] : tags) {
-      nodes_ += "<tag k=\"" + escaped(key) + "\" v=\"" + escaped(value) + "\"/>";
+      nodes_ +=
+          "<tag k=\"" + base::htmlEscaped(key) + "\" v=\"" + base::htmlEscaped(value) + "\"/>";
     }
     nodes_ += "</node>\n";
   }
@@ -57,8 +36,8 @@ class Extract {
     node(latitude, east);
     ways_ += "  <way id=\"" + std::to_string(++lastWay_) + "\"><nd ref=\"" +
              std::to_string(lastNode_ - 1) + "\"/><nd ref=\"" + std::to_string(lastNode_) +
-             "\"/><tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"" + escaped(name) +
-             "\"/></way>\n";
+             "\"/><tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"" +
+             base::htmlEscaped(name) + "\"/></way>\n";
   }
   void houseNumber(const std::string& street, const std::string& number, double latitude,
                    double longitude) {

@@ -8,35 +8,13 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 
 namespace citygen {
 
 namespace {
 
 constexpr std::size_t kSeeAlso = 3;
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string anchor(const std::string& title) {
   std::string out = title;
@@ -103,7 +81,7 @@ std::string ArticleSetWriter::setName(std::int64_t mapId, const std::string& lan
 }
 
 std::string ArticleSetWriter::pageHTML(const Page& page, const std::vector<const Page*>& seeAlso) {
-  const std::string title = escaped(page.title);
+  const std::string title = base::htmlEscaped(page.title);
   std::string html =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
@@ -113,7 +91,7 @@ std::string ArticleSetWriter::pageHTML(const Page& page, const std::vector<const
       "</title>\n"
       "<link rel=\"stylesheet\" href=\"../article.css\" type=\"text/css\"/>\n"
       "</head>\n<body>\n<h1 id=\"firstHeading\">" +
-      title + "</h1>\n<p class=\"abstract\">" + escaped(page.abstract) +
+      title + "</h1>\n<p class=\"abstract\">" + base::htmlEscaped(page.abstract) +
       "</p>\n<p class=\"infobutton\"><a href=\"myapp://infobox\"><img "
       "src=\"../infoboxShowHideButton.png\" alt=\"Info\" width=\"24\" height=\"24\"/></a></p>\n";
 
@@ -139,9 +117,9 @@ std::string ArticleSetWriter::pageHTML(const Page& page, const std::vector<const
     std::string number;
     for (int n : numbers) number += (number.empty() ? "" : ".") + std::to_string(n);
     html += "<li class=\"toclevel-" + std::to_string(level) + " tocsection-" +
-            std::to_string(++sectionIndex) + "\"><a href=\"#" + escaped(anchor(section.title)) +
-            "\"><span class=\"tocnumber\">" + number + "</span> <span class=\"toctext\">" +
-            escaped(section.title) + "</span></a>";
+            std::to_string(++sectionIndex) + "\"><a href=\"#" +
+            base::htmlEscaped(anchor(section.title)) + "\"><span class=\"tocnumber\">" + number +
+            "</span> <span class=\"toctext\">" + base::htmlEscaped(section.title) + "</span></a>";
   }
   for (int l = open; l > 0; --l) html += "</li>\n</ul>\n";
   html += "</td></tr></table>\n";
@@ -149,21 +127,22 @@ std::string ArticleSetWriter::pageHTML(const Page& page, const std::vector<const
   html += "<table class=\"infobox\">\n<tr><th colspan=\"2\" class=\"infoboxtitle\">" + title +
           "</th></tr>\n";
   for (const InfoboxRow& row : page.infobox) {
-    html += "<tr><th scope=\"row\">" + escaped(row.label) + "</th><td>" + escaped(row.value) +
-            "</td></tr>\n";
+    html += "<tr><th scope=\"row\">" + base::htmlEscaped(row.label) + "</th><td>" +
+            base::htmlEscaped(row.value) + "</td></tr>\n";
   }
   html += "</table>\n";
 
   for (const ArticleSection& section : page.sections) {
     const std::string h = "h" + std::to_string(std::clamp(section.level, 1, 3) + 1);
-    html += "<" + h + " id=\"" + escaped(anchor(section.title)) + "\">" + escaped(section.title) +
-            "</" + h + ">\n<p>" + escaped(section.text) + "</p>\n";
+    html += "<" + h + " id=\"" + base::htmlEscaped(anchor(section.title)) + "\">" +
+            base::htmlEscaped(section.title) + "</" + h + ">\n<p>" +
+            base::htmlEscaped(section.text) + "</p>\n";
   }
   if (!seeAlso.empty()) {
     html += "<h2 id=\"See_also\">See also</h2>\n<ul class=\"seealso\">\n";
     for (const Page* other : seeAlso) {
-      html += "<li><a href=\"" + linkTo(fileName(other->title)) + "\">" + escaped(other->title) +
-              "</a></li>\n";
+      html += "<li><a href=\"" + linkTo(fileName(other->title)) + "\">" +
+              base::htmlEscaped(other->title) + "</a></li>\n";
     }
     html += "</ul>\n";
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
@@ -33,26 +34,6 @@ constexpr int kResourceRounds = 2;
 std::string lowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string htmlEscaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // What a fetch of one URL gave: the body and its type, or an error.
@@ -316,10 +297,10 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
     // A picture alone is shown on a page of its own.
     const Image image = gfx::decodeImageWithinPixelLimit(body, kMaxImagePixels);
     if (!image.isNull()) load->resources.images[load->url] = image;
-    load->html =
-        "<html><body style=\"margin:0\"><img src=\"" + htmlEscaped(load->url) + "\"></body></html>";
+    load->html = "<html><body style=\"margin:0\"><img src=\"" + base::htmlEscaped(load->url) +
+                 "\"></body></html>";
   } else if (contentType.rfind("text/plain", 0) == 0) {
-    load->html = "<html><body><pre>" + htmlEscaped(body) + "</pre></body></html>";
+    load->html = "<html><body><pre>" + base::htmlEscaped(body) + "</pre></body></html>";
   } else {
     load->html = body;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Dates.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
@@ -21,6 +22,17 @@ TEST(DatesTest, ReferenceDateAndIso8601) {
   EXPECT_EQ(base::dates::parseIso8601("2001-01-01T00:00:00.5"), 978307200.5);
   EXPECT_FALSE(base::dates::parseIso8601("yesterday"));
   EXPECT_FALSE(base::dates::parseIso8601("2001-13-01T00:00:00Z"));
+}
+
+TEST(HtmlTextTest, MarkupCharactersBecomeEntities) {
+  EXPECT_EQ(base::htmlEscaped("Silva & Sons <b>ltd</b>"),
+            "Silva &amp; Sons &lt;b&gt;ltd&lt;/b&gt;");
+  EXPECT_EQ(base::htmlEscaped("a\"><script>"), "a&quot;&gt;&lt;script&gt;")
+      << "an attribute value cannot be left";
+  EXPECT_EQ(base::htmlEscaped("Praça, 1º"), "Praça, 1º") << "other text is kept byte for byte";
+  std::string between = "<p>";
+  base::appendHtmlEscaped(between, "say \"hi\" & go", false);
+  EXPECT_EQ(between, "<p>say \"hi\" &amp; go");
 }
 
 TEST(UuidTest, VersionFourUpperCaseAndUnique) {
