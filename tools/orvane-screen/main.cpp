@@ -145,7 +145,8 @@ int run(int argc, char** argv) {
   if (search) {
     auto bar =
         tablet ? screen->mySearchController()->searchBar() : screen->navigationBarSearchBar();
-    if (!tablet && !ui::testing::tap(*bar)) return fail("the search bar cannot be tapped");
+    // The traveller taps the bar first, as on the phone.
+    if (!ui::testing::tap(*bar)) return fail("the search bar cannot be tapped");
     // A traveller's pace: a keystroke, then a short pause.
     auto field = screen->mySearchController()->searchBar();
     for (std::size_t i = 0; i < search->size();) {
