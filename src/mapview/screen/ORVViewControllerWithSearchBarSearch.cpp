@@ -190,11 +190,18 @@ bool ORVViewControllerWithSearchBar::searchBarShouldBeginEditing(ui::SearchBar& 
 void ORVViewControllerWithSearchBar::searchBarTextDidBeginEditing(ui::SearchBar&) {
   if (!ui::isPad() || !navigationBarSearchBarTextiPad_.empty() || !mySearchController_) return;
   // A space and back makes the display show its (empty) results at once.
+  // Only the space is taken back: what the user typed meanwhile stays.
   auto bar = mySearchController_->searchBar();
   bar->setText(" ");
   std::weak_ptr<ui::SearchBar> weak = bar;
   base::RunLoop::main().performAfter("ORVViewControllerWithSearchBar.space", 0, [weak] {
-    if (auto b = weak.lock()) b->setText("");
+    auto b = weak.lock();
+    if (!b) return;
+    if (b->text() == " ") {
+      b->setText("");
+    } else if (!b->text().empty() && b->text().front() == ' ') {
+      b->setText(b->text().substr(1));
+    }
   });
 }
 

@@ -274,6 +274,13 @@ TEST_F(InMapSearchTest, ATabletStartingWithoutATextGetsASpaceThenNothing) {
   EXPECT_EQ(displayBar().text(), " ");
   ui::testing::pump();
   EXPECT_EQ(displayBar().text(), "") << "the next run-loop pass";
+
+  // A letter typed before that pass is kept; only the space goes.
+  screen_->mySearchController()->setActive(false);
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "B"));
+  ui::testing::pump();
+  EXPECT_EQ(displayBar().text(), "B");
 }
 
 }  // namespace
