@@ -22,6 +22,9 @@ void ORVHubServices::install() {
   ORVPlaceServices::setRecordStore(store);
   ORVPlaceServices::setSyncPolicy(ORVHubSyncPolicyController::sharedInstance());
   ORVMap::setHubDatabaseAccess(store);
-  ORVPlaceServices::setHubFacade(
-      std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()));
+  // Installed once: a second install keeps the facade it made the first time.
+  if (const auto facade = ORVPlaceServices::hubFacade();
+      !std::dynamic_pointer_cast<ORVHubPlaceCacheFacade>(facade)) {
+    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubPlaceCacheFacade>(facade));
+  }
 }
