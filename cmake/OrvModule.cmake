@@ -105,6 +105,8 @@ function(orv_library name)
     list(APPEND check_sources ${out})
   endforeach()
   add_library(${name}_header_check OBJECT EXCLUDE_FROM_ALL ${check_sources})
+  # Each header on its own: never batched.
+  set_target_properties(${name}_header_check PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name}_header_check PRIVATE ${name} ${A_PRIVATE_DEPS})
   # Only whether it compiles matters: no optimisation, no debug info.
   target_compile_options(${name}_header_check PRIVATE -O0 -g0)
@@ -116,12 +118,8 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
-  # Test sources share their headers (GoogleTest, the fixtures, the modules
-  # under test): compiled six to a batch they are read far fewer times. Names
-  # at file scope must then differ between the test files of one program.
-  if(ORV_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  endif()
+  # Test files are larger than most sources: six to a batch.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
   # Test code compiles much faster at -O1 (at -O0 under AddressSanitizer) and
   # runs fast enough; the code under test keeps its own optimisation level.
   if(ORV_ASAN)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kLog = "guide";
+constexpr const char* kGuideStructureGeneratorLog = "guide";
 // A category needs more places than this for a node of its own.
 constexpr std::int64_t kOwnNodeThreshold = 10;
 constexpr std::int64_t kOtherSortOrder = 1000;
@@ -140,8 +140,9 @@ class Builder {
 
   void logFailure(const base::ResultSet& rows, const char* what) const {
     if (rows.failed() || !rows.valid()) {
-      base::logWarning(kLog) << "the category tree of map " << map_->mapId() << " has no " << what
-                             << ": " << db_.lastErrorMessage();
+      base::logWarning(kGuideStructureGeneratorLog)
+          << "the category tree of map " << map_->mapId() << " has no " << what << ": "
+          << db_.lastErrorMessage();
     }
   }
 
@@ -162,8 +163,8 @@ ORVGuideStructureGenerator::getRootGuideStructureForMapForPOISearch(
   if (!map) return root;
   const auto db = map->mapDB();
   if (!db) {
-    base::logWarning(kLog) << "the category tree of map " << map->mapId()
-                           << " is empty: its database does not open";
+    base::logWarning(kGuideStructureGeneratorLog)
+        << "the category tree of map " << map->mapId() << " is empty: its database does not open";
     return root;
   }
   // Asked before the connection's lock is taken (the lock order of ORVMap).

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubMapObjectControllerLog = "hub";
 constexpr const char* kPullPath = "mapobj/pull";
 
 using json = nlohmann::json;
@@ -73,8 +73,9 @@ std::shared_ptr<ORVMapObject> placeOfEntry(const json& entry) {
     privatePlace = std::make_shared<ORVPrivateUserRatingMapObject>(
         std::nullopt, latitude, longitude, std::nullopt, std::nullopt, 5);
   } else {
-    base::logWarning(kLog) << "++++Mapobj not supported!!!! (objType: "
-                           << (kind ? std::to_string(*kind) : std::string("none")) << ")";
+    base::logWarning(kHubMapObjectControllerLog)
+        << "++++Mapobj not supported!!!! (objType: "
+        << (kind ? std::to_string(*kind) : std::string("none")) << ")";
     return nullptr;
   }
   if (privatePlace) {
@@ -208,7 +209,7 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::js
   const auto caches = ORVPlaceServices::userPlaceCaches();
   for (const json& entry : *entries) {
     if (!entry.is_object()) {
-      base::logWarning(kLog) << "a pulled place is not an object; skipped";
+      base::logWarning(kHubMapObjectControllerLog) << "a pulled place is not an object; skipped";
       continue;
     }
     if (const auto clientId = integer(entry, "clientId")) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubObjectLog = "hub";
 
 std::string nextStoreKey() {
   static std::atomic<std::uint64_t> serial{0};
@@ -93,7 +93,8 @@ void ORVHubObject::triggerPersist() {
   }
   std::shared_ptr<ORVHubObject> self = weak_from_this().lock();
   if (!self) {
-    base::logError(kLog) << "a record not held by a shared pointer cannot wait; written now";
+    base::logError(kHubObjectLog)
+        << "a record not held by a shared pointer cannot wait; written now";
     storeChangedDataInBackground();
     return;
   }

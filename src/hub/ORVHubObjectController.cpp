@@ -84,8 +84,8 @@ void ORVHubObjectController::setHttpClient(std::shared_ptr<net::HttpClient> clie
 
 namespace {
 
-constexpr const char* kLog = "hub";
-constexpr int kDeletedState = 2;
+constexpr const char* kHubObjectControllerLog = "hub";
+constexpr int kHubObjectControllerDeletedState = 2;
 
 // The details a "meta" object gives; empty when there is none.
 struct Meta {
@@ -128,9 +128,9 @@ Meta readMeta(const base::ResultSet& row, bool keepMeta) {
   if (values.is_object()) {
     meta.values = std::move(values);
   } else {
-    base::logWarning(kLog) << "the details of cached place "
-                           << row.getInt64(kHUB_SQL_COL_LOCAL_MAPOBJ_ID).value_or(0)
-                           << " are not a JSON object; read without them";
+    base::logWarning(kHubObjectControllerLog)
+        << "the details of cached place " << row.getInt64(kHUB_SQL_COL_LOCAL_MAPOBJ_ID).value_or(0)
+        << " are not a JSON object; read without them";
   }
   return meta;
 }
@@ -202,7 +202,8 @@ void attachAnnotation(ORVMapObject& place, const std::shared_ptr<ORVMapObject>& 
   if (row.columnIndex(kHUB_SQL_COL_ANNO_MAPOBJ_ID) < 0) return;
   const auto records = ORVPlaceServices::userContentRecords();
   const auto state = row.getInt64("anno_persistState");
-  if (row.isNull(kHUB_SQL_COL_ANNO_MAPOBJ_ID) || !state || *state == kDeletedState) {
+  if (row.isNull(kHUB_SQL_COL_ANNO_MAPOBJ_ID) || !state ||
+      *state == kHubObjectControllerDeletedState) {
     place.setMapObjectAnnotation(records->emptyAnnotationForMapObject(*shared));
   } else {
     place.setMapObjectAnnotation(records->annotationWithJoinedResultSet(*shared, row));

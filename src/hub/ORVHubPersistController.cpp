@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubPersistControllerLog = "hub";
 
 // The category index keeps more precomputed hits than "hub.idx" needs fewer:
 // the values of the two indexes as the search uses them.
@@ -167,14 +167,16 @@ void ORVHubPersistController::restoreLegacyBackup() {
   if (!databaseExists && backupExists) {
     std::error_code error;
     std::filesystem::copy_file(backupFileName_, dbFileName_, error);
-    if (error) base::logError(kLog) << "Could not copy backup file. Error:" << error.message();
+    if (error)
+      base::logError(kHubPersistControllerLog)
+          << "Could not copy backup file. Error:" << error.message();
   }
   if (backupExists) base::files::removeAll(backupFileName_);
 }
 
 void ORVHubPersistController::openAndCreate(base::Database& db) {
   if (!db.open(dbFileName_)) {
-    base::logError(kLog) << "the Hub database does not open: " << dbFileName_;
+    base::logError(kHubPersistControllerLog) << "the Hub database does not open: " << dbFileName_;
   }
   ORVHubDatabaseSchema::runStartupBatch(db);
   db.setLogsErrors(true);
@@ -211,7 +213,8 @@ void ORVHubPersistController::countAndReopen(base::Database& db) {
   // connection under the outer block's statements.
   if (persistCounter_ % kReopenInterval != 0 || guideApp_ || blockDepth_ > 1) return;
   db.close();
-  if (!db.open(dbFileName_)) base::logError(kLog) << "the Hub database does not reopen";
+  if (!db.open(dbFileName_))
+    base::logError(kHubPersistControllerLog) << "the Hub database does not reopen";
   persistCounter_.store(0);
   ++reopenCount_;
 }
@@ -229,7 +232,7 @@ void ORVHubPersistController::persist(ORVHubObject& record) {
 void ORVHubPersistController::persist(ORVHubRecord& record) {
   auto* hubRecord = dynamic_cast<ORVHubModelPersistence*>(&record);
   if (!hubRecord) {
-    base::logError(kLog) << "a record that is not a Hub record is not written";
+    base::logError(kHubPersistControllerLog) << "a record that is not a Hub record is not written";
     return;
   }
   persist(*hubRecord);
@@ -339,7 +342,8 @@ void ORVHubPersistController::initQuarrix() {
       index->setMinWordSizeForApproxNbCharsDist2(kNoTypoBelow, kOneTypoBelow);
       return index;
     } catch (const std::exception& e) {
-      base::logError(kLog) << "the index " << path << " does not open: " << e.what();
+      base::logError(kHubPersistControllerLog)
+          << "the index " << path << " does not open: " << e.what();
       return nullptr;
     }
   };
@@ -380,7 +384,8 @@ void ORVHubPersistController::changeHubIndex(const std::function<void(QXIndex&)>
     change(*index);
     if (publishChangesToHubIndexFile()) index->publishChangesInBackground();
   } catch (const std::exception& e) {
-    base::logError(kLog) << "the user-content index was not changed: " << e.what();
+    base::logError(kHubPersistControllerLog)
+        << "the user-content index was not changed: " << e.what();
   }
 }
 
@@ -397,7 +402,8 @@ bool ORVHubPersistController::storeAccessToken(const std::string& accessToken) {
 void ORVHubPersistController::persistKeysInstallationUUID(const std::string& accessToken,
                                                           const std::string& installationUUID) {
   if (!storeAccessToken(accessToken)) {
-    base::logError(kLog) << "the access token is not stored; a new one is made at the next start";
+    base::logError(kHubPersistControllerLog)
+        << "the access token is not stored; a new one is made at the next start";
   }
   run([&](base::Database& db) {
     db.update("delete from AccessKey");
@@ -449,11 +455,13 @@ void ORVHubPersistController::keepDatabaseAside() {
                              kKeptDatabasePrefix + stamp + "-" + std::to_string(n) + ".sqlite");
   }
   if (!base::files::rename(dbFileName_, kept)) {
-    base::logError(kLog) << "the Hub database could not be kept aside; it is replaced anyway";
+    base::logError(kHubPersistControllerLog)
+        << "the Hub database could not be kept aside; it is replaced anyway";
     return;
   }
   ORVDocumentStorage::addSkipBackupAttributeToFile(kept);
-  base::logInfo(kLog) << "the Hub database before the log-out is kept as " << kept;
+  base::logInfo(kHubPersistControllerLog)
+      << "the Hub database before the log-out is kept as " << kept;
 
   std::vector<std::pair<std::pair<long long, long long>, std::string>> keptFiles;
   for (const std::string& name : base::files::listDirectory(directory)) {

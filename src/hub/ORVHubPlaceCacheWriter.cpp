@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubPlaceCacheWriterLog = "hub";
 
 constexpr int kKindPublic = 0;
 constexpr int kKindAddon = 1;
@@ -234,8 +234,8 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
   base::LockGuard lock(db.mutex());
   const auto kind = kindOfPlace(place);
   if (!kind) {
-    base::logError(kLog) << "the place cache keeps no place of class " << typeid(place).name()
-                         << "; not written";
+    base::logError(kHubPlaceCacheWriterLog)
+        << "the place cache keeps no place of class " << typeid(place).name() << "; not written";
     return ORVHubModelPersistence::kPersistFailed;
   }
 
@@ -254,12 +254,14 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
     meta = attributeObject(place).dump();
   } catch (const nlohmann::json::exception&) {
     // A detail that is not UTF-8 text: the row is written without details.
-    base::logWarning(kLog) << "the details of a place are not UTF-8 text; cached without them";
+    base::logWarning(kHubPlaceCacheWriterLog)
+        << "the details of a place are not UTF-8 text; cached without them";
     meta = "{}";
   }
   auto compressed = base::zlib::gzipCompress(meta);
   if (!compressed) {
-    base::logError(kLog) << "the details of a place do not compress; not written";
+    base::logError(kHubPlaceCacheWriterLog)
+        << "the details of a place do not compress; not written";
     return ORVHubModelPersistence::kPersistFailed;
   }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubSyncPolicyControllerLog = "hub";
 
 base::Mutex& instanceMutex() {
   static base::Mutex mutex;
@@ -101,7 +101,8 @@ void ORVHubSyncPolicyController::setHubEnabled(bool enabled) {
     if (const auto thread = syncThread()) {
       thread->manualAsyncWithHub();
     } else {
-      base::logWarning(kLog) << "no sync thread: the Hub switched on syncs later";
+      base::logWarning(kHubSyncPolicyControllerLog)
+          << "no sync thread: the Hub switched on syncs later";
     }
   }
   base::RunLoop::main().post([] { base::NotificationCenter::defaultCenter().post("hubAct"); });

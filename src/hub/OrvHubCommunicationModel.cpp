@@ -20,17 +20,18 @@
 
 namespace {
 
-constexpr const char* kLog = "hub";
+constexpr const char* kHubCommunicationModelLog = "hub";
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kAlphabetSize = 62;
 
-base::Mutex& instanceMutex() {
+base::Mutex& communicationModelMutex() {
   static base::Mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<OrvHubCommunicationModel>& instanceSlot() {
-  static std::shared_ptr<OrvHubCommunicationModel> instance ORV_GUARDED_BY(instanceMutex());
+std::shared_ptr<OrvHubCommunicationModel>& communicationModelSlot() {
+  static std::shared_ptr<OrvHubCommunicationModel> instance ORV_GUARDED_BY(
+      communicationModelMutex());
   return instance;
 }
 
@@ -41,7 +42,8 @@ std::string secondsNow() {
 // `count` secure random bytes; the system's generator when OpenSSL's fails.
 std::string randomBytes(std::size_t count) {
   if (auto bytes = crypto::randomBytes(count)) return *bytes;
-  base::logError(kLog) << "the secure random generator failed; using the system's";
+  base::logError(kHubCommunicationModelLog)
+      << "the secure random generator failed; using the system's";
   std::random_device device;
   std::string bytes(count, '\0');
   for (char& byte : bytes) byte = static_cast<char>(device() & 0xff);
@@ -71,8 +73,8 @@ std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstan
   std::shared_ptr<OrvHubCommunicationModel> model;
   bool created = false;
   {
-    base::LockGuard lock(instanceMutex());
-    auto& instance = instanceSlot();
+    base::LockGuard lock(communicationModelMutex());
+    auto& instance = communicationModelSlot();
     if (!instance) {
       instance.reset(new OrvHubCommunicationModel());
       created = true;
@@ -86,8 +88,8 @@ std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstan
 
 void OrvHubCommunicationModel::resetSharedInstanceForTesting() {
   std::shared_ptr<OrvHubCommunicationModel> old;
-  base::LockGuard lock(instanceMutex());
-  old.swap(instanceSlot());
+  base::LockGuard lock(communicationModelMutex());
+  old.swap(communicationModelSlot());
 }
 
 std::string OrvHubCommunicationModel::accessToken() const {
@@ -132,8 +134,9 @@ std::optional<std::string> OrvHubCommunicationModel::getServerString() {
     base::LockGuard lock(serverAddress().mutex);
     if (serverAddress().refusedAddress != *address) {
       serverAddress().refusedAddress = *address;
-      base::logError(kLog) << "the Hub address " << *address
-                           << " is refused: only https, or a loopback address, carries the keys";
+      base::logError(kHubCommunicationModelLog)
+          << "the Hub address " << *address
+          << " is refused: only https, or a loopback address, carries the keys";
     }
     return std::nullopt;
   }
@@ -232,7 +235,8 @@ void OrvHubCommunicationModel::initKeys() {
       if (hub->storeAccessToken(token)) {
         hub->persistKeysInstallationUUID(token, installationId);
       } else {
-        base::logError(kLog) << "the access token stays in the Hub database until it can move";
+        base::logError(kHubCommunicationModelLog)
+            << "the access token stays in the Hub database until it can move";
       }
       setAccessToken(token);
       setInstallationUUID(installationId);

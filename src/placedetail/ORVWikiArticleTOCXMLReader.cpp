@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kLog = "placedetail.toc";
+constexpr const char* kWikiArticleTOCXMLReaderLog = "placedetail.toc";
 // Pages are fed to the parser in pieces, so that a parse broken off early
 // reads no further.
 constexpr std::size_t kChunk = 64 * 1024;
@@ -113,8 +113,9 @@ class Parse {
       return !last;
     }
     if (!stopped_) {
-      base::logInfo(kLog) << "article page read up to line " << XML_GetCurrentLineNumber(parser_)
-                          << ": " << XML_ErrorString(XML_GetErrorCode(parser_));
+      base::logInfo(kWikiArticleTOCXMLReaderLog)
+          << "article page read up to line " << XML_GetCurrentLineNumber(parser_) << ": "
+          << XML_ErrorString(XML_GetErrorCode(parser_));
     }
     return false;
   }
@@ -142,7 +143,8 @@ class Parse {
   }
 
   void refuse(const char* what) {
-    base::logInfo(kLog) << "article page with " << what << " read no further";
+    base::logInfo(kWikiArticleTOCXMLReaderLog)
+        << "article page with " << what << " read no further";
     stop();
   }
 
@@ -317,7 +319,7 @@ void ORVWikiArticleTOCXMLReader::parseXMLFromURL(const std::string& url) {
   if (path.empty()) path = url;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    base::logWarning(kLog) << "article page not readable: " << path;
+    base::logWarning(kWikiArticleTOCXMLReaderLog) << "article page not readable: " << path;
     return;
   }
   Parse parse(delegate_);
@@ -326,7 +328,8 @@ void ORVWikiArticleTOCXMLReader::parseXMLFromURL(const std::string& url) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     const auto got = static_cast<std::size_t>(in.gcount());
     if (in.bad()) {
-      base::logWarning(kLog) << "article page not readable to its end: " << path;
+      base::logWarning(kWikiArticleTOCXMLReaderLog)
+          << "article page not readable to its end: " << path;
       return;
     }
     const bool last = got < chunk.size();

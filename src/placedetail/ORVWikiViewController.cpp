@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr const char* kLog = "placedetail";
+constexpr const char* kWikiViewControllerLog = "placedetail";
 const ui::Color kDarkGrey = ui::Color::white(1.0 / 3);
 
 base::Mutex gLinksMutex;
@@ -93,7 +93,9 @@ void linkOrCopy(const std::string& target, const std::string& link) {
   if (!error) return;
   std::filesystem::copy_file(target, link, std::filesystem::copy_options::overwrite_existing,
                              error);
-  if (error) base::logWarning(kLog) << "cannot link or copy " << target << ": " << error.message();
+  if (error)
+    base::logWarning(kWikiViewControllerLog)
+        << "cannot link or copy " << target << ": " << error.message();
 }
 
 // The default place lookup: the map's query engine, then the place's record.
@@ -144,7 +146,7 @@ void ORVWikiViewController::initialize() {
   const std::string resources = base::paths().resources;
   const std::string articles = ORVMap::wikiDirectoryPath();
   if (!base::files::createDirectories(articles)) {
-    base::logWarning(kLog) << "no article directory " << articles;
+    base::logWarning(kWikiViewControllerLog) << "no article directory " << articles;
     return;
   }
   for (const char* name : {"article", "ipad", "iphone", "generic", "retina", "infobox"}) {
@@ -238,7 +240,7 @@ void ORVWikiViewController::loadImageFixedHTMLInWebView() {
   const auto text = base::files::readFile(base::files::pathOfFileURL(url));
   // A page that cannot be read again as UTF-8 stays as it was first shown.
   if (!text || !isValidUtf8(*text)) {
-    base::logInfo(kLog) << "article page kept as loaded (not readable as UTF-8)";
+    base::logInfo(kWikiViewControllerLog) << "article page kept as loaded (not readable as UTF-8)";
     isReloadingImageFixedHTML_ = false;
     return;
   }
@@ -301,7 +303,8 @@ bool ORVWikiViewController::webViewShouldStartLoadWithRequestNavigationType(
       ui::Application::sharedApplication().openURL(url);
       return false;
     case orvarticle::LinkKind::Refused:
-      base::logInfo(kLog) << "article link refused (not a page of the article directory)";
+      base::logInfo(kWikiViewControllerLog)
+          << "article link refused (not a page of the article directory)";
       return false;
     case orvarticle::LinkKind::InApp:
       break;
@@ -474,7 +477,7 @@ void ORVWikiViewController::openListManagement(ui::Button& sender) {
   std::shared_ptr<ORVMapObject> place;
   if (currentArticle_) place = currentArticle_->mapEntry();
   if (!factory) {
-    base::logInfo(kLog) << "no list screen installed: lists not shown";
+    base::logInfo(kWikiViewControllerLog) << "no list screen installed: lists not shown";
     return;
   }
   if (auto screen = factory->manageListScreen(place, mapViewPresentationDelegate_)) {
@@ -485,7 +488,7 @@ void ORVWikiViewController::openListManagement(ui::Button& sender) {
 void ORVWikiViewController::writeRecommendation(ui::Button& sender) {
   auto factory = screens();
   if (!factory) {
-    base::logInfo(kLog) << "no rating screen installed: rating not shown";
+    base::logInfo(kWikiViewControllerLog) << "no rating screen installed: rating not shown";
     return;
   }
   if (auto screen =

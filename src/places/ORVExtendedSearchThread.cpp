@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLog = "search";
+constexpr const char* kExtendedSearchThreadLog = "search";
 
 // "?, ?, ?" for `count` values.
 std::string placeholders(std::size_t count) {
@@ -44,7 +44,8 @@ void ORVExtendedSearchThread::setDownloadableMapsListDB(const std::string& path)
     if (db->open(path, base::OpenMode::ReadOnly)) {
       db->execute("PRAGMA cache_size = 50;");
     } else {
-      base::logError(kLog) << "the catalogue does not open; it is tried again with each search";
+      base::logError(kExtendedSearchThreadLog)
+          << "the catalogue does not open; it is tried again with each search";
     }
   }
   std::shared_ptr<base::Database> previous;

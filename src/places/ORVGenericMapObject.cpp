@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kGenericMapObjectLog = "places";
 constexpr const char* kShowMilesKey = "showmileskey";
 // Feet per metre and metres per mile, as single-precision constants; 1609 m
 // already counts as a mile for choosing the unit.
@@ -42,7 +42,7 @@ std::string formatFigure(double value, int maxFractionDigits, bool grouping) {
                              .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF);
   const icu::UnicodeString text = formatter.formatDouble(narrowed, status).toString(status);
   if (U_FAILURE(status)) {
-    base::logError(kLog) << "cannot format a distance: " << u_errorName(status);
+    base::logError(kGenericMapObjectLog) << "cannot format a distance: " << u_errorName(status);
     return std::to_string(narrowed);
   }
   std::string out;
@@ -346,7 +346,7 @@ ORVSortKey ORVGenericMapObject::nameOrder2() const {
 }
 
 std::int64_t ORVGenericMapObject::sortOrder() const {
-  base::logWarning(kLog) << "ATTENTION OVERRIDDE THIS METHOD!!!";
+  base::logWarning(kGenericMapObjectLog) << "ATTENTION OVERRIDDE THIS METHOD!!!";
   return -1;
 }
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kMapObjectLog = "places";
 constexpr const char* kRecChange = "recChange";
 constexpr const char* kMapObjAttrChange = "mapObjAttrChange";
 constexpr const char* kListMapObjChange = "listMapObjChange";
@@ -125,8 +125,8 @@ const std::optional<std::vector<ORVAddressEntry>>& ORVMapObject::addresses() {
   const auto inflated = base::zlib::inflate(*addressJSON_, kMaxAddressListBytes);
   auto entries = inflated ? parseAddressList(*inflated) : std::nullopt;
   if (!entries) {
-    base::logError(kLog) << "the house numbers of " << idText(*this)
-                         << " are damaged; the road shows none";
+    base::logError(kMapObjectLog) << "the house numbers of " << idText(*this)
+                                  << " are damaged; the road shows none";
     return addresses_;
   }
   const std::weak_ptr<ORVMapObject> road =
@@ -247,7 +247,7 @@ std::shared_ptr<ORVRatingRecord> ORVMapObject::addRecommendationRatingDirectUser
   auto record = ORVPlaceServices::ratingService()->recommendationForMapObject(
       *this, message, rating, directUserEmailAddresses);
   if (!record) {
-    base::logError(kLog) << "cannot rate " << idText(*this) << ": no rating could be made";
+    base::logError(kMapObjectLog) << "cannot rate " << idText(*this) << ": no rating could be made";
     return nullptr;
   }
   if (message) record->setLanguageDetected(languageForString(*message));

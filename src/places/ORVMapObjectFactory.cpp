@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kMapObjectFactoryLog = "places";
 
 constexpr const char* kPlainTemplate =
     "select o.mm_object_id, o.object_name, %@ %@ o.latitude, o.longitude, null as display_name1, "
@@ -362,7 +362,7 @@ ORVMapObjectSearchInterface::Result ORVMapObjectFactory::
       if (!known) addonPlaces.push_back(std::move(hotel));
     }
     if (!rows.valid() || rows.failed()) {
-      base::logError(kLog) << "SQL DB Error " << db->lastErrorMessage();
+      base::logError(kMapObjectFactoryLog) << "SQL DB Error " << db->lastErrorMessage();
     }
   }
 
@@ -505,9 +505,9 @@ void ORVMapObjectFactory::createMapObjectUserAndRecommendationFromResultSet(base
         index = out.places.size();
         out.places.push_back({std::move(place), {}});
       } else {
-        base::logWarning(kLog) << "a Hub place row gives no place (local id "
-                               << (localId ? std::to_string(*localId) : "none")
-                               << "); it is left out";
+        base::logWarning(kMapObjectFactoryLog)
+            << "a Hub place row gives no place (local id "
+            << (localId ? std::to_string(*localId) : "none") << "); it is left out";
       }
       if (localId) byLocalId.emplace(*localId, index);
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kLog = "categories";
+constexpr const char* kMapObjectTypeFactoryLog = "categories";
 
 base::Mutex sharedMutex;
 std::shared_ptr<ORVMapObjectTypeFactory> sharedFactory ORV_GUARDED_BY(sharedMutex);
@@ -64,8 +64,9 @@ void ORVMapObjectTypeFactory::load() {
                         : ORVApplicationBundle::pathForResource(kDatabaseName, kDatabaseType);
   base::Database db;
   if (!path || !db.open(*path, base::OpenMode::ReadOnly)) {
-    base::logError(kLog) << "no category tree: cannot open "
-                         << (path ? *path : std::string(kDatabaseName) + "." + kDatabaseType);
+    base::logError(kMapObjectTypeFactoryLog)
+        << "no category tree: cannot open "
+        << (path ? *path : std::string(kDatabaseName) + "." + kDatabaseType);
     return;
   }
 
@@ -75,8 +76,8 @@ void ORVMapObjectTypeFactory::load() {
 
   auto rows = db.query("select * from orv_obj_type order by cat1_id, cat2_id, obj_type_id");
   if (!rows.valid()) {
-    base::logError(kLog) << "cannot read the categories of " << *path << ": "
-                         << db.lastErrorMessage();
+    base::logError(kMapObjectTypeFactoryLog)
+        << "cannot read the categories of " << *path << ": " << db.lastErrorMessage();
     return;
   }
   std::shared_ptr<ORVMapObjectType> level1;
@@ -109,7 +110,7 @@ void ORVMapObjectTypeFactory::load() {
     }
   }
   if (rows.failed()) {
-    base::logError(kLog) << "the category rows of " << *path
-                         << " stop early: " << db.lastErrorMessage();
+    base::logError(kMapObjectTypeFactoryLog)
+        << "the category rows of " << *path << " stop early: " << db.lastErrorMessage();
   }
 }

@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kPlaceServicesLog = "places";
 
 // Logs the first time a stand-in is asked.
 class Missing {
  public:
   explicit Missing(const char* what) : what_(what) {}
   void note() {
-    if (!logged_.exchange(true)) base::logWarning(kLog) << what_;
+    if (!logged_.exchange(true)) base::logWarning(kPlaceServicesLog) << what_;
   }
   void reset() { logged_ = false; }
 

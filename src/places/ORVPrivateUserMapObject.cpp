@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kPrivateUserMapObjectLog = "places";
 constexpr const char* kPinnedChange = "pinnedChange";
 
 }  // namespace
@@ -53,7 +53,8 @@ std::shared_ptr<ORVPrivateUserMapObject> ORVPrivateUserMapObject::createOnMap(
   if (annotation) {
     ORVPlaceServices::recordStore()->persist(*annotation);
   } else {
-    base::logError(kLog) << "a new place of the user has no annotation; it is not written";
+    base::logError(kPrivateUserMapObjectLog)
+        << "a new place of the user has no annotation; it is not written";
   }
   ORVPlaceServices::syncRequests()->forcedAsyncPushToHub();
   return place;
@@ -69,7 +70,8 @@ void ORVPrivateUserMapObject::saveToLocalDB() {
   if (persisted_) return;
   auto self = std::static_pointer_cast<ORVPrivateUserMapObject>(weak_from_this().lock());
   if (!self) {
-    base::logError(kLog) << "a place of the user that no one holds cannot store itself";
+    base::logError(kPrivateUserMapObjectLog)
+        << "a place of the user that no one holds cannot store itself";
     return;
   }
   base::RunLoop& loop = base::RunLoop::main();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kPublicMapObjectLog = "places";
 
 bool validLanguage(int language) {
   return language >= 0 && language < ORVGenericMapObject::kLanguageCount;
@@ -178,8 +178,8 @@ std::shared_ptr<ORVWikiArticle> ORVPublicMapObject::getWikiArticleForMap(const O
   const std::string file =
       base::files::normalize((std::filesystem::path(articleSet) / fileName).string());
   if (!base::files::isInside(file, articleSet) || file == base::files::normalize(articleSet)) {
-    base::logError(kLog) << "the article title of place " << idText(orvaneId())
-                         << " leaves the article directory; no article";
+    base::logError(kPublicMapObjectLog) << "the article title of place " << idText(orvaneId())
+                                        << " leaves the article directory; no article";
     return nullptr;
   }
   auto article = std::make_shared<ORVWikiArticle>(title);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kLog = "places";
+constexpr const char* kQuarrixMapObjectFactoryLog = "places";
 constexpr std::int64_t kHitsPerPage = ORVMapObjectFactoryReturnObject::kHitsPerPage;
 
 // Runs one search of one source; an engine failure (a damaged index or
@@ -35,7 +35,8 @@ auto guarded(const char* source, Work&& work) -> decltype(work()) {
   try {
     return work();
   } catch (const std::exception& error) {
-    base::logError(kLog) << source << " cannot be searched: " << error.what();
+    base::logError(kQuarrixMapObjectFactoryLog)
+        << source << " cannot be searched: " << error.what();
     return {};
   }
 }
@@ -474,7 +475,7 @@ std::shared_ptr<ORVMapObject> ORVQuarrixMapObjectFactory::mapObjectWithWikiTitle
   const auto index = map ? map->indexMap() : nullptr;
   if (!index) return nullptr;
   const auto version = guarded("the place index", [&] { return index->getObjectsClassVersion(); });
-  base::logInfo(kLog) << "place index record class version " << version;
+  base::logInfo(kQuarrixMapObjectFactoryLog) << "place index record class version " << version;
   const std::string tag = version != 0 ? ORVSearchThread::normalizeSearchText(title) : title;
   const auto result = criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetrieveMap(
       nullptr, 0, {tag}, std::nullopt, 0, 5, map);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kLog = "search";
+constexpr const char* kSearchThreadLog = "search";
 // Every request of a search thread is a perform under this key on the
 // thread's own loop, so cancelling the key cancels every pending request.
 constexpr const char* kRequestKey = "ORVSearchThread.request";
@@ -124,8 +124,8 @@ std::optional<std::string> replaceAll(const icu::RegexPattern& pattern, const st
   }
   if (U_SUCCESS(status)) matcher->appendTail(out);
   if (U_FAILURE(status)) {
-    base::logWarning(kLog) << "the address pattern failed on a search text: "
-                           << u_errorName(status);
+    base::logWarning(kSearchThreadLog)
+        << "the address pattern failed on a search text: " << u_errorName(status);
     return std::nullopt;
   }
   return toUtf8(out);
@@ -341,7 +341,7 @@ ORVSearchResults ORVSearchThread::processLastNotification(ORVSearchParameter par
 
   const std::string label =
       toIcu(parameter.searchTerm).length() <= 3 ? kShortTermLabel : parameter.searchTerm;
-  base::logDebug(kLog) << "search found " << results.size() << " places";
+  base::logDebug(kSearchThreadLog) << "search found " << results.size() << " places";
   trackWebEvent(kAnalyticsCategory, kAnalyticsAction, label,
                 static_cast<std::int64_t>(results.size()));
   const double delay = settings.map && settings.map->supportsQuarrix() ? 0.0 : kSqlDeliveryDelay;
@@ -359,7 +359,8 @@ ORVSearchResults ORVSearchThread::typedAddressHits(const Snapshot& settings,
   std::unique_ptr<icu::RegexPattern> pattern(
       icu::RegexPattern::compile(toIcu(regex), 0, parseError, status));
   if (U_FAILURE(status) || !pattern) {
-    base::logWarning(kLog) << "the map's address pattern does not compile: " << u_errorName(status);
+    base::logWarning(kSearchThreadLog)
+        << "the map's address pattern does not compile: " << u_errorName(status);
     return {};
   }
   const bool numberFirst = settings.addressPosition == 1;
@@ -410,7 +411,7 @@ void ORVSearchThread::deliverToDelegate(std::function<void(ORVSearchThreadDelega
     if (!thread) return;
     const auto receiver = thread->delegate();
     if (!receiver) {
-      base::logDebug(kLog) << "a search list reached no delegate";
+      base::logDebug(kSearchThreadLog) << "a search list reached no delegate";
       return;
     }
     deliver(*receiver);

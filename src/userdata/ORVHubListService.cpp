@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
-constexpr int kDeletedState = 2;
+constexpr const char* kHubListServiceLog = "userdata";
+constexpr int kHubListServiceDeletedState = 2;
 
-ORVSharedInstance<ORVHubListService>& instance() {
+ORVSharedInstance<ORVHubListService>& hubListServiceInstance() {
   static ORVSharedInstance<ORVHubListService> value;
   return value;
 }
@@ -27,14 +27,14 @@ std::vector<std::shared_ptr<ORVHubList>> storedLists() {
         "select l.*, (select count(*) from list_mapobj lm where lm.list_id = l.list_id and "
         "lm.persistState != ?) as memberCount from lists l where l.persistState != ? order by "
         "l.list_index, l.list_id",
-        {kDeletedState, kDeletedState});
+        {kHubListServiceDeletedState, kHubListServiceDeletedState});
     while (rows.next()) {
       auto list = ORVHubList::initWithResultSet(rows);
       list->setNumberOfItems(rows.int64Value("memberCount"));
       lists.push_back(std::move(list));
     }
     if (rows.failed())
-      base::logError(kLog) << "the lists cannot be read: " << db.lastErrorMessage();
+      base::logError(kHubListServiceLog) << "the lists cannot be read: " << db.lastErrorMessage();
   });
   return lists;
 }
@@ -43,7 +43,7 @@ bool listExists(std::int64_t localId) {
   bool exists = false;
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     exists = db.queryInt64("select count(*) from lists where list_id=? and persistState!=?",
-                           {localId, kDeletedState})
+                           {localId, kHubListServiceDeletedState})
                  .value_or(0) > 0;
   });
   return exists;
@@ -52,7 +52,7 @@ bool listExists(std::int64_t localId) {
 }  // namespace
 
 std::shared_ptr<ORVHubListService> ORVHubListService::sharedInstance() {
-  return instance().get([] {
+  return hubListServiceInstance().get([] {
     auto made = std::make_shared<ORVHubListService>();
     made->observe(made);
     return made;
@@ -60,7 +60,7 @@ std::shared_ptr<ORVHubListService> ORVHubListService::sharedInstance() {
 }
 
 void ORVHubListService::resetSharedInstanceForTesting() {
-  instance().reset();
+  hubListServiceInstance().reset();
 }
 
 void ORVHubListService::observe(const std::shared_ptr<ORVHubListService>& self) {
@@ -115,14 +115,14 @@ std::shared_ptr<ORVHubList> ORVHubListService::addlist(const std::string& name) 
   ORVHubPersistController::sharedInstance()->persist(static_cast<ORVHubObject&>(*list));
   resetLists();
   if (!list->id()) {
-    base::logError(kLog) << "a new list could not be stored";
+    base::logError(kHubListServiceLog) << "a new list could not be stored";
     return nullptr;
   }
   return list;
 }
 
 void ORVHubListService::deleteList(ORVHubList& list) {
-  list.setCurrentState(kDeletedState);
+  list.setCurrentState(kHubListServiceDeletedState);
   ORVHubPersistController::sharedInstance()->persist(static_cast<ORVHubObject&>(list));
   resetLists();
   resetLastList();
@@ -164,8 +164,8 @@ std::shared_ptr<ORVHubList> ORVHubListService::lastList() {
       ORVHubPersistController::sharedInstance()->refresh(*last);
     } else {
       // The list is gone: saving must not add places to a list that does not exist.
-      base::logInfo(kLog) << "the last list " << stored
-                          << " no longer exists; the bookmark list takes its place";
+      base::logInfo(kHubListServiceLog)
+          << "the last list " << stored << " no longer exists; the bookmark list takes its place";
       defaults.removeObjectForKey(kLastListIDKey);
       defaults.synchronize();
     }

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
-constexpr int kDeletedState = 2;
+constexpr const char* kListMapObjectSingeltonLog = "userdata";
+constexpr int kListMapObjectSingeltonDeletedState = 2;
 
-ORVSharedInstance<ORVListMapObjectSingelton>& instance() {
+ORVSharedInstance<ORVListMapObjectSingelton>& listMapObjectSingeltonInstance() {
   static ORVSharedInstance<ORVListMapObjectSingelton> value;
   return value;
 }
@@ -20,7 +20,7 @@ ORVSharedInstance<ORVListMapObjectSingelton>& instance() {
 }  // namespace
 
 std::shared_ptr<ORVListMapObjectSingelton> ORVListMapObjectSingelton::sharedInstance() {
-  return instance().get([] {
+  return listMapObjectSingeltonInstance().get([] {
     auto made = std::make_shared<ORVListMapObjectSingelton>();
     std::weak_ptr<ORVListMapObjectSingelton> weak = made;
     made->observer_ = base::NotificationCenter::defaultCenter().addObserver(
@@ -33,7 +33,7 @@ std::shared_ptr<ORVListMapObjectSingelton> ORVListMapObjectSingelton::sharedInst
 }
 
 void ORVListMapObjectSingelton::resetSharedInstanceForTesting() {
-  instance().reset();
+  listMapObjectSingeltonInstance().reset();
 }
 
 void ORVListMapObjectSingelton::reloadMapObjForList() {
@@ -44,9 +44,11 @@ void ORVListMapObjectSingelton::reloadMapObjForListCascadingReloadToMapObjectSin
     bool cascade) {
   Table table;
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-    auto rows = db.query("select * from list_mapobj lm  where lm.persistState!=?", {kDeletedState});
+    auto rows = db.query("select * from list_mapobj lm  where lm.persistState!=?",
+                         {kListMapObjectSingeltonDeletedState});
     if (rows.failed() || !rows.valid()) {
-      base::logError(kLog) << "the list members cannot be read: " << db.lastErrorMessage();
+      base::logError(kListMapObjectSingeltonLog)
+          << "the list members cannot be read: " << db.lastErrorMessage();
       return;
     }
     while (rows.next()) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
+constexpr const char* kMapAttributeSingletonLog = "userdata";
 
-ORVSharedInstance<ORVMapAttributeSingleton>& instance() {
+ORVSharedInstance<ORVMapAttributeSingleton>& mapAttributeSingletonInstance() {
   static ORVSharedInstance<ORVMapAttributeSingleton> value;
   return value;
 }
@@ -23,7 +23,7 @@ ORVSharedInstance<ORVMapAttributeSingleton>& instance() {
 }  // namespace
 
 std::shared_ptr<ORVMapAttributeSingleton> ORVMapAttributeSingleton::sharedInstance() {
-  return instance().get([] {
+  return mapAttributeSingletonInstance().get([] {
     auto made = std::make_shared<ORVMapAttributeSingleton>();
     made->observe(made);
     return made;
@@ -31,7 +31,7 @@ std::shared_ptr<ORVMapAttributeSingleton> ORVMapAttributeSingleton::sharedInstan
 }
 
 void ORVMapAttributeSingleton::resetSharedInstanceForTesting() {
-  instance().reset();
+  mapAttributeSingletonInstance().reset();
 }
 
 void ORVMapAttributeSingleton::observe(const std::shared_ptr<ORVMapAttributeSingleton>& self) {
@@ -99,7 +99,8 @@ void ORVMapAttributeSingleton::reloadAttributeListCascadingReloadToMapObjectSing
         "select ma.*, m.orvane_id,m.uniqueid from mapObjAttribute ma  INNER JOIN MapObject m on "
         "ma.attr_map_obj_id = m.Local_MapObj_ID;");
     if (rows.failed() || !rows.valid()) {
-      base::logError(kLog) << "the attribute cache cannot be read: " << db.lastErrorMessage();
+      base::logError(kMapAttributeSingletonLog)
+          << "the attribute cache cannot be read: " << db.lastErrorMessage();
       return;
     }
     while (rows.next()) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
+constexpr const char* kMapObjectAnnotationLog = "userdata";
 constexpr const char* kPinnedChange = "pinnedChange";
 
 }  // namespace
@@ -182,7 +182,7 @@ int ORVMapObjectAnnotation::persistDeleteModeLastDBCommand(base::Database& db, b
       {id(), mapObjId_, currentState(), pinned_, bookmarked_, nullptr, nullptr,
        isSyncedOnHub_ ? 1 : 0});
   if (!inserted) {
-    base::logError(kLog) << db.lastErrorMessage();
+    base::logError(kMapObjectAnnotationLog) << db.lastErrorMessage();
     return kPersistFailed;
   }
   if (!id()) refresh(db);

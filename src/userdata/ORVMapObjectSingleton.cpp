@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
-constexpr int kDeletedState = 2;
+constexpr const char* kMapObjectSingletonLog = "userdata";
+constexpr int kMapObjectSingletonDeletedState = 2;
 
 constexpr const char* kPlaceQuery =
     "select m.*, an.anno_id, an.anno_mapobj_id, an.persistState as anno_persistState, an.pinned, "
@@ -44,7 +44,7 @@ std::string placeQuery() {
   return kPlaceQuery;
 }
 
-ORVSharedInstance<ORVMapObjectSingleton>& instance() {
+ORVSharedInstance<ORVMapObjectSingleton>& mapObjectSingletonInstance() {
   static ORVSharedInstance<ORVMapObjectSingleton> value;
   return value;
 }
@@ -58,7 +58,7 @@ void addUsers(ORVHubUserList& users, const ORVHubUserList& more) {
 }  // namespace
 
 std::shared_ptr<ORVMapObjectSingleton> ORVMapObjectSingleton::sharedInstance() {
-  return instance().get([] {
+  return mapObjectSingletonInstance().get([] {
     auto made = std::make_shared<ORVMapObjectSingleton>();
     made->observe(made);
     return made;
@@ -66,7 +66,7 @@ std::shared_ptr<ORVMapObjectSingleton> ORVMapObjectSingleton::sharedInstance() {
 }
 
 void ORVMapObjectSingleton::resetSharedInstanceForTesting() {
-  instance().reset();
+  mapObjectSingletonInstance().reset();
 }
 
 ORVMapObjectSingleton::ORVMapObjectSingleton() = default;
@@ -92,14 +92,16 @@ void ORVMapObjectSingleton::reloadMapObjectList() {
   Tables tables;
   const std::string sql = placeQuery();
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-    auto rows = db.query(sql, {kDeletedState});
+    auto rows = db.query(sql, {kMapObjectSingletonDeletedState});
     if (rows.failed() || !rows.valid()) {
-      base::logError(kLog) << "the place cache cannot be read: " << db.lastErrorMessage();
+      base::logError(kMapObjectSingletonLog)
+          << "the place cache cannot be read: " << db.lastErrorMessage();
       return;
     }
     const auto places = ORVHubObjectController::getMapObjectsFromCacheByResultSet(rows);
     if (rows.failed()) {
-      base::logError(kLog) << "the place cache was read in part: " << db.lastErrorMessage();
+      base::logError(kMapObjectSingletonLog)
+          << "the place cache was read in part: " << db.lastErrorMessage();
     }
     for (const auto& place : places.value_or(ORVHubObjectController::Places{})) {
       if (const auto& id = place->localMapObjectId()) tables.byLocalId[*id] = place;
@@ -149,7 +151,7 @@ void ORVMapObjectSingleton::refreshMapObjectFromEvent(const base::Notification& 
 
 void ORVMapObjectSingleton::handleMapObject(const std::shared_ptr<ORVMapObject>& place) {
   if (!place) return;
-  if (place->currentState() == kDeletedState) {
+  if (place->currentState() == kMapObjectSingletonDeletedState) {
     removeMapObject(*place);
   } else {
     addMapObject(place);
@@ -203,9 +205,10 @@ std::shared_ptr<ORVMapObject> ORVMapObjectSingleton::getMapObject(std::int64_t l
   std::shared_ptr<ORVMapObject> place;
   const std::string sql = placeQuery() + " AND Local_MapObj_ID =?";
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-    auto rows = db.query(sql, {kDeletedState, localId});
+    auto rows = db.query(sql, {kMapObjectSingletonDeletedState, localId});
     if (rows.failed() || !rows.valid()) {
-      base::logError(kLog) << "place " << localId << " cannot be read: " << db.lastErrorMessage();
+      base::logError(kMapObjectSingletonLog)
+          << "place " << localId << " cannot be read: " << db.lastErrorMessage();
       return;
     }
     const auto places = ORVHubObjectController::getMapObjectsFromCacheByResultSet(rows);

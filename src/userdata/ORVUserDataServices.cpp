@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
+constexpr const char* kUserDataServicesLog = "userdata";
 
 void logMissing(std::atomic<bool>& logged, const char* what) {
   if (!logged.exchange(true)) {
-    base::logInfo(kLog) << what << " is not installed; it answers nothing";
+    base::logInfo(kUserDataServicesLog) << what << " is not installed; it answers nothing";
   }
 }
 

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kLog = "userdata";
-constexpr int kDeletedState = 2;
+constexpr const char* kUserSingletonLog = "userdata";
+constexpr int kUserSingletonDeletedState = 2;
 
-ORVSharedInstance<ORVUserSingleton>& instance() {
+ORVSharedInstance<ORVUserSingleton>& userSingletonInstance() {
   static ORVSharedInstance<ORVUserSingleton> value;
   return value;
 }
@@ -23,7 +23,7 @@ ORVSharedInstance<ORVUserSingleton>& instance() {
 }  // namespace
 
 std::shared_ptr<ORVUserSingleton> ORVUserSingleton::sharedInstance() {
-  return instance().get([] {
+  return userSingletonInstance().get([] {
     auto made = std::make_shared<ORVUserSingleton>();
     std::weak_ptr<ORVUserSingleton> weak = made;
     for (const char* name : {"usersChange", "profileChange"}) {
@@ -38,16 +38,16 @@ std::shared_ptr<ORVUserSingleton> ORVUserSingleton::sharedInstance() {
 }
 
 void ORVUserSingleton::resetSharedInstanceForTesting() {
-  instance().reset();
+  userSingletonInstance().reset();
 }
 
 void ORVUserSingleton::reloadUserList() {
   Table table;
   const auto facade = ORVPlaceServices::hubFacade();
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-    auto rows = db.query("select * from user where persistState!=?", {kDeletedState});
+    auto rows = db.query("select * from user where persistState!=?", {kUserSingletonDeletedState});
     if (rows.failed() || !rows.valid()) {
-      base::logError(kLog) << "the users cannot be read: " << db.lastErrorMessage();
+      base::logError(kUserSingletonLog) << "the users cannot be read: " << db.lastErrorMessage();
       return;
     }
     while (rows.next()) {

@@ -10,12 +10,12 @@ namespace packageimages {
 
 namespace {
 
-const gfx::Color kBrown = gfx::Color::rgb255(122, 78, 38);
+const gfx::Color kBrowserBrown = gfx::Color::rgb255(122, 78, 38);
 const gfx::Color kGrey = gfx::Color::white(0.55);
 
 // A chevron in a 20 × 20 box, its point left (or right).
-void chevron(gfx::GraphicsContext& c, bool left) {
-  c.setStrokeColor(kBrown);
+void browserChevron(gfx::GraphicsContext& c, bool left) {
+  c.setStrokeColor(kBrowserBrown);
   c.setLineWidth(3);
   c.setLineCap(gfx::LineCap::Round);
   c.setLineJoin(gfx::LineJoin::Round);
@@ -33,11 +33,11 @@ ImageList browserImages() {
   return {
       {"ToolBarLeftArrowIconBrown",
        {20, 20},
-       [](gfx::GraphicsContext& c) { chevron(c, true); },
+       [](gfx::GraphicsContext& c) { browserChevron(c, true); },
        nullptr},
       {"ToolBarRightArrowIconBrown",
        {20, 20},
-       [](gfx::GraphicsContext& c) { chevron(c, false); },
+       [](gfx::GraphicsContext& c) { browserChevron(c, false); },
        nullptr},
       // A grey face that frowns; small enough to keep clear of the notice's
       // text below it when the screen's view is resized around both.
@@ -98,7 +98,7 @@ ImageList browserImages() {
       {"notification_list",
        {40, 40},
        [](gfx::GraphicsContext& c) {
-         c.setFillColor(kBrown);
+         c.setFillColor(kBrowserBrown);
          c.beginPath();
          c.moveTo(20, 6);
          c.addCurveTo(31, 6, 30, 18, 31, 24);

@@ -194,7 +194,7 @@ void locationDot(GraphicsContext& c) {
   c.fillEllipseInRect(circle(centre, 6.5));
 }
 
-void directionArrow(GraphicsContext& c) {
+void markerDirectionArrow(GraphicsContext& c) {
   c.setLineJoin(gfx::LineJoin::Round);
   c.beginPath();
   c.moveTo(6, 0.6);
@@ -231,7 +231,7 @@ ImageList mapMarkerImages() {
       {"MapMarkerUserDroppedPinned", {26, 24}, userDroppedPinned, nullptr},
       {"MapMarkerUserDroppedPinnedDragging", {26, 24}, userDroppedPinnedDragging, nullptr},
       {"MapMarkerLocation", {22, 22}, locationDot, nullptr},
-      {"DirectionMarker", {12, 12}, directionArrow, nullptr},
+      {"DirectionMarker", {12, 12}, markerDirectionArrow, nullptr},
       {"Chevron", {10, 15}, chevron, nullptr},
   };
 }

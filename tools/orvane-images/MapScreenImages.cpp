@@ -26,7 +26,7 @@ const Color kInk = Color::white(1);
 const Color kDimInk = Color::white(1, 0.7);
 const Color kLightBlue = Color::rgb255(170, 215, 255);
 const Color kToolbarInk = Color::rgb255(0, 122, 255);
-const Color kBlue = Color::rgb255(24, 118, 230);
+const Color kMapScreenBlue = Color::rgb255(24, 118, 230);
 
 // The location arrow (a paper plane pointing north-east) in a box of `side`
 // points at (x, y).
@@ -264,7 +264,7 @@ ImageList mapScreenImages() {
        nullptr},
       {"Locator_BG_blue",
        {34, 34},
-       [](GraphicsContext& c) { tile(c, Color::rgb255(92, 164, 250), kBlue); },
+       [](GraphicsContext& c) { tile(c, Color::rgb255(92, 164, 250), kMapScreenBlue); },
        nullptr},
       {"Locator_inactive",
        {34, 34},

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr const char* kComponent = "qxcompile";
+constexpr const char* kMainLog = "qxcompile";
 
 // One parsed line.
 struct Entry {
@@ -105,7 +105,7 @@ std::optional<std::string> parseEntry(const nlohmann::json& j, Entry& e) {
     if (la >= -90.00001f && la <= 90.00001f && lo >= -180.00002f && lo <= 180.00002f) {
       e.latLon = std::pair(la, lo);
     } else {
-      base::logWarning(kComponent) << "line " << e.line << ": coordinates out of range, ignored";
+      base::logWarning(kMainLog) << "line " << e.line << ": coordinates out of range, ignored";
     }
   }
   return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<uint32_t> unsignedOption(const base::CommandLine& args, const std:
     }
   } catch (const std::exception&) {
   }
-  base::logError(kComponent) << "--" << name << " needs a number, not \"" << *text << "\"";
+  base::logError(kMainLog) << "--" << name << " needs a number, not \"" << *text << "\"";
   return std::nullopt;
 }
 
@@ -144,7 +144,7 @@ int run(int argc, char** argv) {
 
   std::ifstream in(input);
   if (!in) {
-    base::logError(kComponent) << "cannot read " << input;
+    base::logError(kMainLog) << "cannot read " << input;
     return 1;
   }
   std::vector<Entry> entries;
@@ -156,7 +156,7 @@ int run(int argc, char** argv) {
     e.line = line;
     const auto error = json ? parseEntry(*json, e) : std::optional<std::string>("not JSON");
     if (error) {
-      base::logError(kComponent) << input << ":" << line << ": " << *error;
+      base::logError(kMainLog) << input << ":" << line << ": " << *error;
       return 1;
     }
     entries.push_back(std::move(e));
@@ -178,9 +178,8 @@ int run(int argc, char** argv) {
       if (e.data)
         data = std::span(reinterpret_cast<const uint8_t*>(e.data->data()), e.data->size());
       if (!compiler.addEntry(e.uid, e.texts, e.textBuffer, score, data)) {
-        base::logWarning(kComponent)
-            << input << ":" << e.line
-            << ": unique id already present; the document is not searchable";
+        base::logWarning(kMainLog) << input << ":" << e.line
+                                   << ": unique id already present; the document is not searchable";
       }
       if (e.latLon) {
         compiler.setLastEntryGeoCells(quarrix::IndexCompiler::latitudeCell(e.latLon->first),
@@ -195,16 +194,16 @@ int run(int argc, char** argv) {
     compiler._compile(bytes);
     const std::string_view view(reinterpret_cast<const char*>(bytes.data().data()), bytes.size());
     if (!base::files::writeFileAtomically(output, view)) {
-      base::logError(kComponent) << "cannot write " << output;
+      base::logError(kMainLog) << "cannot write " << output;
       return 1;
     }
     std::cout << "compiled " << n << " documents into " << output << " (" << bytes.size()
               << " bytes)\n";
   } catch (const quarrix::Exception& e) {
     if (current) {
-      base::logError(kComponent) << input << ":" << entries[*current].line << ": " << e.what();
+      base::logError(kMainLog) << input << ":" << entries[*current].line << ": " << e.what();
     } else {
-      base::logError(kComponent) << e.what();
+      base::logError(kMainLog) << e.what();
     }
     return 1;
   }
@@ -214,5 +213,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return base::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kMainLog, [&] { return run(argc, argv); });
 }

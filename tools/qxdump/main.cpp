@@ -36,7 +36,7 @@ namespace {
 
 using quarrix::BinaryReader;
 
-constexpr const char* kComponent = "qxdump";
+constexpr const char* kMainLog = "qxdump";
 
 struct Dumper {
   const quarrix::IndexSections& file;
@@ -231,14 +231,14 @@ int run(int argc, char** argv) {
     try {
       maxPostings = static_cast<uint32_t>(std::stoul(*n));
     } catch (const std::exception&) {
-      base::logError(kComponent) << "--postings needs a number, not \"" << *n << "\"";
+      base::logError(kMainLog) << "--postings needs a number, not \"" << *n << "\"";
       return 2;
     }
   }
   const std::string& path = args.positional()[0];
   const auto contents = base::files::readFile(path);
   if (!contents) {
-    base::logError(kComponent) << "cannot read " << path;
+    base::logError(kMainLog) << "cannot read " << path;
     return 1;
   }
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(contents->data()),
@@ -253,7 +253,7 @@ int run(int argc, char** argv) {
     d.geoCells();
   } catch (const quarrix::Exception& e) {
     std::cout.flush();
-    base::logError(kComponent) << path << " is not a readable index: " << e.what();
+    base::logError(kMainLog) << path << " is not a readable index: " << e.what();
     return 1;
   }
   return 0;
@@ -262,5 +262,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return base::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kMainLog, [&] { return run(argc, argv); });
 }

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kComponent = "qxsearch";
+constexpr const char* kMainLog = "qxsearch";
 
 void usage() {
   std::cerr << "usage: qxsearch INDEX.idx \"QUERY\" [--page N] [--hits N] "
@@ -97,7 +97,7 @@ void addTags(const std::string& text, quarrix::InterpreterQuery& query) {
 int run(int argc, char** argv) {
   const base::CommandLine args(argc, argv);
   if (!args.error().empty() || args.positional().size() != 2) {
-    if (!args.error().empty()) base::logError(kComponent) << args.error();
+    if (!args.error().empty()) base::logError(kMainLog) << args.error();
     usage();
     return 2;
   }
@@ -112,7 +112,7 @@ int run(int argc, char** argv) {
   quarrix::InterpreterQuery query;
   query.setQueryText(quarrix::toUtf16(args.positional()[1]));
   if (const auto around = args.value("around"); around && !parseAround(*around, query.geoloc)) {
-    base::logError(kComponent) << "--around wants LAT,LON,RADIUS in degrees and metres";
+    base::logError(kMainLog) << "--around wants LAT,LON,RADIUS in degrees and metres";
     usage();
     return 2;
   }
@@ -120,7 +120,7 @@ int run(int argc, char** argv) {
 
   const std::optional<std::string> bytes = base::files::readFile(path);
   if (!bytes) {
-    base::logError(kComponent) << "cannot read " << path;
+    base::logError(kMainLog) << "cannot read " << path;
     return 1;
   }
   try {
@@ -153,7 +153,7 @@ int run(int argc, char** argv) {
       }
     }
   } catch (const quarrix::Exception& e) {
-    base::logError(kComponent) << path << ": " << e.what();
+    base::logError(kMainLog) << path << ": " << e.what();
     return 1;
   }
   return 0;
@@ -162,5 +162,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return base::runMain(kComponent, [&] { return run(argc, argv); });
+  return base::runMain(kMainLog, [&] { return run(argc, argv); });
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kDownloadControllerLog = "download";
 constexpr double kArticleFailureAlertDelay = 0.01;
 constexpr double kBulkStepDelay = 0.1;
 
@@ -568,7 +568,7 @@ void ORVDownloadController::createQuestionAlertWithMessageAndTagAndAccessibility
 void ORVDownloadController::createDownloadUpdateQuestionActionSheetWithMessage(
     const std::string& message, int tag) {
   if (!view_) {
-    base::logError(kLog) << "no view to ask \"" << message << "\" in";
+    base::logError(kDownloadControllerLog) << "no view to ask \"" << message << "\" in";
     return;
   }
   auto sheet = std::make_shared<ui::ActionSheet>(message, weak_from_this(), localized("Cancel"),

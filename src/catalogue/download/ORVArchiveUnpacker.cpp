@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kLog = "unzip";
+constexpr const char* kArchiveUnpackerLog = "unzip";
 constexpr std::size_t kChunkSize = 4096;
 constexpr unsigned long kMadeOnUnix = 3;
 
@@ -146,17 +146,17 @@ std::optional<std::string> ORVArchiveUnpacker::safeEntryPath(std::string_view na
 bool ORVArchiveUnpacker::unzipOpenFile(const std::string& path) {
   if (archive_) unzipCloseFile();
   if (!hasCompleteEndRecord(path)) {
-    base::logError(kLog) << "the archive " << path << " is damaged or cut off";
+    base::logError(kArchiveUnpackerLog) << "the archive " << path << " is damaged or cut off";
     return false;
   }
   unzFile archive = unzOpen64(path.c_str());
   if (!archive) {
-    base::logError(kLog) << "cannot open the archive " << path;
+    base::logError(kArchiveUnpackerLog) << "cannot open the archive " << path;
     return false;
   }
   unz_global_info64 info{};
   if (unzGetGlobalInfo64(archive, &info) != UNZ_OK) {
-    base::logError(kLog) << "cannot read the directory of the archive " << path;
+    base::logError(kArchiveUnpackerLog) << "cannot read the directory of the archive " << path;
     unzClose(archive);
     return false;
   }
@@ -170,7 +170,8 @@ bool ORVArchiveUnpacker::unzipCloseFile() {
   if (!archive_) return false;
   int rc = unzClose(handle(archive_));
   archive_ = nullptr;
-  if (rc != UNZ_OK) base::logError(kLog) << "cannot close the archive " << archivePath_;
+  if (rc != UNZ_OK)
+    base::logError(kArchiveUnpackerLog) << "cannot close the archive " << archivePath_;
   return rc == UNZ_OK;
 }
 
@@ -179,7 +180,7 @@ bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& d
   added_.clear();
   if (!archive_) return false;
   if (!base::files::createDirectories(directory)) {
-    base::logError(kLog) << "cannot create " << directory;
+    base::logError(kArchiveUnpackerLog) << "cannot create " << directory;
     return false;
   }
   const auto wanted = checkEntries(directory);
@@ -187,15 +188,15 @@ bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& d
   const std::string staging =
       ORVStagingFolders::make(directory, ORVStagingFolders::kUnpackingPrefix);
   if (!base::files::createDirectories(staging)) {
-    base::logError(kLog) << "cannot create " << staging;
+    base::logError(kArchiveUnpackerLog) << "cannot create " << staging;
     ORVStagingFolders::release(staging);
     return false;
   }
   bool ok = unpackInto(staging, *wanted, skipBackupFlag) && !isCancelled();
   std::string clash;
   if (ok && !fitsInPlace(staging, directory, clash)) {
-    base::logError(kLog) << "refusing " << archivePath_ << ": a directory of it would replace "
-                         << clash;
+    base::logError(kArchiveUnpackerLog)
+        << "refusing " << archivePath_ << ": a directory of it would replace " << clash;
     ok = false;
   }
   if (ok) {
@@ -203,7 +204,7 @@ bool ORVArchiveUnpacker::unzipFileToOverWriteSkipBackupFlag(const std::string& d
     if (willMoveIntoPlace_) willMoveIntoPlace_();
     ok = !isCancelled() && moveIntoPlace(staging, directory, overwrite, added_);
     if (!ok && !isCancelled()) {
-      base::logError(kLog) << "cannot move the unpacked files into " << directory;
+      base::logError(kArchiveUnpackerLog) << "cannot move the unpacked files into " << directory;
     }
     if (ok) base::teststeps::reached("files-placed");
     if (!ok) {
@@ -235,14 +236,16 @@ std::optional<std::vector<bool>> ORVArchiveUnpacker::checkEntries(const std::str
     bool isDirectory = false;
     std::optional<std::string> relative = safeEntryPath(name, isDirectory);
     if (!relative || isSymbolicLink(info)) {
-      base::logError(kLog) << "refusing the archive " << archivePath_ << ": the entry \"" << name
-                           << (relative ? "\" is a link" : "\" leaves the target directory");
+      base::logError(kArchiveUnpackerLog)
+          << "refusing the archive " << archivePath_ << ": the entry \"" << name
+          << (relative ? "\" is a link" : "\" leaves the target directory");
       return std::nullopt;
     }
     EntryVerdict verdict = entryRule_ ? entryRule_(*relative, isDirectory) : EntryVerdict::Install;
     if (verdict == EntryVerdict::Refuse) {
-      base::logError(kLog) << "refusing the archive " << archivePath_ << ": the entry \"" << name
-                           << "\" is not one of the files it may bring";
+      base::logError(kArchiveUnpackerLog)
+          << "refusing the archive " << archivePath_ << ": the entry \"" << name
+          << "\" is not one of the files it may bring";
       return std::nullopt;
     }
     const bool keepInstalled =
@@ -252,15 +255,17 @@ std::optional<std::vector<bool>> ORVArchiveUnpacker::checkEntries(const std::str
     if (!keepInstalled) {
       declared += info.uncompressed_size;
       if (maximumBytes_ && declared > *maximumBytes_) {
-        base::logError(kLog) << "refusing the archive " << archivePath_
-                             << ": it unpacks to more than " << *maximumBytes_ << " bytes";
+        base::logError(kArchiveUnpackerLog)
+            << "refusing the archive " << archivePath_ << ": it unpacks to more than "
+            << *maximumBytes_ << " bytes";
         return std::nullopt;
       }
     }
     rc = unzGoToNextFile(archive);
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE || wanted.size() != total_) {
-    base::logError(kLog) << "cannot read entry " << wanted.size() + 1 << " of " << archivePath_;
+    base::logError(kArchiveUnpackerLog)
+        << "cannot read entry " << wanted.size() + 1 << " of " << archivePath_;
     return std::nullopt;
   }
   return wanted;
@@ -279,7 +284,8 @@ bool ORVArchiveUnpacker::unpackInto(const std::string& staging, const std::vecto
     if (rc != UNZ_OK || completed >= wanted.size() ||
         unzGetCurrentFileInfo64(archive, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr,
                                 0, nullptr, 0) != UNZ_OK) {
-      base::logError(kLog) << "cannot read entry " << completed + 1 << " of " << archivePath_;
+      base::logError(kArchiveUnpackerLog)
+          << "cannot read entry " << completed + 1 << " of " << archivePath_;
       return false;
     }
     std::string name(nameBuffer.data(),
@@ -310,12 +316,13 @@ bool ORVArchiveUnpacker::unpackInto(const std::string& staging, const std::vecto
 bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path, std::uint64_t& written) {
   unzFile archive = handle(archive_);
   if (unzOpenCurrentFile(archive) != UNZ_OK) {
-    base::logError(kLog) << "cannot open the entry for " << path;
+    base::logError(kArchiveUnpackerLog) << "cannot open the entry for " << path;
     return false;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
   bool ok = out != nullptr;
-  if (!ok) base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+  if (!ok)
+    base::logError(kArchiveUnpackerLog) << "cannot write " << path << ": " << std::strerror(errno);
   char buffer[kChunkSize];
   while (ok) {
     if (isCancelled()) {
@@ -324,7 +331,7 @@ bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path, std::uint64_
     }
     int n = unzReadCurrentFile(archive, buffer, sizeof buffer);
     if (n < 0) {
-      base::logError(kLog) << "damaged data for " << path << " in " << archivePath_;
+      base::logError(kArchiveUnpackerLog) << "damaged data for " << path << " in " << archivePath_;
       ok = false;
     } else if (n == 0) {
       break;
@@ -332,12 +339,14 @@ bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path, std::uint64_
       // The declared sizes were checked, but the data is what counts.
       written += static_cast<std::uint64_t>(n);
       if (maximumBytes_ && written > *maximumBytes_) {
-        base::logError(kLog) << "refusing the archive " << archivePath_
-                             << ": it unpacks to more than " << *maximumBytes_ << " bytes";
+        base::logError(kArchiveUnpackerLog)
+            << "refusing the archive " << archivePath_ << ": it unpacks to more than "
+            << *maximumBytes_ << " bytes";
         ok = false;
       } else if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out.get()) !=
                  static_cast<std::size_t>(n)) {
-        base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+        base::logError(kArchiveUnpackerLog)
+            << "cannot write " << path << ": " << std::strerror(errno);
         ok = false;
       }
     }
@@ -345,11 +354,11 @@ bool ORVArchiveUnpacker::writeCurrentEntry(const std::string& path, std::uint64_
   // Closing checks the entry's checksum once it was read to the end.
   int closed = unzCloseCurrentFile(archive);
   if (ok && closed != UNZ_OK) {
-    base::logError(kLog) << "checksum error for " << path << " in " << archivePath_;
+    base::logError(kArchiveUnpackerLog) << "checksum error for " << path << " in " << archivePath_;
     ok = false;
   }
   if (out && std::fclose(out.release()) != 0 && ok) {
-    base::logError(kLog) << "cannot write " << path << ": " << std::strerror(errno);
+    base::logError(kArchiveUnpackerLog) << "cannot write " << path << ": " << std::strerror(errno);
     ok = false;
   }
   return ok;

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kDownloadServiceLog = "download";
 // Beyond this the estimate means nothing; it also keeps the conversion to an integer defined.
 constexpr double kMaxRemainingSeconds = 999999999.0;
 
@@ -104,14 +104,16 @@ bool moveFile(const std::string& from, const std::string& to) {
   std::filesystem::rename(from, to, ec);
   if (!ec) return true;
   if (ec != std::errc::cross_device_link) {
-    base::logError(kLog) << "cannot move " << from << " to " << to << ": " << ec.message();
+    base::logError(kDownloadServiceLog)
+        << "cannot move " << from << " to " << to << ": " << ec.message();
     return false;
   }
   const std::string temporary = to + ".moving";
   std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing,
                              ec);
   if (ec || !base::files::rename(temporary, to)) {
-    base::logError(kLog) << "cannot copy " << from << " to " << to << ": " << ec.message();
+    base::logError(kDownloadServiceLog)
+        << "cannot copy " << from << " to " << to << ": " << ec.message();
     std::filesystem::remove(temporary, ec);
     return false;
   }
@@ -200,7 +202,7 @@ void ORVDownloadService::downloadFromURL(const std::string& url) {
     generation = ++generation_;
   }
   if (!isAcceptableDownloadFileName(name)) {
-    base::logError(kLog) << "refusing to download a file named \"" << name << "\"";
+    base::logError(kDownloadServiceLog) << "refusing to download a file named \"" << name << "\"";
     reportTransferFailure(ORVDownloadServiceDelegate::kTransferFailed, generation);
     return;
   }
@@ -337,7 +339,7 @@ void ORVDownloadService::unpackDownloadAsync() {
     try {
       self->install(fileName);
     } catch (const std::exception& e) {
-      base::logError(kLog) << "installing " << fileName << " failed: " << e.what();
+      base::logError(kDownloadServiceLog) << "installing " << fileName << " failed: " << e.what();
       self->finishInstallation(Installation::Failed);
     }
   });
@@ -377,7 +379,7 @@ void ORVDownloadService::install(const std::string& fileName) {
   } else if (installationCancelled()) {
     finishInstallation(Installation::Cancelled);
   } else {
-    base::logError(kLog) << "cannot install " << fileName;
+    base::logError(kDownloadServiceLog) << "cannot install " << fileName;
     finishInstallation(Installation::Failed);
   }
 }
@@ -439,7 +441,8 @@ bool ORVDownloadService::installPlain(const std::string& fileName) {
   const auto bound = installedLimit();
   const auto size = base::files::fileSize(source);
   if (bound && size && *size > *bound) {
-    base::logError(kLog) << "refusing " << fileName << ": it is larger than " << *bound << " bytes";
+    base::logError(kDownloadServiceLog)
+        << "refusing " << fileName << ": it is larger than " << *bound << " bytes";
     return false;
   }
   if (auto receiver = delegate()) receiver->cleanupOldResources();

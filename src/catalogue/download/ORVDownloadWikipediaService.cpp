@@ -13,13 +13,14 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kDownloadWikipediaServiceLog = "download";
 
 }  // namespace
 
 void ORVDownloadWikipediaService::saveArticleFlag(const ORVMap& map) {
   if (!ORVMapsList::saveWikipediaToLocaleMaps(map)) {
-    base::logError(kLog) << "cannot record the article flag of map " << map.mapId();
+    base::logError(kDownloadWikipediaServiceLog)
+        << "cannot record the article flag of map " << map.mapId();
   }
 }
 
@@ -55,7 +56,7 @@ void ORVDownloadWikipediaService::startWikipediaDownload(std::shared_ptr<ORVMap>
   auto base = ORVMapServerConfiguration::articleBaseURL();
   if (!base) {
     // Without an address the transfer cannot start; report it as a failed transfer.
-    base::logError(kLog) << "no article base address is configured";
+    base::logError(kDownloadWikipediaServiceLog) << "no article base address is configured";
     std::weak_ptr<ORVDownloadWikipediaService> weak = weak_from_this();
     base::RunLoop::main().post([weak] {
       if (auto self = weak.lock())
@@ -103,7 +104,7 @@ void ORVDownloadWikipediaService::downloadSuccessful() {
 }
 
 void ORVDownloadWikipediaService::downloadFailed(std::int32_t code) {
-  base::logError(kLog) << "article download failed with code " << code;
+  base::logError(kDownloadWikipediaServiceLog) << "article download failed with code " << code;
   setDownloadMap(nullptr);
   if (auto receiver = delegate()) {
     receiver->wikipediaDownloadFailed(

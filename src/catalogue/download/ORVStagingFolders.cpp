@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kStagingFoldersLog = "download";
 constexpr std::string_view kPrefixes[] = {ORVStagingFolders::kUnpackingPrefix,
                                           ORVStagingFolders::kReplacedPrefix,
                                           ORVStagingFolders::kRemovedPrefix};
@@ -58,8 +58,8 @@ void putBackReplacedFiles(const std::string& directory, const std::string& kept)
       base::files::readFile(base::files::join(kept, ORVStagingFolders::kBaseNameFile));
   if (!baseName || !ORVMapFiles::isAcceptableBaseName(*baseName) ||
       ORVMapFiles::isReservedBaseName(*baseName)) {
-    base::logError(kLog) << "the interrupted installation in " << kept
-                         << " names no map; its folder is removed";
+    base::logError(kStagingFoldersLog)
+        << "the interrupted installation in " << kept << " names no map; its folder is removed";
     return;
   }
   for (const char* extension : ORVMapFiles::kMapFileExtensions) {
@@ -68,14 +68,16 @@ void putBackReplacedFiles(const std::string& directory, const std::string& kept)
     const std::string placed = base::files::join(directory, name);
     if (base::files::exists(keptFile)) {
       if (!base::files::rename(keptFile, placed)) {
-        base::logError(kLog) << "cannot put " << name << " back after an interrupted installation";
+        base::logError(kStagingFoldersLog)
+            << "cannot put " << name << " back after an interrupted installation";
       }
     } else if (base::files::exists(placed)) {
       base::files::removeAll(placed);
     }
   }
-  base::logWarning(kLog) << "an interrupted installation of \"" << *baseName
-                         << "\" was undone; the map files before it are back in place";
+  base::logWarning(kStagingFoldersLog)
+      << "an interrupted installation of \"" << *baseName
+      << "\" was undone; the map files before it are back in place";
 }
 
 }  // namespace
@@ -125,7 +127,8 @@ int ORVStagingFolders::sweep(const std::string& directory) {
     if (prefix == kReplacedPrefix) putBackReplacedFiles(directory, path);
     if (base::files::removeAll(path)) {
       ++removed;
-      base::logInfo(kLog) << "removed " << path << ", left by an interrupted installation";
+      base::logInfo(kStagingFoldersLog)
+          << "removed " << path << ", left by an interrupted installation";
     }
   }
   return removed;

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kDownloadMapServiceLog = "download";
 
 std::string withoutExtension(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -55,7 +55,8 @@ bool keepAs(const std::string& path, const std::string& keptPath) {
   if (!ec) return true;
   std::filesystem::copy_file(path, keptPath, ec);
   if (!ec) return true;
-  base::logError(kLog) << "cannot keep " << path << " while it is replaced: " << ec.message();
+  base::logError(kDownloadMapServiceLog)
+      << "cannot keep " << path << " while it is replaced: " << ec.message();
   return false;
 }
 
@@ -246,7 +247,8 @@ std::shared_ptr<ORVDownloadMapService::Attempt> ORVDownloadMapService::beginAtte
     }
   }
   // One download at a time: the one under way ends first.
-  base::logWarning(kLog) << "a map download was started while another one was running";
+  base::logWarning(kDownloadMapServiceLog)
+      << "a map download was started while another one was running";
   cancelDownload();
   return beginAttempt(map);
 }
@@ -406,10 +408,11 @@ std::optional<std::string> ORVDownloadMapService::fileUrlWithFallbackMap(
   if (!url) return std::nullopt;
   const net::HttpResponse response = client_->head(*url, kProbeTimeoutSeconds);
   if (!response.error && response.status == 200) return url;
-  base::logInfo(kLog) << net::redactUrl(*url) << " is not available ("
-                      << (response.error ? response.error->message
-                                         : "HTTP status " + std::to_string(response.status))
-                      << "); using the fall-back address";
+  base::logInfo(kDownloadMapServiceLog)
+      << net::redactUrl(*url) << " is not available ("
+      << (response.error ? response.error->message
+                         : "HTTP status " + std::to_string(response.status))
+      << "); using the fall-back address";
   return fileUrlMapUseFallBack(fileName, map, true);
 }
 
@@ -456,8 +459,8 @@ void ORVDownloadMapService::keepReplacedFiles(const std::shared_ptr<Attempt>& at
   if (!unkept.empty()) {
     // Without the old files kept the update could not be undone: it stops
     // before anything of it is put in place, and fails.
-    base::logError(kLog) << "the files that " << baseName
-                         << " replaces cannot be kept; the update stops";
+    base::logError(kDownloadMapServiceLog)
+        << "the files that " << baseName << " replaces cannot be kept; the update stops";
     if (auto unpacker = attempt->downloadService->unZipper()) unpacker->cancelUnpacking();
   }
   {
@@ -655,7 +658,8 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
   if (!keptDirectory.empty()) removeInBackground(keptDirectory);
   // Tiles drawn from the old files while the download ran.
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*map);
-  base::logInfo(kLog) << "installed map " << map->mapId() << " (" << baseName << ")";
+  base::logInfo(kDownloadMapServiceLog)
+      << "installed map " << map->mapId() << " (" << baseName << ")";
   if (auto receiver = delegate()) receiver->mapDownloadSuccessful();
 }
 
@@ -663,7 +667,8 @@ void ORVDownloadMapService::attemptFailed(const std::shared_ptr<Attempt>& attemp
                                           const std::string& reason) {
   if (!takeReport(attempt)) return;
   rollBack(attempt);
-  base::logError(kLog) << "the download of map " << attempt->map->mapId() << " failed: " << reason;
+  base::logError(kDownloadMapServiceLog)
+      << "the download of map " << attempt->map->mapId() << " failed: " << reason;
   {
     base::LockGuard lock(stateMutex_);
     attempt->phase = Phase::Ended;
@@ -702,7 +707,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
   for (const std::string& name : keptNames) {
     if (!base::files::rename(base::files::join(keptDirectory, name),
                              base::files::join(directory, name))) {
-      base::logError(kLog) << "cannot put " << name << " back in place";
+      base::logError(kDownloadMapServiceLog) << "cannot put " << name << " back in place";
     }
   }
   if (!keptDirectory.empty()) {
@@ -724,7 +729,7 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
     if (base::files::isInside(path, directory) && path != directory) base::files::removeAll(path);
   }
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*attempt->map);
-  base::logInfo(kLog) << "the installation of " << baseName << " was undone";
+  base::logInfo(kDownloadMapServiceLog) << "the installation of " << baseName << " was undone";
 }
 
 // --- Accessors ------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kLog = "download";
+constexpr const char* kMapsListFileDownloadLog = "download";
 // A catalogue is a few megabytes; this only bounds what a broken server can send.
 constexpr std::uint64_t kMaximumCatalogueBytes = 256u * 1024u * 1024u;
 constexpr double kTimeoutSeconds = 60.0;
@@ -43,8 +43,9 @@ std::optional<std::string> ORVMapsListFileDownload::fileURL() {
 bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::HttpClient>& client) {
   const auto url = fileURL();
   if (!url) {
-    base::logError(kLog) << "no indexed-map base address is configured; the maps list file "
-                            "cannot be downloaded";
+    base::logError(kMapsListFileDownloadLog)
+        << "no indexed-map base address is configured; the maps list file "
+           "cannot be downloaded";
     return false;
   }
   const auto http = client ? client : net::sharedHttpClient();
@@ -54,23 +55,25 @@ bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::Ht
   const net::HttpResponse response = http->send(request);
   net::NetworkActivityIndicator::hide();
   if (!response.ok() || response.body.empty()) {
-    base::logError(kLog) << "cannot download the maps list file " << net::redactUrl(*url) << ": "
-                         << (response.error ? response.error->message
-                                            : "HTTP status " + std::to_string(response.status));
+    base::logError(kMapsListFileDownloadLog)
+        << "cannot download the maps list file " << net::redactUrl(*url) << ": "
+        << (response.error ? response.error->message
+                           : "HTTP status " + std::to_string(response.status));
     return false;
   }
 
   const std::string name = ORVAppConfigurationFactory::mapListDownloadFile();
   const std::string temporary = ORVDownloadService::getFileTempPath(name);
   if (!base::files::writeFileAtomically(temporary, response.body)) {
-    base::logError(kLog) << "cannot write the maps list file to " << temporary;
+    base::logError(kMapsListFileDownloadLog) << "cannot write the maps list file to " << temporary;
     return false;
   }
   const bool usable = isUsableCatalogue(temporary);
   base::files::removeAll(temporary);
   if (!usable) {
-    base::logError(kLog) << "the downloaded maps list file is damaged or lists no maps; the "
-                            "installed one stays";
+    base::logError(kMapsListFileDownloadLog)
+        << "the downloaded maps list file is damaged or lists no maps; the "
+           "installed one stays";
     return false;
   }
 
@@ -83,14 +86,14 @@ bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::Ht
     base::LockGuard lock(ORVMapCatalogue::catalogueLock());
     ORVMapCatalogue::closeDBDownload();
     if (!base::files::writeFileAtomically(installed, response.body)) {
-      base::logError(kLog) << "cannot replace the maps list file " << installed;
+      base::logError(kMapsListFileDownloadLog) << "cannot replace the maps list file " << installed;
       return false;
     }
   }
   ORVDocumentStorage::addSkipBackupAttributeToFile(installed);
   base::UserDefaults::standard().setDouble(kLastDownloadKey,
                                            base::dates::toReferenceDate(base::dates::now()));
-  base::logInfo(kLog) << "the maps list file is up to date";
+  base::logInfo(kMapsListFileDownloadLog) << "the maps list file is up to date";
   return true;
 }
 
@@ -107,7 +110,7 @@ bool ORVMapsListFileDownload::isOutdated() {
       ORVMap::mapsDirectoryPath(), ORVAppConfigurationFactory::mapListDownloadFile());
   base::LockGuard lock(ORVMapCatalogue::catalogueLock());
   if (isUsableCatalogue(installed)) return false;
-  base::logWarning(kLog) << "the maps list file " << installed
-                         << " is missing or damaged; it is fetched again";
+  base::logWarning(kMapsListFileDownloadLog)
+      << "the maps list file " << installed << " is missing or damaged; it is fetched again";
   return true;
 }

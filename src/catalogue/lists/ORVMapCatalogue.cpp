@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLogComponent = "catalogue";
+constexpr const char* kMapCatalogueLog = "catalogue";
 
 // The catalogue connection of the process.
 struct CatalogueConnection {
@@ -37,7 +37,7 @@ std::shared_ptr<base::Database> openCatalogue() ORV_REQUIRES(ORVMapCatalogue::ca
     // Read-only: the file comes from the map server, and a missing file must
     // not be created empty in its place.
     if (!base::files::exists(*c.path)) {
-      base::logError(kLogComponent) << "no catalogue at " << *c.path;
+      base::logError(kMapCatalogueLog) << "no catalogue at " << *c.path;
       return nullptr;
     }
     if (!c.db->open(*c.path, base::OpenMode::ReadOnly)) return nullptr;
@@ -152,8 +152,8 @@ std::string ORVMapCatalogue::sqlLanguage() {
     if (language == code) return language;
   }
   // Only the fixed codes may become part of a column name.
-  base::logError(kLogComponent) << "content language \"" << language
-                                << "\" is not one of en, de, fr, it, es; using en";
+  base::logError(kMapCatalogueLog)
+      << "content language \"" << language << "\" is not one of en, de, fr, it, es; using en";
   return "en";
 }
 
@@ -195,7 +195,7 @@ ORVMapsDictionary ORVMapCatalogue::getDownloadMapsDictionaryForDBAndSQL(
     auto rows = db->query(sql, args);
     while (rows.next()) records.push_back(mapFromCatalogueRow(rows));
     if (!rows.valid() || rows.failed()) {
-      base::logError(kLogComponent)
+      base::logError(kMapCatalogueLog)
           << "Err " << db->lastErrorCode() << ": " << db->lastErrorMessage();
     }
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kLogComponent = "mappool";
+constexpr const char* kMapDatabasePoolLog = "mappool";
 // Posted when the Hub user logs out; the guide edition's map then attaches
 // its stations to the Hub database again.
 constexpr const char* kHubLogOutNotification = "hubULogOut";
@@ -69,7 +69,7 @@ ORVMapSet* ORVMapDatabasePool::loadedMaps() {
   // A plain read of the list, without the migrations of the shared connection.
   base::Database db;
   if (!base::files::exists(*path) || !db.open(*path, base::OpenMode::ReadOnly)) {
-    base::logError(kLogComponent) << "cannot read the installed maps from " << *path;
+    base::logError(kMapDatabasePoolLog) << "cannot read the installed maps from " << *path;
     return &*maps_;
   }
   auto rows = db.query("select * from maps order by map_id desc;");
@@ -137,7 +137,7 @@ std::shared_ptr<ORVMap> ORVMapDatabasePool::buildPackagedMap() {
     // The record read back from the list replaces the one built.
     built = ORVMapsList::getActiveMap();
     if (!built) {
-      base::logError(kLogComponent)
+      base::logError(kMapDatabasePoolLog)
           << "the packaged map " << map->mapId() << " could not be registered and read back";
       return nullptr;
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kLogComponent = "mapslist";
+constexpr const char* kMapsListLog = "mapslist";
 
 constexpr const char* kCreateStatement =
     "CREATE TABLE IF NOT EXISTS MAPS (MAP_ID INTEGER PRIMARY KEY  NOT NULL, MAP_NAME VARCHAR NOT "
@@ -95,13 +95,13 @@ std::unique_ptr<base::Database> shortLivedConnection(
     std::optional<int> busyTimeoutMs = std::nullopt) {
   const auto path = ORVMapDatabasePool::sharedInstance()->mapsFileDBPath();
   if (!path) {
-    base::logError(kLogComponent) << "the installed-map pool has no maps list path";
+    base::logError(kMapsListLog) << "the installed-map pool has no maps list path";
     return nullptr;
   }
   return openMapsList(*path, busyTimeoutMs);
 }
 
-bool present(const std::optional<std::string>& text) {
+bool hasText(const std::optional<std::string>& text) {
   return text && !text->empty();
 }
 
@@ -139,10 +139,10 @@ std::unique_ptr<base::Database> openMapsList(const std::string& path,
   db->execute("PRAGMA cache_size = 50;");
   if (!db->execute(kCreateStatement)) {
     if (db->lastErrorCode() == kSqliteBusy) {
-      base::logWarning(kLogComponent) << "the maps list " << path << " is locked";
+      base::logWarning(kMapsListLog) << "the maps list " << path << " is locked";
     } else {
       // Not a database (or a damaged one): leave the file as it is for a repair.
-      base::logError(kLogComponent)
+      base::logError(kMapsListLog)
           << "the maps list " << path << " cannot be used: " << db->lastErrorMessage();
     }
     return nullptr;
@@ -162,8 +162,8 @@ std::unique_ptr<base::Database> openMapsList(const std::string& path,
                    "COORD2_LATITUDE = null, COORD2_LONGITUDE = null;")) {
       defaults.setBool(ORVMapsList::kCornersEmptiedKey, true);
     } else {
-      base::logError(kLogComponent) << "UUPS: the stored corners could not be emptied; "
-                                       "trying again at the next open";
+      base::logError(kMapsListLog) << "UUPS: the stored corners could not be emptied; "
+                                      "trying again at the next open";
     }
   }
   migrate(*db, syncDateAndStyleSheet());
@@ -183,7 +183,7 @@ bool ORVMapsList::initDB(const std::string& path) {
     if (shared && shared->isOpen()) return true;
     auto db = getMapsListLocalDBWithPath(path);
     if (!db) {
-      base::logError(kLogComponent) << "cannot open the maps list " << path;
+      base::logError(kMapsListLog) << "cannot open the maps list " << path;
       return false;
     }
     shared = std::move(db);
@@ -222,7 +222,7 @@ std::shared_ptr<ORVMap> ORVMapsList::recordFromRow(const base::ResultSet& row, R
   map->setLastHubSyncDate(row.getDouble("LAST_SYNC_DATE"));
 
   auto stylesheet = row.getText("STYLESHEET_NAME");
-  if (!present(stylesheet)) stylesheet.reset();
+  if (!hasText(stylesheet)) stylesheet.reset();
   map->setOrvaneStylesheet(stylesheet);
   std::int64_t timeStamp = row.int64Value("STYLESHEET_CREATED_AT");
   if (timeStamp == 0 && map->orvaneStylesheet() == "orvane") {
@@ -234,9 +234,9 @@ std::shared_ptr<ORVMap> ORVMapsList::recordFromRow(const base::ResultSet& row, R
   if (reader == RowReader::LocalMapsDictionary) {
     map->changeDownloadFileNameToLocalDB();
     map->setAlreadyDownloaded(true);
-    if (!present(map->name_localized())) map->setName_localized(map->name());
-    if (!present(map->countryNameLocalized())) map->setCountryNameLocalized(map->country());
-    if (map->state() && !present(map->stateNameLocalized())) {
+    if (!hasText(map->name_localized())) map->setName_localized(map->name());
+    if (!hasText(map->countryNameLocalized())) map->setCountryNameLocalized(map->country());
+    if (map->state() && !hasText(map->stateNameLocalized())) {
       map->setStateNameLocalized(map->state());
     }
   }
@@ -263,7 +263,7 @@ std::shared_ptr<ORVMap> ORVMapsList::getActiveMap() {
   // not restored.
   if (!map->existStyleSheetLocally() || !map->supportsQuarrix()) return nullptr;
   setBounds(*map, bounds);
-  if (!present(map->country())) ORVMapCatalogue::updateCountry(*map);
+  if (!hasText(map->country())) ORVMapCatalogue::updateCountry(*map);
   map->hasStation();
   return map;
 }
@@ -279,7 +279,7 @@ ORVMapsDictionary ORVMapsList::getLocalMapsDictionary() {
   }
   records = ORVMapSections::sorted(std::move(records));
   for (const auto& record : records) {
-    if (!present(record->country())) ORVMapCatalogue::updateCountry(*record);
+    if (!hasText(record->country())) ORVMapCatalogue::updateCountry(*record);
   }
   return ORVMapSections::grouped(records);
 }
@@ -305,7 +305,7 @@ bool ORVMapsList::deleteFromLocalMapsWithMapID(std::int64_t mapId) {
     }
   }
   if (hasRow) {
-    if (present(fileName)) ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(*fileName);
+    if (hasText(fileName)) ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(*fileName);
     ORVMapFiles::removeAllWikiPlusFiles(mapId);
   }
   base::LockGuard lock(listMutex());
@@ -320,7 +320,7 @@ void ORVMapsList::updateLocalMapsToLanguage() {
   const auto cataloguePath = ORVMapCatalogue::catalogueFilePath();
   // ATTACH would create an empty file in place of a missing catalogue.
   if (!cataloguePath || !base::files::exists(*cataloguePath)) {
-    base::logError(kLogComponent) << "no catalogue to refresh the localised map names from";
+    base::logError(kMapsListLog) << "no catalogue to refresh the localised map names from";
     return;
   }
   const std::string update = ORVMapCatalogue::withLanguage(
@@ -342,14 +342,14 @@ void ORVMapsList::updateLocalMapsToLanguage() {
     updated = db->execute(update);
     // Detached whatever happened, so the next refresh can attach again.
     if (!db->update("DETACH DATABASE attacheddb1")) {
-      base::logError(kLogComponent) << "could not detach the catalogue from the maps list";
+      base::logError(kMapsListLog) << "could not detach the catalogue from the maps list";
     }
   }
   if (updated) {
     defaults.setString(kLanguageKey, language);
   } else {
-    base::logError(kLogComponent) << "the localised map names were not refreshed to \"" << language
-                                  << "\"; trying again at the next start";
+    base::logError(kMapsListLog) << "the localised map names were not refreshed to \"" << language
+                                 << "\"; trying again at the next start";
   }
 }
 
@@ -363,7 +363,7 @@ bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
     base::LockGuard lock(listMutex());
     const auto& db = sharedConnection();
     if (!db) {
-      base::logError(kLogComponent)
+      base::logError(kMapsListLog)
           << "the maps list is not open; map " << map.mapId() << " is not registered";
       return false;
     }
@@ -398,7 +398,7 @@ bool ORVMapsList::setActive(const ORVMap& map) {
       return false;
     }
     if (db->changes() == 0) {
-      base::logError(kLogComponent)
+      base::logError(kMapsListLog)
           << "map " << map.mapId() << " has no row in the maps list; the active map stays";
       return false;
     }

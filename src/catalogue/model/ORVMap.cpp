@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kLogComponent = "map";
+constexpr const char* kMapLog = "map";
 constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inward
 constexpr int kBinaryBaseZoom = 13;
 
@@ -148,9 +148,9 @@ std::optional<std::string> ORVMap::fileName() const {
 
 void ORVMap::setFileName(std::optional<std::string> fileName) {
   if (fileName && !ORVMapFiles::isAcceptableFileName(*fileName)) {
-    base::logError(kLogComponent) << "refusing the map file name \"" << *fileName
-                                  << "\" (only letters, digits, '_', '-', '.' and '/' between "
-                                     "such names are accepted)";
+    base::logError(kMapLog) << "refusing the map file name \"" << *fileName
+                            << "\" (only letters, digits, '_', '-', '.' and '/' between "
+                               "such names are accepted)";
     fileName.reset();
   }
   base::LockGuard lock(fieldsMutex_);
@@ -369,8 +369,8 @@ void ORVMap::setOrvaneStylesheet(const std::optional<std::string>& name) {
     if (ORVMapFiles::isAcceptableBaseName(*name)) {
       stored = *name;
     } else {
-      base::logError(kLogComponent) << "refusing the style sheet name \"" << *name
-                                    << "\" (only letters, digits, '_' and '-' are accepted)";
+      base::logError(kMapLog) << "refusing the style sheet name \"" << *name
+                              << "\" (only letters, digits, '_' and '-' are accepted)";
     }
   }
   base::LockGuard lock(fieldsMutex_);
@@ -613,7 +613,7 @@ std::shared_ptr<base::Database> ORVMap::openMapDB() {
     if (const auto categories = ORVApplicationBundle::pathForResource("category_names", "sqlite")) {
       db->update("ATTACH DATABASE ? AS attachedcategorydb", {*categories});
     } else {
-      base::logWarning(kLogComponent) << "no category_names.sqlite in the application package";
+      base::logWarning(kMapLog) << "no category_names.sqlite in the application package";
     }
   }
   if (hasAddon()) {

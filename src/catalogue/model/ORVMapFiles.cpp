@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kLogComponent = "map";
+constexpr const char* kMapFilesLog = "map";
 // Base names of the user's own files in the maps directory (the user-content
 // search index "hub.idx").
 constexpr const char* kReservedBaseNames[] = {"hub"};
@@ -70,13 +70,13 @@ bool ORVMapFiles::isAcceptableFileName(std::string_view fileName) {
 void ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(const std::string& name) {
   const std::string base = deletingPathExtension(deletingPathExtension(name));
   if (!isAcceptableBaseName(base)) {
-    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
-                                  << "\": not a plain base name";
+    base::logError(kMapFilesLog) << "refusing to remove the files of the map \"" << name
+                                 << "\": not a plain base name";
     return;
   }
   if (isReservedBaseName(base)) {
-    base::logError(kLogComponent) << "refusing to remove the files of the map \"" << name
-                                  << "\": the base name is one of the program's own files";
+    base::logError(kMapFilesLog) << "refusing to remove the files of the map \"" << name
+                                 << "\": the base name is one of the program's own files";
     return;
   }
   const std::string directory = ORVMap::mapsDirectoryPath();
@@ -84,7 +84,7 @@ void ORVMapFiles::removeAllMapFilesWithAllExtensionWithName(const std::string& n
     const std::string path = base::files::join(directory, base + extension);
     if (!base::files::isInside(path, directory)) continue;
     if (std::remove(path.c_str()) != 0 && base::files::exists(path)) {
-      base::logWarning(kLogComponent) << "could not remove " << path;
+      base::logWarning(kMapFilesLog) << "could not remove " << path;
     }
   }
 }

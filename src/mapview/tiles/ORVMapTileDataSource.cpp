@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kLog = "tilesource";
+constexpr const char* kMapTileDataSourceLog = "tilesource";
 // The zoom of the binary map's base tiles.
 constexpr int kBaseZoom = 13;
 // Points a boundary grows by for every tile of margin at the maximum zoom.
@@ -152,8 +152,8 @@ gfx::Image ORVMapTileDataSource::tileImageForTileCoord(const ORVTileCoord& tile)
 ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCoord& tile) {
   TileResult result;
   if (!isGridTile(tile)) {
-    base::logError(kLog) << "no tile " << tile.x << "," << tile.y << "," << tile.zoom
-                         << ": outside the tile grid";
+    base::logError(kMapTileDataSourceLog)
+        << "no tile " << tile.x << "," << tile.y << "," << tile.zoom << ": outside the tile grid";
     return result;
   }
 
@@ -195,8 +195,8 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
       maps.push_back(std::move(facts));
     }
   } catch (const std::exception& e) {
-    base::logError(kLog) << "maps of tile " << tile.x << "," << tile.y << "," << tile.zoom
-                         << " not read: " << e.what();
+    base::logError(kMapTileDataSourceLog) << "maps of tile " << tile.x << "," << tile.y << ","
+                                          << tile.zoom << " not read: " << e.what();
     return result;
   }
   if (maps.empty() || !maps.front().hasStyle) return result;
@@ -210,12 +210,12 @@ ORVMapTileDataSource::TileResult ORVMapTileDataSource::serveTile(const ORVTileCo
   try {
     outcome = render(tile, tileRect, cover, maps);
   } catch (const std::exception& e) {
-    base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
-                         << " not drawn: " << e.what();
+    base::logError(kMapTileDataSourceLog)
+        << "tile " << tile.x << "," << tile.y << "," << tile.zoom << " not drawn: " << e.what();
     return result;
   } catch (...) {
-    base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
-                         << " not drawn: unknown exception";
+    base::logError(kMapTileDataSourceLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+                                          << " not drawn: unknown exception";
     return result;
   }
   if (outcome.image.isNull()) return result;
@@ -238,7 +238,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
   auto context =
       gfx::BitmapContext::create(size, size, gfx::BitmapFormat::RGBX, gfx::Origin::BottomLeft);
   if (!context) {
-    base::logError(kLog) << "no memory for a tile bitmap of " << size << " pixels";
+    base::logError(kMapTileDataSourceLog) << "no memory for a tile bitmap of " << size << " pixels";
     return outcome;
   }
   const ORVRendererRect tileBox = rendererRectFromTopLeft(tileRect);
@@ -260,7 +260,8 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
   for (const MapFacts& map : maps) {
     if (!map.hasStyle) continue;
     if (!map.fileName || !map.stylePath) {
-      base::logError(kLog) << "map " << map.mapId << " skipped: no map file or style path";
+      base::logError(kMapTileDataSourceLog)
+          << "map " << map.mapId << " skipped: no map file or style path";
       continue;
     }
     outcome.cacheMapId = map.mapId;
@@ -280,8 +281,9 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
                                  captionMode);
     }
     if (!version) {
-      base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
-                           << " not drawn: the renderer cannot open map " << map.mapId;
+      base::logError(kMapTileDataSourceLog)
+          << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+          << " not drawn: the renderer cannot open map " << map.mapId;
       return {};
     }
 
@@ -297,13 +299,14 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     const ORVTileRenderResult code =
         renderer_->mapGoogle(*context, cover ? 1 : 0, params, tileBox, mapBox);
     if (code == ORVTileRenderResult::Failed) {
-      base::logError(kLog) << "tile " << tile.x << "," << tile.y << "," << tile.zoom
-                           << " not drawn: the renderer failed on map " << map.mapId;
+      base::logError(kMapTileDataSourceLog)
+          << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+          << " not drawn: the renderer failed on map " << map.mapId;
       return {};
     }
     if (code != ORVTileRenderResult::Drawn) {
-      base::logError(kLog) << "renderer_map_google failed with exit code "
-                           << static_cast<int>(code);
+      base::logError(kMapTileDataSourceLog)
+          << "renderer_map_google failed with exit code " << static_cast<int>(code);
       outcome.renderError = true;
     }
   }

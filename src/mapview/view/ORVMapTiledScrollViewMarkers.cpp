@@ -32,7 +32,7 @@ bool isFoundType(const std::string& type) {
          type == ORVMapTiledScrollView::kTypeFoundStation;
 }
 
-ORVMercatorPoint mercatorOf(const device::Coordinate& c) {
+ORVMercatorPoint markerMercatorOf(const device::Coordinate& c) {
   return ORVTileGrid::mercatorFromCoordinate(c.latitude, c.longitude);
 }
 
@@ -123,7 +123,7 @@ void ORVMapTiledScrollView::addORVMarkerAtMercatorAnimated(const std::shared_ptr
 
 void ORVMapTiledScrollView::addORVMarkerAtCoordinateAnimated(
     const std::shared_ptr<ORVMarker>& marker, const device::Coordinate& coordinate, bool animated) {
-  addORVMarkerAtMercatorAnimated(marker, mercatorOf(coordinate), animated);
+  addORVMarkerAtMercatorAnimated(marker, markerMercatorOf(coordinate), animated);
 }
 
 void ORVMapTiledScrollView::moveORVMarkerToMercatorAnimated(ORVMarker& marker,
@@ -142,7 +142,7 @@ void ORVMapTiledScrollView::moveORVMarkerToMercatorAnimated(ORVMarker& marker,
 void ORVMapTiledScrollView::moveORVMarkerToCoordinateAnimated(ORVMarker& marker,
                                                               const device::Coordinate& coordinate,
                                                               bool animated) {
-  moveORVMarkerToMercatorAnimated(marker, mercatorOf(coordinate), animated);
+  moveORVMarkerToMercatorAnimated(marker, markerMercatorOf(coordinate), animated);
 }
 
 std::shared_ptr<ORVMarker> ORVMapTiledScrollView::markerForAnnotation(
@@ -390,7 +390,7 @@ void ORVMapTiledScrollView::touchesEnded(const ui::Touches& touches) {
     if (const auto& annotation = marker->annotation()) {
       if (annotation->respondsToSetCoordinate()) annotation->setCoordinate(c);
     }
-    marker->setProjectedPoint(mercatorToScreenProjection_.pointForMercator(mercatorOf(c)));
+    marker->setProjectedPoint(mercatorToScreenProjection_.pointForMercator(markerMercatorOf(c)));
     if (const auto& callout = marker->calloutView()) callout->setPosition();
   } else if (!lastTouch_) {
     ui::ScrollView::touchesEnded(touches);

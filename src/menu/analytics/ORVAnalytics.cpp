@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kLog = "analytics";
+constexpr const char* kAnalyticsLog = "analytics";
 constexpr const char* kLocationAvailableKey = "Orvane location available";
 constexpr const char* kDistanceKey = "Orvane distance";
 constexpr const char* kDistance200kmKey = "Orvane distance 200km";
@@ -196,7 +196,7 @@ void ORVAnalytics::storeOnHub(const std::string& eventName, const nlohmann::json
   base::LockGuard lock(storeMutex_);
   if (!warnedNoStore_) {
     warnedNoStore_ = true;
-    base::logWarning(kLog) << "no Hub event store installed; Hub events are counted only";
+    base::logWarning(kAnalyticsLog) << "no Hub event store installed; Hub events are counted only";
   }
 }
 
@@ -355,9 +355,9 @@ ORVAnalytics::FlushResult ORVAnalytics::checkTransmitSynchronously() {
     }
     webClient_->dispatch();
   } catch (const std::exception& error) {
-    base::logWarning(kLog) << "analytics transmission failed: " << error.what();
+    base::logWarning(kAnalyticsLog) << "analytics transmission failed: " << error.what();
   } catch (...) {
-    base::logWarning(kLog) << "analytics transmission failed";
+    base::logWarning(kAnalyticsLog) << "analytics transmission failed";
   }
   if (flushed) return FlushResult::Sent;
   eventClient_->archive();

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kLog = "analytics";
+constexpr const char* kAnalyticsThreadLog = "analytics";
 constexpr const char* kRepeatKey = "ORVAnalyticsThread.repeatSyncTask";
 
 }  // namespace
@@ -43,9 +43,9 @@ void ORVAnalyticsThread::repeatSyncTask(base::RunLoop& loop) {
   try {
     flush_();
   } catch (const std::exception& error) {
-    base::logError(kLog) << "the analytics flush failed: " << error.what();
+    base::logError(kAnalyticsThreadLog) << "the analytics flush failed: " << error.what();
   } catch (...) {
-    base::logError(kLog) << "the analytics flush failed";
+    base::logError(kAnalyticsThreadLog) << "the analytics flush failed";
   }
   // From the end of this flush, so that slow flushes never pile up.
   loop.performAfter(kRepeatKey, kFlushInterval, [this, &loop] { repeatSyncTask(loop); });

@@ -16,7 +16,7 @@ namespace analytics {
 
 namespace {
 
-constexpr const char* kLog = "analytics";
+constexpr const char* kHttpEventAnalyticsClientLog = "analytics";
 
 }  // namespace
 
@@ -24,7 +24,8 @@ std::optional<std::string> usableEndpoint(const std::optional<std::string>& addr
                                           const char* what) {
   if (!address || address->empty()) return std::nullopt;
   if (address->rfind("https://", 0) == 0 || address->rfind("http://", 0) == 0) return address;
-  base::logError(kLog) << what << ": the address is not an http or https address; nothing is sent";
+  base::logError(kHttpEventAnalyticsClientLog)
+      << what << ": the address is not an http or https address; nothing is sent";
   return std::nullopt;
 }
 
@@ -37,8 +38,8 @@ HttpEventAnalyticsClient::HttpEventAnalyticsClient(Options options)
   if (!text) return;
   const auto archived = base::parseJson(*text);
   if (!archived || !archived->is_array()) {
-    base::logError(kLog) << "the archived event queue " << archivePath()
-                         << " is damaged; its events are dropped";
+    base::logError(kHttpEventAnalyticsClientLog)
+        << "the archived event queue " << archivePath() << " is damaged; its events are dropped";
     return;
   }
   base::LockGuard lock(mutex_);
@@ -111,7 +112,8 @@ nlohmann::json HttpEventAnalyticsClient::queuedEvents() const {
 bool HttpEventAnalyticsClient::writeArchive(const nlohmann::json& events) {
   if (!base::files::createDirectories(options_.storageDirectory) ||
       !base::files::writeFileAtomically(archivePath(), events.dump())) {
-    base::logError(kLog) << "could not archive the event queue to " << archivePath();
+    base::logError(kHttpEventAnalyticsClientLog)
+        << "could not archive the event queue to " << archivePath();
     return false;
   }
   return true;
@@ -138,8 +140,9 @@ void HttpEventAnalyticsClient::flush() {
   request.headers.push_back({"Content-Type", "application/json"});
   const net::HttpResponse response = http_->send(request);
   if (!response.ok()) {
-    base::logWarning(kLog) << "event analytics flush failed (status " << response.status << "); "
-                           << events.size() << " events stay queued";
+    base::logWarning(kHttpEventAnalyticsClientLog)
+        << "event analytics flush failed (status " << response.status << "); " << events.size()
+        << " events stay queued";
     return;
   }
   // Only the events sent leave the queue; events tracked meanwhile stay.

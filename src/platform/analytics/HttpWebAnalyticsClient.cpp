@@ -16,7 +16,7 @@ namespace analytics {
 
 namespace {
 
-constexpr const char* kLog = "analytics";
+constexpr const char* kHttpWebAnalyticsClientLog = "analytics";
 
 }  // namespace
 
@@ -107,8 +107,9 @@ void HttpWebAnalyticsClient::dispatch() {
   request.headers.push_back({"Content-Type", "application/json"});
   const net::HttpResponse response = http_->send(request);
   if (!response.ok()) {
-    base::logWarning(kLog) << "web analytics dispatch failed (status " << response.status << "); "
-                           << hits.size() << " hits stay queued";
+    base::logWarning(kHttpWebAnalyticsClientLog)
+        << "web analytics dispatch failed (status " << response.status << "); " << hits.size()
+        << " hits stay queued";
     return;
   }
   base::LockGuard lock(mutex_);

@@ -10,7 +10,7 @@ namespace crypto {
 
 namespace {
 
-constexpr const char* kLog = "secrets";
+constexpr const char* kSecretStoreLog = "secrets";
 constexpr unsigned kOwnerOnly = 0600;
 
 // The items of the file; empty when it is missing or damaged (logged).
@@ -19,7 +19,7 @@ nlohmann::json readItems(const std::string& path) {
   const auto text = base::files::readFile(path);
   nlohmann::json items = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!items.is_object()) {
-    base::logError(kLog) << "the secret store " << path << " is damaged; read as empty";
+    base::logError(kSecretStoreLog) << "the secret store " << path << " is damaged; read as empty";
     return nlohmann::json::object();
   }
   return items;
@@ -46,7 +46,7 @@ bool SecretStore::setItem(const std::string& name, const std::string& value) {
   try {
     text = items.dump();
   } catch (const nlohmann::json::exception&) {
-    base::logError(kLog) << "the item " << name << " is not UTF-8 text; not stored";
+    base::logError(kSecretStoreLog) << "the item " << name << " is not UTF-8 text; not stored";
     return false;
   }
   if (!base::files::writeFileAtomically(path_, text, kOwnerOnly)) return false;

@@ -22,7 +22,7 @@ namespace gfx {
 
 namespace {
 
-constexpr const char* kLog = "gfx.font";
+constexpr const char* kFontLog = "gfx.font";
 
 // Guards FreeType (the library and every face) and the registry below.
 base::RecursiveMutex& fontMutex() {
@@ -34,7 +34,7 @@ FT_Library freetype() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) {
-      base::logError(kLog) << "FreeType does not start";
+      base::logError(kFontLog) << "FreeType does not start";
       return static_cast<FT_Library>(nullptr);
     }
     return l;
@@ -100,7 +100,7 @@ class FontFace {
         data.outline = decompose(&slot->outline);
       }
     } else {
-      base::logWarning(kLog) << "glyph " << g << " does not load";
+      base::logWarning(kFontLog) << "glyph " << g << " does not load";
     }
     return glyphs_.emplace(g, std::move(data)).first->second;
   }
@@ -192,7 +192,7 @@ class Registry {
     if (freetype() && FT_New_Face(freetype(), r.file.c_str(), r.faceIndex, &f) == 0)
       face = std::make_shared<FontFace>(f);
     else
-      base::logError(kLog) << "font file " << r.file << " does not open";
+      base::logError(kFontLog) << "font file " << r.file << " does not open";
     faces_.emplace(key, face);
     return face;
   }
@@ -216,14 +216,14 @@ class Registry {
       }
     }
     if (path.empty()) {
-      base::logWarning(kLog) << "no font table found; font names are taken as family names";
+      base::logWarning(kFontLog) << "no font table found; font names are taken as family names";
       return;
     }
     auto text = base::files::readFile(path);
     auto json = text ? base::parseJson(*text) : std::nullopt;
     if (!json || !json->is_object() || !json->contains("fonts") || !(*json)["fonts"].is_object()) {
-      base::logError(kLog) << "font table " << path
-                           << " is damaged; font names are taken as family names";
+      base::logError(kFontLog) << "font table " << path
+                               << " is damaged; font names are taken as family names";
       return;
     }
     for (const auto& [name, list] : (*json)["fonts"].items()) {

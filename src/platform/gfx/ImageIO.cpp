@@ -21,7 +21,7 @@ namespace gfx {
 
 namespace {
 
-constexpr const char* kLog = "gfx";
+constexpr const char* kImageIOLog = "gfx";
 
 std::uint32_t readBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -310,7 +310,8 @@ void fillExif(ExifBuilder& exif, const nlohmann::json& props) {
     if (*orientation >= 1 && *orientation <= 8)
       exif.setShort(EXIF_IFD_0, EXIF_TAG_ORIENTATION, static_cast<int>(*orientation));
     else
-      base::logWarning(kLog) << "EXIF orientation " << *orientation << " is not 1..8; not written";
+      base::logWarning(kImageIOLog)
+          << "EXIF orientation " << *orientation << " is not 1..8; not written";
   }
   if (auto xr = numberIn(tiff, "XResolution"))
     exif.setRationals(EXIF_IFD_0, EXIF_TAG_X_RESOLUTION, {rational(*xr, 100)});
@@ -419,7 +420,7 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
   std::vector<png_bytep> rows(h);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    base::logError(kLog) << "PNG decode failed: " << messages.error;
+    base::logError(kImageIOLog) << "PNG decode failed: " << messages.error;
     return true;
   }
   if (!info) png_error(png, "out of memory");
@@ -461,11 +462,11 @@ Image decodePngImpl(std::string_view bytes, double scale) {
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
-    base::logError(kLog) << "PNG decode failed: " << img.message;
+    base::logError(kImageIOLog) << "PNG decode failed: " << img.message;
     return {};
   }
   if (tooLarge(img.width, img.height)) {
-    base::logError(kLog) << "PNG of " << img.width << "x" << img.height << " is too large";
+    base::logError(kImageIOLog) << "PNG of " << img.width << "x" << img.height << " is too large";
     png_image_free(&img);
     return {};
   }
@@ -473,7 +474,7 @@ Image decodePngImpl(std::string_view bytes, double scale) {
   img.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(img));
   if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
-    base::logError(kLog) << "PNG decode failed: " << img.message;
+    base::logError(kImageIOLog) << "PNG decode failed: " << img.message;
     png_image_free(&img);
     return {};
   }
@@ -500,7 +501,8 @@ Image decodeImage(std::string_view bytes, double scale) {
     case ImageFormat::Unknown:
       break;
   }
-  base::logError(kLog) << "image data of " << bytes.size() << " bytes is neither PNG nor JPEG";
+  base::logError(kImageIOLog) << "image data of " << bytes.size()
+                              << " bytes is neither PNG nor JPEG";
   return {};
 }
 
@@ -525,8 +527,8 @@ Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels
       break;
   }
   if (width > 0 && height > 0 && width * height > maxPixels) {
-    base::logError(kLog) << "image of " << width << "x" << height << " is above the limit of "
-                         << maxPixels << " pixels";
+    base::logError(kImageIOLog) << "image of " << width << "x" << height
+                                << " is above the limit of " << maxPixels << " pixels";
     return {};
   }
   return decodeImage(bytes, scale);
@@ -534,7 +536,7 @@ Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels
 
 Image decodePng(std::string_view bytes, double scale) {
   if (sniffImageFormat(bytes) != ImageFormat::Png) {
-    base::logError(kLog) << "PNG decode failed: no PNG signature";
+    base::logError(kImageIOLog) << "PNG decode failed: no PNG signature";
     return {};
   }
   return decodePngImpl(bytes, scale);
@@ -545,7 +547,7 @@ Image decodeJpeg(std::string_view bytes, double scale) {
   std::vector<std::uint8_t> rgba;
   std::string error;
   if (!decodeJpegPixels(bytes, w, h, rgba, error)) {
-    base::logError(kLog) << "JPEG decode failed: " << error;
+    base::logError(kImageIOLog) << "JPEG decode failed: " << error;
     return {};
   }
   return imageFromStraightRgba(w, h, rgba, true, scale,
@@ -555,7 +557,7 @@ Image decodeJpeg(std::string_view bytes, double scale) {
 Image readImageFile(const std::string& path, double scale) {
   auto bytes = base::files::readFile(path);
   if (!bytes) {
-    base::logError(kLog) << "cannot read image file " << path;
+    base::logError(kImageIOLog) << "cannot read image file " << path;
     return {};
   }
   return decodeImage(*bytes, scale);
@@ -586,7 +588,7 @@ std::optional<std::string> encodePngFast(const Image& image, bool alpha,
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    base::logError(kLog) << "PNG encode failed: " << messages.error;
+    base::logError(kImageIOLog) << "PNG encode failed: " << messages.error;
     return std::nullopt;
   }
   if (!info) png_error(png, "out of memory");
@@ -628,12 +630,12 @@ std::optional<std::string> encodePng(const Image& image, PngCompression compress
   img.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr)) {
-    base::logError(kLog) << "PNG encode failed: " << img.message;
+    base::logError(kImageIOLog) << "PNG encode failed: " << img.message;
     return std::nullopt;
   }
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr)) {
-    base::logError(kLog) << "PNG encode failed: " << img.message;
+    base::logError(kImageIOLog) << "PNG encode failed: " << img.message;
     return std::nullopt;
   }
   out.resize(size);
@@ -657,7 +659,7 @@ std::optional<std::string> encodeJpegImpl(const Image& image, double quality,
   jerr.mgr.emit_message = jpegSilence;
   jerr.message[0] = 0;
   if (setjmp(jerr.jump)) {
-    base::logError(kLog) << "JPEG encode failed: " << jerr.message;
+    base::logError(kImageIOLog) << "JPEG encode failed: " << jerr.message;
     jpeg_destroy_compress(&cinfo);
     std::free(outBuf);
     return std::nullopt;

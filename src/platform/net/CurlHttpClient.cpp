@@ -30,7 +30,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kLog = "http";
+constexpr const char* kCurlHttpClientLog = "http";
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -442,8 +442,8 @@ void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
   task.setCancelHandler([waker] { waker->wake(); });
 
   auto fail = [&](HttpError error) {
-    base::logError(kLog) << "download of " << redactUrl(request.url)
-                         << " failed: " << error.message;
+    base::logError(kCurlHttpClientLog)
+        << "download of " << redactUrl(request.url) << " failed: " << error.message;
     if (!resumable) partial.discard();
     task.reportFailure(std::move(error));
   };
@@ -488,8 +488,9 @@ void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
     }
     if (attempt.badRange()) {
       if (restarts-- > 0) {
-        base::logWarning(kLog) << "the server sent another range of " << redactUrl(request.url)
-                               << "; starting again from zero";
+        base::logWarning(kCurlHttpClientLog)
+            << "the server sent another range of " << redactUrl(request.url)
+            << "; starting again from zero";
         partial.discard();
         continue;
       }
@@ -499,8 +500,8 @@ void runDownload(DownloadTask& task, const std::string& trustedCertificates) {
     }
     if (outcome.timedOut) {
       if (timeoutRetries-- > 0) {
-        base::logWarning(kLog) << "download of " << redactUrl(request.url)
-                               << " timed out; trying once more";
+        base::logWarning(kCurlHttpClientLog)
+            << "download of " << redactUrl(request.url) << " timed out; trying once more";
         continue;
       }
       fail(transportError(exchange, outcome));
@@ -586,7 +587,7 @@ std::shared_ptr<DownloadTask> CurlHttpClient::startDownload(DownloadRequest requ
         try {
           runDownload(*task, certificates);
         } catch (const std::exception& e) {
-          base::logError(kLog) << "download failed: " << e.what();
+          base::logError(kCurlHttpClientLog) << "download failed: " << e.what();
           task->reportFailure(HttpError{ErrorCode::Unknown, e.what(), 0});
         } catch (...) {
           task->reportFailure(HttpError{ErrorCode::Unknown, "unknown failure", 0});
@@ -666,8 +667,8 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     response.error->status = response.status;
   }
   if (response.error) {
-    base::logWarning(kLog) << "request to " << redactUrl(request.url)
-                           << " failed: " << response.error->message;
+    base::logWarning(kCurlHttpClientLog)
+        << "request to " << redactUrl(request.url) << " failed: " << response.error->message;
   }
   return response;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr double kButtonHeight = 44;
 constexpr double kPadWidth = 272;
 
-std::vector<std::shared_ptr<ActionSheet>>& visible() {
+std::vector<std::shared_ptr<ActionSheet>>& shownActionSheets() {
   static std::vector<std::shared_ptr<ActionSheet>> list;
   return list;
 }
@@ -194,7 +194,7 @@ void ActionSheet::present(View& anchorView, const Rect& anchorInView) {
   }
   host_->addSubview(me);
   window->addSubview(host_);
-  visible().push_back(me);
+  shownActionSheets().push_back(me);
   visible_ = true;
   window->layoutIfNeeded();
   if (auto d = delegate_.lock()) d->didPresentActionSheet(*this);
@@ -228,7 +228,7 @@ void ActionSheet::removeFromScreen() {
   removeFromSuperview();
   host_.reset();
   visible_ = false;
-  std::erase_if(visible(), [this](const auto& s) { return s.get() == this; });
+  std::erase_if(shownActionSheets(), [this](const auto& s) { return s.get() == this; });
 }
 
 void ActionSheet::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
@@ -255,7 +255,7 @@ void ActionSheet::userTappedOutside() {
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets() {
-  return visible();
+  return shownActionSheets();
 }
 
 }  // namespace ui

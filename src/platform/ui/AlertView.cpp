@@ -15,9 +15,9 @@ namespace ui {
 namespace {
 
 constexpr double kWidth = 270;
-constexpr double kButtonHeight = 44;
+constexpr double kAlertButtonHeight = 44;
 
-std::vector<std::shared_ptr<AlertView>>& visible() {
+std::vector<std::shared_ptr<AlertView>>& shownAlertViews() {
   static std::vector<std::shared_ptr<AlertView>> list;
   return list;
 }
@@ -196,7 +196,7 @@ Size AlertView::sizeThatFits(const Size& size) const {
   h += static_cast<double>(fields_.size()) * 34;
   h += 16;
   const int n = static_cast<int>(titles_.size());
-  h += (n == 2 ? 1 : n) * kButtonHeight;
+  h += (n == 2 ? 1 : n) * kAlertButtonHeight;
   return {kWidth, h};
 }
 
@@ -227,18 +227,19 @@ void AlertView::layoutSubviews() {
     // Side by side: the cancel button on the left.
     const int left = cancelIndex_ >= 0 ? cancelIndex_ : 0;
     const int right = 1 - left;
-    buttons_[static_cast<std::size_t>(left)]->setFrame(Rect(0, y, kWidth / 2, kButtonHeight));
+    buttons_[static_cast<std::size_t>(left)]->setFrame(Rect(0, y, kWidth / 2, kAlertButtonHeight));
     buttons_[static_cast<std::size_t>(right)]->setFrame(
-        Rect(kWidth / 2, y, kWidth / 2, kButtonHeight));
+        Rect(kWidth / 2, y, kWidth / 2, kAlertButtonHeight));
   } else {
     // Stacked: the others in order, the cancel button last.
     for (int i = 0; i < n; ++i) {
       if (i == cancelIndex_) continue;
-      buttons_[static_cast<std::size_t>(i)]->setFrame(Rect(0, y, kWidth, kButtonHeight));
-      y += kButtonHeight;
+      buttons_[static_cast<std::size_t>(i)]->setFrame(Rect(0, y, kWidth, kAlertButtonHeight));
+      y += kAlertButtonHeight;
     }
     if (cancelIndex_ >= 0 && cancelIndex_ < n) {
-      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(Rect(0, y, kWidth, kButtonHeight));
+      buttons_[static_cast<std::size_t>(cancelIndex_)]->setFrame(
+          Rect(0, y, kWidth, kAlertButtonHeight));
     }
   }
   // Hairlines between the buttons.
@@ -267,7 +268,7 @@ void AlertView::show() {
   host_ = std::make_shared<AlertHost>(window->bounds());
   host_->addSubview(me);
   window->addSubview(host_);
-  visible().push_back(me);
+  shownAlertViews().push_back(me);
   visible_ = true;
   window->layoutIfNeeded();
   if (!fields_.empty()) fields_.front()->becomeFirstResponder();
@@ -282,7 +283,7 @@ void AlertView::removeFromScreen() {
   host_.reset();
   ownWindow_.reset();
   visible_ = false;
-  std::erase_if(visible(), [this](const auto& a) { return a.get() == this; });
+  std::erase_if(shownAlertViews(), [this](const auto& a) { return a.get() == this; });
 }
 
 void AlertView::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
@@ -302,7 +303,7 @@ void AlertView::userTappedButtonAtIndex(int buttonIndex) {
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  return visible();
+  return shownAlertViews();
 }
 
 }  // namespace ui

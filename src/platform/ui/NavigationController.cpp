@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kBarHeight = 44;
+constexpr double kNavigationBarHeight = 44;
 
 // The navigation controller's own view: it lays out the bars and the top
 // screen whenever its size changes.
@@ -151,11 +151,11 @@ void NavigationController::layoutContainer() {
   }
   const bool barShown = !navigationBarHidden_;
   navigationBar_->setHidden(!barShown);
-  navigationBar_->setFrame(Rect(0, statusInset, b.width, kBarHeight));
-  const double barBottom = barShown ? statusInset + kBarHeight : statusInset;
+  navigationBar_->setFrame(Rect(0, statusInset, b.width, kNavigationBarHeight));
+  const double barBottom = barShown ? statusInset + kNavigationBarHeight : statusInset;
   const bool toolShown = toolbarShown();
   toolbar_->setHidden(!toolShown);
-  toolbar_->setFrame(Rect(0, b.height - kBarHeight, b.width, kBarHeight));
+  toolbar_->setFrame(Rect(0, b.height - kNavigationBarHeight, b.width, kNavigationBarHeight));
   container->bringSubviewToFront(navigationBar_.get());
   container->bringSubviewToFront(toolbar_.get());
 
@@ -167,13 +167,13 @@ void NavigationController::layoutContainer() {
   const bool underTop = !barShown || (navigationBar_->isTranslucent() && (edges & kRectEdgeTop));
   const bool underBottom = !toolShown || (toolbar_->isTranslucent() && (edges & kRectEdgeBottom));
   const double y = underTop ? 0 : barBottom;
-  const double bottom = underBottom ? b.height : b.height - kBarHeight;
+  const double bottom = underBottom ? b.height : b.height - kNavigationBarHeight;
   content->setFrame(Rect(0, y, b.width, bottom - y));
   if (top->automaticallyAdjustsScrollViewInsets()) {
     if (auto* scroll = dynamic_cast<ScrollView*>(content.get())) {
       EdgeInsets in = scroll->contentInset();
       in.top = underTop ? barBottom : 0;
-      in.bottom = underBottom && toolShown ? kBarHeight : 0;
+      in.bottom = underBottom && toolShown ? kNavigationBarHeight : 0;
       const EdgeInsets old = scroll->contentInset();
       if (in != old) {
         scroll->setContentInset(in);

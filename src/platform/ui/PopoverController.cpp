@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-std::vector<std::shared_ptr<PopoverController>>& visible() {
+std::vector<std::shared_ptr<PopoverController>>& shownPopovers() {
   static std::vector<std::shared_ptr<PopoverController>> list;
   return list;
 }
@@ -28,7 +28,7 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> content)
 PopoverController::~PopoverController() = default;
 
 std::vector<std::shared_ptr<PopoverController>> PopoverController::visiblePopovers() {
-  return visible();
+  return shownPopovers();
 }
 
 Size PopoverController::popoverContentSize() const {
@@ -100,7 +100,7 @@ void PopoverController::present(const Rect& anchorInWindow, unsigned arrows) {
     host_->setBubbleColor(backgroundColor_);
     host_->setPassthroughViews(passthrough_);
     window->addSubview(host_);
-    if (auto me = self<PopoverController>()) visible().push_back(me);
+    if (auto me = self<PopoverController>()) shownPopovers().push_back(me);
   }
   host_->setContentView(content_->view());
   host_->place(anchor_, arrows_, popoverContentSize());
@@ -142,7 +142,7 @@ void PopoverController::removeHost() {
   }
   host_.reset();
   if (content_) content_->endAppearanceTransition();
-  std::erase_if(visible(), [this](const auto& p) { return p.get() == this; });
+  std::erase_if(shownPopovers(), [this](const auto& p) { return p.get() == this; });
 }
 
 void PopoverController::dismissPopoverAnimated(bool animated) {

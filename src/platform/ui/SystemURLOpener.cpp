@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kLog = "ui.openurl";
+constexpr const char* kSystemURLOpenerLog = "ui.openurl";
 
 SystemURLOpener& openerSlot() {
   static SystemURLOpener opener;
@@ -41,7 +41,7 @@ const SystemURLOpener& systemURLOpener() {
 
 base::Status openURLWithDesktopProgram(const std::string& url, const std::string& program) {
   const auto fail = [](std::string why) {
-    base::logWarning(kLog) << why;
+    base::logWarning(kSystemURLOpenerLog) << why;
     return base::Status::failure(std::move(why));
   };
   const std::string scheme = url.find(':') == std::string::npos ? "" : lowerScheme(url);

@@ -23,7 +23,7 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kLog = "ui.webview";
+constexpr const char* kWebViewLog = "ui.webview";
 // Error codes of the platform's URL loading system for files.
 constexpr int kFileDoesNotExist = -1100;
 constexpr int kNoPermissionsToReadFile = -1102;
@@ -335,7 +335,7 @@ void WebView::resourcesArrived(const std::shared_ptr<Load>& load) {
       if (load->cancelled) return;
       const Fetched fetched = fetchNow(url, load->request.timeoutInterval, *client, readable);
       if (fetched.error || fetched.status >= 400) {
-        base::logWarning(kLog) << "page resource not loaded: " << url;
+        base::logWarning(kWebViewLog) << "page resource not loaded: " << url;
         continue;
       }
       if (stylesheets.count(url)) {
@@ -359,7 +359,8 @@ void WebView::resourcesArrived(const std::shared_ptr<Load>& load) {
 void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& error) {
   if (load != loading_) return;
   loading_.reset();
-  base::logWarning(kLog) << "page not loaded (" << error.code << ", " << error.description << ")";
+  base::logWarning(kWebViewLog) << "page not loaded (" << error.code << ", " << error.description
+                                << ")";
   if (auto delegate = lockedDelegate()) delegate->webViewDidFailLoadWithError(*this, error);
 }
 

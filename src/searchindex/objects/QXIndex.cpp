@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kComponent = "qxindex";
+constexpr const char* kIndexLog = "qxindex";
 
 }  // namespace
 
@@ -113,8 +113,8 @@ QXIndex::Entries& QXIndex::loadedEntries() {
         loaded[uid ? *uid : reader->getEntryName(did)] = std::move(record);
       } catch (const std::exception& e) {
         // Nothing of a damaged record can be kept; the others still can.
-        base::logError(kComponent)
-            << fileName_ << ": record " << did << " cannot be read, it is left out: " << e.what();
+        base::logError(kIndexLog) << fileName_ << ": record " << did
+                                  << " cannot be read, it is left out: " << e.what();
       }
     }
   }
@@ -190,7 +190,7 @@ void QXIndex::publishInBackground(bool allowBackup) {
         try {
           status = self->startIndexing(allowBackup);
         } catch (const std::exception& e) {
-          base::logError(kComponent) << "publishing " << self->fileName_ << " failed: " << e.what();
+          base::logError(kIndexLog) << "publishing " << self->fileName_ << " failed: " << e.what();
         }
         if (self->delegate_) {
           self->delegate_->didPublishedChangesIndexNameStatus(
@@ -226,8 +226,8 @@ bool QXIndex::startIndexing(bool allowBackup) {
                                         fileName_, classVersion, allowBackup, binVersion);
   if (!written) {
     // The edits stay, and so does the searcher over the old file.
-    base::logError(kComponent) << "publishing " << fileName_
-                               << " failed; the changes are kept for the next publish";
+    base::logError(kIndexLog) << "publishing " << fileName_
+                              << " failed; the changes are kept for the next publish";
     return false;
   }
 
@@ -238,8 +238,8 @@ bool QXIndex::startIndexing(bool allowBackup) {
     try {
       fresh = newSearcher();
     } catch (const std::exception& e) {
-      base::logError(kComponent) << "the published " << fileName_
-                                 << " cannot be opened; the changes are kept: " << e.what();
+      base::logError(kIndexLog) << "the published " << fileName_
+                                << " cannot be opened; the changes are kept: " << e.what();
       return false;
     }
     old = std::move(searcher_);

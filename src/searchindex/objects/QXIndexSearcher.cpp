@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kComponent = "qxsearch";
+constexpr const char* kIndexSearcherLog = "qxsearch";
 
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -214,7 +214,8 @@ std::shared_ptr<QXSearchResult> QXIndexSearcher::searchOnce(const QXSearchQuery&
     *stopped = result == nullptr;
     return result;
   } catch (const std::exception& e) {
-    base::logError(kComponent) << "search " << query.getAsString() << " failed: " << e.what();
+    base::logError(kIndexSearcherLog)
+        << "search " << query.getAsString() << " failed: " << e.what();
     return nullptr;
   }
 }
@@ -238,8 +239,8 @@ void QXIndexSearcher::runBatch(Batch& batch) {
       if (i != 0) texts += ", ";
       texts += batch.snapshots[i].getAsString();
     }
-    base::logInfo(kComponent) << "Time to perform batch queries " << texts
-                              << ") : " << millisecondsSince(start);
+    base::logInfo(kIndexSearcherLog)
+        << "Time to perform batch queries " << texts << ") : " << millisecondsSince(start);
   }
   deliverOnMain([state = state_, results = std::move(results), queries = std::move(batch.queries)] {
     if (const BatchCallback callback = state->takeBatchCallback()) {
@@ -257,8 +258,8 @@ void QXIndexSearcher::runSingle(Single& single) {
   std::shared_ptr<QXSearchResult> result = searchOnce(single.snapshot, &stopped);
   if (stopped) return;
   if (state_->verbose.load()) {
-    base::logInfo(kComponent) << "Time to search " << single.snapshot.getAsString() << " : "
-                              << millisecondsSince(start);
+    base::logInfo(kIndexSearcherLog)
+        << "Time to search " << single.snapshot.getAsString() << " : " << millisecondsSince(start);
   }
   deliverOnMain([state = state_, result = std::move(result), query = std::move(single.query)] {
     if (const SearchCallback callback = state->takeSearchCallback()) {
@@ -275,7 +276,7 @@ void QXIndexSearcher::deliverOnMain(std::function<void()> deliver) {
     try {
       deliver();
     } catch (const std::exception& e) {
-      base::logError(kComponent) << "a search result's receiver failed: " << e.what();
+      base::logError(kIndexSearcherLog) << "a search result's receiver failed: " << e.what();
     }
     base::LockGuard lock(state->mutex);
     *done = true;

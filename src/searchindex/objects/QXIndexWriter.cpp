@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kComponent = "qxindex";
+constexpr const char* kIndexWriterLog = "qxindex";
 
 // The single-precision numbers next above 90 and 180: coordinates that
 // rounded just past the pole or the antimeridian are still placed.
@@ -113,7 +113,7 @@ std::vector<uint8_t> QXIndexWriter::compileBytes(uint32_t classVersion, int binV
     const auto score = static_cast<uint32_t>(n - 1 - l);
     const std::span<const uint8_t> userData(serializer.getResult());
     if (!compiler.addEntry(uid, texts, textBuffer, score, userData)) {
-      base::logWarning(kComponent)
+      base::logWarning(kIndexWriterLog)
           << "two records share the unique id \"" << record.getUID().value_or("")
           << "\"; the later one is not searchable by its texts";
     }
@@ -149,7 +149,7 @@ bool QXIndexWriter::compileToFileClassVersionAllowBackupBinVersion(const std::st
   }
   const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!base::files::writeFileAtomically(path, contents)) {
-    base::logError(kComponent) << "cannot write the index file " << path;
+    base::logError(kIndexWriterLog) << "cannot write the index file " << path;
     return false;
   }
   if (!allowBackup) base::files::setExcludedFromBackup(path, kBackupAttribute);

@@ -12,7 +12,7 @@
 #include "platform/ui/URLConnection.h"
 
 namespace {
-constexpr const char* kLog = "shell.asyncimage";
+constexpr const char* kAsyncImageViewLog = "shell.asyncimage";
 constexpr double kTimeoutSeconds = 60;
 }  // namespace
 
@@ -37,7 +37,7 @@ void ORVAsyncImageView::loadImageFromURLImageIndex(const std::string& url, int i
         if (!view) return;
         view->connection_.reset();
         if (response.error) {
-          base::logWarning(kLog) << "picture not loaded: " << response.error->message;
+          base::logWarning(kAsyncImageViewLog) << "picture not loaded: " << response.error->message;
           return;
         }
         view->connectionDidFinishLoading(response.body);
@@ -58,7 +58,7 @@ void ORVAsyncImageView::connectionDidFinishLoading(const std::string& bytes) {
   // picture within the limit; otherwise the placeholder stays.
   const ui::Image image = gfx::decodeImageWithinPixelLimit(bytes, kMaxPixels);
   if (image.isNull()) {
-    base::logWarning(kLog) << "picture of " << bytes.size() << " bytes not shown";
+    base::logWarning(kAsyncImageViewLog) << "picture of " << bytes.size() << " bytes not shown";
     return;
   }
   if (!subviews().empty()) subviews().front()->removeFromSuperview();

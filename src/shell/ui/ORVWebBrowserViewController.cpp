@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kLog = "shell.browser";
+constexpr const char* kWebBrowserViewControllerLog = "shell.browser";
 constexpr const char* kPushQuestionURL = "arvento://push_notification_question";
 constexpr int kBackItemTag = 1;
 constexpr int kForwardItemTag = 2;
@@ -179,7 +179,7 @@ void ORVWebBrowserViewController::viewDidLoad() {
 
 void ORVWebBrowserViewController::startLoading() {
   if (!webView_) {
-    base::logError(kLog) << "the browser's layout has no web view";
+    base::logError(kWebBrowserViewControllerLog) << "the browser's layout has no web view";
     return;
   }
   webView_->setDelegate(weakSelf<ORVWebBrowserViewController>());
