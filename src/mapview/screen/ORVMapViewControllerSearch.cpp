@@ -15,7 +15,6 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVSearchThread.h"
-#include "platform/base/Database.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Button.h"
