@@ -196,12 +196,7 @@ void ORVViewControllerWithSearchBar::searchBarTextDidBeginEditing(ui::SearchBar&
   std::weak_ptr<ui::SearchBar> weak = bar;
   base::RunLoop::main().performAfter("ORVViewControllerWithSearchBar.space", 0, [weak] {
     auto b = weak.lock();
-    if (!b) return;
-    if (b->text() == " ") {
-      b->setText("");
-    } else if (!b->text().empty() && b->text().front() == ' ') {
-      b->setText(b->text().substr(1));
-    }
+    if (b && !b->text().empty() && b->text().front() == ' ') b->setText(b->text().substr(1));
   });
 }
 
