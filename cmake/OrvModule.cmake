@@ -5,7 +5,7 @@
 #   orv_test(<name> [THREADS] [FONTS] SOURCES ... DEPS ...)
 #     one GoogleTest executable registered with CTest. THREADS: the tests
 #     start threads (label "threads": make test runs them again under
-#     ThreadSanitizer). FONTS: they lay out text (see the leak note below).
+#     ThreadSanitizer). FONTS: they lay out text (label "fonts").
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
@@ -110,6 +110,17 @@ function(orv_library name)
   target_link_libraries(${name}_header_check PRIVATE ${name} ${A_PRIVATE_DEPS})
   # Only whether it compiles matters: no optimisation, no debug info.
   target_compile_options(${name}_header_check PRIVATE -O0 -g0)
+  # Parsing the standard library is most of the cost of each of these small
+  # units; make test reads it from a precompiled header. Such a header can
+  # hide a header that forgets a standard include, so builds without
+  # ORV_PCH (the Release build engineers check with) still check each
+  # header on its own entirely.
+  if(ORV_PCH)
+    target_precompile_headers(${name}_header_check PRIVATE
+      <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
+      <deque> <functional> <map> <memory> <mutex> <optional> <set> <string>
+      <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+  endif()
   set_property(GLOBAL APPEND PROPERTY ORV_HEADER_CHECK_TARGETS ${name}_header_check)
 endfunction()
 
@@ -136,18 +147,17 @@ function(orv_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
   if(A_THREADS)
-    set_tests_properties(${name} PROPERTIES LABELS threads)
+    set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+  endif()
+  if(A_FONTS)
+    set_property(TEST ${name} APPEND PROPERTY LABELS fonts)
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
   if(ORV_ASAN)
-    # fontconfig loses a few bytes while reading its configuration; the
-    # suppression names the fontconfig function, which LeakSanitizer sees
-    # only with full stack unwinding on every allocation (slow, so only for
-    # the tests that lay out text).
+    # Leaks inside fontconfig and D-Bus are suppressed by library name
+    # (tests/sanitizers/lsan.supp): the allocation's caller is in the library,
+    # which the fast unwinder always sees.
     set(asan detect_leaks=1:check_initialization_order=1:strict_string_checks=1)
-    if(A_FONTS)
-      string(APPEND asan :fast_unwind_on_malloc=0)
-    endif()
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       ASAN_OPTIONS=${asan}
       LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0
