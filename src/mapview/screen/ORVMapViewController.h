@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "mapview/screen/ORVPopoverAndWikiViewDelegate.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "mapview/view/ORVMapViewDelegateProtocol.h"
 #include "mapview/view/ORVTapDetectingMapViewDelegate.h"
+#include "placedetail/ORVPopoverAndWikiViewDelegate.h"
 #include "platform/device/Location.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/PopoverController.h"

@@ -8,7 +8,6 @@
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
-#include "mapview/screen/ORVMapEntryViewController.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVPinnedPlacesCache.h"
 #include "mapview/view/ORVAnnotationManager.h"
@@ -23,6 +22,7 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsUtil.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
+#include "placedetail/ORVMapEntryViewController.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVMapObjectSearchInterface.h"

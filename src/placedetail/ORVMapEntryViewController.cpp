@@ -1,4 +1,4 @@
-#include "mapview/screen/ORVMapEntryViewController.h"
+#include "placedetail/ORVMapEntryViewController.h"
 
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
