@@ -3,7 +3,8 @@
 // (bookmarks, browse, user, settings, public transport, notifications off and
 // on), the show-on-map button of the result list and the floating
 // top-places star, the guide edition's banner; the phone's side-menu
-// button and the white badge of its notification count.
+// button and the white badge of its notification count; the tablet's log-in
+// hint.
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -254,6 +255,26 @@ void badge(GraphicsContext& c) {
   c.fillPath();
 }
 
+// The tablet's log-in hint beside the profile button: a yellow dot with a
+// white ring and a dark exclamation mark, over the toolbar's red.
+void loginHint(GraphicsContext& c) {
+  gfx::Path ring;
+  ring.addRoundedRect({0.5, 0.5, 15, 15}, 7.5);
+  c.setFillColor(Color::white(1));
+  c.beginPath();
+  c.addPath(ring);
+  c.fillPath();
+  gfx::Path dot;
+  dot.addRoundedRect({2, 2, 12, 12}, 6);
+  c.setFillColor(Color::rgb255(255, 204, 0));
+  c.beginPath();
+  c.addPath(dot);
+  c.fillPath();
+  c.setFillColor(Color::rgb255(60, 40, 0));
+  c.fillRect({7, 4, 2, 5});
+  c.fillRect({7, 10, 2, 2});
+}
+
 }  // namespace
 
 ImageList mapScreenImages() {
@@ -302,6 +323,7 @@ ImageList mapScreenImages() {
       {"GuideBanner", {320, 120}, guideBanner, nullptr},
       {"drawer_burger_icon", {30, 30}, burger, nullptr},
       {"Notification_badge_white", {20, 20}, badge, nullptr},
+      {"MeInfoIconOverlay_iPad", {16, 16}, loginHint, nullptr},
   };
 }
 

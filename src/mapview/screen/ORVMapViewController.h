@@ -24,6 +24,8 @@ class ORVMapLegend;
 class ORVMapTileDataSource;
 class ORVMapTiledScrollView;
 class ORVMarker;
+class ORVMapScreenScreens;
+struct ORVDiscoveryRecord;
 class ORVPinnedPlacesCache;
 namespace ui {
 class Button;
@@ -322,9 +324,62 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   const std::shared_ptr<ui::Button>& topPlacesScreenButton() const {
     return topPlacesScreenButton_;
   }
-  // The tablet's log-in hint over the toolbar, shown while it is wanted.
+  // The tablet's log-in hint over the toolbar, shown while it is wanted:
+  // a user not signed in with the Hub on, in the first 10 starts or before
+  // the log-in screen was shown twice.
   void showMeInfoIconOverlayIfNeeded();
   void updateInfoOverlay();
+  const std::shared_ptr<ui::ImageView>& toolbarUserActionOverlay() const {
+    return toolbarUserActionOverlay_;
+  }
+
+  // --- The toolbar's screens ---------------------------------------------------------
+  // User defaults: application starts, log-in screen showings, the list
+  // opened last.
+  static constexpr const char* kAppStartsKey = "noappstarts";
+  static constexpr const char* kLoginShowsKey = "loginscrshows";
+  static constexpr const char* kLastListKey = "lastlist";
+  // The operations that make the screens below (none: each is logged and
+  // not shown).
+  static void setScreens(std::shared_ptr<ORVMapScreenScreens> screens);
+  static std::shared_ptr<ORVMapScreenScreens> screens();
+  // The lists: a new user's saved places of the map under the centre, or
+  // the lists overview (on a tablet with the list opened last on top); kept
+  // until the map it shows differs.
+  void bookmarkButtonClicked(ui::Object* sender) override;
+  // The top places with the map's discovery places and picture (asked of
+  // the Hub first), or offline without photos; kept while the active map
+  // stays.
+  void tappedBrowseButton(ui::Object* sender) override;
+  // The places around the position (following it in location modes 1 and
+  // 2) or around the centre; nothing outside every installed map.
+  void tappedNearbyButton(ui::Object* sender);
+  // The ratings, kept while the map they are filtered to stays.
+  void tappedRecommendedButton(ui::Object* sender);
+  // The own profile, built anew each time.
+  void tappedUserButton(ui::Object* sender) override;
+  void tappedNotificationsButton(ui::Object* sender) override {
+    tappedNotificationsButtonShowActivityIndicatorView(sender, false);
+  }
+  void tappedNotificationsButtonShowActivityIndicatorView(ui::Object* sender,
+                                                          bool showActivityIndicator);
+  // A push notification was opened: the notifications from their button.
+  void openNotificationScreen();
+  // The settings, built anew each time.
+  void toggleBetweenMainAndConfigView(ui::Object* sender) override;
+  void tappedMetroButton(ui::Object* sender) override { (void)sender; }
+  const std::shared_ptr<ui::ViewController>& listViewNavController() const {
+    return listViewNavController_;
+  }
+  const std::shared_ptr<ui::ViewController>& browseViewNavController() const {
+    return browseViewNavController_;
+  }
+  const std::shared_ptr<ui::ViewController>& nearbyViewNavController() const {
+    return nearbyViewNavController_;
+  }
+  const std::shared_ptr<ui::ViewController>& recommendedViewNavController() const {
+    return recommendedViewNavController_;
+  }
 
  protected:
   // The notification observers; made once the screen is shared.
@@ -356,6 +411,10 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
 
  private:
   std::shared_ptr<ORVMapTileDataSource> makeDataSourceForActiveMap();
+  static bool loginHintWanted();
+  // The top places once the Hub answered for the discovery record.
+  void showTopPlaces(const std::shared_ptr<ORVMap>& map, bool mapChanged,
+                     std::optional<ORVDiscoveryRecord> record, ui::Object* sender);
   void presentNow(const std::shared_ptr<ui::ViewController>& screen,
                   const std::shared_ptr<ui::BarButtonItem>& anchor);
 

@@ -63,10 +63,6 @@ void ORVMapViewController::addFloatingButtons() {
   }
 }
 
-// The log-in hint and the notification screen come with the toolbar's
-// screens; until then there is no hint and nothing to mark read.
-void ORVMapViewController::showMeInfoIconOverlayIfNeeded() {}
-
-void ORVMapViewController::updateInfoOverlay() {}
-
+// The notification records come with the notifications module; until then
+// there is nothing to mark read.
 void ORVMapViewController::markAllNotificationsAsRead() {}

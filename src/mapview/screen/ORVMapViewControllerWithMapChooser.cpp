@@ -8,7 +8,6 @@
 #include "mapview/screen/ORVMapScreenScreens.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -25,22 +24,7 @@ namespace {
 // Process-wide: a chooser screen has appeared.
 bool appearedOnce = false;
 
-base::Mutex& screensMutex() {
-  static base::Mutex m;
-  return m;
-}
-// Guarded by screensMutex().
-std::shared_ptr<ORVMapScreenScreens>& installedScreens() {
-  static std::shared_ptr<ORVMapScreenScreens> screens;
-  return screens;
-}
-
 }  // namespace
-
-void ORVMapViewControllerWithMapChooser::setScreens(std::shared_ptr<ORVMapScreenScreens> screens) {
-  base::LockGuard lock(screensMutex());
-  installedScreens() = std::move(screens);
-}
 
 void ORVMapViewControllerWithMapChooser::resetAppearedForTesting() {
   appearedOnce = false;
@@ -119,11 +103,7 @@ void ORVMapViewControllerWithMapChooser::tappedMyMapsButton(ui::Object* sender) 
     display->searchBar()->setText("");
     display->setActiveAnimated(false, true);
   }
-  std::shared_ptr<ORVMapScreenScreens> screens;
-  {
-    base::LockGuard lock(screensMutex());
-    screens = installedScreens();
-  }
+  const auto screens = ORVMapViewController::screens();
   auto list = screens ? screens->myMapsScreen(self<ORVMapViewController>()) : nullptr;
   if (!list) {
     base::logWarning("map screen") << "the list of installed maps is not built; not shown";

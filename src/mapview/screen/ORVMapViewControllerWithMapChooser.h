@@ -5,8 +5,6 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "platform/ui/Toolbar.h"
 
-class ORVMapScreenScreens;
-
 // The tablet's root screen: the map screen with a "My Maps" button as the
 // first item of its top toolbar, which opens the list of installed maps in a
 // popover (by itself when no map is installed, except in a guide edition).
@@ -17,8 +15,6 @@ class ORVMapViewControllerWithMapChooser : public ORVMapViewController, public u
  public:
   static constexpr const char* kMyMapsSelector = "tappedMyMapsButton:";
 
-  // The screen-making operations (none: "My Maps" is logged, not shown).
-  static void setScreens(std::shared_ptr<ORVMapScreenScreens> screens);
   // Back to a process in which no such screen has appeared.
   static void resetAppearedForTesting();
 

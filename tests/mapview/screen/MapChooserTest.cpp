@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MapViewControllerTestSupport.h"
+#include "RecordingMapScreenScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/screen/ORVLocationButton.h"
@@ -29,20 +30,7 @@ namespace {
 
 using Chooser = ORVMapViewControllerWithMapChooser;
 
-// Records the screens asked for and answers a plain first screen.
-class RecordingScreens : public ORVMapScreenScreens {
- public:
-  std::shared_ptr<ui::ViewController> myMapsScreen(
-      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override {
-    asked.push_back("myMaps");
-    delegates.push_back(delegate.lock() != nullptr);
-    last = std::make_shared<ui::ViewController>();
-    return last;
-  }
-  std::vector<std::string> asked;
-  std::vector<bool> delegates;
-  std::shared_ptr<ui::ViewController> last;
-};
+using RecordingScreens = RecordingMapScreenScreens;
 
 class MapChooserTest : public MapViewControllerTest {
  protected:

@@ -1,0 +1,382 @@
+// The screens of the map screen's toolbar and navigation bar: which kept
+// screen is reused and when it is built anew, what each is given, and the
+// tablet's log-in hint.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MapViewControllerTestSupport.h"
+#include "RecordingMapScreenScreens.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/testing/UITesting.h"
+#include "userdata/ORVHubListService.h"
+
+namespace mapscreentest {
+namespace {
+
+using ORVMVC = ORVMapViewController;
+using Kind = ORVMapScreenScreens::Kind;
+
+class ToolbarScreensTest : public MapViewControllerTest {
+ protected:
+  void SetUp() override {
+    MapViewControllerTest::SetUp();
+    screens_ = std::make_shared<RecordingMapScreenScreens>();
+    ORVMVC::setScreens(screens_);
+    user_ = std::make_shared<placestest::FakeUser>();
+    fakes_->facade->user = user_;
+    auto& defaults = base::UserDefaults::standard();
+    for (const char* key : {ORVMVC::kLastListKey, ORVMVC::kAppStartsKey, ORVMVC::kLoginShowsKey}) {
+      defaults.removeObjectForKey(key);
+    }
+  }
+  void TearDown() override {
+    ORVMVC::setScreens(nullptr);
+    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+        ORVHubSyncPolicyController::kNetNotReachable);
+    ORVHubListService::resetSharedInstanceForTesting();
+    MapViewControllerTest::TearDown();
+  }
+
+  // Calls the action, waits for the presentation and answers what is shown.
+  std::shared_ptr<ui::ViewController> open(const std::function<void()>& action) {
+    action();
+    ui::testing::pump();
+    EXPECT_TRUE(
+        ui::testing::pumpUntil([&] { return !screen_->orvViewControllerWillBePresented(); }));
+    return screen_->presentedScreen();
+  }
+  void close() {
+    if (auto shown = screen_->presentedScreen()) {
+      shown->dismissViewControllerAnimatedCompletion(false, nullptr);
+    }
+    ui::testing::pump();
+    ASSERT_FALSE(screen_->presentedScreen());
+  }
+  static std::shared_ptr<ui::ViewController> firstOf(const std::shared_ptr<ui::ViewController>& s) {
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(s);
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+  }
+  static std::int64_t idOf(const std::shared_ptr<ORVMap>& map) { return map ? map->mapId() : -1; }
+  std::shared_ptr<ui::BarButtonItem> toolbarItem(const std::string& selector) {
+    for (const auto& item : screen_->toolbar()->items()) {
+      if (item->action().selector == selector) return item;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<RecordingMapScreenScreens> screens_;
+  std::shared_ptr<placestest::FakeUser> user_;
+};
+
+TEST_F(ToolbarScreensTest, ANewUsersSavedPlacesAreKeptUntilTheMapUnderTheCentreChanges) {
+  user_->newUser = true;
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto lists = screen_->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(lists);
+
+  auto first = open([&] { ui::testing::tapBarItem(*lists); });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(screens_->asked, std::vector<std::string>{"savedPlaces"});
+  EXPECT_EQ(screens_->names, std::vector<std::string>{"Saved Places"});
+  EXPECT_EQ(screens_->delegates, std::vector<bool>{true});
+  auto saved = std::dynamic_pointer_cast<FakePlaceList>(firstOf(first));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(idOf(saved->filterToMap), 101) << "a phone filters to the map";
+  EXPECT_EQ(lastProperties("tap: lists")["Orvane mapID"], 101);
+
+  // The same map: the same stack.
+  close();
+  EXPECT_EQ(open([&] { ui::testing::tapBarItem(*lists); }), first);
+  EXPECT_EQ(screens_->asked.size(), 1u);
+
+  // Another installed map under the centre: built anew for it, and it
+  // became the active map.
+  close();
+  screen_->setCenterCoordinate(middleOf(southTown()));
+  auto second = open([&] { ui::testing::tapBarItem(*lists); });
+  EXPECT_NE(second, first);
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"savedPlaces", "savedPlaces"}));
+  EXPECT_EQ(idOf(std::dynamic_pointer_cast<FakePlaceList>(firstOf(second))->map), 102);
+  EXPECT_EQ(ORVMapDatabasePool::sharedInstance()->activeMap()->mapId(), 102);
+}
+
+TEST_F(ToolbarScreensTest, AUserWithListsSeesTheOverviewAndATabletTheListOpenedLastOnTop) {
+  // Phone: the overview filtered to the map, at the centre, "Lists" as the
+  // back title; kept and moved to the new centre on the next opening.
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto lists = screen_->navigationItem()->rightBarButtonItem();
+  auto shown = open([&] { ui::testing::tapBarItem(*lists); });
+  auto overview = std::dynamic_pointer_cast<FakeManageLists>(firstOf(shown));
+  ASSERT_TRUE(overview);
+  EXPECT_EQ(idOf(overview->filterToMap), 101);
+  EXPECT_TRUE(near(overview->centre, screen_->centerCoordinate(), 1e-9));
+  ASSERT_TRUE(overview->navigationItem()->backBarButtonItem());
+  EXPECT_EQ(overview->navigationItem()->backBarButtonItem()->title(), "Lists");
+  close();
+  const device::Coordinate moved{middleOf(northTown()).latitude + 0.001,
+                                 middleOf(northTown()).longitude};
+  screen_->setCenterCoordinate(moved);
+  EXPECT_EQ(open([&] { ui::testing::tapBarItem(*lists); }), shown);
+  EXPECT_TRUE(near(overview->centre, screen_->centerCoordinate(), 1e-9));
+  EXPECT_TRUE(near(overview->centre, moved, 1e-3));
+  EXPECT_EQ(screens_->asked, std::vector<std::string>{"manageLists"});
+
+  // After a sync the lists are built anew on the next tap.
+  close();
+  base::NotificationCenter::defaultCenter().post("syncFinished");
+  ui::testing::pump();
+  EXPECT_NE(open([&] { ui::testing::tapBarItem(*lists); }), shown);
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"manageLists", "manageLists"}));
+
+  // Tablet: no map filter, and the list opened last pushed on top.
+  close();
+  window_.reset();
+  screen_.reset();
+  screens_->asked.clear();
+  useTablet();
+  auto list = ORVHubList::initWithHubAndLocalIDLocalID(40, 7);
+  ORVHubListService::sharedInstance()->setLists(std::vector{list});
+  base::UserDefaults::standard().setInteger(ORVMVC::kLastListKey, 7);
+  show(makeScreen());
+  auto tabletLists = toolbarItem("searchBarBookmarkButtonClicked:");
+  ASSERT_TRUE(tabletLists);
+  auto tablet = open([&] { ui::testing::tapBarItem(*tabletLists); });
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tablet);
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"manageLists", "list"}));
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_FALSE(std::dynamic_pointer_cast<FakeManageLists>(nav->viewControllers()[0])->filterToMap);
+  EXPECT_EQ(std::dynamic_pointer_cast<FakePlaceList>(nav->viewControllers()[1])->list, list);
+}
+
+TEST_F(ToolbarScreensTest, AKeptListScreenOnAnotherMapRebuildsTheListsStack) {
+  // The overview with a list of map 101 pushed: moving to map 102 gives the
+  // list the new map and builds the stack anew.
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto lists = screen_->navigationItem()->rightBarButtonItem();
+  auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+      open([&] { ui::testing::tapBarItem(*lists); }));
+  ASSERT_TRUE(shown);
+  auto pushed = std::make_shared<FakePlaceList>();
+  pushed->filterToMap = ORVMapDatabasePool::sharedInstance()->activeMap();
+  shown->pushViewControllerAnimated(pushed, false);
+  close();
+  screen_->setCenterCoordinate(middleOf(southTown()));
+  EXPECT_NE(open([&] { ui::testing::tapBarItem(*lists); }), shown);
+  EXPECT_EQ(idOf(pushed->map), 102);
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"manageLists", "manageLists"}));
+}
+
+TEST_F(ToolbarScreensTest, TopPlacesShowTheDiscoveryPlacesInOrderAndAreKeptWhileTheMapStays) {
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
+  auto a = place("A", middleOf(northTown()));
+  auto b = place("B", middleOf(northTown()));
+  screens_->discovery = ORVDiscoveryRecord{{{a, 2}, {b, 1}}, std::nullopt};
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto shown = open([&] { ASSERT_TRUE(ui::testing::tap(*screen_->topPlacesScreenButton())); });
+  auto top = std::dynamic_pointer_cast<FakeTopPlaces>(firstOf(shown));
+  ASSERT_TRUE(top);
+  EXPECT_EQ(screens_->discoveryMaps, std::vector<std::int64_t>{101});
+  EXPECT_TRUE(top->settings.showDiscoveryMode);
+  EXPECT_EQ(top->settings.discoveryModeObjects,
+            (std::vector<std::shared_ptr<ORVGenericMapObject>>{b, a}));
+  EXPECT_EQ(lastProperties("tap: open guide screen")["Orvane mapID"], 101);
+
+  close();
+  EXPECT_EQ(open([&] { ui::testing::tap(*screen_->topPlacesScreenButton()); }), shown);
+
+  // The active map changed: built anew.
+  close();
+  screen_->setCenterCoordinate(middleOf(southTown()));
+  EXPECT_NE(open([&] { ui::testing::tap(*screen_->topPlacesScreenButton()); }), shown);
+  EXPECT_EQ(screens_->discoveryMaps, (std::vector<std::int64_t>{101, 101, 102}));
+}
+
+TEST_F(ToolbarScreensTest, OfflineWithoutADiscoveryRecordTheTopPlacesOpenWithoutPhotos) {
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+      ORVHubSyncPolicyController::kNetNotReachable);
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto shown = open([&] { ui::testing::tap(*screen_->topPlacesScreenButton()); });
+  auto offline = std::dynamic_pointer_cast<FakeTopPlacesContainer>(firstOf(shown));
+  ASSERT_TRUE(offline);
+  EXPECT_TRUE(offline->settings.isOffline);
+  EXPECT_FALSE(offline->settings.showDiscoveryMode);
+  close();
+  EXPECT_EQ(open([&] { ui::testing::tap(*screen_->topPlacesScreenButton()); }), shown);
+}
+
+TEST_F(ToolbarScreensTest, NearbyFollowsThePositionOnlyWhileTheMapDoes) {
+  show(makeScreen());
+  const auto middle = middleOf(northTown());
+  screen_->setCenterCoordinate(middle);
+  auto first = open([&] { screen_->tappedNearbyButton(nullptr); });
+  auto nearby = std::dynamic_pointer_cast<FakePlaceList>(firstOf(first));
+  ASSERT_TRUE(nearby);
+  ASSERT_TRUE(nearby->nearby);
+  EXPECT_EQ(nearby->nearby->name, "Nearby");
+  EXPECT_FALSE(nearby->nearby->followLocation);
+  EXPECT_TRUE(near(nearby->nearby->location.coordinate, screen_->centerCoordinate(), 1e-9));
+  EXPECT_EQ(idOf(nearby->nearby->map), 101);
+  EXPECT_FALSE(std::dynamic_pointer_cast<ui::NavigationController>(first)->isToolbarHidden());
+  EXPECT_EQ(lastProperties("tap: open nearby")["Orvane mapID"], 101);
+
+  // Following the position (mode 1): the kept list is moved there.
+  close();
+  const device::Coordinate here{middle.latitude + 0.002, middle.longitude + 0.002};
+  deliverLocation(here);
+  ASSERT_TRUE(ui::testing::tap(*screen_->locationButton()->customView()));
+  ASSERT_EQ(screen_->locationMode(), ORVMVC::kLocationModeFixed);
+  EXPECT_EQ(open([&] { screen_->tappedNearbyButton(nullptr); }), first);
+  EXPECT_EQ(nearby->refreshes, 1);
+  EXPECT_TRUE(nearby->nearby->followLocation);
+  EXPECT_TRUE(near(nearby->nearby->location.coordinate, here));
+
+  // Outside every installed map (here: none is installed) nothing opens.
+  close();
+  ORVMapDatabasePool::sharedInstance()->resetForTesting();
+  screens_->asked.clear();
+  screen_->tappedNearbyButton(nullptr);
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->presentedScreen());
+  EXPECT_TRUE(screens_->asked.empty());
+}
+
+TEST_F(ToolbarScreensTest, RatingsAreKeptWhileTheirMapStays) {
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto first = open([&] { screen_->tappedRecommendedButton(nullptr); });
+  auto ratings = std::dynamic_pointer_cast<FakePlaceList>(firstOf(first));
+  ASSERT_TRUE(ratings);
+  EXPECT_EQ(screens_->names, std::vector<std::string>{"Ratings"});
+  ratings->refreshHeader = false;
+  close();
+  EXPECT_EQ(open([&] { screen_->tappedRecommendedButton(nullptr); }), first);
+  EXPECT_TRUE(ratings->refreshHeader);
+  close();
+  screen_->setCenterCoordinate(middleOf(southTown()));
+  EXPECT_NE(open([&] { screen_->tappedRecommendedButton(nullptr); }), first);
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"ratings", "ratings"}));
+}
+
+TEST_F(ToolbarScreensTest, ProfileAndSettingsAreBuiltAnewAndNotificationsKeptWithTheirFunnelStep) {
+  useTablet();
+  show(makeScreen());
+  auto profile = toolbarItem("tappedUserButton:");
+  ASSERT_TRUE(profile);
+  auto p1 = open([&] { ui::testing::tapBarItem(*profile); });
+  ASSERT_TRUE(p1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<ui::NavigationController>(p1)->isToolbarHidden());
+  close();
+  EXPECT_NE(open([&] { ui::testing::tapBarItem(*profile); }), p1);
+  close();
+
+  // A push notification opened: the notifications from their toolbar item;
+  // kept for the next tap, a funnel step each time.
+  auto n1 = open([&] { screen_->openNotificationScreen(); });
+  ASSERT_TRUE(n1);
+  close();
+  EXPECT_EQ(open([&] { ui::testing::tapBarItem(*toolbarItem("tappedNotificationsButton:")); }), n1);
+  EXPECT_EQ(screens_->indicatorFlags, std::vector<bool>{false}) << "the item sends the plain tap";
+  close();
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"ownProfile", "ownProfile", "notifications",
+                                                       "trayOpenStep", "trayOpenStep"}));
+
+  auto settings = open([&] { screen_->toggleBetweenMainAndConfigView(nullptr); });
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(firstOf(settings)->hidesBottomBarWhenPushed());
+}
+
+TEST_F(ToolbarScreensTest, AScreenNotBuiltYetIsLoggedAndNotShown) {
+  screens_->missing = {"savedPlaces", "manageLists", "topPlaces",     "nearby",
+                       "ratings",     "ownProfile",  "notifications", "settings"};
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  for (const auto& action : std::vector<std::function<void()>>{
+           [&] { ui::testing::tapBarItem(*screen_->navigationItem()->rightBarButtonItem()); },
+           [&] { ui::testing::tap(*screen_->topPlacesScreenButton()); },
+           [&] { screen_->tappedNearbyButton(nullptr); },
+           [&] { screen_->tappedRecommendedButton(nullptr); },
+           [&] { screen_->tappedUserButton(nullptr); },
+           [&] { screen_->tappedNotificationsButton(nullptr); },
+           [&] { screen_->toggleBetweenMainAndConfigView(nullptr); }}) {
+    action();
+    ui::testing::pump();
+    EXPECT_FALSE(screen_->presentedScreen());
+  }
+  EXPECT_FALSE(screen_->listViewNavController());
+  EXPECT_FALSE(screen_->browseViewNavController());
+  EXPECT_FALSE(screen_->nearbyViewNavController());
+  EXPECT_FALSE(screen_->recommendedViewNavController());
+}
+
+TEST_F(ToolbarScreensTest, TheTabletsLogInHintShowsUntilTheUserLogsIn) {
+  struct Case {
+    const char* what;
+    bool authenticated;
+    bool hub;
+    std::int64_t starts;
+    std::int64_t loginShows;
+    bool shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a new install", false, true, 0, 0, true},
+           {"many starts, log-in shown once", false, true, 10, 1, true},
+           {"few starts, log-in shown twice", false, true, 9, 2, true},
+           {"many starts, log-in shown twice", false, true, 10, 2, false},
+           {"signed in", true, true, 0, 0, false},
+           {"Hub off", false, false, 0, 0, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    window_.reset();
+    screen_.reset();
+    useTablet();
+    screens_->authenticated = c.authenticated;
+    ORVHubSyncPolicyController::sharedInstance()->setHubEnabled(c.hub);
+    base::UserDefaults::standard().setInteger(ORVMVC::kAppStartsKey, c.starts);
+    base::UserDefaults::standard().setInteger(ORVMVC::kLoginShowsKey, c.loginShows);
+    show(makeScreen());
+    screen_->showMeInfoIconOverlayIfNeeded();
+    const auto hint = screen_->toolbarUserActionOverlay();
+    EXPECT_EQ(hint != nullptr, c.shown);
+    if (hint) {
+      EXPECT_EQ(hint->superview(), screen_->toolbar().get());
+      EXPECT_FALSE(hint->isUserInteractionEnabled());
+      EXPECT_DOUBLE_EQ(hint->center().x, 602);
+    }
+  }
+  // Logging in removes it.
+  ORVHubSyncPolicyController::sharedInstance()->setHubEnabled(true);
+  ui::testing::pump();
+  screens_->authenticated = false;
+  screen_->showMeInfoIconOverlayIfNeeded();
+  ASSERT_TRUE(screen_->toolbarUserActionOverlay());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  ASSERT_TRUE(ui::testing::waitForTiles(*window_));
+  snapshot(*window_, "tablet_login_hint.png");
+  screens_->authenticated = true;
+  base::NotificationCenter::defaultCenter().post("userDidLogin");
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->toolbarUserActionOverlay());
+}
+
+}  // namespace
+}  // namespace mapscreentest
