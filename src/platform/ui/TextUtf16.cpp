@@ -73,4 +73,46 @@ std::string utf16Prefix(std::string_view text, std::int64_t units) {
   return std::string(text.substr(0, byteOffset(text, units)));
 }
 
+namespace {
+
+// The code point of a well-formed UTF-8 sequence of `bytes` bytes at `i`.
+char32_t codePointAt(std::string_view s, std::size_t i, std::size_t bytes) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  switch (bytes) {
+    case 2:
+      return char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+      return char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    case 4:
+      return char32_t(byte(0) & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 |
+             char32_t(byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    default:
+      // A malformed byte stands for itself, never for a character.
+      return byte(0) < 0x80 ? byte(0) : 0xFFFD;
+  }
+}
+
+bool isWhiteSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+}  // namespace
+
+std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+  std::size_t begin = text.size(), end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t bytes;
+    int units;
+    step(text, i, bytes, units);
+    if (!isWhiteSpace(codePointAt(text, i, bytes))) {
+      begin = std::min(begin, i);
+      end = i + bytes;
+    }
+    i += bytes;
+  }
+  return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+}
+
 }  // namespace ui

@@ -17,5 +17,8 @@ std::int64_t utf16Length(std::string_view text);
 std::string replaceUtf16Range(std::string_view text, Range range, std::string_view replacement);
 // The first `units` UTF-16 code units of the text (never splitting a character).
 std::string utf16Prefix(std::string_view text, std::int64_t units);
+// The text without white space and line breaks (the Unicode White_Space
+// characters) at its start and end.
+std::string trimmedWhitespaceAndNewlines(std::string_view text);
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 // Text fields, text views, search bars and the search display controller;
 // the first responder and the keyboard notifications.
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,24 @@ TEST_F(TextInputTest, Utf16RangesCountSurrogatePairsAsTwoUnits) {
   EXPECT_EQ(replaceUtf16Range("abc", {2, 10}, "Z"), "abZ") << "a range past the end is cut";
   EXPECT_EQ(utf16Prefix("a\U0001F600b", 2), "a") << "half a pair is not taken";
   EXPECT_EQ(utf16Length("\xff\xfe"), 2) << "malformed bytes count one each";
+}
+
+TEST_F(TextInputTest, TrimmingTakesUnicodeWhiteSpaceAndLineBreaksFromBothEnds) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"  Tapas bars \n", "Tapas bars"},
+           {"\t\r\n", ""},
+           {"", ""},
+           {"\u00a0Caf\u00e9\u3000", "Caf\u00e9"},
+           {"a  b", "a  b"},
+           {"\u2028x\u2029", "x"},
+           {"\xa0x", "\xa0x"},
+       }) {
+    EXPECT_EQ(trimmedWhitespaceAndNewlines(c.in), c.out) << c.in;
+  }
 }
 
 TEST_F(TextInputTest, DelegateLimitsTheLengthAndReturnClosesTheKeyboard) {

@@ -1,0 +1,10 @@
+#pragma once
+
+// The layouts ("nibs") of the list screens: the create and edit screens'
+// grouped tables with their name cell and field. Registered at start-up and
+// by tests. Main thread.
+class ORVListScreenLayouts {
+ public:
+  ORVListScreenLayouts() = delete;
+  static void registerLayouts();
+};
