@@ -69,6 +69,9 @@ ImageList listScreenImages();
 // The article viewer's bar buttons and the info button of article pages.
 ImageList articleImages();
 
+// The place screen's action row, note row and lists row.
+ImageList placeScreenImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -1,0 +1,14 @@
+#pragma once
+
+// The layout files of the place screen, registered with ui::Nib:
+//   "ORVMapObjectDetailView" (the screen's root view), "MapEntryTableViewCell",
+//   "ORVPinUploadImageAndRateTableViewCell", "ORVBookingHotelTableViewCell"
+//   and "ORVGetYourGuideBookTicketCell"; and the shared kit's layouts when
+//   none are registered yet. The screen registers them when it is made;
+//   registering again replaces them. Main thread.
+class ORVMapEntryLayouts {
+ public:
+  ORVMapEntryLayouts() = delete;
+
+  static void registerLayouts();
+};
