@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-class ORVHubUser;
+class ORVGuideUser;
 
 // A rating of a place as the guide's lists read it: its value, text and
 // author, and whether it agrees with another rating. The ratings module's
@@ -19,7 +19,7 @@ class ORVHubRecommendation {
   // The rating's text, or nothing.
   virtual std::optional<std::string> message() const = 0;
   // The author, or null when the Hub database has no usable row for them.
-  virtual std::shared_ptr<ORVHubUser> listAuthor() const = 0;
+  virtual std::shared_ptr<ORVGuideUser> listAuthor() const = 0;
   // The rating only agrees with another one (agreedToRecommendation).
   virtual bool agreedRecommendation() const = 0;
   // The rating agreed to, or null.

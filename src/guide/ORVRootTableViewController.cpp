@@ -12,8 +12,8 @@
 #include "guide/ORVFilterBarUtil.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructure.h"
+#include "guide/ORVGuideUser.h"
 #include "guide/ORVHubRecommendation.h"
-#include "guide/ORVHubUser.h"
 #include "guide/ORVMapObjectTableViewCell.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
@@ -340,7 +340,7 @@ std::string ORVRootTableViewController::ratingImageName(const ORVHubRecommendati
 std::string ORVRootTableViewController::ratingMessageWithAuthorPrefix(
     const ORVHubRecommendation& rating) {
   std::optional<std::string> message = rating.message();
-  std::shared_ptr<ORVHubUser> author = rating.listAuthor();
+  std::shared_ptr<ORVGuideUser> author = rating.listAuthor();
   if (rating.agreedRecommendation()) {
     const auto agreed = rating.agreedToRecommendation();
     message = agreed ? agreed->message() : std::nullopt;
@@ -810,7 +810,7 @@ std::vector<ORVTableRow> ORVRootTableViewController::sortedArrayAsSetInSortbar(
   }
   std::vector<ORVTableRow> sorted = rowsOf(places);
   sorted.insert(sorted.end(), others.begin(), others.end());
-  if (const auto* user = std::get_if<std::shared_ptr<ORVHubUser>>(&lastFilteredObject_)) {
+  if (const auto* user = std::get_if<std::shared_ptr<ORVGuideUser>>(&lastFilteredObject_)) {
     return filterMapObjectsForFriends(sorted, *user);
   }
   if (const auto* text = std::get_if<std::string>(&lastFilteredObject_);
@@ -821,7 +821,7 @@ std::vector<ORVTableRow> ORVRootTableViewController::sortedArrayAsSetInSortbar(
 }
 
 std::vector<ORVTableRow> ORVRootTableViewController::filterMapObjectsForFriends(
-    const std::vector<ORVTableRow>& rows, const std::shared_ptr<ORVHubUser>& author) {
+    const std::vector<ORVTableRow>& rows, const std::shared_ptr<ORVGuideUser>& author) {
   std::vector<ORVTableRow> kept;
   for (const auto& row : rows) {
     const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row);
@@ -853,10 +853,10 @@ std::vector<ORVTableRow> ORVRootTableViewController::filterMapObjectsForAllFrien
 }
 
 void ORVRootTableViewController::sortFriendListByName() {
-  std::vector<std::shared_ptr<ORVHubUser>> users;
+  std::vector<std::shared_ptr<ORVGuideUser>> users;
   if (const auto result = mapObjectFactoryObj(); result && result->authors()) {
     for (const auto& author : *result->authors()) {
-      if (auto user = std::dynamic_pointer_cast<ORVHubUser>(author))
+      if (auto user = std::dynamic_pointer_cast<ORVGuideUser>(author))
         users.push_back(std::move(user));
     }
   }
@@ -937,7 +937,7 @@ ORVRootTableViewController::horizontalScrollBarGetTypes() {
   return mapObjectTypes_;
 }
 
-std::optional<std::vector<std::shared_ptr<ORVHubUser>>>
+std::optional<std::vector<std::shared_ptr<ORVGuideUser>>>
 ORVRootTableViewController::horizontalScrollBarGetFriends() {
   if (!mapObjectAuthors_) {
     const auto result = mapObjectFactoryObj();

@@ -17,7 +17,7 @@ class ORVFilterBarUtil;
 class ORVGenericMapObject;
 class ORVGuideStructure;
 class ORVHubRecommendation;
-class ORVHubUser;
+class ORVGuideUser;
 class ORVMapObject;
 class ORVMapObjectFactoryReturnObject;
 class ORVMapObjectTableViewCell;
@@ -33,7 +33,7 @@ using ORVTableRow = std::variant<std::shared_ptr<ORVGenericMapObject>,
 // The bar's active filter: none, a place type, a friend, or every friend
 // (the text kAllFriends).
 using ORVListFilter = std::variant<std::monostate, std::shared_ptr<ORVMapObjectType>,
-                                   std::shared_ptr<ORVHubUser>, std::string>;
+                                   std::shared_ptr<ORVGuideUser>, std::string>;
 
 // The base of every list of places (never shown by itself). It owns the rows
 // (orvTableDataSet: places, guide nodes, texts), builds one row per element
@@ -99,7 +99,7 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
   }
   const ORVListFilter& lastFilteredObject() const { return lastFilteredObject_; }
   void setLastFilteredObject(ORVListFilter filter) { lastFilteredObject_ = std::move(filter); }
-  const std::optional<std::vector<std::shared_ptr<ORVHubUser>>>& mapObjectAuthors() const {
+  const std::optional<std::vector<std::shared_ptr<ORVGuideUser>>>& mapObjectAuthors() const {
     return mapObjectAuthors_;
   }
   const std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>>& mapObjectTypes() const {
@@ -187,7 +187,7 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
   std::vector<ORVTableRow> sortedArrayAsSetInSortbar(const std::vector<ORVTableRow>& rows,
                                                      bool trackingEnabled);
   static std::vector<ORVTableRow> filterMapObjectsForFriends(
-      const std::vector<ORVTableRow>& rows, const std::shared_ptr<ORVHubUser>& author);
+      const std::vector<ORVTableRow>& rows, const std::shared_ptr<ORVGuideUser>& author);
   static std::vector<ORVTableRow> filterMapObjectsForAllFriends(
       const std::vector<ORVTableRow>& rows);
   void sortFriendListByName();
@@ -195,7 +195,8 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
   std::optional<std::vector<std::string>> horizontalScrollBarGetSortBarFields() override;
   std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> horizontalScrollBarGetTypes()
       override;
-  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> horizontalScrollBarGetFriends() override;
+  std::optional<std::vector<std::shared_ptr<ORVGuideUser>>> horizontalScrollBarGetFriends()
+      override;
   bool horizontalScrollBarShouldAddAllFriendsCell() override;
   void horizontalScrollBarSortOrderSegmentedControllChanged(ui::SegmentedControl& control) override;
   void horizontalScrollBarTypeTappedSelected(std::int64_t index, bool selected) override;
@@ -237,7 +238,7 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
   std::shared_ptr<ORVHorizontalScrollBarViewController> scrollAndFilterBar_;
   std::shared_ptr<ORVTableLazyLoadService> imageDownloadService_;
   ORVListFilter lastFilteredObject_;
-  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> mapObjectAuthors_;
+  std::optional<std::vector<std::shared_ptr<ORVGuideUser>>> mapObjectAuthors_;
   std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> mapObjectTypes_;
   std::optional<device::Location> lastLocation_;
   bool doNotShowAccessory_ = false;

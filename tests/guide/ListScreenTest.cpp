@@ -468,7 +468,7 @@ TEST_F(ListScreenTest, FriendFiltersKeepRatingsAndAgreementsAndDropTheTypeFilter
   list_->horizontalScrollBarFriendTappedSelected(2, true);  // Inês, after "All"
   EXPECT_EQ(rowNames(list_->orvTableDataSet()), (std::vector<std::string>{"Bolhão", "Sé"}))
       << "her rating and João's agreement with it";
-  EXPECT_EQ(std::get<std::shared_ptr<ORVHubUser>>(list_->lastFilteredObject()), ines);
+  EXPECT_EQ(std::get<std::shared_ptr<ORVGuideUser>>(list_->lastFilteredObject()), ines);
 
   list_->horizontalScrollBarFriendTappedSelected(0, true);
   EXPECT_EQ(rowNames(list_->orvTableDataSet()),

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "guide/GuideTestSupport.h"
+#include "guide/ORVGuideUser.h"
 #include "guide/ORVHubRecommendation.h"
 #include "guide/ORVHubSyncController.h"
-#include "guide/ORVHubUser.h"
 #include "guide/ORVRootTableViewController.h"
 #include "places/ORVHubUserRecord.h"
 #include "places/ORVRatingRecord.h"
@@ -26,7 +26,7 @@ class Window;
 namespace guidetest {
 
 // A Hub user as both the place model and the lists see one.
-class ListUser : public ORVHubUserRecord, public ORVHubUser {
+class ListUser : public ORVHubUserRecord, public ORVGuideUser {
  public:
   explicit ListUser(std::string name, bool me = false, bool followed = false)
       : name_(std::move(name)), me_(me), followed_(followed) {}
@@ -61,7 +61,7 @@ class ListRating : public ORVRatingRecord, public ORVHubRecommendation {
   void setDirectRecommendation(bool) override {}
   std::int64_t rating() const override { return rating_; }
   std::optional<std::string> message() const override { return message_; }
-  std::shared_ptr<ORVHubUser> listAuthor() const override { return author_; }
+  std::shared_ptr<ORVGuideUser> listAuthor() const override { return author_; }
   bool agreedRecommendation() const override { return agreedTo_ != nullptr; }
   std::shared_ptr<ORVHubRecommendation> agreedToRecommendation() const override {
     return agreedTo_;
