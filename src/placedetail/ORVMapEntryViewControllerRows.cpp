@@ -49,6 +49,11 @@
 
 namespace {
 
+// A place the user made, exactly (not a kind derived from it).
+bool isExactlyPrivatePlace(const ORVGenericMapObject* place) {
+  return place && typeid(*place) == typeid(ORVPrivateUserMapObject);
+}
+
 const ui::Color kRowLinkBlue{0, 122.0 / 255, 1, 1};
 constexpr double kMapCellLongPress = 10;
 
@@ -241,7 +246,7 @@ double ORVMapEntryViewController::calcMapEntryTableViewCellHeight() {
 
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::headerCell(ui::TableView& table) {
   const auto& place = mapEntry();
-  if (place && typeid(*place) == typeid(ORVPrivateUserMapObject)) {
+  if (place && isExactlyPrivatePlace(place.get())) {
     auto cell = plainCell(table, "c12");
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->textLabel()->setText(place->nameLocalized().value_or(""));
@@ -604,7 +609,7 @@ std::optional<double> ORVMapEntryViewController::tableViewHeightForRowAtIndexPat
   }
   const auto& place = mapEntry();
   if (s == 0) {
-    if (place && typeid(*place) == typeid(ORVPrivateUserMapObject)) return table.rowHeight();
+    if (place && isExactlyPrivatePlace(place.get())) return table.rowHeight();
     return calcMapEntryTableViewCellHeight();
   }
   if (s == mapCellSection_) return kMapRowHeight;
