@@ -179,10 +179,10 @@ void ORVRootTableViewController::viewWillAppear(bool animated) {
 
 void ORVRootTableViewController::viewWillDisappear(bool animated) {
   const auto* navigation = navigationController();
-  const bool closing =
-      !navigation ||
-      std::none_of(navigation->viewControllers().begin(), navigation->viewControllers().end(),
-                   [this](const auto& screen) { return screen.get() == this; });
+  const auto stack = navigation ? navigation->viewControllers()
+                                : std::vector<std::shared_ptr<ui::ViewController>>{};
+  const bool closing = std::none_of(stack.begin(), stack.end(),
+                                    [this](const auto& screen) { return screen.get() == this; });
   if (closing && guideStructure_ && activeMapSupportsQuarrix()) {
     guideStructure_->releaseCaches();
     guideStructure_->setMapObjectObjTypeIDs(std::nullopt);

@@ -58,6 +58,7 @@
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/net/HttpClient.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -216,6 +217,11 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  // The HTTP library sets up its TLS library on the thread that first makes
+  // a client, which keeps per-thread state there until that thread ends; the
+  // facade's worker thread lives until the process ends, so the client is
+  // made here, on the main thread, whose state is freed at exit.
+  net::sharedHttpClient();
 
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::runSavedPlacesCommand(words, args);
