@@ -20,6 +20,7 @@
 #include "catalogue/model/ORVGenericMapGroup.h"
 #include "guide/ORVGuideServices.h"
 #include "hub/ORVHubServices.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVAnalyticsThread.h"
@@ -144,11 +145,31 @@ int run(int argc, char** argv) {
   // Pages opened outside go to the desktop's browser (http and https only).
   ui::setSystemURLOpener(
       [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
-  // The guide's lists report their sort choices to the same facade.
+  // The guide's lists report their sort choices, taps and pages to the same
+  // facade and ask the Hub's sync policy; no sync controller runs yet.
   ORVGuideServices guideServices;
   guideServices.trackEvent = [analytics](const std::string& name,
                                          const nlohmann::json& properties) {
     analytics->trackEventAtLocationProperties(name, std::nullopt, properties);
+  };
+  guideServices.trackEventAtLocation = [analytics](const std::string& name,
+                                                   const std::optional<device::Location>& location,
+                                                   const nlohmann::json& properties) {
+    nlohmann::json copy = properties;
+    analytics->trackEventAtLocationProperties(name, location, &copy);
+  };
+  guideServices.trackWebEvent = [analytics](const std::string& category, const std::string& action,
+                                            const std::string& label, std::int64_t value) {
+    analytics->trackWebEventActionLabelValue(category, action, label, value);
+  };
+  guideServices.trackPageView = [analytics](const std::string& page) {
+    analytics->trackPageView(page);
+  };
+  guideServices.hubEnabled = [] {
+    return ORVHubSyncPolicyController::sharedInstance()->hubEnabled();
+  };
+  guideServices.syncAllowed = [] {
+    return ORVHubSyncPolicyController::sharedInstance()->syncAllowed();
   };
   ORVGuideServices::install(std::move(guideServices));
   ORVAnalyticsThread analyticsThread;

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "places/ORVHubSyncPolicy.h"
 #include "places/ORVMapObjectFactory.h"
+#include "places/ORVPlaceServices.h"
 #include "places/ORVSearchEngineFactory.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/ThreadAnnotations.h"
@@ -21,6 +23,11 @@ ORVGuideServices defaults() {
   services.isCoordinateInMaps = [](const device::Coordinate& coordinate) {
     return ORVMapDatabasePool::sharedInstance()->isCoordinateInMaps(coordinate);
   };
+  services.hubEnabled = [] {
+    const auto policy = ORVPlaceServices::syncPolicy();
+    return policy && policy->hubEnabled();
+  };
+  services.syncAllowed = [] { return false; };
   return services;
 }
 
@@ -48,6 +55,8 @@ void ORVGuideServices::install(ORVGuideServices services) {
   if (!services.isCoordinateInMaps) {
     services.isCoordinateInMaps = std::move(base.isCoordinateInMaps);
   }
+  if (!services.hubEnabled) services.hubEnabled = std::move(base.hubEnabled);
+  if (!services.syncAllowed) services.syncAllowed = std::move(base.syncAllowed);
   base::LockGuard lock(servicesMutex());
   installed() = std::move(services);
 }

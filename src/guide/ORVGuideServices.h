@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -9,6 +11,7 @@
 #include "platform/device/Location.h"
 
 class ORVGuideStructure;
+class ORVHubSyncController;
 class ORVMap;
 class ORVMapObjectSearchInterface;
 
@@ -24,11 +27,13 @@ class ORVHotelBookingManager {
   virtual std::shared_ptr<ORVGuideStructure> guideStructure() = 0;
 };
 
-// What guide nodes use of the modules around them: the query engine of a
-// map, the SQL engine whatever the map, whether a coordinate lies in an
-// installed map, the hotel booking manager and the analytics events. By default the places
-// model's engine factory and SQL engine and the map pool; tests install
-// fakes. Any thread: the search thread loads a nearby node on its own.
+// What guide nodes and list screens use of the modules around them: the
+// query engine of a map, the SQL engine whatever the map, whether a
+// coordinate lies in an installed map, the hotel booking manager, the
+// analytics events, the Hub sync controller and the sync policy. By default
+// the places model's engine factory and SQL engine, the map pool and the
+// places model's sync policy; tests install fakes. Any thread: the search
+// thread loads a nearby node on its own.
 struct ORVGuideServices {
   std::function<std::shared_ptr<ORVMapObjectSearchInterface>(const std::shared_ptr<ORVMap>&)>
       engineForMap;
@@ -38,11 +43,27 @@ struct ORVGuideServices {
   // Sends an event (a name and its properties) to the event-analytics
   // service; installed by the program, nothing is sent without it.
   std::function<void(const std::string&, const nlohmann::json&)> trackEvent;
+  // The same at a location: the service adds the distance from the user's
+  // position to it.
+  std::function<void(const std::string&, const std::optional<device::Location>&,
+                     const nlohmann::json&)>
+      trackEventAtLocation;
+  // A web event (category, action, label, value; -1 for none) and a page
+  // view; nothing is sent without them.
+  std::function<void(const std::string&, const std::string&, const std::string&, std::int64_t)>
+      trackWebEvent;
+  std::function<void(const std::string&)> trackPageView;
+  // The sync controller; without one no sync runs.
+  std::shared_ptr<ORVHubSyncController> syncController;
+  // The sync policy: the Hub is enabled (default: the places model's policy,
+  // false without one); a sync may run now (default: false).
+  std::function<bool()> hubEnabled;
+  std::function<bool()> syncAllowed;
 
   // The services in force (a copy).
   static ORVGuideServices current();
   // Replaces the services; a member left empty keeps its default (the hotel
-  // booking manager and the analytics: none).
+  // booking manager, the analytics and the sync controller: none).
   static void install(ORVGuideServices services);
   // Back to the defaults.
   static void reset();

@@ -14,4 +14,6 @@ class ORVHubUser {
   virtual std::optional<std::string> name() const = 0;
   virtual bool mainUser() const = 0;
   virtual ui::Image userImage() const = 0;
+  // Whether the active user follows this user.
+  virtual bool following() const { return false; }
 };

@@ -15,6 +15,7 @@ ImageList allImages() {
   for (auto& image : mapScreenImages()) images.push_back(std::move(image));
   for (auto& image : browserImages()) images.push_back(std::move(image));
   for (auto& image : guideImages()) images.push_back(std::move(image));
+  for (auto& image : listScreenImages()) images.push_back(std::move(image));
   for (auto& image : articleImages()) images.push_back(std::move(image));
   return images;
 }

@@ -62,6 +62,9 @@ citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& image
 
 // The guide's place and hotel rows and its sort and filter bar.
 ImageList guideImages();
+// The list screens: the sync header's arrow and cloud loader, the small
+// direction arrow and dot, the rating smileys, the check and the address icon.
+ImageList listScreenImages();
 
 // The article viewer's bar buttons and the info button of article pages.
 ImageList articleImages();

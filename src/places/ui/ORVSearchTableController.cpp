@@ -18,8 +18,8 @@ void ORVSearchTableController::tableViewDidSelectRowAtIndexPath(ui::TableView&,
   const ORVTableRow& object = orvTableDataSet()[row];
   if (const auto* node = std::get_if<std::shared_ptr<ORVGuideStructure>>(&object)) {
     delegate->didSelectPOICategory(*node);
-  } else {
-    delegate->didSelectObject(std::get<std::shared_ptr<ORVGenericMapObject>>(object));
+  } else if (const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&object)) {
+    delegate->didSelectObject(*place);
   }
 }
 

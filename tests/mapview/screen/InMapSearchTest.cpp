@@ -138,7 +138,7 @@ TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
   EXPECT_EQ(screen_->toolbarItems()[0], screen_->showOnMapItem());
   EXPECT_EQ(screen_->showOnMapItem()->actionSelector(), "tappedMapButtonInSearch:");
   EXPECT_EQ(screen_->showOnMapItem()->width(), 34);
-  EXPECT_TRUE(ui::testing::findViewWithText(resultTable(), "Cais da Ribeira"));
+  EXPECT_TRUE(ui::testing::findViewWithAccessibilityLabel(resultTable(), "Cais da Ribeira"));
   snapshot(*window_, "phone_search_results.png");
 
   // Closing by cancel: the results and the text go, the navigation bar

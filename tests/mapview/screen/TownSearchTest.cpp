@@ -105,7 +105,7 @@ TEST_F(TownSearchTest, ATypedNameFindsTheTownsPlacesAfterThePause) {
   for (const char* expected : {"Krone", "Gasthof Krone", "Kronen-Apotheke"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
-  EXPECT_TRUE(ui::testing::findViewWithText(*screen_->view(), "Gasthof Krone"));
+  EXPECT_TRUE(ui::testing::findViewWithAccessibilityLabel(*screen_->view(), "Gasthof Krone"));
   EXPECT_EQ(screen_->toolbarItems().size(), 1u) << "the show-on-map button";
   snapshot(*window_, "phone_search_results_town.png");
 }
