@@ -2,8 +2,8 @@
 
 #include <numbers>
 
+#include "guide/ORVGuideUser.h"
 #include "guide/ORVHotelFilter.h"
-#include "guide/ORVHubUser.h"
 #include "places/ORVMapObjectType.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"

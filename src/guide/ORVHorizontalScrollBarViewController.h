@@ -9,7 +9,7 @@
 #include "guide/ORVHorizontalScrollBarView.h"
 #include "platform/ui/ViewController.h"
 
-class ORVHubUser;
+class ORVGuideUser;
 class ORVMapObjectType;
 struct ORVHotelFilter;
 namespace ui {
@@ -31,7 +31,8 @@ class ORVHorizontalScrollBarViewControllerDelegate {
   virtual std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>>
   horizontalScrollBarGetTypes() = 0;
   // One Friends column per user ("Me" for the device's own user).
-  virtual std::optional<std::vector<std::shared_ptr<ORVHubUser>>> horizontalScrollBarGetFriends() {
+  virtual std::optional<std::vector<std::shared_ptr<ORVGuideUser>>>
+  horizontalScrollBarGetFriends() {
     return std::nullopt;
   }
   // Whether the host offers hotel filters; without it the bar keeps the
@@ -131,7 +132,7 @@ class ORVHorizontalScrollBarViewController : public ui::ViewController,
   const std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>>& typeArray() const {
     return typeArray_;
   }
-  const std::optional<std::vector<std::shared_ptr<ORVHubUser>>>& friendArray() const {
+  const std::optional<std::vector<std::shared_ptr<ORVGuideUser>>>& friendArray() const {
     return friendArray_;
   }
   const std::optional<std::vector<std::shared_ptr<ORVHotelFilter>>>& hotelFilterArray() const {
@@ -193,7 +194,7 @@ class ORVHorizontalScrollBarViewController : public ui::ViewController,
   std::int64_t selectedSegmentedControlState_ = -1;
   std::optional<std::vector<std::string>> sortArray_;
   std::optional<std::vector<std::shared_ptr<ORVMapObjectType>>> typeArray_;
-  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> friendArray_;
+  std::optional<std::vector<std::shared_ptr<ORVGuideUser>>> friendArray_;
   std::optional<std::vector<std::shared_ptr<ORVHotelFilter>>> hotelFilterArray_;
   std::int64_t usedSections_ = 1;
   std::int64_t segmentedControlPadding_ = 32;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hub/ORVHubResponse.h"
+#include "hub/ORVHubUserRequestDelegate.h"
+#include "platform/base/Mutex.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/net/Http.h"
 
 namespace base {
@@ -15,17 +19,116 @@ class ResultSet;
 namespace net {
 class HttpClient;
 }
+class ORVHubUser;
 class ORVMapObject;
 
-// The Hub data facade. This part holds what every Hub request shares (the
-// request forms and the one way a request is run and its reply read) and the
-// one reader of the place cache, the Hub database's table MapObject.
+// The Hub data facade: the one object that screens, models and the sync
+// ask for Hub data of the local Hub database or of the Hub server.
 //
-// Requests run synchronously on the calling thread (never the main thread's
-// business: the sync and the facade call them on background threads).
-class ORVHubObjectController {
+// The instance (sharedInstance) holds the active user, the device's own
+// user, created on first use under a lock, so that one self row and one
+// object exist whatever the threads; it syncs and pushes the profile, logs
+// out, deletes the account and reacts to a blocked or deleted account (the
+// alert, a log-out that keeps the old database aside, "usersChange"; the read
+// that found it answers nobody). Screen reads run on the facade's worker
+// queue and answer on the main run loop through one callback slot per kind
+// of read; an answer whose request was replaced in its slot (a newer request,
+// or the slot cleared) is dropped, never handed to the newer receiver.
+// Receivers are held weakly.
+//
+// The class operations hold what every Hub request shares (the request forms
+// and the one way a request is run and its reply read) and the one reader of
+// the place cache, the Hub database's table MapObject. Requests run
+// synchronously on the calling thread.
+//
+// Threads: any thread, except that the operations that load or store enter
+// the Hub database queue and must not be called on it (activeUser called on
+// the queue answers the user held, or null, and never creates one).
+// Notifications ("profileChange", "usersChange", "hubULogOut") are posted on
+// the thread that runs the operation.
+class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectController> {
  public:
-  ORVHubObjectController() = delete;
+  // User-defaults keys: the push device token, the last list used, the
+  // new-installation mark.
+  static constexpr const char* kDeviceTokenKey = "devToken";
+  static constexpr const char* kLastListKey = "lastlist";
+
+  // The one instance, created on first use (which creates the active user
+  // unless called on the Hub database queue). Any thread.
+  static std::shared_ptr<ORVHubObjectController> sharedInstance();
+  // Drops the instance; its worker finishes what it queued first.
+  static void resetSharedInstanceForTesting();
+  ~ORVHubObjectController();
+  ORVHubObjectController(const ORVHubObjectController&) = delete;
+  ORVHubObjectController& operator=(const ORVHubObjectController&) = delete;
+
+  // --- The active user ----------------------------------------------------------------
+
+  // The self user: loaded (or its row made) and stored on first use, posting
+  // "profileChange"; null while a log-out runs.
+  std::shared_ptr<ORVHubUser> activeUser();
+  // Syncs the profile with the Hub on the calling thread: a changed user is
+  // pushed (updateProfile); otherwise the Hub's copy is fetched and adopted
+  // when it is newer (or another account), keeping the local id and the
+  // local-only marks; an account just created on the Hub gets the local
+  // profile pushed. false only for a blocked or deleted account.
+  bool updateActiveProfile();
+  // The profile sync on the worker: a changed user is pushed and then fetched;
+  // "profileChange" follows a sync that did not fail.
+  void updateAsyncActiveProfile();
+  // Pushes a changed user's profile; the user is marked unchanged only when
+  // the Hub accepted it. false only when the Hub reports the main user's
+  // account blocked or deleted (then handled as below).
+  static bool updateProfile(const std::shared_ptr<ORVHubUser>& user);
+  // The account is blocked or deleted: the alert (code 17 "Deactivated
+  // User", else "Log-out") on the main thread, a log-out that keeps the old
+  // database aside, then "usersChange".
+  void handleBlockedorDeletedUser(const ORVHubResponse& response);
+  // Logs out: the push token is removed under the old keys first, then the
+  // Hub database is replaced by an empty one, the login state is cleared and
+  // a fresh self user made; the badge goes to 0 and "hubULogOut" is posted.
+  void logout();
+  // Clears the login state: new keys, the social log-out, no changed data,
+  // the sync time stamp, the cached lists, default notification settings, a
+  // fresh active user, "lastlist" removed, "isNewUser" set. The push token is
+  // removed first.
+  void clearUserLocally();
+  // Deletes the account on the Hub; when the Hub confirms, the account's rows
+  // are reset (the user's own places and lists stay) and the login state is
+  // cleared. false, changing nothing, when the Hub refused or could not be
+  // reached, or the user has no Hub id.
+  bool deleteActiveUser();
+  bool logoutGoingOn() const;
+  // Another user's profile with its counts, answered through
+  // userProfileRetrieved on the main thread (the own id: the active user at
+  // once, without a request). The receiver stays in its slot.
+  void userProfileForUser(std::int64_t hubId,
+                          const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  // Called with the failed responses of the facade's Hub reads; takes no action.
+  static void handleResponse(const ORVHubResponse& response);
+  // Fetches the counts of the users of those Hub ids and sets them in the
+  // active user, in `user` (when given and its row is there), or in the
+  // stored user of that Hub id, whose row then keeps them too (only without
+  // `user`). Posts "profileChange" when the active user's counts changed and
+  // "usersChange" when another user was touched. A failed fetch changes
+  // nothing.
+  static void getFollowingIDs(const std::vector<std::int64_t>& hubIds,
+                              const std::shared_ptr<ORVHubUser>& user);
+
+  // --- Paging of user lists ----------------------------------------------------------
+
+  std::int64_t lastOffset() const;
+  void setLastOffset(std::int64_t offset);
+  std::int64_t lastRest() const;
+  void setLastRest(std::int64_t rest);
+
+  // --- Callback slots (setting one drops the answer of its pending request) --------------
+
+  void setAnyUserProfileDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  std::shared_ptr<ORVHubUserRequestDelegate> anyUserProfileDelegate() const;
+
+  // Waits until the worker has run everything queued so far (tests, tools).
+  void waitForWorkerForTesting();
 
   // The time-out of a Hub request that sets none of its own (seconds).
   static constexpr double kRequestTimeout = 10.0;
@@ -95,4 +198,49 @@ class ORVHubObjectController {
   // downloaded, so that the place screen loads both afresh.
   static std::shared_ptr<ORVMapObject> getMapObjectForLocalMapObjectID(
       std::optional<std::int64_t> localId);
+
+ private:
+  // A callback slot: its receiver and the number of the request that set it.
+  template <class Receiver>
+  struct Slot {
+    std::weak_ptr<Receiver> receiver;
+    std::uint64_t request = 0;
+  };
+
+  ORVHubObjectController();
+
+  // Puts `receiver` into the slot for a new request; the request's number.
+  template <class Receiver>
+  using SlotField = Slot<Receiver> ORVHubObjectController::*;
+  template <class Receiver>
+  std::uint64_t fillSlot(SlotField<Receiver> slot, const std::shared_ptr<Receiver>& receiver);
+  // The receiver of request `request`, when the slot still serves it;
+  // `clear` empties the slot. Main thread.
+  template <class Receiver>
+  std::shared_ptr<Receiver> takeReceiver(SlotField<Receiver> slot, std::uint64_t request,
+                                         bool clear);
+  // Runs `work` on the main run loop later, while the facade exists.
+  void onMainThread(std::function<void(ORVHubObjectController&)> work);
+
+  void logout(bool keepDatabase);
+  void clearUserLocally(bool deviceRemoved);
+  // Asks the Hub to stop pushing to the stored device token (none: nothing).
+  static void removeDeviceToken();
+  // Adopts the Hub's copy of the profile as the active user.
+  void adoptServerProfile(const std::shared_ptr<ORVHubUser>& local,
+                          const std::shared_ptr<ORVHubUser>& server);
+
+  mutable base::Mutex userMutex_;
+  std::shared_ptr<ORVHubUser> activeUser_ ORV_GUARDED_BY(userMutex_);
+  bool logoutGoingOn_ ORV_GUARDED_BY(userMutex_) = false;
+  // Serialises the creation of the active user (taken before userMutex_).
+  base::Mutex creationMutex_;
+
+  mutable base::Mutex slotsMutex_;
+  Slot<ORVHubUserRequestDelegate> anyUserProfileDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  std::int64_t lastOffset_ ORV_GUARDED_BY(slotsMutex_) = 0;
+  std::int64_t lastRest_ ORV_GUARDED_BY(slotsMutex_) = 0;
+
+  // Last, so that it finishes its queued work while the rest still exists.
+  base::SerialQueue worker_{"hub facade"};
 };

@@ -18,30 +18,30 @@ namespace {
 
 constexpr const char* kHubSyncPolicyControllerLog = "hub";
 
-base::Mutex& instanceMutex() {
+base::Mutex& policyInstanceMutex() {
   static base::Mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<ORVHubSyncPolicyController>& instanceSlot() {
-  static std::shared_ptr<ORVHubSyncPolicyController> instance ORV_GUARDED_BY(instanceMutex());
+std::shared_ptr<ORVHubSyncPolicyController>& policyInstanceSlot() {
+  static std::shared_ptr<ORVHubSyncPolicyController> instance ORV_GUARDED_BY(policyInstanceMutex());
   return instance;
 }
 
-struct Installed {
+struct PolicyInstalled {
   base::Mutex mutex;
   std::shared_ptr<ORVHubSyncThread> thread ORV_GUARDED_BY(mutex);
   std::shared_ptr<ORVHubUnsyncedData> unsyncedData ORV_GUARDED_BY(mutex);
 };
 
-Installed& installed() {
-  static Installed value;
+PolicyInstalled& policyInstalled() {
+  static PolicyInstalled value;
   return value;
 }
 
 std::shared_ptr<ORVHubSyncThread> syncThread() {
-  base::LockGuard lock(installed().mutex);
-  return installed().thread;
+  base::LockGuard lock(policyInstalled().mutex);
+  return policyInstalled().thread;
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedIn
   std::shared_ptr<ORVHubSyncPolicyController> policy;
   bool created = false;
   {
-    base::LockGuard lock(instanceMutex());
-    auto& instance = instanceSlot();
+    base::LockGuard lock(policyInstanceMutex());
+    auto& instance = policyInstanceSlot();
     if (!instance) {
       instance.reset(new ORVHubSyncPolicyController());
       created = true;
@@ -69,18 +69,18 @@ std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedIn
 
 void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
   std::shared_ptr<ORVHubSyncPolicyController> old;
-  base::LockGuard lock(instanceMutex());
-  old.swap(instanceSlot());
+  base::LockGuard lock(policyInstanceMutex());
+  old.swap(policyInstanceSlot());
 }
 
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
-  base::LockGuard lock(installed().mutex);
-  installed().thread = std::move(thread);
+  base::LockGuard lock(policyInstalled().mutex);
+  policyInstalled().thread = std::move(thread);
 }
 
 void ORVHubSyncPolicyController::setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source) {
-  base::LockGuard lock(installed().mutex);
-  installed().unsyncedData = std::move(source);
+  base::LockGuard lock(policyInstalled().mutex);
+  policyInstalled().unsyncedData = std::move(source);
 }
 
 ORVHubSyncPolicyController::ORVHubSyncPolicyController()
@@ -180,8 +180,8 @@ void ORVHubSyncPolicyController::resetTimeStamp() {
 void ORVHubSyncPolicyController::checkIfChangedDataExist() {
   std::shared_ptr<ORVHubUnsyncedData> source;
   {
-    base::LockGuard lock(installed().mutex);
-    source = installed().unsyncedData;
+    base::LockGuard lock(policyInstalled().mutex);
+    source = policyInstalled().unsyncedData;
   }
   if (!source) return;
   setHasChangedData(source->unsyncedData());

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "guide/GuideTestSupport.h"
+#include "guide/ORVGuideUser.h"
 #include "guide/ORVHorizontalScrollBarView.h"
 #include "guide/ORVHorizontalScrollBarViewController.h"
 #include "guide/ORVHotelFilter.h"
-#include "guide/ORVHubUser.h"
 #include "places/ORVMapObjectType.h"
 #include "places/ORVMapObjectTypeFactory.h"
 #include "platform/gfx/BitmapContext.h"
@@ -29,7 +29,7 @@ using Strings = std::vector<std::string>;
 using Types = std::vector<std::shared_ptr<ORVMapObjectType>>;
 
 // A friend with a picture of one colour.
-class Friend : public ORVHubUser {
+class Friend : public ORVGuideUser {
  public:
   Friend(std::string name, gfx::Color colour, bool me = false)
       : name_(std::move(name)), colour_(colour), me_(me) {}
@@ -56,14 +56,15 @@ class Host : public ORVHorizontalScrollBarViewControllerDelegate {
  public:
   std::optional<Strings> sortFields;
   std::optional<Types> types;
-  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> friends;
+  std::optional<std::vector<std::shared_ptr<ORVGuideUser>>> friends;
   std::optional<std::vector<std::shared_ptr<ORVHotelFilter>>> hotelFilters;
   bool allFriends = false;
   Strings told;
 
   std::optional<Strings> horizontalScrollBarGetSortBarFields() override { return sortFields; }
   std::optional<Types> horizontalScrollBarGetTypes() override { return types; }
-  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> horizontalScrollBarGetFriends() override {
+  std::optional<std::vector<std::shared_ptr<ORVGuideUser>>> horizontalScrollBarGetFriends()
+      override {
     return friends;
   }
   bool answersHorizontalScrollBarGetHotelFilters() const override { return true; }
@@ -107,7 +108,7 @@ class SortFilterBarTest : public GuideTest {
     }
     return types;
   }
-  static std::vector<std::shared_ptr<ORVHubUser>> someFriends() {
+  static std::vector<std::shared_ptr<ORVGuideUser>> someFriends() {
     return {std::make_shared<Friend>("Me", gfx::Color::rgb255(60, 140, 90), true),
             std::make_shared<Friend>("Inês", gfx::Color::rgb255(200, 90, 60)),
             std::make_shared<Friend>("João", gfx::Color::rgb255(70, 110, 190))};

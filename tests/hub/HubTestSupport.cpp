@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -38,6 +40,10 @@ void HubTest::TearDown() {
 }
 
 void HubTest::resetHubSingletons() {
+  // The facade first: its worker may still use the store.
+  ORVHubObjectController::resetSharedInstanceForTesting();
+  ORVHubAccountServices::install(nullptr);
+  ORVHubAlertPresenter::install(nullptr);
   OrvHubCommunicationModel::resetSharedInstanceForTesting();
   ORVHubPersistController::resetSharedInstanceForTesting();
   ORVHubSyncPolicyController::resetSharedInstanceForTesting();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -169,6 +170,45 @@ TEST_F(HubToolTest, RefusesWhatItCannotDo) {
                                              orvtest::Captured::OutputAndErrors);
   EXPECT_EQ(noStorage.exitStatus, 2) << noStorage.output;
   EXPECT_FALSE(base::files::exists(toolStorage())) << "nothing was made";
+}
+
+TEST_F(HubToolTest, UserCommandsPrintTheFacadesAnswersAndLogoutStartsAfresh) {
+  auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("facade-users.json"));
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  const std::string address = peer.url();
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+
+  const auto user = hub({"user"});
+  EXPECT_EQ(user.exitStatus, 0) << user.output;
+  expectIn(user, "active user: local id 1, Hub id -, name -, state 1, self user\n");
+  const auto installation = user.output.substr(user.output.find("installation id "), 42);
+
+  const auto profile = hub({"--hub-url", address, "profile", "42"});
+  EXPECT_EQ(profile.exitStatus, 0) << profile.output;
+  expectIn(profile, "profile: local id -, Hub id 42, name \"Rui Costa\", state 0\n");
+  expectIn(profile, "  followers 12, following 3, ratings 25\n");
+
+  const auto stats = hub({"--hub-url", address, "stats", "3", "8", "21"});
+  EXPECT_EQ(stats.exitStatus, 0) << stats.output;
+  expectIn(stats,
+           "user 3: followers 1, following 0, ratings -\nuser 8: followers 0, following 4, "
+           "ratings 2\nuser 21: followers 9, following 9, ratings 9\n");
+
+  const auto deleted = hub({"--hub-url", address, "profile", "43"});
+  EXPECT_EQ(deleted.exitStatus, 1) << deleted.output;
+  expectIn(deleted, "Log-out: The user you were using on this device has been deleted recently.");
+  expectIn(deleted, "1 users (1 self rows)");
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+
+  const auto logout = hub({"logout"});
+  EXPECT_EQ(logout.exitStatus, 0) << logout.output;
+  expectIn(logout, "after: " + installation);
+  expectIn(logout, "access token replaced: yes\n");
+  expectIn(logout, "1 users (1 self rows)\nactive user: local id 1, Hub id -");
 }
 
 }  // namespace

@@ -26,6 +26,13 @@
 //                     and the notes count
 //   pull-places       pulls the Hub places of the installed maps: prints the
 //                     request body, the Hub's answer and the rows written
+//   user              prints the active user (made on first use)
+//   profile ID        prints another user's profile with its counts, as the
+//                     data facade answers it
+//   stats ID...       prints the follower, following and rating counts the
+//                     Hub gives for those users
+//   logout            logs out: prints the store before and after (the same
+//                     installation id, a fresh self user)
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
@@ -45,6 +52,7 @@
 #include "hub/OrvHubCommunicationModel.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
+#include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/base/ProgramMain.h"
@@ -72,6 +80,10 @@ constexpr const char* kUsage =
     "  cache                  print the cached places, the lists and the notes count\n"
     "  pull-places            pull the Hub places of the installed maps and print the\n"
     "                         rows written\n"
+    "  user                   print the active user\n"
+    "  profile ID             print another user's profile with its counts\n"
+    "  stats ID...            print the counts the Hub gives for those users\n"
+    "  logout                 log out and print the store before and after\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
 
@@ -80,6 +92,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (words[0] == "call") return words.size() == 2;
   if (args.has("post")) return false;
   if (orvhubtool::isPlaceCacheCommand(words)) return true;
+  if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -208,6 +221,7 @@ int run(int argc, char** argv) {
     return orvhubtool::runSavedPlacesCommand(words, args);
   }
   if (orvhubtool::isPlaceCacheCommand(words)) return orvhubtool::runPlaceCacheCommand(words);
+  if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

@@ -480,6 +480,10 @@ bool DatabaseQueue::inTransaction(const std::function<bool(Database&)>& work) {
   return committed;
 }
 
+bool DatabaseQueue::isCurrent() const {
+  return impl_->queue.isCurrent();
+}
+
 void DatabaseQueue::inDatabaseAsync(std::function<void(Database&)> work) {
   impl_->queue.async([this, work = std::move(work)] { work(impl_->db); });
 }

@@ -216,6 +216,8 @@ class DatabaseQueue {
   bool inTransaction(const std::function<bool(Database&)>& work);
   // Runs `work` later on the queue.
   void inDatabaseAsync(std::function<void(Database&)> work);
+  // Whether the caller runs on the queue's thread (inside one of its blocks).
+  bool isCurrent() const;
 
  private:
   class Impl;

@@ -1,0 +1,114 @@
+#include "hub/ORVHubAccountServices.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
+
+namespace {
+
+constexpr const char* kAccountServicesLog = "hub";
+
+template <class T>
+struct InstalledService {
+  base::Mutex mutex;
+  std::shared_ptr<T> value ORV_GUARDED_BY(mutex);
+
+  std::shared_ptr<T> get() {
+    base::LockGuard lock(mutex);
+    if (!value) value = std::make_shared<T>();
+    return value;
+  }
+  void set(std::shared_ptr<T> installed) {
+    base::LockGuard lock(mutex);
+    value = std::move(installed);
+  }
+};
+
+InstalledService<ORVHubAccountServices>& installedServices() {
+  static InstalledService<ORVHubAccountServices> services;
+  return services;
+}
+
+InstalledService<ORVHubAlertPresenter>& installedPresenter() {
+  static InstalledService<ORVHubAlertPresenter> presenter;
+  return presenter;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVHubAccountServices> ORVHubAccountServices::shared() {
+  return installedServices().get();
+}
+
+void ORVHubAccountServices::install(std::shared_ptr<ORVHubAccountServices> services) {
+  installedServices().set(std::move(services));
+}
+
+ORVHubResponse ORVHubAccountServices::notAvailable(const char* what) {
+  base::logInfo(kAccountServicesLog) << what << ": not available in this build";
+  ORVHubResponse response;
+  response.setMsg(std::string(what) + " is not available");
+  return response;
+}
+
+ORVHubUserResponse ORVHubAccountServices::getUserProfile() {
+  return {notAvailable("the profile request"), nullptr};
+}
+
+ORVHubResponse ORVHubAccountServices::updateProfile(ORVHubUser&) {
+  return notAvailable("the profile upload");
+}
+
+ORVHubResponse ORVHubAccountServices::updateUserPicture(ORVHubUser&) {
+  return notAvailable("the picture upload");
+}
+
+ORVHubResponse ORVHubAccountServices::getUserPicture(ORVHubUser&, int) {
+  return notAvailable("the picture download");
+}
+
+ORVHubResponse ORVHubAccountServices::deleteUser(std::int64_t) {
+  return notAvailable("the account deletion");
+}
+
+void ORVHubAccountServices::facebookLogout() {}
+
+ORVHubUsersResponse ORVHubAccountServices::findFriendsForEmail(const std::vector<std::string>&) {
+  return {notAvailable("the friend finder"), {}};
+}
+
+ORVHubUsersResponse ORVHubAccountServices::findFriendsForFB(const std::string&) {
+  return {notAvailable("the friend finder"), {}};
+}
+
+ORVHubUsersResponse ORVHubAccountServices::findFriendsForTwitter(const std::string&) {
+  return {notAvailable("the friend finder"), {}};
+}
+
+ORVHubResponse ORVHubAccountServices::removeDevice(const std::string&) {
+  return notAvailable("the device removal");
+}
+
+void ORVHubAccountServices::initEmptyNotificationSettings() {}
+
+void ORVHubAccountServices::setSyncInterval(const ORVHubUser&) {}
+
+bool ORVHubAccountServices::hasPersonalLists() {
+  return false;
+}
+
+void ORVHubAccountServices::resetLists() {}
+
+void ORVHubAccountServices::setBadgeNumber(std::int64_t) {}
+
+std::shared_ptr<ORVHubAlertPresenter> ORVHubAlertPresenter::shared() {
+  return installedPresenter().get();
+}
+
+void ORVHubAlertPresenter::install(std::shared_ptr<ORVHubAlertPresenter> presenter) {
+  installedPresenter().set(std::move(presenter));
+}
+
+void ORVHubAlertPresenter::showAlert(const std::string& title, const std::string& message,
+                                     const std::string&) {
+  base::logWarning(kAccountServicesLog) << title << ": " << message;
+}

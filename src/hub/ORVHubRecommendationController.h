@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubResponse.h"
+
+class ORVHubUser;
+
+// One row of the follow-statistics reply: a user's Hub id and three counts
+// (each absent when the reply holds null or nothing).
+struct ORVUserFollowStats {
+  std::optional<std::int64_t> user_id;
+  std::optional<std::int64_t> followers;
+  std::optional<std::int64_t> following;
+  std::optional<std::int64_t> ratings;
+};
+
+struct ORVHubFollowStatsResponse {
+  ORVHubResponse response;
+  std::vector<ORVUserFollowStats> stats;
+};
+
+// Recommended users by map id, each with the score the Hub gives.
+struct ORVHubRecommendedUsersResponse {
+  ORVHubResponse response;
+  std::map<std::int64_t, std::vector<std::shared_ptr<ORVHubUser>>> usersByMap;
+};
+
+// The Hub's reads of other users and their data. Each operation sends one
+// request and waits for it (never on the main thread's business: the data
+// facade calls them on its worker), and reads the reply envelope: a failure
+// reply, HTTP 500 with a body that is not JSON and a dropped connection
+// (kTransportErrorCode) are failures and carry no payload. Users parsed from
+// a reply are not stored; a user whose Hub id is the active user's is the
+// active user object itself.
+class ORVHubRecommendationController {
+ public:
+  ORVHubRecommendationController() = delete;
+
+  // Time-out of the JSON POSTs (seconds).
+  static constexpr double kPostTimeout = 25.0;
+
+  // GET "user/<id>": the user of "return"."user" (its follow flag kept only
+  // when the Hub acted for that user, "whoami").
+  static ORVHubUserResponse getAnyUserProfile(std::int64_t hubId);
+  // POST "user/stats" {"user": the ids joined by ","}.
+  static ORVHubFollowStatsResponse getUserFollowStats(const std::vector<std::int64_t>& hubIds);
+
+  // A user of a Hub reply. `isMainUser`: the list is the active user's own,
+  // so "isFollowed" is believed; otherwise a user read as followed is not.
+  static std::shared_ptr<ORVHubUser> userFromJson(const nlohmann::json& entry, bool isMainUser);
+  // The users of an array of user objects (entries that are not objects are
+  // skipped).
+  static std::vector<std::shared_ptr<ORVHubUser>> getUsersFromResult(const nlohmann::json& users,
+                                                                     bool isMainUser);
+
+  // Sends a JSON POST of `body` to the Hub path `path` with kPostTimeout.
+  static ORVHubResponse postJson(const std::string& path, const nlohmann::json& body);
+  // Sends a GET of the Hub path `path`.
+  static ORVHubResponse get(const std::string& path);
+};

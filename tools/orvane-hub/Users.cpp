@@ -1,0 +1,166 @@
+#include "orvane-hub/Users.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubRecommendationController.h"
+#include "hub/ORVHubUser.h"
+#include "hub/ORVHubUserRequestDelegate.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/Database.h"
+#include "platform/base/RunLoop.h"
+
+namespace orvhubtool {
+
+namespace {
+
+// How long a command waits for the facade's answer (seconds).
+constexpr double kAnswerWait = 60.0;
+
+std::optional<std::int64_t> idOf(const std::string& word) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+std::string number(const std::optional<std::int64_t>& value) {
+  return value ? std::to_string(*value) : "-";
+}
+
+std::string text(const std::optional<std::string>& value) {
+  return value ? "\"" + *value + "\"" : "-";
+}
+
+void printUser(const char* label, const ORVHubUser& user) {
+  std::printf("%s: local id %s, Hub id %s, name %s, state %d%s\n", label, number(user.id()).c_str(),
+              number(user.hubID()).c_str(), text(user.name()).c_str(), user.currentState(),
+              user.mainUser() ? ", self user" : "");
+}
+
+std::int64_t countRows(const std::string& sql) {
+  std::optional<std::int64_t> count;
+  ORVHubPersistController::sharedInstance()->inDatabase(
+      [&](base::Database& db) { count = db.queryInt64(sql); });
+  return count.value_or(-1);
+}
+
+void printStore(const char* label) {
+  std::printf("%s: installation id %s, %lld users (%lld self rows)\n", label,
+              OrvHubCommunicationModel::sharedInstance()->installationUUID().c_str(),
+              static_cast<long long>(countRows("select count(*) from user")),
+              static_cast<long long>(countRows("select count(*) from user where self=1")));
+}
+
+// Prints the one answer of another user's profile.
+class ProfilePrinter : public ORVHubUserRequestDelegate {
+ public:
+  void userProfileRetrieved(const std::shared_ptr<ORVHubUser>& user, bool success,
+                            std::int32_t errorCode) override {
+    answered = true;
+    succeeded = success;
+    if (!user) {
+      std::printf("profile: none (success %s, error code %d)\n", success ? "yes" : "no", errorCode);
+      return;
+    }
+    printUser("profile", *user);
+    std::printf("  about %s, location %s, website %s, avatar %s\n", text(user->about()).c_str(),
+                text(user->location()).c_str(), text(user->website()).c_str(),
+                number(user->standardPicture()).c_str());
+    std::printf("  followers %s, following %s, ratings %s\n",
+                number(user->followersCount()).c_str(), number(user->followingCount()).c_str(),
+                number(user->numberRatingsValue()).c_str());
+  }
+  bool answered = false;
+  bool succeeded = false;
+};
+
+int profile(std::int64_t hubId) {
+  const auto facade = ORVHubObjectController::sharedInstance();
+  auto printer = std::make_shared<ProfilePrinter>();
+  facade->userProfileForUser(hubId, printer);
+  if (!base::RunLoop::main().runUntil([&] { return printer->answered; }, kAnswerWait)) {
+    // A blocked or deleted account answers nobody: the facade logged out.
+    facade->waitForWorkerForTesting();
+    std::printf("profile: no answer (a blocked or deleted account logs out and answers nobody)\n");
+    printStore("store");
+    return 1;
+  }
+  return printer->succeeded ? 0 : 1;
+}
+
+int stats(const std::vector<std::string>& words) {
+  std::vector<std::int64_t> ids;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const auto id = idOf(words[i]);
+    if (!id) {
+      std::fprintf(stderr, "orvane-hub: %s is not a Hub user id\n", words[i].c_str());
+      return 2;
+    }
+    ids.push_back(*id);
+  }
+  const auto reply = ORVHubRecommendationController::getUserFollowStats(ids);
+  if (!reply.response.success()) {
+    std::printf("stats: failed, %s\n", reply.response.description().c_str());
+    return 1;
+  }
+  for (const auto& row : reply.stats) {
+    std::printf("user %s: followers %s, following %s, ratings %s\n", number(row.user_id).c_str(),
+                number(row.followers).c_str(), number(row.following).c_str(),
+                number(row.ratings).c_str());
+  }
+  return 0;
+}
+
+int logout() {
+  const auto facade = ORVHubObjectController::sharedInstance();
+  printStore("before");
+  if (const auto user = facade->activeUser()) printUser("active user", *user);
+  const std::string token = OrvHubCommunicationModel::sharedInstance()->accessToken();
+  facade->logout();
+  printStore("after");
+  std::printf("access token replaced: %s\n",
+              OrvHubCommunicationModel::sharedInstance()->accessToken() != token ? "yes" : "no");
+  if (const auto user = facade->activeUser()) printUser("active user", *user);
+  std::printf("Hub database: %s\n",
+              ORVHubPersistController::sharedInstance()->dbFileName().c_str());
+  return 0;
+}
+
+}  // namespace
+
+bool isUsersCommand(const std::vector<std::string>& words) {
+  if (words.empty()) return false;
+  const std::string& command = words[0];
+  if (command == "user" || command == "logout") return words.size() == 1;
+  if (command == "profile") return words.size() == 2;
+  if (command == "stats") return words.size() >= 2;
+  return false;
+}
+
+int runUsersCommand(const std::vector<std::string>& words) {
+  const std::string& command = words[0];
+  if (command == "user") {
+    const auto user = ORVHubObjectController::sharedInstance()->activeUser();
+    if (!user) return 1;
+    printUser("active user", *user);
+    printStore("store");
+    return 0;
+  }
+  if (command == "logout") return logout();
+  if (command == "stats") return stats(words);
+  const auto id = idOf(words[1]);
+  if (!id) {
+    std::fprintf(stderr, "orvane-hub: %s is not a Hub user id\n", words[1].c_str());
+    return 2;
+  }
+  return profile(*id);
+}
+
+}  // namespace orvhubtool

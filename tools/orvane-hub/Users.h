@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The user commands of orvane-hub: the data facade's active user, users,
+// follows and counts read from the Hub, and the log-out.
+namespace orvhubtool {
+
+// Whether the words form one of these commands (user, profile ID, stats ID...,
+// logout).
+bool isUsersCommand(const std::vector<std::string>& words);
+
+// Runs the command on the configured shell's Hub store and prints what the
+// facade's callback or result received. user: the active user (made on first
+// use). profile ID: that user's profile with its counts. stats ID...: the
+// counts the Hub gives for those users. logout: the store before and after
+// (the same installation id, a fresh self user). Exit code: 0 done, 1 the Hub
+// answered a failure or the store could not be opened, 2 a wrong id.
+int runUsersCommand(const std::vector<std::string>& words);
+
+}  // namespace orvhubtool
