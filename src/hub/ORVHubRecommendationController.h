@@ -28,6 +28,13 @@ struct ORVHubFollowStatsResponse {
   std::vector<ORVUserFollowStats> stats;
 };
 
+// A page or list of users the Hub answered; `users` is nothing when the read
+// failed.
+struct ORVHubUsersReply {
+  ORVHubResponse response;
+  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> users;
+};
+
 // Recommended users by map id, each with the score the Hub gives.
 struct ORVHubRecommendedUsersResponse {
   ORVHubResponse response;
@@ -53,6 +60,23 @@ class ORVHubRecommendationController {
   static ORVHubUserResponse getAnyUserProfile(std::int64_t hubId);
   // POST "user/stats" {"user": the ids joined by ","}.
   static ORVHubFollowStatsResponse getUserFollowStats(const std::vector<std::int64_t>& hubIds);
+
+  // One page of the users that user follows, or of the user's followers: POST
+  // "user/followingpost/<id>" or "user/followerspost/<id>" with {"offset": the
+  // facade's lastOffset}; the reply's "offset" and "rest" become the facade's
+  // lastOffset and lastRest. "isFollowed" is believed only in the active
+  // user's own lists. Nothing when the Hub reports the account blocked or
+  // deleted: the facade has then handled it.
+  static std::optional<ORVHubUsersReply> getUserFollowing(std::int64_t hubId);
+  static std::optional<ORVHubUsersReply> getUserFollowers(std::int64_t hubId);
+  // One page of the users found by `text`: POST "user/searchpost" with
+  // {"searchterm": text, "offset": lastOffset}. Blocked account as above.
+  static std::optional<ORVHubUsersReply> searchUser(const std::string& text);
+  // The users recommended for those maps: POST "user/recommendedOfMapPost"
+  // with {"language": the user's language, "maps": the ids joined by ","};
+  // each user carries its "score". Blocked account as above.
+  static std::optional<ORVHubRecommendedUsersResponse> recommendedUsersOfMap(
+      const std::vector<std::int64_t>& mapIds);
 
   // A user of a Hub reply. `isMainUser`: the list is the active user's own,
   // so "isFollowed" is believed; otherwise a user read as followed is not.

@@ -211,4 +211,49 @@ TEST_F(HubToolTest, UserCommandsPrintTheFacadesAnswersAndLogoutStartsAfresh) {
   expectIn(logout, "1 users (1 self rows)\nactive user: local id 1, Hub id -");
 }
 
+TEST_F(HubToolTest, SocialCommandsPrintPagesAndRecommendedUsers) {
+  auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("facade-social.json"));
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  const std::string address = peer.url();
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+  ASSERT_EQ(hub({"user"}).exitStatus, 0);
+  {
+    // The tool's self user is the account 500, which follows Rui (501).
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(toolStorage(), "Documents/hub.sqlite")));
+    ASSERT_TRUE(db.execute(
+        "update user set user_hub_id=500, u_name='Ana', persistState=0 where self=1; "
+        "insert into User (user_hub_id, u_name, self, lastUpdated) values (501, 'Rui Costa', 0, "
+        "1); insert into FollowingUser values (501, 2, 1, 0);"));
+  }
+
+  const auto following = hub({"--hub-url", address, "following"});
+  EXPECT_EQ(following.exitStatus, 0) << following.output;
+  expectIn(following,
+           "following: 2 users\n  user: local id -, Hub id 501, name \"Rui Costa\", state 0\n"
+           "  user: local id -, Hub id 502, name \"Eva Lima\", state 0\noffset 0, rest 2\n");
+  const auto followers = hub({"--hub-url", address, "followers", "501"});
+  EXPECT_EQ(followers.exitStatus, 0) << followers.output;
+  expectIn(followers, "  user: local id 1, Hub id 500, name \"Ana\", state 0, self user\n");
+  const auto search = hub({"--hub-url", address, "search", "ana"});
+  EXPECT_EQ(search.exitStatus, 0) << search.output;
+  expectIn(search, "search: 2 users\n");
+  expectIn(search, "offset 20, rest 14\n");
+  const auto recommended = hub({"--hub-url", address, "recommended", "9001"});
+  EXPECT_EQ(recommended.exitStatus, 0) << recommended.output;
+  expectIn(recommended,
+           "recommended: 2 users\n  user: local id 3, Hub id 506, name \"Tiago Sousa\", state 0\n"
+           "    score 12.5, followers 40\n");
+  const auto offline = hub({"--hub-url", address, "following"});
+  EXPECT_EQ(offline.exitStatus, 0) << offline.output;
+  expectIn(offline,
+           "following (from the store, the Hub could not be reached): 1 users\n"
+           "  user: local id 2, Hub id 501, name \"Rui Costa\"");
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+}
+
 }  // namespace

@@ -31,6 +31,11 @@
 //                     data facade answers it
 //   stats ID...       prints the follower, following and rating counts the
 //                     Hub gives for those users
+//   following [ID], followers ID, search TEXT
+//                     print one page of users with "offset" and "rest"
+//                     (following without ID: the active user's)
+//   recommended MAPID fetches and stores the users recommended for the map
+//                     and prints them
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 // --hub-url URL replaces the "HUB_URL" of the application package's
@@ -83,6 +88,9 @@ constexpr const char* kUsage =
     "  user                   print the active user\n"
     "  profile ID             print another user's profile with its counts\n"
     "  stats ID...            print the counts the Hub gives for those users\n"
+    "  following [ID] | followers ID | search TEXT\n"
+    "                         print one page of users, its offset and rest\n"
+    "  recommended MAPID      fetch, store and print the map's recommended users\n"
     "  logout                 log out and print the store before and after\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
