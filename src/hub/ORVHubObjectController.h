@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUserRequestDelegate.h"
 #include "platform/base/Mutex.h"
@@ -193,6 +195,27 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
                              const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
   void friendFinderTWByAsync(const std::string& screenName,
                              const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
+
+  // --- Rated places, ratings of a city, place ids ---------------------------------------
+
+  // The local id of the cached place with that Hub id; nothing for none, no
+  // row or a NULL id. Enters the Hub queue.
+  static std::optional<std::int64_t> getLocalMapIdFromHubID(std::optional<std::int64_t> hubId);
+  // The cities where the user rated places, from the store: {"places": [{"c":
+  // count, "locationDescriptionGlobal": city}, ...]}, most ratings first.
+  static nlohmann::json placesWithRatingsFromStore(const ORVHubUser& user);
+  // The places the user rated, by city, on the worker, answered through
+  // locationsWithRatingsRetrieved: for the main user and followed users from
+  // the store (success NO, code 0: no request was made), for others from the
+  // Hub (nothing and success NO on failure).
+  void getPlacesWithRatingsOfUser(const std::shared_ptr<ORVHubUser>& user,
+                                  const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  // The user's ratings of the city `place` into the store, answered through
+  // ratingsRetrieved: for the main user and followed users at once, on the
+  // calling thread (they are stored already); for others from the Hub on the
+  // worker.
+  void getUserRatings(const std::shared_ptr<ORVHubUser>& user, const std::string& place,
+                      const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
 
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();

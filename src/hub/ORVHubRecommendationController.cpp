@@ -1,8 +1,12 @@
 #include "hub/ORVHubRecommendationController.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
+#include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -216,4 +220,52 @@ ORVHubFollowStatsResponse ORVHubRecommendationController::getUserFollowStats(
                             numberOf(row, "following"), numberOf(row, "ratings")});
   }
   return result;
+}
+
+ORVHubResponse ORVHubRecommendationController::getPlacesWithRecommendationForUser(
+    const ORVHubUser& user) {
+  return get("user/" + std::to_string(user.hubID().value_or(0)) + "/recommendationplaces");
+}
+
+ORVHubResponse ORVHubRecommendationController::getRecommendationForUser(const ORVHubUser& user,
+                                                                        const std::string& place) {
+  // The body goes as the Hub reads it: uncompressed and without a content
+  // type; written by the JSON writer, so that any city name stays one value.
+  net::HttpRequest request = net::HttpRequest::post(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(
+          "user/" + std::to_string(user.hubID().value_or(0)) + "/recommendationspost"),
+      nlohmann::json{{"location", place}}.dump(), ORVHubObjectController::kRequestTimeout);
+  if (const auto agent = ORVDeviceInformationSingleton::UserAgent()) {
+    request.headers.emplace_back("User-Agent", *agent);
+  }
+  // An empty value removes the form content type the HTTP client would add.
+  request.headers.emplace_back("Content-Type", "");
+  ORVHubResponse response =
+      ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
+  // The ratings and their authors go in as temporary records.
+  if (response.success()) ORVHubAccountServices::shared()->applyTemporaryChangeSet(response);
+  return response;
+}
+
+std::optional<std::uint64_t> ORVHubRecommendationController::ratingIdOfLink(
+    const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+ORVHubResponse ORVHubRecommendationController::emailRecommendation(const std::string& ratingId) {
+  const auto id = ratingIdOfLink(ratingId);
+  if (!id) {
+    ORVHubResponse refused;
+    refused.setMsg("not a rating id");
+    return refused;
+  }
+  if (!ORVHubSyncPolicyController::sharedInstance()->syncAllowed()) return {};
+  return get("user/emailrecommendation/" + std::to_string(*id));
 }

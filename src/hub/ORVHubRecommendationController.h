@@ -78,6 +78,22 @@ class ORVHubRecommendationController {
   static std::optional<ORVHubRecommendedUsersResponse> recommendedUsersOfMap(
       const std::vector<std::int64_t>& mapIds);
 
+  // The cities where the user rated places: GET "user/<Hub id>/recommendationplaces";
+  // the payload is "return" as received.
+  static ORVHubResponse getPlacesWithRecommendationForUser(const ORVHubUser& user);
+  // The user's ratings of the city `place`: POST "user/<Hub id>/recommendationspost"
+  // with {"location": place}, uncompressed and without a content type (as the
+  // Hub reads it). An accepted reply is applied as a change set of temporary
+  // records (ORVHubAccountServices::applyTemporaryChangeSet).
+  static ORVHubResponse getRecommendationForUser(const ORVHubUser& user, const std::string& place);
+  // The rating id of a mailed link: decimal digits only, fitting 64 bits;
+  // nothing otherwise.
+  static std::optional<std::uint64_t> ratingIdOfLink(const std::string& text);
+  // Opens the rating of a mailed link: GET "user/emailrecommendation/<id>". A
+  // link that is no rating id fails without a request; while the sync policy
+  // does not allow syncing nothing is sent and the answer has no success.
+  static ORVHubResponse emailRecommendation(const std::string& ratingId);
+
   // A user of a Hub reply. `isMainUser`: the list is the active user's own,
   // so "isFollowed" is believed; otherwise a user read as followed is not.
   static std::shared_ptr<ORVHubUser> userFromJson(const nlohmann::json& entry, bool isMainUser);

@@ -94,6 +94,10 @@ void RecordingAccountServices::resetLists() {
   note("resetLists");
 }
 
+void RecordingAccountServices::applyTemporaryChangeSet(const ORVHubResponse&) {
+  note("applyTemporaryChangeSet");
+}
+
 void RecordingAccountServices::setBadgeNumber(std::int64_t number) {
   note("setBadgeNumber " + std::to_string(number));
 }

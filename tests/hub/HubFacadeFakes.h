@@ -43,6 +43,7 @@ class RecordingAccountServices : public ORVHubAccountServices {
   bool hasPersonalLists() override;
   void resetLists() override;
   void setBadgeNumber(std::int64_t number) override;
+  void applyTemporaryChangeSet(const ORVHubResponse& response) override;
 
   std::vector<std::string> calls() const;
   void note(std::string call);

@@ -256,4 +256,58 @@ TEST_F(HubToolTest, SocialCommandsPrintPagesAndRecommendedUsers) {
   EXPECT_EQ(peer.rowsLeft(), 0u);
 }
 
+TEST_F(HubToolTest, ListsRatedPlacesAndMapSearches) {
+  auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("facade-places.json"));
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  const std::string address = peer.url();
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+  ASSERT_EQ(hub({"user"}).exitStatus, 0);
+  {
+    // The self user (500) rated two places in Porto and one in Vaduz and keeps
+    // one list (one place, one removed); a deleted list is not shown.
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(toolStorage(), "Documents/hub.sqlite")));
+    ASSERT_TRUE(db.execute(
+        "update user set user_hub_id=500, u_name='Ana', persistState=0 where self=1; "
+        "insert into MapObject (Local_MapObj_ID, locationDescriptionGlobal, LATITUDE, LONGITUDE, "
+        "MapOBJ_TYPE, persistState, lastUpdated) values (11, 'Porto', 41.1, -8.6, 0, 0, 1), "
+        "(12, 'Porto', 41.2, -8.6, 0, 0, 1), (13, 'Vaduz', 47.1, 9.5, 0, 0, 1); "
+        "insert into Recommendation (mapobj_id, author_id, date, persistState, lastUpdated) "
+        "values (11, 1, 1, 0, 1), (12, 1, 1, 0, 1), (13, 1, 1, 0, 1); "
+        "insert into lists (list_name, list_index, persistState, lastUpdated) values "
+        "('Porto weekend', 1, 1, 1), ('Gone', 2, 2, 1); "
+        "insert into list_mapobj (list_id, list_mapobj_id, persistState) values (1, 11, 1), "
+        "(1, 12, 2);"));
+  }
+  const auto lists = hub({"lists"});
+  EXPECT_EQ(lists.exitStatus, 0) << lists.output;
+  expectIn(lists, "1 lists\n  list 1 (Hub id -): \"Porto weekend\", 1 places\n");
+
+  // The own rated places come from the store, the Hub not asked (its address
+  // is not even given).
+  const auto own = hub({"rated", "500"});
+  EXPECT_EQ(own.exitStatus, 0) << own.output;
+  expectIn(own, "rated places (success no, error code 0):\n  Porto: 2\n  Vaduz: 1\n");
+  const auto other = hub({"--hub-url", address, "rated", "502"});
+  EXPECT_EQ(other.exitStatus, 0) << other.output;
+  expectIn(other, "rated places (success yes, error code 0):\n  Lisboa: 7\n  Porto: 2\n");
+
+  const auto findmap = hub({"--hub-url", address, "findmap", "Bolsa"});
+  EXPECT_EQ(findmap.exitStatus, 0) << findmap.output;
+  expectIn(findmap,
+           "2 maps, by rank:\n  map 9001: Porto, Portugal (rank 1)\n"
+           "  map 9002: Vila Nova de Gaia, Portugal (rank 2)\n");
+  const auto nearmap = hub({"--hub-url", address, "nearmap", "41.1413,-8.6109"});
+  EXPECT_EQ(nearmap.exitStatus, 0) << nearmap.output;
+  expectIn(nearmap,
+           "3 maps, nearest first:\n  map 9001: distance 0, you are here\n"
+           "  map 9002: distance 2.4\n  map 9005: distance 31.7\n");
+  EXPECT_EQ(hub({"nearmap", "91,0"}).exitStatus, 2);
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+}
+
 }  // namespace

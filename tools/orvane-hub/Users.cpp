@@ -8,14 +8,19 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
+#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVHubUserRequestDelegate.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Database.h"
 #include "platform/base/RunLoop.h"
+#include "userdata/ORVHubList.h"
+#include "userdata/ORVHubListService.h"
 
 namespace orvhubtool {
 
@@ -165,6 +170,58 @@ int recommended(std::int64_t mapId) {
   return 0;
 }
 
+// Prints the one answer of the rated places.
+class RatedPrinter : public ORVHubUserRequestDelegate {
+ public:
+  void locationsWithRatingsRetrieved(const nlohmann::json& places, bool success,
+                                     std::int32_t errorCode) override {
+    answered = true;
+    const auto list = places.is_object() ? places.find("places") : places.end();
+    const bool any = list != places.end() && list->is_array() && !list->empty();
+    // The store's answer has no response (success NO, code 0) but holds the cities.
+    succeeded = success || any;
+    std::printf("rated places (success %s, error code %d):\n", success ? "yes" : "no", errorCode);
+    if (!any) {
+      std::printf("  none\n");
+      return;
+    }
+    for (const auto& entry : *list) {
+      const auto city = entry.find("locationDescriptionGlobal");
+      const auto count = entry.find("c");
+      std::printf("  %s: %s\n",
+                  city != entry.end() && city->is_string() ? city->get<std::string>().c_str() : "?",
+                  count != entry.end() ? count->dump().c_str() : "?");
+    }
+  }
+  bool answered = false;
+  bool succeeded = false;
+};
+
+int rated(std::int64_t hubId) {
+  const auto facade = ORVHubObjectController::sharedInstance();
+  const auto active = facade->activeUser();
+  const auto user = active && active->hubID() == hubId ? active : ORVHubUser::initWithHubID(hubId);
+  auto printer = std::make_shared<RatedPrinter>();
+  facade->getPlacesWithRatingsOfUser(user, printer);
+  if (!base::RunLoop::main().runUntil([&] { return printer->answered; }, kAnswerWait)) {
+    facade->waitForWorkerForTesting();
+    std::printf("rated places: no answer (a blocked or deleted account logs out)\n");
+    return 1;
+  }
+  return printer->succeeded ? 0 : 1;
+}
+
+int lists() {
+  const auto all = ORVHubListService::sharedInstance()->allLists();
+  std::printf("%zu lists\n", all.size());
+  for (const auto& list : all) {
+    std::printf("  list %s (Hub id %s): %s, %lld places\n", number(list->id()).c_str(),
+                number(list->hubID()).c_str(), text(list->name()).c_str(),
+                static_cast<long long>(list->numberOfItems()));
+  }
+  return 0;
+}
+
 int stats(const std::vector<std::string>& words) {
   std::vector<std::int64_t> ids;
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -208,7 +265,8 @@ int logout() {
 bool isUsersCommand(const std::vector<std::string>& words) {
   if (words.empty()) return false;
   const std::string& command = words[0];
-  if (command == "user" || command == "logout") return words.size() == 1;
+  if (command == "user" || command == "logout" || command == "lists") return words.size() == 1;
+  if (command == "rated") return words.size() == 2;
   if (command == "profile") return words.size() == 2;
   if (command == "stats") return words.size() >= 2;
   if (command == "following") return words.size() <= 2;
@@ -219,6 +277,8 @@ bool isUsersCommand(const std::vector<std::string>& words) {
 }
 
 int runUsersCommand(const std::vector<std::string>& words) {
+  // The place model's queries (the rated places of the store) read the Hub store.
+  ORVHubServices::install();
   const std::string& command = words[0];
   if (command == "user") {
     const auto user = ORVHubObjectController::sharedInstance()->activeUser();
@@ -228,6 +288,7 @@ int runUsersCommand(const std::vector<std::string>& words) {
     return 0;
   }
   if (command == "logout") return logout();
+  if (command == "lists") return lists();
   if (command == "stats") return stats(words);
   if (command == "search") {
     const std::string text = words[1];
@@ -251,6 +312,7 @@ int runUsersCommand(const std::vector<std::string>& words) {
     return 2;
   }
   if (command == "recommended") return recommended(*id);
+  if (command == "rated") return rated(*id);
   if (command == "profile") return profile(*id);
   const auto user = ORVHubUser::initWithHubID(*id);
   return usersRead([&](ORVHubObjectController& facade, const auto& printer) {
