@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "hub/ORVHubMapSearch.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "places/ORVExtendedSearchThread.h"
 #include "places/ORVWebAnalytics.h"
@@ -35,6 +36,8 @@ std::shared_ptr<ORVExtendedSearchThread> catalogueThread(
       ORVDocumentStorage::storagePath(), ORVAppConfigurationFactory::mapListDownloadFile());
   if (base::files::exists(catalogue)) thread->setDownloadableMapsListDB(catalogue);
   thread->setAnalytics(events);
+  // The map store's searches for places in maps and for maps nearby ask the Hub.
+  thread->setHubMapSearch(std::make_shared<ORVHubMapSearch>());
   thread->start();
   return thread;
 }

@@ -84,6 +84,10 @@ ORVHubUsersResponse ORVHubAccountServices::findFriendsForTwitter(const std::stri
   return {notAvailable("the friend finder"), {}};
 }
 
+void ORVHubAccountServices::applyTemporaryChangeSet(const ORVHubResponse&) {
+  base::logInfo(kAccountServicesLog) << "a change set of ratings is not applied in this build";
+}
+
 ORVHubResponse ORVHubAccountServices::removeDevice(const std::string&) {
   return notAvailable("the device removal");
 }

@@ -58,6 +58,10 @@ class ORVHubAccountServices {
   virtual ORVHubUsersResponse findFriendsForFB(const std::string& accessToken);
   virtual ORVHubUsersResponse findFriendsForTwitter(const std::string& screenName);
 
+  // Applies the change set of a reply (its users and ratings) as temporary
+  // records that stay out of the user-content index (the sync engine).
+  virtual void applyTemporaryChangeSet(const ORVHubResponse& response);
+
   // Asks the Hub to stop sending pushes to this device's token.
   virtual ORVHubResponse removeDevice(const std::string& token);
   // Sets the notification settings to their defaults.

@@ -4,8 +4,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUserRequestDelegate.h"
@@ -21,6 +24,8 @@ class HttpClient;
 }
 class ORVHubUser;
 class ORVMapObject;
+struct ORVHubUsersReply;
+struct ORVHubUsersResponse;
 
 // The Hub data facade: the one object that screens, models and the sync
 // ask for Hub data of the local Hub database or of the Hub server.
@@ -127,6 +132,91 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   void setAnyUserProfileDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
   std::shared_ptr<ORVHubUserRequestDelegate> anyUserProfileDelegate() const;
 
+  void setSearchUserDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  void setFollowingUserDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  void setFollowersUserDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  void setRatingsDelegate(const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  void setFriendFinderDelegate(const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
+
+  // --- Following, followers, counts, recommended users, search ---------------------------
+
+  // The users that user follows, or that follow the user (one page, see
+  // ORVHubRecommendationController); failures go to handleResponse. Nothing
+  // when the Hub reports the account blocked or deleted (then handled). On
+  // the calling thread.
+  static std::optional<ORVHubUsersReply> getFollowingUser(const ORVHubUser& user);
+  static std::optional<ORVHubUsersReply> getFollowingUser();
+  static std::optional<ORVHubUsersReply> getFollowers(const ORVHubUser& user);
+  // The same on the worker, answered through followingRetrieved or
+  // followersRetrieved. Without a connection the main user's follows come
+  // from the store (followingRetrievedFromDB) when there are any.
+  void getFollowingAsync(const std::shared_ptr<ORVHubUser>& user,
+                         const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  void getFollowersAsync(const std::shared_ptr<ORVHubUser>& user,
+                         const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  // Refreshes the self user's follows from the Hub (the sync): the follow
+  // rows in sync are replaced by the Hub's; follows and unfollows not yet
+  // pushed stay. false when the read failed.
+  static bool getFollowingUserAndUpdateLocalDB();
+  // After an unfollow: drops the ratings only that user brought in (written
+  // or agreed with by nobody else the self user follows, nor by the self
+  // user), then posts "recChangeBackend".
+  static void unFollowUser(const ORVHubUser& user);
+  // Repairs a follow of the self user by himself (the authentication's
+  // profile sync).
+  static void removeFollowingMySelf();
+  // The self user and followed users are not temporary.
+  static void correctTemporyUserFlag();
+  // Fetches the counts of every stored user with a Hub id.
+  void updateFollowStat();
+  // The stored users recommended for that map and not followed; nothing when
+  // there is none. Enters the Hub queue.
+  static std::optional<std::vector<std::shared_ptr<ORVHubUser>>> recommendUsersForMap(
+      std::int64_t mapId);
+  // Fetches and stores the users recommended for those maps (`singleMap`:
+  // only the first map's old rows are replaced, else all). false, changing
+  // nothing, when the fetch failed or no map was given.
+  static bool recommendedUsersOfMap(const std::vector<std::int64_t>& mapIds, bool singleMap);
+  // The same for every installed map (the sync).
+  static void recommendUsersOfMapFromHub();
+  // The map detail screen: that map's recommended users once per run (a
+  // failed fetch is tried again next time), then the counts; posts "recUser".
+  void recommendedDynamicUsersOfMap(std::int64_t mapId);
+  bool recommendedMapFetched(std::int64_t mapId) const;
+  // One page of the users found by `text` (see getFollowingUser).
+  static std::optional<ORVHubUsersReply> findUserBy(const std::string& text);
+  // The same on the worker, answered through userRetrieved.
+  void findUserByAsync(const std::string& text,
+                       const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  // The friend finder on the worker, answered through userFFRetrieved.
+  void friendFinderEmailByAsync(const std::vector<std::string>& emails,
+                                const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
+  void friendFinderFBByAsync(const std::string& accessToken,
+                             const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
+  void friendFinderTWByAsync(const std::string& screenName,
+                             const std::shared_ptr<ORVHubFFUserRequestDelegate>& receiver);
+
+  // --- Rated places, ratings of a city, place ids ---------------------------------------
+
+  // The local id of the cached place with that Hub id; nothing for none, no
+  // row or a NULL id. Enters the Hub queue.
+  static std::optional<std::int64_t> getLocalMapIdFromHubID(std::optional<std::int64_t> hubId);
+  // The cities where the user rated places, from the store: {"places": [{"c":
+  // count, "locationDescriptionGlobal": city}, ...]}, most ratings first.
+  static nlohmann::json placesWithRatingsFromStore(const ORVHubUser& user);
+  // The places the user rated, by city, on the worker, answered through
+  // locationsWithRatingsRetrieved: for the main user and followed users from
+  // the store (success NO, code 0: no request was made), for others from the
+  // Hub (nothing and success NO on failure).
+  void getPlacesWithRatingsOfUser(const std::shared_ptr<ORVHubUser>& user,
+                                  const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+  // The user's ratings of the city `place` into the store, answered through
+  // ratingsRetrieved: for the main user and followed users at once, on the
+  // calling thread (they are stored already); for others from the Hub on the
+  // worker.
+  void getUserRatings(const std::shared_ptr<ORVHubUser>& user, const std::string& place,
+                      const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();
 
@@ -212,13 +302,26 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // Puts `receiver` into the slot for a new request; the request's number.
   template <class Receiver>
   using SlotField = Slot<Receiver> ORVHubObjectController::*;
+
   template <class Receiver>
-  std::uint64_t fillSlot(SlotField<Receiver> slot, const std::shared_ptr<Receiver>& receiver);
+  std::uint64_t fillSlot(SlotField<Receiver> slot, const std::shared_ptr<Receiver>& receiver) {
+    base::LockGuard lock(slotsMutex_);
+    Slot<Receiver>& held = this->*slot;
+    held.receiver = receiver;
+    return ++held.request;
+  }
   // The receiver of request `request`, when the slot still serves it;
   // `clear` empties the slot. Main thread.
   template <class Receiver>
   std::shared_ptr<Receiver> takeReceiver(SlotField<Receiver> slot, std::uint64_t request,
-                                         bool clear);
+                                         bool clear) {
+    base::LockGuard lock(slotsMutex_);
+    Slot<Receiver>& held = this->*slot;
+    if (held.request != request) return nullptr;
+    auto receiver = held.receiver.lock();
+    if (clear) held.receiver.reset();
+    return receiver;
+  }
   // Runs `work` on the main run loop later, while the facade exists.
   void onMainThread(std::function<void(ORVHubObjectController&)> work);
 
@@ -226,6 +329,12 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   void clearUserLocally(bool deviceRemoved);
   // Asks the Hub to stop pushing to the stored device token (none: nothing).
   static void removeDeviceToken();
+  // Answers a users read through the slot `slot` with `answer`, clearing it.
+  void answerUsers(SlotField<ORVHubUserRequestDelegate> slot, std::uint64_t request,
+                   ORVHubUsersReply reply,
+                   void (ORVHubUserRequestDelegate::*answer)(const ORVHubUsers&, bool,
+                                                             std::int32_t));
+  void answerFriends(std::uint64_t request, ORVHubUsersResponse reply);
   // Adopts the Hub's copy of the profile as the active user.
   void adoptServerProfile(const std::shared_ptr<ORVHubUser>& local,
                           const std::shared_ptr<ORVHubUser>& server);
@@ -238,6 +347,13 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
 
   mutable base::Mutex slotsMutex_;
   Slot<ORVHubUserRequestDelegate> anyUserProfileDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  Slot<ORVHubUserRequestDelegate> searchUserDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  Slot<ORVHubUserRequestDelegate> ratingsDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  Slot<ORVHubUserRequestDelegate> followingUserDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  Slot<ORVHubUserRequestDelegate> followersUserDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  Slot<ORVHubFFUserRequestDelegate> friendFinderDelegate_ ORV_GUARDED_BY(slotsMutex_);
+  // Maps whose recommended users were fetched in this run.
+  std::set<std::int64_t> recommendedMaps_ ORV_GUARDED_BY(slotsMutex_);
   std::int64_t lastOffset_ ORV_GUARDED_BY(slotsMutex_) = 0;
   std::int64_t lastRest_ ORV_GUARDED_BY(slotsMutex_) = 0;
 

@@ -81,26 +81,6 @@ void ORVHubObjectController::onMainThread(std::function<void(ORVHubObjectControl
 
 // --- Slots -----------------------------------------------------------------------------------
 
-template <class Receiver>
-std::uint64_t ORVHubObjectController::fillSlot(SlotField<Receiver> slot,
-                                               const std::shared_ptr<Receiver>& receiver) {
-  base::LockGuard lock(slotsMutex_);
-  Slot<Receiver>& held = this->*slot;
-  held.receiver = receiver;
-  return ++held.request;
-}
-
-template <class Receiver>
-std::shared_ptr<Receiver> ORVHubObjectController::takeReceiver(SlotField<Receiver> slot,
-                                                               std::uint64_t request, bool clear) {
-  base::LockGuard lock(slotsMutex_);
-  Slot<Receiver>& held = this->*slot;
-  if (held.request != request) return nullptr;
-  auto receiver = held.receiver.lock();
-  if (clear) held.receiver.reset();
-  return receiver;
-}
-
 void ORVHubObjectController::setAnyUserProfileDelegate(
     const std::shared_ptr<ORVHubUserRequestDelegate>& receiver) {
   fillSlot(&ORVHubObjectController::anyUserProfileDelegate_, receiver);

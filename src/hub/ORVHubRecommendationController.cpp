@@ -1,10 +1,15 @@
 #include "hub/ORVHubRecommendationController.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
+#include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
 
@@ -26,7 +31,100 @@ std::optional<bool> flagOf(const nlohmann::json& entry, const char* key) {
   return std::nullopt;
 }
 
+std::string joined(const std::vector<std::int64_t>& ids) {
+  std::string text;
+  for (const auto id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+  return text;
+}
+
+// Reads a users page: its paging values go to the facade.
+ORVHubUsersReply usersPage(ORVHubResponse response, bool isMainUser) {
+  ORVHubUsersReply reply{std::move(response), std::nullopt};
+  if (!reply.response.success()) return reply;
+  const auto& page = reply.response.hubResponseObject();
+  const auto facade = ORVHubObjectController::sharedInstance();
+  if (page.is_object()) {
+    facade->setLastOffset(numberOf(page, "offset").value_or(0));
+    facade->setLastRest(numberOf(page, "rest").value_or(0));
+    const auto users = page.find("users");
+    reply.users = ORVHubRecommendationController::getUsersFromResult(
+        users == page.end() ? nlohmann::json() : *users, isMainUser);
+  } else {
+    facade->setLastRest(0);
+    reply.users.emplace();
+  }
+  return reply;
+}
+
+// A blocked or deleted account found by a read: handled by the facade, and
+// the read answers nothing.
+bool handledBlockedAccount(const ORVHubResponse& response) {
+  if (!response.userIsBlockedOrDeleted()) return false;
+  ORVHubObjectController::sharedInstance()->handleBlockedorDeletedUser(response);
+  return true;
+}
+
+std::optional<ORVHubUsersReply> userList(const std::string& path, std::int64_t hubId) {
+  const auto active = ORVHubObjectController::sharedInstance()->activeUser();
+  const bool isMainUser = active && active->hubID() == hubId;
+  const auto offset = ORVHubObjectController::sharedInstance()->lastOffset();
+  ORVHubResponse response =
+      ORVHubRecommendationController::postJson(path + std::to_string(hubId), {{"offset", offset}});
+  if (handledBlockedAccount(response)) return std::nullopt;
+  return usersPage(std::move(response), isMainUser);
+}
+
 }  // namespace
+
+std::optional<ORVHubUsersReply> ORVHubRecommendationController::getUserFollowing(
+    std::int64_t hubId) {
+  return userList("user/followingpost/", hubId);
+}
+
+std::optional<ORVHubUsersReply> ORVHubRecommendationController::getUserFollowers(
+    std::int64_t hubId) {
+  return userList("user/followerspost/", hubId);
+}
+
+std::optional<ORVHubUsersReply> ORVHubRecommendationController::searchUser(
+    const std::string& text) {
+  const auto offset = ORVHubObjectController::sharedInstance()->lastOffset();
+  ORVHubResponse response = postJson("user/searchpost", {{"searchterm", text}, {"offset", offset}});
+  if (handledBlockedAccount(response)) return std::nullopt;
+  return usersPage(std::move(response), false);
+}
+
+std::optional<ORVHubRecommendedUsersResponse> ORVHubRecommendationController::recommendedUsersOfMap(
+    const std::vector<std::int64_t>& mapIds) {
+  ORVHubRecommendedUsersResponse result;
+  result.response =
+      postJson("user/recommendedOfMapPost",
+               {{"language", ORVDeviceInformationSingleton::currentUserLanguageString()},
+                {"maps", joined(mapIds)}});
+  if (handledBlockedAccount(result.response)) return std::nullopt;
+  if (!result.response.success()) return result;
+  const auto& maps = result.response.hubResponseObject();
+  if (!maps.is_array()) return result;
+  for (const auto& map : maps) {
+    if (!map.is_object()) continue;
+    const auto mapId = numberOf(map, "mapid");
+    if (!mapId) continue;
+    const auto users = map.find("users");
+    auto& list = result.usersByMap[*mapId];
+    if (users == map.end() || !users->is_array()) continue;
+    for (const auto& entry : *users) {
+      auto user = userFromJson(entry, false);
+      if (!user) continue;
+      if (const auto score = entry.find("score"); score != entry.end() && score->is_number()) {
+        user->setPersisted(true);
+        user->setScore(score->get<double>());
+        user->setPersisted(false);
+      }
+      list.push_back(std::move(user));
+    }
+  }
+  return result;
+}
 
 ORVHubResponse ORVHubRecommendationController::postJson(const std::string& path,
                                                         const nlohmann::json& body) {
@@ -111,10 +209,8 @@ ORVHubUserResponse ORVHubRecommendationController::getAnyUserProfile(std::int64_
 
 ORVHubFollowStatsResponse ORVHubRecommendationController::getUserFollowStats(
     const std::vector<std::int64_t>& hubIds) {
-  std::string joined;
-  for (const auto id : hubIds) joined += (joined.empty() ? "" : ",") + std::to_string(id);
   ORVHubFollowStatsResponse result;
-  result.response = postJson("user/stats", {{"user", joined}});
+  result.response = postJson("user/stats", {{"user", joined(hubIds)}});
   if (!result.response.success()) return result;
   const auto& rows = result.response.hubResponseObject();
   if (!rows.is_array()) return result;
@@ -124,4 +220,52 @@ ORVHubFollowStatsResponse ORVHubRecommendationController::getUserFollowStats(
                             numberOf(row, "following"), numberOf(row, "ratings")});
   }
   return result;
+}
+
+ORVHubResponse ORVHubRecommendationController::getPlacesWithRecommendationForUser(
+    const ORVHubUser& user) {
+  return get("user/" + std::to_string(user.hubID().value_or(0)) + "/recommendationplaces");
+}
+
+ORVHubResponse ORVHubRecommendationController::getRecommendationForUser(const ORVHubUser& user,
+                                                                        const std::string& place) {
+  // The body goes as the Hub reads it: uncompressed and without a content
+  // type; written by the JSON writer, so that any city name stays one value.
+  net::HttpRequest request = net::HttpRequest::post(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(
+          "user/" + std::to_string(user.hubID().value_or(0)) + "/recommendationspost"),
+      nlohmann::json{{"location", place}}.dump(), ORVHubObjectController::kRequestTimeout);
+  if (const auto agent = ORVDeviceInformationSingleton::UserAgent()) {
+    request.headers.emplace_back("User-Agent", *agent);
+  }
+  // An empty value removes the form content type the HTTP client would add.
+  request.headers.emplace_back("Content-Type", "");
+  ORVHubResponse response =
+      ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
+  // The ratings and their authors go in as temporary records.
+  if (response.success()) ORVHubAccountServices::shared()->applyTemporaryChangeSet(response);
+  return response;
+}
+
+std::optional<std::uint64_t> ORVHubRecommendationController::ratingIdOfLink(
+    const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+ORVHubResponse ORVHubRecommendationController::emailRecommendation(const std::string& ratingId) {
+  const auto id = ratingIdOfLink(ratingId);
+  if (!id) {
+    ORVHubResponse refused;
+    refused.setMsg("not a rating id");
+    return refused;
+  }
+  if (!ORVHubSyncPolicyController::sharedInstance()->syncAllowed()) return {};
+  return get("user/emailrecommendation/" + std::to_string(*id));
 }

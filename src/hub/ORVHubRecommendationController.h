@@ -28,6 +28,13 @@ struct ORVHubFollowStatsResponse {
   std::vector<ORVUserFollowStats> stats;
 };
 
+// A page or list of users the Hub answered; `users` is nothing when the read
+// failed.
+struct ORVHubUsersReply {
+  ORVHubResponse response;
+  std::optional<std::vector<std::shared_ptr<ORVHubUser>>> users;
+};
+
 // Recommended users by map id, each with the score the Hub gives.
 struct ORVHubRecommendedUsersResponse {
   ORVHubResponse response;
@@ -53,6 +60,39 @@ class ORVHubRecommendationController {
   static ORVHubUserResponse getAnyUserProfile(std::int64_t hubId);
   // POST "user/stats" {"user": the ids joined by ","}.
   static ORVHubFollowStatsResponse getUserFollowStats(const std::vector<std::int64_t>& hubIds);
+
+  // One page of the users that user follows, or of the user's followers: POST
+  // "user/followingpost/<id>" or "user/followerspost/<id>" with {"offset": the
+  // facade's lastOffset}; the reply's "offset" and "rest" become the facade's
+  // lastOffset and lastRest. "isFollowed" is believed only in the active
+  // user's own lists. Nothing when the Hub reports the account blocked or
+  // deleted: the facade has then handled it.
+  static std::optional<ORVHubUsersReply> getUserFollowing(std::int64_t hubId);
+  static std::optional<ORVHubUsersReply> getUserFollowers(std::int64_t hubId);
+  // One page of the users found by `text`: POST "user/searchpost" with
+  // {"searchterm": text, "offset": lastOffset}. Blocked account as above.
+  static std::optional<ORVHubUsersReply> searchUser(const std::string& text);
+  // The users recommended for those maps: POST "user/recommendedOfMapPost"
+  // with {"language": the user's language, "maps": the ids joined by ","};
+  // each user carries its "score". Blocked account as above.
+  static std::optional<ORVHubRecommendedUsersResponse> recommendedUsersOfMap(
+      const std::vector<std::int64_t>& mapIds);
+
+  // The cities where the user rated places: GET "user/<Hub id>/recommendationplaces";
+  // the payload is "return" as received.
+  static ORVHubResponse getPlacesWithRecommendationForUser(const ORVHubUser& user);
+  // The user's ratings of the city `place`: POST "user/<Hub id>/recommendationspost"
+  // with {"location": place}, uncompressed and without a content type (as the
+  // Hub reads it). An accepted reply is applied as a change set of temporary
+  // records (ORVHubAccountServices::applyTemporaryChangeSet).
+  static ORVHubResponse getRecommendationForUser(const ORVHubUser& user, const std::string& place);
+  // The rating id of a mailed link: decimal digits only, fitting 64 bits;
+  // nothing otherwise.
+  static std::optional<std::uint64_t> ratingIdOfLink(const std::string& text);
+  // Opens the rating of a mailed link: GET "user/emailrecommendation/<id>". A
+  // link that is no rating id fails without a request; while the sync policy
+  // does not allow syncing nothing is sent and the answer has no success.
+  static ORVHubResponse emailRecommendation(const std::string& ratingId);
 
   // A user of a Hub reply. `isMainUser`: the list is the active user's own,
   // so "isFollowed" is believed; otherwise a user read as followed is not.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "hub/ORVHubObjectController.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
@@ -98,7 +99,23 @@ void ORVUserDataServices::setRatingCache(std::shared_ptr<ORVRatingCacheLoading> 
   installed().ratings = std::move(service);
 }
 
+namespace {
+
+// The data facade's lookup of a cached place by its Hub id.
+class FacadePlaceIdLookup final : public ORVHubPlaceIdLookup {
+ public:
+  std::optional<std::int64_t> getLocalMapIdFromHubID(std::int64_t hubId) override {
+    return ORVHubObjectController::getLocalMapIdFromHubID(hubId);
+  }
+};
+
+}  // namespace
+
 void ORVUserDataServices::install() {
+  {
+    base::LockGuard lock(installed().mutex);
+    if (!installed().placeIds) installed().placeIds = std::make_shared<FacadePlaceIdLookup>();
+  }
   ORVPlaceServices::setUserContentRecords(std::make_shared<ORVSavedPlaceRecords>());
   ORVPlaceServices::setUserPlaceCaches(std::make_shared<ORVUserContentCaches>());
   const auto lists = ORVHubListService::sharedInstance();

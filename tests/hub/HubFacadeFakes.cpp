@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/Database.h"
+#include "platform/base/RunLoop.h"
 
 namespace hubtest {
 
@@ -89,6 +92,10 @@ bool RecordingAccountServices::hasPersonalLists() {
 void RecordingAccountServices::resetLists() {
   activeUserDuringListReset = ORVHubObjectController::sharedInstance()->activeUser() != nullptr;
   note("resetLists");
+}
+
+void RecordingAccountServices::applyTemporaryChangeSet(const ORVHubResponse&) {
+  note("applyTemporaryChangeSet");
 }
 
 void RecordingAccountServices::setBadgeNumber(std::int64_t number) {
@@ -184,6 +191,85 @@ void RecordingReceiver::userProfileRetrieved(const std::shared_ptr<ORVHubUser>& 
 void RecordingReceiver::userFFRetrieved(const ORVHubUsers& users, bool success,
                                         std::int32_t errorCode) {
   answers.push_back("friends " + describeUsers(users) + outcome(success, errorCode));
+}
+
+void FacadeTest::SetUp() {
+  HubTest::SetUp();
+  services_ = std::make_shared<RecordingAccountServices>();
+  alerts_ = std::make_shared<RecordingAlerts>();
+  ORVHubAccountServices::install(services_);
+  ORVHubAlertPresenter::install(alerts_);
+  hub_ = ORVHubPersistController::sharedInstance();
+}
+
+void FacadeTest::TearDown() {
+  ORVHubObjectController::resetSharedInstanceForTesting();
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  peer_.reset();
+  HubTest::TearDown();
+}
+
+std::shared_ptr<ORVHubObjectController> FacadeTest::facade() {
+  return ORVHubObjectController::sharedInstance();
+}
+
+std::int64_t FacadeTest::count(const std::string& sql) {
+  std::optional<std::int64_t> n;
+  hub_->inDatabase([&](base::Database& db) { n = db.queryInt64(sql); });
+  return n.value_or(-1);
+}
+
+std::string FacadeTest::text(const std::string& sql) {
+  std::optional<std::string> value;
+  hub_->inDatabase([&](base::Database& db) { value = db.queryText(sql); });
+  return value.value_or("");
+}
+
+bool FacadeTest::run(const std::string& sql) {
+  return hub_->executeUpdateWithArgs(sql, {});
+}
+
+std::shared_ptr<ORVHubUser> FacadeTest::syncedActiveUser(std::int64_t lastSyncTime) {
+  auto user = facade()->activeUser();
+  user->setPersisted(true);
+  user->setHubID(500);
+  user->setName("Ana");
+  user->setLastSyncTime(lastSyncTime);
+  user->setPersisted(false);
+  user->changeCurrentStateToUnchanged();
+  hub_->persist(*user);
+  return user;
+}
+
+void FacadeTest::startPeer(const std::string& table) {
+  auto rows = parseHubReplyTable(table);
+  ASSERT_TRUE(rows) << rows.error();
+  peer_ = std::make_unique<HubPeer>(std::move(*rows));
+  OrvHubCommunicationModel::setServerAddress(peer_->url());
+}
+
+bool FacadeTest::runMainUntil(const std::function<bool()>& condition) {
+  return base::RunLoop::main().runUntil(condition, 10.0);
+}
+
+bool FacadeTest::waitForAnswers(const RecordingReceiver& receiver, std::size_t answers) {
+  facade()->waitForWorkerForTesting();
+  return runMainUntil([&] { return receiver.answers.size() >= answers; });
+}
+
+std::shared_ptr<ORVHubUser> serverUser(std::int64_t hubId, const std::string& name,
+                                       std::int64_t lastSyncTime, std::int64_t avatar) {
+  auto user = ORVHubUser::initFromHub();
+  user->setPersisted(true);
+  user->setHubID(hubId);
+  user->setName(name);
+  user->setLastSyncTime(lastSyncTime);
+  user->setStandardPicture(avatar);
+  user->setNoOfDevices(2);
+  user->setFeatures({{"events", {"events", 1, std::nullopt}}});
+  user->setPersisted(false);
+  user->changeCurrentStateToUnchanged();
+  return user;
 }
 
 }  // namespace hubtest

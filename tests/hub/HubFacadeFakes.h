@@ -1,17 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubUserRequestDelegate.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 
+class ORVHubObjectController;
+class ORVHubPersistController;
+class ORVHubUser;
+
 namespace hubtest {
+
+class RecordingReceiver;
 
 ORVHubResponse succeeded();
 ORVHubResponse failedWithCode(std::optional<std::int64_t> code);
@@ -34,6 +43,7 @@ class RecordingAccountServices : public ORVHubAccountServices {
   bool hasPersonalLists() override;
   void resetLists() override;
   void setBadgeNumber(std::int64_t number) override;
+  void applyTemporaryChangeSet(const ORVHubResponse& response) override;
 
   std::vector<std::string> calls() const;
   void note(std::string call);
@@ -89,6 +99,39 @@ class RecordingReceiver : public ORVHubUserRequestDelegate, public ORVHubFFUserR
   std::vector<std::string> answers;
   std::shared_ptr<ORVHubUser> lastUser;
 };
+
+// A test of the data facade: recording account services and alerts
+// installed, the Hub store open, and a peer on demand.
+class FacadeTest : public HubTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::shared_ptr<ORVHubObjectController> facade();
+  // The single number a query gives (-1 when none).
+  std::int64_t count(const std::string& sql);
+  bool run(const std::string& sql);
+  // The text a query gives ("" when none).
+  std::string text(const std::string& sql);
+  // The active user, in sync, with Hub id 500, name "Ana" and that time stamp.
+  std::shared_ptr<ORVHubUser> syncedActiveUser(std::int64_t lastSyncTime);
+  // Serves the reply table `table` (JSON text) as the Hub.
+  void startPeer(const std::string& table);
+  static bool runMainUntil(const std::function<bool()>& condition);
+  // Runs the worker's queued reads, then the main loop until `receiver` got
+  // `answers` answers (false after 10 s).
+  bool waitForAnswers(const RecordingReceiver& receiver, std::size_t answers);
+
+  std::shared_ptr<RecordingAccountServices> services_;
+  std::shared_ptr<RecordingAlerts> alerts_;
+  std::shared_ptr<ORVHubPersistController> hub_;
+  std::unique_ptr<HubPeer> peer_;
+};
+
+// The Hub's copy of a user, as the profile request makes it (two devices, one
+// feature flag "events").
+std::shared_ptr<ORVHubUser> serverUser(std::int64_t hubId, const std::string& name,
+                                       std::int64_t lastSyncTime, std::int64_t avatar = 255);
 
 // "name(hub id)" of each user, joined by ", "; "nothing" for no array.
 std::string describeUsers(const ORVHubUsers& users);

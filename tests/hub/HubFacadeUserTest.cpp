@@ -24,77 +24,10 @@
 namespace {
 
 using hubtest::NotificationCounter;
-using hubtest::RecordingAccountServices;
-using hubtest::RecordingAlerts;
 using hubtest::RecordingReceiver;
+using hubtest::serverUser;
 
-class HubFacadeUserTest : public hubtest::HubTest {
- protected:
-  void SetUp() override {
-    HubTest::SetUp();
-    services_ = std::make_shared<RecordingAccountServices>();
-    alerts_ = std::make_shared<RecordingAlerts>();
-    ORVHubAccountServices::install(services_);
-    ORVHubAlertPresenter::install(alerts_);
-    hub_ = ORVHubPersistController::sharedInstance();
-  }
-  void TearDown() override {
-    ORVHubObjectController::resetSharedInstanceForTesting();
-    OrvHubCommunicationModel::setServerAddress(std::nullopt);
-    peer_.reset();
-    HubTest::TearDown();
-  }
-  std::shared_ptr<ORVHubObjectController> facade() {
-    return ORVHubObjectController::sharedInstance();
-  }
-  std::int64_t count(const std::string& sql) {
-    std::optional<std::int64_t> n;
-    hub_->inDatabase([&](base::Database& db) { n = db.queryInt64(sql); });
-    return n.value_or(-1);
-  }
-  // The Hub's copy of the self user, as the profile request makes it.
-  static std::shared_ptr<ORVHubUser> serverUser(std::int64_t hubId, const std::string& name,
-                                                std::int64_t lastSyncTime,
-                                                std::int64_t avatar = 255) {
-    auto user = ORVHubUser::initFromHub();
-    user->setPersisted(true);
-    user->setHubID(hubId);
-    user->setName(name);
-    user->setLastSyncTime(lastSyncTime);
-    user->setStandardPicture(avatar);
-    user->setNoOfDevices(2);
-    user->setFeatures({{"events", {"events", 1, std::nullopt}}});
-    user->setPersisted(false);
-    user->changeCurrentStateToUnchanged();
-    return user;
-  }
-  // An active user in sync with Hub id 500, name "Ana" and that time stamp.
-  std::shared_ptr<ORVHubUser> syncedActiveUser(std::int64_t lastSyncTime) {
-    auto user = facade()->activeUser();
-    user->setPersisted(true);
-    user->setHubID(500);
-    user->setName("Ana");
-    user->setLastSyncTime(lastSyncTime);
-    user->setPersisted(false);
-    user->changeCurrentStateToUnchanged();
-    hub_->persist(*user);
-    return user;
-  }
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
-  static bool runMainUntil(const std::function<bool()>& condition) {
-    return base::RunLoop::main().runUntil(condition, 10.0);
-  }
-
-  std::shared_ptr<RecordingAccountServices> services_;
-  std::shared_ptr<RecordingAlerts> alerts_;
-  std::shared_ptr<ORVHubPersistController> hub_;
-  std::unique_ptr<hubtest::HubPeer> peer_;
-};
+using HubFacadeUserTest = hubtest::FacadeTest;
 
 // --- The user record ---------------------------------------------------------------------------
 

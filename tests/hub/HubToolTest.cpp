@@ -211,4 +211,103 @@ TEST_F(HubToolTest, UserCommandsPrintTheFacadesAnswersAndLogoutStartsAfresh) {
   expectIn(logout, "1 users (1 self rows)\nactive user: local id 1, Hub id -");
 }
 
+TEST_F(HubToolTest, SocialCommandsPrintPagesAndRecommendedUsers) {
+  auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("facade-social.json"));
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  const std::string address = peer.url();
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+  ASSERT_EQ(hub({"user"}).exitStatus, 0);
+  {
+    // The tool's self user is the account 500, which follows Rui (501).
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(toolStorage(), "Documents/hub.sqlite")));
+    ASSERT_TRUE(db.execute(
+        "update user set user_hub_id=500, u_name='Ana', persistState=0 where self=1; "
+        "insert into User (user_hub_id, u_name, self, lastUpdated) values (501, 'Rui Costa', 0, "
+        "1); insert into FollowingUser values (501, 2, 1, 0);"));
+  }
+
+  const auto following = hub({"--hub-url", address, "following"});
+  EXPECT_EQ(following.exitStatus, 0) << following.output;
+  expectIn(following,
+           "following: 2 users\n  user: local id -, Hub id 501, name \"Rui Costa\", state 0\n"
+           "  user: local id -, Hub id 502, name \"Eva Lima\", state 0\noffset 0, rest 2\n");
+  const auto followers = hub({"--hub-url", address, "followers", "501"});
+  EXPECT_EQ(followers.exitStatus, 0) << followers.output;
+  expectIn(followers, "  user: local id 1, Hub id 500, name \"Ana\", state 0, self user\n");
+  const auto search = hub({"--hub-url", address, "search", "ana"});
+  EXPECT_EQ(search.exitStatus, 0) << search.output;
+  expectIn(search, "search: 2 users\n");
+  expectIn(search, "offset 20, rest 14\n");
+  const auto recommended = hub({"--hub-url", address, "recommended", "9001"});
+  EXPECT_EQ(recommended.exitStatus, 0) << recommended.output;
+  expectIn(recommended,
+           "recommended: 2 users\n  user: local id 3, Hub id 506, name \"Tiago Sousa\", state 0\n"
+           "    score 12.5, followers 40\n");
+  const auto offline = hub({"--hub-url", address, "following"});
+  EXPECT_EQ(offline.exitStatus, 0) << offline.output;
+  expectIn(offline,
+           "following (from the store, the Hub could not be reached): 1 users\n"
+           "  user: local id 2, Hub id 501, name \"Rui Costa\"");
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+}
+
+TEST_F(HubToolTest, ListsRatedPlacesAndMapSearches) {
+  auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("facade-places.json"));
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  const std::string address = peer.url();
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+  ASSERT_EQ(hub({"user"}).exitStatus, 0);
+  {
+    // The self user (500) rated two places in Porto and one in Vaduz and keeps
+    // one list (one place, one removed); a deleted list is not shown.
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(toolStorage(), "Documents/hub.sqlite")));
+    ASSERT_TRUE(db.execute(
+        "update user set user_hub_id=500, u_name='Ana', persistState=0 where self=1; "
+        "insert into MapObject (Local_MapObj_ID, locationDescriptionGlobal, LATITUDE, LONGITUDE, "
+        "MapOBJ_TYPE, persistState, lastUpdated) values (11, 'Porto', 41.1, -8.6, 0, 0, 1), "
+        "(12, 'Porto', 41.2, -8.6, 0, 0, 1), (13, 'Vaduz', 47.1, 9.5, 0, 0, 1); "
+        "insert into Recommendation (mapobj_id, author_id, date, persistState, lastUpdated) "
+        "values (11, 1, 1, 0, 1), (12, 1, 1, 0, 1), (13, 1, 1, 0, 1); "
+        "insert into lists (list_name, list_index, persistState, lastUpdated) values "
+        "('Porto weekend', 1, 1, 1), ('Gone', 2, 2, 1); "
+        "insert into list_mapobj (list_id, list_mapobj_id, persistState) values (1, 11, 1), "
+        "(1, 12, 2);"));
+  }
+  const auto lists = hub({"lists"});
+  EXPECT_EQ(lists.exitStatus, 0) << lists.output;
+  expectIn(lists, "1 lists\n  list 1 (Hub id -): \"Porto weekend\", 1 places\n");
+
+  // The own rated places come from the store, the Hub not asked (its address
+  // is not even given).
+  const auto own = hub({"rated", "500"});
+  EXPECT_EQ(own.exitStatus, 0) << own.output;
+  expectIn(own, "rated places (success no, error code 0):\n  Porto: 2\n  Vaduz: 1\n");
+  const auto other = hub({"--hub-url", address, "rated", "502"});
+  EXPECT_EQ(other.exitStatus, 0) << other.output;
+  expectIn(other, "rated places (success yes, error code 0):\n  Lisboa: 7\n  Porto: 2\n");
+
+  const auto findmap = hub({"--hub-url", address, "findmap", "Bolsa"});
+  EXPECT_EQ(findmap.exitStatus, 0) << findmap.output;
+  expectIn(findmap,
+           "2 maps, by rank:\n  map 9001: Porto, Portugal (rank 1)\n"
+           "  map 9002: Vila Nova de Gaia, Portugal (rank 2)\n");
+  const auto nearmap = hub({"--hub-url", address, "nearmap", "41.1413,-8.6109"});
+  EXPECT_EQ(nearmap.exitStatus, 0) << nearmap.output;
+  expectIn(nearmap,
+           "3 maps, nearest first:\n  map 9001: distance 0, you are here\n"
+           "  map 9002: distance 2.4\n  map 9005: distance 31.7\n");
+  EXPECT_EQ(hub({"nearmap", "91,0"}).exitStatus, 2);
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+}
+
 }  // namespace

@@ -31,6 +31,17 @@
 //                     data facade answers it
 //   stats ID...       prints the follower, following and rating counts the
 //                     Hub gives for those users
+//   following [ID], followers ID, search TEXT
+//                     print one page of users with "offset" and "rest"
+//                     (following without ID: the active user's)
+//   recommended MAPID fetches and stores the users recommended for the map
+//                     and prints them
+//   lists             prints the personal lists with their counts
+//   rated ID          prints the cities where that user rated places, with
+//                     their counts (the own and followed users' from the store)
+//   findmap TEXT      prints the maps the Hub finds for a place name, by rank
+//   nearmap LAT,LON   prints the maps the Hub finds around that position,
+//                     nearest first (nothing is sent with the Hub switched off)
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 // --hub-url URL replaces the "HUB_URL" of the application package's
@@ -50,6 +61,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/MapSearch.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Users.h"
@@ -84,6 +96,13 @@ constexpr const char* kUsage =
     "  user                   print the active user\n"
     "  profile ID             print another user's profile with its counts\n"
     "  stats ID...            print the counts the Hub gives for those users\n"
+    "  following [ID] | followers ID | search TEXT\n"
+    "                         print one page of users, its offset and rest\n"
+    "  recommended MAPID      fetch, store and print the map's recommended users\n"
+    "  lists                  print the personal lists with their counts\n"
+    "  rated ID               print the cities where that user rated places\n"
+    "  findmap TEXT           print the maps the Hub finds for a place name\n"
+    "  nearmap LAT,LON        print the maps the Hub finds around a position\n"
     "  logout                 log out and print the store before and after\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
@@ -94,6 +113,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (args.has("post")) return false;
   if (orvhubtool::isPlaceCacheCommand(words)) return true;
   if (orvhubtool::isUsersCommand(words)) return true;
+  if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -228,6 +248,7 @@ int run(int argc, char** argv) {
   }
   if (orvhubtool::isPlaceCacheCommand(words)) return orvhubtool::runPlaceCacheCommand(words);
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
+  if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();
