@@ -5,6 +5,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
+#include "mapview/screen/ORVToolbarScreens.h"
 #include "places/ORVSearchThread.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Appearance.h"
@@ -41,6 +42,9 @@ base::Result<MapScreenRoot> showMapScreen(const std::shared_ptr<ORVSearchThread>
     return base::Status::failure("the active map is not among the installed maps");
   pool->setActiveMap(root.activeMap);
 
+  if (!ORVMapViewController::screens()) {
+    ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
+  }
   root.screen = tablet ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
                        : ORVMapViewController::create();
   root.screen->setSearchThread(searchThread);

@@ -11,8 +11,11 @@
 #include "RecordingMapScreenScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "guide/ORVGuideStructureNearby.h"
+#include "guide/screens/ORVMapsPOITableViewController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVToolbarScreens.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -376,6 +379,40 @@ TEST_F(ToolbarScreensTest, TheTabletsLogInHintShowsUntilTheUserLogsIn) {
   base::NotificationCenter::defaultCenter().post("userDidLogin");
   ui::testing::pump();
   EXPECT_FALSE(screen_->toolbarUserActionOverlay());
+}
+
+TEST_F(ToolbarScreensTest, TheProgramsNearbyListIsTheGuideListOverANearbyNode) {
+  ORVMVC::setScreens(std::make_shared<ORVToolbarScreens>());
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto first = open([&] { screen_->tappedNearbyButton(nullptr); });
+  auto list = std::dynamic_pointer_cast<ORVMapsPOITableViewController>(firstOf(first));
+  ASSERT_TRUE(list);
+  auto node = std::dynamic_pointer_cast<ORVGuideStructureNearby>(list->guideStructure());
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->name(), "Nearby");
+  EXPECT_EQ(node->database_id(), 100000);
+  EXPECT_EQ(node->guideStructureImageID(), 100000);
+  EXPECT_EQ(idOf(node->guideStructureMap()), 101);
+  ASSERT_TRUE(node->location());
+  EXPECT_TRUE(near(node->location()->coordinate, screen_->centerCoordinate(), 1e-9));
+  EXPECT_FALSE(list->followLocation());
+  ui::testing::pumpUntil([&] { return !list->loadingInProgress(); });
+  snapshot(*window_, "phone_nearby_list.png");
+
+  // Kept, and moved to the new centre.
+  close();
+  const device::Coordinate moved{middleOf(northTown()).latitude + 0.001,
+                                 middleOf(northTown()).longitude};
+  screen_->setCenterCoordinate(moved);
+  EXPECT_EQ(open([&] { screen_->tappedNearbyButton(nullptr); }), first);
+  EXPECT_TRUE(near(node->location()->coordinate, screen_->centerCoordinate(), 1e-9));
+
+  // Screens of modules not built yet are not shown.
+  close();
+  screen_->tappedRecommendedButton(nullptr);
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->presentedScreen());
 }
 
 }  // namespace
