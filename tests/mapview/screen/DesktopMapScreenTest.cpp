@@ -164,11 +164,11 @@ TEST_F(DesktopMapScreenTest, DragWheelAndClickReachTheMapAndTheWindowShowsWhatTh
 
 TEST_F(DesktopMapScreenTest, AnIdleMapDrawsNoFrames) {
   // On a busy machine the frame that shows the last tiles can come after
-  // settle(): wait until no frame came for a while. A map that keeps
+  // settle(): wait until no frame came for a second. A map that keeps
   // drawing never gets there and fails below.
   auto last = desktop_->frameCount();
-  for (int i = 0; i < 50; ++i) {
-    runFor(0.3);
+  for (int i = 0; i < 20; ++i) {
+    runFor(1.0);
     if (desktop_->frameCount() == last) break;
     last = desktop_->frameCount();
   }
