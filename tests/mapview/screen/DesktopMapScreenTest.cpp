@@ -166,6 +166,7 @@ TEST_F(DesktopMapScreenTest, AnIdleMapDrawsNoFrames) {
   // On a busy machine the frame that shows the last tiles can come after
   // settle(): wait until no frame came for a second. A map that keeps
   // drawing never gets there and fails below.
+  ASSERT_NO_FATAL_FAILURE(settle());
   auto last = desktop_->frameCount();
   for (int i = 0; i < 20; ++i) {
     runFor(1.0);
