@@ -800,9 +800,10 @@ std::vector<ORVTableRow> ORVRootTableViewController::sortedArrayAsSetInSortbar(
     if (!place || !std::dynamic_pointer_cast<ORVMapObject>(*place)) others.push_back(row);
   }
   auto places = placesOf(rows);
-  // Without a relevance position the relevance sort is used whatever is
-  // selected (the utility offers no relevance field for such lists).
-  if (relevanceSortOptionIndex_ == -1 || selected == relevanceSortOptionIndex_) {
+  // Relevance only where the bar offers it: without a relevance position
+  // the chosen name or distance order takes effect (a relevance sort there
+  // would also overwrite the remembered choice).
+  if (relevanceSortOptionIndex_ != -1 && selected == relevanceSortOptionIndex_) {
     places = util->sortMapObjectsByRelevance(std::move(places), guideStructure_, trackingEnabled);
   } else {
     places = util->sortMapObjectsByNameOrDistance(std::move(places), guideStructure_, selected,

@@ -458,11 +458,11 @@ TEST_F(ListScreenTest, FriendFiltersKeepRatingsAndAgreementsAndDropTheTypeFilter
   EXPECT_TRUE(list_->horizontalScrollBarShouldAddAllFriendsCell());
 
   // A type filter, then a friend: the friend's rows come from all places.
+  list_->scrollAndFilterBar()->setSelectedSegmentedControlState(0);
   const auto types = list_->horizontalScrollBarGetTypes();
   ASSERT_TRUE(types && types->size() >= 2);
   list_->horizontalScrollBarTypeTappedSelected(0, true);
-  // Without a relevance position the rows come in relevance order: equal
-  // scores, no position, so by name.
+  // Sorted by the chosen "Name".
   EXPECT_EQ(rowNames(list_->orvTableDataSet()),
             (std::vector<std::string>{"Clérigos", "Ribeira", "Sé"}));
   list_->horizontalScrollBarFriendTappedSelected(2, true);  // Inês, after "All"

@@ -1,0 +1,36 @@
+#include "guide/screens/ORVGuideScreenFactory.h"
+
+#include "hub/ORVHubPersistController.h"
+#include "menu/usage/ORVDataCollectionMapObject.h"
+#include "platform/base/Mutex.h"
+#include "platform/base/ThreadAnnotations.h"
+
+namespace {
+
+base::Mutex& factoryMutex() {
+  static base::Mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<ORVGuideScreenFactory>& installedFactory() ORV_REQUIRES(factoryMutex()) {
+  static std::shared_ptr<ORVGuideScreenFactory> factory = std::make_shared<ORVGuideScreenFactory>();
+  return factory;
+}
+
+}  // namespace
+
+void ORVGuideScreenFactory::persistUsageRecord(
+    const std::shared_ptr<ORVDataCollectionMapObject>& record) {
+  if (record) ORVHubPersistController::sharedInstance()->persistAsync(record);
+}
+
+std::shared_ptr<ORVGuideScreenFactory> ORVGuideScreenFactory::current() {
+  base::LockGuard lock(factoryMutex());
+  return installedFactory();
+}
+
+void ORVGuideScreenFactory::install(std::shared_ptr<ORVGuideScreenFactory> factory) {
+  if (!factory) factory = std::make_shared<ORVGuideScreenFactory>();
+  base::LockGuard lock(factoryMutex());
+  installedFactory() = std::move(factory);
+}

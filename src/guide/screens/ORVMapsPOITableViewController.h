@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "guide/ORVRootTableViewController.h"
+#include "placedetail/ORVPlaceListScreen.h"
+
+class ORVMap;
+class ORVWikiViewController;
+namespace ui {
+class BarButtonItem;
+class SegmentedControl;
+}  // namespace ui
+
+// The guide list screen: one guide node of one map, listing either the
+// node's child nodes (one level of the category tree) or its places, loaded
+// page by page (the next page when one of the last 24 of at least 25 loaded
+// places shows). A child node pushes another guide list; a place opens the
+// place screen. Without a node it shows the map's category tree in list mode.
+// On a tablet it carries a toolbar: show on map, the hotel or tours partner
+// button by category, and for the user's own lists the current-map or
+// worldwide switch. It reports page views ("/poi/<path>" or "/nearby"),
+// taps and usage records. Main thread.
+class ORVMapsPOITableViewController : public ORVRootTableViewController, public ORVPlaceListScreen {
+ public:
+  static constexpr const char* kNibName = "ORVMapsPOITableViewController_iPhone";
+  static constexpr std::int64_t kHotelsId = 14;
+  static constexpr std::int64_t kToursId = 9;
+  static constexpr int kToursSheetTag = 1;
+  static constexpr int kBookingSheetTag = 2;
+  // Usage record kinds.
+  static constexpr std::int32_t kRecordPlaceScreen = 1;
+  static constexpr std::int32_t kRecordArticle = 2;
+  static constexpr std::int32_t kRecordOnMap = 3;
+
+  ORVMapsPOITableViewController(std::shared_ptr<ORVGuideStructure> node,
+                                std::shared_ptr<ORVMap> map);
+  ~ORVMapsPOITableViewController() override;
+
+  const std::shared_ptr<ORVMap>& guideStructureMap() const { return guideStructureMap_; }
+  bool isGuideStructureNearby() const { return isGuideStructureNearby_; }
+  bool followLocation() const { return followLocation_; }
+  void setFollowLocation(bool follow) { followLocation_ = follow; }
+  bool showTopPlacesInSection() const { return showTopPlacesInSection_; }
+  void setShowTopPlacesInSection(bool show) { showTopPlacesInSection_ = show; }
+  bool loadingInProgress() const { return loadingInProgress_; }
+  const std::shared_ptr<ui::BarButtonItem>& showOnMapItem() const { return showOnMapItem_; }
+  const std::shared_ptr<ORVWikiViewController>& wikidetailViewController() const {
+    return wikidetailViewController_;
+  }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidUnload() override;
+
+  void trackViewLoad() override;
+  void reloadDueToLocationUpdate() override;
+  std::shared_ptr<ORVMapObjectFactoryReturnObject> mapObjectFactoryObj() override;
+  void reloadDataFromDB() override;
+  bool shouldDisplaySortAndFilterBar() override;
+  bool showsElementsDisplayableOnMap() override;
+  void setOrvTableDataSet(std::vector<ORVTableRow> rows) override;
+  void didSelectORVGuideStructure(const std::shared_ptr<ORVGuideStructure>& node) override;
+  void showMapObjectOnMap(const std::shared_ptr<ORVGenericMapObject>& place) override;
+  void showMapObjectDetailView(const std::shared_ptr<ORVGenericMapObject>& place) override;
+  void resetFilterBarToPrevious() override;
+  void viewNeedsReload() override;
+  void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int buttonIndex) override;
+  void tableViewWillDisplayCellForRowAtIndexPath(ui::TableView& tableView, ui::TableViewCell& cell,
+                                                 const ui::IndexPath& indexPath) override;
+  void tableViewAccessoryButtonTappedForRowWithIndexPath(ui::TableView& tableView,
+                                                         const ui::IndexPath& indexPath) override;
+  bool hidesBottomBarWhenPushed() const override { return !shouldDisplayBottomToolbar(); }
+
+  // The node's path for page views: "" for a node without a parent, else the
+  // parent's path, "/" and the node's id.
+  static std::string guideStructurePath(const ORVGuideStructure* node);
+  void setToolbarItemsShowOnMap(bool show, bool animated);
+  void setDefaultFilterBarSortSelection();
+  void showOrHideToolBarIfNeeded();
+  // Only on a tablet.
+  static bool shouldDisplayBottomToolbar();
+  void openMapObjectDetailScreen(const ui::IndexPath& indexPath);
+  void showRecommended();
+  void toggleBetweenMainAndConfigView();
+  void loginBannerTapped();
+  void dismissMapsPOITableViewController();
+  void tappedMapButton();
+  void tappedBookingButton();
+  void tappedGygButton();
+  void bookingButtonAction();
+  void gygButtonAction();
+  // 0: the current map, else worldwide.
+  void filterSegmentedControlChanged(ui::SegmentedControl& control);
+
+ private:
+  std::shared_ptr<ui::BarButtonItem> createShowOnMapBarButtonItem();
+  void showPartnerSheetOrRun(int tag, void (ORVMapsPOITableViewController::*action)());
+  void storeUsageRecord(const std::shared_ptr<ORVGenericMapObject>& place, std::int32_t kind,
+                        std::int64_t position);
+  nlohmann::json listProperties() const;
+  void trackAtMapCentre(const std::string& event, const nlohmann::json& properties);
+  std::shared_ptr<ui::NavigationController> navigationControllerShared() const;
+
+  std::shared_ptr<ui::BarButtonItem> showOnMapItem_;
+  bool isGuideStructureNearby_ = false;
+  bool loadingInProgress_ = false;
+  bool followLocation_ = false;
+  bool showTopPlacesInSection_ = false;
+  std::shared_ptr<ORVMap> guideStructureMap_;
+  std::shared_ptr<ORVWikiViewController> wikidetailViewController_;
+};

@@ -1,0 +1,397 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "guide/ListScreenTestSupport.h"
+#include "guide/ORVGuideStructure.h"
+#include "guide/ORVGuideStructureNearby.h"
+#include "guide/ORVGuideStructureNotes.h"
+#include "guide/ORVGuideStructurePinned.h"
+#include "guide/ORVGuideStructureUserRatings.h"
+#include "guide/ORVGuideStructureWikiPlus.h"
+#include "guide/screens/ORVGuideScreenFactory.h"
+#include "guide/screens/ORVMapsPOITableViewController.h"
+#include "menu/usage/ORVDataCollectionMapObject.h"
+#include "placedetail/ORVWikiViewController.h"
+#include "places/ORVMapObjectFactoryReturnObject.h"
+#include "places/ORVWikiArticle.h"
+#include "platform/base/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVMapViewPresentationDelegate.h"
+
+namespace guidetest {
+namespace {
+
+using GuideList = ORVMapsPOITableViewController;
+
+// Records what the guide list opens and stores.
+class RecordingFactory : public ORVGuideScreenFactory {
+ public:
+  std::vector<std::string> opened;
+  std::vector<std::string> records;
+  std::shared_ptr<ui::ViewController> placeScreen(
+      const std::shared_ptr<ORVGenericMapObject>& place) override {
+    opened.push_back("place " + place->nameLocalized().value_or("?"));
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setTitle(place->nameLocalized().value_or(""));
+    return screen;
+  }
+  std::shared_ptr<ui::ViewController> ratingsListScreen(
+      const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>&) override {
+    opened.push_back("ratings " + node->name());
+    return std::make_shared<ui::ViewController>();
+  }
+  std::shared_ptr<ui::ViewController> hotelSearchScreen(const std::shared_ptr<ORVGuideStructure>&,
+                                                        const std::shared_ptr<ORVMap>&) override {
+    opened.push_back("hotel search");
+    return std::make_shared<ui::ViewController>();
+  }
+  bool launchToursPartner() override {
+    opened.push_back("tours page");
+    return true;
+  }
+  void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>& record) override {
+    records.push_back(std::to_string(record->type()) + " at " +
+                      std::to_string(record->listPosition().value_or(-99)));
+  }
+};
+
+// A node whose result the test sets; a further page appends `pageSize`
+// places and moves lastPage on.
+class PagedNode : public ORVGuideStructure {
+ public:
+  using ORVGuideStructure::ORVGuideStructure;
+  std::shared_ptr<ORVMapObjectFactoryReturnObject> result;
+  int pageLoads = 0;
+  Result mapObjectFactoryObj() override { return result; }
+  void loadMapObjectsAtPage(std::int64_t) override {
+    ++pageLoads;
+    auto more = places("More", 3);
+    result->mapObjects().insert(result->mapObjects().end(), more.begin(), more.end());
+    result->setLastPage(result->lastPage() + 1);
+  }
+  void releaseCaches() override {}
+};
+
+// A place whose article file the test chooses.
+class ArticlePlace : public ORVMapObject {
+ public:
+  ArticlePlace(const std::string& name, std::optional<std::string> file)
+      : ORVMapObject(name, std::nullopt, 41.1413, -8.6155), file_(std::move(file)) {}
+  std::shared_ptr<ORVWikiArticle> getWikiArticleForMap(const ORVMap*) override {
+    auto article = std::make_shared<ORVWikiArticle>(name().value_or(""));
+    article->setUri(file_);
+    return article;
+  }
+
+ private:
+  std::optional<std::string> file_;
+};
+
+// The map screen as the list asks it.
+class RecordingMap : public ORVMapViewPresentationDelegate {
+ public:
+  std::vector<std::string> calls;
+  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
+                                                                         bool) override {
+    calls.push_back("dismiss");
+  }
+  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
+      ui::ViewController&, bool, std::function<void()> completion) override {
+    calls.push_back("present map");
+    if (completion) completion();
+  }
+  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>& place, bool) override {
+    calls.push_back("show " + place->nameLocalized().value_or("?"));
+  }
+  std::optional<ui::Rect> showMapObjects(
+      const std::vector<std::shared_ptr<ORVGenericMapObject>>& places) override {
+    calls.push_back("show " + std::to_string(places.size()) + " places");
+    return ui::Rect(-8.62, 41.14, 0.01, 0.01);
+  }
+  void setMarkerViewingMode() override { calls.push_back("markers"); }
+  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {
+    calls.push_back("centre");
+  }
+  void setMapRectangleAnimated(const ui::Rect&, bool) override { calls.push_back("fit"); }
+  void resetMapTileCache() override {}
+};
+
+std::shared_ptr<ORVGuideStructure> nodeWithId(const std::string& name, std::int64_t id) {
+  auto node = std::make_shared<ORVGuideStructure>(name);
+  node->setDatabase_id(id);
+  return node;
+}
+
+std::vector<std::string> itemTitles(const ui::ViewController& screen) {
+  std::vector<std::string> titles;
+  for (const auto& item : screen.toolbarItems()) {
+    titles.push_back(item->title().empty() ? (item->customView() ? "custom" : "item")
+                                           : item->title());
+  }
+  return titles;
+}
+
+class GuideListScreenTest : public guidetest::ListScreenTest {
+ protected:
+  void SetUp() override {
+    guidetest::ListScreenTest::SetUp();
+    ORVGuideScreenFactory::install(factory_);
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(sqlMap_);
+  }
+  void TearDown() override {
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
+    ORVGuideScreenFactory::install(nullptr);
+    guidetest::ListScreenTest::TearDown();
+  }
+  static void useTablet() {
+    ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+  }
+  std::shared_ptr<PagedNode> pagedNode(int count, std::int64_t lastPage, std::int64_t pages) {
+    auto node = std::make_shared<PagedNode>("Museums");
+    node->setDatabase_id(101);
+    node->setGuideStructureMap(sqlMap_);
+    node->result =
+        std::make_shared<ORVMapObjectFactoryReturnObject>(places("Museum", count), std::nullopt);
+    node->result->setLastPage(lastPage);
+    node->result->setNbTotalPages(pages);
+    return node;
+  }
+  // Tells the screen that row `row` is displayed.
+  static void display(GuideList& screen, int row) {
+    ui::TableViewCell cell(ui::TableViewCellStyle::Default, "row");
+    screen.tableViewWillDisplayCellForRowAtIndexPath(*screen.tableView(), cell, {0, row});
+  }
+
+  std::shared_ptr<RecordingFactory> factory_ = std::make_shared<RecordingFactory>();
+  std::shared_ptr<RecordingMap> map_ = std::make_shared<RecordingMap>();
+};
+
+TEST_F(GuideListScreenTest, PagingLoadsTheNextPageFromTheLast24RowsWhileThereAreMore) {
+  struct Case {
+    int loaded;
+    std::int64_t lastPage;
+    std::int64_t pages;
+    int row;
+    bool loads;
+  };
+  for (const Case c : {Case{25, 1, 3, 1, true}, Case{25, 1, 3, 24, true}, Case{25, 1, 3, 0, false},
+                       Case{24, 1, 3, 0, true}, Case{24, 1, 3, 23, true}, Case{25, 3, 3, 24, false},
+                       Case{130, 1, 3, 105, false}, Case{130, 1, 3, 106, true}}) {
+    SCOPED_TRACE(std::to_string(c.loaded) + " loaded, row " + std::to_string(c.row));
+    const auto node = pagedNode(c.loaded, c.lastPage, c.pages);
+    auto screen = std::make_shared<GuideList>(node, sqlMap_);
+    screen->view();  // loaded, not shown: only the rows the test names display
+    display(*screen, c.row);
+    EXPECT_EQ(node->pageLoads, c.loads ? 1 : 0);
+    EXPECT_FALSE(screen->loadingInProgress());
+    if (c.loads) {
+      EXPECT_EQ(screen->orvTableDataSet().size(), static_cast<std::size_t>(c.loaded + 3))
+          << "the new places join the rows";
+    }
+  }
+}
+
+TEST_F(GuideListScreenTest, PageViewsNameTheNodePathOrNearby) {
+  const auto root = nodeWithId("Porto", 0);
+  const auto sights = nodeWithId("Sights", 3);
+  const auto museums = nodeWithId("Museums", 52);
+  root->addSubStructure(sights);
+  sights->addSubStructure(museums);
+  EXPECT_EQ(GuideList::guideStructurePath(museums.get()), "/3/52");
+  EXPECT_EQ(GuideList::guideStructurePath(root.get()), "");
+  show(std::make_shared<GuideList>(museums, sqlMap_));
+  push(std::make_shared<GuideList>(std::make_shared<ORVGuideStructureNearby>("Nearby"), sqlMap_));
+  EXPECT_EQ(pageViews_, (std::vector<std::string>{"/poi/3/52", "/nearby"}));
+}
+
+TEST_F(GuideListScreenTest, ATabletToolbarCarriesThePartnerButtonOfItsCategory) {
+  useTablet();
+  struct Case {
+    std::int64_t id;
+    std::vector<std::string> items;
+  };
+  for (const Case& c : {Case{1487, {"Book Hotels"}}, Case{1486, {}}, Case{14, {"Book Hotels"}},
+                        Case{9, {"Book Tours & Activities"}}}) {
+    SCOPED_TRACE(c.id);
+    auto screen = std::make_shared<GuideList>(nodeWithId("Category", c.id), sqlMap_);
+    show(screen);
+    EXPECT_EQ(itemTitles(*screen), c.items);
+    EXPECT_EQ(navigation_->isToolbarHidden(), c.items.empty());
+  }
+  EXPECT_EQ(webEvents_,
+            std::vector<std::string>{
+                "mapobject/show_getyourguide_bookbutton/POI_category_Entertainment/-1"});
+
+  // "All" below the hotels: the button from stack position 2 on.
+  const auto hotels = nodeWithId("Hotels", 14);
+  const auto all = nodeWithId("All", 100002);
+  all->setGuideStructureMap(sqlMap_);
+  all->setMapObjectObjTypeIDs(ORVGuideStructure::TypeIds{1484});
+  all->setOriginalMapObjectObjTypeIDs(ORVGuideStructure::TypeIds{1484});
+  hotels->addSubStructure(all);
+  sql_->places = {place("Grande Hotel do Porto", 41.1472, -8.6069, 0, 1484),
+                  place("Hotel Infante Sagres", 41.1475, -8.6115, 0, 1484),
+                  place("Pestana Vintage Porto", 41.1406, -8.6128, 0, 1484)};
+  show(std::make_shared<GuideList>(nodeWithId("Porto", 0), sqlMap_));
+  push(std::make_shared<GuideList>(all, sqlMap_));
+  EXPECT_EQ(itemTitles(*navigation_->topViewController()), std::vector<std::string>{"item"})
+      << "position 1: only show on map";
+  push(std::make_shared<GuideList>(all, sqlMap_));
+  EXPECT_EQ(itemTitles(*navigation_->topViewController()),
+            (std::vector<std::string>{"Book Hotels", "item"}))
+      << "and show on map";
+  snapshot("tablet-toolbar-hotel-category.png");
+}
+
+TEST_F(GuideListScreenTest, APhoneHidesTheToolbarAndHidesTheBottomBarWhenPushed) {
+  auto screen = std::make_shared<GuideList>(nodeWithId("Apartments", 1487), sqlMap_);
+  show(screen);
+  EXPECT_EQ(itemTitles(*screen), std::vector<std::string>{"Book Hotels"});
+  EXPECT_TRUE(navigation_->isToolbarHidden());
+  EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
+}
+
+TEST_F(GuideListScreenTest, TheToursPageAsksFirstWhileOffline) {
+  useTablet();
+  syncAllowed_ = false;
+  installServices();
+  auto screen = std::make_shared<GuideList>(nodeWithId("Entertainment", 9), sqlMap_);
+  show(screen);
+  screen->tappedGygButton();
+  const auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->title(), "This feature needs Internet access.");
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
+  EXPECT_EQ(factory_->opened, std::vector<std::string>{"tours page"});
+  EXPECT_EQ(webEvents_.back(),
+            "mapobject/tap_getyourguide_bookbutton/POI_category_Entertainment/-1");
+}
+
+TEST_F(GuideListScreenTest, CurrentMapOrWorldwideSetsTheNodesMapFilterOnATablet) {
+  useTablet();
+  auto pinned = std::make_shared<ORVGuideStructurePinned>("Pinned");
+  pinned->setGuideStructureMap(sqlMap_);
+  pinned->setFilterToMap(sqlMap_);
+  auto screen = std::make_shared<GuideList>(pinned, sqlMap_);
+  show(screen);
+  std::shared_ptr<ui::SegmentedControl> control;
+  for (const auto& item : screen->toolbarItems()) {
+    if (auto c = std::dynamic_pointer_cast<ui::SegmentedControl>(item->customView())) control = c;
+  }
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->selectedSegmentIndex(), 0);
+  ASSERT_TRUE(ui::testing::selectSegment(*control, 1));
+  EXPECT_FALSE(pinned->filterToMap());
+  // The reload built the toolbar again.
+  for (const auto& item : screen->toolbarItems()) {
+    if (auto c = std::dynamic_pointer_cast<ui::SegmentedControl>(item->customView())) control = c;
+  }
+  EXPECT_EQ(control->selectedSegmentIndex(), 1);
+  ASSERT_TRUE(ui::testing::selectSegment(*control, 0));
+  EXPECT_EQ(pinned->filterToMap(), sqlMap_);
+  EXPECT_EQ(webEvents_, (std::vector<std::string>{"bottomfilterbar/filter/all/-1",
+                                                  "bottomfilterbar/filter/thismap/-1"}));
+}
+
+TEST_F(GuideListScreenTest, UsageRecordsCarryTheListPosition) {
+  const auto node = pagedNode(3, 0, 0);
+  auto screen = std::make_shared<GuideList>(node, sqlMap_);
+  screen->setMapViewPresentationDelegate(map_);
+  show(screen);
+  screen->openMapObjectDetailScreen({0, 2});
+  screen->showMapObjectOnMap(node->result->mapObjects()[1]);
+  screen->showMapObjectOnMap(place("Elsewhere"));
+  EXPECT_EQ(factory_->records, (std::vector<std::string>{"1 at 2", "3 at 1", "3 at -1"}));
+  EXPECT_EQ(factory_->opened, std::vector<std::string>{"place Museum 3"});
+  EXPECT_EQ(map_->calls,
+            (std::vector<std::string>{"present map", "centre", "markers", "show Museum 2",
+                                      "present map", "centre", "markers", "show Elsewhere"}));
+}
+
+TEST_F(GuideListScreenTest, AnArticleListOpensTheArticleOrElseTheMap) {
+  sqlMap_->setIsWikipediaDownloaded(true);
+  const std::string file = base::files::join(storageDirectory(), "Palacio_da_Bolsa.html");
+  ASSERT_TRUE(base::files::writeFileAtomically(file, "<html><body>Bolsa</body></html>"));
+  auto withFile = std::make_shared<ArticlePlace>("Palácio da Bolsa", file);
+  auto withoutFile = std::make_shared<ArticlePlace>("Casa da Música", file + ".missing");
+  auto articles = std::make_shared<ORVGuideStructureWikiPlus>("Articles");
+  articles->setGuideStructureMap(sqlMap_);
+  auto screen = std::make_shared<GuideList>(articles, sqlMap_);
+  screen->setMapViewPresentationDelegate(map_);
+  show(screen);
+  EXPECT_EQ(eventsNamed("on_screen: tapable wikipedia article link").size(), 1u);
+
+  screen->showMapObjectOnMap(withoutFile);
+  EXPECT_TRUE(factory_->records.empty()) << "no record without the article file";
+  EXPECT_EQ(map_->calls.back(), "show Casa da Música");
+
+  screen->showMapObjectOnMap(withFile);
+  ASSERT_TRUE(screen->wikidetailViewController());
+  EXPECT_EQ(navigation_->topViewController(), screen->wikidetailViewController());
+  EXPECT_EQ(factory_->records, std::vector<std::string>{"2 at -1"});
+}
+
+TEST_F(GuideListScreenTest, RowsOpenChildListsTheHotelSearchAndTheRatings) {
+  const auto root = nodeWithId("Porto", 0);
+  const auto sights = nodeWithId("Sights", 1);
+  const auto hotels = nodeWithId("Hotels", 14);
+  root->addSubStructure(sights);
+  root->addSubStructure(hotels);
+  auto screen = std::make_shared<GuideList>(root, sqlMap_);
+  show(screen);
+  ASSERT_EQ(screen->orvTableDataSet().size(), 2u) << "the children of a node without places";
+  screen->didSelectORVGuideStructure(sights);
+  auto pushed = std::dynamic_pointer_cast<GuideList>(navigation_->topViewController());
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(pushed->guideStructure(), sights);
+  EXPECT_EQ(pushed->title(), "Sights");
+  screen->didSelectORVGuideStructure(hotels);
+  screen->didSelectORVGuideStructure(
+      std::make_shared<ORVGuideStructureUserRatings>("My ratings", nullptr, std::nullopt));
+  EXPECT_EQ(factory_->opened, (std::vector<std::string>{"hotel search", "ratings Ratings"}));
+}
+
+TEST_F(GuideListScreenTest, AChangedNotesListGetsANewNotesNode) {
+  auto notes = std::make_shared<ORVGuideStructureNotes>("Notes");
+  auto screen = std::make_shared<GuideList>(notes, sqlMap_);
+  show(screen);
+  screen->viewNeedsReload();
+  ui::testing::pump();
+  const auto replaced = std::dynamic_pointer_cast<ORVGuideStructureNotes>(screen->guideStructure());
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced, notes);
+  EXPECT_EQ(replaced->name(), "Notes");
+  EXPECT_EQ(replaced->guideStructureMap(), sqlMap_);
+  EXPECT_EQ(replaced->filterToMap(), sqlMap_);
+}
+
+TEST_F(GuideListScreenTest, ANearbyListThatFollowsThePositionIsInDistanceOrder) {
+  base::UserDefaults::standard().setBool("searchorderkey", true);
+  auto nearby = std::make_shared<ORVGuideStructureNearby>("Nearby");
+  nearby->setGuideStructureMap(sqlMap_);
+  auto screen = std::make_shared<GuideList>(nearby, sqlMap_);
+  screen->setFollowLocation(true);
+  show(screen);
+  EXPECT_FALSE(base::UserDefaults::standard().boolForKey("searchorderkey"));
+  EXPECT_FALSE(base::UserDefaults::standard().boolForKey("searchorderrelevkey"));
+  EXPECT_TRUE(screen->shouldDisplaySortAndFilterBar());
+
+  base::UserDefaults::standard().setBool("searchorderkey", true);
+  auto kept = std::make_shared<GuideList>(nearby, sqlMap_);
+  push(kept);
+  EXPECT_TRUE(base::UserDefaults::standard().boolForKey("searchorderkey"))
+      << "not following: the saved choice stays";
+}
+
+}  // namespace
+}  // namespace guidetest
