@@ -43,6 +43,10 @@ run: build
 	    -o $(BUILD_DIR)/out/porto-phone-map-screen.png && \
 	  $(BUILD_DIR)/bin/orvane-screen map --storage $(DEMO_STORAGE) --idiom tablet --search Bolsa \
 	    -o $(BUILD_DIR)/out/porto-tablet-map-screen.png && \
+	  $(BUILD_DIR)/bin/orvane-screen guide --storage $(DEMO_STORAGE) --map 9001 \
+	    --location 41.1486,-8.6110 --nearby -o $(BUILD_DIR)/out/porto-nearby.png && \
+	  $(BUILD_DIR)/bin/orvane-screen guide --storage $(DEMO_STORAGE) --map 9001 --idiom tablet \
+	    --location 41.1486,-8.6110 --node 14 -o $(BUILD_DIR)/out/porto-tablet-hotels.png && \
 	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 "Palácio da Bolsa" \
 	    --follow 1 -o $(BUILD_DIR)/out/porto-article.png && \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \

@@ -14,17 +14,12 @@
 
 namespace orvtools {
 
-namespace {
-
-// The program's look of its bars: red with white items.
 void applyAppearance() {
   auto& nav = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);
   nav.barTintColor = ui::Color::rgb255(247, 70, 61);
   nav.tintColor = ui::Color::white(1);
   nav.titleTextColor = ui::Color::white(1);
 }
-
-}  // namespace
 
 base::Result<MapScreenRoot> showMapScreen(const std::shared_ptr<ORVSearchThread>& searchThread) {
   ui::Application& app = ui::Application::sharedApplication();

@@ -20,6 +20,9 @@ struct MapScreenRoot {
   std::shared_ptr<ORVMap> activeMap;
 };
 
+// The program's look of its bars: red with white items.
+void applyAppearance();
+
 // Makes the stored active map of the installed maps active (the pool tells
 // its search thread) and shows the map screen over it in a new visible key
 // window of the screen's size: on a phone at the root of its navigation

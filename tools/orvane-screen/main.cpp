@@ -1,4 +1,6 @@
 // orvane-screen map [start-up options] [--search TEXT] -o MAP.png
+// orvane-screen guide --storage DIR --map ID [--idiom tablet] [--location LAT,LON]
+//                     [--node ID | --nearby] [--open NAME]... -o LIST.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -10,12 +12,21 @@
 // Every tile in sight is drawn before the window is written as a PNG at the
 // screen scale. It prints the active map, the centre, the zoom and, after a
 // search, the places found.
+//
+// The guide screen is the guide list of the map: the category tree in list
+// mode, a node of the map's search category tree (--node), or the nearby list
+// of the position (--nearby). Each --open taps the row of that name in the
+// list shown (a category, or a place, whose screen then opens); the window is
+// written after each step: LIST.png, LIST-2.png, ... A list with further pages
+// is shown to its end once, as a traveller scrolling, so that the next page
+// loads. It prints each list's first rows with their distances.
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "GuideScreen.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -52,7 +63,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvane-screen map [options] [--search TEXT] -o MAP.png\n"
+    "       orvane-screen guide [options] --map ID [--node ID | --nearby] [--open NAME]...\n"
+    "                           -o LIST.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
+    "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
+    "            nearby list (--nearby, with --location); --open taps rows in turn\n"
     "  --search  the text typed into the search bar; the results are shown on the map\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
@@ -69,7 +84,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help"});
+  const base::CommandLine args(argc, argv, {"help", "nearby"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -87,7 +102,10 @@ int run(int argc, char** argv) {
     }
   }
   std::string problem = args.error();
-  if (problem.empty() && screenName != std::string("map")) problem = "say which screen: map";
+  const bool guide = screenName == std::string("guide");
+  if (problem.empty() && screenName != std::string("map") && !guide) {
+    problem = "say which screen: map or guide";
+  }
   if (problem.empty() && !out) problem = "say where to write the screen: -o FILE";
   if (!problem.empty()) {
     std::fprintf(stderr, "orvane-screen: %s\n%s%s", problem.c_str(), kUsage,
@@ -110,6 +128,7 @@ int run(int argc, char** argv) {
   ORVUserDataServices::install();
   ORVSavedPlacesPinCache::install();
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
+  if (guide) return orvscreen::runGuide(args, *options, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();

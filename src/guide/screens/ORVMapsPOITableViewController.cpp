@@ -258,21 +258,28 @@ void ORVMapsPOITableViewController::tableViewWillDisplayCellForRowAtIndexPath(
   node->loadMapObjectsAtPage(result->lastPage());
   const auto now = node->mapObjectFactoryObj();
   if (main && now && static_cast<std::int64_t>(now->mapObjects().size()) > loaded) {
-    // The new places join the rows: after the friend filter, and in the
-    // chosen name or distance order unless the list is in relevance order.
+    // The new places join the rows, through the friend filter; a list in
+    // name order is sorted again in memory (on index maps the sort utility
+    // would query the index anew, which would start the paging over).
     std::vector<std::shared_ptr<ORVMapObject>> added(now->mapObjects().begin() + loaded,
                                                      now->mapObjects().end());
+    std::vector<ORVTableRow> more = rowsOf(added);
+    if (const auto* user = std::get_if<std::shared_ptr<ORVHubUser>>(&lastFilteredObject())) {
+      more = filterMapObjectsForFriends(more, *user);
+    } else if (std::holds_alternative<std::string>(lastFilteredObject())) {
+      more = filterMapObjectsForAllFriends(more);
+    }
     std::vector<ORVTableRow> rows = orvTableDataSet();
-    const auto more = rowsOf(added);
     rows.insert(rows.end(), more.begin(), more.end());
     const std::int64_t selected =
         scrollAndFilterBar() ? scrollAndFilterBar()->selectedSegmentedControlState() : -1;
-    if (relevanceSortOptionIndex() != -1 && selected != relevanceSortOptionIndex()) {
-      rows = sortedArrayAsSetInSortbar(rows, false);
-    } else if (const auto* user = std::get_if<std::shared_ptr<ORVHubUser>>(&lastFilteredObject())) {
-      rows = filterMapObjectsForFriends(rows, *user);
-    } else if (std::holds_alternative<std::string>(lastFilteredObject())) {
-      rows = filterMapObjectsForAllFriends(rows);
+    const bool byName =
+        base::UserDefaults::standard().boolForKey(ORVFilterBarUtil::kSearchOrderKey) &&
+        selected != relevanceSortOptionIndex();
+    if (byName) {
+      auto places = placesOf(rows);
+      ORVSortByDescriptors(places, {ORVSortKeyName::NameOrder1, ORVSortKeyName::NameOrder2});
+      rows = rowsOf(places);
     }
     setOrvTableDataSet(std::move(rows));
   }
