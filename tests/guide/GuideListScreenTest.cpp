@@ -16,6 +16,7 @@
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
+#include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVWikiViewController.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVWikiArticle.h"
@@ -38,13 +39,6 @@ class RecordingFactory : public ORVGuideScreenFactory {
  public:
   std::vector<std::string> opened;
   std::vector<std::string> records;
-  std::shared_ptr<ui::ViewController> placeScreen(
-      const std::shared_ptr<ORVGenericMapObject>& place) override {
-    opened.push_back("place " + place->nameLocalized().value_or("?"));
-    auto screen = std::make_shared<ui::ViewController>();
-    screen->setTitle(place->nameLocalized().value_or(""));
-    return screen;
-  }
   std::shared_ptr<ui::ViewController> ratingsListScreen(
       const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>&) override {
     opened.push_back("ratings " + node->name());
@@ -312,7 +306,11 @@ TEST_F(GuideListScreenTest, UsageRecordsCarryTheListPosition) {
   screen->showMapObjectOnMap(node->result->mapObjects()[1]);
   screen->showMapObjectOnMap(place("Elsewhere"));
   EXPECT_EQ(factory_->records, (std::vector<std::string>{"1 at 2", "3 at 1", "3 at -1"}));
-  EXPECT_EQ(factory_->opened, std::vector<std::string>{"place Museum 3"});
+  const auto placeScreen =
+      std::dynamic_pointer_cast<ORVMapEntryViewController>(navigation_->topViewController());
+  ASSERT_TRUE(placeScreen) << "the place screen is pushed";
+  EXPECT_EQ(placeScreen->mapViewPresentationDelegate(), map_);
+  EXPECT_TRUE(placeScreen->hidesBottomBarWhenPushed());
   EXPECT_EQ(map_->calls,
             (std::vector<std::string>{"present map", "centre", "markers", "show Museum 2",
                                       "present map", "centre", "markers", "show Elsewhere"}));

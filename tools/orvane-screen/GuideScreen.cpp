@@ -15,7 +15,6 @@
 #include "guide/ORVGuideStructureNearby.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
-#include "mapview/screen/ORVMapEntryViewController.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "platform/base/CommandLine.h"
@@ -35,15 +34,9 @@ namespace {
 
 constexpr double kTilesTimeoutSeconds = 60;
 
-// The place screen as the program opens it from a list; usage records are
-// not stored by this tool.
+// Usage records are not stored by this tool.
 class ToolScreens : public ORVGuideScreenFactory {
  public:
-  std::shared_ptr<ui::ViewController> placeScreen(
-      const std::shared_ptr<ORVGenericMapObject>& place) override {
-    return std::make_shared<ORVMapEntryViewController>(ORVMapEntryViewController::kNibName, place,
-                                                       std::weak_ptr<ORVMapTiledScrollView>());
-  }
   void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>&) override {}
 };
 

@@ -4,27 +4,20 @@
 #include <memory>
 
 class ORVDataCollectionMapObject;
-class ORVGenericMapObject;
 class ORVGuideStructure;
 class ORVMap;
 namespace ui {
 class ViewController;
 }
 
-// The screens that the guide list opens and later modules build (the place
-// screen, the settings, the login, the ratings list, the hotel search), the
-// partner pages, and where usage records go. The program installs what
+// The screens that the guide list opens and later modules build (the
+// settings, the login, the ratings list, the hotel search), the partner
+// pages, and where usage records go. The program installs what
 // exists; a screen the factory does not make (null) leaves its row or button
 // doing nothing but a logged line. Main thread.
 class ORVGuideScreenFactory {
  public:
   virtual ~ORVGuideScreenFactory() = default;
-  // The place screen of `place` (no map view).
-  virtual std::shared_ptr<ui::ViewController> placeScreen(
-      const std::shared_ptr<ORVGenericMapObject>& place) {
-    (void)place;
-    return nullptr;
-  }
   virtual std::shared_ptr<ui::ViewController> settingsScreen() { return nullptr; }
   virtual std::shared_ptr<ui::ViewController> loginScreen() { return nullptr; }
   // The ratings list of a recommended-places node, for `map`.

@@ -22,6 +22,8 @@
 #include "guide/ORVGuideStructureWikiPlus.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
+#include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVPopoverAndWikiViewDelegate.h"
 #include "placedetail/ORVWikiViewController.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
@@ -426,12 +428,17 @@ void ORVMapsPOITableViewController::showRecommended() {
 void ORVMapsPOITableViewController::showMapObjectDetailView(
     const std::shared_ptr<ORVGenericMapObject>& place) {
   ORVRootTableViewController::showMapObjectDetailView(place);
-  auto screen = ORVGuideScreenFactory::current()->placeScreen(place);
   auto navigation = navigationControllerShared();
-  if (!screen || !navigation) {
-    logMissing("the place screen");
-    return;
+  if (!place || !navigation) return;
+  auto screen = std::make_shared<ORVMapEntryViewController>(
+      ORVMapEntryViewController::kNibName, place, std::weak_ptr<ORVMapTiledScrollView>());
+  const auto delegate = mapViewPresentationDelegate();
+  // The map screen also takes the place screen's popover and article calls.
+  if (std::dynamic_pointer_cast<ORVMapScreen>(delegate)) {
+    screen->setPopoverAndWikiViewDelegate(
+        std::dynamic_pointer_cast<ORVPopoverAndWikiViewDelegate>(delegate));
   }
+  screen->setMapViewPresentationDelegate(delegate);
   screen->setHidesBottomBarWhenPushed(true);
   navigation->pushViewControllerAnimated(screen, true);
 }
