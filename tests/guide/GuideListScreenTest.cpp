@@ -21,6 +21,7 @@
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Files.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -284,6 +285,7 @@ TEST_F(GuideListScreenTest, CurrentMapOrWorldwideSetsTheNodesMapFilterOnATablet)
   }
   ASSERT_TRUE(control);
   EXPECT_EQ(control->selectedSegmentIndex(), 0);
+  EXPECT_EQ(control->widthForSegmentAtIndex(1), 125) << "system 8.0";
   ASSERT_TRUE(ui::testing::selectSegment(*control, 1));
   EXPECT_FALSE(pinned->filterToMap());
   // The reload built the toolbar again.
@@ -295,6 +297,18 @@ TEST_F(GuideListScreenTest, CurrentMapOrWorldwideSetsTheNodesMapFilterOnATablet)
   EXPECT_EQ(pinned->filterToMap(), sqlMap_);
   EXPECT_EQ(webEvents_, (std::vector<std::string>{"bottomfilterbar/filter/all/-1",
                                                   "bottomfilterbar/filter/thismap/-1"}));
+
+  // Before 7.0.3 the segments are 130 points wide.
+  device::DeviceFacts old = device::facts();
+  device::DeviceFacts seven = old;
+  seven.systemVersion = "7.0";
+  device::setFacts(seven);
+  screen->setToolbarItemsShowOnMap(true, false);
+  for (const auto& item : screen->toolbarItems()) {
+    if (auto c = std::dynamic_pointer_cast<ui::SegmentedControl>(item->customView())) control = c;
+  }
+  EXPECT_EQ(control->widthForSegmentAtIndex(0), 130);
+  device::setFacts(old);
 }
 
 TEST_F(GuideListScreenTest, UsageRecordsCarryTheListPosition) {

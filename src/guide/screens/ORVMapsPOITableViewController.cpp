@@ -1,7 +1,9 @@
 #include "guide/screens/ORVMapsPOITableViewController.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
@@ -76,6 +79,30 @@ bool searchOrderByNameOrRelevance() {
 bool activeMapSupportsQuarrix() {
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
   return map && map->supportsQuarrix();
+}
+
+// Whether the system version is below `other`, comparing the dotted numbers
+// one by one ("7.0" < "7.0.3" < "7.1").
+bool systemVersionBelow(const std::string& other) {
+  const auto numbers = [](const std::string& version) {
+    std::vector<long> parts;
+    std::size_t start = 0;
+    while (start <= version.size()) {
+      const auto dot = version.find('.', start);
+      const std::string part =
+          version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      parts.push_back(std::strtol(part.c_str(), nullptr, 10));
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    return parts;
+  };
+  auto mine = numbers(device::facts().systemVersion);
+  auto theirs = numbers(other);
+  const std::size_t length = std::max(mine.size(), theirs.size());
+  mine.resize(length, 0);
+  theirs.resize(length, 0);
+  return mine < theirs;
 }
 
 void logMissing(const char* what) {
@@ -357,7 +384,8 @@ void ORVMapsPOITableViewController::setToolbarItemsShowOnMap(bool show, bool ani
                                  ORVLocalization::localizedString("Worldwide")});
     control->setMomentary(false);
     control->setSelectedSegmentIndex(node->filterToMap() ? 0 : 1);
-    for (int i = 0; i < 2; ++i) control->setWidthForSegmentAtIndex(125, i);
+    const double segmentWidth = systemVersionBelow("7.0.3") ? 130 : 125;
+    for (int i = 0; i < 2; ++i) control->setWidthForSegmentAtIndex(segmentWidth, i);
     std::weak_ptr<ORVMapsPOITableViewController> weak = self<ORVMapsPOITableViewController>();
     control->addTargetActionForControlEvents(
         ui::makeAction("filterSegmentedControlChanged:",
