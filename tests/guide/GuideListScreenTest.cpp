@@ -28,6 +28,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ORVCLLocation.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 
 namespace guidetest {
@@ -403,6 +404,67 @@ TEST_F(GuideListScreenTest, ANearbyListThatFollowsThePositionIsInDistanceOrder) 
   push(kept);
   EXPECT_TRUE(base::UserDefaults::standard().boolForKey("searchorderkey"))
       << "not following: the saved choice stays";
+}
+
+TEST_F(GuideListScreenTest, ShowAllOnMapAndCloseReportTheList) {
+  const auto node = pagedNode(3, 0, 0);
+  auto screen = std::make_shared<GuideList>(node, sqlMap_);
+  screen->setMapViewPresentationDelegate(map_);
+  show(screen);
+  screen->tappedMapButton();
+  EXPECT_EQ(map_->calls,
+            (std::vector<std::string>{"present map", "markers", "show 3 places", "fit"}));
+  screen->dismissMapsPOITableViewController();
+  EXPECT_EQ(map_->calls.back(), "dismiss");
+  for (const char* event : {"tap: show all mapobj on map", "tap: close mapobj list"}) {
+    SCOPED_TRACE(event);
+    const auto sent = eventsNamed(event);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].properties["Orvane number results in mapobj list"], 3);
+    EXPECT_EQ(sent[0].properties["Orvane mapobj category id"], 101);
+    EXPECT_EQ(sent[0].properties["Orvane mapID"], 9001);
+  }
+}
+
+TEST_F(GuideListScreenTest, TheBarsFilterComesBackOnlyWhenItIsStillOffered) {
+  mapsCover_ = true;
+  givePosition(41.14, -8.61);
+  const auto ines = std::make_shared<ListUser>("Inês");
+  const auto joao = std::make_shared<ListUser>("João");
+  const auto node = pagedNode(3, 0, 0);
+  node->result->setAuthors(ORVHubUserList{ines, joao});
+  auto screen = std::make_shared<GuideList>(node, sqlMap_);
+  show(screen);
+  ASSERT_TRUE(screen->shouldDisplaySortAndFilterBar());
+  auto& bar = *screen->scrollAndFilterBar();
+
+  screen->setLastFilteredObject(std::shared_ptr<ORVHubUser>(joao));
+  screen->resetFilterBarToPrevious();
+  EXPECT_EQ(bar.selectedFriend(), 2) << "after the All column";
+
+  bar.reloadData();
+  screen->setLastFilteredObject(std::shared_ptr<ORVHubUser>(std::make_shared<ListUser>("Rui")));
+  screen->resetFilterBarToPrevious();
+  EXPECT_EQ(bar.selectedFriend(), -1) << "no longer among the friends: the bar stays";
+}
+
+TEST_F(GuideListScreenTest, ANearbyListFollowingThePositionReloadsWhereTheTravellerGoes) {
+  mapsCover_ = true;
+  sql_->answers["near"] = {place("Sé", 41.1428, -8.6113), place("Ribeira", 41.1405, -8.6130)};
+  givePosition(41.1428, -8.6113);
+  auto nearby = std::make_shared<ORVGuideStructureNearby>("Nearby");
+  nearby->setGuideStructureMap(sqlMap_);
+  nearby->setLocation(ORVCLLocation::sharedInstance()->currentLocation());
+  auto screen = std::make_shared<GuideList>(nearby, sqlMap_);
+  screen->setFollowLocation(true);
+  show(screen);
+  ASSERT_EQ(screen->orvTableDataSet().size(), 2u);
+  sql_->takeCalls();
+  // Two kilometres on: after the 10 s pause the node moves and reloads.
+  givePosition(41.1600, -8.6300);
+  advance(10);
+  EXPECT_EQ(nearby->location()->coordinate.latitude, 41.16);
+  EXPECT_FALSE(sql_->takeCalls().empty()) << "queried again around the new position";
 }
 
 }  // namespace
