@@ -27,6 +27,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"

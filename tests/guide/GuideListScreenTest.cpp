@@ -21,6 +21,7 @@
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
