@@ -439,12 +439,12 @@ TEST_F(GuideListScreenTest, TheBarsFilterComesBackOnlyWhenItIsStillOffered) {
   ASSERT_TRUE(screen->shouldDisplaySortAndFilterBar());
   auto& bar = *screen->scrollAndFilterBar();
 
-  screen->setLastFilteredObject(std::shared_ptr<ORVHubUser>(joao));
+  screen->setLastFilteredObject(std::shared_ptr<ORVGuideUser>(joao));
   screen->resetFilterBarToPrevious();
   EXPECT_EQ(bar.selectedFriend(), 2) << "after the All column";
 
   bar.reloadData();
-  screen->setLastFilteredObject(std::shared_ptr<ORVHubUser>(std::make_shared<ListUser>("Rui")));
+  screen->setLastFilteredObject(std::shared_ptr<ORVGuideUser>(std::make_shared<ListUser>("Rui")));
   screen->resetFilterBarToPrevious();
   EXPECT_EQ(bar.selectedFriend(), -1) << "no longer among the friends: the bar stays";
 }

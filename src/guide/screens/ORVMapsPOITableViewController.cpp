@@ -293,7 +293,7 @@ void ORVMapsPOITableViewController::tableViewWillDisplayCellForRowAtIndexPath(
     std::vector<std::shared_ptr<ORVMapObject>> added(now->mapObjects().begin() + loaded,
                                                      now->mapObjects().end());
     std::vector<ORVTableRow> more = rowsOf(added);
-    if (const auto* user = std::get_if<std::shared_ptr<ORVHubUser>>(&lastFilteredObject())) {
+    if (const auto* user = std::get_if<std::shared_ptr<ORVGuideUser>>(&lastFilteredObject())) {
       more = filterMapObjectsForFriends(more, *user);
     } else if (std::holds_alternative<std::string>(lastFilteredObject())) {
       more = filterMapObjectsForAllFriends(more);
@@ -688,7 +688,7 @@ void ORVMapsPOITableViewController::resetFilterBarToPrevious() {
       if (all) scrollAndFilterBar()->setSelectedFriend(0);
       return;
     }
-    if (const auto* user = std::get_if<std::shared_ptr<ORVHubUser>>(&filter)) {
+    if (const auto* user = std::get_if<std::shared_ptr<ORVGuideUser>>(&filter)) {
       if (const auto friends = horizontalScrollBarGetFriends()) {
         const auto found = std::find(friends->begin(), friends->end(), *user);
         if (found != friends->end()) {
