@@ -179,6 +179,7 @@ void ORVRootTableViewController::viewWillAppear(bool animated) {
 }
 
 void ORVRootTableViewController::viewWillDisappear(bool animated) {
+  // Closing: the screen has left its navigation stack.
   const auto* navigation = navigationController();
   const auto stack = navigation ? navigation->viewControllers()
                                 : std::vector<std::shared_ptr<ui::ViewController>>{};

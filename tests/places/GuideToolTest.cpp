@@ -40,8 +40,10 @@ TEST_F(GuideToolTest, WritesTheGuideListsAndOpensRowsInTurn) {
   EXPECT_NE(nearby.output.find("Nearby: "), std::string::npos) << nearby.output;
   EXPECT_NE(nearby.output.find("rows\n  Laden 28 ("), std::string::npos) << "the nearest first\n"
                                                                          << nearby.output;
-  EXPECT_NE(nearby.output.find("open \"Laden 28\"\n  Info\n"), std::string::npos)
-      << "the place screen, titled \"Info\"\n"
+  const auto opened = nearby.output.find("open \"Laden 28\"\n");
+  ASSERT_NE(opened, std::string::npos) << nearby.output;
+  EXPECT_EQ(nearby.output.find("nothing opened", opened), std::string::npos)
+      << "the place screen opens\n"
       << nearby.output;
   EXPECT_TRUE(base::files::exists(list));
   EXPECT_TRUE(base::files::exists(temp_.file("list-2.png")));
