@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
 
 #include "ShellUiTestSupport.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubPersistID.h"
 #include "menu/usage/ORVDataCollectionRecommendation.h"
+#include "placedetail/ORVBookingHotelTableViewCell.h"
 #include "placedetail/ORVMapEntryDetailTableViewCell.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
@@ -788,4 +790,68 @@ TEST_F(PlaceScreenTest, PinAndListChangesWhileCoveredAreAppliedOnReturn) {
   ui::testing::pump();
   EXPECT_FALSE(screen_->reloadOnNextViewWillAppear());
   EXPECT_EQ(table.numberOfRowsInSection(pin), 2);
+}
+
+TEST_F(PlaceScreenTest, HotelScoreAndPriceFollowTheLocale) {
+  coverPlaces(false);
+  const icu::Locale before = icu::Locale::getDefault();
+  struct Case {
+    const char* locale;
+    std::string score, price;
+  };
+  const Case cases[] = {{"en", "8.6", "EUR 1,234.5"}, {"de", "8,6", "EUR 1.234,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(c.locale), status);
+    auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+    hotel->setName("Hotel da Ribeira");
+    hotel->setLatLon(ORVCLLatLon{41.1405, -8.6130});
+    hotel->setDownloadeddetaildata(true);
+    hotel->setBookingUri("https://partner.example/ribeira.html?aid=1234");
+    hotel->setReviewsScore(8.6);
+    hotel->setReviewsNumber(412);
+    hotel->setBookingPriceFrom(1234.5);
+    hotel->setBookingPriceCurrency("EUR");
+    open(hotel);
+    auto& table = *screen_->tableView();
+    auto score = std::dynamic_pointer_cast<ORVBookingHotelTableViewCell>(
+        table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelScoreSection()), 0}));
+    ASSERT_TRUE(score);
+    const std::string scoreText = score->scoreLabel()->text();
+    EXPECT_EQ(scoreText.substr(scoreText.size() - c.score.size()), c.score) << scoreText;
+    auto price =
+        table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelPriceSection()), 0});
+    ASSERT_TRUE(price);
+    EXPECT_NE(price->textLabel()->text().find(c.price), std::string::npos)
+        << price->textLabel()->text();
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(before, status);
+}
+
+TEST_F(PlaceScreenTest, AHotelWithoutScoreShowsEmptyScoreLabels) {
+  coverPlaces(false);
+  auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+  hotel->setName("Pensão Favorita");
+  hotel->setLatLon(ORVCLLatLon{41.1405, -8.6130});
+  hotel->setDownloadeddetaildata(true);
+  hotel->setBookingUri("https://partner.example/favorita.html?aid=1234");
+  hotel->setPriceFrom(55);
+  hotel->setPriceCurrency("EUR");
+  open(hotel);
+  auto& table = *screen_->tableView();
+  auto score = std::dynamic_pointer_cast<ORVBookingHotelTableViewCell>(
+      table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelScoreSection()), 0}));
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->scoreLabel()->text(), "");
+  EXPECT_EQ(score->secondaryScoreLabel()->text(), "");
+  // Without live booking data the static price and currency are shown.
+  auto price =
+      table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelPriceSection()), 0});
+  ASSERT_TRUE(price);
+  EXPECT_NE(price->textLabel()->text().find("EUR 55"), std::string::npos);
 }
