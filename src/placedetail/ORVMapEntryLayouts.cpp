@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "placedetail/MapEntryTableViewCell.h"
+#include "placedetail/ORVArticleLayouts.h"
 #include "placedetail/ORVBookingHotelTableViewCell.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVPinUploadImageAndRateTableViewCell.h"
+#include "placedetail/ORVWikiViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Screen.h"
@@ -62,6 +64,7 @@ void ORVMapEntryLayouts::registerLayouts() {
   if (!ui::Nib::exists(ORVTableViewCellWithLeftSidedButton::kLayoutName)) {
     ORVShellLayouts::registerLayouts();
   }
+  if (!ui::Nib::exists(ORVWikiViewController::kLayout)) ORVArticleLayouts::registerLayouts();
   ui::Nib::registerNib(ORVMapEntryViewController::kNibName, placeScreen);
   ui::Nib::registerNib(MapEntryTableViewCell::kLayoutName, headerCell);
   ui::Nib::registerNib(ORVPinUploadImageAndRateTableViewCell::kLayoutName, pinRow);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include <nlohmann/json.hpp>
 
@@ -123,6 +124,12 @@ ORVMapEntryViewController::~ORVMapEntryViewController() {
 
 std::shared_ptr<ORVMapObject> ORVMapEntryViewController::mapObject() const {
   return std::dynamic_pointer_cast<ORVMapObject>(mapEntry());
+}
+
+bool ORVMapEntryViewController::isOwnPlace() const {
+  if (!mapEntry()) return false;
+  const ORVGenericMapObject& place = *mapEntry();
+  return typeid(place) == typeid(ORVPrivateUserMapObject);
 }
 
 bool ORVMapEntryViewController::isShown() {
@@ -268,12 +275,11 @@ void ORVMapEntryViewController::viewDidLoad() {
     if (auto pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(false);
   }
   setupSections();
+  // The table fills the screen's view and follows its size (in a popover
+  // too, whose view is sized after loading).
   if (auto table = tableView()) {
     table->setFrame({0, 0, view()->bounds().width, view()->bounds().height});
-    table->setAutoresizingMask(
-        ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight |
-        ui::kAutoresizingFlexibleLeftMargin | ui::kAutoresizingFlexibleRightMargin |
-        ui::kAutoresizingFlexibleTopMargin | ui::kAutoresizingFlexibleBottomMargin);
+    table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   }
   initNoteTextView();
   pinColorChooser_ = std::make_shared<ORVPinColorChooser>();
@@ -350,9 +356,11 @@ void ORVMapEntryViewController::viewWillAppear(bool animated) {
   leaving_ = false;
   auto& editor = noteTextView();
   if (!editor->text().empty()) {
-    noteCellHeight_ = noteTextHeight(editor->text(), view()->bounds().width - 16) + 15;
-    editor->setFrame({0, 0, view()->bounds().width, noteCellHeight_});
+    // Shown, not editing: the row fits the note and a tap on it opens the
+    // editor.
+    updateNoteCellToFitText(editor->text());
     showNoteTextField_ = true;
+    updateNotePlaceHolder();
   } else {
     showNoteTextField_ = false;
   }
@@ -384,6 +392,8 @@ void ORVMapEntryViewController::rebuildNoteRow() {
   showNoteTextField_ = true;
   noteCellHeight_ = noteTextHeight(note, view()->bounds().width - 16) + 15;
   editor->setFrame({0, 0, view()->bounds().width, noteCellHeight_});
+  editor->setUserInteractionEnabled(false);
+  updateNotePlaceHolder();
 }
 
 void ORVMapEntryViewController::viewDidAppear(bool animated) {

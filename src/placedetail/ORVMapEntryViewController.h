@@ -22,6 +22,7 @@ class ORVMapTiledScrollView;
 class ORVMapViewPresentationDelegate;
 class ORVPopoverAndWikiViewDelegate;
 class ORVWikiArticle;
+class ORVWikiViewController;
 namespace ui {
 class BarButtonItem;
 class Button;
@@ -218,6 +219,20 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
     return wikidlController_;
   }
 
+  // --- Row selection -----------------------------------------------------------------
+
+  // Performs the tapped row's action; the row is deselected after it, except
+  // the abstract row and the name of an own place under an open editor.
+  void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView,
+                                        const ui::IndexPath& indexPath) override;
+  // The action of detail index `i`: a call sheet (on a phone), a web-site
+  // sheet, or nothing.
+  void actionForDetailSection(std::size_t i);
+  // The last article viewer opened.
+  const std::shared_ptr<ORVWikiViewController>& wikidetailViewController() const {
+    return wikidetailViewController_;
+  }
+
   // --- Note editor -------------------------------------------------------------------
 
   // The note row's tap: opens the editor in the row, 220 points high on a
@@ -301,6 +316,10 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   void rebuildNoteRow();
   void storePendingNote();
   void initNoteTextView();
+  // The abstract row: the article viewer on the article's file, the article
+  // download question when its folder is missing, else nothing.
+  void openArticle();
+  void openToursPartnerPage();
   void reloadNoteRow();
 
   std::shared_ptr<ui::TableViewCell> headerCell(ui::TableView& table);
@@ -315,6 +334,8 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   std::shared_ptr<ui::TableViewCell> metroCell(ui::TableView& table, const ui::IndexPath& path);
   double abstractHeight(ui::TableView& table);
   bool placePinned();
+  // The place is exactly one the user made (not a subclass of it).
+  bool isOwnPlace() const;
   // The article set's folder for the abstract row, or nothing without a
   // catalogue entry for the map.
   std::optional<std::string> articleFolder();
@@ -369,6 +390,7 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   bool useHotelSearchData_ = false;
   int bookingUrlOpeningSource_ = 0;
   std::shared_ptr<ORVDownloadController> wikidlController_;
+  std::shared_ptr<ORVWikiViewController> wikidetailViewController_;
   std::shared_ptr<ui::ActionSheet> shownSheet_;
   std::shared_ptr<ui::AlertView> shownAlert_;
   base::ObserverToken keyboardShowObserver_;

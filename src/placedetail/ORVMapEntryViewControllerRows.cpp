@@ -49,11 +49,6 @@
 
 namespace {
 
-// A place the user made, exactly (not a kind derived from it).
-bool isExactlyPrivatePlace(const ORVGenericMapObject* place) {
-  return place && typeid(*place) == typeid(ORVPrivateUserMapObject);
-}
-
 const ui::Color kRowLinkBlue{0, 122.0 / 255, 1, 1};
 constexpr double kMapCellLongPress = 10;
 
@@ -246,7 +241,7 @@ double ORVMapEntryViewController::calcMapEntryTableViewCellHeight() {
 
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::headerCell(ui::TableView& table) {
   const auto& place = mapEntry();
-  if (place && isExactlyPrivatePlace(place.get())) {
+  if (isOwnPlace()) {
     auto cell = plainCell(table, "c12");
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->textLabel()->setText(place->nameLocalized().value_or(""));
@@ -376,6 +371,9 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::noteCell() {
       text->setTextColor(kRowLinkBlue);
       text->setFont(ui::Font::system(17));
       text->setTextAlignment(ui::TextAlignment::Center);
+      // Without the head label the text takes the row's whole height.
+      const ui::Rect f = text->frame();
+      text->setFrame({f.x, 0, f.width, kClosedNoteHeight});
       text->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
     }
     if (auto button = cell->leftSidedButton()) {
@@ -607,9 +605,8 @@ std::optional<double> ORVMapEntryViewController::tableViewHeightForRowAtIndexPat
   if (s == pinRateAndPhotoUploadSection_) {
     return path.row == 0 ? kPinRowHeight : kPinColorRowHeight;
   }
-  const auto& place = mapEntry();
   if (s == 0) {
-    if (place && isExactlyPrivatePlace(place.get())) return table.rowHeight();
+    if (isOwnPlace()) return table.rowHeight();
     return calcMapEntryTableViewCellHeight();
   }
   if (s == mapCellSection_) return kMapRowHeight;

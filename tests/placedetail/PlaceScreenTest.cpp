@@ -4,24 +4,35 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
 
 #include "ShellUiTestSupport.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "hub/ORVHubPersistID.h"
+#include "menu/usage/ORVDataCollectionRecommendation.h"
+#include "placedetail/ORVBookingHotelTableViewCell.h"
 #include "placedetail/ORVMapEntryDetailTableViewCell.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVWikiViewController.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/PlaceServiceFakes.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Label.h"
@@ -29,6 +40,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -95,8 +107,12 @@ class PlaceScreenTest : public shelluitest::ShellUiTest {
   }
 
   void TearDown() override {
+    // The article viewer reads its page on threads of its own.
+    base::drainGlobalQueues();
+    ui::testing::pump();
     screen_.reset();
     window_.reset();
+    base::drainGlobalQueues();
     ui::testing::pump();
     ORVMapEntryServices::reset();
     ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
@@ -139,9 +155,14 @@ class PlaceScreenTest : public shelluitest::ShellUiTest {
     ui::testing::pump();
   }
 
+  // Writes the window. The tests that take pictures show places outside
+  // every map: a small map's tile threads would lay out label text while
+  // the test lays out rows, and the font libraries are not safe for that.
   void snapshot(const std::string& name) {
     const std::string path = orvtest::outputDirectory("placedetail") + "/" + name;
+    ui::testing::waitForTiles(*window_, 30);
     EXPECT_TRUE(window_->writeSnapshot(path)) << path;
+    ui::testing::waitForTiles(*window_, 30);
   }
 
   std::vector<std::int64_t> sections() const {
@@ -273,7 +294,7 @@ TEST_F(PlaceScreenTest, AnAbstractOfManyLinesIsAtMost240PointsHigh) {
 }
 
 TEST_F(PlaceScreenTest, PinningAddsTheColourRowAndUnpinningRemovesIt) {
-  coverPlaces(true);
+  coverPlaces(false);
   auto place = bolsa();
   open(place);
   auto& table = *screen_->tableView();
@@ -429,7 +450,7 @@ TEST_F(PlaceScreenTest, LeavingWhileEditingStoresTheNote) {
 }
 
 TEST_F(PlaceScreenTest, ThePhoneScreenLeavesAPicture) {
-  coverPlaces(true);
+  coverPlaces(false);
   auto place = bolsa();
   place->setNote("Closed on Mondays; the Arab Room is worth the tour.");
   open(place);
@@ -437,4 +458,400 @@ TEST_F(PlaceScreenTest, ThePhoneScreenLeavesAPicture) {
   screen_->openNoteEditor();
   ui::testing::pump();
   snapshot("place-note-editor-phone.png");
+}
+
+// --- Actions and row selection ----------------------------------------------------------------
+
+namespace {
+
+// A hotel search with stay dates: the booking manager adds them to a link.
+class FakeBookingManager : public ORVPlaceBookingManager {
+ public:
+  bool hasSearchParameters() override { return searched; }
+  std::string updateBookingURL(const std::string& link, bool use) override {
+    return use && searched ? link + "&checkin_monthday=01" : link;
+  }
+  bool searched = false;
+};
+
+// A rating that is also a Hub record with a local id, as the ratings
+// module's records are.
+class PersistedRating : public FakeRating, public ORVHubPersistID {
+ public:
+  PersistedRating(placestest::CallLog& log, std::int64_t id) : FakeRating(log), id_(id) {}
+  std::optional<std::int64_t> id() const override { return id_; }
+  void setId(std::optional<std::int64_t> id) override { id_ = id; }
+  std::optional<std::int64_t> hubID() const override { return std::nullopt; }
+  void setHubID(std::optional<std::int64_t>) override {}
+
+ private:
+  std::optional<std::int64_t> id_;
+};
+
+// Rating views whose authors are followed or not, recording the screens asked for.
+class FollowingRatingViews : public FakeRatingViews {
+ public:
+  bool authorFollowed(const ORVRatingRecord& rating) override {
+    return followed.count(&rating) > 0;
+  }
+  std::shared_ptr<ui::ViewController> ratingDetailScreen(
+      const std::shared_ptr<ORVRatingRecord>&, const std::shared_ptr<ORVGenericMapObject>&,
+      const std::weak_ptr<ORVMapViewPresentationDelegate>&) override {
+    ++detailScreens;
+    return std::make_shared<ORVUIViewController>();
+  }
+  std::set<const ORVRatingRecord*> followed;
+  int detailScreens = 0;
+};
+
+}  // namespace
+
+TEST_F(PlaceScreenTest, TheBookingEventsDistanceClass) {
+  const struct {
+    double metres;
+    int expected;
+  } cases[] = {{0, 0}, {1, 1}, {199900, 1}, {200000, 0}, {200100, 2}, {1e8, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ORVMapEntryViewController::distanceClass(c.metres), c.expected) << c.metres;
+  }
+}
+
+TEST_F(PlaceScreenTest, BookingLinksTellWhereTheyWereOpenedFrom) {
+  coverPlaces(false);
+  auto booking = std::make_shared<FakeBookingManager>();
+  auto services = ORVMapEntryServices::current();
+  services.booking = booking;
+  ORVMapEntryServices::install(services);
+  auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+  hotel->setName("Hotel da Ribeira");
+  hotel->setLatLon(ORVCLLatLon{41.1405, -8.6130});
+  hotel->setDownloadeddetaildata(true);
+  hotel->setBookingUri("https://partner.example/ribeira.html?aid=1234");
+  hotel->setReviewsScore(8.6);
+  hotel->setReviewsNumber(412);
+  hotel->setPriceFrom(79);
+  hotel->setPriceCurrency("EUR");
+  open(hotel);
+  ASSERT_GE(screen_->bookingHotelPriceSection(), 0);
+  const auto& opened = ui::Application::sharedApplication().openedURLs();
+  const std::string link = "https://partner.example/ribeira.html?aid=1234-";
+  const int price = static_cast<int>(screen_->bookingHotelPriceSection());
+  struct Case {
+    const char* name;
+    std::int64_t syncMethod;  // 256: manual only, so no sync is allowed now
+    bool searched;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"online", 1, false, link + "show_prices_availability_not_checked"},
+      {"online with a search", 1, true,
+       link + "show_prices_availability_checked&checkin_monthday=01"},
+      {"after Go online", 256, false, link + "url_cell_availability_not_checked"},
+      {"after Go online with a search", 256, true,
+       link + "url_cell_availability_checked&checkin_monthday=01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::UserDefaults::standard().setInteger("hubSyncMethod", c.syncMethod);
+    booking->searched = c.searched;
+    const auto before = opened.size();
+    ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {price, 0}));
+    if (c.syncMethod == 256) {
+      EXPECT_EQ(opened.size(), before);
+      auto sheet = ui::testing::topActionSheet();
+      ASSERT_TRUE(sheet);
+      EXPECT_EQ(sheet->tag(), ORVMapEntryViewController::kBookingSheetTag);
+      EXPECT_EQ(sheet->title(), "This feature needs Internet access.");
+      ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
+    }
+    ASSERT_EQ(opened.size(), before + 1);
+    EXPECT_EQ(opened.back(), c.expected);
+  }
+  // The web-site row of a hotel with a booking link opens the booking link.
+  const auto before = opened.size();
+  const int website = static_cast<int>(screen_->baseMapDetailsSection());
+  ASSERT_EQ(screen_->detailTextLabelStringForDetailSection(0), "Website");
+  EXPECT_EQ(screen_->textLabelStringForDetailSection(0), "https://partner.example/ribeira.html");
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {website, 0}));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Open in Safari"));
+  ASSERT_EQ(opened.size(), before + 1);
+  EXPECT_EQ(opened.back().rfind(link, 0), 0u);
+  snapshot("place-hotel-phone.png");
+}
+
+TEST_F(PlaceScreenTest, AWebSiteWithoutSchemeIsOfferedWithHttp) {
+  coverPlaces(true);
+  for (const std::string site : {"www.palaciodabolsa.com", "https://palaciodabolsa.pt"}) {
+    SCOPED_TRACE(site);
+    auto place = bolsa();
+    place->setWebsite(site);
+    open(place);
+    // Address, then the web site.
+    ui::testing::selectRow(*screen_->tableView(),
+                           {static_cast<int>(screen_->baseMapDetailsSection()) + 1, 0});
+    auto sheet = ui::testing::topActionSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), ORVMapEntryViewController::kWebsiteSheetTag);
+    EXPECT_EQ(screen_->currentContentURI(), site.rfind("http", 0) == 0 ? site : "http://" + site);
+    ui::testing::tapOutsideActionSheet(*sheet);
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+}
+
+TEST_F(PlaceScreenTest, ADoubleTapOnTheNameOfAnOwnPlaceOpensOneEditor) {
+  coverPlaces(true);
+  auto place = std::make_shared<ORVPrivateUserMapObject>(
+      "My bench", 41.14, -8.61, std::nullopt, std::nullopt,
+      ORVPrivateUserMapObject::kObjTypeCreatedOnMap);
+  open(place);
+  auto* nav = screen_->navigationController();
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {0, 0}));
+  screen_->tableViewDidSelectRowAtIndexPath(*screen_->tableView(), {0, 0});
+  ui::testing::pump();
+  ASSERT_EQ(nav->viewControllers().size(), 3u);
+  auto editor = std::dynamic_pointer_cast<ORVMapEntryEditViewController>(nav->topViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->editabletext(), "My bench");
+  auto field = std::dynamic_pointer_cast<ui::TextField>(
+      editor->view()->viewWithTag(ORVMapEntryEditViewController::kTextFieldTag));
+  ASSERT_TRUE(field);
+  field->setText("Bench by the river");
+  editor->saveButtonTapped();
+  ui::testing::pump();
+  EXPECT_EQ(nav->topViewController(), screen_);
+  EXPECT_EQ(place->nameLocalized(), "Bench by the river");
+}
+
+TEST_F(PlaceScreenTest, ARatingTapStoresWhetherTheAuthorIsFollowed) {
+  coverPlaces(true);
+  auto views = std::make_shared<FollowingRatingViews>();
+  std::vector<std::shared_ptr<ORVDataCollectionRecommendation>> stored;
+  auto services = ORVMapEntryServices::current();
+  services.ratings = views;
+  services.storeRecommendationRecord = [&](const auto& record) { stored.push_back(record); };
+  ORVMapEntryServices::install(services);
+  auto place = bolsa();
+  auto followed = std::make_shared<PersistedRating>(fakes_->log, 11);
+  auto other = std::make_shared<PersistedRating>(fakes_->log, 12);
+  views->followed.insert(followed.get());
+  place->setRecommendations(ORVRatingList{followed, other});
+  place->setDidNotLoadRecommendations(false);
+  open(place);
+  const int ratings = static_cast<int>(screen_->showRecommendationsSection());
+  ASSERT_GE(ratings, 0);
+  for (int row : {0, 1}) {
+    ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {ratings, row}));
+    ui::testing::pump();
+    screen_->navigationController()->popViewControllerAnimated(false);
+    ui::testing::pump();
+  }
+  EXPECT_EQ(views->detailScreens, 2);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]->ratingLocalID(), 11);
+  EXPECT_EQ(stored[0]->type(), ORVDataCollectionRecommendation::kAuthorFollowed);
+  EXPECT_EQ(stored[1]->ratingLocalID(), 12);
+  EXPECT_EQ(stored[1]->type(), ORVDataCollectionRecommendation::kAuthorNotFollowed);
+}
+
+TEST_F(PlaceScreenTest, TheAbstractOpensTheArticleOrOffersTheDownload) {
+  coverPlaces(true);
+  auto place = bolsa();
+  place->setWikipediaTitle("Palácio da Bolsa");
+  place->setWikiAvailabilityForLanguage(0, 3);
+  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+  const std::string set = base::files::join(ORVMap::wikiDirectoryPath(), "wikipedia_77_en");
+  const std::string page = base::files::join(set, "Palácio_da_Bolsa.html");
+  struct Case {
+    const char* name;
+    bool folder, file;
+    bool viewer;
+  };
+  // Without a catalogue entry for map 77 the download question is not asked.
+  const Case cases[] = {{"no folder", false, false, false},
+                        {"folder, no file", true, false, false},
+                        {"article", true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(set);
+    if (c.folder) {
+      ASSERT_TRUE(base::files::createDirectories(set));
+    }
+    if (c.file) {
+      ASSERT_TRUE(base::files::writeFileAtomically(page, "<html><body/></html>"));
+    }
+    open(place);
+    ASSERT_TRUE(screen_->wikiArticle());
+    const int abstract = static_cast<int>(screen_->wikiAbstractSection());
+    ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {abstract, 0}));
+    ui::testing::pump();
+    auto* nav = screen_->navigationController();
+    EXPECT_EQ(std::dynamic_pointer_cast<ORVWikiViewController>(nav->topViewController()) != nullptr,
+              c.viewer);
+    // The abstract row stays selected.
+    EXPECT_EQ(screen_->tableView()->indexPathForSelectedRow(),
+              std::optional<ui::IndexPath>(ui::IndexPath{abstract, 0}));
+    EXPECT_TRUE(ui::testing::visibleAlerts().empty());
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+}
+
+TEST_F(PlaceScreenTest, TheNoteRowOpensTheEditorAndATapOutsideSaves) {
+  coverPlaces(false);
+  auto place = bolsa();
+  open(place);
+  const int note = static_cast<int>(screen_->addNoteSection());
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {note, 0}));
+  ui::testing::pump();
+  EXPECT_TRUE(screen_->showNoteTextField());
+  EXPECT_TRUE(screen_->noteTextView()->isFirstResponder());
+  EXPECT_TRUE(screen_->webAddNote());
+  ASSERT_TRUE(ui::testing::typeText(*screen_->noteTextView(), "Arab Room first"));
+  snapshot("place-note-editor-open-phone.png");
+  screen_->hideKeyboard();
+  ui::testing::pump();
+  EXPECT_EQ(place->note(), "Arab Room first");
+  EXPECT_FALSE(screen_->noteTextView()->isFirstResponder());
+}
+
+TEST_F(PlaceScreenTest, EditingAStoredNoteOpensTheTallEditorRow) {
+  coverPlaces(true);
+  auto place = bolsa();
+  place->setNote("Closed on Mondays");
+  open(place);
+  const int note = static_cast<int>(screen_->addNoteSection());
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {note, 0}));
+  ui::testing::pump();
+  // A stored note whose row is at most 120 points high counts as a new one.
+  EXPECT_TRUE(screen_->webAddNote());
+  EXPECT_TRUE(screen_->noteTextView()->isFirstResponder());
+  EXPECT_DOUBLE_EQ(screen_->tableView()->rectForRowAtIndexPath({note, 0}).height, 220);
+  ASSERT_TRUE(ui::testing::typeText(*screen_->noteTextView(), ", open Sundays"));
+  EXPECT_DOUBLE_EQ(screen_->tableView()->rectForRowAtIndexPath({note, 0}).height, 220);
+  EXPECT_EQ(screen_->noteTextView()->text(), "Closed on Mondays, open Sundays");
+}
+
+TEST_F(PlaceScreenTest, OnATabletThePhoneRowDoesNothingAndTheEditorIsTall) {
+  useTablet();
+  coverPlaces(false);
+  auto place = bolsa();
+  place->setPhone("+351 223 399000");
+  open(place);
+  // Address, phone, web site.
+  ASSERT_EQ(screen_->detailTextLabelStringForDetailSection(1), "Phone");
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(),
+                                     {static_cast<int>(screen_->baseMapDetailsSection()) + 1, 0}));
+  EXPECT_TRUE(ui::testing::visibleActionSheets().empty());
+  snapshot("place-tablet.png");
+  const int note = static_cast<int>(screen_->addNoteSection());
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), {note, 0}));
+  ui::testing::pump();
+  EXPECT_DOUBLE_EQ(screen_->tableView()->rectForRowAtIndexPath({note, 0}).height, 220);
+  snapshot("place-note-editor-tablet.png");
+}
+
+TEST_F(PlaceScreenTest, OnAPhoneThePhoneRowAsksBeforeCalling) {
+  coverPlaces(true);
+  auto place = bolsa();
+  place->setPhone("+351 223 399000");
+  open(place);
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(),
+                                     {static_cast<int>(screen_->baseMapDetailsSection()) + 1, 0}));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->tag(), ORVMapEntryViewController::kPhoneSheetTag);
+  EXPECT_EQ(sheet->title(), "Do you want to call Palácio da Bolsa?");
+  EXPECT_EQ(screen_->currentContentURI(), "tel:+351 223 399000");
+}
+
+TEST_F(PlaceScreenTest, PinAndListChangesWhileCoveredAreAppliedOnReturn) {
+  coverPlaces(true);
+  auto place = bolsa();
+  open(place);
+  auto& table = *screen_->tableView();
+  const int pin = static_cast<int>(screen_->pinRateAndPhotoUploadSection());
+  auto over = std::make_shared<ORVUIViewController>();
+  screen_->navigationController()->pushViewControllerAnimated(over, false);
+  ui::testing::pump();
+  // Another screen pins the place: the covered screen only marks itself.
+  place->setPinned(true);
+  base::NotificationCenter::defaultCenter().post("pinnedChange", nullptr);
+  base::NotificationCenter::defaultCenter().post("listMapObjChange", place.get());
+  ui::testing::pump();
+  EXPECT_TRUE(screen_->reloadOnNextViewWillAppear());
+  screen_->navigationController()->popViewControllerAnimated(false);
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->reloadOnNextViewWillAppear());
+  EXPECT_EQ(table.numberOfRowsInSection(pin), 2);
+}
+
+TEST_F(PlaceScreenTest, HotelScoreAndPriceFollowTheLocale) {
+  coverPlaces(false);
+  const icu::Locale before = icu::Locale::getDefault();
+  struct Case {
+    const char* locale;
+    std::string score, price;
+  };
+  const Case cases[] = {{"en", "8.6", "EUR 1,234.5"}, {"de", "8,6", "EUR 1.234,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(c.locale), status);
+    auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+    hotel->setName("Hotel da Ribeira");
+    hotel->setLatLon(ORVCLLatLon{41.1405, -8.6130});
+    hotel->setDownloadeddetaildata(true);
+    hotel->setBookingUri("https://partner.example/ribeira.html?aid=1234");
+    hotel->setReviewsScore(8.6);
+    hotel->setReviewsNumber(412);
+    hotel->setBookingPriceFrom(1234.5);
+    hotel->setBookingPriceCurrency("EUR");
+    open(hotel);
+    auto& table = *screen_->tableView();
+    auto score = std::dynamic_pointer_cast<ORVBookingHotelTableViewCell>(
+        table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelScoreSection()), 0}));
+    ASSERT_TRUE(score);
+    const std::string scoreText = score->scoreLabel()->text();
+    EXPECT_EQ(scoreText.substr(scoreText.size() - c.score.size()), c.score) << scoreText;
+    auto price =
+        table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelPriceSection()), 0});
+    ASSERT_TRUE(price);
+    EXPECT_NE(price->textLabel()->text().find(c.price), std::string::npos)
+        << price->textLabel()->text();
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(before, status);
+}
+
+TEST_F(PlaceScreenTest, AHotelWithoutScoreShowsEmptyScoreLabels) {
+  coverPlaces(false);
+  auto hotel = std::make_shared<ORVAddonPublicMapObject>();
+  hotel->setName("Pensão Favorita");
+  hotel->setLatLon(ORVCLLatLon{41.1405, -8.6130});
+  hotel->setDownloadeddetaildata(true);
+  hotel->setBookingUri("https://partner.example/favorita.html?aid=1234");
+  hotel->setPriceFrom(55);
+  hotel->setPriceCurrency("EUR");
+  open(hotel);
+  auto& table = *screen_->tableView();
+  auto score = std::dynamic_pointer_cast<ORVBookingHotelTableViewCell>(
+      table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelScoreSection()), 0}));
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->scoreLabel()->text(), "");
+  EXPECT_EQ(score->secondaryScoreLabel()->text(), "");
+  // Without live booking data the static price and currency are shown.
+  auto price =
+      table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelPriceSection()), 0});
+  ASSERT_TRUE(price);
+  EXPECT_NE(price->textLabel()->text().find("EUR 55"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // orvane-screen map [start-up options] [--search TEXT] -o MAP.png
 // orvane-screen guide --storage DIR --map ID [--idiom tablet] [--location LAT,LON]
 //                     [--node ID | --nearby] [--open NAME]... -o LIST.png
+// orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -20,6 +21,11 @@
 // written after each step: LIST.png, LIST-2.png, ... A list with further pages
 // is shown to its end once, as a traveller scrolling, so that the next page
 // loads. It prints each list's first rows with their distances.
+//
+// The place screen opens on place N of installed map ID (its id in the map
+// database, or its global id on a map searched through its index) as a tap
+// on its marker opens it; with --note TEXT the note row is tapped and TEXT
+// typed into the editor. It prints the place and the screen's sections.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -38,6 +44,7 @@
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
+#include "orvane-screen/PlaceScreen.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
@@ -65,10 +72,13 @@ constexpr const char* kUsage =
     "usage: orvane-screen map [options] [--search TEXT] -o MAP.png\n"
     "       orvane-screen guide [options] --map ID [--node ID | --nearby] [--open NAME]...\n"
     "                           -o LIST.png\n"
+    "       orvane-screen place [options] --map ID --id N [--note TEXT] -o PLACE.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
     "  --search  the text typed into the search bar; the results are shown on the map\n"
+    "  place     the place screen of place N of map ID, opened from its marker\n"
+    "  --note    the text typed into the place's note editor\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -103,8 +113,12 @@ int run(int argc, char** argv) {
   }
   std::string problem = args.error();
   const bool guide = screenName == std::string("guide");
-  if (problem.empty() && screenName != std::string("map") && !guide) {
-    problem = "say which screen: map or guide";
+  const bool placeScreen = screenName == std::string("place");
+  if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen) {
+    problem = "say which screen: map, guide or place";
+  }
+  if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
+    problem = "say which place: --map ID --id N";
   }
   if (problem.empty() && !out) problem = "say where to write the screen: -o FILE";
   if (!problem.empty()) {
@@ -132,6 +146,10 @@ int run(int argc, char** argv) {
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
+  if (placeScreen) {
+    return orvtools::showPlaceScreen(*args.wholeNumber("map"), *args.wholeNumber("id"),
+                                     args.value("note"), *out);
+  }
 
   // The pool tells the search thread of the active map, as at start-up.
   auto thread = std::make_shared<ORVSearchThread>();
