@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ORVDesktopStart.h"
+#include "app/ORVHubAccountSetup.h"
 #include "app/ORVMapDemo.h"
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
@@ -130,6 +131,8 @@ int run(int argc, char** argv) {
   ORVHubServices::install();
   // Pins, notes, colours and lists of places are the saved-places records.
   ORVUserDataServices::install();
+  // The data facade's lists, badge and blocked-account alert.
+  orvapp::installHubAccountServices();
   // The map screen's pins come from the place cache, loaded here as the Hub
   // sync thread loads it before its first check.
   ORVSavedPlacesPinCache::install();
