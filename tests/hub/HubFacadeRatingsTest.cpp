@@ -10,9 +10,9 @@
 
 #include "hub/HubFacadeFakes.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubSyncPolicyController.h"
-#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
 #include "places/ORVPlaceServices.h"
 
