@@ -1,13 +1,15 @@
 #include "hub/ORVHubPlaceCacheFacade.h"
 
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubUser.h"
 #include "places/ORVMapObject.h"
 
 ORVHubPlaceCacheFacade::ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest)
     : rest_(std::move(rest)) {}
 
 std::shared_ptr<ORVActiveUser> ORVHubPlaceCacheFacade::activeUser() {
-  return rest_->activeUser();
+  if (auto user = rest_->activeUser()) return user;
+  return ORVHubObjectController::sharedInstance()->activeUser();
 }
 
 std::optional<std::int64_t> ORVHubPlaceCacheFacade::getLocalMapIDFromUniqueID(
@@ -44,5 +46,6 @@ ORVHubPlaceCacheFacade::getMapObjectsFromCacheByResultSet(base::ResultSet& rows)
 
 std::shared_ptr<ORVHubUserRecord> ORVHubPlaceCacheFacade::userWithResultSet(
     const base::ResultSet& row) {
-  return rest_->userWithResultSet(row);
+  if (auto user = rest_->userWithResultSet(row)) return user;
+  return ORVHubUser::initWithResultSet(row);
 }

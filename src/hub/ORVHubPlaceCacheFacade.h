@@ -6,10 +6,13 @@
 
 // The data facade as the place model asks it, as far as the Hub's place cache
 // answers: place-cache rows become places and places find their local ids
-// (ORVHubObjectController). The active user, the stored ratings and lists and
-// the user rows go to the facade it was made over (`rest`, the one installed
-// before it), until the modules that own them install a whole facade. Any
-// thread; the row operations on the thread that holds the rows.
+// (ORVHubObjectController). The active user and the user rows come from the
+// facade it was made over (`rest`, the one installed before it) when that one
+// answers them, else from the data facade (its active user, a user record of
+// the row); the stored ratings and lists go to `rest` until the modules that
+// own them install a whole facade. Any thread; the row operations on the
+// thread that holds the rows (the active user asked there is the one held, or
+// null before the first one was made).
 class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacade {
  public:
   explicit ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest);

@@ -14,9 +14,13 @@
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVActiveUser.h"
+#include "places/ORVHubPlaceFacade.h"
+#include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -133,6 +137,14 @@ TEST_F(HubFacadeUserTest, TheFirstActiveUserMakesOneSelfRowAndPostsOnce) {
   EXPECT_EQ(facade()->activeUser(), first);
   EXPECT_EQ(count("select count(*) from user where self=1"), 1);
   EXPECT_EQ(posted.count("profileChange"), 1);
+}
+
+TEST_F(HubFacadeUserTest, ThePlaceModelSeesTheFacadesActiveUser) {
+  ORVHubServices::install();
+  const auto seen = ORVPlaceServices::hubFacade()->activeUser();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen.get(), static_cast<ORVActiveUser*>(facade()->activeUser().get()));
+  EXPECT_EQ(seen->id(), facade()->activeUser()->id());
 }
 
 TEST_F(HubFacadeUserTest, EightThreadsAskingAtOnceGetOneSelfRowAndOneObject) {
