@@ -12,22 +12,22 @@ namespace {
 
 constexpr const char* kHubMapSearchLog = "hub";
 
-std::optional<std::int64_t> idOf(const nlohmann::json& entry) {
+std::optional<std::int64_t> mapIdOf(const nlohmann::json& entry) {
   const auto found = entry.find("id");
   return found == entry.end() ? std::nullopt : ORVHubObject::cNumber(*found);
 }
 
-double realOf(const nlohmann::json& entry, const char* key) {
+double mapRealOf(const nlohmann::json& entry, const char* key) {
   const auto found = entry.find(key);
   return found != entry.end() && found->is_number() ? found->get<double>() : 0.0;
 }
 
-std::optional<std::string> textOf(const nlohmann::json& entry, const char* key) {
+std::optional<std::string> mapTextOf(const nlohmann::json& entry, const char* key) {
   const auto found = entry.find(key);
   return found == entry.end() ? std::nullopt : ORVHubObject::cStr(*found);
 }
 
-bool flagOf(const nlohmann::json& entry, const char* key) {
+bool mapFlagOf(const nlohmann::json& entry, const char* key) {
   const auto found = entry.find(key);
   if (found == entry.end()) return false;
   if (found->is_boolean()) return found->get<bool>();
@@ -59,13 +59,13 @@ ORVHubMapsResult ORVHubMapSearch::findMaps(const std::string& text,
     std::map<std::int64_t, std::shared_ptr<ORVHubMapSearchResult>> found;
     for (const auto& entry : maps) {
       if (!entry.is_object()) continue;
-      const auto id = idOf(entry);
+      const auto id = mapIdOf(entry);
       if (!id) continue;
       auto map = std::make_shared<ORVHubMapSearchResult>();
       map->mapId = *id;
-      map->displayName = textOf(entry, "display_name");
-      map->stateCountry = textOf(entry, "state_country");
-      map->order = realOf(entry, "order");
+      map->displayName = mapTextOf(entry, "display_name");
+      map->stateCountry = mapTextOf(entry, "state_country");
+      map->order = mapRealOf(entry, "order");
       found[*id] = std::move(map);
     }
     if (!found.empty()) result.userSearch = std::move(found);
@@ -98,12 +98,12 @@ ORVHubMapsResult ORVHubMapSearch::findNearest(const std::optional<device::Locati
     std::map<std::int64_t, std::shared_ptr<ORVHubNearByMapSearchResult>> found;
     for (const auto& entry : maps) {
       if (!entry.is_object()) continue;
-      const auto id = idOf(entry);
+      const auto id = mapIdOf(entry);
       if (!id) continue;
       auto map = std::make_shared<ORVHubNearByMapSearchResult>();
       map->mapId = *id;
-      map->distance = realOf(entry, "d");
-      map->youAreHere = flagOf(entry, "isin");
+      map->distance = mapRealOf(entry, "d");
+      map->youAreHere = mapFlagOf(entry, "isin");
       found[*id] = std::move(map);
     }
     if (!found.empty()) result.currentLocationResult = std::move(found);

@@ -14,6 +14,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubUser.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Zlib.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(HubFacadeSocialTest, OfTwoSearchesOnlyTheSecondIsAnswered) {
   facade()->findUserByAsync("ru", first);
   facade()->findUserByAsync("ev", second);
   ASSERT_TRUE(waitForAnswers(*second, 1));
-  runMainUntil([] { return false; });
+  base::RunLoop::main().runUntil([] { return false; }, 0.2);
   EXPECT_TRUE(first->answers.empty()) << "an answer to a replaced search is dropped";
   EXPECT_EQ(second->answers, (std::vector<std::string>{"search [Eva(502)] ok 0"}));
 }

@@ -26,8 +26,17 @@ namespace orvhubtool {
 
 namespace {
 
-// How long a command waits for the facade's answer (seconds).
-constexpr double kAnswerWait = 60.0;
+// How long a command waits for the answer the facade's worker posted to the
+// main loop once the worker is done (seconds).
+constexpr double kPostedAnswerWait = 0.5;
+
+// Waits for a read the facade started: its request on the worker, then the
+// answer posted to the main loop. A read that found the account blocked or
+// deleted answers nobody: false at once.
+bool awaitAnswer(ORVHubObjectController& facade, const bool& answered) {
+  facade.waitForWorkerForTesting();
+  return base::RunLoop::main().runUntil([&] { return answered; }, kPostedAnswerWait);
+}
 
 std::optional<std::int64_t> idOf(const std::string& word) {
   std::int64_t value = 0;
@@ -91,9 +100,8 @@ int profile(std::int64_t hubId) {
   const auto facade = ORVHubObjectController::sharedInstance();
   auto printer = std::make_shared<ProfilePrinter>();
   facade->userProfileForUser(hubId, printer);
-  if (!base::RunLoop::main().runUntil([&] { return printer->answered; }, kAnswerWait)) {
+  if (!awaitAnswer(*facade, printer->answered)) {
     // A blocked or deleted account answers nobody: the facade logged out.
-    facade->waitForWorkerForTesting();
     std::printf("profile: no answer (a blocked or deleted account logs out and answers nobody)\n");
     printStore("store");
     return 1;
@@ -142,8 +150,7 @@ int usersRead(const std::function<void(ORVHubObjectController&,
   facade->setLastOffset(0);
   auto printer = std::make_shared<UsersPrinter>();
   start(*facade, printer);
-  if (!base::RunLoop::main().runUntil([&] { return printer->answered; }, kAnswerWait)) {
-    facade->waitForWorkerForTesting();
+  if (!awaitAnswer(*facade, printer->answered)) {
     std::printf("no answer (a blocked or deleted account logs out and answers nobody)\n");
     printStore("store");
     return 1;
@@ -203,8 +210,7 @@ int rated(std::int64_t hubId) {
   const auto user = active && active->hubID() == hubId ? active : ORVHubUser::initWithHubID(hubId);
   auto printer = std::make_shared<RatedPrinter>();
   facade->getPlacesWithRatingsOfUser(user, printer);
-  if (!base::RunLoop::main().runUntil([&] { return printer->answered; }, kAnswerWait)) {
-    facade->waitForWorkerForTesting();
+  if (!awaitAnswer(*facade, printer->answered)) {
     std::printf("rated places: no answer (a blocked or deleted account logs out)\n");
     return 1;
   }
