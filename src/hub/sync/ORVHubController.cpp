@@ -87,25 +87,34 @@ void ORVHubController::start() {
 }
 
 void ORVHubController::stop() {
-  stopped_.store(true);
+  {
+    base::LockGuard lock(threadsMutex_);
+    stopped_.store(true);
+  }
   // Delayed triggers still pending on the caller's loop do nothing now
   // (they hold only a weak reference and check stopped_).
   callersLoop().cancelPerforms(triggerKey_);
-  thread_.stop();
+
+  // A sync running on the sync thread or a background thread may wait for
+  // the main thread (badge, reminder): on the main thread, serve the main
+  // run loop until they are done, then join them.
   std::vector<Background> threads;
   {
     base::LockGuard lock(threadsMutex_);
     threads.swap(threads_);
   }
+  auto syncThreadIdle = std::make_shared<std::atomic<bool>>(!thread_.isRunning());
+  if (thread_.isRunning()) thread_.loop().post([syncThreadIdle] { syncThreadIdle->store(true); });
   if (base::RunLoop::isMainThread()) {
-    // A background sync may wait for the main thread (badge, reminder).
-    auto allDone = [&threads] {
-      return std::all_of(threads.begin(), threads.end(),
+    auto allDone = [&threads, &syncThreadIdle] {
+      return syncThreadIdle->load() &&
+             std::all_of(threads.begin(), threads.end(),
                          [](const Background& b) { return b.done->load(); });
     };
     while (!base::RunLoop::main().runUntil(allDone, 60.0)) {
     }
   }
+  thread_.stop();
   for (auto& background : threads) {
     if (background.thread.joinable()) background.thread.join();
   }
@@ -226,10 +235,11 @@ void ORVHubController::performDelayed(double delay, std::function<void(ORVHubCon
 }
 
 void ORVHubController::startBackground(std::function<void()> work) {
-  if (stopped_.load()) return;
   joinFinishedThreads();
   auto done = std::make_shared<std::atomic<bool>>(false);
   base::LockGuard lock(threadsMutex_);
+  // Checked under the lock: stop() takes the threads it joins under it.
+  if (stopped_.load()) return;
   threads_.push_back(Background{std::thread([work = std::move(work), done] {
                                   work();
                                   done->store(true);
