@@ -624,6 +624,9 @@ TEST_F(PlaceScreenTest, ADoubleTapOnTheNameOfAnOwnPlaceOpensOneEditor) {
   ui::testing::pump();
   EXPECT_EQ(nav->topViewController(), screen_);
   EXPECT_EQ(place->nameLocalized(), "Bench by the river");
+  // The renamed place stores itself a moment later, through the fakes of this
+  // test: let it, before they go.
+  ui::testing::pumpUntil([] { return false; }, ORVPrivateUserMapObject::kStoreDelay + 0.5);
 }
 
 TEST_F(PlaceScreenTest, ARatingTapStoresWhetherTheAuthorIsFollowed) {
