@@ -19,6 +19,7 @@
 #include "common/MapScreenRoot.h"
 #include "mapview/TileTestSupport.h"
 #include "mapview/screen/ORVMapViewController.h"
+#include "mapview/view/ORVMapLegend.h"
 #include "mapview/view/ORVMapTiledLayerView.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "places/ORVMapObject.h"
@@ -163,13 +164,15 @@ TEST_F(DesktopMapScreenTest, DragWheelAndClickReachTheMapAndTheWindowShowsWhatTh
 }
 
 TEST_F(DesktopMapScreenTest, AnIdleMapDrawsNoFrames) {
-  // On a busy machine the frame that shows the last tiles can come after
-  // settle(): wait until no frame came for a second. A map that keeps
-  // drawing never gets there and fails below.
+  // Each move of the map shows the scale legend, which fades out after a
+  // delay: one more frame. On a busy machine that fade (or the frame of the
+  // last tiles) can end after settle(): wait until no frame came for longer
+  // than the fade. A map that keeps drawing never gets there and fails below.
   ASSERT_NO_FATAL_FAILURE(settle());
+  const double quiet = ORVMapLegend::kFadeDelay + ORVMapLegend::kFadeDuration + 0.5;
   auto last = desktop_->frameCount();
-  for (int i = 0; i < 20; ++i) {
-    runFor(1.0);
+  for (int i = 0; i < 10; ++i) {
+    runFor(quiet);
     if (desktop_->frameCount() == last) break;
     last = desktop_->frameCount();
   }
