@@ -1,7 +1,7 @@
 // The artwork of the list screens: the pull-down sync header's arrow and its
 // cloud loader (ten frames filling up), the rows' small direction arrow and
-// position dot, the rating smileys, the check of a row's right button and
-// the icon of an address hit.
+// position dot, the rating smileys and the icon of an address hit. The check
+// of a row's right button is the place screen's ("check_green").
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -102,19 +102,6 @@ void smiley(GraphicsContext& c, const Color& face, double mouth) {
   c.strokePath();
 }
 
-void checkGreen(GraphicsContext& c) {
-  c.setFillColor(Color::rgb255(60, 170, 80));
-  c.fillEllipseInRect({1, 1, 20, 20});
-  c.setStrokeColor(Color::white(1));
-  c.setLineWidth(2.5);
-  c.setLineCap(gfx::LineCap::Round);
-  c.beginPath();
-  c.moveTo(6, 11.5);
-  c.addLineTo(9.5, 15);
-  c.addLineTo(16, 7.5);
-  c.strokePath();
-}
-
 void addressIcon(GraphicsContext& c) {
   c.setFillColor(Color::white(0.45));
   c.fillEllipseInRect({0, 0, 27, 27});
@@ -151,7 +138,6 @@ ImageList listScreenImages() {
        {16, 16},
        [](GraphicsContext& c) { smiley(c, Color::rgb255(200, 200, 200), -1); },
        nullptr},
-      {"check_green", {22, 22}, checkGreen, nullptr},
       {"mapcat_15", {27, 27}, addressIcon, nullptr},
   };
   for (int i = 1; i <= 10; ++i) {
