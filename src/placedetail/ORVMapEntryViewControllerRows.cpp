@@ -66,11 +66,11 @@ std::string fillFormat(const std::string& format, const std::string& value) {
 }
 
 std::string fillNumber(const std::string& format, long long value) {
-  for (const char* spec : {"%i", "%d", "%ld", "%li"}) {
-    const auto at = format.find(spec);
+  for (const char* conversion : {"%i", "%d", "%ld", "%li"}) {
+    const auto at = format.find(conversion);
     if (at != std::string::npos) {
       return format.substr(0, at) + std::to_string(value) +
-             format.substr(at + std::char_traits<char>::length(spec));
+             format.substr(at + std::char_traits<char>::length(conversion));
     }
   }
   return format;
