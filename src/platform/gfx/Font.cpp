@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/TextLayoutImpl.h"
 
 namespace gfx {
 
@@ -165,7 +166,18 @@ class Registry {
     resolved_.clear();
   }
 
-  std::optional<ResolvedFont> resolve(const std::string& name) {
+  // A name resolved before, without touching fontconfig.
+  std::optional<std::optional<ResolvedFont>> cached(const std::string& name) {
+    base::LockGuard lock(fontMutex());
+    auto it = resolved_.find(name);
+    if (it == resolved_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Fontconfig's one configuration is shared with the text engine and is not
+  // safe to use from two threads at once, so matching runs under the text
+  // lock, which is always taken before the font lock.
+  std::optional<ResolvedFont> resolve(const std::string& name) ORV_REQUIRES(pangoMutex()) {
     base::LockGuard lock(fontMutex());
     loadTable();
     auto it = resolved_.find(name);
@@ -292,9 +304,13 @@ class Registry {
 
 }  // namespace
 
+std::optional<ResolvedFont> resolveFontUnderTextLock(const std::string& name) {
+  return Registry::shared().resolve(name);
+}
+
 std::shared_ptr<const Font> Font::create(const std::string& name, double pointSize) {
   if (!(pointSize > 0)) return nullptr;
-  auto resolved = Registry::shared().resolve(name);
+  auto resolved = resolve(name);
   if (!resolved) return nullptr;
   auto face = Registry::shared().face(*resolved);
   if (!face) return nullptr;
@@ -302,6 +318,8 @@ std::shared_ptr<const Font> Font::create(const std::string& name, double pointSi
 }
 
 std::optional<ResolvedFont> Font::resolve(const std::string& name) {
+  if (auto hit = Registry::shared().cached(name)) return *hit;
+  base::MutexLock lock(pangoMutex());
   return Registry::shared().resolve(name);
 }
 

@@ -51,10 +51,10 @@ bool isItalic(UIFont::Face face) {
   return face == UIFont::Face::Italic || face == UIFont::Face::BoldItalic;
 }
 
-PangoFontDescription* describe(const UIFont& font) {
+PangoFontDescription* describe(const UIFont& font) ORV_REQUIRES(pangoMutex()) {
   PangoFontDescription* d = pango_font_description_new();
-  const auto resolved =
-      font.family.empty() ? Font::resolve(font.tableName()) : std::optional<ResolvedFont>();
+  const auto resolved = font.family.empty() ? resolveFontUnderTextLock(font.tableName())
+                                            : std::optional<ResolvedFont>();
   if (!font.family.empty()) {
     pango_font_description_set_family(d, font.family.c_str());
     pango_font_description_set_weight(d,

@@ -2,17 +2,27 @@
 
 // Private to the gfx module: the Pango side of a TextLayout.
 
+#include <optional>
+#include <string>
+
 #include <pango/pangocairo.h>
 
 #include "platform/base/Mutex.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
 
 namespace gfx {
 
 // Pango, fontconfig and HarfBuzz share caches between threads behind glib's
 // own locks; every use of Pango in gfx (laying out, measuring, drawing a
-// layout, releasing one) holds this lock, so text is usable from any thread.
+// layout, releasing one) and every direct use of fontconfig (resolving a font
+// name) holds this lock, so text and fonts are usable from any thread.
 base::Mutex& pangoMutex();
+
+// Font::resolve for callers that already hold pangoMutex() (fontconfig, which
+// resolving may query, is used under that lock only).
+std::optional<ResolvedFont> resolveFontUnderTextLock(const std::string& name)
+    ORV_REQUIRES(pangoMutex());
 
 struct TextLayout::Impl {
   PangoLayout* layout = nullptr;

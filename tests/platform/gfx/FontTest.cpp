@@ -132,5 +132,24 @@ TEST(FontTest, FontsAndTextAreUsableFromManyThreadsAtOnce) {
   EXPECT_GT(advances[0], 0);
 }
 
+TEST(FontTest, NewFontsAreLookedUpWhileTextIsLaidOutElsewhere) {
+  // One thread looks up fonts by names it has not used before (each a fresh
+  // fontconfig match) while another lays out text in families new to the text
+  // engine (each a fresh fontconfig query of its own). Both go through the one
+  // font configuration of the process, which is not safe to use from two
+  // threads at once; under ThreadSanitizer a missing lock shows as a race.
+  std::thread lookups([] {
+    for (int i = 0; i < 60; ++i) Font::create("No Such Family " + std::to_string(i), 12);
+    for (int i = 0; i < 20; ++i) Font::resolve(i % 2 ? "Helvetica-Bold" : "Courier");
+  });
+  double width = 0;
+  for (int i = 0; i < 60; ++i) {
+    const UIFont font(UIFont::Face::Regular, 12, "Layout Family " + std::to_string(i));
+    width += measureText("Rua de Santa Catarina", TextStyle{font}).width;
+  }
+  lookups.join();
+  EXPECT_GT(width, 0);
+}
+
 }  // namespace
 }  // namespace gfx
