@@ -9,8 +9,9 @@
 // (ORVHubObjectController). The active user and the user rows come from the
 // facade it was made over (`rest`, the one installed before it) when that one
 // answers them, else from the data facade (its active user, a user record of
-// the row); the stored ratings and lists go to `rest` until the modules that
-// own them install a whole facade. Any thread; the row operations on the
+// the row); the stored ratings and lists go to `rest` (user data answers the
+// lists of a place in a facade it installs over this one; the ratings module
+// will answer the ratings). Any thread; the row operations on the
 // thread that holds the rows (the active user asked there is the one held, or
 // null before the first one was made).
 class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacade {

@@ -6,6 +6,7 @@
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVSavedPlaceRecords.h"
 #include "userdata/ORVUserContentCaches.h"
@@ -115,6 +116,11 @@ void ORVUserDataServices::install() {
   {
     base::LockGuard lock(installed().mutex);
     if (!installed().placeIds) installed().placeIds = std::make_shared<FacadePlaceIdLookup>();
+  }
+  // Installed once: a second install keeps the facade it made the first time.
+  if (const auto facade = ORVPlaceServices::hubFacade();
+      !std::dynamic_pointer_cast<ORVHubListPlaceFacade>(facade)) {
+    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubListPlaceFacade>(facade));
   }
   ORVPlaceServices::setUserContentRecords(std::make_shared<ORVSavedPlaceRecords>());
   ORVPlaceServices::setUserPlaceCaches(std::make_shared<ORVUserContentCaches>());

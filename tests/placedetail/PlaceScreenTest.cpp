@@ -1,6 +1,7 @@
 // The place screen: its sections for each kind of place and setting, its
 // rows and their heights, pinning with the colour row, the inline note
 // editor, and changes that arrive while the screen is covered.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,7 +15,12 @@
 #include "ShellUiTestSupport.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
+#include "hub/ORVHubServices.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "menu/usage/ORVDataCollectionRecommendation.h"
 #include "placedetail/ORVBookingHotelTableViewCell.h"
 #include "placedetail/ORVMapEntryDetailTableViewCell.h"
@@ -23,8 +29,10 @@
 #include "placedetail/ORVWikiViewController.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
+#include "places/ORVLine.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVPublicMapObject.h"
+#include "places/ORVStation.h"
 #include "places/PlaceServiceFakes.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
@@ -44,8 +52,13 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVTableViewCellWithLeftSidedButton.h"
 #include "shell/ui/ORVUIViewController.h"
 #include "support/TempDir.h"
+#include "userdata/ORVHubList.h"
+#include "userdata/ORVHubListService.h"
+#include "userdata/ORVMapObjectSingleton.h"
+#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -857,4 +870,267 @@ TEST_F(PlaceScreenTest, AHotelWithoutScoreShowsEmptyScoreLabels) {
       table.cellForRowAtIndexPath({static_cast<int>(screen_->bookingHotelPriceSection()), 0});
   ASSERT_TRUE(price);
   EXPECT_NE(price->textLabel()->text().find("EUR 55"), std::string::npos);
+}
+
+// --- Metro rows -------------------------------------------------------------------------------
+
+TEST_F(PlaceScreenTest, AMetroEditionShowsTheStationAndItsLines) {
+  const struct {
+    const char* name;
+    const char* edition;
+    bool station;
+    bool actionRow;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"station, metro edition", "com.orvane.viennamap", true, true, {"U1", "U3"}},
+      {"other place, metro edition", "com.orvane.viennamap", false, true, {}},
+      {"station, no metro card", "com.orvane.citymaps", true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(c.edition);
+    coverPlaces(false);
+    std::shared_ptr<ORVPublicMapObject> place;
+    if (c.station) {
+      auto station =
+          std::make_shared<ORVStation>("Stephansplatz", "Stephansplatz", 48.2085, 16.3721);
+      ORVLineSet lines;
+      for (const char* name : {"U1", "U3"}) {
+        auto line = std::make_shared<ORVLine>();
+        line->setName(name);
+        lines.push_back(line);
+      }
+      station->setLines(lines);
+      place = station;
+    } else {
+      place = bolsa();
+    }
+    open(place);
+    auto& table = *screen_->tableView();
+    const auto action = screen_->metroActionSection();
+    const auto lines = screen_->metroLinesSection();
+    ASSERT_EQ(action >= 0, c.actionRow);
+    ASSERT_EQ(lines >= 0, !c.lines.empty());
+    if (action >= 0) {
+      // After the lists section, before the lines and the map.
+      EXPECT_EQ(action, screen_->addFavoritesSection() + 1);
+      auto cell = screen_->tableViewCellForRowAtIndexPath(table, {static_cast<int>(action), 0});
+      EXPECT_EQ(cell->textLabel()->text(), place->nameLocalized().value_or(""));
+    }
+    if (lines >= 0) {
+      EXPECT_EQ(lines, action + 1);
+      ASSERT_EQ(table.numberOfRowsInSection(static_cast<int>(lines)),
+                static_cast<int>(c.lines.size()));
+      for (std::size_t row = 0; row < c.lines.size(); ++row) {
+        auto cell = screen_->tableViewCellForRowAtIndexPath(
+            table, {static_cast<int>(lines), static_cast<int>(row)});
+        EXPECT_EQ(cell->textLabel()->text(), c.lines[row]);
+      }
+      // A tap on a line opens nothing.
+      auto* nav = screen_->navigationController();
+      const auto before = nav->viewControllers().size();
+      screen_->tableViewDidSelectRowAtIndexPath(table, {static_cast<int>(lines), 1});
+      ui::testing::pump();
+      EXPECT_EQ(nav->viewControllers().size(), before);
+      snapshot("place-station-phone.png");
+    }
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+}
+
+// --- Lists and attributes over the real Hub store ---------------------------------------------
+
+// The list-membership screen: records the places it was asked for.
+class PlaceScreenListScreens : public ORVPlaceListScreens {
+ public:
+  std::shared_ptr<ui::ViewController> manageListScreen(
+      const std::shared_ptr<ORVMapObject>& place,
+      const std::weak_ptr<ORVMapViewPresentationDelegate>&) override {
+    places.push_back(place);
+    return std::make_shared<ORVUIViewController>();
+  }
+  std::vector<std::shared_ptr<ORVMapObject>> places;
+};
+
+// The Hub store, the saved-places records and the list service of the
+// program, over the place model's fakes for the rest (the fakes' active user
+// is an established one).
+class PlaceScreenStoreTest : public PlaceScreenTest {
+ protected:
+  void SetUp() override {
+    PlaceScreenTest::SetUp();
+    // A store of this test's own storage (an earlier test may have opened one).
+    resetStore();
+    ORVHubServices::install();
+    ORVUserDataServices::install();
+    listScreens_ = std::make_shared<PlaceScreenListScreens>();
+    auto services = ORVMapEntryServices::current();
+    services.lists = listScreens_;
+    ORVMapEntryServices::install(services);
+  }
+
+  void TearDown() override {
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    screen_.reset();
+    window_.reset();
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    resetStore();
+    ORVUserDataServices::resetForTesting();
+    ORVHubPersistController::setIndexRecords({});
+    PlaceScreenTest::TearDown();
+  }
+
+  static void resetStore() {
+    ORVMapObjectSingleton::resetSharedInstanceForTesting();
+    ORVHubListService::resetSharedInstanceForTesting();
+    ORVHubObjectController::resetSharedInstanceForTesting();
+    ORVHubPersistController::resetSharedInstanceForTesting();
+    ORVHubSyncPolicyController::resetSharedInstanceForTesting();
+  }
+
+  // The Bolsa as the map database gives it, in the Hub's place cache.
+  std::shared_ptr<ORVPublicMapObject> storedBolsa() {
+    auto place = bolsa();
+    place->setOrvaneId(10);
+    place->setUniqueId(9'000'010);
+    ORVHubPersistController::sharedInstance()->persistMapObjectInCacheDeleteModelStoreInBackupDB(
+        *place, false, false);
+    EXPECT_TRUE(place->localMapObjectId());
+    return place;
+  }
+
+  // The lists row as the table would show it now: its text and whether its
+  // button shows the check mark.
+  std::pair<std::string, bool> listsRow() {
+    auto cell = std::dynamic_pointer_cast<ORVTableViewCellWithLeftSidedButton>(
+        screen_->tableViewCellForRowAtIndexPath(
+            *screen_->tableView(), {static_cast<int>(screen_->addFavoritesSection()), 0}));
+    if (!cell || !cell->textLabel() || !cell->leftSidedButton()) return {"(no row)", false};
+    const bool checked = cell->leftSidedButton()
+                             ->imageForState(ui::kControlStateNormal)
+                             .samePixels(ui::imageNamed("check_green"));
+    return {cell->textLabel()->text(), checked};
+  }
+
+  std::vector<std::string> listsOf(ORVMapObject& place) {
+    place.isInLists();
+    std::vector<std::string> names;
+    for (const auto& [id, list] : place.inLists()) {
+      if (auto named = std::dynamic_pointer_cast<ORVHubList>(list)) {
+        names.push_back(named->name().value_or("-"));
+      }
+    }
+    return names;
+  }
+
+  std::shared_ptr<PlaceScreenListScreens> listScreens_;
+};
+
+TEST_F(PlaceScreenStoreTest, TheListsRowAndButtonFollowTheSavedLists) {
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Names before;  // the lists holding the place when the screen opens
+    std::string row;
+    bool checked;
+    Names after;  // after a tap on the button
+    std::string rowAfter;
+    bool managed;  // the tap opened the list-membership screen
+  } cases[] = {
+      // The button puts the place on the last list, named in the row.
+      {"no list", {}, "Dinner", false, {"Dinner"}, "Dinner", false},
+      // On the last list: the button takes it off again.
+      {"the last list", {"Dinner"}, "Dinner", true, {}, "Dinner", false},
+      // On another list: the row names that list, the button adds the last.
+      {"another list", {"Museums"}, "Museums", true, {"Dinner", "Museums"}, "on 2 lists", false},
+      // On two lists the button opens the list management, changing nothing.
+      {"two lists",
+       {"Dinner", "Museums"},
+       "on 2 lists",
+       true,
+       {"Dinner", "Museums"},
+       "on 2 lists",
+       true},
+  };
+  coverPlaces(false);
+  const auto lists = ORVHubListService::sharedInstance();
+  const auto dinner = lists->addlist("Dinner");
+  const auto museums = lists->addlist("Museums");
+  ASSERT_TRUE(dinner && museums);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lists->updateLastList(dinner);
+    auto place = storedBolsa();
+    for (const auto& list : {dinner, museums}) list->removeMapObject(*place);
+    for (const auto& name : c.before) (name == "Dinner" ? dinner : museums)->addMapObject(*place);
+    lists->resetLists();
+    listScreens_->places.clear();
+    webEvents_.clear();
+    open(place);
+    ASSERT_GE(screen_->addFavoritesSection(), 0);
+    EXPECT_EQ(listsRow(), std::make_pair(c.row, c.checked));
+    if (c.before.size() == 2) snapshot("place-lists-phone.png");
+
+    screen_->addBookmarkButtonPressed(nullptr);
+    ui::testing::pump();
+    EXPECT_EQ(listsOf(*place), c.after);
+    EXPECT_EQ(listsRow(), std::make_pair(c.rowAfter, !c.after.empty()));
+    EXPECT_EQ(listScreens_->places.size(), c.managed ? 1u : 0u);
+    if (!c.managed) {
+      // The toggle names the last list in its event.
+      const bool added = c.after.size() > c.before.size();
+      const std::string action =
+          added ? "/detailscreen/added_to_list" : "/detailscreen/removed_from_list";
+      const auto event = std::find_if(webEvents_.begin(), webEvents_.end(),
+                                      [&](const auto& e) { return e.action == action; });
+      ASSERT_NE(event, webEvents_.end()) << action;
+      EXPECT_EQ(event->label, "Dinner");
+    }
+    screen_.reset();
+    window_.reset();
+    ui::testing::pump();
+  }
+}
+
+TEST_F(PlaceScreenStoreTest, ANoteWrittenElsewhereWhileCoveredIsShownOnReturn) {
+  coverPlaces(false);
+  auto shown = storedBolsa();
+  open(shown);
+  const auto opened = screen_->mapEntry();
+  ASSERT_TRUE(opened);
+  auto over = std::make_shared<ORVUIViewController>();
+  screen_->navigationController()->pushViewControllerAnimated(over, false);
+  ui::testing::pump();
+
+  // Another place's note changes: nothing to do.
+  auto other = bolsa();
+  other->setOrvaneId(11);
+  other->setUniqueId(9'000'011);
+  ORVHubPersistController::sharedInstance()->persistMapObjectInCacheDeleteModelStoreInBackupDB(
+      *other, false, false);
+  other->setNote("Another place");
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->reloadOnNextViewWillAppear());
+
+  // The cached copy of the shown place gets a note (as the sync or the
+  // saved-places screen would write it): the covered screen takes that copy
+  // and only marks itself.
+  auto cached = ORVMapObjectSingleton::sharedInstance()->getMapObject(*shown->localMapObjectId());
+  ASSERT_TRUE(cached);
+  ASSERT_NE(cached, opened);
+  ORVMapObjectSingleton::sharedInstance()->addMapObject(cached);
+  cached->setNote("Arab Room first");
+  ui::testing::pump();
+  EXPECT_TRUE(screen_->reloadOnNextViewWillAppear());
+  EXPECT_EQ(screen_->mapEntry(), cached);
+  EXPECT_EQ(screen_->noteTextView()->text(), "") << "not rebuilt while covered";
+
+  screen_->navigationController()->popViewControllerAnimated(false);
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->reloadOnNextViewWillAppear());
+  EXPECT_EQ(screen_->noteTextView()->text(), "Arab Room first");
 }

@@ -14,12 +14,14 @@
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
 #include "places/ORVSearchThread.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVTableViewCellWithLeftSidedButton.h"
 
 namespace orvtools {
 
@@ -37,6 +39,15 @@ std::shared_ptr<ORVMapEntryViewController> shownPlaceScreen(ORVMapViewController
   }
   if (!nav) return nullptr;
   return std::dynamic_pointer_cast<ORVMapEntryViewController>(nav->topViewController());
+}
+
+std::string listsRowText(ORVMapEntryViewController& screen) {
+  const auto table = screen.tableView();
+  if (!table) return {};
+  const auto cell = std::dynamic_pointer_cast<ORVTableViewCellWithLeftSidedButton>(
+      table->cellForRowAtIndexPath({static_cast<int>(screen.addFavoritesSection()), 0}));
+  const auto label = cell ? cell->textLabel() : nullptr;
+  return label ? label->text() : std::string();
 }
 
 void printSections(ORVMapEntryViewController& screen) {
@@ -61,7 +72,12 @@ void printSections(ORVMapEntryViewController& screen) {
   std::printf("sections:\n");
   for (std::int64_t i = 0; i < screen.numberOfSections(); ++i) {
     for (const auto& s : sections) {
-      if (s.index == i) std::printf("  %lld %s\n", static_cast<long long>(i), s.name);
+      if (s.index != i) continue;
+      std::printf("  %lld %s", static_cast<long long>(i), s.name);
+      // The lists row names the list the save button adds to, or the number
+      // of lists the place is on.
+      if (i == screen.addFavoritesSection()) std::printf(": %s", listsRowText(screen).c_str());
+      std::printf("\n");
     }
   }
   for (std::size_t i = 0; i < screen.numberOfDetailSections(); ++i) {

@@ -33,6 +33,7 @@
 #include <variant>
 
 #include "GuideScreen.h"
+#include "app/ORVHubAccountSetup.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -140,6 +141,9 @@ int run(int argc, char** argv) {
   ORVQuarrixIndexFactory::install();
   ORVHubServices::install();
   ORVUserDataServices::install();
+  // As in the program: whether the user has personal lists decides whether
+  // the user counts as new (which hides the place screen's lists row).
+  orvapp::installHubAccountServices();
   ORVSavedPlacesPinCache::install();
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
