@@ -40,6 +40,7 @@
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "userdata/ORVUserContentCaches.h"
 #include "userdata/ORVUserDataServices.h"
+#include "userdata/ui/ORVHubGuideUser.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ int run(int argc, char** argv) {
   // The guide's lists report their sort choices, taps and pages to the same
   // facade and ask the Hub's sync policy; no sync controller runs yet.
   ORVGuideServices guideServices;
+  // The authors the guide's friend bar shows are the Hub's user records.
+  guideServices.guideUser = &ORVHubGuideUser::forUser;
   guideServices.trackEvent = [analytics](const std::string& name,
                                          const nlohmann::json& properties) {
     analytics->trackEventAtLocationProperties(name, std::nullopt, properties);

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "guide/ORVGuideUser.h"
 #include "places/ORVHubSyncPolicy.h"
+#include "places/ORVHubUserRecord.h"
 #include "places/ORVMapObjectFactory.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVSearchEngineFactory.h"
@@ -28,6 +30,9 @@ ORVGuideServices defaults() {
     return policy && policy->hubEnabled();
   };
   services.syncAllowed = [] { return false; };
+  services.guideUser = [](const std::shared_ptr<ORVHubUserRecord>& user) {
+    return std::dynamic_pointer_cast<ORVGuideUser>(user);
+  };
   return services;
 }
 
@@ -57,6 +62,7 @@ void ORVGuideServices::install(ORVGuideServices services) {
   }
   if (!services.hubEnabled) services.hubEnabled = std::move(base.hubEnabled);
   if (!services.syncAllowed) services.syncAllowed = std::move(base.syncAllowed);
+  if (!services.guideUser) services.guideUser = std::move(base.guideUser);
   base::LockGuard lock(servicesMutex());
   installed() = std::move(services);
 }

@@ -11,7 +11,9 @@
 #include "platform/device/Location.h"
 
 class ORVGuideStructure;
+class ORVGuideUser;
 class ORVHubSyncController;
+class ORVHubUserRecord;
 class ORVMap;
 class ORVMapObjectSearchInterface;
 
@@ -59,11 +61,17 @@ struct ORVGuideServices {
   // false without one); a sync may run now (default: false).
   std::function<bool()> hubEnabled;
   std::function<bool()> syncAllowed;
+  // The guide user of a Hub user record (an author of ratings), the same
+  // object for the same record; null when the record shows no user. The
+  // program installs the Hub's users; by default only a record that is a
+  // guide user itself counts.
+  std::function<std::shared_ptr<ORVGuideUser>(const std::shared_ptr<ORVHubUserRecord>&)> guideUser;
 
   // The services in force (a copy).
   static ORVGuideServices current();
   // Replaces the services; a member left empty keeps its default (the hotel
-  // booking manager, the analytics and the sync controller: none).
+  // booking manager, the analytics and the sync controller: none; the guide
+  // user: the record itself when it is one).
   static void install(ORVGuideServices services);
   // Back to the defaults.
   static void reset();

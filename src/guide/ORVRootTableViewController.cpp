@@ -858,9 +858,9 @@ std::vector<ORVTableRow> ORVRootTableViewController::filterMapObjectsForAllFrien
 void ORVRootTableViewController::sortFriendListByName() {
   std::vector<std::shared_ptr<ORVGuideUser>> users;
   if (const auto result = mapObjectFactoryObj(); result && result->authors()) {
+    const auto guideUser = ORVGuideServices::current().guideUser;
     for (const auto& author : *result->authors()) {
-      if (auto user = std::dynamic_pointer_cast<ORVGuideUser>(author))
-        users.push_back(std::move(user));
+      if (auto user = guideUser(author)) users.push_back(std::move(user));
     }
   }
   std::stable_sort(users.begin(), users.end(), [](const auto& a, const auto& b) {

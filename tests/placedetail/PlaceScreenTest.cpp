@@ -120,17 +120,22 @@ class PlaceScreenTest : public shelluitest::ShellUiTest {
   }
 
   void TearDown() override {
-    // The article viewer reads its page on threads of its own.
+    closeScreen();
+    ORVMapEntryServices::reset();
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
+    fakes_.reset();
+    ShellUiTest::TearDown();
+  }
+
+  // Lets the screen's work finish and drops it with its window. The article
+  // viewer reads its page on threads of its own.
+  void closeScreen() {
     base::drainGlobalQueues();
     ui::testing::pump();
     screen_.reset();
     window_.reset();
     base::drainGlobalQueues();
     ui::testing::pump();
-    ORVMapEntryServices::reset();
-    ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
-    fakes_.reset();
-    ShellUiTest::TearDown();
   }
 
   void coverPlaces(bool covered) {
@@ -972,12 +977,7 @@ class PlaceScreenStoreTest : public PlaceScreenTest {
   }
 
   void TearDown() override {
-    base::drainGlobalQueues();
-    ui::testing::pump();
-    screen_.reset();
-    window_.reset();
-    base::drainGlobalQueues();
-    ui::testing::pump();
+    closeScreen();
     resetStore();
     ORVUserDataServices::resetForTesting();
     ORVHubPersistController::setIndexRecords({});

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "GuideScreen.h"
@@ -39,6 +40,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "common/MapScreenRoot.h"
+#include "guide/ORVGuideServices.h"
 #include "hub/ORVHubServices.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
@@ -66,6 +68,7 @@
 #include "shell/ORVShellSetup.h"
 #include "userdata/ORVUserContentCaches.h"
 #include "userdata/ORVUserDataServices.h"
+#include "userdata/ui/ORVHubGuideUser.h"
 
 namespace {
 
@@ -144,6 +147,10 @@ int run(int argc, char** argv) {
   // As in the program: whether the user has personal lists decides whether
   // the user counts as new (which hides the place screen's lists row).
   orvapp::installHubAccountServices();
+  // As in the program: the guide's friend bar shows the Hub's users.
+  ORVGuideServices guideServices;
+  guideServices.guideUser = &ORVHubGuideUser::forUser;
+  ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
