@@ -108,20 +108,41 @@ function(orv_library name)
   # Each header on its own: never batched.
   set_target_properties(${name}_header_check PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name}_header_check PRIVATE ${name} ${A_PRIVATE_DEPS})
-  # Only whether it compiles matters: no optimisation, no debug info.
-  target_compile_options(${name}_header_check PRIVATE -O0 -g0)
+  # Only whether it compiles matters: no optimisation, no debug info. Thread
+  # support on for all, as the shared precompiled header below needs one
+  # setting (it only defines _REENTRANT).
+  target_compile_options(${name}_header_check PRIVATE -O0 -g0 -pthread)
   # Parsing the standard library is most of the cost of each of these small
   # units; make test reads it from a precompiled header. Such a header can
   # hide a header that forgets a standard include, so builds without
   # ORV_PCH (the Release build engineers check with) still check each
   # header on its own entirely.
+  # One such header serves every library's check.
   if(ORV_PCH)
-    target_precompile_headers(${name}_header_check PRIVATE
-      <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
-      <deque> <functional> <map> <memory> <mutex> <optional> <set> <string>
-      <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+    if(NOT TARGET orv_header_check_pch)
+      set(pch_source ${PROJECT_BINARY_DIR}/header_check/StandardLibrary.cpp)
+      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled standard library of the header check.\n")
+      add_library(orv_header_check_pch OBJECT EXCLUDE_FROM_ALL ${pch_source})
+      set_target_properties(orv_header_check_pch PROPERTIES UNITY_BUILD OFF)
+      target_compile_options(orv_header_check_pch PRIVATE -O0 -g0 -pthread)
+      target_precompile_headers(orv_header_check_pch PRIVATE
+        <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
+        <deque> <functional> <map> <memory> <mutex> <optional> <set> <string>
+        <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+    endif()
+    target_precompile_headers(${name}_header_check REUSE_FROM orv_header_check_pch)
   endif()
   set_property(GLOBAL APPEND PROPERTY ORV_HEADER_CHECK_TARGETS ${name}_header_check)
+endfunction()
+
+# Test code compiles much faster at -O1 (at -O0 under AddressSanitizer) and
+# runs fast enough; the code under test keeps its own optimisation level.
+function(orv_test_optimisation target)
+  if(ORV_ASAN)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 function(orv_test name)
@@ -131,17 +152,20 @@ function(orv_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
   # Test files are larger than most sources: six to a batch.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
-  # Test code compiles much faster at -O1 (at -O0 under AddressSanitizer) and
-  # runs fast enough; the code under test keeps its own optimisation level.
-  if(ORV_ASAN)
-    target_compile_options(${name} PRIVATE -O0)
-  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${name} PRIVATE -O1)
-  endif()
-  # Every test source reads GoogleTest's header first: parsed once per
-  # program in the builds of make test.
+  orv_test_optimisation(${name})
+  # Every test source reads GoogleTest's header first: in the builds of make
+  # test it is parsed once, for every test program (they share their flags).
   if(ORV_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    if(NOT TARGET orv_test_pch)
+      set(pch_source ${PROJECT_BINARY_DIR}/test_pch/GoogleTest.cpp)
+      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled GoogleTest header of every test program.\n")
+      add_library(orv_test_pch OBJECT ${pch_source})
+      set_target_properties(orv_test_pch PROPERTIES UNITY_BUILD OFF)
+      target_link_libraries(orv_test_pch PRIVATE orv_test_main)
+      orv_test_optimisation(orv_test_pch)
+      target_precompile_headers(orv_test_pch PRIVATE <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM orv_test_pch)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
