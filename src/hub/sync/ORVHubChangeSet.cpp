@@ -1,5 +1,6 @@
 #include "hub/sync/ORVHubChangeSet.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,8 @@ constexpr const char* kPlaceLanguageKeys[5] = {"EN", "DE", "FR", "IT", "ES"};
 constexpr const char* kWikiKeys[5] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr",
                                       "wiki_avail_it", "wiki_avail_es"};
 
+std::atomic<double> testTimeout{0};
+
 struct RatingSyncSlot {
   base::Mutex mutex;
   std::shared_ptr<ORVHubRatingSync> ratings ORV_GUARDED_BY(mutex);
@@ -54,6 +57,10 @@ nlohmann::json arrayOf(const std::vector<Entry>& records, Make make) {
 }
 
 }  // namespace
+
+void ORVHubChangeSet::setTimeoutForTesting(double seconds) {
+  testTimeout.store(seconds);
+}
 
 std::shared_ptr<ORVHubRatingSync> ORVHubChangeSet::ratingSync() {
   auto& slot = ratingSyncSlot();
@@ -275,7 +282,8 @@ ORVHubResponse ORVHubChangeSet::pushSync(const ORVHubChangeSetInput& input, bool
   net::HttpRequest request = ORVHubObjectController::createPostRequest(url);
   // The document is dropped as soon as its text is made.
   request.body = document(input, base::clock().now()).dump();
-  request.timeoutSeconds = kChangeSetTimeout;
+  const double shortened = testTimeout.load();
+  request.timeoutSeconds = shortened > 0 ? shortened : kChangeSetTimeout;
   if (request.url.empty()) return ORVHubResponse::transportFailure("no usable Hub address");
   const auto mark = request.url.find('?');
   const std::string query = mark == std::string::npos ? "" : request.url.substr(mark + 1);

@@ -56,6 +56,8 @@ class ORVHubChangeSet {
 
   // Time-out of push and sync (seconds); the pull keeps the HTTP client's.
   static constexpr double kChangeSetTimeout = 120.0;
+  // Tests shorten the time-out (0: back to kChangeSetTimeout).
+  static void setTimeoutForTesting(double seconds);
 
   // The request document. Every array key is present; entries are in the
   // order of their lists. `now` (seconds since 1970) is the moment private

@@ -95,7 +95,13 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
     user->setPhone(ORVHubObject::cStr(valueOf(entry, "phone")));
     if (const auto gender = int32Of(entry, "gender")) user->setGender(*gender);
     user->setAuthenticated(numberOf(entry, "authenticated"));
-    if (trueValue(entry, "deleted")) user->setCurrentState(2);
+    // The Hub's copy is in sync, or deleted; the profile setters above must
+    // not leave it marked changed.
+    if (trueValue(entry, "deleted")) {
+      user->markDeletedByHub();
+    } else {
+      user->changeCurrentStateToUnchanged();
+    }
     persistFromHub(*user, userIsTemp);
     written = true;
   }

@@ -144,3 +144,18 @@ void ORVHubSentRows::markAll() const {
     mark(table);
   }
 }
+
+void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids) {
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    for (const char* table : {"Usage_user2", "MDC", "RDC", "Notification_step"}) {
+      db.update(std::string("delete from ") + table);
+    }
+    if (eventUuids.empty()) return;
+    const bool transaction = db.beginTransaction();
+    for (const std::string& uuid : eventUuids) {
+      db.update("delete from EventName where ev_uuid=?", {uuid});
+      db.update("delete from EventProperties where ep_uuid=?", {uuid});
+    }
+    if (transaction) db.commit();
+  });
+}

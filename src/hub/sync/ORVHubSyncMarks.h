@@ -69,3 +69,9 @@ class ORVHubSentRows {
 
   std::vector<Row> rows_;
 };
+
+// Clears the usage data the usage upload sent: the daily usage, the map and
+// rating counters and the notification steps whole, and the events of those
+// uuids with their properties. The uuids are bound, one parameter each, so
+// no stored text can change the statements. Not on the Hub database queue.
+void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids);
