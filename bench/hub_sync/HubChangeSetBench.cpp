@@ -3,13 +3,15 @@
 //                      bookmarks, 2,000 notes and colours, 1,000 list
 //                      memberships) into the request document and its text,
 //                      as a push builds it (no request is sent).
-//   BM_ApplyChangeSet  a Hub reply of 10,000 entries (4,000 bookmarks, 4,000
-//                      notes and colours, 2,000 memberships of one list)
-//                      applied to the store; every iteration applies the same
-//                      reply, which leaves the same rows.
+//   BM_ApplyChangeSet  a Hub reply of 500 or 10,000 entries (40 % bookmarks,
+//                      40 % notes and colours, 20 % memberships of one list)
+//                      applied to the store once. Every record is written by
+//                      statements of its own, each its own transaction, so the
+//                      disk's syncs make most of the wall time (CPU time is
+//                      the work of the apply and SQLite).
 // Wall time in milliseconds; peak_rss_mb is the process's peak resident size
-// after the benchmark (it includes the store's setup). TMPDIR chooses the
-// scratch directory.
+// after the benchmark (it includes the store's setup). The store lies in a
+// scratch directory below /tmp.
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,27 +133,37 @@ void BM_ApplyChangeSet(benchmark::State& state) {
     state.SkipWithError(("the shell does not start: " + error).c_str());
     return;
   }
+  // 40 % bookmarks, 40 % notes and colours, 20 % memberships.
+  const int entries = static_cast<int>(state.range(0));
+  const int fifth = entries / 5;
   nlohmann::json bookmarks = nlohmann::json::array();
   nlohmann::json attributes = nlohmann::json::array();
   nlohmann::json memberships = nlohmann::json::array();
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 2 * fifth; ++i) {
     bookmarks.push_back({{"mapobjId", kFirstHubId + i},
                          {"meta", "{\"pinned\": true, \"bookmarked\": true}"},
                          {"deleted", false}});
-    attributes.push_back(
-        {{"mapobjId", kFirstHubId + 4000 + i}, {"note", "From the tablet"}, {"color", 4278190335}});
+    attributes.push_back({{"mapobjId", kFirstHubId + 2 * fifth + i},
+                          {"note", "From the tablet"},
+                          {"color", 4278190335}});
   }
-  for (int i = 0; i < 2000; ++i) {
-    memberships.push_back({{"listID", 700}, {"listmapobjId", kFirstHubId + 8000 + i}});
+  for (int i = 0; i < fifth; ++i) {
+    memberships.push_back({{"listID", 700}, {"listmapobjId", kFirstHubId + 4 * fifth + i}});
   }
   const nlohmann::json result = {{"timestamp", 1700000000},
                                  {"bookmarks", bookmarks},
                                  {"mapobjattributes", attributes},
                                  {"listsMapObjIds", memberships}};
   for (auto _ : state) ORVHubChangeSet::getSynResult(result, 500, false);
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * entries);
   state.counters["peak_rss_mb"] = peakRssMegabytes();
 }
-BENCHMARK(BM_ApplyChangeSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ApplyChangeSet)
+    ->ArgName("entries")
+    ->Arg(500)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
