@@ -124,12 +124,20 @@ void ORVHubSentRows::mark(Table table) const {
                           text.values + ") is ?";
   int kept = 0;
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    // One transaction for the table's marks: one disk sync instead of one per
+    // row. Should it fail, no row is marked and all go out again next time.
+    const bool transaction = db.beginTransaction();
     for (const Row& row : rows_) {
       if (row.table != table) continue;
       base::SqlArgs args = argsOf(row.key);
       args.emplace_back(static_cast<long long>(row.state));
       args.emplace_back(row.values);
       if (db.update(sql, args) && db.changes() == 0) ++kept;
+    }
+    if (transaction && !db.commit()) {
+      db.rollback();
+      base::logError(kMarksLog) << "the marks of " << text.table
+                                << " were not stored; the rows go out again next time";
     }
   });
   if (kept > 0) {
