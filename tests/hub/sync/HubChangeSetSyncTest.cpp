@@ -407,3 +407,31 @@ TEST_F(HubChangeSetSyncTest, ChangesMadeWhileTheChangeSetIsHeldGoOutNextTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HubChangeSetSyncTest, APullKeepsTheHubsFailureCodeAndAppliesOnlyASuccess) {
+  auto hub = peer(R"([
+    {"call": "GET user/pull",
+     "envelope": {"success": false, "errorCode": 17, "errorMessage": "deactivated"}},
+    {"call": "GET user/pull",
+     "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000500,
+       "bookmarks": [{"mapobjId": 475, "meta": "{\"pinned\": true, \"bookmarked\": false}"}]}}}])");
+  const ORVHubResponse refused = ORVHubChangeSet::pull();
+  EXPECT_FALSE(refused.success());
+  // The code tells a blocked or deleted account, which logs out.
+  EXPECT_EQ(refused.errorCode(), 17);
+  EXPECT_TRUE(refused.userIsBlockedOrDeleted());
+  EXPECT_EQ(refused.msg(), "deactivated");
+  EXPECT_EQ(count("select count(*) from Annotation where anno_mapobj_id=14"), 0);
+
+  const ORVHubResponse pulled = ORVHubChangeSet::pull();
+  EXPECT_TRUE(pulled.success());
+  EXPECT_EQ(pulled.lastOnline(), 1700000500);
+  EXPECT_EQ(pulled.whoAmI(), 500);
+  EXPECT_EQ(value("select pinned || ' ' || persistState from Annotation where anno_mapobj_id=14"),
+            "1 0");
+  EXPECT_TRUE(hub->failures().empty()) << hub->failures().front();
+}
+
+}  // namespace
