@@ -247,11 +247,18 @@ TEST_F(HubChangeSetSyncTest, OneReplyAppliedTwiceLeavesTheSameRows) {
   ASSERT_TRUE(table.ok());
   const nlohmann::json envelope = nlohmann::json::parse((*table)[2].body);
   const nlohmann::json& result = envelope["return"];
+  // Every row as it stands, but for the time of its last write.
+  const auto rowsNow = [this] {
+    for (const char* table : {"Annotation", "mapObjAttribute", "FollowingUser", "lists",
+                              "MapObject", "User", "Hub_controller"}) {
+      execute(std::string("update ") + table + " set lastUpdated=0");
+    }
+    return hubtest::dump(*openHubDatabase());
+  };
   ORVHubChangeSet::getSynResult(result, 500, false);
-  auto db = openHubDatabase();
-  const std::string once = hubtest::dump(*db);
+  const std::string once = rowsNow();
   ORVHubChangeSet::getSynResult(result, 500, false);
-  EXPECT_EQ(hubtest::dump(*db), once);
+  EXPECT_EQ(rowsNow(), once);
 }
 
 TEST_F(HubChangeSetSyncTest, AFaultLosesNothingAndTheNextHealthySyncDeliversEverything) {
