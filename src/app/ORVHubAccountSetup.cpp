@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubResponse.h"
+#include "hub/sync/ORVHubChangeSet.h"
 #include "platform/ui/Application.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "userdata/ORVHubListService.h"
@@ -26,6 +28,11 @@ class AccountServices final : public ORVHubAccountServices {
   }
   void setBadgeNumber(std::int64_t number) override {
     ui::Application::sharedApplication().setApplicationIconBadgeNumber(number);
+  }
+  // Another user's ratings of a city are stored as that user's temporary
+  // records, outside the user-content index.
+  void applyTemporaryChangeSet(const ORVHubResponse& response) override {
+    ORVHubChangeSet::getSynResult(response.hubResponseObject(), response.whoAmI(), true);
   }
 };
 

@@ -15,6 +15,7 @@
 
 #include "app/ORVDesktopStart.h"
 #include "app/ORVHubAccountSetup.h"
+#include "app/ORVHubSyncStart.h"
 #include "app/ORVMapDemo.h"
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
@@ -150,7 +151,7 @@ int run(int argc, char** argv) {
   ui::setSystemURLOpener(
       [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
   // The guide's lists report their sort choices, taps and pages to the same
-  // facade and ask the Hub's sync policy; no sync controller runs yet.
+  // facade and ask the Hub's sync policy.
   ORVGuideServices guideServices;
   // The authors the guide's friend bar shows are the Hub's user records.
   guideServices.guideUser = &ORVHubGuideUser::forUser;
@@ -218,15 +219,19 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
+  // The Hub sync thread, once the maps are open.
+  const auto hubSync = orvapp::startHubSync();
   // On a desktop the map screen opens in a window until it is closed.
   if (!cl.has("headless") && desktop::DesktopWindow::displayAvailable()) {
     if (const base::Status shown = orvapp::runInDesktopWindow(searchThreads.inMap(), windowScale);
         !shown) {
       std::fprintf(stderr, "orvane: %s\n", shown.error().c_str());
+      orvapp::stopHubSync(hubSync);
       analyticsThread.stop();
       return 1;
     }
   }
+  orvapp::stopHubSync(hubSync);
   analyticsThread.stop();
   analytics->didEnterBackground();
   return 0;

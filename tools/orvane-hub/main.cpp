@@ -44,6 +44,11 @@
 //                     nearest first (nothing is sent with the Hub switched off)
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
+//   sync [--push|--manual]
+//                     runs one sync call (forced; --push only pushes, --manual
+//                     as the sync button) and prints each request with its
+//                     outcome, the rows still to push per table before and
+//                     after, and the stored server time stamp
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
@@ -64,6 +69,7 @@
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
+#include "orvane-hub/Sync.h"
 #include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -104,6 +110,8 @@ constexpr const char* kUsage =
     "  findmap TEXT           print the maps the Hub finds for a place name\n"
     "  nearmap LAT,LON        print the maps the Hub finds around a position\n"
     "  logout                 log out and print the store before and after\n"
+    "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
+    "                         and the stored time stamp\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
 
@@ -114,6 +122,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isPlaceCacheCommand(words)) return true;
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
+  if (orvhubtool::isSyncCommand(words)) return true;
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -207,7 +216,7 @@ int call(const std::string& path, const std::optional<std::string>& postBody) {
 }
 
 int run(int argc, char** argv) {
-  base::CommandLine args(argc, argv, {"help"});
+  base::CommandLine args(argc, argv, {"help", "push", "manual"});
   const auto& words = args.positional();
   if (!args.error().empty() || args.has("help") || !wellFormed(words, args) ||
       !args.value("storage")) {
@@ -249,6 +258,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isPlaceCacheCommand(words)) return orvhubtool::runPlaceCacheCommand(words);
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
+  if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

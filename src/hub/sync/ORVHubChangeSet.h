@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hub/ORVHubResponse.h"
+#include "hub/sync/ORVHubSyncRecords.h"
+
+class ORVGenericMapObject;
+class ORVHubList;
+class ORVHubListMapObj;
+class ORVHubMapObjAttributes;
+class ORVMapObjectAnnotation;
+namespace net {
+struct HttpResponse;
+}
+
+// What one push or sync sends; every list may be empty. Records of places
+// and lists refer to them by Hub id (the push lists select only those).
+struct ORVHubChangeSetInput {
+  std::vector<ORVHubSyncRating> recommendations;
+  std::vector<ORVHubFollowingUser> following;
+  std::vector<std::shared_ptr<ORVGenericMapObject>> mapobjs;
+  std::vector<std::shared_ptr<ORVHubMapObjAttributes>> mapObjAttr;
+  std::vector<std::shared_ptr<ORVMapObjectAnnotation>> bookmarks;
+  std::vector<std::shared_ptr<ORVHubList>> lists;
+  std::vector<std::shared_ptr<ORVHubListMapObj>> listMapObjs;
+  std::map<std::int64_t, std::vector<ORVHubDirectUserEmail>> directUsersOrEmail;
+};
+
+// The change set: the one JSON document that carries the user's own data
+// between this device and the Hub, its three requests and the apply of what
+// the Hub sends back.
+//
+//   sync  "user/sync/<time stamp>"  sends the changes, receives the Hub's
+//                                   changes since that server time stamp
+//   push  "user/push"               sends the changes, receives the Hub's
+//                                   answer to them
+//   pull  "user/pull"               sends nothing, receives everything
+//
+// A reply is applied (getSynResult) only when "success" is true; a failure
+// carries the Hub's "errorMessage" and "errorCode" (the pull's too, so that
+// a blocked account is noticed on a first sync), a request without a reply
+// kTransportErrorCode. Nothing here marks records in sync: the caller marks
+// what an accepted reply covered.
+//
+// Threads: the thread that runs the sync; never on the Hub database queue.
+class ORVHubChangeSet {
+ public:
+  ORVHubChangeSet() = delete;
+
+  // Time-out of push and sync (seconds); the pull keeps the HTTP client's.
+  static constexpr double kChangeSetTimeout = 120.0;
+  // Tests shorten the time-out (0: back to kChangeSetTimeout).
+  static void setTimeoutForTesting(double seconds);
+
+  // The request document. Every array key is present; entries are in the
+  // order of their lists. `now` (seconds since 1970) is the moment private
+  // places' dates are made relative to.
+  static nlohmann::json document(const ORVHubChangeSetInput& input, double now);
+  // The entries of each kind (see document()).
+  static std::optional<nlohmann::json> ratingEntry(
+      const ORVHubSyncRating& rating,
+      const std::map<std::int64_t, std::vector<ORVHubDirectUserEmail>>& recipients);
+  static std::optional<nlohmann::json> followEntry(const ORVHubFollowingUser& follow);
+  static nlohmann::json placeEntry(ORVGenericMapObject& place, double now);
+  static nlohmann::json bookmarkEntry(const ORVMapObjectAnnotation& annotation);
+  static nlohmann::json listEntry(const ORVHubList& list);
+  static nlohmann::json membershipEntry(const ORVHubListMapObj& membership);
+  static nlohmann::json attributeEntry(const ORVHubMapObjAttributes& attributes);
+
+  // The full sync, with the stored server time stamp (seconds).
+  static ORVHubResponse sync(std::int64_t syncTimeStamp, const ORVHubChangeSetInput& input);
+  // The push.
+  static ORVHubResponse push(const ORVHubChangeSetInput& input);
+  // Builds, sends and reads either.
+  static ORVHubResponse pushSync(const ORVHubChangeSetInput& input, bool isSync,
+                                 std::int64_t syncTimeStamp);
+  // Reads a change-set reply: on success "return"."timestamp" is lastOnline,
+  // "whoami" whoAmI, and "return" is applied (userIsTemp: the records belong
+  // to another user's view and are stored as temporary).
+  static ORVHubResponse responseFromRequest(const net::HttpResponse& reply, bool userIsTemp,
+                                            const std::string& query = {});
+  // The pull of an account's first sync.
+  static ORVHubResponse pull();
+
+  // Applies the Hub's change set ("return") section by section: users,
+  // places, ratings, lists, memberships, bookmarks, notes and colours. The
+  // Hub's values win: every named record is stored in sync (state 0), or
+  // removed when marked deleted. Posts each section's notification on the
+  // calling thread. Entries that are not objects are skipped.
+  static void getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+                           bool userIsTemp);
+
+  // The ratings' part (default: nothing); any thread.
+  static std::shared_ptr<ORVHubRatingSync> ratingSync();
+  static void setRatingSync(std::shared_ptr<ORVHubRatingSync> ratings);
+};

@@ -1,0 +1,56 @@
+#include "hub/sync/ORVHubFacadeNeighbours.h"
+
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubResponse.h"
+#include "hub/ORVHubUser.h"
+#include "platform/base/Log.h"
+
+namespace {
+
+constexpr const char* kNeighboursLog = "ORVHubController";
+
+}  // namespace
+
+ORVHubSyncUser ORVHubFacadeNeighbours::activeUser() {
+  ORVHubSyncUser answer;
+  const auto user = ORVHubObjectController::sharedInstance()->activeUser();
+  if (!user) return answer;
+  answer.hubId = user->hubID();
+  answer.name = user->name().value_or("");
+  answer.mainUser = user->mainUser();
+  answer.noOfDevices = user->noOfDevices().value_or(0);
+  return answer;
+}
+
+bool ORVHubFacadeNeighbours::updateActiveProfile() {
+  return ORVHubObjectController::sharedInstance()->updateActiveProfile();
+}
+
+void ORVHubFacadeNeighbours::handleResponse(const ORVHubResponse& response) {
+  if (response.success()) return;
+  base::logInfo(kNeighboursLog) << "a sync request failed: " << response.description();
+  if (response.userIsBlockedOrDeleted()) {
+    ORVHubObjectController::sharedInstance()->handleBlockedorDeletedUser(response);
+  }
+}
+
+void ORVHubFacadeNeighbours::setActiveUserHubId(std::optional<std::int64_t> hubId) {
+  if (!hubId) return;
+  const auto user = ORVHubObjectController::sharedInstance()->activeUser();
+  if (!user || user->hubID() == hubId) return;
+  user->setHubID(hubId);
+  ORVHubPersistController::sharedInstance()->persist(*user);
+}
+
+bool ORVHubFacadeNeighbours::getFollowingUserAndUpdateLocalDB() {
+  return ORVHubObjectController::getFollowingUserAndUpdateLocalDB();
+}
+
+void ORVHubFacadeNeighbours::recommendUsersOfMapFromHub() {
+  ORVHubObjectController::recommendUsersOfMapFromHub();
+}
+
+void ORVHubFacadeNeighbours::updateFollowStat() {
+  ORVHubObjectController::sharedInstance()->updateFollowStat();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "hub/sync/ORVHubSyncNeighbours.h"
+
+// The sync's neighbours as far as they exist: the data facade's active user,
+// its profile sync, its handling of a blocked or deleted account, the follow
+// reload and counts and the recommended users. The other operations keep the
+// defaults of ORVHubSyncNeighbours until their modules install their own.
+//
+// Threads: the thread that runs the sync.
+class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
+ public:
+  ORVHubSyncUser activeUser() override;
+  bool updateActiveProfile() override;
+  // A reply that finds the account blocked or deleted logs out (with the
+  // alert); other failures only go to the log.
+  void handleResponse(const ORVHubResponse& response) override;
+  void setActiveUserHubId(std::optional<std::int64_t> hubId) override;
+  bool getFollowingUserAndUpdateLocalDB() override;
+  void recommendUsersOfMapFromHub() override;
+  void updateFollowStat() override;
+};

@@ -1,0 +1,169 @@
+#include "hub/sync/ORVHubSyncMarks.h"
+
+#include "hub/ORVHubPersistController.h"
+#include "places/ORVGenericMapObject.h"
+#include "platform/base/Database.h"
+#include "platform/base/Log.h"
+#include "userdata/ORVHubList.h"
+#include "userdata/ORVHubMapObjAttributes.h"
+#include "userdata/ORVMapObjectAnnotation.h"
+
+namespace {
+
+constexpr const char* kMarksLog = "ORVHubSentRows";
+
+// Per table: the row's key condition, the values a push sends from the row
+// (quoted, so that the comparison is exact whatever their types) and what
+// else the mark clears. Hub ids are left out: the reply's acknowledgements
+// write them before the marks run.
+struct TableText {
+  const char* table;
+  const char* key;
+  const char* values;
+  const char* alsoSet;
+};
+
+const TableText& textOf(ORVHubSentRows::Table table) {
+  static const TableText kTexts[] = {
+      {"MapObject", "Local_MapObj_ID=?",
+       "quote(OBJECT_NAME)||'|'||quote(name)||'|'||quote(LATITUDE)||'|'||quote(LONGITUDE)||'|'||"
+       "quote(MapOBJ_TYPE)||'|'||quote(publish)||'|'||quote(privateDeleted)||'|'||"
+       "quote(osmDeleted)||'|'||quote(meta)||'|'||quote(locationDescription)",
+       ", osmChangeset=null"},
+      {"Annotation", "anno_id=?", "quote(pinned)||'|'||quote(bookmarked)", ""},
+      {"mapObjAttribute", "attr_map_obj_id=?", "quote(attr_note)||'|'||quote(attr_color)", ""},
+      {"lists", "list_id=?", "quote(list_name)||'|'||quote(list_index)||'|'||quote(list_defaultID)",
+       ""},
+      {"list_mapobj", "list_id=? and list_mapobj_id=?", "''", ""},
+      {"FollowingUser", "followedUserID=?", "''", ""},
+  };
+  return kTexts[static_cast<int>(table)];
+}
+
+base::SqlArgs argsOf(const std::vector<std::int64_t>& key) {
+  base::SqlArgs args;
+  for (std::int64_t part : key) args.emplace_back(static_cast<long long>(part));
+  return args;
+}
+
+}  // namespace
+
+void ORVHubSentRows::record(base::Database& db, Table table, std::vector<std::int64_t> key) {
+  const TableText& text = textOf(table);
+  auto rows = db.query(std::string("select persistState, ") + text.values + " as sentValues from " +
+                           text.table + " where " + text.key,
+                       argsOf(key));
+  if (!rows.next()) return;
+  rows_.push_back(
+      {table, std::move(key), rows.int64Value("persistState"), rows.textValue("sentValues")});
+}
+
+void ORVHubSentRows::recordPlaces(base::Database& db,
+                                  const std::vector<std::shared_ptr<ORVGenericMapObject>>& places) {
+  for (const auto& place : places) {
+    if (place && place->localMapObjectId()) {
+      record(db, Table::Place, {*place->localMapObjectId()});
+    }
+  }
+}
+
+void ORVHubSentRows::recordAnnotations(
+    base::Database& db, const std::vector<std::shared_ptr<ORVMapObjectAnnotation>>& annotations) {
+  for (const auto& annotation : annotations) {
+    if (annotation && annotation->id()) record(db, Table::Annotation, {*annotation->id()});
+  }
+}
+
+void ORVHubSentRows::recordAttributes(
+    base::Database& db, const std::vector<std::shared_ptr<ORVHubMapObjAttributes>>& attributes) {
+  for (const auto& record : attributes) {
+    if (record && record->id()) this->record(db, Table::Attribute, {*record->id()});
+  }
+}
+
+void ORVHubSentRows::recordLists(base::Database& db,
+                                 const std::vector<std::shared_ptr<ORVHubList>>& lists) {
+  for (const auto& list : lists) {
+    if (list && list->id()) record(db, Table::List, {*list->id()});
+  }
+}
+
+void ORVHubSentRows::recordMemberships(
+    base::Database& db, const std::vector<std::shared_ptr<ORVHubListMapObj>>& memberships) {
+  for (const auto& membership : memberships) {
+    if (membership && membership->listID() && membership->mapObjID()) {
+      record(db, Table::Membership, {*membership->listID(), *membership->mapObjID()});
+    }
+  }
+}
+
+void ORVHubSentRows::recordFollows(base::Database& db,
+                                   const std::vector<ORVHubFollowingUser>& follows) {
+  for (const ORVHubFollowingUser& follow : follows) {
+    record(db, Table::Follow, {follow.followingUserID});
+  }
+}
+
+std::vector<ORVHubFollowingUser> ORVHubSentRows::followPushList(base::Database& db, bool onlyNew) {
+  std::vector<ORVHubFollowingUser> follows;
+  auto rows = db.query(onlyNew ? "select followedUserID, persistState from FollowingUser where "
+                                 "persistState=1 order by followedUserID"
+                               : "select followedUserID, persistState from FollowingUser where "
+                                 "persistState in (1, 2) order by followedUserID");
+  while (rows.next()) {
+    follows.push_back({rows.int64Value("followedUserID"),
+                       static_cast<std::int32_t>(rows.int64Value("persistState"))});
+  }
+  return follows;
+}
+
+void ORVHubSentRows::mark(Table table) const {
+  const TableText& text = textOf(table);
+  const std::string sql = std::string("update ") + text.table + " set persistState=0" +
+                          text.alsoSet + " where " + text.key + " and persistState=? and (" +
+                          text.values + ") is ?";
+  int kept = 0;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    // One transaction for the table's marks: one disk sync instead of one per
+    // row. Should it fail, no row is marked and all go out again next time.
+    const bool transaction = db.beginTransaction();
+    for (const Row& row : rows_) {
+      if (row.table != table) continue;
+      base::SqlArgs args = argsOf(row.key);
+      args.emplace_back(static_cast<long long>(row.state));
+      args.emplace_back(row.values);
+      if (db.update(sql, args) && db.changes() == 0) ++kept;
+    }
+    if (transaction && !db.commit()) {
+      db.rollback();
+      base::logError(kMarksLog) << "the marks of " << text.table
+                                << " were not stored; the rows go out again next time";
+    }
+  });
+  if (kept > 0) {
+    base::logInfo(kMarksLog) << kept << " rows of " << text.table
+                             << " changed while they were pushed; they go out next time";
+  }
+}
+
+void ORVHubSentRows::markAll() const {
+  for (Table table : {Table::Place, Table::Follow, Table::Annotation, Table::List,
+                      Table::Membership, Table::Attribute}) {
+    mark(table);
+  }
+}
+
+void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids) {
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    for (const char* table : {"Usage_user2", "MDC", "RDC", "Notification_step"}) {
+      db.update(std::string("delete from ") + table);
+    }
+    if (eventUuids.empty()) return;
+    const bool transaction = db.beginTransaction();
+    for (const std::string& uuid : eventUuids) {
+      db.update("delete from EventName where ev_uuid=?", {uuid});
+      db.update("delete from EventProperties where ep_uuid=?", {uuid});
+    }
+    if (transaction) db.commit();
+  });
+}

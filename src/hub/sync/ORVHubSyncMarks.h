@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hub/sync/ORVHubSyncRecords.h"
+
+class ORVGenericMapObject;
+class ORVHubList;
+class ORVHubListMapObj;
+class ORVHubMapObjAttributes;
+class ORVMapObjectAnnotation;
+namespace base {
+class Database;
+}
+
+// The rows a push sends, as they stood when their push lists were read, and
+// the marks that put them in sync once the Hub has accepted the push.
+//
+// A mark is a compare-and-set: a row goes to state 0 only while it still
+// holds the state and the values that were sent. A row the user changed
+// while the push was under way (a pin, a note, a rename, a deletion) keeps
+// its state and goes out with the next sync.
+//
+// record*() run inside the Hub database queue, in the same block that read
+// the push lists; the marks run outside it (each statement enters the queue).
+class ORVHubSentRows {
+ public:
+  enum class Table { Place, Annotation, Attribute, List, Membership, Follow };
+
+  void recordPlaces(base::Database& db,
+                    const std::vector<std::shared_ptr<ORVGenericMapObject>>& places);
+  void recordAnnotations(base::Database& db,
+                         const std::vector<std::shared_ptr<ORVMapObjectAnnotation>>& annotations);
+  void recordAttributes(base::Database& db,
+                        const std::vector<std::shared_ptr<ORVHubMapObjAttributes>>& attributes);
+  void recordLists(base::Database& db, const std::vector<std::shared_ptr<ORVHubList>>& lists);
+  void recordMemberships(base::Database& db,
+                         const std::vector<std::shared_ptr<ORVHubListMapObj>>& memberships);
+  void recordFollows(base::Database& db, const std::vector<ORVHubFollowingUser>& follows);
+
+  // The marks of what was recorded, table by table.
+  void setMapObjectsToUnchanged() const { mark(Table::Place); }
+  void setBookmarksToUnchanged() const { mark(Table::Annotation); }
+  void setMapObjAttributesToUnchanged() const { mark(Table::Attribute); }
+  void setListsToUnchanged() const { mark(Table::List); }
+  void setListsMapObjToUnchanged() const { mark(Table::Membership); }
+  void setFollowingUserToUnchanged() const { mark(Table::Follow); }
+  void markAll() const;
+
+  // The follows to push: state 1 only (onlyNew), else states 1 and 2.
+  static std::vector<ORVHubFollowingUser> followPushList(base::Database& db, bool onlyNew);
+
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  struct Row {
+    Table table;
+    std::vector<std::int64_t> key;
+    std::int64_t state = 0;
+    std::string values;
+  };
+  void record(base::Database& db, Table table, std::vector<std::int64_t> key);
+  void mark(Table table) const;
+
+  std::vector<Row> rows_;
+};
+
+// Clears the usage data the usage upload sent: the daily usage, the map and
+// rating counters and the notification steps whole, and the events of those
+// uuids with their properties. The uuids are bound, one parameter each, so
+// no stored text can change the statements. Not on the Hub database queue.
+void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids);

@@ -1,0 +1,149 @@
+// The user pins and notes 200 places on the main thread while the sync
+// thread runs and forced syncs and pushes go on in the background: nothing
+// races (run under ThreadSanitizer) and nothing is lost.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "hub/sync/ORVHubChangeSetRecords.h"
+#include "hub/sync/ORVHubController.h"
+#include "hub/sync/ORVHubSyncNeighbours.h"
+#include "places/ORVPublicMapObject.h"
+#include "platform/base/RunLoop.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "userdata/ORVHubMapObjAttributes.h"
+#include "userdata/ORVMapObjectAnnotation.h"
+#include "userdata/UserDataTestSupport.h"
+
+namespace {
+
+using Policy = ORVHubSyncPolicyController;
+constexpr int kPlaces = 200;
+constexpr std::int64_t kStamp = 1690000000;
+
+class HubSyncConcurrencyTest : public userdatatest::UserDataTest {
+ protected:
+  void SetUp() override {
+    UserDataTest::SetUp();
+    device::LocalNotifications::shared().reset();
+    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+    // A Hub that takes every change set and has nothing new; no maps are
+    // installed, so the places pull fails and no time stamp moves.
+    hub_.handleAny([](const orvtest::TestHttpServer::Request&) {
+      orvtest::TestHttpServer::Response response;
+      response.contentType = "application/json";
+      response.body =
+          nlohmann::json{{"success", true}, {"whoami", 500}, {"return", {{"timestamp", kStamp}}}}
+              .dump();
+      return response;
+    });
+    OrvHubCommunicationModel::setServerAddress(hub_.url("/"));
+    controller_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
+                                                     std::make_shared<ORVHubSyncNeighbours>());
+    ORVHubController::setSharedInstance(controller_);
+    Policy::sharedInstance()->setNetStatus(Policy::kNetWifi);
+    Policy::sharedInstance()->storeTimeStamp(kStamp);
+  }
+  void TearDown() override {
+    controller_->stop();
+    ORVHubController::setSharedInstance(nullptr);
+    controller_.reset();
+    ORVHubObjectController::setHttpClient(nullptr);
+    OrvHubCommunicationModel::setServerAddress(std::nullopt);
+    device::LocalNotifications::shared().reset();
+    UserDataTest::TearDown();
+  }
+
+  orvtest::TestHttpServer hub_;
+  std::shared_ptr<ORVHubController> controller_;
+};
+
+TEST_F(HubSyncConcurrencyTest, PinsAndNotesMadeWhileSyncsRunAreAllDelivered) {
+  std::vector<std::shared_ptr<ORVPublicMapObject>> places;
+  for (int i = 0; i < kPlaces; ++i) {
+    auto made = place(900200000 + i, "Place " + std::to_string(i));
+    storePlace(*made, 20000 + i);
+    execute("update MapObject set persistState=0");
+    places.push_back(made);
+  }
+  controller_->start();
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  std::thread syncs([&] {
+    for (int round = 0; !stop.load() && round < 200; ++round) {
+      if (round % 2 == 0) {
+        controller_->forcePushToHub();
+      } else {
+        controller_->syncCallWithExceptionHandling(true, false, false, false);
+      }
+    }
+    done.store(true);
+  });
+
+  std::vector<std::shared_ptr<ORVMapObjectAnnotation>> pins;
+  std::vector<std::shared_ptr<ORVHubMapObjAttributes>> notes;
+  for (int i = 0; i < kPlaces; ++i) {
+    auto pin = ORVMapObjectAnnotation::emptyForMapObject(*places[i]);
+    pin->setPinned(true);
+    pins.push_back(pin);
+    auto note =
+        ORVHubMapObjAttributes::initWithMapObjWithoutLoadingAndPinColor(*places[i], std::nullopt);
+    note->setNote("Note " + std::to_string(i));
+    notes.push_back(note);
+    // The delayed pushes the edits ask for start from the main run loop.
+    base::RunLoop::main().runUntil([] { return false; }, 0.002);
+  }
+  stop.store(true);
+  // A sync waits for the main thread to change the badge: serve it meanwhile.
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done.load(); }, 60.0));
+  syncs.join();
+  // The last delayed push, then one more sync with everything settled; like
+  // every sync it runs off the main thread, which it may wait for.
+  base::RunLoop::main().runUntil([] { return false; }, 1.5);
+  std::atomic<bool> settled{false};
+  std::thread last([&] {
+    controller_->syncCallWithExceptionHandling(true, false, false, false);
+    settled.store(true);
+  });
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return settled.load(); }, 60.0));
+  last.join();
+
+  EXPECT_EQ(count("select count(*) from Annotation where pinned=1"), kPlaces);
+  EXPECT_EQ(count("select count(*) from mapObjAttribute where attr_note like 'Note %'"), kPlaces);
+  EXPECT_EQ(count("select count(*) from Annotation where persistState!=0"), 0);
+  EXPECT_EQ(count("select count(*) from mapObjAttribute where persistState!=0"), 0);
+
+  // The Hub got every pin and every note, the last value of each.
+  std::map<std::int64_t, bool> pinned;
+  std::map<std::int64_t, std::string> noted;
+  for (const auto& request : hub_.requests()) {
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object()) continue;
+    for (const auto& entry : body.value("bookmarks", nlohmann::json::array())) {
+      const auto meta = nlohmann::json::parse(entry["meta"].get<std::string>());
+      pinned[entry["mapobjId"].get<std::int64_t>()] = meta["pinned"].get<bool>();
+    }
+    for (const auto& entry : body.value("mapobjattributes", nlohmann::json::array())) {
+      noted[entry["mapobjId"].get<std::int64_t>()] = entry.value("note", "");
+    }
+  }
+  ASSERT_EQ(pinned.size(), static_cast<std::size_t>(kPlaces));
+  ASSERT_EQ(noted.size(), static_cast<std::size_t>(kPlaces));
+  for (int i = 0; i < kPlaces; ++i) {
+    EXPECT_TRUE(pinned[20000 + i]) << i;
+    EXPECT_EQ(noted[20000 + i], "Note " + std::to_string(i));
+  }
+}
+
+}  // namespace
