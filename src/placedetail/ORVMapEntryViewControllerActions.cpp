@@ -7,9 +7,6 @@
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
-#include <unicode/locid.h>
-#include <unicode/numberformatter.h>
-#include <unicode/unistr.h>
 
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
@@ -18,6 +15,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "menu/analytics/ORVAnalyticsUtil.h"
+#include "placedetail/ORVArticleDownloadQuestion.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -75,29 +73,6 @@ std::string hexOfColor(const ui::Color& c) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", part(c.red), part(c.green), part(c.blue));
   return text;
-}
-
-std::string formatMegabytes(float megabytes) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString text =
-      icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
-          .precision(icu::number::Precision::maxFraction(1))
-          .formatDouble(megabytes, status)
-          .toString(status);
-  std::string out;
-  if (U_FAILURE(status)) return std::to_string(megabytes);
-  text.toUTF8String(out);
-  return out;
-}
-
-std::string fillTwo(const std::string& format, const std::string& a, const std::string& b) {
-  std::string out = format;
-  for (const std::string* value : {&a, &b}) {
-    const auto at = out.find("%@");
-    if (at == std::string::npos) break;
-    out = out.substr(0, at) + *value + out.substr(at + 2);
-  }
-  return out;
 }
 
 const ui::Color kGuideTint{235.0 / 255, 72.0 / 255, 61.0 / 255, 1};
@@ -348,10 +323,7 @@ void ORVMapEntryViewController::toggleWikiDownloadWithSuccessMessage(
     const std::optional<std::string>& message) {
   const auto map = ORVMapCatalogue::getDownloadMapWithMapID(currentMapID_);
   if (!map) return;
-  std::string question =
-      fillTwo(actionText("Do you want to download the Articles for %@ (%@ MB)?"),
-              map->name_localized().value_or(""), formatMegabytes(map->wikipediaSize()));
-  if (message) question = *message + "\n\n" + question;
+  const std::string question = ORVArticleDownloadQuestion(*map, message);
   auto alert =
       std::make_shared<ui::AlertView>(question, "", self<ui::AlertViewDelegate>(), actionText("No"),
                                       std::vector<std::string>{actionText("Yes")});

@@ -71,6 +71,8 @@ ImageList articleImages();
 
 // The place screen's action row, note row and lists row.
 ImageList placeScreenImages();
+// The guide start screen: city picture, its shades, the partner rows' icons.
+ImageList guideStartImages();
 
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();

@@ -14,6 +14,7 @@
 #include "guide/ORVGuideStructureGenerator.h"
 #include "guide/ORVGuideStructureNearby.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
+#include "guide/screens/ORVGuideTableViewController.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
@@ -24,7 +25,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ORVAppType.h"
 #include "shell/ORVCLLocation.h"
+#include "shell/ORVGuideConfigurationFactory.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 
@@ -108,20 +111,33 @@ void describe(ORVMapsPOITableViewController& list) {
 
 int runGuide(const base::CommandLine& args, const ORVLaunchOptions& options,
              const std::string& out) {
-  const auto mapId = args.wholeNumber("map");
-  if (!mapId) {
-    std::fprintf(stderr, "orvane-screen: say which map: --map ID\n");
-    return 2;
-  }
+  // A guide edition opens on its start screen over its packaged map.
+  const bool startScreen = ORVAppType::isGuideApp();
   std::shared_ptr<ORVMap> map;
-  for (const auto& installed : ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {
-    if (installed->mapId() == *mapId) map = installed;
+  if (startScreen) {
+    map = ORVMapDatabasePool::sharedInstance()->activeMap();
+    if (!map) {
+      std::fprintf(stderr, "orvane-screen: the edition's packaged map %s does not open\n",
+                   ORVGuideConfigurationFactory::sqlMapFile().value_or("").c_str());
+      return 1;
+    }
+  } else {
+    const auto mapId = args.wholeNumber("map");
+    if (!mapId) {
+      std::fprintf(stderr, "orvane-screen: say which map: --map ID\n");
+      return 2;
+    }
+    for (const auto& installed :
+         ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {
+      if (installed->mapId() == *mapId) map = installed;
+    }
+    if (!map) {
+      std::fprintf(stderr, "orvane-screen: no installed map %lld\n",
+                   static_cast<long long>(*mapId));
+      return 1;
+    }
+    ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   }
-  if (!map) {
-    std::fprintf(stderr, "orvane-screen: no installed map %lld\n", static_cast<long long>(*mapId));
-    return 1;
-  }
-  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   ORVGuideScreenFactory::install(std::make_shared<ToolScreens>());
 
   ui::Application& app = ui::Application::sharedApplication();
@@ -159,7 +175,20 @@ int runGuide(const base::CommandLine& args, const ORVLaunchOptions& options,
       return 1;
     }
   }
-  auto list = std::make_shared<ORVMapsPOITableViewController>(node, map);
+  std::shared_ptr<ORVMapsPOITableViewController> list;
+  if (startScreen && !node && !nearby) {
+    auto start = std::make_shared<ORVGuideTableViewController>(nullptr, map);
+    // Which screen opens the start screen, and so sets this, is the
+    // program's start-up; here the tool does.
+    start->setShowTopPlacesInSection(true);
+    std::printf("%s: %s, map %lld, %zu top places\n",
+                ORVGuideConfigurationFactory::rootTile().c_str(),
+                ORVGuideConfigurationFactory::sqlMapFile().value_or("").c_str(),
+                static_cast<long long>(map->mapId()), start->topPlacesTableDataSet().size());
+    list = start;
+  } else {
+    list = std::make_shared<ORVMapsPOITableViewController>(node, map);
+  }
   list->setFollowLocation(nearby);
   auto navigation = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(list);
   auto window = std::make_shared<ui::Window>();

@@ -1,5 +1,6 @@
 #include "guide/screens/ORVGuideScreenFactory.h"
 
+#include "catalogue/controller/ORVDownloadController.h"
 #include "hub/ORVHubPersistController.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
 #include "platform/base/Mutex.h"
@@ -22,6 +23,15 @@ std::shared_ptr<ORVGuideScreenFactory>& installedFactory() ORV_REQUIRES(factoryM
 void ORVGuideScreenFactory::persistUsageRecord(
     const std::shared_ptr<ORVDataCollectionMapObject>& record) {
   if (record) ORVHubPersistController::sharedInstance()->persistAsync(record);
+}
+
+std::shared_ptr<ORVDownloadController> ORVGuideScreenFactory::startArticleDownload(
+    const std::shared_ptr<ui::View>& view, const std::shared_ptr<ORVMap>& map) {
+  auto controller = ORVDownloadController::create(view);
+  // The screen learns nothing of the outcome: the controller reports it.
+  controller->setDelegate({});
+  controller->startWikipediaDownloadForMap(map);
+  return controller;
 }
 
 std::shared_ptr<ORVGuideScreenFactory> ORVGuideScreenFactory::current() {

@@ -4,11 +4,13 @@
 #include <memory>
 
 class ORVDataCollectionMapObject;
+class ORVDownloadController;
 class ORVGuideStructure;
 class ORVMap;
 namespace ui {
+class View;
 class ViewController;
-}
+}  // namespace ui
 
 // The screens that the guide list opens and later modules build (the
 // settings, the login, the ratings list, the hotel search), the partner
@@ -40,6 +42,11 @@ class ORVGuideScreenFactory {
   virtual bool launchToursPartner() { return false; }
   // Hands the map to the hotel booking manager (the hotels node is shown).
   virtual void setHotelBookingMap(const std::shared_ptr<ORVMap>& map) { (void)map; }
+  // Starts the download of the map's articles through a new download
+  // controller over `view`, which shows its own progress and messages, and
+  // returns it (the caller keeps it).
+  virtual std::shared_ptr<ORVDownloadController> startArticleDownload(
+      const std::shared_ptr<ui::View>& view, const std::shared_ptr<ORVMap>& map);
   // Stores a usage record in the background (through the Hub's persist
   // controller).
   virtual void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>& record);

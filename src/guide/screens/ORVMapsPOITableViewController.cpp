@@ -156,6 +156,10 @@ void ORVMapsPOITableViewController::viewDidLoad() {
     setOrvTableDataSet(std::move(rows));
     reloadTable();
   }
+  if (ORVAppType::isGuideApp() && isGuideStartScreen() && !isGuideStructureNearby_) {
+    const auto navigation = navigationControllerShared();
+    if (navigation && navigation->viewControllers().size() == 1) buildCityHeader();
+  }
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
       ui::BarButtonSystemItem::Done,
       ui::makeAction(self<ORVMapsPOITableViewController>(),
@@ -515,26 +519,7 @@ void ORVMapsPOITableViewController::showMapObjectOnMap(
     auto* mapObject = dynamic_cast<ORVMapObject*>(place.get());
     const auto article = mapObject ? mapObject->getWikiArticleForMap(map.get()) : nullptr;
     if (article && article->uri() && base::files::exists(*article->uri())) {
-      auto viewer = std::make_shared<ORVWikiViewController>();
-      viewer->setMap(map);
-      viewer->setMapViewPresentationDelegate(mapViewPresentationDelegate());
-      viewer->setCurrentArticle(article);
-      viewer->setOpenedFromWikiPlusScreen(true);
-      viewer->setHidesBottomBarWhenPushed(true);
-      viewer->setCurrentMapEntry(place);
-      wikidetailViewController_ = viewer;
-      if (ui::isPad()) {
-        viewer->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-        viewer->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
-        presentViewControllerAnimatedCompletion(viewer, true);
-        if (const auto& table = tableView()) {
-          if (const auto selected = table->indexPathForSelectedRow()) {
-            table->deselectRowAtIndexPathAnimated(*selected, true);
-          }
-        }
-      } else if (auto navigation = navigationControllerShared()) {
-        navigation->pushViewControllerAnimated(viewer, true);
-      }
+      openArticleViewer(map, article, place, true);
       storeUsageRecord(place, kRecordArticle, position);
       return;
     }
@@ -553,6 +538,31 @@ void ORVMapsPOITableViewController::showMapObjectOnMap(
         map->setMarkerViewingMode();
         map->showMapObjectWithLabel(place, true);
       });
+}
+
+void ORVMapsPOITableViewController::openArticleViewer(
+    const std::shared_ptr<ORVMap>& map, const std::shared_ptr<ORVWikiArticle>& article,
+    const std::shared_ptr<ORVGenericMapObject>& place, bool openedFromWikiPlusScreen) {
+  auto viewer = std::make_shared<ORVWikiViewController>();
+  viewer->setMap(map);
+  viewer->setMapViewPresentationDelegate(mapViewPresentationDelegate());
+  viewer->setCurrentArticle(article);
+  viewer->setOpenedFromWikiPlusScreen(openedFromWikiPlusScreen);
+  viewer->setHidesBottomBarWhenPushed(true);
+  viewer->setCurrentMapEntry(place);
+  wikidetailViewController_ = viewer;
+  if (ui::isPad()) {
+    viewer->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    viewer->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    presentViewControllerAnimatedCompletion(viewer, true);
+    if (const auto& table = tableView()) {
+      if (const auto selected = table->indexPathForSelectedRow()) {
+        table->deselectRowAtIndexPathAnimated(*selected, true);
+      }
+    }
+  } else if (auto navigation = navigationControllerShared()) {
+    navigation->pushViewControllerAnimated(viewer, true);
+  }
 }
 
 void ORVMapsPOITableViewController::tappedMapButton() {

@@ -2,17 +2,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "guide/ORVRootTableViewController.h"
 #include "placedetail/ORVPlaceListScreen.h"
+#include "platform/ui/AlertView.h"
 
+class ORVDownloadController;
 class ORVMap;
+class ORVWikiArticle;
 class ORVWikiViewController;
 namespace ui {
 class BarButtonItem;
+class Label;
 class SegmentedControl;
 }  // namespace ui
 
@@ -24,8 +29,13 @@ class SegmentedControl;
 // On a tablet it carries a toolbar: show on map, the hotel or tours partner
 // button by category, and for the user's own lists the current-map or
 // worldwide switch. It reports page views ("/poi/<path>" or "/nearby"),
-// taps and usage records. Main thread.
-class ORVMapsPOITableViewController : public ORVRootTableViewController, public ORVPlaceListScreen {
+// taps and usage records. In a guide edition the guide start screen at the
+// root of its navigation carries the city header: the city picture with its
+// credit line, the edition's name and the opening of the city article, whose
+// tap opens the article or offers the articles' download. Main thread.
+class ORVMapsPOITableViewController : public ORVRootTableViewController,
+                                      public ORVPlaceListScreen,
+                                      public ui::AlertViewDelegate {
  public:
   static constexpr const char* kNibName = "ORVMapsPOITableViewController_iPhone";
   static constexpr std::int64_t kHotelsId = 14;
@@ -36,6 +46,12 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController, public 
   static constexpr std::int32_t kRecordPlaceScreen = 1;
   static constexpr std::int32_t kRecordArticle = 2;
   static constexpr std::int32_t kRecordOnMap = 3;
+  // The city header.
+  static constexpr double kCityHeaderWidth = 320;
+  static constexpr double kCityHeaderHeight = 244;
+  static constexpr double kCreditLineFadeSeconds = 1.0;
+  static constexpr int kArticleDownloadAlertTag = 7;
+  static constexpr const char* kCityArticleNodeName = "Main City Article";
 
   ORVMapsPOITableViewController(std::shared_ptr<ORVGuideStructure> node,
                                 std::shared_ptr<ORVMap> map);
@@ -52,6 +68,8 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController, public 
   const std::shared_ptr<ORVWikiViewController>& wikidetailViewController() const {
     return wikidetailViewController_;
   }
+  const std::shared_ptr<ui::Label>& imageCopyrightLabel() const { return imageCopyrightLabel_; }
+  const std::shared_ptr<ORVDownloadController>& dlController() const { return dlController_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -97,7 +115,34 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController, public 
   // 0: the current map, else worldwide.
   void filterSegmentedControlChanged(ui::SegmentedControl& control);
 
+  // --- City header and article offers ---------------------------------------------------
+  // A tap on the city picture: fades the credit line in, or out when shown.
+  void showPictureCopyRightOverlay();
+  void hidePictureCopyRightOverlay();
+  // A tap on the abstract: the city article in the article viewer, or the
+  // articles' download question when their folder is missing.
+  void wikiAbstractSelected();
+  // Asks whether to download the articles of the screen's map, after
+  // `message` when given.
+  void toggleWikiDownloadWithSuccessMessage(const std::optional<std::string>& message);
+  // "Yes" on that question starts the download of the screen's map.
+  void alertViewWillDismissWithButtonIndex(ui::AlertView& alert, int buttonIndex) override;
+  // The store page of the guide edition that carries the city of that map,
+  // or nothing.
+  static std::optional<std::string> getAppStoreURLForGuideWithID(std::int64_t mapId);
+  void guideBannerTapped();
+
+ protected:
+  // The guide start screen carries the city header at the root of a guide
+  // edition.
+  virtual bool isGuideStartScreen() const { return false; }
+
  private:
+  void buildCityHeader();
+  void openArticleViewer(const std::shared_ptr<ORVMap>& map,
+                         const std::shared_ptr<ORVWikiArticle>& article,
+                         const std::shared_ptr<ORVGenericMapObject>& place,
+                         bool openedFromWikiPlusScreen);
   std::shared_ptr<ui::BarButtonItem> createShowOnMapBarButtonItem();
   void showPartnerSheetOrRun(int tag, void (ORVMapsPOITableViewController::*action)());
   void storeUsageRecord(const std::shared_ptr<ORVGenericMapObject>& place, std::int32_t kind,
@@ -113,4 +158,7 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController, public 
   bool showTopPlacesInSection_ = false;
   std::shared_ptr<ORVMap> guideStructureMap_;
   std::shared_ptr<ORVWikiViewController> wikidetailViewController_;
+  std::shared_ptr<ui::Label> imageCopyrightLabel_;
+  std::shared_ptr<ORVDownloadController> dlController_;
+  std::shared_ptr<ui::AlertView> shownAlert_;
 };
