@@ -49,6 +49,7 @@ run: build
 	    --location 41.1486,-8.6110 --node 14 -o $(BUILD_DIR)/out/porto-tablet-hotels.png && \
 	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 "Palácio da Bolsa" \
 	    --follow 1 -o $(BUILD_DIR)/out/porto-article.png && \
+	  $(MAKE) --no-print-directory guide-edition && \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
 	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
@@ -73,6 +74,36 @@ run: build
 	else \
 	  echo "run: no display (DISPLAY or WAYLAND_DISPLAY), so no window; the pictures are in $(BUILD_DIR)/out"; \
 	fi
+
+# The Porto guide edition (com.orvane.portomap, edition 19): its package is the
+# application package with its own information file and the Porto package,
+# imported with the edition's map id 197, as its packaged map (its style sheet
+# in the package's root, where packaged style sheets lie), and a catalogue
+# that lists that map; its start screen on a phone and on a tablet in
+# $(BUILD_DIR)/out.
+GUIDE_RESOURCES = $(BUILD_DIR)/demo-guide-resources
+GUIDE_STORAGE = $(BUILD_DIR)/demo-guide-storage
+.PHONY: guide-edition
+guide-edition:
+	rm -rf $(GUIDE_RESOURCES) $(GUIDE_STORAGE) && mkdir -p $(GUIDE_RESOURCES)/res_portomap/map $(GUIDE_STORAGE)
+	for entry in $(CURDIR)/$(BUILD_DIR)/share/orvane/*; do \
+	  [ "$$(basename $$entry)" = Info.json ] || ln -s $$entry $(GUIDE_RESOURCES)/; \
+	done
+	sed -e 's/"CFBundleIdentifier": "[^"]*"/"CFBundleIdentifier": "com.orvane.portomap"/' \
+	  -e 's/"CFBundleDisplayName": "[^"]*"/"CFBundleDisplayName": "Porto"/' \
+	  -e 's/"CFBundleName": "[^"]*"/"CFBundleName": "Porto"/' \
+	  $(BUILD_DIR)/share/orvane/Info.json > $(GUIDE_RESOURCES)/Info.json
+	$(CITYGEN) osm --in $(OSM_DATA)/porto.osm.pbf --out $(GUIDE_RESOURCES)/res_portomap/map --name Porto \
+	  --base map --map-id 197 --country PT --categories data/osm/categories.json \
+	  --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
+	  --scores data/osm/scores.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite
+	mv $(GUIDE_RESOURCES)/res_portomap/map/orvane_* $(GUIDE_RESOURCES)/
+	mkdir -p $(GUIDE_STORAGE)/Documents && $(CITYGEN) catalogue --in data/osm/porto-guide-catalogue.json \
+	  --out $(GUIDE_STORAGE)/Documents/RevedEzoraderOdir_60.irizuz
+	$(BUILD_DIR)/bin/orvane-screen guide --bundle-id com.orvane.portomap --resources $(GUIDE_RESOURCES) \
+	  --storage $(GUIDE_STORAGE) -o $(BUILD_DIR)/out/porto-guide-start-phone.png
+	$(BUILD_DIR)/bin/orvane-screen guide --bundle-id com.orvane.portomap --resources $(GUIDE_RESOURCES) \
+	  --storage $(GUIDE_STORAGE) --idiom tablet -o $(BUILD_DIR)/out/porto-guide-start-tablet.png
 
 # make test: formatting, the sanitizer builds, every test, the fuzz targets
 # and the ThreadSanitizer run (scripts/test says what each step does).

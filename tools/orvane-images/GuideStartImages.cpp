@@ -66,7 +66,8 @@ void cityPicture(GraphicsContext& c) {
   // The river with the evening light on it.
   verticalBlend(c, {0, 150, 320, 93}, Color::rgb255(196, 120, 92), Color::rgb255(30, 44, 78));
   c.setFillColor(Color::rgb255(255, 214, 150, 0.55));
-  for (int i = 0; i < 6; ++i) c.fillRect({150 + i * 9.0 - i * i, 160 + i * 12.0, 40 - i * 5.0, 2});
+  // Above the abstract's lines, which lie over the lower part.
+  for (int i = 0; i < 3; ++i) c.fillRect({148 + i * 4.0, 154 + i * 6.0, 44 - i * 8.0, 2});
   // The arched iron bridge across.
   c.setStrokeColor(Color::rgb255(36, 30, 40));
   c.setLineWidth(5);
