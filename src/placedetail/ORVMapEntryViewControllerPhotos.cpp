@@ -107,6 +107,29 @@ std::size_t pageInView(const ui::ScrollView& pager) {
   return page < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(page);
 }
 
+// A page view of the gallery: a view of the pager's page size that takes
+// touches, a tap on it calling `action` of the screen.
+std::shared_ptr<ORVAsyncImageView> makePageView(const ui::Size& size,
+                                                std::weak_ptr<ORVMapEntryViewController> screen,
+                                                const char* name,
+                                                void (ORVMapEntryViewController::*action)()) {
+  auto view = std::make_shared<ORVAsyncImageView>(ui::Rect(0, 0, size.width, size.height));
+  view->setUserInteractionEnabled(true);
+  view->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      ui::makeAction(name, [screen, action](ui::Object*) {
+        if (auto shown = screen.lock()) ((*shown).*action)();
+      })));
+  return view;
+}
+
+// Centres the page view on its page of the pager and adds it (again).
+void putOnPage(ui::ScrollView& pager, ui::View& pageView, std::size_t page) {
+  const ui::Rect frame = pager.frame();
+  pageView.setCenter(
+      {static_cast<double>(page) * frame.width + frame.width / 2, frame.y + frame.height / 2});
+  pager.addSubview(pageView.self<ui::View>());
+}
+
 template <class T>
 std::vector<std::optional<T>> emptySlots(std::size_t n) {
   return std::vector<std::optional<T>>(n);
@@ -229,24 +252,15 @@ void ORVMapEntryViewController::loadScrollViewWithPage(std::size_t page) {
   auto& slot = imageViews_[page];
   if (!slot) {
     const auto table = tableView();
-    auto photo = std::make_shared<ORVAsyncImageView>(
-        ui::Rect(0, 0, table ? table->frame().width : 0, heightForHotelPhotoHeaderView()));
+    auto photo = makePageView({table ? table->frame().width : 0, heightForHotelPhotoHeaderView()},
+                              self<ORVMapEntryViewController>(), "showFullSizedHotelImage",
+                              &ORVMapEntryViewController::showFullSizedHotelImage);
     photo->setClipsToBounds(true);
     photo->setAsyncImageViewDelegate(self<ORVAsyncImageViewDelegate>());
     photo->loadImageFromURLImageIndex(hotelUrls_[page], static_cast<int>(page));
-    photo->setUserInteractionEnabled(true);
-    std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
-    photo->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        ui::makeAction("showFullSizedHotelImage", [weak](ui::Object*) {
-          if (auto screen = weak.lock()) screen->showFullSizedHotelImage();
-        })));
     slot = photo;
   }
-  const auto& pager = *hotelPhotosContentScrollView_;
-  const ui::Rect frame = pager.frame();
-  (*slot)->setCenter(
-      {static_cast<double>(page) * frame.width + frame.width / 2, frame.y + frame.height / 2});
-  hotelPhotosContentScrollView_->addSubview(*slot);
+  putOnPage(*hotelPhotosContentScrollView_, **slot, page);
 }
 
 void ORVMapEntryViewController::updatePhotoIndexLabel() {
@@ -354,21 +368,14 @@ void ORVMapEntryViewController::loadMapObjectUserImageScrollViewWithPage(std::si
   auto& slot = mapObjectPhotosImageViews_[page];
   if (!slot) {
     const auto table = tableView();
-    auto photo = std::make_shared<ORVAsyncImageView>(
-        ui::Rect(0, 0, table ? table->frame().width : 0, heightForPhotoContentsScrollView()));
+    auto photo =
+        makePageView({table ? table->frame().width : 0, heightForPhotoContentsScrollView()},
+                     self<ORVMapEntryViewController>(), "showFullSizedMapObjectImage",
+                     &ORVMapEntryViewController::showFullSizedMapObjectImage);
     photo->loadPOIImage((*mapObjectUserImages_)[page]);
-    photo->setUserInteractionEnabled(true);
-    std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
-    photo->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        ui::makeAction("showFullSizedMapObjectImage", [weak](ui::Object*) {
-          if (auto screen = weak.lock()) screen->showFullSizedMapObjectImage();
-        })));
     slot = photo;
   }
-  const ui::Rect frame = mapObjectPhotosContentScrollView_->frame();
-  (*slot)->setCenter(
-      {static_cast<double>(page) * frame.width + frame.width / 2, frame.y + frame.height / 2});
-  mapObjectPhotosContentScrollView_->addSubview(*slot);
+  putOnPage(*mapObjectPhotosContentScrollView_, **slot, page);
 }
 
 void ORVMapEntryViewController::updateMapObjectPhotoIndexLabel() {
