@@ -54,17 +54,48 @@ ui::Image picture(int w, int h, const ui::Color& colour) {
 class Author : public ORVPlacePhotoAuthor {
  public:
   Author(std::optional<std::string> name, bool me, ui::Image image = {}, bool stale = false)
-      : name_(std::move(name)), me_(me), image_(std::move(image)), stale_(stale) {}
+      : image_(std::move(image)), name_(std::move(name)), me_(me), stale_(stale) {}
   bool needUserImageDownload() const override { return stale_; }
   ui::Image userImage() const override { return image_; }
   bool mainUser() const override { return me_; }
   std::optional<std::string> name() const override { return name_; }
 
+  ui::Image image_;
+
  private:
   std::optional<std::string> name_;
   bool me_;
-  ui::Image image_;
   bool stale_;
+};
+
+// Records the author-picture downloads the overlay starts.
+class RecordingDownloads : public ORVLazyImageDownloadFactory {
+ public:
+  class Download : public ORVLazyImageDownload {
+   public:
+    explicit Download(std::shared_ptr<int> started) : started_(std::move(started)) {}
+    ui::IndexPath indexPathInTableView() const override { return {0, 0}; }
+    void start() override { ++*started_; }
+    void cancelDownload() override {}
+
+   private:
+    std::shared_ptr<int> started_;
+  };
+  std::vector<std::shared_ptr<ORVLazyLoadUser>> users;
+  std::vector<int> sizes;
+  std::shared_ptr<int> started = std::make_shared<int>(0);
+  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
+      std::shared_ptr<ORVLazyLoadUser> user, const ui::IndexPath&,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>, int pictureSize) override {
+    users.push_back(std::move(user));
+    sizes.push_back(pictureSize);
+    return std::make_shared<Download>(started);
+  }
+  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
+      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
+    return nullptr;
+  }
 };
 
 class Photo : public ORVPlacePhoto {
@@ -205,6 +236,7 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
     base::drainGlobalQueues();
     ui::testing::pump();
     ORVPlacePhotoServices::install(nullptr);
+    ORVTableLazyLoadService::setDownloadFactory(nullptr);
     ORVMapEntryServices::reset();
     setOnline(false);
     fakes_.reset();
@@ -441,6 +473,28 @@ TEST_F(PlacePhotosTest, AnAllDeletedListKeepsThePlaceholderWithoutText) {
   ASSERT_TRUE(screen_->placeholderImageLabel());
   EXPECT_TRUE(screen_->placeholderImageLabel()->isHidden());
   EXPECT_FALSE(screen_->mapObjectPhotosContentScrollView());
+}
+
+TEST_F(PlacePhotosTest, AStaleAuthorPictureIsDownloadedAndOnlyItChangesTheAvatar) {
+  auto downloads = std::make_shared<RecordingDownloads>();
+  ORVTableLazyLoadService::setDownloadFactory(downloads);
+  auto author =
+      std::make_shared<Author>("Ana", false, picture(21, 21, ui::Color::white(0.5)), true);
+  photos_->hubPhotos = ORVPlacePhotoList{std::make_shared<Photo>(author, ui::Color::white(0.3))};
+  open(cathedral());
+  ASSERT_EQ(downloads->users.size(), 1u);
+  EXPECT_EQ(downloads->users[0], author);
+  EXPECT_EQ(downloads->sizes[0], ORVLazyImageDownloadFactory::kSmallPicture);
+  EXPECT_EQ(*downloads->started, 1);
+  EXPECT_TRUE(screen_->imgDownload());
+  // Another user's picture (a rating author's) leaves the avatar alone.
+  const ui::Image before = screen_->userAvatarImageView()->image();
+  auto other = std::make_shared<Author>("Rui", false, picture(21, 21, ui::Color::white(0.9)));
+  screen_->userImageLoaded(other);
+  EXPECT_TRUE(screen_->userAvatarImageView()->image().samePixels(before));
+  author->image_ = picture(21, 21, ui::Color::rgb255(200, 40, 40));
+  screen_->userImageLoaded(author);
+  EXPECT_TRUE(screen_->userAvatarImageView()->image().samePixels(author->image_));
 }
 
 TEST_F(PlacePhotosTest, APhotoIsLikedOnceAndNeverByItsAuthor) {
