@@ -328,6 +328,7 @@ void ORVMapEntryViewController::viewDidLoad() {
       centre.addObserver("pinnedChange", nullptr, [weak](const base::Notification& n) {
         if (auto screen = weak.lock()) screen->objectPinnedStatusChanged(n);
       });
+  observePhotoNotifications();
 }
 
 void ORVMapEntryViewController::viewWillLayoutSubviews() {
@@ -337,9 +338,12 @@ void ORVMapEntryViewController::viewWillLayoutSubviews() {
   const auto hotel = std::dynamic_pointer_cast<ORVAddonPublicMapObject>(mapEntry());
   if (hotel && bookingHotel_ &&
       ORVHubSyncPolicyController::sharedInstance()->is3GOrWifiAvailable()) {
+    createHotelPhotoView();
     return;
   }
   if (std::dynamic_pointer_cast<ORVAddressMapObject>(mapEntry())) return;
+  addImageUploadPlaceholder();
+  loadAllPOIImagesInfo();
   auto* nav = navigationController();
   if (!ui::isPad() && nav && nav->navigationBar() && nav->navigationBar()->isTranslucent()) {
     if (auto table = tableView()) {
@@ -417,6 +421,7 @@ void ORVMapEntryViewController::viewDidAppear(bool animated) {
     services.trackPageView("/mapobject/detailscreen");
     services.trackWebEvent(webMapObject_, "detailscreen", "", -1);
   }
+  requestHotelPhotos();
 }
 
 void ORVMapEntryViewController::viewWillDisappear(bool animated) {
@@ -440,6 +445,10 @@ void ORVMapEntryViewController::viewWillDisappear(bool animated) {
   pinnedObserver_ = {};
   keyboardShowObserver_ = {};
   keyboardHideObserver_ = {};
+  photoSavedObserver_ = {};
+  photosLoadedObserver_ = {};
+  noPhotosObserver_ = {};
+  releasePhotoViews();
 }
 
 void ORVMapEntryViewController::viewDidUnload() {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mapview/view/ORVTableViewWithMapCell.h"
 #include "placedetail/ORVMapEntryEditViewController.h"
+#include "placedetail/ORVPlacePhotoServices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -26,8 +28,11 @@ class ORVWikiViewController;
 namespace ui {
 class BarButtonItem;
 class Button;
+class ImageView;
 class Label;
+class ScrollView;
 class Toolbar;
+class View;
 }  // namespace ui
 
 // The place screen: everything known about one place on one grouped table,
@@ -42,7 +47,13 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
                                   public ORVPinColorChooserDelegate,
                                   public ui::AlertViewDelegate,
                                   public ui::ActionSheetDelegate,
-                                  public ui::TextViewDelegate {
+                                  public ui::TextViewDelegate,
+                                  public ORVAsyncImageViewDelegate,
+                                  public ORVHotelBookingManagerDelegate,
+                                  public ORVALAssetsControllerDelegate,
+                                  public ORVPhotoUploadViewControllerDelegate,
+                                  public ORVPhotoScrollViewControllerDelegate,
+                                  public ORVLazyImageDownloadDelegate {
  public:
   // Tags of the confirmation sheets and the article question.
   static constexpr int kBookingSheetTag = 1;
@@ -266,6 +277,107 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   const std::shared_ptr<ui::Toolbar>& noteToolbar() const { return noteToolbar_; }
   bool webAddNote() const { return webAddNote_; }
 
+  // --- Photo galleries (the table's header) -------------------------------------------
+
+  // A slot per photo: its page view or downloaded image once there.
+  template <class T>
+  using PhotoSlots = std::vector<std::optional<T>>;
+
+  // The hotel gallery's height for the table's width (250 at 320 points).
+  double heightForHotelPhotoHeaderView();
+  // The user gallery's height for the table's width (240 at 320 points).
+  double heightForPhotoContentsScrollView();
+  // "ThumbnailDetailScreen" as it is at 320 x 250, else filling the size
+  // (cropped, keeping its proportions) at the screen's scale.
+  static ui::Image patternImageForPhotoPlacheholderFittingSize(const ui::Size& size);
+  // The hotel gallery: a dark header with the pager and the hidden counter.
+  void createHotelPhotoView();
+  void hotelBookingManagerDidFinishLoadingImageURLsForHotel(
+      const std::vector<std::string>& urls,
+      const std::shared_ptr<ORVGenericMapObject>& hotel) override;
+  void hotelBookingManagerDidFailLoadingImageURLsForHotel(
+      const std::shared_ptr<ORVGenericMapObject>& hotel) override;
+  // Builds the page of that hotel photo once, and puts it in its place.
+  void loadScrollViewWithPage(std::size_t page);
+  void updatePhotoIndexLabel();
+  void imageDownloadDidFinishWithImageImageIndex(const ui::Image& image, int imageIndex) override;
+  // The full-screen view of the hotel photo in view, once downloaded.
+  void showFullSizedHotelImage();
+  // The user gallery (with at least one photo): pager, counter and the
+  // author overlay, replacing the upload placeholder.
+  void createImageUploadHeader();
+  void initMapObjectPhotoScrollView();
+  void loadMapObjectUserImageScrollViewWithPage(std::size_t page);
+  void updateMapObjectPhotoIndexLabel();
+  void showFullSizedMapObjectImage();
+  // A pager stopped: the page in view of the place's gallery, its
+  // neighbours built, the counter (and overlay) updated.
+  void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+
+  std::int64_t currentPage() const { return currentPage_; }
+  const std::shared_ptr<ui::ScrollView>& hotelPhotosContentScrollView() const {
+    return hotelPhotosContentScrollView_;
+  }
+  const std::vector<std::string>& hotelUrls() const { return hotelUrls_; }
+  const PhotoSlots<std::shared_ptr<ORVAsyncImageView>>& imageViews() const { return imageViews_; }
+  const PhotoSlots<ui::Image>& hotelImages() const { return hotelImages_; }
+  const std::shared_ptr<ui::Label>& photoIndexLabel() const { return photoIndexLabel_; }
+  const std::shared_ptr<ui::ScrollView>& mapObjectPhotosContentScrollView() const {
+    return mapObjectPhotosContentScrollView_;
+  }
+  const std::optional<ORVPlacePhotoList>& mapObjectUserImages() const {
+    return mapObjectUserImages_;
+  }
+  const PhotoSlots<std::shared_ptr<ORVAsyncImageView>>& mapObjectPhotosImageViews() const {
+    return mapObjectPhotosImageViews_;
+  }
+  const std::shared_ptr<ui::Label>& mapObjectPhotoIndexLabel() const {
+    return mapObjectPhotoIndexLabel_;
+  }
+  const std::shared_ptr<ui::View>& topRightPhotoOverlayContainer() const {
+    return topRightPhotoOverlayContainer_;
+  }
+  const std::shared_ptr<ui::View>& bottomPhotoOverlayContainer() const {
+    return bottomPhotoOverlayContainer_;
+  }
+  const std::shared_ptr<ui::ImageView>& userAvatarImageView() const { return userAvatarImageView_; }
+  const std::shared_ptr<ui::Label>& usernameLabel() const { return usernameLabel_; }
+  const std::shared_ptr<ui::Button>& likePhotoButton() const { return likePhotoButton_; }
+
+  // --- Place photos, likes and upload ---------------------------------------------------
+
+  // The upload placeholder as the table's header, its text hidden.
+  void addImageUploadPlaceholder();
+  // Reads the place's photo list on a background thread (from the Hub when
+  // online, else the photo index). The list is handed to the main queue,
+  // which stores it and shows the gallery or the placeholder text.
+  void loadAllPOIImagesInfo();
+  // "mapObjectImagesLoadingFinished" and "mapObjectImageSaveFinished": the
+  // photo index's photos of the place, and the gallery rebuilt.
+  void userImagesLoadingFromHubFinished(const base::Notification& notification);
+  void updateMapObjectUserImages(const base::Notification& notification);
+  // "mapObjectNoImagesAvailable": the placeholder shows its text.
+  void showPlaceholderImageText(const base::Notification& notification);
+  void showPlaceholderImageText();
+  void refreshPhotoSlideShow() override;
+  // Rebuilds the gallery on the main queue (with at least one photo).
+  void reloadUserImageTableViewHeader();
+  // The author and like overlay of the photo in view.
+  void updateImageInfoUIForCurrentImage();
+  void updatePhotoLikeStatus() override;
+  void likePhotoButtonPressed();
+  void userImageLoaded(const std::shared_ptr<ORVLazyLoadUser>& user) override;
+  // The placeholder's tap and the photo button: the album import.
+  void imageUploadButtonPressed(ui::Object* sender);
+  void showPhotoUploadSourceDialog();
+  void albumImportFinishedWithAlbums(
+      const std::vector<std::shared_ptr<ORVPhotoAlbum>>& albums) override;
+  void albumImportFailedWithAuthorizationStatus(int status) override;
+  void photoForUploadSelectedWithExifDictionary(const ui::Image& image,
+                                                const nlohmann::json& metadata) override;
+  const std::shared_ptr<ui::Label>& placeholderImageLabel() const { return placeholderImageLabel_; }
+  const std::shared_ptr<ORVLazyImageDownload>& imgDownload() const { return imgDownload_; }
+
   // --- Change handlers ---------------------------------------------------------------
 
   // "mapObjAttrChange": objectDidChange() with the changed place's local id.
@@ -395,6 +507,35 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   std::shared_ptr<ui::AlertView> shownAlert_;
   base::ObserverToken keyboardShowObserver_;
   base::ObserverToken keyboardHideObserver_;
+
+  // Photo galleries.
+  std::shared_ptr<ui::ScrollView> hotelPhotosContentScrollView_;
+  std::vector<std::string> hotelUrls_;
+  PhotoSlots<std::shared_ptr<ORVAsyncImageView>> imageViews_;
+  PhotoSlots<ui::Image> hotelImages_;
+  std::shared_ptr<ui::Label> photoIndexLabel_;
+  std::shared_ptr<ui::ScrollView> mapObjectPhotosContentScrollView_;
+  std::optional<ORVPlacePhotoList> mapObjectUserImages_;
+  PhotoSlots<std::shared_ptr<ORVAsyncImageView>> mapObjectPhotosImageViews_;
+  std::shared_ptr<ui::Label> mapObjectPhotoIndexLabel_;
+  std::shared_ptr<ui::View> topRightPhotoOverlayContainer_;
+  std::shared_ptr<ui::View> bottomPhotoOverlayContainer_;
+  std::shared_ptr<ui::ImageView> userAvatarImageView_;
+  std::shared_ptr<ui::Label> usernameLabel_;
+  std::shared_ptr<ui::Button> likePhotoButton_;
+  std::int64_t currentPage_ = 0;
+  std::shared_ptr<ui::Label> placeholderImageLabel_;
+  std::shared_ptr<ORVLazyImageDownload> imgDownload_;
+  base::ObserverToken photoSavedObserver_;
+  base::ObserverToken photosLoadedObserver_;
+  base::ObserverToken noPhotosObserver_;
+  // The gallery's photos handed to the main queue, then stored and shown.
+  void showUserPhotos(std::optional<ORVPlacePhotoList> photos, bool showTextWhenNone);
+  void observePhotoNotifications();
+  // The notification concerns this screen's place (or names none).
+  bool isForThisPlace(const base::Notification& notification) const;
+  void requestHotelPhotos();
+  void releasePhotoViews();
 
   base::ObserverToken attributesObserver_;
   base::ObserverToken ratingsObserver_;

@@ -468,8 +468,14 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::pinRowCell() {
                                std::dynamic_pointer_cast<ORVPrivateUserMapObject>(mapEntry());
   // Rating needs the ratings module's screens.
   cell->rateButton()->setEnabled(hub && publicOrPrivate && ORVMapEntryServices::current().ratings);
-  // The photo upload is not built: its button stays disabled (and hidden).
-  cell->photoUploadButton()->setEnabled(false);
+  cell->photoUploadButton()->addTargetActionForControlEvents(
+      ui::makeAction("imageUploadButtonPressed:",
+                     [weak](ui::Object* sender) {
+                       if (auto screen = weak.lock()) screen->imageUploadButtonPressed(sender);
+                     }),
+      ui::kControlEventTouchUpInside);
+  cell->photoUploadButton()->setEnabled(
+      hub && publicOrPrivate && !std::dynamic_pointer_cast<ORVAddonPublicMapObject>(mapEntry()));
   return cell;
 }
 

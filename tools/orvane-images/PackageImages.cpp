@@ -19,6 +19,7 @@ ImageList allImages() {
   for (auto& image : articleImages()) images.push_back(std::move(image));
   for (auto& image : placeScreenImages()) images.push_back(std::move(image));
   for (auto& image : guideStartImages()) images.push_back(std::move(image));
+  for (auto& image : placePhotoImages()) images.push_back(std::move(image));
   return images;
 }
 

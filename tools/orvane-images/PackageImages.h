@@ -73,6 +73,8 @@ ImageList articleImages();
 ImageList placeScreenImages();
 // The guide start screen: city picture, its shades, the partner rows' icons.
 ImageList guideStartImages();
+// The place screen's photo area: placeholder, overlay backgrounds, like hearts.
+ImageList placePhotoImages();
 
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();

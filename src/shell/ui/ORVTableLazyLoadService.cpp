@@ -22,6 +22,10 @@ void ORVTableLazyLoadService::setDownloadFactory(
   factorySlot() = std::move(factory);
 }
 
+std::shared_ptr<ORVLazyImageDownloadFactory> ORVTableLazyLoadService::downloadFactory() {
+  return factorySlot();
+}
+
 ORVTableLazyLoadService::ORVTableLazyLoadService(
     std::weak_ptr<ui::TableView> tableView, std::weak_ptr<ORVLazyImageDownloadDelegate> delegate)
     : tableView_(std::move(tableView)), delegate_(std::move(delegate)) {

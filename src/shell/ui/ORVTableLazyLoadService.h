@@ -134,6 +134,8 @@ class ORVTableLazyLoadService : public std::enable_shared_from_this<ORVTableLazy
 
   // Installed once at start-up; without a factory no download starts.
   static void setDownloadFactory(std::shared_ptr<ORVLazyImageDownloadFactory> factory);
+  // The factory installed (null: none), for downloads outside a list.
+  static std::shared_ptr<ORVLazyImageDownloadFactory> downloadFactory();
 
  private:
   bool tableIsAtRest() const;
