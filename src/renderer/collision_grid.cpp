@@ -18,7 +18,60 @@ int cellOf(double v) {
 
 }  // namespace
 
-collision_grid::collision_grid() : heads_(static_cast<std::size_t>(kCells) * kCells, -1) {}
+// The storage a grid hands on to the next one of its thread.
+struct collision_grid::Storage {
+  std::vector<box_type> boxes;
+  std::vector<std::int32_t> heads;  // every cell -1
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> scanned;
+  bool kept = false;
+};
+
+namespace {
+
+// Set once the thread's spare storage is gone, so that grids destroyed
+// later in the thread's end (or the program's) free their own.
+thread_local bool spareGone = false;
+
+}  // namespace
+
+collision_grid::Storage* collision_grid::spare() {
+  struct Holder {
+    Storage storage;
+    ~Holder() { spareGone = true; }
+  };
+  if (spareGone) return nullptr;
+  thread_local Holder holder;
+  return &holder.storage;
+}
+
+collision_grid::collision_grid() {
+  Storage* kept = spare();
+  if (kept && kept->kept) {
+    Storage& slot = *kept;
+    boxes_.swap(slot.boxes);
+    heads_.swap(slot.heads);
+    entries_.swap(slot.entries);
+    scanned_.swap(slot.scanned);
+    slot.kept = false;
+  } else {
+    heads_.assign(static_cast<std::size_t>(kCells) * kCells, -1);
+  }
+}
+
+collision_grid::~collision_grid() {
+  Storage* kept = spare();
+  if (!kept || kept->kept || boxes_.capacity() > kMostKeptBoxes ||
+      entries_.capacity() > kMostKeptEntries || scanned_.capacity() > kMostKeptBoxes)
+    return;
+  Storage& slot = *kept;
+  clear();
+  slot.boxes.swap(boxes_);
+  slot.heads.swap(heads_);
+  slot.entries.swap(entries_);
+  slot.scanned.swap(scanned_);
+  slot.kept = true;
+}
 
 bool collision_grid::cellRange(const box_type& box, int& x0, int& y0, int& x1, int& y1) const {
   if (!std::isfinite(box.minx()) || !std::isfinite(box.miny()) || !std::isfinite(box.maxx()) ||
@@ -49,15 +102,15 @@ void collision_grid::insert(const box_type& box) {
   }
 }
 
-bool collision_grid::intersects_any(const box_type& box) const {
+const collision_grid::box_type* collision_grid::find_intersecting(const box_type& box) const {
   for (std::uint32_t i : scanned_)
-    if (boxes_[i].intersects(box)) return true;
+    if (boxes_[i].intersects(box)) return &boxes_[i];
   if (std::isnan(box.minx()) || std::isnan(box.miny()) || std::isnan(box.maxx()) ||
       std::isnan(box.maxy())) {
     // A coordinate that is not a number: no cell stands for it.
     for (const box_type& stored : boxes_)
-      if (stored.intersects(box)) return true;
-    return false;
+      if (stored.intersects(box)) return &stored;
+    return nullptr;
   }
   // A box inside the grid that meets the test box meets it inside the grid,
   // so the test box's cells clamped to the grid are enough.
@@ -69,11 +122,12 @@ bool collision_grid::intersects_any(const box_type& box) const {
     for (int x = x0; x <= x1; ++x) {
       for (std::int32_t e = heads_[static_cast<std::size_t>(y) * kCells + x]; e >= 0;
            e = entries_[e].next) {
-        if (boxes_[entries_[e].box].intersects(box)) return true;
+        const box_type& stored = boxes_[entries_[e].box];
+        if (stored.intersects(box)) return &stored;
       }
     }
   }
-  return false;
+  return nullptr;
 }
 
 void collision_grid::clear() {

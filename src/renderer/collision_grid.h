@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace orvane {
 // list that every test scans. Boxes that only touch intersect (as
 // `Envelope::intersects`): touching boxes always share the cell of the
 // touching edge, so the answers are exactly those of a test of every box.
+//
+// A tile's grid lives as long as the tile is drawn; its storage (the cell
+// heads and the lists' capacity) is handed on to the next grid made on the
+// same thread instead of being freed and allocated again for every tile.
+// Each thread keeps at most one such storage: the 64 KB of cell heads plus
+// room for at most kMostKeptBoxes boxes and kMostKeptEntries cell entries
+// (0.5 MB in all; a grid that grew larger is freed).
 // Not thread-safe (renderer use only).
 class collision_grid {
  public:
@@ -28,12 +36,20 @@ class collision_grid {
   static constexpr double kGridMax = 3072;
   static constexpr int kCells = static_cast<int>((kGridMax - kGridMin) / kCellSize);
   static constexpr int kMostCells = 64;
+  static constexpr std::size_t kMostKeptBoxes = 4096;
+  static constexpr std::size_t kMostKeptEntries = 16384;
 
   collision_grid();
+  ~collision_grid();
+  collision_grid(const collision_grid&) = delete;
+  collision_grid& operator=(const collision_grid&) = delete;
 
   void insert(const box_type& box);
   // True when a stored box intersects `box`.
-  bool intersects_any(const box_type& box) const;
+  bool intersects_any(const box_type& box) const { return find_intersecting(box) != nullptr; }
+  // A stored box that intersects `box` (the first found), or null. Valid
+  // until the next insert or clear.
+  const box_type* find_intersecting(const box_type& box) const;
   void clear();
 
   // Every stored box, in the order inserted.
@@ -52,6 +68,10 @@ class collision_grid {
   std::vector<std::int32_t> heads_;  // first entry of each cell, or -1
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> scanned_;  // boxes outside the grid
+
+  struct Storage;
+  // This thread's spare storage; null while the thread ends.
+  static Storage* spare();
 };
 
 }  // namespace orvane

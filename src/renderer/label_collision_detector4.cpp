@@ -22,6 +22,10 @@ bool label_collision_detector4::has_placement(const Envelope<double>& box, const
   return !extent_.intersects(grown(box, minimumDistance)) || !grid_.intersects_any(box);
 }
 
+const Envelope<double>* label_collision_detector4::taken_by(const Envelope<double>& box) const {
+  return extent_.intersects(box) ? grid_.find_intersecting(box) : nullptr;
+}
+
 bool label_collision_detector4::has_point_placement(const Envelope<double>& box,
                                                     double minimumDistance) {
   const Envelope<double> area = grown(box, minimumDistance);

@@ -35,6 +35,12 @@ class label_collision_detector4 {
   // labels apart.
   bool has_placement(const Envelope<double>& box, const std::u16string& text,
                      double minimumDistance);
+  // A stored box that intersects `box` when `box` meets the extent, or null:
+  // then every box that contains `box` fails has_placement(box, text, d) for
+  // any d >= 0. Lets a label refuse a candidate from a box known to lie
+  // inside its own before working that out. Valid until the next insert or
+  // clear.
+  const Envelope<double>* taken_by(const Envelope<double>& box) const;
   // True when no stored box intersects `box` grown by `minimumDistance` on
   // every side (point labels and shields).
   bool has_point_placement(const Envelope<double>& box, double minimumDistance);

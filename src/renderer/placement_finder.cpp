@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -40,6 +41,22 @@ void point_along(double oldX, double oldY, double newX, double newY, double dist
   }
   x = oldX + (newX - oldX) * distance / len;
   y = oldY + (newY - oldY) * distance / len;
+}
+
+// The step of a character on a straight stretch has an x that grows with its
+// distance along the segment wherever the segment's does (the formulas are
+// monotonic), so the sign of its x is the segment's as long as the step's
+// true x stands far above the rounding of its points and far above a
+// billionth of its y. That holds for characters at least this wide (with a
+// wide margin); infinity when the segment is too near vertical or has no
+// length.
+double least_decided_width(const placement_vertex& from, const placement_vertex& to, double len) {
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const double lead = std::fabs(dx) - 1e-8 * std::fabs(dy);
+  if (!(len > 0) || !(lead > 0)) return std::numeric_limits<double>::infinity();
+  const double size =
+      std::max({std::fabs(from.x), std::fabs(from.y), std::fabs(to.x), std::fabs(to.y)});
+  return std::max(1e-6 * len, 2e-12 * (size + 1) * len / lead);
 }
 
 }  // namespace
@@ -122,6 +139,11 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   }
   const double width = p.info.get_width();
   if (!(total >= width) || !std::isfinite(total)) return false;
+  orientations_.assign(vertices.size(), 0);
+  decided_widths_.assign(vertices.size(), std::numeric_limits<double>::infinity());
+  for (std::size_t i = 1; i < vertices.size(); ++i)
+    decided_widths_[i] = least_decided_width(vertices[i - 1], vertices[i], distances[i]);
+  forget_blockers();
 
   double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
   if (num < 1.0) num = 1.0;
@@ -146,7 +168,7 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
             update_detector(p);
             return true;
           }
-          p.envelopes = {};
+          if (!p.envelopes.empty()) p.envelopes = {};
         }
       }
       target = spacing;
@@ -183,6 +205,28 @@ bool placement_finder::character_walker::next(character_step& step) {
     point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.endX, step.endY);
     return true;
   }
+  return round_corner(step, cw);
+}
+
+bool placement_finder::character_walker::advance(pending_step& step) {
+  const unsigned characters = p_.info.num_characters();
+  const character_info& ci = p_.info.at(orientation_ == 1 ? walked_ : characters - 1 - walked_);
+  ++walked_;
+  const double cw = ci.width;
+  step.width = cw;
+  if (len_ - distance_ >= cw) {
+    step.segment = next_;
+    step.distance = distance_;
+    step.resolved = false;
+    distance_ += cw;
+    return true;
+  }
+  step.resolved = true;
+  point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.step.startX, step.step.startY);
+  return round_corner(step.step, cw);
+}
+
+bool placement_finder::character_walker::round_corner(character_step& step, double cw) {
   do {
     ++next_;
     if (next_ >= count_) return false;
@@ -264,8 +308,7 @@ character_node character_at(const character_step& step, double stepAngle, int or
 
 bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& vertices,
                                           const std::vector<double>& distances, int& index,
-                                          double& distance, double& x, double& y,
-                                          double& segmentAngle) const {
+                                          double& distance, double& x, double& y) const {
   const int count = static_cast<int>(std::min(vertices.size(), distances.size()));
   if (index < 1) return false;
   while (distance < 0 && index > 1) {
@@ -283,19 +326,34 @@ bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& v
   const double len = distances[index];
   if (len == 0.0) return false;
   point_along(oldX, oldY, newX, newY, distance, len, x, y);
-  segmentAngle = std::atan2(-(newY - oldY), newX - oldX);
   return true;
+}
+
+namespace {
+
+// The reading direction first tried on a segment: against the line when it
+// points left (or nearly straight down or up on that side).
+int orientation_of_segment(const placement_vertex& from, const placement_vertex& to) {
+  const double segmentAngle = std::atan2(-(to.y - from.y), to.x - from.x);
+  return (segmentAngle > 0.55 * kPi || segmentAngle < -0.45 * kPi) ? -1 : 1;
+}
+
+}  // namespace
+
+int placement_finder::first_orientation(const std::vector<placement_vertex>& vertices, int index) {
+  signed char& known = orientations_[static_cast<std::size_t>(index)];
+  if (known == 0)
+    known = static_cast<signed char>(orientation_of_segment(vertices[index - 1], vertices[index]));
+  return known;
 }
 
 std::unique_ptr<text_path> placement_finder::get_placement_offset(
     placement& p, const std::vector<placement_vertex>& vertices,
     const std::vector<double>& distances, int& orientation, int index, double distance) {
-  double pathX = 0.0, pathY = 0.0, segmentAngle = 0.0;
-  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY, segmentAngle))
-    return nullptr;
+  double pathX = 0.0, pathY = 0.0;
+  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY)) return nullptr;
   const bool freeOrientation = orientation == 0;
-  if (freeOrientation)
-    orientation = (segmentAngle > 0.55 * kPi || segmentAngle < -0.45 * kPi) ? -1 : 1;
+  if (freeOrientation) orientation = orientation_of_segment(vertices[index - 1], vertices[index]);
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();
   const double H = info.get_height();
@@ -384,57 +442,191 @@ bool placement_finder::test_placement(placement& p, text_path& path, int orienta
   return true;
 }
 
+void placement_finder::resolve_step(pending_step& step,
+                                    const std::vector<placement_vertex>& vertices,
+                                    const std::vector<double>& distances) {
+  if (step.resolved) return;
+  const placement_vertex& from = vertices[step.segment - 1];
+  const placement_vertex& to = vertices[step.segment];
+  const double len = distances[step.segment];
+  // The walker's own formulas: the end is taken at distance + width.
+  point_along(from.x, from.y, to.x, to.y, step.distance, len, step.step.startX, step.step.startY);
+  point_along(from.x, from.y, to.x, to.y, step.distance + step.width, len, step.step.endX,
+              step.step.endY);
+  step.resolved = true;
+}
+
+bool placement_finder::stands_upside_down(pending_step& step, int orientation,
+                                          const std::vector<placement_vertex>& vertices,
+                                          const std::vector<double>& distances) const {
+  if (!step.resolved) {
+    if (step.width >= decided_widths_[static_cast<std::size_t>(step.segment)]) {
+      const double dx = vertices[step.segment].x - vertices[step.segment - 1].x;
+      return orientation == 1 ? dx < 0 : dx > 0;
+    }
+    resolve_step(step, vertices, distances);
+  }
+  return step_upside_down(step.step, orientation);
+}
+
+namespace {
+
+// A box that lies inside the box character_box gives a character of a
+// straight stretch (width cw, height ch, label height H) whatever the
+// rounding: the middle of its step's baseline. The character's rectangle
+// reaches from its start 0 to cw along the line (the step itself is 1.25 cw
+// long) and from H / 2 - 1 below the line to ch above that, so the baseline
+// from 5 % to 75 % of the step lies inside with margin when the character is
+// not too small and the line is near the tile. False when no such box is
+// certain.
+bool inner_box(const character_step& step, double cw, double ch, double H, Envelope<double>& box) {
+  constexpr double kMargin = 1e-3;
+  const double below = H / 2 - 1;
+  if (!(cw >= 0.02 && below >= kMargin && ch - below >= kMargin)) return false;
+  constexpr double kFar = 1e7;
+  if (!(std::fabs(step.startX) < kFar && std::fabs(step.startY) < kFar &&
+        std::fabs(step.endX) < kFar && std::fabs(step.endY) < kFar))
+    return false;
+  const double dx = step.endX - step.startX, dy = step.endY - step.startY;
+  box.init(step.startX + 0.05 * dx, mapHeight - (step.startY + 0.05 * dy), step.startX + 0.75 * dx,
+           mapHeight - (step.startY + 0.75 * dy));
+  return true;
+}
+
+}  // namespace
+
+bool placement_finder::inner_box_of(pending_step& step, const character_info& ci, double H,
+                                    double minimumDistance,
+                                    const std::vector<placement_vertex>& vertices,
+                                    const std::vector<double>& distances,
+                                    Envelope<double>& inner) const {
+  const bool straight = !step.resolved;
+  resolve_step(step, vertices, distances);
+  // Characters round a corner are left to their own boxes; a negative
+  // minimum distance could shrink the detector's extent test.
+  if (!straight || minimumDistance < 0) return false;
+  return inner_box(step.step, ci.width, ci.height, H, inner) &&
+         detector_.extent().intersects(inner);
+}
+
+bool placement_finder::remembered_taken(const Envelope<double>& inner) const {
+  // Envelope::intersects against each, without a branch per comparison.
+  bool met = false;
+  for (const corners& b : blockers_) {
+    const int apart =
+        static_cast<int>(inner.minx() > b.maxx) | static_cast<int>(inner.maxx() < b.minx) |
+        static_cast<int>(inner.miny() > b.maxy) | static_cast<int>(inner.maxy() < b.miny);
+    met |= apart == 0;
+  }
+  return met;
+}
+
+void placement_finder::forget_blockers() {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (corners& b : blockers_) b = {inf, inf, -inf, -inf};
+  next_blocker_ = 0;
+}
+
+bool placement_finder::taken_on_grid(const Envelope<double>& inner) {
+  const Envelope<double>* blocker = detector_.taken_by(inner);
+  if (!blocker) return false;
+  blockers_[next_blocker_] = {blocker->minx(), blocker->miny(), blocker->maxx(), blocker->maxy()};
+  next_blocker_ = (next_blocker_ + 1) % kBlockers;
+  return true;
+}
+
+bool placement_finder::refused_by_remembered(const placement& p,
+                                             const std::vector<placement_vertex>& vertices,
+                                             const std::vector<double>& distances, int orientation,
+                                             int index, double distance) {
+  const unsigned characters = p.info.num_characters();
+  other_steps_.resize(characters);
+  character_walker walker(p, vertices, distances, orientation, index, distance);
+  Envelope<double> inner;
+  for (unsigned k = 0; k < characters; ++k) {
+    if (!walker.advance(other_steps_[k])) return true;
+    const character_info& ci = p.info.at(orientation == 1 ? k : characters - 1 - k);
+    if (inner_box_of(other_steps_[k], ci, p.info.get_height(), p.minimum_distance, vertices,
+                     distances, inner) &&
+        remembered_taken(inner))
+      return true;
+  }
+  return false;
+}
+
 std::unique_ptr<text_path> placement_finder::place_candidate(
     placement& p, const std::vector<placement_vertex>& vertices,
     const std::vector<double>& distances, int index, double distance) {
-  double pathX = 0.0, pathY = 0.0, segmentAngle = 0.0;
-  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY, segmentAngle))
-    return nullptr;
-  int orientation = (segmentAngle > 0.55 * kPi || segmentAngle < -0.45 * kPi) ? -1 : 1;
+  double pathX = 0.0, pathY = 0.0;
+  if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY)) return nullptr;
+  int orientation = first_orientation(vertices, index);
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();
   const double H = info.get_height();
+  steps_.resize(characters);
+  inner_.resize(characters);
+  inner_state_.resize(characters);
   for (int attempt = 0; attempt < 2; ++attempt) {
+    // The whole label must fit along the line in the direction tried, and
+    // most characters must stand upright; any collision refuses it. The
+    // walk stops as soon as the answer is known: the count of upside-down
+    // characters stops once the rest cannot change it, and once this
+    // direction is known to be the one (`final`), a taken box inside a
+    // character's box ends it. Until then only the boxes that refused
+    // earlier candidates are looked at.
     character_walker walker(p, vertices, distances, orientation, index, distance);
-    // Counting stops as soon as the rest cannot change whether most
-    // characters stand upside down; a line that ends first gives nothing.
-    steps_.clear();
     unsigned upsideDown = 0;
+    bool decided = false, taken = false;
+    unsigned asked = 0;  // characters before this were asked of the grid
     for (unsigned k = 0; k < characters; ++k) {
-      character_step step;
-      if (!walker.next(step)) return nullptr;
-      steps_.push_back(step);
-      if (step_upside_down(step, orientation)) ++upsideDown;
-      if (2 * upsideDown >= characters || 2 * (upsideDown + (characters - 1 - k)) < characters)
-        break;
+      if (!walker.advance(steps_[k])) return nullptr;
+      if (!decided) {
+        if (stands_upside_down(steps_[k], orientation, vertices, distances)) ++upsideDown;
+        decided =
+            2 * upsideDown >= characters || 2 * (upsideDown + (characters - 1 - k)) < characters;
+      }
+      if (decided && 2 * upsideDown >= characters) {
+        // Turned: the second direction has nothing; the first is walked to
+        // its end (it must fit) before turning.
+        if (attempt == 1) return nullptr;
+        continue;
+      }
+      const bool final = attempt == 1 || decided;
+      if (!taken) {
+        const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
+        inner_state_[k] =
+            inner_box_of(steps_[k], ci, H, p.minimum_distance, vertices, distances, inner_[k]);
+        taken = inner_state_[k] && remembered_taken(inner_[k]);
+        // Refused in this direction: when the other one is refused as well
+        // the count does not matter.
+        if (taken && !final &&
+            refused_by_remembered(p, vertices, distances, -orientation, index, distance))
+          return nullptr;
+      }
+      if (!final) continue;
+      if (taken) return nullptr;
+      for (; asked <= k; ++asked)
+        if (inner_state_[asked] && taken_on_grid(inner_[asked])) return nullptr;
     }
     if (2 * upsideDown >= characters) {
-      // Turned round only when the whole label fits along the line this way.
-      for (unsigned k = static_cast<unsigned>(steps_.size()); k < characters; ++k) {
-        character_step step;
-        if (!walker.next(step)) return nullptr;
-      }
-      if (attempt == 1) return nullptr;
       orientation = -orientation;
       continue;
     }
-    // The characters in order, each tested as soon as it is placed; the
-    // first collision ends the candidate, as does the end of the line.
+    // The characters' own boxes, in order.
     nodes_.clear();
+    boxes_.clear();
     for (unsigned k = 0; k < characters; ++k) {
-      if (k == steps_.size()) {
-        character_step step;
-        if (!walker.next(step)) return nullptr;
-        steps_.push_back(step);
-      }
+      resolve_step(steps_[k], vertices, distances);
+      const character_step& step = steps_[k].step;
       const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
-      nodes_.push_back(character_at(steps_[k], step_angle(steps_[k]), orientation, H, ci.width,
-                                    ci.character, pathX, pathY));
+      nodes_.push_back(character_at(step, step_angle(step), orientation, H, ci.width, ci.character,
+                                    pathX, pathY));
       const Envelope<double> box =
           character_box(pathX, pathY, nodes_.back(), H, ci.width, ci.height, orientation);
       if (!detector_.has_placement(box, info.get_string(), p.minimum_distance)) return nullptr;
-      p.envelopes.push(box);
+      boxes_.push_back(box);
     }
+    for (const Envelope<double>& box : boxes_) p.envelopes.push(box);
     auto path = std::make_unique<text_path>(pathX, pathY);
     for (const character_node& node : nodes_) path->add_node(node.c, node.x, node.y, node.angle);
     return path;

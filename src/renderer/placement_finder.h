@@ -11,6 +11,7 @@ namespace orvane {
 class geometry;
 class label_collision_detector4;
 class placement;
+struct character_info;
 class text_path;
 
 // Where one character of a label along a line starts and ends (bitmap
@@ -44,7 +45,9 @@ struct placement_vertex {
 // renderer use only (reads mapWidth and mapHeight).
 class placement_finder {
  public:
-  explicit placement_finder(label_collision_detector4& detector) : detector_(detector) {}
+  explicit placement_finder(label_collision_detector4& detector) : detector_(detector) {
+    forget_blockers();
+  }
 
   // A horizontal label at a point: its path starts at (x + dx, y + dy - h/2)
   // and the text is centred horizontally on x + dx, with its baseline at
@@ -91,12 +94,22 @@ class placement_finder {
   static double path_length(geometry& path);
 
  private:
-  // The start (x, y) of a candidate and the direction of its segment, after
-  // moving `index` and `distance` onto the segment where it starts; false as
-  // for get_placement_offset.
+  // The start (x, y) of a candidate, after moving `index` and `distance`
+  // onto the segment where it starts; false as for get_placement_offset.
   bool start_of_candidate(const std::vector<placement_vertex>& vertices,
                           const std::vector<double>& distances, int& index, double& distance,
-                          double& x, double& y, double& segmentAngle) const;
+                          double& x, double& y) const;
+  // One character of a candidate as the walk leaves it. On a straight
+  // stretch only its segment and its distance into it are kept, and its start
+  // and end are worked out when first needed (`resolved`); round a corner
+  // they are worked out at once.
+  struct pending_step {
+    int segment = 0;
+    double distance = 0.0;
+    double width = 0.0;
+    bool resolved = false;
+    character_step step;
+  };
   // Walks the characters of a candidate along the line one by one, in path
   // order, for one reading direction.
   class character_walker {
@@ -106,8 +119,15 @@ class placement_finder {
                      double distance);
     // The next character's start and end; false when the line ends first.
     bool next(character_step& step);
+    // The same, with the start and end of a character on a straight stretch
+    // left to resolve_step.
+    bool advance(pending_step& step);
 
    private:
+    // Moves on to the segment where a character of width `cw` starting at
+    // step.start ends, and sets step.end; false when the line ends first.
+    bool round_corner(character_step& step, double cw);
+
     const placement& p_;
     const std::vector<placement_vertex>& vertices_;
     const std::vector<double>& distances_;
@@ -133,10 +153,63 @@ class placement_finder {
                                              const std::vector<double>& distances, int index,
                                              double distance);
 
+  // Works out the start and end of a pending step (once).
+  static void resolve_step(pending_step& step, const std::vector<placement_vertex>& vertices,
+                           const std::vector<double>& distances);
+  // Whether the character of a pending step stands upside down in reading
+  // direction `orientation`. On a straight stretch that is clearly not
+  // vertical the segment decides, without working the step out.
+  bool stands_upside_down(pending_step& step, int orientation,
+                          const std::vector<placement_vertex>& vertices,
+                          const std::vector<double>& distances) const;
+  // A box that lies inside the box the character of `step` is given
+  // (character `ci`, label height H), whatever the rounding; the step is
+  // worked out. False when there is none that certain, or when the detector
+  // would not refuse the character for a box taken there.
+  bool inner_box_of(pending_step& step, const character_info& ci, double H, double minimumDistance,
+                    const std::vector<placement_vertex>& vertices,
+                    const std::vector<double>& distances, Envelope<double>& inner) const;
+  // Whether `inner` meets a box that refused an earlier candidate.
+  bool remembered_taken(const Envelope<double>& inner) const;
+  // Whether `inner` meets a reserved box; the box is remembered.
+  bool taken_on_grid(const Envelope<double>& inner);
+  // Whether the candidate cannot be placed in reading direction
+  // `orientation`, as far as the remembered boxes tell: it runs off the line
+  // or one of its characters meets one.
+  bool refused_by_remembered(const placement& p, const std::vector<placement_vertex>& vertices,
+                             const std::vector<double>& distances, int orientation, int index,
+                             double distance);
+  // The reading direction a candidate starting on segment `index` first
+  // tries, kept per segment of the line being placed.
+  int first_orientation(const std::vector<placement_vertex>& vertices, int index);
+
   label_collision_detector4& detector_;
   // Scratch space of place_candidate, kept from one candidate to the next.
-  std::vector<character_step> steps_;
+  std::vector<pending_step> steps_;
+  std::vector<pending_step> other_steps_;
   std::vector<character_node> nodes_;
+  std::vector<Envelope<double>> boxes_;
+  // first_orientation per segment of the line being placed (0: not yet known).
+  std::vector<signed char> orientations_;
+  // Per segment of the line being placed, the least character width whose
+  // reading direction the segment's own direction decides (infinity: none).
+  std::vector<double> decided_widths_;
+  // Per character of the candidate: a box inside its own box, and whether
+  // it has one (0 none, 1 not yet asked of the grid, 2 asked).
+  std::vector<Envelope<double>> inner_;
+  std::vector<unsigned char> inner_state_;
+  // Boxes that refused the last candidates of the line being placed: nearby
+  // candidates mostly meet them again.
+  // Their corners only; an unused one is empty (min +inf, max -inf) and
+  // meets nothing.
+  struct corners {
+    double minx, miny, maxx, maxy;
+  };
+  static constexpr unsigned kBlockers = 4;
+  corners blockers_[kBlockers];
+  unsigned next_blocker_ = 0;
+  // Forgets the remembered boxes.
+  void forget_blockers();
 };
 
 }  // namespace orvane

@@ -215,14 +215,15 @@ TEST_F(RendererEntry, SwitchingMapsAndStyles) {
   writeAreaCity();
   ASSERT_EQ(start(), 32);
   record();  // loads rule 1's symbolizers
-  rule* loaded = rulesMapCache().at(1).get();
+  // Held, so that a new rule cannot take the old one's address.
+  const std::shared_ptr<rule> loaded = rulesMapCache().at(1);
   ASSERT_TRUE(loaded->loaded());
 
   // The paths in use: nothing is touched.
   EXPECT_EQ(renderer_useDatabases("", mapPath().c_str(), styleDirectory().c_str(),
                                   stylePath().c_str(), 1),
             32);
-  EXPECT_EQ(rulesMapCache().at(1).get(), loaded);
+  EXPECT_EQ(rulesMapCache().at(1), loaded);
   EXPECT_TRUE(loaded->loaded());
 
   // Another map with another style: every cache is made anew.
@@ -236,7 +237,7 @@ TEST_F(RendererEntry, SwitchingMapsAndStyles) {
   EXPECT_EQ(renderer_useDatabases("", other.file("other.orvdb").c_str(), other.path().c_str(),
                                   other.file("orvane.rsdb").c_str(), 1),
             44);
-  EXPECT_NE(rulesMapCache().at(1).get(), loaded);
+  EXPECT_NE(rulesMapCache().at(1), loaded);
   EXPECT_EQ(ruleGroupCache().count(1), 0u) << "the old map's group is gone";
   EXPECT_EQ(ruleGroupCache().count(5), 1u);
   EXPECT_EQ(record()->callsOf(Kind::Fill).size(), 1u);

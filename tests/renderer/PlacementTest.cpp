@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -455,6 +457,137 @@ TEST_F(Placement, LineLabelsCollideButIgnoreTheMinimumDistance) {
   EXPECT_TRUE(blocked.placements.empty());
   EXPECT_TRUE(blocked.envelopes.empty());
   EXPECT_EQ(reserved().size(), 1u);
+}
+
+// Text along a line the plain way, one whole candidate at a time: every
+// candidate's path from get_placement_offset (reading direction free), then
+// its boxes through test_placement, in the order find_line_placements tries
+// them. find_line_placements must give the same answers, paths and boxes.
+bool referenceLinePlacement(placement_finder& finder, placement& p, line_string& line) {
+  std::vector<placement_vertex> vertices;
+  std::vector<double> distances;
+  double total = 0, x = 0, y = 0;
+  line.rewind(0);
+  for (unsigned cmd; (cmd = line.vertex(x, y)) != SEG_END;) {
+    double d = 0;
+    if (!vertices.empty() && cmd != SEG_MOVETO) {
+      const double dx = x - vertices.back().x, dy = y - vertices.back().y;
+      d = 0.8 * std::sqrt(dx * dx + dy * dy);
+    }
+    vertices.push_back({x, y, cmd});
+    distances.push_back(d);
+    total += d;
+  }
+  const double width = p.info.get_width();
+  if (!(total >= width) || !std::isfinite(total)) return false;
+  double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
+  if (num < 1.0) num = 1.0;
+  const double spacing = total / num;
+  const double delta = std::max(spacing / 100, 1.0);
+  double target = (spacing - width) / 2, walked = 0;
+  for (std::size_t i = 1; i < vertices.size(); ++i) {
+    if (vertices[i].command == SEG_MOVETO) continue;
+    walked += distances[i];
+    while (walked > target) {
+      walked -= target;
+      const double base = distances[i] - walked;
+      for (double diff = 0; diff < spacing / 2; diff += delta) {
+        for (int side = 0; side < (diff == 0 ? 1 : 2); ++side) {
+          int orientation = 0;
+          auto path =
+              finder.get_placement_offset(p, vertices, distances, orientation, static_cast<int>(i),
+                                          side == 0 ? base - diff : base + diff);
+          if (path && finder.test_placement(p, *path, orientation)) {
+            p.placements.push_back(std::move(path));
+            finder.update_detector(p);
+            return true;
+          }
+          p.envelopes = {};
+        }
+      }
+      target = spacing;
+    }
+  }
+  return false;
+}
+
+TEST_F(Placement, LinePlacementsAreThoseOfWholeCandidatesOnRandomTiles) {
+  // Crowded tiles of random streets: wiggly, nearly vertical, doubling back
+  // or with repeated vertices, and texts with narrow, empty and short
+  // characters, so that candidates collide anywhere along them, are turned,
+  // run off their lines and round corners.
+  std::mt19937 rng(38);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 30; ++round) {
+    const double e = label_collision_detector4::kDetectorExtent;
+    label_collision_detector4 reference(Box(-e, -e, e, e));
+    placement_finder referenceFinder(reference);
+    detector.clear();
+    const int obstacles = round % 3 == 0 ? 0 : 20;
+    for (int i = 0; i < obstacles; ++i) {
+      const double bx = unit(rng) * kSide, by = unit(rng) * kSide;
+      const Box box(bx, by, bx + 5 + 40 * unit(rng), by + 5 + 20 * unit(rng));
+      detector.insert(box);
+      reference.insert(box);
+    }
+    for (int label = 0; label < 40; ++label) {
+      const unsigned count = 3 + static_cast<unsigned>(unit(rng) * 14);
+      std::u16string text;
+      for (unsigned i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(u'a' + i));
+      string_info info(text);
+      double total = 0, tallest = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        const double pick = unit(rng);
+        // A zero-width mark, a space without ink, a low letter or a usual one.
+        const double w = pick < 0.05 ? 0 : 4 + 8 * unit(rng);
+        const double h = pick < 0.15 ? 0 : pick < 0.3 ? 3 : 8 + 4 * unit(rng);
+        info.add_info(text[i], w, h);
+        total += w;
+        tallest = std::max(tallest, h);
+      }
+      info.set_dimensions(total, tallest);
+      auto line = std::make_unique<line_string>();
+      double x = unit(rng) * kSide, y = unit(rng) * kSide;
+      line->move_to(x, y);
+      const int kind = label % 4;
+      for (int k = 0; k < 10; ++k) {
+        double dx = -20 + 100 * unit(rng), dy = -60 + 120 * unit(rng);
+        if (kind == 1) dx = (unit(rng) - 0.5) * 1e-7;  // nearly vertical
+        if (kind == 2 && k % 3 == 2) dx = -dx;         // doubling back
+        if (kind == 3 && k % 4 == 1) dx = dy = 0;      // a repeated vertex
+        line->line_to(x += dx, y += dy);
+      }
+      const auto sym = makeText(0, label % 5 == 0 ? 30 : 0);
+      placement fast(info, sym), plain(info, sym);
+      const bool placed = finder.find_line_placements(fast, *line);
+      ASSERT_EQ(placed, referenceLinePlacement(referenceFinder, plain, *line))
+          << "round " << round << " label " << label;
+      ASSERT_EQ(fast.placements.size(), plain.placements.size());
+      if (placed) {
+        const text_path& a = *fast.placements[0];
+        const text_path& b = *plain.placements[0];
+        EXPECT_EQ(a.starting_x, b.starting_x);
+        EXPECT_EQ(a.starting_y, b.starting_y);
+        ASSERT_EQ(a.num_nodes(), b.num_nodes());
+        for (int n = 0; n < a.num_nodes(); ++n) {
+          EXPECT_EQ(a.nodes()[n].c, b.nodes()[n].c);
+          EXPECT_EQ(a.nodes()[n].x, b.nodes()[n].x);
+          EXPECT_EQ(a.nodes()[n].y, b.nodes()[n].y);
+          EXPECT_EQ(a.nodes()[n].angle, b.nodes()[n].angle);
+        }
+      }
+      EXPECT_TRUE(fast.envelopes.empty());
+    }
+    const auto& ours = detector.boxes();
+    const auto& theirs = reference.boxes();
+    ASSERT_EQ(ours.size(), theirs.size()) << "round " << round;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].minx(), theirs[i].minx());
+      EXPECT_EQ(ours[i].miny(), theirs[i].miny());
+      EXPECT_EQ(ours[i].maxx(), theirs[i].maxx());
+      EXPECT_EQ(ours[i].maxy(), theirs[i].maxy());
+    }
+  }
 }
 
 TEST_F(Placement, LineCircleIntersection) {

@@ -268,7 +268,7 @@ Image BitmapContext::makeImage(double scale) const {
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(width()) * height());
+  PixelVector px(static_cast<std::size_t>(width()) * height());
   for (int y = 0; y < height(); ++y)
     std::memcpy(&px[static_cast<std::size_t>(y) * width()],
                 data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width()) * 4);

@@ -10,7 +10,7 @@ struct Image::Pixels {
   int width = 0;
   int height = 0;
   bool opaque = true;
-  std::vector<std::uint32_t> data;
+  PixelVector data;
 };
 
 namespace {
@@ -69,8 +69,7 @@ ImageOrientation orientationFromExif(int code) {
   }
 }
 
-Image Image::adoptNativePixels(int width, int height, bool opaque,
-                               std::vector<std::uint32_t> pixels, double scale,
+Image Image::adoptNativePixels(int width, int height, bool opaque, PixelVector pixels, double scale,
                                ImageOrientation orientation) {
   if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxPixels() ||
       pixels.size() != static_cast<std::size_t>(width) * height)
@@ -89,12 +88,27 @@ Image Image::adoptNativePixels(int width, int height, bool opaque,
   return img;
 }
 
+Image Image::adoptOpaqueNativePixels(int width, int height, PixelVector pixels, double scale) {
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > maxPixels() ||
+      pixels.size() != static_cast<std::size_t>(width) * height)
+    return {};
+  auto p = std::make_shared<Pixels>();
+  p->width = width;
+  p->height = height;
+  p->opaque = true;
+  p->data = std::move(pixels);
+  Image img;
+  img.pixels_ = std::move(p);
+  img.scale_ = scale > 0 ? scale : 1;
+  return img;
+}
+
 Image Image::fromPixels(int width, int height, int bytesPerRow, PixelLayout layout,
                         const std::uint8_t* data, double scale, ImageOrientation orientation) {
   if (!data || width <= 0 || height <= 0 || bytesPerRow < width * 4 ||
       static_cast<std::int64_t>(width) * height > maxPixels())
     return {};
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(width) * height);
+  PixelVector px(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = data + static_cast<std::size_t>(y) * bytesPerRow;
     for (int x = 0; x < width; ++x) {
@@ -160,7 +174,7 @@ Image Image::cropped(const Rect& pixelRect) const {
   if (r.isEmpty()) return {};
   const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
   const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+  PixelVector px(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     std::memcpy(&px[static_cast<std::size_t>(y) * w],
                 &pixels_->data[static_cast<std::size_t>(y0 + y) * width() + x0], w * 4);

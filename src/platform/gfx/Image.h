@@ -2,13 +2,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Geometry.h"
 
 namespace gfx {
+
+// An allocator that leaves elements made without a value uninitialised, so
+// that pixel memory a decoder or a copy fills at once is written only once.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Native pixels (see Image::data); a new one of some size holds undefined
+// values until written.
+using PixelVector = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
 
 // How raw pixel memory handed to or taken from this layer is laid out; each
 // pixel is four bytes in the order named.
@@ -80,9 +107,12 @@ class Image {
   int bytesPerRow() const { return width() * 4; }
 
   // Takes over pixels in the native form above (`opaque`: the top byte is unused).
-  static Image adoptNativePixels(int width, int height, bool opaque,
-                                 std::vector<std::uint32_t> pixels, double scale = 1,
+  static Image adoptNativePixels(int width, int height, bool opaque, PixelVector pixels,
+                                 double scale = 1,
                                  ImageOrientation orientation = ImageOrientation::Up);
+  // The same for opaque pixels whose top byte is 0xff already (a decoder
+  // that fills it), without going over them again.
+  static Image adoptOpaqueNativePixels(int width, int height, PixelVector pixels, double scale = 1);
 
  private:
   struct Pixels;

@@ -416,7 +416,7 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, pngFail, pngQuiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  PixelVector pixels(static_cast<std::size_t>(w) * h);
   std::vector<png_bytep> rows(h);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -451,8 +451,9 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
     for (std::uint32_t& p : pixels)
       p = ((p & 0xff) << 24) | ((p & 0xff00) << 8) | ((p >> 8) & 0xff00) | (p >> 24);
   }
-  image = Image::adoptNativePixels(static_cast<int>(w), static_cast<int>(h), true,
-                                   std::move(pixels), scale);
+  // The filler set every top byte to 0xff.
+  image = Image::adoptOpaqueNativePixels(static_cast<int>(w), static_cast<int>(h),
+                                         std::move(pixels), scale);
   return true;
 }
 

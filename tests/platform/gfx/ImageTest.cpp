@@ -174,6 +174,9 @@ TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
       std::string flipped = png;
       flipped[png.size() / 2] ^= 0x5a;
       EXPECT_TRUE(decodePng(flipped).isNull()) << "a checksum error is refused";
+      // Sound chunks whose image data holds fewer rows than the header
+      // promises give nothing, not a picture with rows made up.
+      EXPECT_TRUE(decodePng(withHeaderSize(png, 9, 8)).isNull()) << "rows missing";
     }
   }
   const std::string png = *encodePng(gradient(9, 7, true));
