@@ -18,6 +18,7 @@ ImageList allImages() {
   for (auto& image : listScreenImages()) images.push_back(std::move(image));
   for (auto& image : articleImages()) images.push_back(std::move(image));
   for (auto& image : placeScreenImages()) images.push_back(std::move(image));
+  for (auto& image : savedPlacesImages()) images.push_back(std::move(image));
   return images;
 }
 

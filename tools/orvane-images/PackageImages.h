@@ -72,6 +72,10 @@ ImageList articleImages();
 // The place screen's action row, note row and lists row.
 ImageList placeScreenImages();
 
+// The saved places and list screens: the list rows' icons, the saved
+// places' star and empty-state picture, the tablet's sign-up banner.
+ImageList savedPlacesImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
