@@ -8,11 +8,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
-#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubServices.h"
-#include "places/ORVHubPlaceFacade.h"
-#include "places/ORVPlaceServices.h"
-#include "platform/base/Database.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/Font.h"
@@ -30,57 +26,6 @@
 #include "userdata/screens/ORVListScreenLayouts.h"
 
 namespace userdatatest {
-namespace {
-
-// The facade in force with the lists of a place read from the stored
-// memberships (the data facade's own answer is built elsewhere).
-class ListsFacade final : public ORVHubPlaceFacade {
- public:
-  explicit ListsFacade(std::shared_ptr<ORVHubPlaceFacade> rest) : rest_(std::move(rest)) {}
-  std::shared_ptr<ORVActiveUser> activeUser() override { return rest_->activeUser(); }
-  std::optional<std::int64_t> getLocalMapIDFromUniqueID(std::optional<std::int64_t> id) override {
-    return rest_->getLocalMapIDFromUniqueID(id);
-  }
-  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(std::optional<std::int64_t> id) override {
-    return rest_->getLocalMapIDFromOrvaneID(id);
-  }
-  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override {
-    return rest_->recommendationsForLocalMapObject(place);
-  }
-  ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override {
-    ORVPersonalListsById out;
-    if (!place.localMapObjectId()) return out;
-    std::vector<std::int64_t> ids;
-    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-      auto rows =
-          db.query("select list_id from list_mapobj where list_mapobj_id=? and persistState!=2",
-                   {*place.localMapObjectId()});
-      while (rows.next()) ids.push_back(rows.getInt64(0).value_or(0));
-    });
-    for (const auto& list : ORVHubListService::sharedInstance()->allLists()) {
-      for (const auto id : ids) {
-        if (list->id() == id) out[id] = list;
-      }
-    }
-    return out;
-  }
-  std::string sqlStringForRatings() override { return rest_->sqlStringForRatings(); }
-  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override {
-    return rest_->getMapObjectByResultSet(row);
-  }
-  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
-      base::ResultSet& rows) override {
-    return rest_->getMapObjectsFromCacheByResultSet(rows);
-  }
-  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override {
-    return rest_->userWithResultSet(row);
-  }
-
- private:
-  const std::shared_ptr<ORVHubPlaceFacade> rest_;
-};
-
-}  // namespace
 
 void ListScreensTest::SetUp() {
   UserDataTest::SetUp();
@@ -95,9 +40,9 @@ void ListScreensTest::SetUp() {
   ui::Nib::unregisterAllForTesting();
   ORVShellLayouts::registerLayouts();
   ORVListScreenLayouts::registerLayouts();
-  // The place queries read the Hub database through the Hub's services.
+  // The place queries read the Hub database through the Hub's services (the
+  // lists of a place still come from user data's facade below).
   ORVHubServices::install();
-  ORVPlaceServices::setHubFacade(std::make_shared<ListsFacade>(ORVPlaceServices::hubFacade()));
 
   // The program's red bars, and the traveller standing by the Aliados.
   auto& bar = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);

@@ -19,8 +19,7 @@ namespace userdatatest {
 
 // List screens over the Hub database: Porto as the active map (a map record
 // with Porto's bounds), the package images and the list layouts, the
-// analytics recorded, a facade that answers the lists of a place from the
-// stored memberships, and a phone or tablet window.
+// analytics recorded, and a phone or tablet window.
 class ListScreensTest : public UserDataTest {
  protected:
   void SetUp() override;
