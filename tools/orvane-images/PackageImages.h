@@ -76,6 +76,10 @@ ImageList guideStartImages();
 // The place screen's photo area: placeholder, overlay backgrounds, like hearts.
 ImageList placePhotoImages();
 
+// The saved places and list screens: the list rows' icons, the saved
+// places' star and empty-state picture, the tablet's sign-up banner.
+ImageList savedPlacesImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -1,9 +1,16 @@
 #include "mapview/screen/ORVToolbarScreens.h"
 
+#include "catalogue/model/ORVMap.h"
+#include "guide/ORVGuideStructureBookmarked.h"
 #include "guide/ORVGuideStructureNearby.h"
+#include "guide/ORVGuideStructurePinned.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
+#include "userdata/ORVHubList.h"
+#include "userdata/screens/ORVFavoritesViewController.h"
+#include "userdata/screens/ORVListScreens.h"
+#include "userdata/screens/ORVManageListTableViewController.h"
 
 namespace {
 
@@ -19,10 +26,32 @@ void configureNearby(ORVGuideStructure& node, const ORVNearbySettings& settings)
   node.setGuideStructureMap(settings.map);
 }
 
+// A saved places or list screen over `node` with the list options: the
+// refresh header, no detail buttons, the right-hand row button.
+std::shared_ptr<ORVFavoritesViewController> favorites(
+    const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map,
+    bool filterToMap, std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  node->setGuideStructureMap(map);
+  if (filterToMap) node->setFilterToMap(map);
+  auto screen = std::make_shared<ORVFavoritesViewController>(node, map);
+  screen->setMapViewPresentationDelegate(std::move(delegate));
+  screen->setRefreshHeaderActivated(true);
+  screen->setDoNotShowAccessoryDetailDisclosureButton(true);
+  screen->setShowRightSidedButton(true);
+  return screen;
+}
+
 }  // namespace
+
+ORVToolbarScreens::ORVToolbarScreens() {
+  // The list screens' layouts, and the lists of a place from the place
+  // screen and the article viewer.
+  ORVListScreens::install();
+}
 
 ORVMapScreenScreens::Kind ORVToolbarScreens::kindOf(const ui::ViewController& screen) {
   if (dynamic_cast<const ORVMapsPOITableViewController*>(&screen)) return Kind::kPlaceList;
+  if (dynamic_cast<const ORVManageListTableViewController*>(&screen)) return Kind::kManageLists;
   return Kind::kOther;
 }
 
@@ -32,21 +61,32 @@ std::shared_ptr<ui::ViewController> ORVToolbarScreens::myMapsScreen(
 }
 
 std::shared_ptr<ui::ViewController> ORVToolbarScreens::savedPlacesScreen(
-    const std::string&, const std::shared_ptr<ORVMap>&, bool,
-    std::weak_ptr<ORVMapViewPresentationDelegate>) {
-  return nullptr;
+    const std::string& name, const std::shared_ptr<ORVMap>& map, bool filterToMap,
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  return favorites(std::make_shared<ORVGuideStructurePinned>(name), map, filterToMap,
+                   std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVToolbarScreens::manageListsScreen(
-    const device::Coordinate&, const std::shared_ptr<ORVMap>&,
-    std::weak_ptr<ORVMapViewPresentationDelegate>) {
-  return nullptr;
+    const device::Coordinate& centre, const std::shared_ptr<ORVMap>& filterToMap,
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  auto screen = std::make_shared<ORVManageListTableViewController>();
+  screen->setMapViewPresentationDelegate(std::move(delegate));
+  screen->setOpenedFromMapView(true);
+  screen->setCenterCoordinate(centre);
+  screen->setFilterToMap(filterToMap);
+  return screen;
 }
 
 std::shared_ptr<ui::ViewController> ORVToolbarScreens::listScreen(
-    const std::shared_ptr<ORVHubList>&, const std::string&, const std::shared_ptr<ORVMap>&, bool,
-    std::weak_ptr<ORVMapViewPresentationDelegate>) {
-  return nullptr;
+    const std::shared_ptr<ORVHubList>& list, const std::string& name,
+    const std::shared_ptr<ORVMap>& map, bool filterToMap,
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  auto node = std::make_shared<ORVGuideStructureBookmarked>(name);
+  node->setList(list);
+  auto screen = favorites(node, map, filterToMap, std::move(delegate));
+  screen->setCurrentList(list);
+  return screen;
 }
 
 std::shared_ptr<ORVMap> ORVToolbarScreens::placeListFilterToMap(ui::ViewController& placeList) {
@@ -60,10 +100,19 @@ void ORVToolbarScreens::setPlaceListMap(ui::ViewController& placeList,
   if (list && list->guideStructure()) list->guideStructure()->setGuideStructureMap(map);
 }
 
-void ORVToolbarScreens::setManageListsFilterToMap(ui::ViewController&,
-                                                  const std::shared_ptr<ORVMap>&) {}
+void ORVToolbarScreens::setManageListsFilterToMap(ui::ViewController& manageLists,
+                                                  const std::shared_ptr<ORVMap>& map) {
+  if (auto* lists = dynamic_cast<ORVManageListTableViewController*>(&manageLists)) {
+    lists->setFilterToMap(map);
+  }
+}
 
-void ORVToolbarScreens::setManageListsCenter(ui::ViewController&, const device::Coordinate&) {}
+void ORVToolbarScreens::setManageListsCenter(ui::ViewController& manageLists,
+                                             const device::Coordinate& centre) {
+  if (auto* lists = dynamic_cast<ORVManageListTableViewController*>(&manageLists)) {
+    lists->setCenterCoordinate(centre);
+  }
+}
 
 void ORVToolbarScreens::discoveryRecordForMap(
     const std::shared_ptr<ORVMap>&,

@@ -3,13 +3,18 @@
 #include "mapview/screen/ORVMapScreenScreens.h"
 
 // The toolbar's screens as the program has them: the nearby list is the
-// guide list screen over a nearby node, kept lists of places are guide list
-// screens, and the active user's sign-in comes from the Hub's data facade.
-// The screens of modules not built yet (saved places and lists, top places,
-// ratings, profile, notifications, settings, the map list) are answered as
-// missing, which the map screen logs. Main thread.
+// guide list screen over a nearby node, the saved places and one list are
+// the saved-places screen over a pinned or a list's node, the lists are the
+// lists overview; kept lists of places are guide list screens, and the
+// active user's sign-in comes from the Hub's data facade. The screens of
+// modules not built yet (top places, ratings, profile, notifications,
+// settings, the map list) are answered as missing, which the map screen
+// logs. Making one also installs the list screens' layouts and the lists of
+// a place for the place screen and the article viewer. Main thread.
 class ORVToolbarScreens : public ORVMapScreenScreens {
  public:
+  ORVToolbarScreens();
+
   Kind kindOf(const ui::ViewController& screen) override;
   std::shared_ptr<ui::ViewController> myMapsScreen(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;

@@ -11,11 +11,15 @@
 #include "RecordingMapScreenScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
+#include "guide/ORVGuideStructureBookmarked.h"
 #include "guide/ORVGuideStructureNearby.h"
+#include "guide/ORVGuideStructurePinned.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
+#include "placedetail/ORVMapEntryServices.h"
+#include "placedetail/ORVWikiViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -25,6 +29,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/testing/UITesting.h"
 #include "userdata/ORVHubListService.h"
+#include "userdata/screens/ORVFavoritesViewController.h"
+#include "userdata/screens/ORVManageListTableViewController.h"
 
 namespace mapscreentest {
 namespace {
@@ -47,6 +53,9 @@ class ToolbarScreensTest : public MapViewControllerTest {
   }
   void TearDown() override {
     ORVMVC::setScreens(nullptr);
+    // What the program's screens install for the place screen and articles.
+    ORVMapEntryServices::reset();
+    ORVWikiViewController::setScreens(nullptr);
     ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
         ORVHubSyncPolicyController::kNetNotReachable);
     ORVHubListService::resetSharedInstanceForTesting();
@@ -413,6 +422,80 @@ TEST_F(ToolbarScreensTest, TheProgramsNearbyListIsTheGuideListOverANearbyNode) {
   screen_->tappedRecommendedButton(nullptr);
   ui::testing::pump();
   EXPECT_FALSE(screen_->presentedScreen());
+}
+
+TEST_F(ToolbarScreensTest, TheProgramsListsAreTheSavedPlacesTheOverviewAndOneList) {
+  ORVMVC::setScreens(std::make_shared<ORVToolbarScreens>());
+  // A new user: the saved places of the map under the centre.
+  user_->newUser = true;
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  auto lists = screen_->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(lists);
+  auto shown = open([&] { ui::testing::tapBarItem(*lists); });
+  auto saved = std::dynamic_pointer_cast<ORVFavoritesViewController>(firstOf(shown));
+  ASSERT_TRUE(saved);
+  auto pinned = std::dynamic_pointer_cast<ORVGuideStructurePinned>(saved->guideStructure());
+  ASSERT_TRUE(pinned);
+  EXPECT_EQ(pinned->name(), "Saved Places");
+  EXPECT_EQ(idOf(pinned->guideStructureMap()), 101);
+  EXPECT_EQ(idOf(pinned->filterToMap()), 101) << "a phone filters to the map";
+  EXPECT_TRUE(saved->showRightSidedButton());
+  EXPECT_TRUE(saved->doNotShowAccessoryDetailDisclosureButton());
+  EXPECT_TRUE(saved->refreshHeaderActivated());
+  EXPECT_EQ(saved->mapViewPresentationDelegate(), screen_);
+  close();
+
+  // A user with lists: the overview at the centre, filtered to the map,
+  // kept and moved to a new centre.
+  window_.reset();
+  screen_.reset();
+  user_->newUser = false;
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  lists = screen_->navigationItem()->rightBarButtonItem();
+  shown = open([&] { ui::testing::tapBarItem(*lists); });
+  auto overview = std::dynamic_pointer_cast<ORVManageListTableViewController>(firstOf(shown));
+  ASSERT_TRUE(overview);
+  EXPECT_TRUE(overview->openedFromMapView());
+  EXPECT_EQ(idOf(overview->filterToMap()), 101);
+  EXPECT_TRUE(near(overview->centerCoordinate(), screen_->centerCoordinate(), 1e-9));
+  EXPECT_EQ(overview->title(), "Lists");
+  EXPECT_TRUE(overview->navigationItem()->rightBarButtonItem()) << "Done";
+  snapshot(*window_, "phone_lists_overview.png");
+  close();
+  const device::Coordinate moved{middleOf(northTown()).latitude + 0.001,
+                                 middleOf(northTown()).longitude};
+  screen_->setCenterCoordinate(moved);
+  EXPECT_EQ(open([&] { ui::testing::tapBarItem(*lists); }), shown);
+  EXPECT_TRUE(near(overview->centerCoordinate(), screen_->centerCoordinate(), 1e-9));
+  EXPECT_TRUE(near(overview->centerCoordinate(), moved, 1e-3));
+
+  // Tablet: the list opened last on top of the overview, over its node.
+  close();
+  window_.reset();
+  screen_.reset();
+  useTablet();
+  auto list = ORVHubList::initWithHubAndLocalIDLocalID(40, 7);
+  list->setName("Tapas bars");
+  ORVHubListService::sharedInstance()->setLists(std::vector{list});
+  base::UserDefaults::standard().setInteger(ORVMVC::kLastListKey, 7);
+  show(makeScreen());
+  auto tabletLists = toolbarItem("searchBarBookmarkButtonClicked:");
+  ASSERT_TRUE(tabletLists);
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+      open([&] { ui::testing::tapBarItem(*tabletLists); }));
+  ASSERT_TRUE(nav);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<ORVManageListTableViewController>(nav->viewControllers()[0]));
+  auto one = std::dynamic_pointer_cast<ORVFavoritesViewController>(nav->viewControllers()[1]);
+  ASSERT_TRUE(one);
+  auto node = std::dynamic_pointer_cast<ORVGuideStructureBookmarked>(one->guideStructure());
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->list(), list);
+  EXPECT_EQ(one->currentList(), list);
+  EXPECT_FALSE(node->filterToMap()) << "a tablet shows every map";
 }
 
 }  // namespace

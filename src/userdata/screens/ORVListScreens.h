@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "placedetail/ORVMapEntryServices.h"
+#include "placedetail/ORVWikiViewScreens.h"
+
+// The add-to-list screen as the place screen and the article viewer open
+// it: the lists of one place with their check buttons. install() registers
+// the list screens' layouts and makes this the article viewer's screen
+// factory and the place screen's list screens. Main thread.
+class ORVListScreens final : public ORVWikiViewScreens {
+ public:
+  // From the article viewer: opened from the viewer (Done on a tablet).
+  std::shared_ptr<ui::ViewController> manageListScreen(
+      const std::shared_ptr<ORVMapObject>& place,
+      const std::weak_ptr<ORVMapViewPresentationDelegate>& presentation) override;
+  // The rating screen belongs to the ratings module: none from here.
+  std::shared_ptr<ui::ViewController> writeRecommendationScreen(
+      const std::shared_ptr<ORVGenericMapObject>& place,
+      const std::weak_ptr<ORVWriteRecommendationFromWikiDelegate>& fromWiki) override;
+
+  static void install();
+
+ private:
+  // The place screen's list screens: the screen is pushed there.
+  class FromPlaceScreen;
+};
