@@ -2,10 +2,12 @@
 #   orv_library(<name> SOURCES ... [HEADERS ...] [DEPS ...] [PRIVATE_DEPS ...])
 #     a static library; the header of every listed source (same base name, .h)
 #     and every listed header joins the header self-compilation check.
-#   orv_test(<name> [THREADS] [FONTS] SOURCES ... DEPS ...)
+#   orv_test(<name> [THREADS] [FONTS] [LONG] SOURCES ... DEPS ...)
 #     one GoogleTest executable registered with CTest. THREADS: the tests
 #     start threads (label "threads": make test runs them again under
-#     ThreadSanitizer). FONTS: they lay out text (label "fonts").
+#     ThreadSanitizer). FONTS: they lay out text (label "fonts"). LONG: the
+#     program runs for half a minute or more under the sanitizers; CTest
+#     starts it first, so that it does not run alone at the end.
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
@@ -135,10 +137,10 @@ function(orv_library name)
   set_property(GLOBAL APPEND PROPERTY ORV_HEADER_CHECK_TARGETS ${name}_header_check)
 endfunction()
 
-# Test code compiles much faster at -O1 (at -O0 under AddressSanitizer) and
+# Test code compiles much faster at -O1 (at -O0 under the sanitizers) and
 # runs fast enough; the code under test keeps its own optimisation level.
 function(orv_test_optimisation target)
-  if(ORV_ASAN)
+  if(ORV_ASAN OR ORV_TSAN)
     target_compile_options(${target} PRIVATE -O0)
   elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O1)
@@ -146,7 +148,7 @@ function(orv_test_optimisation target)
 endfunction()
 
 function(orv_test name)
-  cmake_parse_arguments(A "THREADS;FONTS" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADS;FONTS;LONG" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
@@ -169,6 +171,9 @@ function(orv_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  if(A_LONG)
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
   if(A_THREADS)
     set_property(TEST ${name} APPEND PROPERTY LABELS threads)
