@@ -5,10 +5,10 @@
 #include "places/ORVMapObject.h"
 
 ORVHubPlaceCacheFacade::ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest)
-    : rest_(std::move(rest)) {}
+    : ORVHubPlaceFacadeLayer(std::move(rest)) {}
 
 std::shared_ptr<ORVActiveUser> ORVHubPlaceCacheFacade::activeUser() {
-  if (auto user = rest_->activeUser()) return user;
+  if (auto user = below().activeUser()) return user;
   return ORVHubObjectController::sharedInstance()->activeUser();
 }
 
@@ -20,18 +20,6 @@ std::optional<std::int64_t> ORVHubPlaceCacheFacade::getLocalMapIDFromUniqueID(
 std::optional<std::int64_t> ORVHubPlaceCacheFacade::getLocalMapIDFromOrvaneID(
     std::optional<std::int64_t> orvaneId) {
   return ORVHubObjectController::getLocalMapIDFromOrvaneID(orvaneId);
-}
-
-ORVRatingList ORVHubPlaceCacheFacade::recommendationsForLocalMapObject(const ORVMapObject& place) {
-  return rest_->recommendationsForLocalMapObject(place);
-}
-
-ORVPersonalListsById ORVHubPlaceCacheFacade::listsForMapObject(const ORVMapObject& place) {
-  return rest_->listsForMapObject(place);
-}
-
-std::string ORVHubPlaceCacheFacade::sqlStringForRatings() {
-  return rest_->sqlStringForRatings();
 }
 
 std::shared_ptr<ORVMapObject> ORVHubPlaceCacheFacade::getMapObjectByResultSet(
@@ -46,6 +34,6 @@ ORVHubPlaceCacheFacade::getMapObjectsFromCacheByResultSet(base::ResultSet& rows)
 
 std::shared_ptr<ORVHubUserRecord> ORVHubPlaceCacheFacade::userWithResultSet(
     const base::ResultSet& row) {
-  if (auto user = rest_->userWithResultSet(row)) return user;
+  if (auto user = below().userWithResultSet(row)) return user;
   return ORVHubUser::initWithResultSet(row);
 }

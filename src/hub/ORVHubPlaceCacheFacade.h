@@ -14,7 +14,7 @@
 // will answer the ratings). Any thread; the row operations on the
 // thread that holds the rows (the active user asked there is the one held, or
 // null before the first one was made).
-class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacade {
+class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacadeLayer {
  public:
   explicit ORVHubPlaceCacheFacade(std::shared_ptr<ORVHubPlaceFacade> rest);
 
@@ -23,14 +23,8 @@ class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacade {
       std::optional<std::int64_t> uniqueId) override;
   std::optional<std::int64_t> getLocalMapIDFromOrvaneID(
       std::optional<std::int64_t> orvaneId) override;
-  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
-  ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
-  std::string sqlStringForRatings() override;
   std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override;
   std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
       base::ResultSet& rows) override;
   std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override;
-
- private:
-  const std::shared_ptr<ORVHubPlaceFacade> rest_;
 };

@@ -54,3 +54,29 @@ class ORVHubPlaceFacade {
   // A user record from a row with the columns of the Hub's user table.
   virtual std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) = 0;
 };
+
+// A facade made over another: every question goes to the one below. A facade
+// that answers some questions itself derives from this and overrides those.
+class ORVHubPlaceFacadeLayer : public ORVHubPlaceFacade {
+ public:
+  explicit ORVHubPlaceFacadeLayer(std::shared_ptr<ORVHubPlaceFacade> below);
+
+  std::shared_ptr<ORVActiveUser> activeUser() override;
+  std::optional<std::int64_t> getLocalMapIDFromUniqueID(
+      std::optional<std::int64_t> uniqueId) override;
+  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(
+      std::optional<std::int64_t> orvaneId) override;
+  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
+  ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
+  std::string sqlStringForRatings() override;
+  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override;
+  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
+      base::ResultSet& rows) override;
+  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override;
+
+ protected:
+  ORVHubPlaceFacade& below() const { return *below_; }
+
+ private:
+  const std::shared_ptr<ORVHubPlaceFacade> below_;
+};

@@ -14,7 +14,7 @@ constexpr int kListPlaceRemovedState = 2;
 }  // namespace
 
 ORVHubListPlaceFacade::ORVHubListPlaceFacade(std::shared_ptr<ORVHubPlaceFacade> below)
-    : below_(std::move(below)) {}
+    : ORVHubPlaceFacadeLayer(std::move(below)) {}
 
 std::map<std::int64_t, std::shared_ptr<ORVHubListMapObj>>
 ORVHubListPlaceFacade::membershipsForMapObject(const ORVMapObject& place) {
@@ -63,41 +63,4 @@ ORVPersonalListsById ORVHubListPlaceFacade::listsForMapObject(const ORVMapObject
     if (auto list = membership->list()) lists.emplace(listId, std::move(list));
   }
   return lists;
-}
-
-std::shared_ptr<ORVActiveUser> ORVHubListPlaceFacade::activeUser() {
-  return below_->activeUser();
-}
-
-std::optional<std::int64_t> ORVHubListPlaceFacade::getLocalMapIDFromUniqueID(
-    std::optional<std::int64_t> uniqueId) {
-  return below_->getLocalMapIDFromUniqueID(uniqueId);
-}
-
-std::optional<std::int64_t> ORVHubListPlaceFacade::getLocalMapIDFromOrvaneID(
-    std::optional<std::int64_t> orvaneId) {
-  return below_->getLocalMapIDFromOrvaneID(orvaneId);
-}
-
-ORVRatingList ORVHubListPlaceFacade::recommendationsForLocalMapObject(const ORVMapObject& place) {
-  return below_->recommendationsForLocalMapObject(place);
-}
-
-std::string ORVHubListPlaceFacade::sqlStringForRatings() {
-  return below_->sqlStringForRatings();
-}
-
-std::shared_ptr<ORVMapObject> ORVHubListPlaceFacade::getMapObjectByResultSet(
-    const base::ResultSet& row) {
-  return below_->getMapObjectByResultSet(row);
-}
-
-std::optional<std::vector<std::shared_ptr<ORVMapObject>>>
-ORVHubListPlaceFacade::getMapObjectsFromCacheByResultSet(base::ResultSet& rows) {
-  return below_->getMapObjectsFromCacheByResultSet(rows);
-}
-
-std::shared_ptr<ORVHubUserRecord> ORVHubListPlaceFacade::userWithResultSet(
-    const base::ResultSet& row) {
-  return below_->userWithResultSet(row);
 }

@@ -13,7 +13,7 @@ class ORVHubListMapObj;
 // user data above the Hub. Every other question goes to the facade it was made
 // over (`below`, the Hub's). Installed by ORVUserDataServices::install().
 // Any thread but the Hub database queue's.
-class ORVHubListPlaceFacade final : public ORVHubPlaceFacade {
+class ORVHubListPlaceFacade final : public ORVHubPlaceFacadeLayer {
  public:
   explicit ORVHubListPlaceFacade(std::shared_ptr<ORVHubPlaceFacade> below);
 
@@ -29,19 +29,4 @@ class ORVHubListPlaceFacade final : public ORVHubPlaceFacade {
   // is deleted (its rows stay until the deletion is pushed) or missing is left
   // out, as the list counts leave it out.
   ORVPersonalListsById listsForMapObject(const ORVMapObject& place) override;
-
-  std::shared_ptr<ORVActiveUser> activeUser() override;
-  std::optional<std::int64_t> getLocalMapIDFromUniqueID(
-      std::optional<std::int64_t> uniqueId) override;
-  std::optional<std::int64_t> getLocalMapIDFromOrvaneID(
-      std::optional<std::int64_t> orvaneId) override;
-  ORVRatingList recommendationsForLocalMapObject(const ORVMapObject& place) override;
-  std::string sqlStringForRatings() override;
-  std::shared_ptr<ORVMapObject> getMapObjectByResultSet(const base::ResultSet& row) override;
-  std::optional<std::vector<std::shared_ptr<ORVMapObject>>> getMapObjectsFromCacheByResultSet(
-      base::ResultSet& rows) override;
-  std::shared_ptr<ORVHubUserRecord> userWithResultSet(const base::ResultSet& row) override;
-
- private:
-  const std::shared_ptr<ORVHubPlaceFacade> below_;
 };
