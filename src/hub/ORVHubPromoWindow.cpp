@@ -99,8 +99,10 @@ void ORVHubPromoWindow::setValuesFromResultSet(const base::ResultSet& row) {
     base::LockGuard lock(valuesMutex_);
     values_.startTime = row.getInt64(columns_.start);
     values_.endTime = row.getInt64(columns_.end);
-    if (columns_.type) values_.promotype = static_cast<std::int32_t>(row.getInt64(columns_.type).value_or(0));
-    if (const auto date = row.getInt64(columns_.installStart)) values_.startTimeInstallationDate = date;
+    if (columns_.type)
+      values_.promotype = static_cast<std::int32_t>(row.getInt64(columns_.type).value_or(0));
+    if (const auto date = row.getInt64(columns_.installStart))
+      values_.startTimeInstallationDate = date;
     if (const auto date = row.getInt64(columns_.installEnd)) values_.endTimeInstallationDate = date;
   }
   setPersisted(false);

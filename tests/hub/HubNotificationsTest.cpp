@@ -106,13 +106,18 @@ TEST_F(HubNotificationsTest, PushSendsThePendingMarksOnceAndFailuresKeepThem) {
   // keeps every mark; then the Hub accepts.
   const std::string expect = R"("expect": {"body": {"notifIds": "73,74"}})";
   startPeer(R"([
-    {"call": "POST user/notification/red", )" + expect + R"(, "status": 500, "body": "<html>"},
-    {"call": "POST user/notification/red", )" + expect + R"(, "body": "not json"},
-    {"call": "POST user/notification/red", )" + expect + R"(, "envelope": {"success": true},
+    {"call": "POST user/notification/red", )" +
+            expect + R"(, "status": 500, "body": "<html>"},
+    {"call": "POST user/notification/red", )" +
+            expect + R"(, "body": "not json"},
+    {"call": "POST user/notification/red", )" +
+            expect + R"(, "envelope": {"success": true},
      "drop": 5},
-    {"call": "POST user/notification/red", )" + expect + R"(,
+    {"call": "POST user/notification/red", )" +
+            expect + R"(,
      "envelope": {"success": false, "errorCode": 6}},
-    {"call": "POST user/notification/red", )" + expect + R"(, "envelope": {"success": true}}
+    {"call": "POST user/notification/red", )" +
+            expect + R"(, "envelope": {"success": true}}
   ])");
   for (int attempt = 0; attempt < 4; ++attempt) {
     EXPECT_FALSE(ORVHubObjectController::pushRedNotificationsToHub()) << attempt;

@@ -69,8 +69,8 @@ TEST_F(HubPromotionsTest, EachRefreshReplacesTheOneStoredWindow) {
 }
 
 TEST_F(HubPromotionsTest, FailuresKeepTheWindowAndAReplyWithoutOneEmptiesTheTable) {
-  ASSERT_TRUE(
-      run("insert into thirdPartyPromo (promostartTime, promoendTime, promotype) values (1, 2, 7)"));
+  ASSERT_TRUE(run(
+      "insert into thirdPartyPromo (promostartTime, promoendTime, promotype) values (1, 2, 7)"));
   startPeer(R"([
     {"call": "GET app/promoThirdParty", "status": 500, "body": "<html>"},
     {"call": "GET app/promoThirdParty", "body": "{\"success\": tr"},
