@@ -29,6 +29,9 @@ class AccountServices final : public ORVHubAccountServices {
   void setBadgeNumber(std::int64_t number) override {
     ui::Application::sharedApplication().setApplicationIconBadgeNumber(number);
   }
+  std::int64_t badgeNumber() override {
+    return ui::Application::sharedApplication().applicationIconBadgeNumber();
+  }
   // Another user's ratings of a city are stored as that user's temporary
   // records, outside the user-content index.
   void applyTemporaryChangeSet(const ORVHubResponse& response) override {

@@ -104,6 +104,10 @@ void ORVHubAccountServices::resetLists() {}
 
 void ORVHubAccountServices::setBadgeNumber(std::int64_t) {}
 
+std::int64_t ORVHubAccountServices::badgeNumber() {
+  return 0;
+}
+
 std::shared_ptr<ORVHubAlertPresenter> ORVHubAlertPresenter::shared() {
   return installedPresenter().get();
 }

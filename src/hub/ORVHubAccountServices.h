@@ -78,6 +78,8 @@ class ORVHubAccountServices {
 
   // Sets the application icon's badge number. Main thread.
   virtual void setBadgeNumber(std::int64_t number);
+  // The application icon's badge number; 0 without an application.
+  virtual std::int64_t badgeNumber();
 
  protected:
   // A failed answer without an error code, for a call nobody installed.

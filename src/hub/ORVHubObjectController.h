@@ -27,6 +27,17 @@ class ORVMapObject;
 struct ORVHubUsersReply;
 struct ORVHubUsersResponse;
 
+// A stored Hub notification as the facade lists it: Hub id, read status (0
+// unread, 1 read), message, creation time and its sender.
+struct ORVHubNotification {
+  std::int64_t hubId = 0;
+  std::int64_t type = 0;
+  std::int64_t status = 0;
+  std::string message;
+  std::int64_t created = 0;
+  std::shared_ptr<ORVHubUser> user;
+};
+
 // The Hub data facade: the one object that screens, models and the sync
 // ask for Hub data of the local Hub database or of the Hub server.
 //
@@ -216,6 +227,35 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // worker.
   void getUserRatings(const std::shared_ptr<ORVHubUser>& user, const std::string& place,
                       const std::shared_ptr<ORVHubUserRequestDelegate>& receiver);
+
+  // --- Notifications ------------------------------------------------------------------
+
+  // The stored notifications, newest first, each with its sender (a user
+  // with empty fields when the sender is not stored). Enters the Hub queue.
+  static std::vector<ORVHubNotification> notifications();
+  // Whether the application icon's badge, the count of unread
+  // notifications, is not 0.
+  bool hasNewNotifications() const;
+  // Sets the badge to the number of unread notifications. Main thread.
+  void resetHasNewNotification();
+  // Mark every unread notification, or the one of that Hub id, read and
+  // waiting to be pushed; then the badge and "notifChange" on the main run
+  // loop and a forced push of the sync. Enter the Hub queue.
+  static void markAllNotificationsAsRed();
+  static void markSingleNotificationsAsRed(std::int64_t hubId);
+  // Sends the pending read marks to the Hub (the sync); once accepted, only
+  // the marks that were sent are set in sync, so a mark made meanwhile goes
+  // out next time. true when there was nothing to send or the Hub accepted.
+  static bool pushRedNotificationsToHub();
+
+  // --- Promotion windows ----------------------------------------------------------------
+
+  // Refresh the stored window of the free app of the day and of the partner
+  // promotion from the Hub (the sync): a failed fetch keeps the stored one; a
+  // successful reply replaces it, or leaves none when it holds no window
+  // (the record in memory then keeps its values). Enter the Hub queue.
+  static void getFreeAppADay();
+  static void getThirdPartyPromo();
 
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();

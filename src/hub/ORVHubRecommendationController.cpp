@@ -6,6 +6,7 @@
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPromoWindow.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -220,6 +221,20 @@ ORVHubFollowStatsResponse ORVHubRecommendationController::getUserFollowStats(
                             numberOf(row, "following"), numberOf(row, "ratings")});
   }
   return result;
+}
+
+ORVHubResponse ORVHubRecommendationController::getFreeAppADay(
+    std::optional<ORVFreeAppADay>& window) {
+  auto response = get("app/promoFreeAppADay");
+  window = ORVFreeAppADay::fromJson(response.hubResponseObject());
+  return response;
+}
+
+ORVHubResponse ORVHubRecommendationController::getThirdPartyPromo(
+    std::optional<ORVThirdPartyPromo>& window) {
+  auto response = get("app/promoThirdParty");
+  window = ORVThirdPartyPromo::fromJson(response.hubResponseObject());
+  return response;
 }
 
 ORVHubResponse ORVHubRecommendationController::getPlacesWithRecommendationForUser(

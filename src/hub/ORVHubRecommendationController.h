@@ -13,6 +13,8 @@
 #include "hub/ORVHubResponse.h"
 
 class ORVHubUser;
+struct ORVFreeAppADay;
+struct ORVThirdPartyPromo;
 
 // One row of the follow-statistics reply: a user's Hub id and three counts
 // (each absent when the reply holds null or nothing).
@@ -101,6 +103,12 @@ class ORVHubRecommendationController {
   // skipped).
   static std::vector<std::shared_ptr<ORVHubUser>> getUsersFromResult(const nlohmann::json& users,
                                                                      bool isMainUser);
+
+  // The promotion window of the free app of the day and of the partner
+  // promotion (GET "app/promoFreeAppADay", "app/promoThirdParty"): the
+  // window when "return" holds one; success as the Hub says.
+  static ORVHubResponse getFreeAppADay(std::optional<ORVFreeAppADay>& window);
+  static ORVHubResponse getThirdPartyPromo(std::optional<ORVThirdPartyPromo>& window);
 
   // Sends a JSON POST of `body` to the Hub path `path` with kPostTimeout.
   static ORVHubResponse postJson(const std::string& path, const nlohmann::json& body);

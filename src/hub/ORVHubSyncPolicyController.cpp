@@ -73,6 +73,10 @@ void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
   old.swap(policyInstanceSlot());
 }
 
+void ORVHubSyncPolicyController::forcedAsyncPushToHub() {
+  if (const auto thread = syncThread()) thread->forcedAsyncPushToHub();
+}
+
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
   base::LockGuard lock(policyInstalled().mutex);
   policyInstalled().thread = std::move(thread);

@@ -52,6 +52,8 @@ class ORVHubSyncPolicyController final : public ORVHubSyncPolicy {
   static void resetSharedInstanceForTesting();
 
   static void setSyncThread(std::shared_ptr<ORVHubSyncThread> thread);
+  // Asks the installed sync thread for a forced push (nothing without one).
+  static void forcedAsyncPushToHub();
   static void setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source);
 
   // --- Settings -----------------------------------------------------------------

@@ -11,4 +11,7 @@ class ORVHubSyncThread {
   virtual std::int32_t syncInterval() = 0;
   // Asks for a manual sync; returns at once. Any thread.
   virtual void manualAsyncWithHub() = 0;
+  // Asks for a push-only sync one second after the last such request;
+  // returns at once. Any thread.
+  virtual void forcedAsyncPushToHub() {}
 };

@@ -100,6 +100,11 @@ void RecordingAccountServices::applyTemporaryChangeSet(const ORVHubResponse&) {
 
 void RecordingAccountServices::setBadgeNumber(std::int64_t number) {
   note("setBadgeNumber " + std::to_string(number));
+  badge_ = number;
+}
+
+std::int64_t RecordingAccountServices::badgeNumber() {
+  return badge_;
 }
 
 void RecordingAlerts::showAlert(const std::string& title, const std::string& message,

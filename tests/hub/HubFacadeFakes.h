@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ class RecordingAccountServices : public ORVHubAccountServices {
   bool hasPersonalLists() override;
   void resetLists() override;
   void setBadgeNumber(std::int64_t number) override;
+  // The last number set (0 before any).
+  std::int64_t badgeNumber() override;
   void applyTemporaryChangeSet(const ORVHubResponse& response) override;
 
   std::vector<std::string> calls() const;
@@ -60,6 +63,7 @@ class RecordingAccountServices : public ORVHubAccountServices {
  private:
   mutable base::Mutex callsMutex_;
   std::vector<std::string> calls_ ORV_GUARDED_BY(callsMutex_);
+  std::atomic<std::int64_t> badge_ = 0;
 };
 
 // Records the alerts shown. Main thread.

@@ -311,3 +311,54 @@ TEST_F(HubToolTest, ListsRatedPlacesAndMapSearches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HubToolTest, NotificationsAreMarkedReadAndPushedAndPromotionsStored) {
+  const auto initdb = hub({"initdb"});
+  ASSERT_EQ(initdb.exitStatus, 0) << initdb.output;
+  {
+    base::Database db;
+    ASSERT_TRUE(db.open(databasePath(initdb.output)));
+    ASSERT_TRUE(db.execute(
+        "insert into Notification (notif_hub_id, notif_type, notif_status, notif_message, "
+        "notif_created) values (71, 1, 0, 'Rui follows you', 100), (72, 2, 0, 'Eva agrees', 200)"));
+  }
+  hubtest::HubPeer peer(*hubtest::parseHubReplyTable(R"([
+    {"call": "POST user/notification/red", "status": 500, "body": "<html>"},
+    {"call": "POST user/notification/red", "expect": {"body": {"notifIds": "71"}},
+     "envelope": {"success": true}},
+    {"call": "GET app/promoFreeAppADay", "envelope": {"success": true, "return": null}},
+    {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return":
+      {"startTime": 300, "endTime": 400, "type": 2, "startTimeInstDate": 10}}}
+  ])"));
+  const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+  };
+
+  const auto read = hub({"notifications", "read", "71"});
+  EXPECT_EQ(read.exitStatus, 0) << read.output;
+  expectIn(read,
+           "notification 72 (type 2, created 200): unread, in sync, from -: Eva agrees\n"
+           "notification 71 (type 1, created 100): read, mark to push, from -: Rui follows you\n"
+           "unread: 1\n");
+  const auto refused = hub({"--hub-url", peer.url(), "notifications", "push"});
+  EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+  expectIn(refused, "push: failed\n");
+  expectIn(refused, "read, mark to push");
+  const auto pushed = hub({"--hub-url", peer.url(), "notifications", "push"});
+  EXPECT_EQ(pushed.exitStatus, 0) << pushed.output;
+  expectIn(pushed, "push: done\n");
+  expectIn(pushed, "71 (type 1, created 100): read, in sync");
+
+  const auto promos = hub({"--hub-url", peer.url(), "promos"});
+  EXPECT_EQ(promos.exitStatus, 0) << promos.output;
+  expectIn(promos,
+           "free app of the day: ---, installed ---\n"
+           "partner promotion: 300-400, installed 10--, type 2\n");
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+  EXPECT_EQ(hub({"notifications", "read"}).exitStatus, 2);
+}
+
+}  // namespace

@@ -42,6 +42,13 @@
 //   findmap TEXT      prints the maps the Hub finds for a place name, by rank
 //   nearmap LAT,LON   prints the maps the Hub finds around that position,
 //                     nearest first (nothing is sent with the Hub switched off)
+//   notifications [read all|read N|push]
+//                     marks every notification, or the one of Hub id N,
+//                     read, or pushes the read marks to the Hub; then prints
+//                     the stored notifications with their read state, sender
+//                     and message, and the number unread
+//   promos            refreshes the promotion windows from the Hub and prints
+//                     the stored ones
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -67,6 +74,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "orvane-hub/MapSearch.h"
+#include "orvane-hub/Notifications.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Sync.h"
@@ -109,6 +117,10 @@ constexpr const char* kUsage =
     "  rated ID               print the cities where that user rated places\n"
     "  findmap TEXT           print the maps the Hub finds for a place name\n"
     "  nearmap LAT,LON        print the maps the Hub finds around a position\n"
+    "  notifications [read all|read N|push]\n"
+    "                         mark read or push the read marks, then print the\n"
+    "                         notifications and the number unread\n"
+    "  promos                 refresh and print the promotion windows\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -123,6 +135,9 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
+  if (orvhubtool::isNotificationsCommand(words)) {
+    return orvhubtool::notificationsCommandWellFormed(words);
+  }
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -259,6 +274,9 @@ int run(int argc, char** argv) {
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
+  if (orvhubtool::isNotificationsCommand(words)) {
+    return orvhubtool::runNotificationsCommand(words);
+  }
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

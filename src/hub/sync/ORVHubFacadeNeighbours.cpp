@@ -54,3 +54,12 @@ void ORVHubFacadeNeighbours::recommendUsersOfMapFromHub() {
 void ORVHubFacadeNeighbours::updateFollowStat() {
   ORVHubObjectController::sharedInstance()->updateFollowStat();
 }
+
+void ORVHubFacadeNeighbours::fetchPromotions() {
+  ORVHubObjectController::getFreeAppADay();
+  ORVHubObjectController::getThirdPartyPromo();
+}
+
+void ORVHubFacadeNeighbours::pushReadMarks() {
+  ORVHubObjectController::pushRedNotificationsToHub();
+}

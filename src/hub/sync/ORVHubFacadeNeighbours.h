@@ -4,8 +4,9 @@
 
 // The sync's neighbours as far as they exist: the data facade's active user,
 // its profile sync, its handling of a blocked or deleted account, the follow
-// reload and counts and the recommended users. The other operations keep the
-// defaults of ORVHubSyncNeighbours until their modules install their own.
+// reload and counts, the recommended users, the promotion windows and the
+// notifications' read marks. The other operations keep the defaults of
+// ORVHubSyncNeighbours until their modules install their own.
 //
 // Threads: the thread that runs the sync.
 class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
@@ -19,4 +20,6 @@ class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
   bool getFollowingUserAndUpdateLocalDB() override;
   void recommendUsersOfMapFromHub() override;
   void updateFollowStat() override;
+  void fetchPromotions() override;
+  void pushReadMarks() override;
 };

@@ -35,9 +35,13 @@ TEST_F(HubSyncToolTest, AFirstSyncPullsThenSyncsAndAPushOnlyPushes) {
     {"call": "POST user/sync/1700000000", "expect": {"gzip": true},
      "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000100}}},
     {"call": "POST user/stats", "envelope": {"success": true, "return": {}}},
+    {"call": "GET app/promoFreeAppADay", "envelope": {"success": true, "return": null}},
+    {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return": null}},
     {"call": "POST user/push", "expect": {"gzip": true},
      "envelope": {"success": false, "errorCode": 6, "errorMessage": "database"}},
-    {"call": "POST user/stats", "envelope": {"success": true, "return": {}}}])");
+    {"call": "POST user/stats", "envelope": {"success": true, "return": {}}},
+    {"call": "GET app/promoFreeAppADay", "envelope": {"success": true, "return": null}},
+    {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return": null}}])");
   ASSERT_TRUE(rows.ok()) << rows.error();
   hubtest::HubPeer peer(*rows);
   const auto synced = hub({"--hub-url", peer.url(), "sync"});
