@@ -55,12 +55,17 @@ void ORVPullDownRefreshTableViewController::observe(
 void ORVPullDownRefreshTableViewController::loadView() {
   ORVTableViewControllerWithBottomCell::loadView();
   if (tableView() || !nibName().empty()) return;
-  // Without a layout the table is the screen's view, as in a plain table
-  // screen, so that the navigation bar's insets reach it.
-  auto table = std::make_shared<ui::TableView>(view()->frame(), style_);
+  // Without a layout the table fills a plain root view, so that a bottom
+  // banner can lie below the table, inside the screen, rather than in the
+  // table's scrolling content.
+  const auto root = view();
+  auto table = std::make_shared<ui::TableView>(root->bounds(), style_);
   table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  setView(table);
+  root->addSubview(table);
   setTableView(table);
+  // The navigation bars' insets reach only a table that is the root view, so
+  // the root view lies between the bars instead of under them.
+  setEdgesForExtendedLayout(ui::kRectEdgeNone);
 }
 
 void ORVPullDownRefreshTableViewController::viewDidLoad() {
@@ -90,6 +95,8 @@ void ORVPullDownRefreshTableViewController::viewDidLoad() {
       navigation->navigationBar()->isTranslucent()) {
     setAutomaticallyAdjustsScrollViewInsets(false);
     ios7Offset_ = kTranslucentBarOffset;
+    // The table's top inset makes room for the bar: the view lies under it.
+    if (nibName().empty()) setEdgesForExtendedLayout(ui::kRectEdgeAll);
   }
 }
 

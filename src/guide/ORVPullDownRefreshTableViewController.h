@@ -50,7 +50,7 @@ class ORVPullDownRefreshTableViewController : public ORVTableViewControllerWithB
   bool refreshHeaderActivated() const { return refreshHeaderActivated_; }
   void setRefreshHeaderActivated(bool activated) { refreshHeaderActivated_ = activated; }
 
-  // Makes the table (when no layout gave one) filling the root view.
+  // Without a layout: a plain root view with the table filling it.
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

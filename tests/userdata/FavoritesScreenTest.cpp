@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "userdata/ORVHubList.h"
@@ -308,6 +309,22 @@ TEST_F(FavoritesScreenTest, TheTabletBannerShowsOnlyWhileTheHubIsOn) {
     if (!hub) continue;
     EXPECT_TRUE(ui::testing::findViewWithText(
         *screen->banner(), "Sign up and sync your bookmarks and pins with your devices."));
+    // The banner lies along the bottom of the visible screen, above the
+    // toolbar and outside the table's scrolling content; the table ends at
+    // its top.
+    const auto& banner = *screen->banner();
+    const auto& table = *screen->tableView();
+    const ui::Rect visible = screen->view()->convertRectToView(screen->view()->bounds(), nullptr);
+    const ui::Rect bannerRect = banner.convertRectToView(banner.bounds(), nullptr);
+    const ui::Rect tableRect = table.convertRectToView(table.bounds(), nullptr);
+    EXPECT_FALSE(banner.isDescendantOfView(&table));
+    EXPECT_GT(bannerRect.height, 0);
+    EXPECT_DOUBLE_EQ(bannerRect.maxY(), visible.maxY());
+    EXPECT_GE(bannerRect.minY(), visible.minY());
+    const auto& toolbar = *nav_->toolbar();
+    ASSERT_FALSE(toolbar.isHidden());
+    EXPECT_FALSE(bannerRect.intersects(toolbar.convertRectToView(toolbar.bounds(), nullptr)));
+    EXPECT_DOUBLE_EQ(tableRect.maxY(), bannerRect.minY());
     snapshot("saved_places_tablet.png");
   }
 }
