@@ -160,6 +160,12 @@ TEST_F(ManageListScreenTest, TheOverviewCountsForOneMapOrForEveryMap) {
     EXPECT_EQ(text(*screen, 1, create), "Create a List");
     EXPECT_EQ(cell(*screen, 1, create).textLabel()->textColor(), ui::Color::rgb255(0, 122, 255));
     EXPECT_TRUE(screen->navigationItem()->rightBarButtonItem()) << "Done";
+    // Every row's texts start at one x, whichever icon the row shows.
+    const double textX = cell(*screen, 0, 0).textLabel()->frame().x;
+    for (const auto& [section, r] : {std::pair{0, 1}, std::pair{1, row}, std::pair{1, create}}) {
+      EXPECT_EQ(cell(*screen, section, r).textLabel()->frame().x, textX)
+          << text(*screen, section, r);
+    }
     if (c.filtered) snapshot("lists_overview_phone.png");
   }
 

@@ -77,7 +77,10 @@ void heart(GraphicsContext& c) {
   c.strokePath();
 }
 
+// The sheet is 24 points wide but sits on a 30-point canvas like the other
+// row icons, so that the texts beside it line up with theirs.
 void addNote(GraphicsContext& c) {
+  c.translateCTM(3, 3);
   gfx::Path sheet;
   sheet.addRoundedRect({3.5, 2.5, 17, 20}, 2);
   c.setStrokeColor(kLinkBlue);
@@ -128,7 +131,7 @@ ImageList placeScreenImages() {
       {"empty_pinned_pin_icon", {30, 30}, emptyPin, nullptr},
       {"camera_icon_large", {30, 30}, camera, nullptr},
       {"heart_icon_large", {30, 30}, heart, nullptr},
-      {"add_note", {24, 24}, addNote, nullptr},
+      {"add_note", {30, 30}, addNote, nullptr},
       {"add_blue", {22, 22}, addBlue, nullptr},
       {"check_green", {22, 22}, checkGreen, nullptr},
   };
