@@ -567,6 +567,10 @@ void ORVMapsPOITableViewController::openArticleViewer(
 
 void ORVMapsPOITableViewController::tappedMapButton() {
   trackAtMapCentre("tap: show all mapobj on map", listProperties());
+  showRowsOnMap();
+}
+
+void ORVMapsPOITableViewController::showRowsOnMap() {
   const auto delegate = mapViewPresentationDelegate();
   if (!delegate) return;
   std::vector<std::shared_ptr<ORVGenericMapObject>> places;

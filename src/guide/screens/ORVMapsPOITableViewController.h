@@ -136,6 +136,8 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController,
   // The guide start screen carries the city header at the root of a guide
   // edition.
   virtual bool isGuideStartScreen() const { return false; }
+  // Presents the map with the places of the rows as markers, framed.
+  void showRowsOnMap();
 
  private:
   void buildCityHeader();

@@ -231,25 +231,7 @@ void ORVFavoritesViewController::showMapObjectOnMap(
 }
 
 void ORVFavoritesViewController::tappedMapButton() {
-  const auto delegate = mapViewPresentationDelegate();
-  if (!delegate) return;
-  std::vector<std::shared_ptr<ORVGenericMapObject>> places;
-  for (const auto& row : orvTableDataSet()) {
-    if (const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row);
-        place && *place) {
-      places.push_back(*place);
-    }
-  }
-  std::weak_ptr<ORVMapViewPresentationDelegate> weakDelegate = delegate;
-  delegate->viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
-      *this, true, [weakDelegate, places] {
-        auto map = weakDelegate.lock();
-        if (!map) return;
-        map->setMarkerViewingMode();
-        if (const auto rectangle = map->showMapObjects(places)) {
-          map->setMapRectangleAnimated(*rectangle, !ui::isPad());
-        }
-      });
+  showRowsOnMap();
 }
 
 void ORVFavoritesViewController::dismissFavoritesTableViewController() {
