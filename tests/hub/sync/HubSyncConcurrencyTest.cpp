@@ -78,6 +78,9 @@ TEST_F(HubSyncConcurrencyTest, PinsAndNotesMadeWhileSyncsRunAreAllDelivered) {
     places.push_back(made);
   }
   controller_->start();
+  // Syncs are refused until the thread's first check has done the start
+  // work (4 s after start); the edits below must race real syncs.
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return controller_->initialized(); }, 60.0));
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   std::thread syncs([&] {
