@@ -199,8 +199,9 @@ class Database {
   base::RecursiveMutex mutex_;
 };
 
-// A connection owned by a serial queue: every use runs on the queue's thread,
-// one at a time, in order. Any thread may call.
+// A connection owned by a serial queue: every use runs as the queue's work,
+// one at a time, in order (a waited-for use of an idle queue on the calling
+// thread). Any thread may call.
 class DatabaseQueue {
  public:
   explicit DatabaseQueue(std::string name);
@@ -216,7 +217,7 @@ class DatabaseQueue {
   bool inTransaction(const std::function<bool(Database&)>& work);
   // Runs `work` later on the queue.
   void inDatabaseAsync(std::function<void(Database&)> work);
-  // Whether the caller runs on the queue's thread (inside one of its blocks).
+  // Whether the caller runs inside one of the queue's blocks.
   bool isCurrent() const;
 
  private:

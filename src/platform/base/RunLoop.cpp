@@ -110,6 +110,40 @@ void RunLoop::postAndWait(Task task) {
   future.get();
 }
 
+bool RunLoop::runHereIfIdle(const Task& task) {
+  {
+    base::LockGuard lock(mutex_);
+    if (executing_ > 0 || runningElsewhere_ || !tasks_.empty() ||
+        (!timers_.empty() && timers_.begin()->first.first <= clock().now())) {
+      return false;
+    }
+    runningElsewhere_ = true;
+  }
+  // Gives the caller its own loop back and the loop its work, also when the task throws.
+  struct Ending {
+    RunLoop* loop;
+    RunLoop* previous;
+    ~Ending() {
+      currentLoop = previous;
+      loop->endRunHere();
+    }
+  } ending{this, currentLoop};
+  currentLoop = this;
+  task();
+  return true;
+}
+
+void RunLoop::endRunHere() {
+  bool pending = false;
+  {
+    base::LockGuard lock(mutex_);
+    runningElsewhere_ = false;
+    pending = !tasks_.empty() || !timers_.empty();
+    if (pending) woken_ = true;
+  }
+  if (pending) notifyWaiters();
+}
+
 void RunLoop::performAfter(std::string key, double delay, Task task) {
   {
     base::LockGuard lock(mutex_);
@@ -146,6 +180,7 @@ void RunLoop::cancelTimer(TimerId id) {
 }
 
 bool RunLoop::takeReady(Task& out, double now) {
+  if (runningElsewhere_) return false;
   if (!tasks_.empty()) {
     out = std::move(tasks_.front());
     tasks_.pop_front();
@@ -197,21 +232,29 @@ void RunLoop::run() {
   bindToCurrentThread();
   RunLoop* previous = currentLoop;
   currentLoop = this;
+  bool took = false;  // a task taken has run and is not yet counted off
   for (;;) {
     Task task;
     {
       base::UniqueLock lock(mutex_);
+      if (took) --executing_;
+      took = false;
       for (;;) {
         if (stopRequested_) {
           stopRequested_ = false;
           currentLoop = previous;
           return;
         }
-        if (takeReady(task, clock().now())) break;
-        double budget = waitBudget(clock().now());
+        if (takeReady(task, clock().now())) {
+          ++executing_;
+          took = true;
+          break;
+        }
+        // While a task runs elsewhere, the end of that run wakes the loop.
+        double budget = runningElsewhere_ ? -1.0 : waitBudget(clock().now());
         woken_ = false;
         auto ready = [this]() ORV_REQUIRES(mutex_) {
-          return woken_ || stopRequested_ || !tasks_.empty();
+          return woken_ || stopRequested_ || (!tasks_.empty() && !runningElsewhere_);
         };
         if (RunLoopWaiter* waiter = waiter_) {
           // The waiter serves its own events meanwhile; work posted after
@@ -242,14 +285,23 @@ std::size_t RunLoop::pump() {
   std::size_t count = 0;
   // A task that re-posts itself must not keep pump() from returning.
   constexpr std::size_t kMaxTasksPerPump = 100000;
+  bool took = false;
   while (count < kMaxTasksPerPump) {
     Task task;
     {
       base::LockGuard lock(mutex_);
+      if (took) --executing_;
+      took = false;
       if (!takeReady(task, clock().now())) break;
+      ++executing_;
+      took = true;
     }
     execute(task);
     ++count;
+  }
+  if (took) {
+    base::LockGuard lock(mutex_);
+    --executing_;
   }
   return count;
 }
@@ -269,8 +321,9 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSec
     constexpr double kConditionPoll = 0.005;
     budget = budget < 0 ? kConditionPoll : std::min(budget, kConditionPoll);
     woken_ = false;
-    lock.waitFor(cv_, std::chrono::duration<double>(budget),
-                 [this]() ORV_REQUIRES(mutex_) { return woken_ || !tasks_.empty(); });
+    lock.waitFor(cv_, std::chrono::duration<double>(budget), [this]() ORV_REQUIRES(mutex_) {
+      return woken_ || (!tasks_.empty() && !runningElsewhere_);
+    });
   }
 }
 

@@ -54,6 +54,12 @@ class RunLoop {
   // Runs the task on this loop's thread and waits for it; runs it inline when
   // called on that thread. The loop must be running (or be pumped) or this blocks.
   void postAndWait(Task task);
+  // Runs the task at once on the calling thread as this loop's work, when the
+  // loop is idle: nothing posted or due and no task running. The loop's own
+  // thread takes no task until it returns, and current() is this loop
+  // meanwhile. Returns false, running nothing, when the loop is busy. An
+  // exception thrown by the task reaches the caller.
+  bool runHereIfIdle(const Task& task);
   // Runs the task after `delay` seconds. Several performs may share a key;
   // cancelPerforms(key) removes all of them that have not run yet.
   void performAfter(std::string key, double delay, Task task);
@@ -99,6 +105,8 @@ class RunLoop {
   // How long a waiter may sleep (real seconds); negative means "until woken".
   double waitBudget(double now) const ORV_REQUIRES(mutex_);
   void execute(Task& task);
+  // Ends a runHereIfIdle() run and wakes the loop for work that came meanwhile.
+  void endRunHere();
   void bindToCurrentThread();
   // Wakes the thread waiting in run(), on the condition variable or in the waiter.
   void notifyWaiters();
@@ -111,6 +119,11 @@ class RunLoop {
   std::uint64_t sequence_ ORV_GUARDED_BY(mutex_) = 0;
   bool stopRequested_ ORV_GUARDED_BY(mutex_) = false;
   bool woken_ ORV_GUARDED_BY(mutex_) = false;
+  // Tasks taken by run() or pump() that have not ended (nested pumps count
+  // apart); counted off when the taker next looks for work.
+  int executing_ ORV_GUARDED_BY(mutex_) = 0;
+  // A task runs through runHereIfIdle(); the loop takes nothing meanwhile.
+  bool runningElsewhere_ ORV_GUARDED_BY(mutex_) = false;
   std::thread::id owner_ ORV_GUARDED_BY(mutex_);
   RunLoopWaiter* waiter_ ORV_GUARDED_BY(mutex_) = nullptr;
 };

@@ -38,6 +38,9 @@ void SerialQueue::sync(Task task) {
     return;
   }
   thread_->start();
+  // An idle queue runs the task here, as its work: no hop to its thread and
+  // back, and still one task at a time, in order.
+  if (thread_->loop().runHereIfIdle(task)) return;
   std::exception_ptr error;
   thread_->loop().postAndWait([&] {
     try {

@@ -10,8 +10,9 @@ class RunLoopThread;
 
 // Work items that run one at a time, in order, on the queue's own thread
 // (started on first use). sync() called from inside the queue runs inline,
-// so nested use does not deadlock. The destructor finishes the work already
-// queued, then joins the thread.
+// so nested use does not deadlock; sync() on an idle queue runs the task on
+// the calling thread, the queue's thread taking no work until it ends. The
+// destructor finishes the work already queued, then joins the thread.
 class SerialQueue {
  public:
   using Task = std::function<void()>;
@@ -23,8 +24,9 @@ class SerialQueue {
 
   // Any thread.
   void async(Task task);
-  // Runs the task on the queue and waits for it. An exception thrown by the
-  // task is rethrown to the caller.
+  // Runs the task as the queue's work after the work queued before it and
+  // waits for it: on the calling thread when the queue is idle, otherwise on
+  // the queue's thread. An exception thrown by the task reaches the caller.
   void sync(Task task);
   // True while the calling thread is running a task of this queue.
   bool isCurrent() const;

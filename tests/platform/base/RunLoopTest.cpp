@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,6 +147,119 @@ TEST(SerialQueueTest, NestedSyncRunsInlineAndExceptionsReachTheCaller) {
   EXPECT_TRUE(inner);
   EXPECT_FALSE(queue.isCurrent());
   EXPECT_THROW(queue.sync([] { throw std::runtime_error("x"); }), std::runtime_error);
+  // The queue is not left taken by the task that threw.
+  bool after = false;
+  queue.async([&] { after = true; });
+  queue.sync([] {});
+  EXPECT_TRUE(after);
+}
+
+TEST(SerialQueueTest, SyncOnAnIdleQueueRunsOnTheCallingThreadAsTheQueuesWork) {
+  base::SerialQueue queue("idle");
+  std::thread::id ranOn;
+  bool current = false;
+  bool nested = false;
+  queue.sync([&] {
+    ranOn = std::this_thread::get_id();
+    current = queue.isCurrent();
+    queue.sync([&] { nested = queue.isCurrent(); });
+  });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(current);
+  EXPECT_TRUE(nested);
+  EXPECT_FALSE(queue.isCurrent());
+}
+
+// While a sync runs on its caller's thread, the queue's thread takes nothing:
+// neither work queued meanwhile nor a perform the task left on the queue's
+// loop; a sync called meanwhile waits its turn behind the work queued before it.
+TEST(SerialQueueTest, WorkArrivingWhileASyncRunsOnItsCallersThreadWaitsForIt) {
+  using namespace std::chrono_literals;
+  base::SerialQueue queue("exclusion");
+  std::vector<std::string> order;  // touched only by the queue's work
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::promise<void> performed;
+  std::atomic<bool> ranDuringTheSync{false};
+  std::atomic<bool> inSync{false};
+  std::thread first([&] {
+    queue.sync([&] {
+      inSync = true;
+      order.push_back("first sync");
+      base::RunLoop::current()->performAfter("", 0, [&] {
+        if (inSync) ranDuringTheSync = true;
+        order.push_back("perform");
+        performed.set_value();
+      });
+      entered.set_value();
+      release.get_future().wait();
+      order.push_back("first sync ends");
+      inSync = false;
+    });
+  });
+  entered.get_future().wait();
+  queue.async([&] {
+    if (inSync) ranDuringTheSync = true;
+    order.push_back("async");
+  });
+  std::thread second([&] { queue.sync([&] { order.push_back("second sync"); }); });
+  base::wakeAllRunLoops();  // as when the clock moves: the woken loop still takes nothing
+  std::this_thread::sleep_for(30ms);
+  release.set_value();
+  first.join();
+  second.join();
+  performed.get_future().wait();
+  queue.sync([] {});
+  EXPECT_FALSE(ranDuringTheSync);
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(order[0], "first sync");
+  EXPECT_EQ(order[1], "first sync ends");
+  auto at = [&](const std::string& entry) { return std::find(order.begin(), order.end(), entry); };
+  EXPECT_LT(at("async"), at("second sync"));
+  EXPECT_NE(at("perform"), order.end());
+}
+
+// Several threads mix async and sync work on one queue: every task runs alone,
+// each thread's tasks run in the order it gave them, and a sync sees all of
+// its thread's earlier work done. The tasks share unguarded state, so the
+// thread sanitizer also sees whether the queue orders them.
+TEST(SerialQueueTest, ThreadsMixingAsyncAndSyncWorkRunOneTaskAtATimeInTheirOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kTasks = 1500;
+  base::SerialQueue queue("mixed");
+  std::atomic<bool> busy{false};
+  std::atomic<int> overlaps{0};
+  std::vector<int> doneByThread(kThreads, 0);  // touched only by the queue's work
+  int outOfOrder = 0;
+  int syncsMissingWork = 0;
+  auto task = [&](int thread, int index) {
+    if (busy.exchange(true)) ++overlaps;
+    if (doneByThread[thread] != index) ++outOfOrder;
+    doneByThread[thread] = index + 1;
+    busy = false;
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kTasks; ++i) {
+        if ((i + t) % 3 == 0) {
+          queue.sync([&, t, i] {
+            if (doneByThread[t] != i) ++syncsMissingWork;
+            task(t, i);
+            if (i % 7 == 0) queue.sync([] {});  // nested: runs inline
+          });
+        } else {
+          queue.async([&task, t, i] { task(t, i); });
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  queue.sync([] {});
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(syncsMissingWork, 0);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(doneByThread[t], kTasks);
 }
 
 TEST(GlobalQueueTest, RunsEveryTaskAndDrainWaitsForThem) {
