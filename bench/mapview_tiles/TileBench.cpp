@@ -10,7 +10,9 @@
 //  - BM_PlainDecode: the rows' bytes decoded by libpng at its fastest (rows
 //    read as stored, 8-bit RGB, into one reused buffer, no conversion);
 //  - BM_WarmHitToReadAndDecodeRatio: a warm-cache hit against a plain read
-//    of its row followed by that decoding, in turn; "ratio" divides the two.
+//    of its row followed by that decoding, in turn; "ratio" divides the two;
+//  - BM_CacheLookup and BM_CacheDecode: the two halves of a hit apart, the
+//    cache's lookup of the row and its decoding of the bytes into an image.
 // items_per_second is tiles per second.
 #include <chrono>
 #include <cstdint>
@@ -40,6 +42,7 @@
 #include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 
@@ -317,5 +320,40 @@ void BM_WarmHitToReadAndDecodeRatio(benchmark::State& state) {
                         : 0;
 }
 BENCHMARK(BM_WarmHitToReadAndDecodeRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_CacheLookup(benchmark::State& state) {
+  Road& r = road();
+  const auto tiles = warmTiles(r, static_cast<int>(state.range(0)));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!r.source->tilecache().cacheLookupForTileCoord(tiles[next])) {
+      state.SkipWithError("a row is missing");
+      break;
+    }
+    next = (next + 1) % tiles.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CacheLookup)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_CacheDecode(benchmark::State& state) {
+  Road& r = road();
+  const int zoom = static_cast<int>(state.range(0));
+  const auto tiles = warmTiles(r, zoom);
+  base::Database db;
+  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
+  std::vector<std::string> blobs;
+  for (const auto& tile : tiles) blobs.push_back(blobOf(db, tile));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (gfx::decodePng(blobs[next]).isNull()) {
+      state.SkipWithError("a cached tile does not decode");
+      break;
+    }
+    next = (next + 1) % blobs.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CacheDecode)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/gfx/ImageIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -28,11 +29,15 @@ std::uint32_t readBigEndian32(const unsigned char* p) {
          p[3];
 }
 
-bool isLittleEndian() {
-  const std::uint16_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
+// Widens a row of 8-bit RGB into opaque native pixels. `in` holds one byte
+// more than the row, so that every pixel is read with one 4-byte load.
+void rgbRowToNative(const unsigned char* in, std::uint32_t* out, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, in += 3) {
+    std::uint32_t v;
+    std::memcpy(&v, in, 4);  // red, green, blue, next pixel's red
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    out[x] = 0xff000000u | (v >> 8);
+  }
 }
 
 bool tooLarge(std::uint64_t w, std::uint64_t h) {
@@ -397,8 +402,9 @@ void pngFail(png_structp png, png_const_charp message) {
 void pngQuiet(png_structp, png_const_charp) {}
 
 // Opaque 8-bit RGB without colour-space chunks, the form map tiles are
-// stored in: the rows are read straight into native pixels (blue, green,
-// red, unused byte), with no copy in between. False, with nothing logged,
+// stored in: each row is read as stored into a small buffer and widened into
+// native pixels in one pass (libpng's own byte-swap and filler passes cost a
+// third of a tile's decoding). False, with nothing logged,
 // when the PNG is of another form (the general path reads it); a damaged PNG
 // of this form is logged and leaves `image` null.
 bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
@@ -417,7 +423,7 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   PixelVector pixels(static_cast<std::size_t>(w) * h);
-  std::vector<png_bytep> rows(h);
+  std::vector<png_byte> row(static_cast<std::size_t>(w) * 3 + 1);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     base::logError(kImageIOLog) << "PNG decode failed: " << messages.error;
@@ -438,20 +444,15 @@ bool decodeOpaqueRgbPng(std::string_view bytes, double scale, Image& image) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_bgr(png);
-  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "row size");
-  for (std::uint32_t y = 0; y < h; ++y)
-    rows[y] = reinterpret_cast<png_bytep>(&pixels[static_cast<std::size_t>(y) * w]);
-  png_read_image(png, rows.data());
+  if (png_get_rowbytes(png, info) != row.size() - 1) png_error(png, "row size");
+  for (std::uint32_t y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    rgbRowToNative(row.data(), &pixels[static_cast<std::size_t>(y) * w], w);
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!isLittleEndian()) {
-    for (std::uint32_t& p : pixels)
-      p = ((p & 0xff) << 24) | ((p & 0xff00) << 8) | ((p >> 8) & 0xff00) | (p >> 24);
-  }
-  // The filler set every top byte to 0xff.
+  // Every pixel's top byte is 0xff.
   image = Image::adoptOpaqueNativePixels(static_cast<int>(w), static_cast<int>(h),
                                          std::move(pixels), scale);
   return true;
