@@ -19,9 +19,14 @@
 namespace base {
 class ResultSet;
 }
+namespace gfx {
+class Image;
+}
 namespace net {
 class HttpClient;
 }
+class ORVGenericMapObject;
+class ORVHubPOIImage;
 class ORVHubUser;
 class ORVMapObject;
 struct ORVHubUsersReply;
@@ -256,6 +261,47 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // (the record in memory then keeps its values). Enter the Hub queue.
   static void getFreeAppADay();
   static void getThirdPartyPromo();
+
+  // --- Place photos ----------------------------------------------------------------------
+
+  using Photos = std::vector<std::shared_ptr<ORVHubPOIImage>>;
+
+  // Keeps a new own photo of the place: the large JPEG (longest side at most
+  // 2592 pixels, quality 0.35, with the metadata given, if any) and a 640 x
+  // 480 preview under a new "<UUID>.jpg", written on the calling thread;
+  // then, on the background pool, the place's cache row, the photo row in
+  // state 1, the place and photo caches, "mapObjectImageSaveFinished" and a
+  // push of the sync. false, keeping nothing, without an image or place or
+  // when the large JPEG cannot be made or written.
+  static bool storePOIImage(const std::shared_ptr<ORVMapObject>& place, const gfx::Image& image,
+                            const std::optional<nlohmann::json>& metadata);
+  // The photos of the place in the photo index (nothing when none), and a
+  // fetch of the Hub's on the worker (getAllImagesFromHub). Known photos of
+  // a place without unique id post "mapObjectImagesLoadingFinished" at once.
+  static std::optional<Photos> getAllPOIImages(const std::shared_ptr<ORVGenericMapObject>& place);
+  // Fetches the place's photos from the Hub, then posts
+  // "mapObjectImagesLoadingFinished" when it has at least one, else
+  // "mapObjectNoImagesAvailable", on the calling thread.
+  void getAllImagesFromHub(const std::shared_ptr<ORVGenericMapObject>& place);
+  // The photo rows the sync sends: new own photos whose place and author
+  // are stored (with the place's Hub id), changed likes, and own photos
+  // deleted here. Nothing for no rows. Enter the Hub queue.
+  static std::optional<Photos> getAllPOIImagesForUpload();
+  static std::optional<Photos> getChangedImages();
+  static std::optional<Photos> getAllDeletedPOIImages();
+  // The user likes the photo: liked, one more like, state 3, written; then a
+  // push of the sync.
+  static void likePOIImage(const std::shared_ptr<ORVHubPOIImage>& photo);
+  // The user deletes the own photo: state 2 (also of the indexed record),
+  // written; then a push. The files stay until the Hub deleted it.
+  static void deleteImage(const std::shared_ptr<ORVHubPOIImage>& photo);
+  // Marks one photo row in sync, unless it was deleted here meanwhile.
+  static void setPOIImageToUnchanged(const ORVHubPOIImage& photo);
+  // Stores an abuse report of the photo (its Hub id), then a push.
+  static void reportAbuseImage(const ORVHubPOIImage& photo);
+  // Sends the stored photo abuse reports, deleting each once accepted (the
+  // sync's photo step); true when none is left unsent.
+  static bool sendPhotoAbuseReports();
 
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();

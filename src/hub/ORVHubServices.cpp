@@ -6,6 +6,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVImageSingleton.h"
 #include "places/ORVMapObjectCategoriesIndexable.h"
 #include "places/ORVPlaceServices.h"
 
@@ -17,6 +18,7 @@ void ORVHubServices::install() {
   records.hubDataRecordClass = ORVHubDataIndexable::factory();
   records.pinEntry = ORVHubDataIndexable::pinEntry;
   ORVHubPersistController::setIndexRecords(records);
+  ORVHubPersistController::setPhotoIndex(ORVImageSingleton::sharedIndexReload());
   const auto store = ORVHubPersistController::sharedInstance();
   ORVPlaceServices::setHubDatabase(store);
   ORVPlaceServices::setRecordStore(store);

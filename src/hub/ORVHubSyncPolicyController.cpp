@@ -77,6 +77,10 @@ void ORVHubSyncPolicyController::forcedAsyncPushToHub() {
   if (const auto thread = syncThread()) thread->forcedAsyncPushToHub();
 }
 
+void ORVHubSyncPolicyController::forcePushToHub() {
+  if (const auto thread = syncThread()) thread->forcePushToHub();
+}
+
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
   base::LockGuard lock(policyInstalled().mutex);
   policyInstalled().thread = std::move(thread);

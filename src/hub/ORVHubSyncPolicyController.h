@@ -54,6 +54,8 @@ class ORVHubSyncPolicyController final : public ORVHubSyncPolicy {
   static void setSyncThread(std::shared_ptr<ORVHubSyncThread> thread);
   // Asks the installed sync thread for a forced push (nothing without one).
   static void forcedAsyncPushToHub();
+  // Runs a push-only sync of the installed thread now (nothing without one).
+  static void forcePushToHub();
   static void setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source);
 
   // --- Settings -----------------------------------------------------------------

@@ -14,4 +14,7 @@ class ORVHubSyncThread {
   // Asks for a push-only sync one second after the last such request;
   // returns at once. Any thread.
   virtual void forcedAsyncPushToHub() {}
+  // Runs a push-only sync now on the calling thread; its outcome (false
+  // without a sync thread).
+  virtual bool forcePushToHub() { return false; }
 };

@@ -7,6 +7,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVImageSingleton.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
@@ -47,6 +48,7 @@ void HubTest::resetHubSingletons() {
   OrvHubCommunicationModel::resetSharedInstanceForTesting();
   ORVHubPersistController::resetSharedInstanceForTesting();
   ORVHubSyncPolicyController::resetSharedInstanceForTesting();
+  ORVImageSingleton::resetSharedInstanceForTesting();
 }
 
 void HubTest::writeInfo(const std::string& bundleIdentifier, const std::string& extraKeys) {

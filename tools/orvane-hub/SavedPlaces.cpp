@@ -255,6 +255,25 @@ bool needsMap(const std::vector<std::string>& words) {
   return words[0] != "pushlists" && !(words[0] == "list" && words[1] == "add");
 }
 
+std::shared_ptr<ORVPublicMapObject> placeOfInstalledMap(std::int64_t mapId, std::int64_t placeId) {
+  if (!orvtools::openInstalledMaps("orvane-hub")) return nullptr;
+  const auto map = installedMap(mapId);
+  if (!map) {
+    std::fprintf(stderr, "orvane-hub: no installed map %lld\n", static_cast<long long>(mapId));
+    return nullptr;
+  }
+  // The place model finds a place's map by its position: the active map first.
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
+  const auto place = findPlace(map, placeId);
+  if (!place) {
+    std::fprintf(stderr, "orvane-hub: map %lld has no place %lld\n", static_cast<long long>(mapId),
+                 static_cast<long long>(placeId));
+    return nullptr;
+  }
+  findLocalId(*place);
+  return place;
+}
+
 int runSavedPlacesCommand(const std::vector<std::string>& words, const base::CommandLine& args) {
   ORVQuarrixIndexFactory::install();
   ORVHubServices::install();
@@ -292,22 +311,8 @@ int runSavedPlacesCommand(const std::vector<std::string>& words, const base::Com
       return 1;
     }
   }
-  if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
-  const auto map = installedMap(*mapId);
-  if (!map) {
-    std::fprintf(stderr, "orvane-hub: no installed map %lld\n", static_cast<long long>(*mapId));
-    return 1;
-  }
-  // The place model finds a place's map by its position: the active map first.
-  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
-  const auto place = findPlace(map, *placeId);
-  if (!place) {
-    std::fprintf(stderr, "orvane-hub: map %lld has no place %lld\n", static_cast<long long>(*mapId),
-                 static_cast<long long>(*placeId));
-    return 1;
-  }
-
-  findLocalId(*place);
+  const auto place = placeOfInstalledMap(*mapId, *placeId);
+  if (!place) return 1;
   // The attribute cache of the running program holds every stored record; a
   // place of an index map otherwise comes with an empty one, which would
   // write over the stored note and colour.

@@ -49,6 +49,9 @@
 //                     and message, and the number unread
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   photo FILE        with --map ID and --id N: stores the picture as a photo
+//                     of place N of that installed map and prints the large
+//                     copy (size, metadata), the preview and the photo's row
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -75,6 +78,7 @@
 #include "hub/OrvHubCommunicationModel.h"
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/Notifications.h"
+#include "orvane-hub/Photos.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Sync.h"
@@ -121,6 +125,9 @@ constexpr const char* kUsage =
     "                         mark read or push the read marks, then print the\n"
     "                         notifications and the number unread\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  photo FILE --map ID --id N\n"
+    "                         store the picture as a photo of place N of the map and\n"
+    "                         print the files written and the photo's row\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -135,6 +142,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
+  if (orvhubtool::isPhotosCommand(words)) return orvhubtool::photosCommandWellFormed(words, args);
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
@@ -277,6 +285,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }
+  if (orvhubtool::isPhotosCommand(words)) return orvhubtool::runPhotosCommand(words, args);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

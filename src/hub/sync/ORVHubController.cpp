@@ -304,7 +304,8 @@ bool ORVHubController::syncCallWithExceptionHandling(bool force, bool onlyPush, 
       bool uploaded = neighbours_->uploadImages();
       bool deleted = neighbours_->deleteImages();
       bool changed = neighbours_->changedImages();
-      result = uploaded && deleted && changed;
+      bool reported = neighbours_->reportAbusePhotos();
+      result = uploaded && deleted && changed && reported;
     }
   } catch (const std::exception& e) {
     base::logError(kLog) << "sync failed: " << e.what();

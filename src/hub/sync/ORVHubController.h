@@ -107,7 +107,7 @@ class ORVHubController final : public ORVHubSyncThread,
   // thread. Cancels the controller's pending delayed triggers.
   void forcedAsyncPushToHub() override;
   void forcePushToHubBackground();
-  bool forcePushToHub();
+  bool forcePushToHub() override;
   // The platform's background fetch; the outcome.
   bool pushToIOSBackgroundSync();
   // A received push notification of `type`.

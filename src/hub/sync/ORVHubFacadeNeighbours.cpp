@@ -1,5 +1,6 @@
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 
+#include "hub/ORVHubImageController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
@@ -62,4 +63,23 @@ void ORVHubFacadeNeighbours::fetchPromotions() {
 
 void ORVHubFacadeNeighbours::pushReadMarks() {
   ORVHubObjectController::pushRedNotificationsToHub();
+}
+
+bool ORVHubFacadeNeighbours::uploadImages() {
+  const auto photos = ORVHubObjectController::getAllPOIImagesForUpload();
+  return !photos || ORVHubImageController::uploadImages(*photos).success();
+}
+
+bool ORVHubFacadeNeighbours::deleteImages() {
+  const auto photos = ORVHubObjectController::getAllDeletedPOIImages();
+  return !photos || ORVHubImageController::deleteImages(*photos).success();
+}
+
+bool ORVHubFacadeNeighbours::changedImages() {
+  const auto photos = ORVHubObjectController::getChangedImages();
+  return !photos || ORVHubImageController::likesForPhotos(*photos).success();
+}
+
+bool ORVHubFacadeNeighbours::reportAbusePhotos() {
+  return ORVHubObjectController::sendPhotoAbuseReports();
 }

@@ -79,4 +79,6 @@ class ORVHubSyncNeighbours {
   virtual bool uploadImages() { return true; }
   virtual bool deleteImages() { return true; }
   virtual bool changedImages() { return true; }
+  // Sends the stored photo abuse reports.
+  virtual bool reportAbusePhotos() { return true; }
 };
