@@ -72,11 +72,34 @@ function(orv_finish_layer_check)
   endforeach()
 endfunction()
 
+# Under the sanitizers a unit compiles in about half the time at -O0, but runs
+# several times slower. The folders whose tests compute a lot (images, the
+# search index, drawing tiles, making cities, installing packages) keep the
+# build type's -O1; the screens, the Hub, the places model and the programs'
+# own code compile at -O0: their tests spend their time in the system's
+# libraries (cairo, pango, SQLite), which the sanitizers do not slow.
+set(ORV_SANITIZER_OPTIMISED_FOLDERS
+  src/platform/base src/platform/crypto src/platform/gfx
+  src/searchindex/utils src/searchindex/datastructure/trie src/searchindex/unicode
+  src/searchindex/datastructure/index src/searchindex/search src/searchindex/objects
+  src/renderer src/mapview/tiles src/catalogue/install tools/citygen tools/orvane-render)
+
+function(orv_sanitizer_optimisation target)
+  if(NOT (ORV_ASAN OR ORV_TSAN))
+    return()
+  endif()
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT dir IN_LIST ORV_SANITIZER_OPTIMISED_FOLDERS)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 function(orv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  orv_sanitizer_optimisation(${name})
   orv_record_layer(${name})
 
   set(headers ${A_HEADERS})
@@ -152,8 +175,9 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
-  # Test files are larger than most sources: six to a batch.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
+  # Test files are larger than most sources, but most of a test unit's time
+  # goes into reading the headers of the code under test: twelve to a batch.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 12)
   orv_test_optimisation(${name})
   # Every test source reads GoogleTest's header first: in the builds of make
   # test it is parsed once, for every test program (they share their flags).
@@ -207,6 +231,7 @@ function(orv_tool name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  orv_sanitizer_optimisation(${name})
 endfunction()
 
 function(orv_benchmark name)
