@@ -10,6 +10,9 @@
 #     starts it first, so that it does not run alone at the end.
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
+#   orv_test_programs(<test> <program>...)
+#     the test runs these programs: they are built before it, unless the
+#     tests take their programs from another build (ORV_TEST_PROGRAMS_DIR).
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
 #     a Google Benchmark program in bench/.
 #   orv_fuzzer(<name> SOURCES ... DEPS ...)
@@ -206,7 +209,9 @@ function(orv_test name)
     set_property(TEST ${name} APPEND PROPERTY LABELS fonts)
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
-  if(ORV_ASAN)
+  # A ThreadSanitizer build may run the programs of an AddressSanitizer build
+  # (ORV_TEST_PROGRAMS_DIR): they read that build's options.
+  if(ORV_ASAN OR (ORV_TSAN AND ORV_TEST_PROGRAMS_DIR))
     # Leaks inside fontconfig and D-Bus are suppressed by library name
     # (tests/sanitizers/lsan.supp): the allocation's caller is in the library,
     # which the fast unwinder always sees.
@@ -224,6 +229,12 @@ function(orv_test name)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       TSAN_OPTIONS=suppressions=${sanitizers}/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
       G_SLICE=always-malloc)
+  endif()
+endfunction()
+
+function(orv_test_programs test)
+  if(NOT ORV_TEST_PROGRAMS_DIR)
+    add_dependencies(${test} ${ARGN})
   endif()
 endfunction()
 
