@@ -178,9 +178,8 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
-  # Test files are larger than most sources, but most of a test unit's time
-  # goes into reading the headers of the code under test: twelve to a batch.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 12)
+  # Test files are larger than most sources: six to a batch.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
   orv_test_optimisation(${name})
   # Every test source reads GoogleTest's header first: in the builds of make
   # test it is parsed once, for every test program (they share their flags).
