@@ -10,6 +10,9 @@
 #     starts it first, so that it does not run alone at the end.
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
+#   orv_test_programs(<test> <program>...)
+#     the test runs these programs: they are built before it, unless the
+#     tests take their programs from another build (ORV_TEST_PROGRAMS_DIR).
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
 #     a Google Benchmark program in bench/.
 #   orv_fuzzer(<name> SOURCES ... DEPS ...)
@@ -72,11 +75,34 @@ function(orv_finish_layer_check)
   endforeach()
 endfunction()
 
+# Under the sanitizers a unit compiles in about half the time at -O0, but runs
+# several times slower. The folders whose tests compute a lot (images, the
+# search index, drawing tiles, making cities, installing packages) keep the
+# build type's -O1; the screens, the Hub, the places model and the programs'
+# own code compile at -O0: their tests spend their time in the system's
+# libraries (cairo, pango, SQLite), which the sanitizers do not slow.
+set(ORV_SANITIZER_OPTIMISED_FOLDERS
+  src/platform/base src/platform/crypto src/platform/gfx
+  src/searchindex/utils src/searchindex/datastructure/trie src/searchindex/unicode
+  src/searchindex/datastructure/index src/searchindex/search src/searchindex/objects
+  src/renderer src/mapview/tiles src/catalogue/install tools/citygen tools/orvane-render)
+
+function(orv_sanitizer_optimisation target)
+  if(NOT (ORV_ASAN OR ORV_TSAN))
+    return()
+  endif()
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT dir IN_LIST ORV_SANITIZER_OPTIMISED_FOLDERS)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 function(orv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  orv_sanitizer_optimisation(${name})
   orv_record_layer(${name})
 
   set(headers ${A_HEADERS})
@@ -182,7 +208,9 @@ function(orv_test name)
     set_property(TEST ${name} APPEND PROPERTY LABELS fonts)
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
-  if(ORV_ASAN)
+  # A ThreadSanitizer build may run the programs of an AddressSanitizer build
+  # (ORV_TEST_PROGRAMS_DIR): they read that build's options.
+  if(ORV_ASAN OR (ORV_TSAN AND ORV_TEST_PROGRAMS_DIR))
     # Leaks inside fontconfig and D-Bus are suppressed by library name
     # (tests/sanitizers/lsan.supp): the allocation's caller is in the library,
     # which the fast unwinder always sees.
@@ -203,10 +231,17 @@ function(orv_test name)
   endif()
 endfunction()
 
+function(orv_test_programs test)
+  if(NOT ORV_TEST_PROGRAMS_DIR)
+    add_dependencies(${test} ${ARGN})
+  endif()
+endfunction()
+
 function(orv_tool name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  orv_sanitizer_optimisation(${name})
 endfunction()
 
 function(orv_benchmark name)

@@ -20,19 +20,13 @@
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
 
-#include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "platform/base/Database.h"
-#include "platform/base/Log.h"
-#include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
-#include "shell/ORVLaunchOptions.h"
-#include "support/PortoCity.h"
+#include "support/HubScratchStore.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubMapObjAttributes.h"
 #include "userdata/ORVMapObjectAnnotation.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -45,46 +39,29 @@ double peakRssMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-bool prepare(std::string& error) {
-  static bool prepared = false;
-  static std::string failure;
-  static portocity::Scratch scratch;
-  if (prepared) {
-    error = failure;
-    return failure.empty();
-  }
-  prepared = true;
-  base::setMinimumLogLevel(base::LogLevel::Error);
-  base::RunLoop::bindMainToCurrentThread();
-  ORVLaunchOptions options;
-  options.bundleIdentifier = "com.orvane.citymaps";
-  options.networkInterface = "";
-  if (const base::Status configured = portocity::configureScratchShell(scratch.path(), options);
-      !configured) {
-    failure = configured.error();
-    error = failure;
-    return false;
-  }
-  ORVHubServices::install();
-  ORVUserDataServices::install();
-  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
-    db.beginTransaction();
-    db.update("delete from lists");
+// The store's lists and 10,000 places with Hub ids.
+void fillStore(base::Database& db) {
+  db.beginTransaction();
+  db.update("delete from lists");
+  db.update(
+      "insert into lists (list_id, list_hub_id, list_name, list_index, list_defaultID, "
+      "lastUpdated, persistState) values (1, 699, 'Bookmarks', 0, 1, 0, 0), "
+      "(2, 700, 'Porto', 1, null, 0, 0)");
+  for (int i = 0; i < kPlaces; ++i) {
     db.update(
-        "insert into lists (list_id, list_hub_id, list_name, list_index, list_defaultID, "
-        "lastUpdated, persistState) values (1, 699, 'Bookmarks', 0, 1, 0, 0), "
-        "(2, 700, 'Porto', 1, null, 0, 0)");
-    for (int i = 0; i < kPlaces; ++i) {
-      db.update(
-          "insert into MapObject (Local_MapObj_ID, Orvane_ID, Hub_MapObj_ID, MapOBJ_TYPE, "
-          "OBJECT_NAME, LATITUDE, LONGITUDE, persistState, lastUpdated) values (?, ?, ?, 0, ?, "
-          "?, ?, 0, 0)",
-          {i + 1, 900100000 + i, kFirstHubId + i, "Place " + std::to_string(i),
-           41.10 + (i % 100) * 0.001, -8.66 + (i / 100) * 0.001});
-    }
-    db.commit();
-  });
-  return true;
+        "insert into MapObject (Local_MapObj_ID, Orvane_ID, Hub_MapObj_ID, MapOBJ_TYPE, "
+        "OBJECT_NAME, LATITUDE, LONGITUDE, persistState, lastUpdated) values (?, ?, ?, 0, ?, "
+        "?, ?, 0, 0)",
+        {i + 1, 900100000 + i, kFirstHubId + i, "Place " + std::to_string(i),
+         41.10 + (i % 100) * 0.001, -8.66 + (i / 100) * 0.001});
+  }
+  db.commit();
+}
+
+bool prepare(std::string& error) {
+  const base::Status started = hubscratch::start(fillStore);
+  error = started.ok() ? std::string() : started.error();
+  return started.ok();
 }
 
 void BM_BuildChangeSet(benchmark::State& state) {

@@ -18,18 +18,13 @@
 
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "platform/base/Database.h"
-#include "platform/base/Log.h"
-#include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/base/Zlib.h"
-#include "shell/ORVLaunchOptions.h"
-#include "support/PortoCity.h"
+#include "support/HubScratchStore.h"
 #include "userdata/ORVMapAttributeSingleton.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserContentCaches.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -51,61 +46,47 @@ std::string metaOf(int i) {
   return base::zlib::gzipCompress(meta.dump()).value_or("");
 }
 
+// 5,000 places, 1,000 of them pinned and 500 with a note.
+void fillStore(base::Database& db) {
+  db.beginTransaction();
+  for (int i = 0; i < kPlaces; ++i) {
+    const int localId = i + 1;
+    const std::string name = "Hotel " + std::to_string(i);
+    db.update(
+        "insert into MapObject (Local_MapObj_ID, Orvane_ID, uniqueID, Hub_MapObj_ID, "
+        "MapOBJ_TYPE, OBJECT_NAME, OBJECT_NAME_EN, OBJECT_NAME_DE, OBJ_TYPE, LATITUDE, "
+        "LONGITUDE, locationDescription, locationDescriptionGlobal, wiki_score, customscore, "
+        "privateAuthor, persistState, lastUpdated, meta) values (?, ?, ?, ?, ?, ?, ?, ?, 2101, "
+        "?, ?, 'Baixa', 'Porto', 1.5, 7.9, ?, 0, 0, ?)",
+        {localId, 900100000 + i, 9001000000LL + i, 1000000 + i, i < 4000 ? 1 : 2, name,
+         name + " (en)", name + " (de)", 41.10 + (i % 70) * 0.001, -8.66 + (i / 70) * 0.001,
+         i < 4000 ? base::SqlValue() : base::SqlValue(501), base::SqlValue::blob(metaOf(i))});
+    if (i % 5 == 0) {
+      db.update(
+          "insert into Annotation (anno_mapobj_id, pinned, bookmarked, persistState, "
+          "lastUpdated) values (?, 1, 0, 0, 0)",
+          {localId});
+    }
+    if (i % 10 == 0) {
+      db.update(
+          "insert into mapObjAttribute (attr_map_obj_id, attr_note, attr_color, persistState, "
+          "lastUpdated) values (?, 'note', 4286513407, 0, 0)",
+          {localId});
+    }
+  }
+  db.commit();
+}
+
 // A Porto scratch shell with the Hub store, the caches installed and 5,000
 // places written; false when the shell does not start.
 bool prepare(std::string& error) {
-  static bool prepared = false;
-  static std::string failure;
-  static portocity::Scratch scratch;
-  if (prepared) {
-    error = failure;
-    return failure.empty();
-  }
-  prepared = true;
-  base::setMinimumLogLevel(base::LogLevel::Error);
-  base::RunLoop::bindMainToCurrentThread();
-  ORVLaunchOptions options;
-  options.bundleIdentifier = "com.orvane.citymaps";
-  options.networkInterface = "";
-  if (const base::Status configured = portocity::configureScratchShell(scratch.path(), options);
-      !configured) {
-    failure = configured.error();
-    error = failure;
-    return false;
-  }
-  ORVHubServices::install();
-  ORVUserDataServices::install();
-  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
-    db.beginTransaction();
-    for (int i = 0; i < kPlaces; ++i) {
-      const int localId = i + 1;
-      const std::string name = "Hotel " + std::to_string(i);
-      db.update(
-          "insert into MapObject (Local_MapObj_ID, Orvane_ID, uniqueID, Hub_MapObj_ID, "
-          "MapOBJ_TYPE, OBJECT_NAME, OBJECT_NAME_EN, OBJECT_NAME_DE, OBJ_TYPE, LATITUDE, "
-          "LONGITUDE, locationDescription, locationDescriptionGlobal, wiki_score, customscore, "
-          "privateAuthor, persistState, lastUpdated, meta) values (?, ?, ?, ?, ?, ?, ?, ?, 2101, "
-          "?, ?, 'Baixa', 'Porto', 1.5, 7.9, ?, 0, 0, ?)",
-          {localId, 900100000 + i, 9001000000LL + i, 1000000 + i, i < 4000 ? 1 : 2, name,
-           name + " (en)", name + " (de)", 41.10 + (i % 70) * 0.001, -8.66 + (i / 70) * 0.001,
-           i < 4000 ? base::SqlValue() : base::SqlValue(501), base::SqlValue::blob(metaOf(i))});
-      if (i % 5 == 0) {
-        db.update(
-            "insert into Annotation (anno_mapobj_id, pinned, bookmarked, persistState, "
-            "lastUpdated) values (?, 1, 0, 0, 0)",
-            {localId});
-      }
-      if (i % 10 == 0) {
-        db.update(
-            "insert into mapObjAttribute (attr_map_obj_id, attr_note, attr_color, persistState, "
-            "lastUpdated) values (?, 'note', 4286513407, 0, 0)",
-            {localId});
-      }
-    }
-    db.commit();
-  });
-  ORVUserContentCaches::loadAtStart();
-  return true;
+  static const base::Status started = [] {
+    base::Status status = hubscratch::start(fillStore);
+    if (status) ORVUserContentCaches::loadAtStart();
+    return status;
+  }();
+  error = started.ok() ? std::string() : started.error();
+  return started.ok();
 }
 
 void BM_ReloadPlaceCache(benchmark::State& state) {

@@ -45,7 +45,7 @@ class Background {
  public:
   Background(const std::string& name, const std::vector<std::string>& arguments,
              const std::string& logPath) {
-    const std::string path = std::string(ORV_BUILD_DIR) + "/bin/" + name;
+    const std::string path = std::string(ORV_PROGRAM_DIR) + "/" + name;
     std::vector<std::string> all{path};
     all.insert(all.end(), arguments.begin(), arguments.end());
     pid_ = fork();

@@ -26,7 +26,7 @@ using renderertest::Call;
 using renderertest::Kind;
 using Mode = gfx::TextDrawingMode;
 
-constexpr int kSide = 512;
+constexpr int kTileSide = 512;
 constexpr std::uint32_t kTextSize = 20;
 
 text_symbolizer label(label_placement_e placement = POINT_PLACEMENT, std::uint32_t halo = 0,
@@ -40,7 +40,7 @@ class LabelDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     renderertest::resetRendererState();
-    setMapSize(kSide, kSide);
+    setMapSize(kTileSide, kTileSide);
     renderertest::startFontEngine(2.0);
   }
   void TearDown() override {
@@ -68,8 +68,8 @@ class LabelDrawing : public ::testing::Test {
   }
 
   orvtest::TempDir dir_;
-  Map map_{kSide, kSide, "+proj=merc"};
-  gfx::RecordingContext context_{kSide, kSide, gfx::Origin::BottomLeft};
+  Map map_{kTileSide, kTileSide, "+proj=merc"};
+  gfx::RecordingContext context_{kTileSide, kTileSide, gfx::Origin::BottomLeft};
   quartz_renderer renderer_{map_, context_, 15};
 };
 
@@ -108,7 +108,7 @@ TEST_F(LabelDrawing, PointLabelGlyphsSitOnTheLabelBaseline) {
   EXPECT_LT(first, 200);
   EXPECT_GT(last, 200);
   for (const Call& c : fills) {
-    EXPECT_NEAR(c.glyphOrigins.at(0).y, kSide - 100 + 0.5, 1e-9);
+    EXPECT_NEAR(c.glyphOrigins.at(0).y, kTileSide - 100 + 0.5, 1e-9);
     EXPECT_EQ(c.color, gfx::Color::rgb(0.2f, 0.3f, 0.4f, 1.0));
     EXPECT_EQ(c.fontSize, kTextSize);
     EXPECT_EQ(c.textMatrix.b, 0);
@@ -171,9 +171,9 @@ TEST_F(LabelDrawing, LineLabelGlyphsTurnWithTheLine) {
 
 TEST_F(LabelDrawing, InteriorLabelsAreTestedOnlyBelowZoom14) {
   for (const int zoom : {13, 14}) {
-    gfx::RecordingContext context(kSide, kSide, gfx::Origin::BottomLeft);
+    gfx::RecordingContext context(kTileSide, kTileSide, gfx::Origin::BottomLeft);
     quartz_renderer renderer(map_, context, zoom);
-    renderer.detector().insert(Envelope<double>(0, 0, kSide, kSide));
+    renderer.detector().insert(Envelope<double>(0, 0, kTileSide, kTileSide));
     auto park = renderertest::polygonFeature({{100, 100}, {300, 100}, {300, 300}, {100, 300}});
     park->setText(feature::NAME, "Stadtpark");
     renderer.process(label(INTERIOR_PLACEMENT), *park);
@@ -228,7 +228,7 @@ TEST_F(LabelDrawing, ShieldsAlongLinesAreDrawnOncePerRef) {
   string_info info(u"A23");
   quartz_freetype_engine::instance().get_face_set("B", kTextSize, false)->get_string_info(info);
   const double bottom = std::trunc(150 - info.get_height() / 2 + 10);
-  EXPECT_EQ(images[0].bounds, gfx::Rect(230, kSide - bottom, 40, 20));
+  EXPECT_EQ(images[0].bounds, gfx::Rect(230, kTileSide - bottom, 40, 20));
   EXPECT_EQ(renderer_.shieldRefs().count("A23"), 1u);
   EXPECT_EQ(renderer_.shieldRefs().count("A4"), 1u);
   // Text drawn on the icon, in the shield's colour.
@@ -251,8 +251,8 @@ TEST_F(LabelDrawing, ShieldAtAPointIsDrawnAndKeepsIconsOff) {
                                context_.callsOf(Kind::Image)[0].bounds.minY(),
                                context_.callsOf(Kind::Image)[0].bounds.maxX(),
                                context_.callsOf(Kind::Image)[0].bounds.maxY());
-  auto over = renderertest::pointFeature(drawn.maxx() - 2, kSide - drawn.center().y, 2);
-  auto beside = renderertest::pointFeature(drawn.maxx() + 40, kSide - drawn.center().y, 3);
+  auto over = renderertest::pointFeature(drawn.maxx() - 2, kTileSide - drawn.center().y, 2);
+  auto beside = renderertest::pointFeature(drawn.maxx() + 40, kTileSide - drawn.center().y, 3);
   renderer_.process(point_symbolizer(icon, 10, 10), *over);
   renderer_.process(point_symbolizer(icon, 10, 10), *beside);
   EXPECT_EQ(context_.callsOf(Kind::Image).size(), 2u);

@@ -12,7 +12,7 @@ namespace orvtest {
 
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured) {
-  std::vector<std::string> argv = {std::string(ORV_BUILD_DIR) + "/bin/" + name};
+  std::vector<std::string> argv = {std::string(ORV_PROGRAM_DIR) + "/" + name};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());

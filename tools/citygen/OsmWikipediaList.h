@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "citygen/ArticleSetWriter.h"
+#include "citygen/CatalogueDescription.h"
 #include "citygen/Status.h"
 
 namespace citygen {
 
 // Texts by content language: en, de, fr, it, es.
 using LanguageTexts = std::array<std::optional<std::string>, 5>;
-inline constexpr const char* kContentLanguages[5] = {"en", "de", "fr", "it", "es"};
 
 // The Wikipedia data of imported cities beyond what the extract's tags say
 // (data/osm/wikipedia.json): per city (the import's name) the place of the

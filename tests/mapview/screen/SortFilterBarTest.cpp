@@ -44,7 +44,7 @@ namespace {
 using placestest::FakePlace;
 using Ids = std::vector<std::int64_t>;
 
-std::shared_ptr<ORVMapObject> place(const std::string& name, std::int64_t id) {
+std::shared_ptr<ORVMapObject> barPlace(const std::string& name, std::int64_t id) {
   auto p = FakePlace::make(name);
   p->setUniqueId(id);
   return p;
@@ -177,7 +177,8 @@ TEST_F(SortFilterBarTest, CategoriesAreOfferedByCountCutToTenWithoutSpecialOrTop
 TEST_F(SortFilterBarTest, OnAnIndexMapTheBarHeadsTheResultsAndASortChangeSearchesAgain) {
   useMap(44);
   givePosition();
-  engines_.search->answer("ribeira", {place("Cais da Ribeira", 1), place("Praça da Ribeira", 2)});
+  engines_.search->answer("ribeira",
+                          {barPlace("Cais da Ribeira", 1), barPlace("Praça da Ribeira", 2)});
   show();
   type("Ribeira");
   screen_->searchTableController()->setGuideStructure(categoryTree());
@@ -229,8 +230,8 @@ TEST_F(SortFilterBarTest, OnAnIndexMapTheBarHeadsTheResultsAndASortChangeSearche
 
 TEST_F(SortFilterBarTest, OnADatabaseMapASortChangeOnlyReordersTheRows) {
   givePosition();
-  auto near = place("Zé da Esquina", 1);
-  auto far = place("Adega Leonor", 2);
+  auto near = barPlace("Zé da Esquina", 1);
+  auto far = barPlace("Adega Leonor", 2);
   near->setLocation(device::Location{{41.1457, -8.6107}});
   far->setLocation(device::Location{{41.20, -8.70}});
   engines_.search->answer("tasca", {far, near});
@@ -268,7 +269,8 @@ TEST_F(SortFilterBarTest, OnADatabaseMapASortChangeOnlyReordersTheRows) {
 
 TEST_F(SortFilterBarTest, ATappedCategoryIsSearchedByItsName) {
   givePosition();
-  engines_.search->answer("ribeira", {place("Cais da Ribeira", 1), place("Praça da Ribeira", 2)});
+  engines_.search->answer("ribeira",
+                          {barPlace("Cais da Ribeira", 1), barPlace("Praça da Ribeira", 2)});
   show();
   type("Ribeira");
   screen_->searchTableController()->setGuideStructure(categoryTree());

@@ -38,9 +38,9 @@ namespace {
 
 using Kind = gfx::RecordingContext::Kind;
 
-const ORVColor kRed{1, 0, 0, 1};
+const ORVColor kPlacementRed{1, 0, 0, 1};
 const ORVColor kTeal{0, 0.5, 0.5, 1};
-const device::Coordinate kCentre{60.1700, 24.9500};
+const device::Coordinate kPlacementCentre{60.1700, 24.9500};
 
 struct RecordingTapDelegate : ORVTapDetectingMapViewDelegate {
   std::vector<ui::Point> doubleTaps;
@@ -56,7 +56,7 @@ class MarkerPlacementTest : public MapViewTest {
     map_ = showMapView({0, 0, 320, 480}, tileSourceFor(northTown()), taps_);
     map_->setAnnotationManager(manager_);
     map_->setZoom(16);
-    map_->setCenterCoordinate(kCentre);
+    map_->setCenterCoordinate(kPlacementCentre);
     window_->layoutIfNeeded();
   }
 
@@ -75,8 +75,8 @@ class MarkerPlacementTest : public MapViewTest {
   }
 
   std::shared_ptr<ORVPrivateUserMapObject> userPlace(bool pinned) {
-    auto place = std::make_shared<ORVPrivateUserMapObject>("My spot", kCentre.latitude,
-                                                           kCentre.longitude, 41, 1, 3);
+    auto place = std::make_shared<ORVPrivateUserMapObject>("My spot", kPlacementCentre.latitude,
+                                                           kPlacementCentre.longitude, 41, 1, 3);
     place->mapObjectAnnotation()->setPinned(pinned);
     place->mapObjectAttributes()->setColor(kTeal);
     return place;
@@ -109,9 +109,9 @@ TEST_F(MarkerPlacementTest, ATypeStringChoosesTheMarkerKind) {
   int id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    auto place = makePlace(id++, kCentre, kTeal);
+    auto place = makePlace(id++, kPlacementCentre, kTeal);
     const ui::Rect r = map_->addMarkerWithAnnotationTypeShowLabel(place, c.type, false);
-    EXPECT_EQ(r, ui::Rect(kCentre.longitude, kCentre.latitude, 0, 0));
+    EXPECT_EQ(r, ui::Rect(kPlacementCentre.longitude, kPlacementCentre.latitude, 0, 0));
     const auto marker = map_->markerForAnnotation(*place);
     ASSERT_TRUE(marker);
     const ORVMarker& shown = *marker;
@@ -137,12 +137,12 @@ TEST_F(MarkerPlacementTest, AnAnnotationChoosesItsTypeAndOnlyPlacesAndAggregates
   auto pinnedUser = userPlace(true);
   auto user = userPlace(false);
   user->setLocalMapObjectId(42);
-  auto rating = std::make_shared<ORVPrivateUserRatingMapObject>("Rated", kCentre.latitude,
-                                                                kCentre.longitude, 43, 1, 3);
-  auto pinned = makePlace(1, kCentre, kRed, true);
-  auto plain = makePlace(2, kCentre, kRed, false);
-  auto aggregate =
-      std::make_shared<ORVAggregatedAnnotationEntry>(kCentre, 7, std::vector<ORVColor>{kRed});
+  auto rating = std::make_shared<ORVPrivateUserRatingMapObject>(
+      "Rated", kPlacementCentre.latitude, kPlacementCentre.longitude, 43, 1, 3);
+  auto pinned = makePlace(1, kPlacementCentre, kPlacementRed, true);
+  auto plain = makePlace(2, kPlacementCentre, kPlacementRed, false);
+  auto aggregate = std::make_shared<ORVAggregatedAnnotationEntry>(
+      kPlacementCentre, 7, std::vector<ORVColor>{kPlacementRed});
   struct Case {
     std::shared_ptr<ORVAnnotation> annotation;
     const std::type_info& kind;
@@ -175,15 +175,16 @@ TEST_F(MarkerPlacementTest, AnAnnotationChoosesItsTypeAndOnlyPlacesAndAggregates
   // map, or is nothing.
   const std::size_t before = markers().size();
   EXPECT_FALSE(map_->addMarkerWithAnnotationShowLabel(std::make_shared<TestAnnotation>(), false));
-  EXPECT_FALSE(map_->addMarkerWithAnnotationShowLabel(makePlace(9, {48.2, 16.37}, kRed), false));
+  EXPECT_FALSE(
+      map_->addMarkerWithAnnotationShowLabel(makePlace(9, {48.2, 16.37}, kPlacementRed), false));
   EXPECT_FALSE(map_->addMarkerWithAnnotationShowLabel(nullptr, false));
   EXPECT_EQ(markers().size(), before);
 }
 
 TEST_F(MarkerPlacementTest, ANewFoundPlaceReplacesTheOldOneAndALabelSelectsOnlyTheNewMarker) {
-  auto first = makePlace(1, kCentre, kRed);
-  auto second = makePlace(2, {60.1710, 24.9520}, kRed);
-  auto third = makePlace(3, {60.1690, 24.9480}, kRed);
+  auto first = makePlace(1, kPlacementCentre, kPlacementRed);
+  auto second = makePlace(2, {60.1710, 24.9520}, kPlacementRed);
+  auto third = makePlace(3, {60.1690, 24.9480}, kPlacementRed);
   map_->addMarkerWithAnnotationTypeShowLabel(first, ORVMapTiledScrollView::kTypeFoundMapEntry,
                                              true);
   const auto firstMarker = map_->currentFoundMapEntryMarker();
@@ -200,7 +201,7 @@ TEST_F(MarkerPlacementTest, ANewFoundPlaceReplacesTheOldOneAndALabelSelectsOnlyT
   EXPECT_EQ(map_->currentFoundMapEntryMarker(), map_->markerForAnnotation(*second));
 
   // A pin with a label becomes the only selected marker.
-  map_->addMarkerWithAnnotationShowLabel(makePlace(4, kCentre, kRed), true);
+  map_->addMarkerWithAnnotationShowLabel(makePlace(4, kPlacementCentre, kPlacementRed), true);
   int selected = 0;
   for (const auto& m : markers()) selected += m->selected() ? 1 : 0;
   EXPECT_EQ(selected, 1);
@@ -210,14 +211,14 @@ TEST_F(MarkerPlacementTest, ANewFoundPlaceReplacesTheOldOneAndALabelSelectsOnlyT
 
 TEST_F(MarkerPlacementTest, AMarkerAddedToATurnedMapStaysUpright) {
   map_->setCurrentMapRotation(0.5);
-  auto place = makePlace(1, kCentre, kRed);
+  auto place = makePlace(1, kPlacementCentre, kPlacementRed);
   map_->addMarkerWithAnnotationShowLabel(place, false);
   EXPECT_EQ(map_->markerForAnnotation(*place)->transform(), ui::AffineTransform::rotation(-0.5));
 
   // On the map as the mapping puts it: projected point and centre at the scale.
   const auto marker = map_->markerForAnnotation(*place);
   const ui::Point expected = map_->mercatorToScreenProjection().pointForMercator(
-      ORVTileGrid::mercatorFromCoordinate(kCentre.latitude, kCentre.longitude));
+      ORVTileGrid::mercatorFromCoordinate(kPlacementCentre.latitude, kPlacementCentre.longitude));
   EXPECT_EQ(marker->projectedPoint(), expected);
 }
 
@@ -226,7 +227,7 @@ class TileColumnsTest : public MarkerPlacementTest {
  protected:
   void SetUp() override {
     MarkerPlacementTest::SetUp();
-    const ORVTileCoord centre = grid_.coordToTileAtResolution(kCentre, 16);
+    const ORVTileCoord centre = grid_.coordToTileAtResolution(kPlacementCentre, 16);
     std::vector<std::shared_ptr<ORVAnnotation>> all;
     for (int dx = -4; dx <= 4; ++dx) {
       for (int dy = -4; dy <= 4; ++dy) {
@@ -236,7 +237,7 @@ class TileColumnsTest : public MarkerPlacementTest {
         ORVTileGrid::coordinateFromMercator(
             {r.origin.easting + r.size.width / 2, r.origin.northing - r.size.height / 2},
             c.latitude, c.longitude);
-        auto place = makePlace(1000 + (dx + 4) * 10 + (dy + 4), c, kRed);
+        auto place = makePlace(1000 + (dx + 4) * 10 + (dy + 4), c, kPlacementRed);
         tileOf_[place.get()] = tile;
         all.push_back(place);
       }
@@ -306,8 +307,8 @@ TEST_F(TileColumnsTest, AfterAddAnnotationsEveryTileInSightGetsItsMarkersTopLeft
   std::vector<std::shared_ptr<ORVAnnotation>> again;
   std::shared_ptr<ORVAnnotation> topLeft;
   for (const auto& [annotation, tile] : tileOf_) {
-    auto place =
-        makePlace(7000 + static_cast<std::int64_t>(again.size()), annotation->coordinate(), kRed);
+    auto place = makePlace(7000 + static_cast<std::int64_t>(again.size()), annotation->coordinate(),
+                           kPlacementRed);
     if (tile.x == static_cast<std::uint32_t>(map_->colOffset() + map_->firstVisibleColumn()) &&
         tile.y == static_cast<std::uint32_t>(map_->rowOffset() + map_->firstVisibleRow())) {
       topLeft = place;
@@ -328,7 +329,7 @@ TEST_F(TileColumnsTest, AfterAddAnnotationsEveryTileInSightGetsItsMarkersTopLeft
 
 TEST_F(MarkerPlacementTest, UnpinningAPlaceKeepsItsPinAndRemakesAnInfoMarker) {
   // A pinned place with its pin.
-  auto place = makePlace(1, kCentre, kRed, true);
+  auto place = makePlace(1, kPlacementCentre, kPlacementRed, true);
   map_->addAnnotations({place});
   window_->layoutIfNeeded();
   const auto pin = std::dynamic_pointer_cast<ORVPin>(map_->markerForAnnotation(*place));
@@ -342,7 +343,7 @@ TEST_F(MarkerPlacementTest, UnpinningAPlaceKeepsItsPinAndRemakesAnInfoMarker) {
   EXPECT_EQ(pin->pinColor(), gfx::Color::rgb(0, 0.5, 0.5));
 
   // A found place shown by the info marker with its callout.
-  auto found = makePlace(2, {60.1710, 24.9520}, kRed, true);
+  auto found = makePlace(2, {60.1710, 24.9520}, kPlacementRed, true);
   manager_->addAnnotation(found);
   map_->addMarkerWithAnnotationTypeShowLabel(found, ORVMapTiledScrollView::kTypeFoundMapEntry,
                                              true);
@@ -367,7 +368,7 @@ TEST_F(MarkerPlacementTest, UnpinningAPlaceKeepsItsPinAndRemakesAnInfoMarker) {
 
   // Without a marker: a pinned place joins the manager with a pin, an
   // unpinned one changes nothing.
-  auto elsewhere = makePlace(3, {60.1690, 24.9480}, kRed, false);
+  auto elsewhere = makePlace(3, {60.1690, 24.9480}, kPlacementRed, false);
   map_->updateAnnotation(elsewhere);
   EXPECT_FALSE(map_->markerForAnnotation(*elsewhere));
   EXPECT_EQ(manager_->annotations().size(), 2u);
@@ -378,7 +379,7 @@ TEST_F(MarkerPlacementTest, UnpinningAPlaceKeepsItsPinAndRemakesAnInfoMarker) {
 }
 
 TEST_F(MarkerPlacementTest, ACalloutSitsLowerOverAnInfoMarkerThanOverAPin) {
-  auto place = makePlace(1, kCentre, kRed);
+  auto place = makePlace(1, kPlacementCentre, kPlacementRed);
   map_->addMarkerWithAnnotationTypeShowLabel(place, ORVMapTiledScrollView::kTypeFoundMapEntry,
                                              false);
   const auto info = map_->currentFoundMapEntryMarker();
@@ -509,8 +510,8 @@ TEST_F(PinDragTest, ADroppedPinMovesItsPlaceToTheCoordinateUnderItsStar) {
   EXPECT_EQ(place_->coordinate(), expected);
   const device::Coordinate original = map_->coordinateForPoint(
       {(startAnchor.x - offset.width) / z, (startAnchor.y - offset.height) / z});
-  EXPECT_NEAR(original.latitude, kCentre.latitude, 1e-9) << "before: the place itself";
-  EXPECT_NEAR(original.longitude, kCentre.longitude, 1e-9);
+  EXPECT_NEAR(original.latitude, kPlacementCentre.latitude, 1e-9) << "before: the place itself";
+  EXPECT_NEAR(original.longitude, kPlacementCentre.longitude, 1e-9);
   // The pin stays where it was dropped at every zoom.
   const ui::Point projected = marker_->projectedPoint();
   marker_->setNewScale(map_->zoomScale() * map_->screenScale());

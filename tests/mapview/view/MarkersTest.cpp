@@ -49,7 +49,7 @@ std::shared_ptr<ORVAggregatedAnnotationEntry> aggregateOf(const std::vector<gfx:
                                                         pinColors);
 }
 
-struct RecordingController : ORVMapViewDelegateProtocol {
+struct RecordingMarkerController : ORVMapViewDelegateProtocol {
   std::vector<ORVMarker*> tapped;
   int interfaceOrientation() const override { return 1; }
   void dismissPOISearchKeyboardOnIPad() override {}
@@ -61,8 +61,8 @@ struct RecordingController : ORVMapViewDelegateProtocol {
 };
 
 const gfx::Color kRedColour = gfx::Color::rgb(0.85, 0.2, 0.2);
-const gfx::Color kGreen = gfx::Color::rgb(0.2, 0.6, 0.3);
-const gfx::Color kBlue = gfx::Color::rgb(0.2, 0.4, 0.9);
+const gfx::Color kGreenColour = gfx::Color::rgb(0.2, 0.6, 0.3);
+const gfx::Color kBlueColour = gfx::Color::rgb(0.2, 0.4, 0.9);
 
 std::vector<gfx::RecordingContext::Call> drawn(ui::View& view) {
   gfx::RecordingContext recording(1000, 1000);
@@ -107,15 +107,15 @@ TEST_F(MarkersTest, APinDrawsItsDotOrItsStarUnderItsImageExceptWhileDragged) {
   EXPECT_FALSE(pin->isOpaque());
   EXPECT_FALSE(pin->isUserInteractionEnabled());
   EXPECT_TRUE(pin->canShowCallout());
-  pin->setPinColor(kGreen);
+  pin->setPinColor(kGreenColour);
 
   auto calls = drawn(*pin);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].kind, Kind::Fill);
-  EXPECT_EQ(calls[0].color, kGreen);
+  EXPECT_EQ(calls[0].color, kGreenColour);
   expectRect(calls[0].bounds, {3.5, 4.5, 18, 18}, "the dot: radius 9 at (12.5, 13.5)");
   EXPECT_EQ(calls[1].kind, Kind::Stroke);
-  EXPECT_EQ(calls[1].color, kGreen);
+  EXPECT_EQ(calls[1].color, kGreenColour);
   EXPECT_EQ(calls[2].kind, Kind::Image);
   expectRect(calls[2].bounds, {0, 0, 42, 40}, "the image over the whole pin");
 
@@ -127,7 +127,7 @@ TEST_F(MarkersTest, APinDrawsItsDotOrItsStarUnderItsImageExceptWhileDragged) {
   EXPECT_NEAR(calls[0].color.green, 0.6 * 0.8, 1e-12) << "the outer star, brightness x 0.8";
   EXPECT_NEAR(calls[0].color.red, 0.2 * 0.8, 1e-12);
   expectRect(calls[0].bounds, {1, 0, 24, 23}, "outer star");
-  EXPECT_EQ(calls[1].color, kGreen);
+  EXPECT_EQ(calls[1].color, kGreenColour);
   expectRect(calls[1].bounds, {4, 3, 18, 17.5}, "inner star");
   EXPECT_EQ(calls[2].kind, Kind::Image);
 
@@ -179,8 +179,11 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
     gfx::Color first, second, third;
   };
   for (const Case& c : {Case{{kRedColour}, kRedColour, kRedColour, kRedColour},
-                        Case{{kRedColour, kGreen}, kGreen, kRedColour, kGreen},
-                        Case{{kRedColour, kGreen, kBlue, kRedColour}, kRedColour, kGreen, kBlue}}) {
+                        Case{{kRedColour, kGreenColour}, kGreenColour, kRedColour, kGreenColour},
+                        Case{{kRedColour, kGreenColour, kBlueColour, kRedColour},
+                             kRedColour,
+                             kGreenColour,
+                             kBlueColour}}) {
     auto aggregate = aggregateOf(c.colors);
     auto pin = ORVCombinedPin::create(aggregate, "p3");
     EXPECT_EQ(pin->pinColor1(), c.first) << c.colors.size() << " colours";
@@ -188,7 +191,7 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
     EXPECT_EQ(pin->pinColor3(), c.third) << c.colors.size() << " colours";
   }
 
-  auto aggregate = aggregateOf({kRedColour, kGreen, kBlue});
+  auto aggregate = aggregateOf({kRedColour, kGreenColour, kBlueColour});
   auto pin = ORVCombinedPin::create(aggregate, "p3");
   const ui::Size image = pin->image().size();
   ASSERT_EQ(image, ui::Size(52, 40)) << "MapMarkerMapEntryMultiple.png";
@@ -212,9 +215,9 @@ TEST_F(MarkersTest, ACombinedPinTakesThreeColoursAndCountsInABubble) {
   ASSERT_GE(fills.size(), 3u);
   EXPECT_EQ(fills[0].color, kRedColour);
   expectRect(fills[0].bounds, {4, 15, 18, 18}, "dot 1 at (13, 24)");
-  EXPECT_EQ(fills[1].color, kBlue);
+  EXPECT_EQ(fills[1].color, kBlueColour);
   expectRect(fills[1].bounds, {27, 15, 18, 18}, "dot 3 at (36, 24)");
-  EXPECT_EQ(fills[2].color, kGreen);
+  EXPECT_EQ(fills[2].color, kGreenColour);
   expectRect(fills[2].bounds, {15.5, 16.5, 18, 18}, "dot 2 at (24.5, 25.5), on top");
   const auto images = [&] {
     for (const auto& call : calls) {
@@ -425,7 +428,7 @@ TEST_F(MarkersTest, TheCalloutIsAtMost300WideAndHangs43AndAHalfAboveAPin) {
 
 TEST_F(MarkersTest, TheCalloutPopsUpThenHangsFromItsBottomMiddleAndReportsATap) {
   auto map = mapOfNorthTown(16);
-  auto controller = std::make_shared<RecordingController>();
+  auto controller = std::make_shared<RecordingMarkerController>();
   map->setControllerDelegate(controller);
   auto place = std::make_shared<Place>();
   auto pin = ORVPin::create(place, "p4");
@@ -507,9 +510,9 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
     gfx::Color color;
     bool pinned;
   };
-  for (const Shown& s :
-       {Shown{{60.1703, 24.9383}, kRedColour, false}, Shown{{60.1700, 24.9420}, kGreen, false},
-        Shown{{60.1679, 24.9421}, kBlue, true}}) {
+  for (const Shown& s : {Shown{{60.1703, 24.9383}, kRedColour, false},
+                         Shown{{60.1700, 24.9420}, kGreenColour, false},
+                         Shown{{60.1679, 24.9421}, kBlueColour, true}}) {
     auto place = std::make_shared<Place>();
     place->where = s.at;
     auto pin = ORVPin::create(place, "p4");
@@ -517,7 +520,7 @@ TEST_F(MarkersTest, SnapshotOfTheMarkerKindsAndACallout) {
     pin->setPinColor(s.color);
     putOnMap(*map, pin, s.at);
   }
-  auto aggregate = aggregateOf({kRedColour, kGreen, kBlue});
+  auto aggregate = aggregateOf({kRedColour, kGreenColour, kBlueColour});
   auto combined = ORVCombinedPin::create(aggregate, "p3");
   putOnMap(*map, combined, {60.1684, 24.9378});
 

@@ -29,9 +29,9 @@
 namespace mapviewtest {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kCellPi = std::numbers::pi;
 // Metres per degree of latitude on the sphere of the platform's distances.
-constexpr double kMetresPerDegree = 6371008.8 * kPi / 180;
+constexpr double kMetresPerDegree = 6371008.8 * kCellPi / 180;
 const device::Coordinate kPlace{60.1700, 24.9500};
 
 // The position `metres` south of the place (and a little more, so that the
