@@ -153,19 +153,27 @@ std::vector<ORVTileCoord> warmTiles(Road& r, int zoom) {
   return tiles;
 }
 
+// Times `one(i)` for i = 0, 1, ... count - 1 in turn, over and over; stops
+// with `error` when it answers false.
+template <class One>
+void inTurn(benchmark::State& state, std::size_t count, const char* error, One one) {
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!one(next)) {
+      state.SkipWithError(error);
+      break;
+    }
+    next = (next + 1) % count;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_WarmCacheTile(benchmark::State& state) {
   Road& r = road();
   const auto tiles = warmTiles(r, static_cast<int>(state.range(0)));
-  std::size_t next = 0;
-  for (auto _ : state) {
-    const auto result = r.source->serveTile(tiles[next]);
-    next = (next + 1) % tiles.size();
-    if (result.origin != ORVMapTileDataSource::TileOrigin::Cache) {
-      state.SkipWithError("a tile did not come from the cache");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  inTurn(state, tiles.size(), "a tile did not come from the cache", [&](std::size_t i) {
+    return r.source->serveTile(tiles[i]).origin == ORVMapTileDataSource::TileOrigin::Cache;
+  });
 }
 BENCHMARK(BM_WarmCacheTile)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
@@ -186,15 +194,8 @@ void BM_PlainBlobRead(benchmark::State& state) {
   const auto tiles = warmTiles(r, zoom);
   base::Database db;
   db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
-  std::size_t next = 0;
-  for (auto _ : state) {
-    if (plainRead(db, tiles[next]) == 0) {
-      state.SkipWithError("a row is missing");
-      break;
-    }
-    next = (next + 1) % tiles.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  inTurn(state, tiles.size(), "a row is missing",
+         [&](std::size_t i) { return plainRead(db, tiles[i]) > 0; });
 }
 BENCHMARK(BM_PlainBlobRead)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
@@ -268,29 +269,24 @@ std::string blobOf(base::Database& db, const ORVTileCoord& tile) {
   return rows.next() ? rows.getBlob(0).value_or("") : "";
 }
 
-void BM_PlainDecode(benchmark::State& state) {
-  Road& r = road();
-  const int zoom = static_cast<int>(state.range(0));
+// The stored bytes of the cached tiles of a zoom.
+std::vector<std::string> cachedBlobs(Road& r, int zoom) {
   const auto tiles = warmTiles(r, zoom);
   base::Database db;
   db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
   std::vector<std::string> blobs;
+  for (const auto& tile : tiles) blobs.push_back(blobOf(db, tile));
+  return blobs;
+}
+
+void BM_PlainDecode(benchmark::State& state) {
+  const auto blobs = cachedBlobs(road(), static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
-  for (const auto& tile : tiles) {
-    blobs.push_back(blobOf(db, tile));
-    bytes += blobs.back().size();
-  }
+  for (const auto& blob : blobs) bytes += blob.size();
   DecodeBuffers buffers;
-  std::size_t next = 0;
-  for (auto _ : state) {
-    if (!plainDecode(blobs[next], buffers)) {
-      state.SkipWithError("libpng refuses a cached tile");
-      break;
-    }
-    next = (next + 1) % blobs.size();
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["bytes_per_tile"] = static_cast<double>(bytes) / static_cast<double>(tiles.size());
+  inTurn(state, blobs.size(), "libpng refuses a cached tile",
+         [&](std::size_t i) { return plainDecode(blobs[i], buffers); });
+  state.counters["bytes_per_tile"] = static_cast<double>(bytes) / static_cast<double>(blobs.size());
 }
 BENCHMARK(BM_PlainDecode)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
@@ -324,35 +320,16 @@ BENCHMARK(BM_WarmHitToReadAndDecodeRatio)->Arg(14)->Arg(16)->Unit(benchmark::kMi
 void BM_CacheLookup(benchmark::State& state) {
   Road& r = road();
   const auto tiles = warmTiles(r, static_cast<int>(state.range(0)));
-  std::size_t next = 0;
-  for (auto _ : state) {
-    if (!r.source->tilecache().cacheLookupForTileCoord(tiles[next])) {
-      state.SkipWithError("a row is missing");
-      break;
-    }
-    next = (next + 1) % tiles.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  inTurn(state, tiles.size(), "a row is missing", [&](std::size_t i) {
+    return r.source->tilecache().cacheLookupForTileCoord(tiles[i]).has_value();
+  });
 }
 BENCHMARK(BM_CacheLookup)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_CacheDecode(benchmark::State& state) {
-  Road& r = road();
-  const int zoom = static_cast<int>(state.range(0));
-  const auto tiles = warmTiles(r, zoom);
-  base::Database db;
-  db.open(cachePath(r, zoom), base::OpenMode::ReadOnly);
-  std::vector<std::string> blobs;
-  for (const auto& tile : tiles) blobs.push_back(blobOf(db, tile));
-  std::size_t next = 0;
-  for (auto _ : state) {
-    if (gfx::decodePng(blobs[next]).isNull()) {
-      state.SkipWithError("a cached tile does not decode");
-      break;
-    }
-    next = (next + 1) % blobs.size();
-  }
-  state.SetItemsProcessed(state.iterations());
+  const auto blobs = cachedBlobs(road(), static_cast<int>(state.range(0)));
+  inTurn(state, blobs.size(), "a cached tile does not decode",
+         [&](std::size_t i) { return !gfx::decodePng(blobs[i]).isNull(); });
 }
 BENCHMARK(BM_CacheDecode)->Arg(14)->Arg(16)->Unit(benchmark::kMicrosecond);
 
