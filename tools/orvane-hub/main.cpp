@@ -49,6 +49,11 @@
 //                     and message, and the number unread
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   usage [active|hotel]
+//                     counts usage as the application does when it becomes
+//                     active, or one opening of the hotel search, then prints
+//                     the daily usage rows (UTC days) with position, seconds
+//                     and openings
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -78,6 +83,7 @@
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Sync.h"
+#include "orvane-hub/Usage.h"
 #include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -121,6 +127,8 @@ constexpr const char* kUsage =
     "                         mark read or push the read marks, then print the\n"
     "                         notifications and the number unread\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
+    "                         the daily usage\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -138,6 +146,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
+  if (orvhubtool::isUsageCommand(words)) return orvhubtool::usageCommandWellFormed(words);
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -277,6 +286,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }
+  if (orvhubtool::isUsageCommand(words)) return orvhubtool::runUsageCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();
