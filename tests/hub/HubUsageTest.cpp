@@ -237,28 +237,14 @@ TEST_F(HubUsageTest, WithoutTheOlderTableTheRepairsChangeOnlyTheirOwnRows) {
   EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ADUUFix455"));
 }
 
-class HubUsageToolTest : public hubtest::HubTest {
- protected:
-  orvtest::ToolRun hub(std::vector<std::string> command) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          temp_.file("tool-storage")};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
-  }
-  static void expectIn(const orvtest::ToolRun& run, const std::string& text) {
-    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
-  }
-};
+using HubUsageToolTest = hubtest::HubToolRunTest;
 
 TEST_F(HubUsageToolTest, CountsAnActivationAndAHotelSearchAndPrintsTheDays) {
   const auto initdb = hub({"initdb"});
   ASSERT_EQ(initdb.exitStatus, 0) << initdb.output;
   {
     base::Database db;
-    const auto at = initdb.output.rfind(" in ");
-    ASSERT_NE(at, std::string::npos) << initdb.output;
-    ASSERT_TRUE(db.open(initdb.output.substr(at + 4, initdb.output.find('\n', at) - at - 4)));
+    ASSERT_TRUE(db.open(databasePath(initdb.output))) << initdb.output;
     ASSERT_TRUE(db.execute(
         "create table Usage_user (timestamp TEXT PRIMARY KEY, lat TEXT, lon TEXT, duration "
         "INTEGER, accUse INTEGER);"
