@@ -24,7 +24,9 @@ namespace net {
 class HttpClient;
 }
 class ORVHubUser;
+class ORVMap;
 class ORVMapObject;
+struct ORVHubDiscoveryMap;
 struct ORVHubUsersReply;
 struct ORVHubUsersResponse;
 
@@ -273,6 +275,17 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // thread): while the application is active, counts usage and records a
   // location event on a background queue; otherwise nothing.
   void locationDidUpdate();
+
+  // --- The discovery call ---------------------------------------------------------------
+
+  // The discovery tour of `map`: the one held in memory is handed to
+  // `completion` at once, on the calling thread, without a Hub request;
+  // otherwise the Hub is asked, in the user's first preferred language, on a
+  // global queue, and `completion` runs there with the new tour, or null when
+  // the call failed (or without a map, at once).
+  static void getDiscoveryMapObjectForMap(
+      const std::shared_ptr<ORVMap>& map,
+      std::function<void(std::shared_ptr<ORVHubDiscoveryMap>)> completion);
 
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();
