@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/sync/ORVHubChangeSet.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "social/events/ORVHubEvent.h"
 #include "userdata/ORVHubListService.h"
 
 namespace orvapp {
@@ -31,6 +35,15 @@ class AccountServices final : public ORVHubAccountServices {
   }
   std::int64_t badgeNumber() override {
     return ui::Application::sharedApplication().applicationIconBadgeNumber();
+  }
+  bool applicationIsActive() override {
+    return ui::Application::sharedApplication().applicationState() == ui::ApplicationState::Active;
+  }
+  // The event reads the location service, which lives on the main thread.
+  void recordLocationEvent() override {
+    base::RunLoop::main().post([] {
+      if (const auto event = ORVHubEvent::initWithCurrentLocation()) event->persistEventAsync();
+    });
   }
   // Another user's ratings of a city are stored as that user's temporary
   // records, outside the user-content index.
@@ -54,6 +67,16 @@ class AlertPresenter final : public ORVHubAlertPresenter {
 void installHubAccountServices() {
   ORVHubAccountServices::install(std::make_shared<AccountServices>());
   ORVHubAlertPresenter::install(std::make_shared<AlertPresenter>());
+  // Foreground time is counted from each activation to the next resignation.
+  auto& centre = base::NotificationCenter::defaultCenter();
+  static base::ObserverToken activated = centre.addObserver(
+      ui::Application::kDidBecomeActiveNotification, nullptr, [](const base::Notification&) {
+        ORVHubObjectController::sharedInstance()->addDailyUserUsage(true);
+      });
+  static base::ObserverToken resigning = centre.addObserver(
+      ui::Application::kWillResignActiveNotification, nullptr, [](const base::Notification&) {
+        ORVHubObjectController::sharedInstance()->addDailyUserUsage(false);
+      });
 }
 
 }  // namespace orvapp

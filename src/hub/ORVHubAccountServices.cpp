@@ -108,6 +108,12 @@ std::int64_t ORVHubAccountServices::badgeNumber() {
   return 0;
 }
 
+bool ORVHubAccountServices::applicationIsActive() {
+  return false;
+}
+
+void ORVHubAccountServices::recordLocationEvent() {}
+
 std::shared_ptr<ORVHubAlertPresenter> ORVHubAlertPresenter::shared() {
   return installedPresenter().get();
 }

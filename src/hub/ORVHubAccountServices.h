@@ -25,7 +25,8 @@ struct ORVHubUsersResponse {
 // What the data facade asks of the modules around it that are built apart
 // from the Hub store: the account's profile, picture and deletion requests
 // and the social log-out, the friend finder, the push token and notification
-// settings, the sync thread's interval, the personal lists, and the badge.
+// settings, the sync thread's interval, the personal lists, the badge, the
+// application's active state and the location events of the statistics.
 // The application installs the real ones; until then each call does the least
 // (a request fails without an error code, nothing else happens), and tests
 // install recording fakes. Calls come from the facade's threads (the caller's
@@ -80,6 +81,13 @@ class ORVHubAccountServices {
   virtual void setBadgeNumber(std::int64_t number);
   // The application icon's badge number; 0 without an application.
   virtual std::int64_t badgeNumber();
+
+  // Whether the application is in the active state; false without an
+  // application. Main thread.
+  virtual bool applicationIsActive();
+  // Records a location event for the usage statistics (at most one every
+  // half hour, only with a known position). Any thread.
+  virtual void recordLocationEvent();
 
  protected:
   // A failed answer without an error code, for a call nobody installed.

@@ -13,6 +13,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUserRequestDelegate.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/net/Http.h"
 
@@ -28,7 +29,9 @@ class HttpClient;
 class ORVGenericMapObject;
 class ORVHubPOIImage;
 class ORVHubUser;
+class ORVMap;
 class ORVMapObject;
+struct ORVHubDiscoveryMap;
 struct ORVHubUsersReply;
 struct ORVHubUsersResponse;
 
@@ -303,6 +306,33 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // sync's photo step); true when none is left unsent.
   static bool sendPhotoAbuseReports();
 
+  // --- Daily usage ----------------------------------------------------------------------
+
+  // Counts foreground time into today's row of Usage_user2 (days are UTC):
+  // `newPeriod` (the application became active) starts a new interval and
+  // adds nothing, first running the one-time repairs of older usage tables;
+  // otherwise the seconds since the last call are added. The row gets the
+  // day's first known position. Main thread or the position queue; enters
+  // the Hub queue.
+  void addDailyUserUsage(bool newPeriod);
+  // Counts usage, then one opening of the hotel search on today's row.
+  void logOpenAccomendation();
+  // Observer of "newLocation" (registered when the facade is made; main
+  // thread): while the application is active, counts usage and records a
+  // location event on a background queue; otherwise nothing.
+  void locationDidUpdate();
+
+  // --- The discovery call ---------------------------------------------------------------
+
+  // The discovery tour of `map`: the one held in memory is handed to
+  // `completion` at once, on the calling thread, without a Hub request;
+  // otherwise the Hub is asked, in the user's first preferred language, on a
+  // global queue, and `completion` runs there with the new tour, or null when
+  // the call failed (or without a map, at once).
+  static void getDiscoveryMapObjectForMap(
+      const std::shared_ptr<ORVMap>& map,
+      std::function<void(std::shared_ptr<ORVHubDiscoveryMap>)> completion);
+
   // Waits until the worker has run everything queued so far (tests, tools).
   void waitForWorkerForTesting();
 
@@ -424,6 +454,10 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // Adopts the Hub's copy of the profile as the active user.
   void adoptServerProfile(const std::shared_ptr<ORVHubUser>& local,
                           const std::shared_ptr<ORVHubUser>& server);
+  // Registers locationDidUpdate for "newLocation".
+  void observeLocation();
+  // The usage count of addDailyUserUsage; the day it counted into.
+  std::int64_t countUsage(bool newPeriod);
 
   mutable base::Mutex userMutex_;
   std::shared_ptr<ORVHubUser> activeUser_ ORV_GUARDED_BY(userMutex_);
@@ -442,6 +476,13 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   std::set<std::int64_t> recommendedMaps_ ORV_GUARDED_BY(slotsMutex_);
   std::int64_t lastOffset_ ORV_GUARDED_BY(slotsMutex_) = 0;
   std::int64_t lastRest_ ORV_GUARDED_BY(slotsMutex_) = 0;
+
+  // The start of the foreground interval being counted, whole seconds since
+  // 1970; 0 before the first count of the process. Counted from the main
+  // thread and the position queue.
+  base::Mutex usageMutex_;
+  double startDateAppUsageCounter_ ORV_GUARDED_BY(usageMutex_) = 0;
+  base::ObserverToken locationObserver_;
 
   // Last, so that it finishes its queued work while the rest still exists.
   base::SerialQueue worker_{"hub facade"};

@@ -56,7 +56,10 @@ std::shared_ptr<ORVHubObjectController> ORVHubObjectController::sharedInstance()
     }
     facade = sharedFacade().instance;
   }
-  if (created) facade->activeUser();
+  if (created) {
+    facade->observeLocation();
+    facade->activeUser();
+  }
   return facade;
 }
 

@@ -100,6 +100,24 @@ void HubTest::advance(base::VirtualClock& clock, double seconds) {
   base::RunLoop::main().pump();
 }
 
+orvtest::ToolRun HubToolRunTest::hub(const std::vector<std::string>& command,
+                                     orvtest::Captured captured) {
+  std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                        toolStorage()};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"), captured);
+}
+
+std::string HubToolRunTest::databasePath(const std::string& output) {
+  const auto at = output.rfind(" in ");
+  const auto end = output.find('\n', at);
+  return at == std::string::npos ? "" : output.substr(at + 4, end - at - 4);
+}
+
+void HubToolRunTest::expectIn(const orvtest::ToolRun& run, const std::string& text) {
+  EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+}
+
 TestPosition::TestPosition() : provider_(std::make_shared<device::TestLocationProvider>()) {
   ORVShellSetup::setLocationProviderForTesting(provider_);
   ORVCLLocation::resetSharedInstanceForTesting();

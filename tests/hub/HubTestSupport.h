@@ -10,6 +10,7 @@
 
 #include "platform/base/Clock.h"
 #include "searchindex/objects/QXIndexable.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace base {
@@ -51,6 +52,18 @@ class HubTest : public ::testing::Test {
   orvtest::TempDir temp_;
   // The machine string the shell is configured with (the Hub's "device").
   std::optional<std::string> machine_;
+};
+
+// A test that runs orvane-hub on a storage directory of its own.
+class HubToolRunTest : public HubTest {
+ protected:
+  orvtest::ToolRun hub(const std::vector<std::string>& command,
+                       orvtest::Captured captured = orvtest::Captured::OutputAndErrors);
+  std::string toolStorage() const { return temp_.file("tool-storage"); }
+  // The database path the program names on its last line ("... in PATH").
+  static std::string databasePath(const std::string& output);
+  // Expects `text` in what the run wrote.
+  static void expectIn(const orvtest::ToolRun& run, const std::string& text);
 };
 
 // A test location provider behind the shared location service while the

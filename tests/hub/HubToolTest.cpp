@@ -20,22 +20,8 @@ namespace {
 
 using orvtest::TestHttpServer;
 
-class HubToolTest : public hubtest::HubTest {
+class HubToolTest : public hubtest::HubToolRunTest {
  protected:
-  orvtest::ToolRun hub(std::vector<std::string> command,
-                       orvtest::Captured captured = orvtest::Captured::OutputAndErrors) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          toolStorage()};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"), captured);
-  }
-  std::string toolStorage() const { return temp_.file("tool-storage"); }
-  // The database path the program names on its last line.
-  static std::string databasePath(const std::string& output) {
-    const auto at = output.rfind(" in ");
-    const auto end = output.find('\n', at);
-    return at == std::string::npos ? "" : output.substr(at + 4, end - at - 4);
-  }
   static std::string dumpOf(const std::string& path) {
     base::Database db;
     EXPECT_TRUE(db.open(path, base::OpenMode::ReadOnly)) << path;

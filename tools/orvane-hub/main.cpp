@@ -52,6 +52,11 @@
 //   photo FILE        with --map ID and --id N: stores the picture as a photo
 //                     of place N of that installed map and prints the large
 //                     copy (size, metadata), the preview and the photo's row
+//   usage [active|hotel]
+//                     counts usage as the application does when it becomes
+//                     active, or one opening of the hotel search, then prints
+//                     the daily usage rows (UTC days) with position, seconds
+//                     and openings
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -82,6 +87,7 @@
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Sync.h"
+#include "orvane-hub/Usage.h"
 #include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -128,6 +134,8 @@ constexpr const char* kUsage =
     "  photo FILE --map ID --id N\n"
     "                         store the picture as a photo of place N of the map and\n"
     "                         print the files written and the photo's row\n"
+    "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
+    "                         the daily usage\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -146,6 +154,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
+  if (orvhubtool::isUsageCommand(words)) return orvhubtool::usageCommandWellFormed(words);
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -286,6 +295,7 @@ int run(int argc, char** argv) {
     return orvhubtool::runNotificationsCommand(words);
   }
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::runPhotosCommand(words, args);
+  if (orvhubtool::isUsageCommand(words)) return orvhubtool::runUsageCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();

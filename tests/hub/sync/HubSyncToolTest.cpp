@@ -13,19 +13,7 @@
 
 namespace {
 
-class HubSyncToolTest : public hubtest::HubTest {
- protected:
-  orvtest::ToolRun hub(std::vector<std::string> command) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          temp_.file("tool-storage")};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
-  }
-  static void expectIn(const orvtest::ToolRun& run, const std::string& text) {
-    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
-  }
-};
+using HubSyncToolTest = hubtest::HubToolRunTest;
 
 TEST_F(HubSyncToolTest, AFirstSyncPullsThenSyncsAndAPushOnlyPushes) {
   auto rows = hubtest::parseHubReplyTable(R"([
