@@ -49,6 +49,13 @@
 //                     and message, and the number unread
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   support-upload    sends a copy of the Hub database, gzip-compressed, to
+//                     the support store as the settings screen does and
+//                     prints its object key ("<Hub id>/hub-<seconds>.sqlite")
+//                     and the outcome; the store comes from the package's
+//                     "SUPPORT_UPLOAD_..." settings and the secret store's
+//                     "supportUploadSecretAccessKey" (nothing is sent while
+//                     one is missing)
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -77,6 +84,7 @@
 #include "orvane-hub/Notifications.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
+#include "orvane-hub/Support.h"
 #include "orvane-hub/Sync.h"
 #include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
@@ -121,6 +129,7 @@ constexpr const char* kUsage =
     "                         mark read or push the read marks, then print the\n"
     "                         notifications and the number unread\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  support-upload         send the Hub database to the support store\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -135,6 +144,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
+  if (orvhubtool::isSupportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
@@ -274,6 +284,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
+  if (orvhubtool::isSupportCommand(words)) return orvhubtool::runSupportCommand();
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }
