@@ -174,6 +174,8 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // The access token of the secret store, or nothing.
   std::optional<std::string> storedAccessToken() const;
   bool storeAccessToken(const std::string& accessToken);
+  // The secret store of the storage directory (the Hub token and other keys).
+  crypto::SecretStore& secretStore() { return secrets_; }
 
   // --- Reset and log-out -----------------------------------------------------------
 

@@ -57,6 +57,13 @@
 //                     active, or one opening of the hotel search, then prints
 //                     the daily usage rows (UTC days) with position, seconds
 //                     and openings
+//   support-upload    sends a copy of the Hub database, gzip-compressed, to
+//                     the support store as the settings screen does and
+//                     prints its object key ("<Hub id>/hub-<seconds>.sqlite")
+//                     and the outcome; the store comes from the package's
+//                     "SUPPORT_UPLOAD_..." settings and the secret store's
+//                     "supportUploadSecretAccessKey" (nothing is sent while
+//                     one is missing)
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -86,6 +93,7 @@
 #include "orvane-hub/Photos.h"
 #include "orvane-hub/PlaceCache.h"
 #include "orvane-hub/SavedPlaces.h"
+#include "orvane-hub/Support.h"
 #include "orvane-hub/Sync.h"
 #include "orvane-hub/Usage.h"
 #include "orvane-hub/Users.h"
@@ -136,6 +144,7 @@ constexpr const char* kUsage =
     "                         print the files written and the photo's row\n"
     "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
     "                         the daily usage\n"
+    "  support-upload         send the Hub database to the support store\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -151,6 +160,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::photosCommandWellFormed(words, args);
+  if (orvhubtool::isSupportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
@@ -291,6 +301,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
+  if (orvhubtool::isSupportCommand(words)) return orvhubtool::runSupportCommand();
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }

@@ -608,7 +608,8 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     headers.emplace_back("Pragma", "no-cache");
   }
   std::string body;
-  if (request.method == Method::Post) {
+  const bool sendsBody = request.method == Method::Post || request.method == Method::Put;
+  if (sendsBody) {
     if (request.compressBody) {
       auto compressed = base::zlib::gzipCompress(request.body);
       if (!compressed) {
@@ -629,8 +630,10 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     return response;
   }
   if (request.method == Method::Head) curl_easy_setopt(exchange.easy, CURLOPT_NOBODY, 1L);
-  if (request.method == Method::Post) {
+  if (sendsBody) {
     curl_easy_setopt(exchange.easy, CURLOPT_POST, 1L);
+    if (request.method == Method::Put)
+      curl_easy_setopt(exchange.easy, CURLOPT_CUSTOMREQUEST, "PUT");
     curl_easy_setopt(exchange.easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(exchange.easy, CURLOPT_POSTFIELDS, body.data());

@@ -44,7 +44,7 @@ struct HttpError {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-enum class Method { Get, Head, Post };
+enum class Method { Get, Head, Post, Put };
 
 // One request answered as a whole (see HttpClient::send).
 struct HttpRequest {
@@ -57,7 +57,7 @@ struct HttpRequest {
   bool ignoreCache = false;
   // A larger body fails with DataLengthExceedsMaximum.
   std::uint64_t maxBodyBytes = 64u * 1024u * 1024u;
-  // The body of a POST.
+  // The body of a POST or PUT.
   std::string body;
   // Sends the body gzip-compressed with "Content-Encoding: gzip".
   bool compressBody = false;

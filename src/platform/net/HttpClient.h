@@ -16,7 +16,7 @@ class HttpClient {
   virtual ~HttpClient() = default;
 
   // Sends one request and waits for the whole answer; blocks the calling
-  // thread. A POST sends the request's body (gzip-compressed with
+  // thread. A POST or PUT sends the request's body (gzip-compressed with
   // "Content-Encoding: gzip" when asked). Never throws: a transport failure is
   // HttpResponse::error, a non-2xx answer is a response with that status.
   // Any thread.
