@@ -49,6 +49,11 @@
 //                     and message, and the number unread
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   legacy-import     imports the saved places of older versions from
+//                     "LocalDBAttachTavo.sqlite" in the documents directory
+//                     as the sync thread does at its first check, and prints
+//                     the legacy file before and after, the saved places,
+//                     the lists and whether the Hub database changed
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -73,6 +78,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/LegacyImport.h"
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/Notifications.h"
 #include "orvane-hub/PlaceCache.h"
@@ -121,6 +127,7 @@ constexpr const char* kUsage =
     "                         mark read or push the read marks, then print the\n"
     "                         notifications and the number unread\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  legacy-import          import the saved places of older versions and print them\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -135,6 +142,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
+  if (orvhubtool::isLegacyImportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
@@ -274,6 +282,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
+  if (orvhubtool::isLegacyImportCommand(words)) return orvhubtool::runLegacyImportCommand();
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }

@@ -5,6 +5,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/Log.h"
+#include "userdata/ORVLegacyMapObjectImporter.h"
 
 namespace {
 
@@ -62,4 +63,8 @@ void ORVHubFacadeNeighbours::fetchPromotions() {
 
 void ORVHubFacadeNeighbours::pushReadMarks() {
   ORVHubObjectController::pushRedNotificationsToHub();
+}
+
+void ORVHubFacadeNeighbours::legacyImport(bool) {
+  ORVLegacyMapObjectImporter::legacyImport(nullptr);
 }

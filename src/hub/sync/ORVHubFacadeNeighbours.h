@@ -5,7 +5,7 @@
 // The sync's neighbours as far as they exist: the data facade's active user,
 // its profile sync, its handling of a blocked or deleted account, the follow
 // reload and counts, the recommended users, the promotion windows and the
-// notifications' read marks. The other operations keep the defaults of
+// notifications' read marks, the legacy import. The other operations keep the defaults of
 // ORVHubSyncNeighbours until their modules install their own.
 //
 // Threads: the thread that runs the sync.
@@ -22,4 +22,6 @@ class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
   void updateFollowStat() override;
   void fetchPromotions() override;
   void pushReadMarks() override;
+  // The one-time import of older saved places (ORVLegacyMapObjectImporter).
+  void legacyImport(bool background) override;
 };
