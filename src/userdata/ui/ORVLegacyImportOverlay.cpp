@@ -2,10 +2,15 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Nib.h"
 #include "platform/ui/Window.h"
+#include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
 
 void ORVLegacyImportOverlay::install() {
+  if (!ui::Nib::exists(ORVUIActivityIndicatorView::kLayoutName)) {
+    ORVShellLayouts::registerLayouts();
+  }
   ORVLegacyMapObjectImporter::setProgressOverlay(std::make_shared<ORVLegacyImportOverlay>());
 }
 

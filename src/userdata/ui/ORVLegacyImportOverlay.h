@@ -15,7 +15,8 @@ class ORVUIActivityIndicatorView;
 // Main thread.
 class ORVLegacyImportOverlay final : public ORVLegacyImportProgress {
  public:
-  // Installs an overlay as the import's.
+  // Installs an overlay as the import's (with the shell's layouts, unless
+  // they are registered). Main thread, at start-up.
   static void install();
 
   void show(const std::string& text) override;
