@@ -43,19 +43,19 @@ namespace {
 
 constexpr const char* kLegacyImportLog = "userdata.legacy";
 
-struct Overlay {
+struct LegacyOverlaySlot {
   base::Mutex mutex;
   std::shared_ptr<ORVLegacyImportProgress> progress ORV_GUARDED_BY(mutex);
 };
 
-Overlay& overlay() {
-  static Overlay value;
+LegacyOverlaySlot& legacyOverlaySlot() {
+  static LegacyOverlaySlot value;
   return value;
 }
 
 std::shared_ptr<ORVLegacyImportProgress> installedOverlay() {
-  base::LockGuard lock(overlay().mutex);
-  return overlay().progress;
+  base::LockGuard lock(legacyOverlaySlot().mutex);
+  return legacyOverlaySlot().progress;
 }
 
 // A pinned or bookmarked row of the legacy database.
@@ -67,8 +67,8 @@ struct LegacyRow {
   device::Coordinate position;
 };
 
-std::vector<LegacyRow> readRows(base::Database& legacy, const std::string& sql,
-                                const base::SqlArgs& args, bool userPins) {
+std::vector<LegacyRow> readLegacyRows(base::Database& legacy, const std::string& sql,
+                                      const base::SqlArgs& args, bool userPins) {
   std::vector<LegacyRow> rows;
   auto found = legacy.query(sql, args);
   while (found.next()) {
@@ -83,19 +83,19 @@ std::vector<LegacyRow> readRows(base::Database& legacy, const std::string& sql,
   return rows;
 }
 
-std::shared_ptr<ORVMap> mapOfRow(const std::shared_ptr<ORVMap>& map, const LegacyRow& row) {
+std::shared_ptr<ORVMap> mapOfLegacyRow(const std::shared_ptr<ORVMap>& map, const LegacyRow& row) {
   if (map) return map;
   return ORVMapDatabasePool::sharedInstance()->mapForCoordinate(row.position);
 }
 
-void annotate(ORVMapObject& place, const LegacyRow& row) {
+void annotateLegacyPlace(ORVMapObject& place, const LegacyRow& row) {
   const auto annotation = place.mapObjectAnnotation();
   if (!annotation) return;
   annotation->setPinned(row.pinned);
   annotation->setBookmarked(row.bookmarked);
 }
 
-bool hasJpgExtension(const std::string& name) {
+bool isLegacyJpgName(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   std::string extension = name.substr(dot + 1);
@@ -112,8 +112,8 @@ std::string ORVLegacyMapObjectImporter::legacyDatabasePath() {
 
 void ORVLegacyMapObjectImporter::setProgressOverlay(
     std::shared_ptr<ORVLegacyImportProgress> progress) {
-  base::LockGuard lock(overlay().mutex);
-  overlay().progress = std::move(progress);
+  base::LockGuard lock(legacyOverlaySlot().mutex);
+  legacyOverlaySlot().progress = std::move(progress);
 }
 
 void ORVLegacyMapObjectImporter::legacyImport(const std::shared_ptr<ORVMap>& map) {
@@ -156,7 +156,7 @@ void ORVLegacyMapObjectImporter::importBookmarksAndPinsForMap(const std::shared_
   }
 
   legacy.addColumnIfMissing("ORVStoredEntry", "IMPORTROW", "INTEGER");
-  const auto entries = readRows(
+  const auto entries = readLegacyRows(
       legacy,
       "select orvane_id, bookmarked, pinned, latitude, longitude from ORVStoredEntry where "
       "IMPORTROW IS NULL and (pinned = 1 or bookmarked = 1) and orvane_id is not null " +
@@ -164,10 +164,10 @@ void ORVLegacyMapObjectImporter::importBookmarksAndPinsForMap(const std::shared_
       box, false);
   const auto factory = ORVMapObjectFactory::sharedInstance();
   for (const LegacyRow& row : entries) {
-    const auto rowMap = mapOfRow(map, row);
+    const auto rowMap = mapOfLegacyRow(map, row);
     if (!rowMap) continue;
     if (const auto place = factory->mapObjectWithOrvaneIdInMap(row.id, rowMap)) {
-      annotate(*place, row);
+      annotateLegacyPlace(*place, row);
     } else {
       base::logWarning(kLegacyImportLog)
           << "the saved place " << row.id << " is not in map " << rowMap->mapId()
@@ -177,18 +177,18 @@ void ORVLegacyMapObjectImporter::importBookmarksAndPinsForMap(const std::shared_
   }
 
   legacy.addColumnIfMissing("ORVUserPin", "IMPORTROW", "INTEGER");
-  const auto userPins = readRows(
+  const auto userPins = readLegacyRows(
       legacy,
       "select mm_object_id, object_name, bookmarked, pinned, latitude, longitude from ORVUserPin "
       "where IMPORTROW IS NULL and (pinned = 1 or bookmarked = 1)" +
           filter,
       box, true);
   for (const LegacyRow& row : userPins) {
-    const auto rowMap = mapOfRow(map, row);
+    const auto rowMap = mapOfLegacyRow(map, row);
     if (!rowMap) continue;
     const auto place = ORVPrivateUserMapObject::createOnMap(row.name, row.position.latitude,
                                                             row.position.longitude, *rowMap);
-    annotate(*place, row);
+    annotateLegacyPlace(*place, row);
     legacy.update("update ORVUserPin set IMPORTROW = 1 where mm_object_id = ? ", {row.id});
   }
 
@@ -417,7 +417,7 @@ void ORVLegacyMapObjectImporter::correctImageDirectoryStructure() {
     const auto names = base::files::listDirectory(root);
     if (!base::files::isDirectory(large)) base::files::createDirectories(large);
     for (const std::string& name : names) {
-      if (!hasJpgExtension(name)) continue;
+      if (!isLegacyJpgName(name)) continue;
       const std::string from = base::files::join(root, name);
       if (base::files::isDirectory(from)) continue;
       base::files::rename(from, base::files::join(large, name));

@@ -71,7 +71,7 @@ std::string importedTablesText() {
   return text;
 }
 
-std::string cell(const base::ResultSet& row, const char* name) {
+std::string legacyCell(const base::ResultSet& row, const char* name) {
   return row.getText(name).value_or("-");
 }
 
@@ -85,10 +85,11 @@ void printSavedPlacesAndLists() {
     int count = 0;
     while (places.next()) {
       ++count;
-      lines += "  place " + cell(places, "Local_MapObj_ID") + " (" + cell(places, "OBJECT_NAME") +
-               ", kind " + cell(places, "MapOBJ_TYPE") + ", catalogue id " +
-               cell(places, "Orvane_ID") + "): pinned " + cell(places, "pinned") + ", bookmarked " +
-               cell(places, "bookmarked") + ", state " + cell(places, "persistState") + "\n";
+      lines += "  place " + legacyCell(places, "Local_MapObj_ID") + " (" +
+               legacyCell(places, "OBJECT_NAME") + ", kind " + legacyCell(places, "MapOBJ_TYPE") +
+               ", catalogue id " + legacyCell(places, "Orvane_ID") + "): pinned " +
+               legacyCell(places, "pinned") + ", bookmarked " + legacyCell(places, "bookmarked") +
+               ", state " + legacyCell(places, "persistState") + "\n";
     }
     std::printf("saved places: %d\n%s", count, lines.c_str());
     auto lists = db.query(
@@ -100,10 +101,10 @@ void printSavedPlacesAndLists() {
     count = 0;
     while (lists.next()) {
       ++count;
-      lines += "  list " + cell(lists, "list_id") + " (" + cell(lists, "list_name") +
-               "): default " + cell(lists, "list_defaultID") + ", index " +
-               cell(lists, "list_index") + ", state " + cell(lists, "persistState") + ", " +
-               cell(lists, "places") + " places\n";
+      lines += "  list " + legacyCell(lists, "list_id") + " (" + legacyCell(lists, "list_name") +
+               "): default " + legacyCell(lists, "list_defaultID") + ", index " +
+               legacyCell(lists, "list_index") + ", state " + legacyCell(lists, "persistState") +
+               ", " + legacyCell(lists, "places") + " places\n";
     }
     std::printf("lists: %d\n%s", count, lines.c_str());
   });
