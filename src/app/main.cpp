@@ -42,6 +42,7 @@
 #include "userdata/ORVUserContentCaches.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
+#include "userdata/ui/ORVLegacyImportOverlay.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ int run(int argc, char** argv) {
   ORVHubServices::install();
   // Pins, notes, colours and lists of places are the saved-places records.
   ORVUserDataServices::install();
+  // The legacy import's progress overlay on the program's windows.
+  ORVLegacyImportOverlay::install();
   // The data facade's lists, badge and blocked-account alert.
   orvapp::installHubAccountServices();
   // The map screen's pins come from the place cache, loaded here as the Hub

@@ -14,6 +14,7 @@
 
 class ORVHubUser;
 struct ORVFreeAppADay;
+struct ORVHubUniqueIdsResponse;
 struct ORVThirdPartyPromo;
 
 // One row of the follow-statistics reply: a user's Hub id and three counts
@@ -109,6 +110,14 @@ class ORVHubRecommendationController {
   // window when "return" holds one; success as the Hub says.
   static ORVHubResponse getFreeAppADay(std::optional<ORVFreeAppADay>& window);
   static ORVHubResponse getThirdPartyPromo(std::optional<ORVThirdPartyPromo>& window);
+
+  // The global unique ids of places known by their Hub ids (the one-time
+  // import of older saved places): POST "converter/hubIdToUid" with {"hubId":
+  // the ids joined by ","}, sent with the request's default time-out;
+  // "return"."uids" is an array of pairs [Hub id, unique id]. Pairs that are
+  // not two whole numbers a column holds are left out (logged). Blocks the
+  // calling thread; touches no database (ORVHubScoreController.h).
+  static ORVHubUniqueIdsResponse getUniqueIDForHubID(const std::vector<std::int64_t>& hubIds);
 
   // Sends a JSON POST of `body` to the Hub path `path` with kPostTimeout.
   static ORVHubResponse postJson(const std::string& path, const nlohmann::json& body);

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class ORVHubList;
+class QXIndexable;
 
 // The data facade's lookup that the saved-places records make; the facade
 // implements it. Any thread but the Hub database queue's.
@@ -33,6 +36,11 @@ class ORVRatingCacheLoading {
   // Reloads every visible rating from the Hub database; with `cascade` the
   // place cache then reloads too.
   virtual void reloadRecommendationListCascadingReloadToMapObjectSingleton(bool cascade) = 0;
+  // The "hub.idx" entry of every cached rating, each with whether its rating
+  // is deleted locally, for a rebuild of the index; none by default.
+  virtual std::vector<std::pair<std::shared_ptr<QXIndexable>, bool>> ratingIndexEntries() {
+    return {};
+  }
 };
 
 // Where the saved-places records find the services of the data facade and of

@@ -64,6 +64,11 @@
 //                     "SUPPORT_UPLOAD_..." settings and the secret store's
 //                     "supportUploadSecretAccessKey" (nothing is sent while
 //                     one is missing)
+//   legacy-import     imports the saved places of older versions from
+//                     "LocalDBAttachTavo.sqlite" in the documents directory
+//                     as the sync thread does at its first check, and prints
+//                     the legacy file before and after, the saved places,
+//                     the lists and whether the Hub database changed
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
 //   sync [--push|--manual]
@@ -88,6 +93,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/LegacyImport.h"
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/Notifications.h"
 #include "orvane-hub/Photos.h"
@@ -145,6 +151,7 @@ constexpr const char* kUsage =
     "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
     "                         the daily usage\n"
     "  support-upload         send the Hub database to the support store\n"
+    "  legacy-import          import the saved places of older versions and print them\n"
     "  logout                 log out and print the store before and after\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
@@ -161,6 +168,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isSyncCommand(words)) return true;
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::photosCommandWellFormed(words, args);
   if (orvhubtool::isSupportCommand(words)) return true;
+  if (orvhubtool::isLegacyImportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
   }
@@ -302,6 +310,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
   if (orvhubtool::isSupportCommand(words)) return orvhubtool::runSupportCommand();
+  if (orvhubtool::isLegacyImportCommand(words)) return orvhubtool::runLegacyImportCommand();
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);
   }

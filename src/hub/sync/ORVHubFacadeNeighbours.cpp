@@ -6,6 +6,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/Log.h"
+#include "userdata/ORVLegacyMapObjectImporter.h"
 
 namespace {
 
@@ -82,4 +83,8 @@ bool ORVHubFacadeNeighbours::changedImages() {
 
 bool ORVHubFacadeNeighbours::reportAbusePhotos() {
   return ORVHubObjectController::sendPhotoAbuseReports();
+}
+
+void ORVHubFacadeNeighbours::legacyImport(bool) {
+  ORVLegacyMapObjectImporter::legacyImport(nullptr);
 }

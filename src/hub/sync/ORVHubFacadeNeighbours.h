@@ -5,8 +5,8 @@
 // The sync's neighbours as far as they exist: the data facade's active user,
 // its profile sync, its handling of a blocked or deleted account, the follow
 // reload and counts, the recommended users, the promotion windows and the
-// notifications' read marks, the photo steps. The other operations keep the defaults of
-// ORVHubSyncNeighbours until their modules install their own.
+// notifications' read marks, the photo steps, the legacy import. The other operations keep the
+// defaults of ORVHubSyncNeighbours until their modules install their own.
 //
 // Threads: the thread that runs the sync.
 class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
@@ -26,4 +26,6 @@ class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
   bool deleteImages() override;
   bool changedImages() override;
   bool reportAbusePhotos() override;
+  // The one-time import of older saved places (ORVLegacyMapObjectImporter).
+  void legacyImport(bool background) override;
 };

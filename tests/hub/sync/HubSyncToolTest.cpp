@@ -1,7 +1,8 @@
 // orvane-hub sync on a storage directory of its own against a reply table:
 // an account's first sync pulls and then runs a pass with the pulled time
-// stamp (the data facade asks for the follow counts after each); each request
-// is printed with its outcome, never with its query.
+// stamp (the data facade asks for the follow counts after each), the pass
+// pushing first the default lists the start work's legacy import made; each
+// request is printed with its outcome, never with its query.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ TEST_F(HubSyncToolTest, AFirstSyncPullsThenSyncsAndAPushOnlyPushes) {
     {"call": "GET user/pull",
      "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000000}}},
     {"call": "POST user/stats", "envelope": {"success": true, "return": {}}},
+    {"call": "POST user/push", "expect": {"gzip": true},
+     "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000001,
+       "lists": [{"listID": 700, "listClientID": 1}, {"listID": 701, "listClientID": 2}]}}},
     {"call": "POST user/sync/1700000000", "expect": {"gzip": true},
      "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000100}}},
     {"call": "POST user/stats", "envelope": {"success": true, "return": {}}},
