@@ -10,6 +10,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubScoreController.h"
@@ -29,7 +30,6 @@
 #include "platform/base/UserDefaults.h"
 #include "searchindex/objects/QXIndex.h"
 #include "searchindex/objects/QXIndexable.h"
-#include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLocalization.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"
@@ -400,19 +400,11 @@ void ORVLegacyMapObjectImporter::storeEntryIsModelDeletedHubIndexFile(
 
 // --- Photos ----------------------------------------------------------------------------------
 
-std::string ORVLegacyMapObjectImporter::rootImagePath() {
-  return base::files::join(ORVDocumentStorage::storagePath(), "poiimage");
-}
-
-std::string ORVLegacyMapObjectImporter::largeImagePath() {
-  return base::files::join(rootImagePath(), "large");
-}
-
 void ORVLegacyMapObjectImporter::correctImageDirectoryStructure() {
   auto& defaults = base::UserDefaults::standard();
   if (defaults.boolForKey(kImageDirectoryFixedKey)) return;
-  const std::string root = rootImagePath();
-  const std::string large = largeImagePath();
+  const std::string root = ORVHubPOIImage::getRootImagePath();
+  const std::string large = ORVHubPOIImage::getLargeImagePath();
   if (base::files::isDirectory(root)) {
     const auto names = base::files::listDirectory(root);
     if (!base::files::isDirectory(large)) base::files::createDirectories(large);

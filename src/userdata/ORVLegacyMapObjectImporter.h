@@ -111,11 +111,7 @@ class ORVLegacyMapObjectImporter {
   static void storeEntryIsModelDeletedHubIndexFile(const std::shared_ptr<QXIndexable>& entry,
                                                    bool deleted, QXIndex& index);
   // Once ("kFixImageDir54"): moves the ".jpg" files (any case) of the photo
-  // root folder into its folder of large photos and gives every photo row
-  // the current user.
+  // root folder into its folder of large photos (ORVHubPOIImage's folders)
+  // and gives every photo row the current user.
   static void correctImageDirectoryStructure();
-  // The photo root folder ("poiimage" in the storage directory) and its
-  // folder of large photos ("large").
-  static std::string rootImagePath();
-  static std::string largeImagePath();
 };

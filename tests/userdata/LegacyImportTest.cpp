@@ -14,6 +14,7 @@
 
 #include "hub/HubPeer.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubScoreController.h"
@@ -342,7 +343,7 @@ TEST_F(LegacyImportTest, HubIdxIsDeletedOnceAndRebuiltWhenMissing) {
 }
 
 TEST_F(LegacyImportTest, JpgPhotosMoveIntoTheLargeFolderOnceAndPhotoRowsGetTheUser) {
-  const std::string root = Importer::rootImagePath();
+  const std::string root = ORVHubPOIImage::getRootImagePath();
   ASSERT_TRUE(base::files::createDirectories(root));
   for (const char* name : {"A1.JPG", "b2.jpg", "c3.png", "d4.jpeg"}) {
     ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(root, name), name));
@@ -352,7 +353,7 @@ TEST_F(LegacyImportTest, JpgPhotosMoveIntoTheLargeFolderOnceAndPhotoRowsGetTheUs
   execute("insert into poi_image (poifilename, poi_image_persistState) values ('A1.JPG', 1)");
 
   Importer::correctImageDirectoryStructure();
-  EXPECT_EQ(base::files::listDirectory(Importer::largeImagePath()),
+  EXPECT_EQ(base::files::listDirectory(ORVHubPOIImage::getLargeImagePath()),
             (std::vector<std::string>{"A1.JPG", "b2.jpg"}));
   EXPECT_EQ(base::files::listDirectory(root),
             (std::vector<std::string>{"c3.png", "d4.jpeg", "large"}));
