@@ -91,9 +91,13 @@ struct TestHttpServer::Impl {
     std::optional<File> file;
     Handler handler;
     bool endless = false;
+    // A release that comes once the request is on record lets its answer go
+    // on, even when the answer reaches its stall only later.
+    std::uint64_t generation = 0;
     {
       std::lock_guard lock(mutex);
       recorded.push_back(request);
+      generation = stallGeneration;
       auto it = routes.find(request.path);
       if (it != routes.end()) {
         if (it->second.file) {
@@ -130,14 +134,14 @@ struct TestHttpServer::Impl {
             return sink.write(chunk.data(), chunk.size());
           });
     } else if (file) {
-      answerFile(request, *file, out);
+      answerFile(request, *file, generation, out);
     } else if (handler) {
       Response response = handler(request);
       out.status = response.status;
       for (const auto& [name, value] : response.headers) out.set_header(name, value);
       if ((response.dropAt || response.stallAt) && request.method != "HEAD") {
         sendWithFaults(out, std::move(response.body), response.contentType, 0, response.dropAt,
-                       response.stallAt);
+                       response.stallAt, generation);
       } else {
         out.set_content(response.body, response.contentType);
       }
@@ -157,7 +161,8 @@ struct TestHttpServer::Impl {
     server->stop();
   }
 
-  void answerFile(const Request& request, const File& file, httplib::Response& out) {
+  void answerFile(const Request& request, const File& file, std::uint64_t generation,
+                  httplib::Response& out) {
     const std::uint64_t total = file.body.size();
     std::uint64_t start = 0;
     std::uint64_t end = total;
@@ -191,19 +196,15 @@ struct TestHttpServer::Impl {
       return;
     }
     sendWithFaults(out, std::move(slice), "application/octet-stream", start, file.dropAt,
-                   file.stallAt);
+                   file.stallAt, generation);
   }
 
   // Sends `body` (which begins at offset `start` of its file) with a dropped
-  // connection at `dropAt` or a pause at `stallAt` (file offsets).
+  // connection at `dropAt` or a pause at `stallAt` (file offsets). The pause
+  // ends at the first release after `generation`, the one its request saw.
   void sendWithFaults(httplib::Response& out, std::string body, const std::string& contentType,
                       std::uint64_t start, std::optional<std::uint64_t> dropAt,
-                      std::optional<std::uint64_t> stallAt) {
-    std::uint64_t generation = 0;
-    {
-      std::lock_guard lock(mutex);
-      generation = stallGeneration;
-    }
+                      std::optional<std::uint64_t> stallAt, std::uint64_t generation) {
     auto shared = std::make_shared<std::string>(std::move(body));
     out.set_content_provider(
         shared->size(), contentType,
