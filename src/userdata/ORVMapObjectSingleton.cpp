@@ -89,6 +89,10 @@ void ORVMapObjectSingleton::observe(const std::shared_ptr<ORVMapObjectSingleton>
 
 void ORVMapObjectSingleton::reloadMapObjectList() {
   hasLoadedObjects_.store(false);
+  {
+    base::LockGuard lock(tablesMutex_);
+    ++reloadsUnderWay_;
+  }
   Tables tables;
   const std::string sql = placeQuery();
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
@@ -112,6 +116,9 @@ void ORVMapObjectSingleton::reloadMapObjectList() {
   {
     base::LockGuard lock(tablesMutex_);
     tables_ = std::move(tables);
+    // What changed while this reload read may be missing from what it read.
+    for (const Change& made : changesDuringReloads_) apply(made);
+    if (--reloadsUnderWay_ == 0) changesDuringReloads_.clear();
   }
   loadAttributes();
 }
@@ -160,17 +167,31 @@ void ORVMapObjectSingleton::handleMapObject(const std::shared_ptr<ORVMapObject>&
 
 void ORVMapObjectSingleton::addMapObject(const std::shared_ptr<ORVMapObject>& place) {
   if (!place) return;
-  base::LockGuard lock(tablesMutex_);
-  if (const auto& id = place->localMapObjectId()) tables_.byLocalId[*id] = place;
-  if (const auto& id = place->uniqueId()) tables_.byUniqueId[*id] = place;
-  if (const auto& id = place->orvaneId()) tables_.byObjId[*id] = place;
+  change({place->localMapObjectId(), place->uniqueId(), place->orvaneId(), place});
 }
 
 void ORVMapObjectSingleton::removeMapObject(const ORVMapObject& place) {
+  change({place.localMapObjectId(), place.uniqueId(), place.orvaneId(), nullptr});
+}
+
+void ORVMapObjectSingleton::change(Change made) {
   base::LockGuard lock(tablesMutex_);
-  if (const auto& id = place.localMapObjectId()) tables_.byLocalId.erase(*id);
-  if (const auto& id = place.uniqueId()) tables_.byUniqueId.erase(*id);
-  if (const auto& id = place.orvaneId()) tables_.byObjId.erase(*id);
+  apply(made);
+  if (reloadsUnderWay_ > 0) changesDuringReloads_.push_back(std::move(made));
+}
+
+void ORVMapObjectSingleton::apply(const Change& made) {
+  const auto enter = [&made](Table& table, const std::optional<std::int64_t>& key) {
+    if (!key) return;
+    if (made.place) {
+      table[*key] = made.place;
+    } else {
+      table.erase(*key);
+    }
+  };
+  enter(tables_.byLocalId, made.localId);
+  enter(tables_.byUniqueId, made.uniqueId);
+  enter(tables_.byObjId, made.objId);
 }
 
 // --- Reading -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,9 @@ class ORVMapObject;
 // A reload builds complete new tables from the Hub database and swaps them
 // in, so readers see the old set or the new one; single-entry changes
 // (handleMapObject) change the tables in place. Both happen under tablesMutex_.
+// A change made while a reload reads the database may be missing from what it
+// read, so it is also kept until the reloads under way end, and applied again
+// to their new tables when they are swapped in.
 // Attaching ratings and attributes to cached places, and reading the places a
 // selection returns, happen under placesMutex_, so that no two threads touch
 // one cached place at once. Lock order: placesMutex_ before tablesMutex_;
@@ -103,7 +107,18 @@ class ORVMapObjectSingleton {
     Table byObjId;
     Table byUniqueId;
   };
+  // One single-entry change: the place entered under its identities, or
+  // (place null) the entries of those identities removed.
+  struct Change {
+    std::optional<std::int64_t> localId;
+    std::optional<std::int64_t> uniqueId;
+    std::optional<std::int64_t> objId;
+    std::shared_ptr<ORVMapObject> place;
+  };
   void observe(const std::shared_ptr<ORVMapObjectSingleton>& self);
+  // Applies the change to the tables and keeps it while reloads are under way.
+  void change(Change made);
+  void apply(const Change& made) ORV_REQUIRES(tablesMutex_);
   // Every place of the tables, each once.
   ORVPlaceList snapshot() const;
   std::shared_ptr<ORVMapObject> cached(const Table Tables::*table, std::int64_t key) const;
@@ -113,5 +128,8 @@ class ORVMapObjectSingleton {
   base::Mutex placesMutex_;
   mutable base::Mutex tablesMutex_;
   Tables tables_ ORV_GUARDED_BY(tablesMutex_);
+  // Reloads between their start and their swap, and the changes made meanwhile.
+  int reloadsUnderWay_ ORV_GUARDED_BY(tablesMutex_) = 0;
+  std::vector<Change> changesDuringReloads_ ORV_GUARDED_BY(tablesMutex_);
   std::vector<base::ObserverToken> observers_;
 };
