@@ -15,11 +15,21 @@
 #     tests take their programs from another build (ORV_TEST_PROGRAMS_DIR).
 #   orv_benchmark(<name> SOURCES ... DEPS ...)
 #     a Google Benchmark program in bench/.
-#   orv_fuzzer(<name> SOURCES ... DEPS ...)
+#   orv_fuzzer(<name> SOURCES ... DEPS ... [SEED_DEPS ...])
 #     a libFuzzer program in fuzz/ (ORV_FUZZ=ON builds only).
 
 set_property(GLOBAL PROPERTY ORV_HEADER_CHECK_TARGETS "")
 set_property(GLOBAL PROPERTY ORV_LIBRARIES "")
+set_property(GLOBAL PROPERTY ORV_SHARED_PCH_TARGETS "")
+set_property(GLOBAL PROPERTY ORV_FUZZ_COVERED "")
+
+# The headers nearly every unit reads. With ORV_PCH they are parsed once per
+# optimisation level for every library and program, and once for the tests.
+set(ORV_SHARED_PCH_HEADERS
+  <nlohmann/json.hpp>
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque>
+  <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+  <thread> <unordered_map> <utility> <variant> <vector>)
 
 # The layer rank of a library made in the current folder: a folder of src/
 # ranks by its place in ORV_LAYERS (src/CMakeLists.txt), libraries of one
@@ -88,13 +98,54 @@ set(ORV_SANITIZER_OPTIMISED_FOLDERS
   src/renderer src/mapview/tiles src/catalogue/install tools/citygen tools/orvane-render)
 
 function(orv_sanitizer_optimisation target)
+  set_property(GLOBAL APPEND PROPERTY ORV_SHARED_PCH_TARGETS ${target})
   if(NOT (ORV_ASAN OR ORV_TSAN))
     return()
   endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT dir IN_LIST ORV_SANITIZER_OPTIMISED_FOLDERS)
     target_compile_options(${target} PRIVATE -O0)
+    set_property(TARGET ${target} PROPERTY ORV_UNOPTIMISED ON)
   endif()
+endfunction()
+
+# With ORV_PCH, every library and program reads the shared headers from one
+# of two precompiled headers: one at the build type's optimisation, one at
+# -O0 (a precompiled header must be used at the level it was made at). Both
+# are made with thread support, so every user is compiled with it too (it
+# only defines _REENTRANT). The libraries a fuzz target covers are compiled
+# with coverage instrumentation, which a shared header cannot serve: they
+# parse their headers themselves.
+function(orv_finish_shared_pch)
+  if(NOT ORV_PCH)
+    return()
+  endif()
+  foreach(kind optimised unoptimised)
+    set(pch orv_shared_pch_${kind})
+    set(pch_source ${PROJECT_BINARY_DIR}/shared_pch/${kind}.cpp)
+    file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled shared headers of the libraries and programs.\n")
+    add_library(${pch} OBJECT ${pch_source})
+    set_target_properties(${pch} PROPERTIES UNITY_BUILD OFF)
+    target_compile_options(${pch} PRIVATE -pthread)
+    if(kind STREQUAL "unoptimised")
+      target_compile_options(${pch} PRIVATE -O0)
+    endif()
+    target_precompile_headers(${pch} PRIVATE ${ORV_SHARED_PCH_HEADERS})
+  endforeach()
+  get_property(targets GLOBAL PROPERTY ORV_SHARED_PCH_TARGETS)
+  get_property(covered GLOBAL PROPERTY ORV_FUZZ_COVERED)
+  foreach(target IN LISTS targets)
+    if(target IN_LIST covered)
+      continue()
+    endif()
+    get_target_property(unoptimised ${target} ORV_UNOPTIMISED)
+    target_compile_options(${target} PRIVATE -pthread)
+    if(unoptimised)
+      target_precompile_headers(${target} REUSE_FROM orv_shared_pch_unoptimised)
+    else()
+      target_precompile_headers(${target} REUSE_FROM orv_shared_pch_optimised)
+    endif()
+  endforeach()
 endfunction()
 
 function(orv_library name)
@@ -181,17 +232,18 @@ function(orv_test name)
   # Test files are larger than most sources: six to a batch.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
   orv_test_optimisation(${name})
-  # Every test source reads GoogleTest's header first: in the builds of make
-  # test it is parsed once, for every test program (they share their flags).
+  # Every test source reads GoogleTest's header and the shared headers first:
+  # in the builds of make test they are parsed once, for every test program
+  # (they share their flags).
   if(ORV_PCH)
     if(NOT TARGET orv_test_pch)
       set(pch_source ${PROJECT_BINARY_DIR}/test_pch/GoogleTest.cpp)
-      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled GoogleTest header of every test program.\n")
+      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled headers of every test program.\n")
       add_library(orv_test_pch OBJECT ${pch_source})
       set_target_properties(orv_test_pch PROPERTIES UNITY_BUILD OFF)
       target_link_libraries(orv_test_pch PRIVATE orv_test_main)
       orv_test_optimisation(orv_test_pch)
-      target_precompile_headers(orv_test_pch PRIVATE <gtest/gtest.h>)
+      target_precompile_headers(orv_test_pch PRIVATE <gtest/gtest.h> ${ORV_SHARED_PCH_HEADERS})
     endif()
     target_precompile_headers(${name} REUSE_FROM orv_test_pch)
   endif()
@@ -255,17 +307,20 @@ function(orv_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# orv_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target, built only with
-# ORV_FUZZ=ON (clang); scripts/fuzz builds and runs every one for a bounded
-# number of runs. A seed corpus may live in tests/fuzz/corpus/<name>/.
+# orv_fuzzer(<name> SOURCES ... DEPS ... [SEED_DEPS ...]): a libFuzzer target,
+# built only with ORV_FUZZ=ON (clang); scripts/fuzz builds and runs every one
+# for a bounded number of runs. A seed corpus may live in
+# tests/fuzz/corpus/<name>/. DEPS are the libraries whose code the fuzzer
+# explores (compiled with coverage); SEED_DEPS are linked without it (say, the
+# writer that makes the first inputs).
 function(orv_fuzzer name)
   if(NOT ORV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SEED_DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_SEED_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # Coverage guides the fuzzer through the libraries it reads with; the rest
@@ -275,6 +330,7 @@ function(orv_fuzzer name)
       get_target_property(imported ${dep} IMPORTED)
       if(NOT imported)
         target_compile_options(${dep} PRIVATE -fsanitize=fuzzer-no-link)
+        set_property(GLOBAL APPEND PROPERTY ORV_FUZZ_COVERED ${dep})
       endif()
     endif()
   endforeach()
@@ -285,6 +341,7 @@ function(orv_fuzzer name)
 endfunction()
 
 function(orv_finish)
+  orv_finish_shared_pch()
   orv_finish_header_check()
   orv_finish_layer_check()
 endfunction()
