@@ -1,46 +1,30 @@
 #include "hub/ORVHubAccountServices.h"
 
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 
 constexpr const char* kAccountServicesLog = "hub";
 
-template <class T>
-struct InstalledService {
-  base::Mutex mutex;
-  std::shared_ptr<T> value ORV_GUARDED_BY(mutex);
-
-  std::shared_ptr<T> get() {
-    base::LockGuard lock(mutex);
-    if (!value) value = std::make_shared<T>();
-    return value;
-  }
-  void set(std::shared_ptr<T> installed) {
-    base::LockGuard lock(mutex);
-    value = std::move(installed);
-  }
-};
-
-InstalledService<ORVHubAccountServices>& installedServices() {
-  static InstalledService<ORVHubAccountServices> services;
+base::InstalledService<ORVHubAccountServices>& installedServices() {
+  static base::InstalledService<ORVHubAccountServices> services;
   return services;
 }
 
-InstalledService<ORVHubAlertPresenter>& installedPresenter() {
-  static InstalledService<ORVHubAlertPresenter> presenter;
+base::InstalledService<ORVHubAlertPresenter>& installedPresenter() {
+  static base::InstalledService<ORVHubAlertPresenter> presenter;
   return presenter;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVHubAccountServices> ORVHubAccountServices::shared() {
-  return installedServices().get();
+  return installedServices().getOrInstall([] { return std::make_shared<ORVHubAccountServices>(); });
 }
 
 void ORVHubAccountServices::install(std::shared_ptr<ORVHubAccountServices> services) {
-  installedServices().set(std::move(services));
+  installedServices().install(std::move(services));
 }
 
 ORVHubResponse ORVHubAccountServices::notAvailable(const char* what) {
@@ -115,11 +99,11 @@ bool ORVHubAccountServices::applicationIsActive() {
 void ORVHubAccountServices::recordLocationEvent() {}
 
 std::shared_ptr<ORVHubAlertPresenter> ORVHubAlertPresenter::shared() {
-  return installedPresenter().get();
+  return installedPresenter().getOrInstall([] { return std::make_shared<ORVHubAlertPresenter>(); });
 }
 
 void ORVHubAlertPresenter::install(std::shared_ptr<ORVHubAlertPresenter> presenter) {
-  installedPresenter().set(std::move(presenter));
+  installedPresenter().install(std::move(presenter));
 }
 
 void ORVHubAlertPresenter::showAlert(const std::string& title, const std::string& message,

@@ -1,35 +1,26 @@
 #include "hub/ORVHubDiscovery.h"
 
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 
 constexpr const char* kDiscoveryLog = "hub.discovery";
 
-struct InstalledDiscovery {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubDiscoveryServices> services ORV_GUARDED_BY(mutex);
-};
-
-InstalledDiscovery& installedDiscovery() {
-  static InstalledDiscovery installed;
+base::InstalledService<ORVHubDiscoveryServices>& installedDiscovery() {
+  static base::InstalledService<ORVHubDiscoveryServices> installed;
   return installed;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVHubDiscoveryServices> ORVHubDiscoveryServices::shared() {
-  auto& installed = installedDiscovery();
-  base::LockGuard lock(installed.mutex);
-  if (!installed.services) installed.services = std::make_shared<ORVHubDiscoveryServices>();
-  return installed.services;
+  return installedDiscovery().getOrInstall(
+      [] { return std::make_shared<ORVHubDiscoveryServices>(); });
 }
 
 void ORVHubDiscoveryServices::install(std::shared_ptr<ORVHubDiscoveryServices> services) {
-  auto& installed = installedDiscovery();
-  base::LockGuard lock(installed.mutex);
-  installed.services = std::move(services);
+  installedDiscovery().install(std::move(services));
 }
 
 std::shared_ptr<ORVHubDiscoveryMap> ORVHubDiscoveryServices::getDiscoveryMapObjectForMap(

@@ -18,8 +18,8 @@
 #include "places/ORVStation.h"
 #include "places/ORVUserContentRecords.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/Zlib.h"
 #include "platform/net/HttpClient.h"
 #include "shell/ORVAppType.h"
@@ -27,13 +27,8 @@
 
 namespace {
 
-struct InstalledClient {
-  base::Mutex mutex;
-  std::shared_ptr<net::HttpClient> client ORV_GUARDED_BY(mutex);
-};
-
-InstalledClient& installedClient() {
-  static InstalledClient value;
+base::InstalledService<net::HttpClient>& installedClient() {
+  static base::InstalledService<net::HttpClient> value;
   return value;
 }
 
@@ -68,16 +63,12 @@ ORVHubResponse ORVHubObjectController::sendRequest(const net::HttpRequest& reque
 }
 
 std::shared_ptr<net::HttpClient> ORVHubObjectController::httpClient() {
-  {
-    base::LockGuard lock(installedClient().mutex);
-    if (installedClient().client) return installedClient().client;
-  }
+  if (auto client = installedClient().get()) return client;
   return net::sharedHttpClient();
 }
 
 void ORVHubObjectController::setHttpClient(std::shared_ptr<net::HttpClient> client) {
-  base::LockGuard lock(installedClient().mutex);
-  installedClient().client = std::move(client);
+  installedClient().install(std::move(client));
 }
 
 // --- The place cache reader ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -21,13 +22,8 @@ namespace {
 constexpr const char* kFacadeLog = "hub";
 constexpr std::int64_t kDeactivatedUserCode = 17;
 
-struct SharedFacade {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubObjectController> instance ORV_GUARDED_BY(mutex);
-};
-
-SharedFacade& sharedFacade() {
-  static SharedFacade facade;
+base::InstalledService<ORVHubObjectController>& sharedFacade() {
+  static base::InstalledService<ORVHubObjectController> facade;
   return facade;
 }
 
@@ -46,16 +42,11 @@ ORVHubObjectController::ORVHubObjectController() = default;
 ORVHubObjectController::~ORVHubObjectController() = default;
 
 std::shared_ptr<ORVHubObjectController> ORVHubObjectController::sharedInstance() {
-  std::shared_ptr<ORVHubObjectController> facade;
   bool created = false;
-  {
-    base::LockGuard lock(sharedFacade().mutex);
-    if (!sharedFacade().instance) {
-      sharedFacade().instance.reset(new ORVHubObjectController());
-      created = true;
-    }
-    facade = sharedFacade().instance;
-  }
+  auto facade = sharedFacade().getOrInstall([&created] {
+    created = true;
+    return std::shared_ptr<ORVHubObjectController>(new ORVHubObjectController());
+  });
   if (created) {
     facade->observeLocation();
     facade->activeUser();
@@ -64,12 +55,7 @@ std::shared_ptr<ORVHubObjectController> ORVHubObjectController::sharedInstance()
 }
 
 void ORVHubObjectController::resetSharedInstanceForTesting() {
-  std::shared_ptr<ORVHubObjectController> facade;
-  {
-    base::LockGuard lock(sharedFacade().mutex);
-    facade = std::move(sharedFacade().instance);
-  }
-  if (facade) facade->waitForWorkerForTesting();
+  if (const auto facade = sharedFacade().take()) facade->waitForWorkerForTesting();
 }
 
 void ORVHubObjectController::waitForWorkerForTesting() {

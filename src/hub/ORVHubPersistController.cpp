@@ -20,6 +20,7 @@
 #include "places/ORVPrivateUserMapObject.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
@@ -40,31 +41,30 @@ constexpr std::int64_t kHubIndexHitsCacheSize = 3000;
 constexpr std::uint64_t kNoTypoBelow = 3;
 constexpr std::uint64_t kOneTypoBelow = 8;
 
-base::Mutex& instanceMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVHubPersistController>& instanceSlot() {
-  static std::shared_ptr<ORVHubPersistController> instance ORV_GUARDED_BY(instanceMutex());
+base::InstalledService<ORVHubPersistController>& sharedPersistController() {
+  static base::InstalledService<ORVHubPersistController> instance;
   return instance;
 }
 
 // What other parts of the program install (see setIndexRecords, setPhotoIndex).
-struct Installed {
+struct InstalledRecords {
   base::Mutex mutex;
   ORVHubIndexRecords records ORV_GUARDED_BY(mutex);
-  std::shared_ptr<ORVHubPhotoIndex> photoIndex ORV_GUARDED_BY(mutex);
 };
 
-Installed& installed() {
-  static Installed value;
+InstalledRecords& installedRecordsSlot() {
+  static InstalledRecords value;
   return value;
 }
 
 ORVHubIndexRecords installedRecords() {
-  base::LockGuard lock(installed().mutex);
-  return installed().records;
+  base::LockGuard lock(installedRecordsSlot().mutex);
+  return installedRecordsSlot().records;
+}
+
+base::InstalledService<ORVHubPhotoIndex>& installedPhotoIndex() {
+  static base::InstalledService<ORVHubPhotoIndex> value;
+  return value;
 }
 
 const char* const kResetStatements[] = {
@@ -108,32 +108,25 @@ std::optional<std::pair<long long, long long>> keptDatabaseOrder(const std::stri
 }  // namespace
 
 std::shared_ptr<ORVHubPersistController> ORVHubPersistController::sharedInstance() {
-  base::LockGuard lock(instanceMutex());
-  auto& instance = instanceSlot();
-  if (!instance) {
-    instance.reset(new ORVHubPersistController());
-    instance->checkDB();
-    instance->initQuarrix();
-  }
-  return instance;
+  return sharedPersistController().getOrInstall([] {
+    std::shared_ptr<ORVHubPersistController> made(new ORVHubPersistController());
+    made->checkDB();
+    made->initQuarrix();
+    return made;
+  });
 }
 
 void ORVHubPersistController::resetSharedInstanceForTesting() {
-  std::shared_ptr<ORVHubPersistController> old;
-  {
-    base::LockGuard lock(instanceMutex());
-    old.swap(instanceSlot());
-  }
+  sharedPersistController().reset();
 }
 
 void ORVHubPersistController::setIndexRecords(const ORVHubIndexRecords& records) {
-  base::LockGuard lock(installed().mutex);
-  installed().records = records;
+  base::LockGuard lock(installedRecordsSlot().mutex);
+  installedRecordsSlot().records = records;
 }
 
 void ORVHubPersistController::setPhotoIndex(std::shared_ptr<ORVHubPhotoIndex> photoIndex) {
-  base::LockGuard lock(installed().mutex);
-  installed().photoIndex = std::move(photoIndex);
+  installedPhotoIndex().install(std::move(photoIndex));
 }
 
 ORVHubPersistController::ORVHubPersistController()
@@ -490,12 +483,7 @@ void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
   ORVDocumentStorage::removeSkipBackupAttributeToFile(dbFileName_);
   initQuarrix();
   OrvHubCommunicationModel::sharedInstance()->initKeys();
-  std::shared_ptr<ORVHubPhotoIndex> photoIndex;
-  {
-    base::LockGuard lock(installed().mutex);
-    photoIndex = installed().photoIndex;
-  }
-  if (photoIndex) photoIndex->reLoadImages();
+  if (const auto photoIndex = installedPhotoIndex().get()) photoIndex->reLoadImages();
 }
 
 void ORVHubPersistController::setMapObjectForAgreedRecommendation() {

@@ -6,6 +6,7 @@
 
 #include "hub/ORVHubPersistController.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 
 std::optional<ORVFreeAppADay> ORVFreeAppADay::fromJson(const nlohmann::json& value) {
   if (!value.is_object() || !value.contains("startTime")) return std::nullopt;
@@ -38,18 +39,16 @@ namespace {
 // use; `reset` drops it (tests).
 template <class Record>
 std::shared_ptr<Record> sharedRecord(bool reset) {
-  static base::Mutex mutex;
-  static std::shared_ptr<Record> record ORV_GUARDED_BY(mutex);
-  base::LockGuard lock(mutex);
+  static base::InstalledService<Record> record;
   if (reset) {
     record.reset();
     return nullptr;
   }
-  if (!record) {
-    record = std::make_shared<Record>();
-    ORVHubPersistController::sharedInstance()->refresh(*record);
-  }
-  return record;
+  return record.getOrInstall([] {
+    auto made = std::make_shared<Record>();
+    ORVHubPersistController::sharedInstance()->refresh(*made);
+    return made;
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "hub/ORVHubSyncThread.h"
 #include "hub/ORVHubUnsyncedData.h"
 #include "platform/base/Clock.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
@@ -18,20 +19,14 @@ namespace {
 
 constexpr const char* kHubSyncPolicyControllerLog = "hub";
 
-base::Mutex& policyInstanceMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVHubSyncPolicyController>& policyInstanceSlot() {
-  static std::shared_ptr<ORVHubSyncPolicyController> instance ORV_GUARDED_BY(policyInstanceMutex());
+base::InstalledService<ORVHubSyncPolicyController>& sharedPolicy() {
+  static base::InstalledService<ORVHubSyncPolicyController> instance;
   return instance;
 }
 
 struct PolicyInstalled {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubSyncThread> thread ORV_GUARDED_BY(mutex);
-  std::shared_ptr<ORVHubUnsyncedData> unsyncedData ORV_GUARDED_BY(mutex);
+  base::InstalledService<ORVHubSyncThread> thread;
+  base::InstalledService<ORVHubUnsyncedData> unsyncedData;
 };
 
 PolicyInstalled& policyInstalled() {
@@ -40,24 +35,17 @@ PolicyInstalled& policyInstalled() {
 }
 
 std::shared_ptr<ORVHubSyncThread> syncThread() {
-  base::LockGuard lock(policyInstalled().mutex);
-  return policyInstalled().thread;
+  return policyInstalled().thread.get();
 }
 
 }  // namespace
 
 std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedInstance() {
-  std::shared_ptr<ORVHubSyncPolicyController> policy;
   bool created = false;
-  {
-    base::LockGuard lock(policyInstanceMutex());
-    auto& instance = policyInstanceSlot();
-    if (!instance) {
-      instance.reset(new ORVHubSyncPolicyController());
-      created = true;
-    }
-    policy = instance;
-  }
+  auto policy = sharedPolicy().getOrInstall([&created] {
+    created = true;
+    return std::shared_ptr<ORVHubSyncPolicyController>(new ORVHubSyncPolicyController());
+  });
   // Outside the lock: loading enters the Hub queue, and code on the queue may
   // ask for the policy.
   if (created && policy->hubEnabled()) {
@@ -68,9 +56,7 @@ std::shared_ptr<ORVHubSyncPolicyController> ORVHubSyncPolicyController::sharedIn
 }
 
 void ORVHubSyncPolicyController::resetSharedInstanceForTesting() {
-  std::shared_ptr<ORVHubSyncPolicyController> old;
-  base::LockGuard lock(policyInstanceMutex());
-  old.swap(policyInstanceSlot());
+  sharedPolicy().reset();
 }
 
 void ORVHubSyncPolicyController::forcedAsyncPushToHub() {
@@ -82,13 +68,11 @@ void ORVHubSyncPolicyController::forcePushToHub() {
 }
 
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
-  base::LockGuard lock(policyInstalled().mutex);
-  policyInstalled().thread = std::move(thread);
+  policyInstalled().thread.install(std::move(thread));
 }
 
 void ORVHubSyncPolicyController::setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source) {
-  base::LockGuard lock(policyInstalled().mutex);
-  policyInstalled().unsyncedData = std::move(source);
+  policyInstalled().unsyncedData.install(std::move(source));
 }
 
 ORVHubSyncPolicyController::ORVHubSyncPolicyController()
@@ -186,11 +170,7 @@ void ORVHubSyncPolicyController::resetTimeStamp() {
 }
 
 void ORVHubSyncPolicyController::checkIfChangedDataExist() {
-  std::shared_ptr<ORVHubUnsyncedData> source;
-  {
-    base::LockGuard lock(policyInstalled().mutex);
-    source = policyInstalled().unsyncedData;
-  }
+  const auto source = policyInstalled().unsyncedData.get();
   if (!source) return;
   setHasChangedData(source->unsyncedData());
 }

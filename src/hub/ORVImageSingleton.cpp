@@ -8,16 +8,12 @@
 #include "hub/ORVHubUser.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-struct SharedImageIndex {
-  base::Mutex mutex;
-  std::shared_ptr<ORVImageSingleton> index ORV_GUARDED_BY(mutex);
-};
-
-SharedImageIndex& sharedImageIndex() {
-  static SharedImageIndex shared;
+base::InstalledService<ORVImageSingleton>& sharedImageIndex() {
+  static base::InstalledService<ORVImageSingleton> shared;
   return shared;
 }
 
@@ -42,22 +38,18 @@ std::shared_ptr<ORVHubPhotoIndex> ORVImageSingleton::sharedIndexReload() {
 }
 
 std::shared_ptr<ORVImageSingleton> ORVImageSingleton::sharedInstance() {
-  std::shared_ptr<ORVImageSingleton> made;
-  {
-    auto& shared = sharedImageIndex();
-    base::LockGuard lock(shared.mutex);
-    if (shared.index) return shared.index;
-    made = shared.index = std::make_shared<ORVImageSingleton>();
-  }
+  bool made = false;
+  auto index = sharedImageIndex().getOrInstall([&made] {
+    made = true;
+    return std::make_shared<ORVImageSingleton>();
+  });
   // Filled outside the lock: the read enters the Hub queue.
-  made->reLoadImages();
-  return made;
+  if (made) index->reLoadImages();
+  return index;
 }
 
 void ORVImageSingleton::resetSharedInstanceForTesting() {
-  auto& shared = sharedImageIndex();
-  base::LockGuard lock(shared.mutex);
-  shared.index.reset();
+  sharedImageIndex().reset();
 }
 
 void ORVImageSingleton::add(Maps& maps, const std::shared_ptr<ORVHubPOIImage>& image) {

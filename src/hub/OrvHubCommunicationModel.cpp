@@ -12,6 +12,7 @@
 #include "hub/ORVHubSQLColumns.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/crypto/Random.h"
@@ -24,14 +25,8 @@ constexpr const char* kHubCommunicationModelLog = "hub";
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kAlphabetSize = 62;
 
-base::Mutex& communicationModelMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<OrvHubCommunicationModel>& communicationModelSlot() {
-  static std::shared_ptr<OrvHubCommunicationModel> instance ORV_GUARDED_BY(
-      communicationModelMutex());
+base::InstalledService<OrvHubCommunicationModel>& communicationModelSlot() {
+  static base::InstalledService<OrvHubCommunicationModel> instance;
   return instance;
 }
 
@@ -70,26 +65,18 @@ std::string lowerCase(std::string text) {
 }  // namespace
 
 std::shared_ptr<OrvHubCommunicationModel> OrvHubCommunicationModel::sharedInstance() {
-  std::shared_ptr<OrvHubCommunicationModel> model;
   bool created = false;
-  {
-    base::LockGuard lock(communicationModelMutex());
-    auto& instance = communicationModelSlot();
-    if (!instance) {
-      instance.reset(new OrvHubCommunicationModel());
-      created = true;
-    }
-    model = instance;
-  }
+  auto model = communicationModelSlot().getOrInstall([&created] {
+    created = true;
+    return std::shared_ptr<OrvHubCommunicationModel>(new OrvHubCommunicationModel());
+  });
   // Outside the lock: loading enters the Hub queue.
   if (created) model->initKeys();
   return model;
 }
 
 void OrvHubCommunicationModel::resetSharedInstanceForTesting() {
-  std::shared_ptr<OrvHubCommunicationModel> old;
-  base::LockGuard lock(communicationModelMutex());
-  old.swap(communicationModelSlot());
+  communicationModelSlot().reset();
 }
 
 std::string OrvHubCommunicationModel::accessToken() const {

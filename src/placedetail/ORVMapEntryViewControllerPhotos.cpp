@@ -15,8 +15,8 @@
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVMapObject.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
@@ -50,14 +50,8 @@ constexpr double kPlaceholderLabelWidth = 190;
 constexpr const char* kUniqueIdKey = "uniqueID";
 constexpr const char* kLocalIdKey = "localMapObjectID";
 
-base::Mutex& photoServicesMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVPlacePhotoServices>& installedPhotoServices()
-    ORV_REQUIRES(photoServicesMutex()) {
-  static std::shared_ptr<ORVPlacePhotoServices> services;
+base::InstalledService<ORVPlacePhotoServices>& installedPhotoServices() {
+  static base::InstalledService<ORVPlacePhotoServices> services;
   return services;
 }
 
@@ -146,13 +140,11 @@ std::string counterText(std::int64_t page, std::size_t count) {
 // --- Services ---------------------------------------------------------------------------
 
 std::shared_ptr<ORVPlacePhotoServices> ORVPlacePhotoServices::current() {
-  base::LockGuard lock(photoServicesMutex());
-  return installedPhotoServices();
+  return installedPhotoServices().get();
 }
 
 void ORVPlacePhotoServices::install(std::shared_ptr<ORVPlacePhotoServices> services) {
-  base::LockGuard lock(photoServicesMutex());
-  installedPhotoServices() = std::move(services);
+  installedPhotoServices().install(std::move(services));
 }
 
 // --- Heights and pattern ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "places/ORVSearchEngineFactory.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Files.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
@@ -43,12 +44,10 @@ const ui::Color kDarkGrey = ui::Color::white(1.0 / 3);
 
 base::Mutex gLinksMutex;
 bool gLinksMade ORV_GUARDED_BY(gLinksMutex) = false;
-base::Mutex gScreensMutex;
-std::shared_ptr<ORVWikiViewScreens> gScreens ORV_GUARDED_BY(gScreensMutex);
+base::InstalledService<ORVWikiViewScreens> gScreens;
 
 std::shared_ptr<ORVWikiViewScreens> screens() {
-  base::LockGuard lock(gScreensMutex);
-  return gScreens;
+  return gScreens.get();
 }
 
 bool isValidUtf8(const std::string& text) {
@@ -165,8 +164,7 @@ void ORVWikiViewController::resetStyleSheetLinksForTesting() {
 }
 
 void ORVWikiViewController::setScreens(std::shared_ptr<ORVWikiViewScreens> screens) {
-  base::LockGuard lock(gScreensMutex);
-  gScreens = std::move(screens);
+  gScreens.install(std::move(screens));
 }
 
 ORVWikiViewController::ORVWikiViewController() : ORVUIViewController(kLayout) {

@@ -2,8 +2,8 @@
 
 #include "places/ORVMapObjectType.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLocalization.h"
 
@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* kMapObjectTypeFactoryLog = "categories";
 
-base::Mutex sharedMutex;
-std::shared_ptr<ORVMapObjectTypeFactory> sharedFactory ORV_GUARDED_BY(sharedMutex);
+base::InstalledService<ORVMapObjectTypeFactory> sharedFactory;
 
 // Ids and sort orders are stored as 32-bit integers.
 std::int64_t int32Column(const base::ResultSet& row, const char* column) {
@@ -22,13 +21,10 @@ std::int64_t int32Column(const base::ResultSet& row, const char* column) {
 }  // namespace
 
 std::shared_ptr<ORVMapObjectTypeFactory> ORVMapObjectTypeFactory::sharedInstance() {
-  base::LockGuard lock(sharedMutex);
-  if (!sharedFactory) sharedFactory = std::make_shared<ORVMapObjectTypeFactory>();
-  return sharedFactory;
+  return sharedFactory.getOrInstall([] { return std::make_shared<ORVMapObjectTypeFactory>(); });
 }
 
 void ORVMapObjectTypeFactory::resetSharedInstanceForTesting() {
-  base::LockGuard lock(sharedMutex);
   sharedFactory.reset();
 }
 

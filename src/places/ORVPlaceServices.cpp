@@ -14,8 +14,8 @@
 #include "places/ORVRatingService.h"
 #include "places/ORVUserContentRecords.h"
 #include "places/ORVUserPlaceCaches.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 
 namespace {
 
@@ -230,18 +230,17 @@ class NoBookingLinks final : public ORVHotelBookingLinks {
 };
 
 struct Registry {
-  base::Mutex mutex;
-  // Installed services, guarded by mutex; null while a stand-in answers.
-  std::shared_ptr<ORVHubDatabaseAccess> hubDatabase;
-  std::shared_ptr<ORVHubSyncPolicy> syncPolicy;
-  std::shared_ptr<ORVHubSyncRequests> syncRequests;
-  std::shared_ptr<ORVHubRecordStore> recordStore;
-  std::shared_ptr<ORVHubPlaceFacade> hubFacade;
-  std::shared_ptr<ORVUserContentRecords> userContentRecords;
-  std::shared_ptr<ORVRatingService> ratingService;
-  std::shared_ptr<ORVPersonalListService> listService;
-  std::shared_ptr<ORVUserPlaceCaches> userPlaceCaches;
-  std::shared_ptr<ORVHotelBookingLinks> bookingLinks;
+  // Installed services; empty while a stand-in answers.
+  base::InstalledService<ORVHubDatabaseAccess> hubDatabase;
+  base::InstalledService<ORVHubSyncPolicy> syncPolicy;
+  base::InstalledService<ORVHubSyncRequests> syncRequests;
+  base::InstalledService<ORVHubRecordStore> recordStore;
+  base::InstalledService<ORVHubPlaceFacade> hubFacade;
+  base::InstalledService<ORVUserContentRecords> userContentRecords;
+  base::InstalledService<ORVRatingService> ratingService;
+  base::InstalledService<ORVPersonalListService> listService;
+  base::InstalledService<ORVUserPlaceCaches> userPlaceCaches;
+  base::InstalledService<ORVHotelBookingLinks> bookingLinks;
   // The stand-ins, made once.
   const std::shared_ptr<NoHubDatabase> noHubDatabase = std::make_shared<NoHubDatabase>();
   const std::shared_ptr<NoSyncPolicy> noSyncPolicy = std::make_shared<NoSyncPolicy>();
@@ -263,9 +262,9 @@ Registry& registry() {
 }
 
 template <typename Service, typename StandIn>
-std::shared_ptr<Service> installedOr(const std::shared_ptr<Service>& installed,
+std::shared_ptr<Service> installedOr(const base::InstalledService<Service>& installed,
                                      const std::shared_ptr<StandIn>& standIn) {
-  if (installed) return installed;
+  if (auto service = installed.get()) return service;
   return standIn;
 }
 
@@ -274,13 +273,10 @@ std::shared_ptr<Service> installedOr(const std::shared_ptr<Service>& installed,
 #define ORV_PLACE_SERVICE(Type, getter, setter, field, standIn)  \
   std::shared_ptr<Type> ORVPlaceServices::getter() {             \
     auto& r = registry();                                        \
-    base::LockGuard lock(r.mutex);                               \
     return installedOr<Type>(r.field, r.standIn);                \
   }                                                              \
   void ORVPlaceServices::setter(std::shared_ptr<Type> service) { \
-    auto& r = registry();                                        \
-    base::LockGuard lock(r.mutex);                               \
-    r.field = std::move(service);                                \
+    registry().field.install(std::move(service));                \
   }
 
 ORV_PLACE_SERVICE(ORVHubDatabaseAccess, hubDatabase, setHubDatabase, hubDatabase, noHubDatabase)
@@ -300,7 +296,6 @@ ORV_PLACE_SERVICE(ORVHotelBookingLinks, bookingLinks, setBookingLinks, bookingLi
 
 void ORVPlaceServices::resetForTesting() {
   auto& r = registry();
-  base::LockGuard lock(r.mutex);
   r.hubDatabase.reset();
   r.syncPolicy.reset();
   r.syncRequests.reset();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Clock.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/DeviceFacts.h"
@@ -18,8 +19,7 @@ namespace {
 
 constexpr float kPi = static_cast<float>(M_PI);
 
-base::Mutex sharedMutex;
-std::shared_ptr<ORVCLLocation> sharedLocation ORV_GUARDED_BY(sharedMutex);
+base::InstalledService<ORVCLLocation> sharedLocation;
 
 // The help texts are keys of the main string table.
 constexpr const char* kHelpIPod =
@@ -57,17 +57,12 @@ std::string format(const char* fmt, double value) {
 }  // namespace
 
 std::shared_ptr<ORVCLLocation> ORVCLLocation::sharedInstance() {
-  base::LockGuard lock(sharedMutex);
-  if (!sharedLocation) {
-    sharedLocation = std::make_shared<ORVCLLocation>(ORVShellSetup::makeLocationProvider());
-  }
-  return sharedLocation;
+  return sharedLocation.getOrInstall(
+      [] { return std::make_shared<ORVCLLocation>(ORVShellSetup::makeLocationProvider()); });
 }
 
 void ORVCLLocation::resetSharedInstanceForTesting() {
-  std::shared_ptr<ORVCLLocation> old;
-  base::LockGuard lock(sharedMutex);
-  old.swap(sharedLocation);
+  sharedLocation.reset();
 }
 
 ORVCLLocation::ORVCLLocation(std::shared_ptr<device::LocationProvider> provider)

@@ -22,8 +22,8 @@
 #include "places/ORVPublicMapObject.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
@@ -43,19 +43,9 @@ namespace {
 
 constexpr const char* kLegacyImportLog = "userdata.legacy";
 
-struct LegacyOverlaySlot {
-  base::Mutex mutex;
-  std::shared_ptr<ORVLegacyImportProgress> progress ORV_GUARDED_BY(mutex);
-};
-
-LegacyOverlaySlot& legacyOverlaySlot() {
-  static LegacyOverlaySlot value;
+base::InstalledService<ORVLegacyImportProgress>& legacyOverlaySlot() {
+  static base::InstalledService<ORVLegacyImportProgress> value;
   return value;
-}
-
-std::shared_ptr<ORVLegacyImportProgress> installedOverlay() {
-  base::LockGuard lock(legacyOverlaySlot().mutex);
-  return legacyOverlaySlot().progress;
 }
 
 // A pinned or bookmarked row of the legacy database.
@@ -112,8 +102,7 @@ std::string ORVLegacyMapObjectImporter::legacyDatabasePath() {
 
 void ORVLegacyMapObjectImporter::setProgressOverlay(
     std::shared_ptr<ORVLegacyImportProgress> progress) {
-  base::LockGuard lock(legacyOverlaySlot().mutex);
-  legacyOverlaySlot().progress = std::move(progress);
+  legacyOverlaySlot().install(std::move(progress));
 }
 
 void ORVLegacyMapObjectImporter::legacyImport(const std::shared_ptr<ORVMap>& map) {
@@ -289,7 +278,7 @@ void ORVLegacyMapObjectImporter::getNewUniqueIDFromHub(const std::vector<std::in
         << "no unique ids from the Hub: " << reply.response.description();
     return;
   }
-  const auto progress = installedOverlay();
+  const auto progress = legacyOverlaySlot().get();
   if (progress) {
     base::RunLoop::main().post(
         [progress] { progress->show(ORVLocalization::localizedString(kProgressText)); });

@@ -4,8 +4,8 @@
 
 #include "hub/ORVHubObjectController.h"
 #include "places/ORVPlaceServices.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVSavedPlaceRecords.h"
@@ -53,51 +53,49 @@ class MissingRatingCache final : public ORVRatingCacheLoading {
   std::atomic<bool> logged_{false};
 };
 
-struct Installed {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubPlaceIdLookup> placeIds ORV_GUARDED_BY(mutex);
-  std::shared_ptr<ORVHubListCache> lists ORV_GUARDED_BY(mutex);
-  std::shared_ptr<ORVRatingCacheLoading> ratings ORV_GUARDED_BY(mutex);
+struct InstalledUserDataServices {
+  base::InstalledService<ORVHubPlaceIdLookup> placeIds;
+  base::InstalledService<ORVHubListCache> lists;
+  base::InstalledService<ORVRatingCacheLoading> ratings;
 };
 
-Installed& installed() {
-  static Installed value;
+InstalledUserDataServices& installed() {
+  static InstalledUserDataServices value;
   return value;
+}
+
+// The installed service, or `missing` (which logs its first use) when none is.
+template <class T, class Missing>
+std::shared_ptr<T> installedOrMissing(const base::InstalledService<T>& slot) {
+  static const auto missing = std::make_shared<Missing>();
+  if (auto service = slot.get()) return service;
+  return missing;
 }
 
 }  // namespace
 
 std::shared_ptr<ORVHubPlaceIdLookup> ORVUserDataServices::placeIdLookup() {
-  static const auto missing = std::make_shared<MissingPlaceIdLookup>();
-  base::LockGuard lock(installed().mutex);
-  return installed().placeIds ? installed().placeIds : missing;
+  return installedOrMissing<ORVHubPlaceIdLookup, MissingPlaceIdLookup>(installed().placeIds);
 }
 
 void ORVUserDataServices::setPlaceIdLookup(std::shared_ptr<ORVHubPlaceIdLookup> service) {
-  base::LockGuard lock(installed().mutex);
-  installed().placeIds = std::move(service);
+  installed().placeIds.install(std::move(service));
 }
 
 std::shared_ptr<ORVHubListCache> ORVUserDataServices::listCache() {
-  static const auto missing = std::make_shared<MissingListCache>();
-  base::LockGuard lock(installed().mutex);
-  return installed().lists ? installed().lists : missing;
+  return installedOrMissing<ORVHubListCache, MissingListCache>(installed().lists);
 }
 
 void ORVUserDataServices::setListCache(std::shared_ptr<ORVHubListCache> service) {
-  base::LockGuard lock(installed().mutex);
-  installed().lists = std::move(service);
+  installed().lists.install(std::move(service));
 }
 
 std::shared_ptr<ORVRatingCacheLoading> ORVUserDataServices::ratingCache() {
-  static const auto missing = std::make_shared<MissingRatingCache>();
-  base::LockGuard lock(installed().mutex);
-  return installed().ratings ? installed().ratings : missing;
+  return installedOrMissing<ORVRatingCacheLoading, MissingRatingCache>(installed().ratings);
 }
 
 void ORVUserDataServices::setRatingCache(std::shared_ptr<ORVRatingCacheLoading> service) {
-  base::LockGuard lock(installed().mutex);
-  installed().ratings = std::move(service);
+  installed().ratings.install(std::move(service));
 }
 
 namespace {
@@ -113,10 +111,7 @@ class FacadePlaceIdLookup final : public ORVHubPlaceIdLookup {
 }  // namespace
 
 void ORVUserDataServices::install() {
-  {
-    base::LockGuard lock(installed().mutex);
-    if (!installed().placeIds) installed().placeIds = std::make_shared<FacadePlaceIdLookup>();
-  }
+  installed().placeIds.getOrInstall([] { return std::make_shared<FacadePlaceIdLookup>(); });
   // Installed once: a second install keeps the facade it made the first time.
   if (const auto facade = ORVPlaceServices::hubFacade();
       !std::dynamic_pointer_cast<ORVHubListPlaceFacade>(facade)) {
@@ -131,8 +126,7 @@ void ORVUserDataServices::install() {
 
 void ORVUserDataServices::resetForTesting() {
   ORVUserContentCaches::resetForTesting();
-  base::LockGuard lock(installed().mutex);
-  installed().placeIds = nullptr;
-  installed().lists = nullptr;
-  installed().ratings = nullptr;
+  installed().placeIds.reset();
+  installed().lists.reset();
+  installed().ratings.reset();
 }

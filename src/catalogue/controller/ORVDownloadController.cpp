@@ -15,6 +15,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVTileCacheCleaner.h"
 #include "platform/base/Files.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -56,9 +57,9 @@ std::string progressMessage(const std::string& text) {
 }
 
 struct Services {
+  base::InstalledService<ORVDownloadHubSync> hubSync;
+  base::InstalledService<ORVDownloadAnalytics> analytics;
   base::Mutex mutex;
-  std::shared_ptr<ORVDownloadHubSync> hubSync ORV_GUARDED_BY(mutex);
-  std::shared_ptr<ORVDownloadAnalytics> analytics ORV_GUARDED_BY(mutex);
   std::optional<std::uint64_t> freeDiskSpaceForTesting ORV_GUARDED_BY(mutex);
 };
 
@@ -68,13 +69,11 @@ Services& services() {
 }
 
 std::shared_ptr<ORVDownloadHubSync> hubSync() {
-  base::LockGuard lock(services().mutex);
-  return services().hubSync;
+  return services().hubSync.get();
 }
 
 std::shared_ptr<ORVDownloadAnalytics> analytics() {
-  base::LockGuard lock(services().mutex);
-  return services().analytics;
+  return services().analytics.get();
 }
 
 void trackWebEvent(const std::string& category, const std::string& action,
@@ -597,11 +596,9 @@ void ORVDownloadController::setFreeDiskSpaceForTesting(std::optional<std::uint64
 }
 
 void ORVDownloadController::setHubSync(std::shared_ptr<ORVDownloadHubSync> hubSync) {
-  base::LockGuard lock(services().mutex);
-  services().hubSync = std::move(hubSync);
+  services().hubSync.install(std::move(hubSync));
 }
 
 void ORVDownloadController::setAnalytics(std::shared_ptr<ORVDownloadAnalytics> analytics) {
-  base::LockGuard lock(services().mutex);
-  services().analytics = std::move(analytics);
+  services().analytics.install(std::move(analytics));
 }

@@ -10,6 +10,7 @@
 #include "catalogue/model/ORVMapsListWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "shell/ORVAppType.h"
@@ -25,24 +26,16 @@ constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inw
 constexpr int kBinaryBaseZoom = 13;
 
 struct Collaborators {
-  base::Mutex mutex;
-  std::shared_ptr<ORVMapsListWriter> mapsListWriter;
-  std::shared_ptr<ORVMapCatalogueReader> catalogueReader;
-  std::shared_ptr<ORVTileCacheCleaner> tileCacheCleaner;
-  std::shared_ptr<ORVMapSearchIndexFactory> indexFactory;
-  std::shared_ptr<ORVHubDatabaseAccess> hubAccess;
+  base::InstalledService<ORVMapsListWriter> mapsListWriter;
+  base::InstalledService<ORVMapCatalogueReader> catalogueReader;
+  base::InstalledService<ORVTileCacheCleaner> tileCacheCleaner;
+  base::InstalledService<ORVMapSearchIndexFactory> indexFactory;
+  base::InstalledService<ORVHubDatabaseAccess> hubAccess;
 };
 
 Collaborators& collaborators() {
   static Collaborators instance;
   return instance;
-}
-
-template <typename T>
-std::shared_ptr<T> collaborator(std::shared_ptr<T> Collaborators::*member) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  return c.*member;
 }
 
 std::string pathExtension(const std::string& name) {
@@ -384,7 +377,7 @@ void ORVMap::readAddressFormatIfNeeded() {
     if (addressRegex_ && addressPosition_ != -1) return;
     country = country_;
   }
-  const auto reader = collaborator(&Collaborators::catalogueReader);
+  const auto reader = collaborators().catalogueReader.get();
   if (!reader) return;
   auto format = reader->readAddressFormat(country);
   base::LockGuard lock(fieldsMutex_);
@@ -422,7 +415,7 @@ std::optional<std::string> ORVMap::nonLatinMapLanguage() {
     nonLatinMapLanguage_.reset();
     id = mapId_;
   }
-  const auto reader = collaborator(&Collaborators::catalogueReader);
+  const auto reader = collaborators().catalogueReader.get();
   if (!reader) return std::nullopt;
   auto answer = reader->readNonLatinMapLanguage(id);
   base::LockGuard lock(fieldsMutex_);
@@ -449,7 +442,7 @@ std::shared_ptr<ORVMap> ORVMap::updatedToMap() {
     base::LockGuard lock(fieldsMutex_);
     if (updatedToMap_) return updatedToMap_;
   }
-  const auto reader = collaborator(&Collaborators::catalogueReader);
+  const auto reader = collaborators().catalogueReader.get();
   if (!reader) return nullptr;
   auto successor = reader->readUpdatedToMap(mapId());
   base::LockGuard lock(fieldsMutex_);
@@ -458,7 +451,7 @@ std::shared_ptr<ORVMap> ORVMap::updatedToMap() {
 }
 
 std::optional<std::string> ORVMap::fileNameForDownload() const {
-  const auto reader = collaborator(&Collaborators::catalogueReader);
+  const auto reader = collaborators().catalogueReader.get();
   return reader ? reader->fileNameForDownload(mapId()) : std::nullopt;
 }
 
@@ -574,7 +567,7 @@ void ORVMap::setLastHubSyncDate(std::optional<double> date) {
     hadDate = lastHubSyncDate_.has_value();
   }
   if (hadDate) {
-    if (auto writer = collaborator(&Collaborators::mapsListWriter)) {
+    if (auto writer = collaborators().mapsListWriter.get()) {
       writer->saveLastSyncDate(*this, date);
     }
   }
@@ -632,7 +625,7 @@ void ORVMap::releaseMapDB() {
 
 void ORVMap::attachStationDB() {
   if (!ORVAppType::isGuideApp() || !hasStation()) return;
-  const auto access = collaborator(&Collaborators::hubAccess);
+  const auto access = collaborators().hubAccess.get();
   const auto path = getFullDBPath();
   if (!access || !path) return;
   base::LockGuard classGuard(classLock());
@@ -699,7 +692,7 @@ std::shared_ptr<QXIndex> ORVMap::indexMap() {
     base::LockGuard lock(fieldsMutex_);
     if (mapIndex_) return mapIndex_;
   }
-  const auto factory = collaborator(&Collaborators::indexFactory);
+  const auto factory = collaborators().indexFactory.get();
   const auto path = getQuarrixMapDBPath();
   if (!factory || !path) return nullptr;
   auto index = factory->indexWithFilename(*path, weak_from_this(),
@@ -716,7 +709,7 @@ std::shared_ptr<QXIndex> ORVMap::boundaryIndex() {
     base::LockGuard lock(fieldsMutex_);
     if (boundaryIndex_) return boundaryIndex_;
   }
-  const auto factory = collaborator(&Collaborators::indexFactory);
+  const auto factory = collaborators().indexFactory.get();
   const auto path = getQuarrixBoundaryDBPath();
   if (!factory || !path) return nullptr;
   auto index = factory->indexWithFilename(*path, weak_from_this(),
@@ -956,7 +949,7 @@ std::int64_t ORVMap::maxTilesperRowOnBinaryBaseLevel() {
 
 void ORVMap::saveBoundingCoordinatesToMapsListDB() {
   readAdditionalPropertiesFromMapDB();
-  if (auto writer = collaborator(&Collaborators::mapsListWriter)) {
+  if (auto writer = collaborators().mapsListWriter.get()) {
     writer->saveBoundingCoordinates(*this);
   }
 }
@@ -969,35 +962,25 @@ base::RecursiveMutex& ORVMap::classLock() {
 }
 
 void ORVMap::setMapsListWriter(std::shared_ptr<ORVMapsListWriter> writer) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  c.mapsListWriter = std::move(writer);
+  collaborators().mapsListWriter.install(std::move(writer));
 }
 
 void ORVMap::setSearchIndexFactory(std::shared_ptr<ORVMapSearchIndexFactory> factory) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  c.indexFactory = std::move(factory);
+  collaborators().indexFactory.install(std::move(factory));
 }
 
 void ORVMap::setHubDatabaseAccess(std::shared_ptr<ORVHubDatabaseAccess> access) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  c.hubAccess = std::move(access);
+  collaborators().hubAccess.install(std::move(access));
 }
 
 void ORVMap::setCatalogueReader(std::shared_ptr<ORVMapCatalogueReader> reader) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  c.catalogueReader = std::move(reader);
+  collaborators().catalogueReader.install(std::move(reader));
 }
 
 void ORVMap::setTileCacheCleaner(std::shared_ptr<ORVTileCacheCleaner> cleaner) {
-  auto& c = collaborators();
-  base::LockGuard lock(c.mutex);
-  c.tileCacheCleaner = std::move(cleaner);
+  collaborators().tileCacheCleaner.install(std::move(cleaner));
 }
 
 std::shared_ptr<ORVTileCacheCleaner> ORVMap::tileCacheCleaner() {
-  return collaborator(&Collaborators::tileCacheCleaner);
+  return collaborators().tileCacheCleaner.get();
 }

@@ -3,18 +3,12 @@
 #include "catalogue/controller/ORVDownloadController.h"
 #include "hub/ORVHubPersistController.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
-#include "platform/base/Mutex.h"
-#include "platform/base/ThreadAnnotations.h"
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-base::Mutex& factoryMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVGuideScreenFactory>& installedFactory() ORV_REQUIRES(factoryMutex()) {
-  static std::shared_ptr<ORVGuideScreenFactory> factory = std::make_shared<ORVGuideScreenFactory>();
+base::InstalledService<ORVGuideScreenFactory>& installedFactory() {
+  static base::InstalledService<ORVGuideScreenFactory> factory;
   return factory;
 }
 
@@ -35,12 +29,10 @@ std::shared_ptr<ORVDownloadController> ORVGuideScreenFactory::startArticleDownlo
 }
 
 std::shared_ptr<ORVGuideScreenFactory> ORVGuideScreenFactory::current() {
-  base::LockGuard lock(factoryMutex());
-  return installedFactory();
+  return installedFactory().getOrInstall([] { return std::make_shared<ORVGuideScreenFactory>(); });
 }
 
 void ORVGuideScreenFactory::install(std::shared_ptr<ORVGuideScreenFactory> factory) {
   if (!factory) factory = std::make_shared<ORVGuideScreenFactory>();
-  base::LockGuard lock(factoryMutex());
-  installedFactory() = std::move(factory);
+  installedFactory().install(std::move(factory));
 }

@@ -12,8 +12,8 @@
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVPublicUserMapObject.h"
 #include "platform/base/Clock.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/net/HttpClient.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "userdata/ORVHubList.h"
@@ -32,13 +32,8 @@ constexpr const char* kWikiKeys[5] = {"wiki_avail_en", "wiki_avail_de", "wiki_av
 
 std::atomic<double> testTimeout{0};
 
-struct RatingSyncSlot {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubRatingSync> ratings ORV_GUARDED_BY(mutex);
-};
-
-RatingSyncSlot& ratingSyncSlot() {
-  static auto* slot = new RatingSyncSlot();
+base::InstalledService<ORVHubRatingSync>& ratingSyncSlot() {
+  static auto* slot = new base::InstalledService<ORVHubRatingSync>();
   return *slot;
 }
 
@@ -63,16 +58,11 @@ void ORVHubChangeSet::setTimeoutForTesting(double seconds) {
 }
 
 std::shared_ptr<ORVHubRatingSync> ORVHubChangeSet::ratingSync() {
-  auto& slot = ratingSyncSlot();
-  base::LockGuard lock(slot.mutex);
-  if (!slot.ratings) slot.ratings = std::make_shared<ORVHubRatingSync>();
-  return slot.ratings;
+  return ratingSyncSlot().getOrInstall([] { return std::make_shared<ORVHubRatingSync>(); });
 }
 
 void ORVHubChangeSet::setRatingSync(std::shared_ptr<ORVHubRatingSync> ratings) {
-  auto& slot = ratingSyncSlot();
-  base::LockGuard lock(slot.mutex);
-  slot.ratings = std::move(ratings);
+  ratingSyncSlot().install(std::move(ratings));
 }
 
 // --- The document ------------------------------------------------------------------------

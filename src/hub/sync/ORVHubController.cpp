@@ -16,6 +16,7 @@
 #include "hub/sync/ORVHubSyncNeighbours.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Clock.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -27,13 +28,8 @@ namespace {
 constexpr const char* kLog = "ORVHubController";
 constexpr const char* kRepeatKey = "ORVHubController.repeatSyncTask";
 
-base::Mutex& sharedMutex() {
-  static auto* mutex = new base::Mutex();
-  return *mutex;
-}
-
-std::shared_ptr<ORVHubController>& sharedSlot() ORV_REQUIRES(sharedMutex()) {
-  static auto* slot = new std::shared_ptr<ORVHubController>();
+base::InstalledService<ORVHubController>& sharedSlot() {
+  static auto* slot = new base::InstalledService<ORVHubController>();
   return *slot;
 }
 
@@ -64,15 +60,11 @@ ORVHubController::~ORVHubController() {
 }
 
 std::shared_ptr<ORVHubController> ORVHubController::sharedInstance() {
-  base::LockGuard lock(sharedMutex());
-  return sharedSlot();
+  return sharedSlot().get();
 }
 
 void ORVHubController::setSharedInstance(std::shared_ptr<ORVHubController> controller) {
-  {
-    base::LockGuard lock(sharedMutex());
-    sharedSlot() = controller;
-  }
+  sharedSlot().install(controller);
   ORVHubSyncPolicyController::setSyncThread(controller);
   ORVPlaceServices::setSyncRequests(controller);
   ORVDownloadController::setHubSync(controller);

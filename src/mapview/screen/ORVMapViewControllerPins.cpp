@@ -31,6 +31,7 @@
 #include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVSearchEngineFactory.h"
 #include "places/ORVUserPlaceRecordId.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -47,15 +48,16 @@
 
 namespace {
 
+base::InstalledService<ORVPinnedPlacesCache>& installedCache() {
+  static base::InstalledService<ORVPinnedPlacesCache> cache;
+  return cache;
+}
+
 base::Mutex& hooksMutex() {
   static base::Mutex m;
   return m;
 }
-// Both guarded by hooksMutex().
-std::shared_ptr<ORVPinnedPlacesCache>& installedCache() {
-  static std::shared_ptr<ORVPinnedPlacesCache> cache;
-  return cache;
-}
+// Guarded by hooksMutex().
 ORVMapViewController::NearestPlaces& installedNearest() {
   static ORVMapViewController::NearestPlaces nearest;
   return nearest;
@@ -88,13 +90,11 @@ nlohmann::json placeProperties(ORVGenericMapObject& place) {
 }  // namespace
 
 void ORVMapViewController::setPinnedPlacesCache(std::shared_ptr<ORVPinnedPlacesCache> cache) {
-  base::LockGuard lock(hooksMutex());
-  installedCache() = std::move(cache);
+  installedCache().install(std::move(cache));
 }
 
 std::shared_ptr<ORVPinnedPlacesCache> ORVMapViewController::pinnedPlacesCache() {
-  base::LockGuard lock(hooksMutex());
-  return installedCache();
+  return installedCache().get();
 }
 
 void ORVMapViewController::setNearestPlaces(NearestPlaces nearest) {

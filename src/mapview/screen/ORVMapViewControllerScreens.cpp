@@ -15,8 +15,8 @@
 #include "places/ORVActiveUser.h"
 #include "places/ORVHubPlaceFacade.h"
 #include "places/ORVPlaceServices.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -40,13 +40,8 @@ namespace {
 
 constexpr const char* kMapViewControllerScreensLog = "map screen";
 
-base::Mutex& toolbarScreensMutex() {
-  static base::Mutex m;
-  return m;
-}
-// Guarded by toolbarScreensMutex().
-std::shared_ptr<ORVMapScreenScreens>& installedToolbarScreens() {
-  static std::shared_ptr<ORVMapScreenScreens> screens;
+base::InstalledService<ORVMapScreenScreens>& installedToolbarScreens() {
+  static base::InstalledService<ORVMapScreenScreens> screens;
   return screens;
 }
 
@@ -79,13 +74,11 @@ bool activeUserIsNew() {
 }  // namespace
 
 void ORVMapViewController::setScreens(std::shared_ptr<ORVMapScreenScreens> screens) {
-  base::LockGuard lock(toolbarScreensMutex());
-  installedToolbarScreens() = std::move(screens);
+  installedToolbarScreens().install(std::move(screens));
 }
 
 std::shared_ptr<ORVMapScreenScreens> ORVMapViewController::screens() {
-  base::LockGuard lock(toolbarScreensMutex());
-  return installedToolbarScreens();
+  return installedToolbarScreens().get();
 }
 
 // --- Log-in hint ---------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "mapview/tiles/ORVTileCache.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/gfx/ImageIO.h"
@@ -23,13 +24,8 @@ constexpr const char* kTrimTiles =
 // destroyed, stopping the thread, before the things the thread uses.
 std::atomic<bool> everRegistered{false};
 
-struct Registry {
-  base::Mutex mutex;
-  std::shared_ptr<ORVTileCacheThread> instance ORV_GUARDED_BY(mutex);
-};
-
-Registry& registry() {
-  static Registry r;
+base::InstalledService<ORVTileCacheThread>& registry() {
+  static base::InstalledService<ORVTileCacheThread> r;
   return r;
 }
 
@@ -37,9 +33,7 @@ Registry& registry() {
 
 std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::sharedInstance() {
   if (!everRegistered.load()) return nullptr;
-  Registry& r = registry();
-  base::LockGuard lock(r.mutex);
-  return r.instance;
+  return registry().get();
 }
 
 std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::initWithCachesDbHigh(
@@ -47,24 +41,15 @@ std::shared_ptr<ORVTileCacheThread> ORVTileCacheThread::initWithCachesDbHigh(
   base::clock();
   std::shared_ptr<ORVTileCacheThread> thread(
       new ORVTileCacheThread(std::move(low), std::move(high)));
-  std::shared_ptr<ORVTileCacheThread> previous;
-  {
-    Registry& r = registry();
-    base::LockGuard lock(r.mutex);
-    previous = std::exchange(r.instance, thread);
-    everRegistered.store(true);
-  }
-  return thread;  // a replaced thread stops here, outside the lock
+  // A replaced thread stops as install() drops it, outside the registry's lock.
+  registry().install(thread);
+  everRegistered.store(true);
+  return thread;
 }
 
 void ORVTileCacheThread::resetSharedInstanceForTesting() {
   if (!everRegistered.load()) return;
-  std::shared_ptr<ORVTileCacheThread> previous;
-  {
-    Registry& r = registry();
-    base::LockGuard lock(r.mutex);
-    previous = std::move(r.instance);
-  }
+  registry().reset();
 }
 
 ORVTileCacheThread::ORVTileCacheThread(std::shared_ptr<base::DatabaseQueue> low,

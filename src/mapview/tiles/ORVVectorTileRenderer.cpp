@@ -1,8 +1,6 @@
 #include "mapview/tiles/ORVVectorTileRenderer.h"
 
-#include <mutex>
-
-#include "platform/base/Mutex.h"
+#include "platform/base/InstalledService.h"
 #include "renderer/renderer_entry.h"
 
 namespace {
@@ -28,11 +26,8 @@ ORVTileRenderResult renderResult(int code) {
 }  // namespace
 
 std::shared_ptr<ORVTileRenderer> ORVTileRenderer::vectorRenderer() {
-  static base::Mutex mutex;
-  static std::shared_ptr<ORVTileRenderer> renderer;
-  base::LockGuard lock(mutex);
-  if (!renderer) renderer = std::make_shared<ORVVectorTileRenderer>();
-  return renderer;
+  static base::InstalledService<ORVTileRenderer> renderer;
+  return renderer.getOrInstall([] { return std::make_shared<ORVVectorTileRenderer>(); });
 }
 
 std::optional<int> ORVVectorTileRenderer::init(const char* basePath, const char* mapPath,

@@ -1,12 +1,10 @@
 #include "menu/usage/ORVDataCollectionRecommendation.h"
 
-#include <mutex>
-
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
 #include "menu/usage/ORVRatingHubIDs.h"
 #include "platform/base/Database.h"
-#include "platform/base/Mutex.h"
+#include "platform/base/InstalledService.h"
 
 namespace {
 
@@ -23,13 +21,10 @@ class RecommendationTable final : public ORVRatingHubIDs {
   }
 };
 
-base::Mutex sourceMutex;
-std::shared_ptr<ORVRatingHubIDs> installedSource ORV_GUARDED_BY(sourceMutex);
+base::InstalledService<ORVRatingHubIDs> installedSource;
 
 std::shared_ptr<ORVRatingHubIDs> ratingHubIDs() {
-  base::LockGuard lock(sourceMutex);
-  if (!installedSource) installedSource = std::make_shared<RecommendationTable>();
-  return installedSource;
+  return installedSource.getOrInstall([] { return std::make_shared<RecommendationTable>(); });
 }
 
 }  // namespace
@@ -37,8 +32,7 @@ std::shared_ptr<ORVRatingHubIDs> ratingHubIDs() {
 ORVDataCollectionRecommendation::ORVDataCollectionRecommendation() = default;
 
 void ORVDataCollectionRecommendation::setRatingHubIDs(std::shared_ptr<ORVRatingHubIDs> source) {
-  base::LockGuard lock(sourceMutex);
-  installedSource = std::move(source);
+  installedSource.install(std::move(source));
 }
 
 std::shared_ptr<ORVDataCollectionRecommendation>

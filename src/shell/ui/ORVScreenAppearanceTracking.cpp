@@ -1,19 +1,11 @@
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 
-#include <mutex>
-
-#include "platform/base/Mutex.h"
+#include "platform/base/InstalledService.h"
 #include "shell/ui/ORVScreenEventSink.h"
 
 namespace {
 
-base::Mutex sinkMutex;
-std::shared_ptr<ORVScreenEventSink> installedSink ORV_GUARDED_BY(sinkMutex);
-
-std::shared_ptr<ORVScreenEventSink> eventSink() {
-  base::LockGuard lock(sinkMutex);
-  return installedSink;
-}
+base::InstalledService<ORVScreenEventSink> installedSink;
 
 }  // namespace
 
@@ -35,10 +27,9 @@ void ORVScreenAppearanceTracking::trackScreenAppearanceEventWithActionPrefix(
     const std::string& prefix) {
   const auto name = orv_nameForScreenTracking();
   if (!name) return;
-  if (auto sink = eventSink()) sink->trackScreenEvent(prefix + ": " + *name);
+  if (auto sink = installedSink.get()) sink->trackScreenEvent(prefix + ": " + *name);
 }
 
 void ORVScreenAppearanceTracking::setEventSink(std::shared_ptr<ORVScreenEventSink> sink) {
-  base::LockGuard lock(sinkMutex);
-  installedSink = std::move(sink);
+  installedSink.install(std::move(sink));
 }
