@@ -152,8 +152,12 @@ TEST_F(HttpClientTest, APostSendsItsBodyPlainOrCompressed) {
   }
   EXPECT_FALSE(requests[0].header("content-encoding"));
   EXPECT_EQ(requests[1].header("content-encoding"), "gzip");
-  // Labelled gzip but not compressed: the peer refuses it.
-  net::HttpRequest mislabelled = net::HttpRequest::post(server.url("/echo"), json, 10.0);
+  // Labelled gzip but not compressed: the peer refuses it. A short body: the
+  // peer answers at the first bytes it cannot inflate and closes, and a
+  // socket closed with a long body still unread is reset under the client,
+  // which may then never see the answer.
+  net::HttpRequest mislabelled =
+      net::HttpRequest::post(server.url("/echo"), "{\"text\": \"a\"}", 10.0);
   mislabelled.headers = {{"Content-Encoding", "gzip"}};
   EXPECT_EQ(client->send(mislabelled).status, 400);
 }
