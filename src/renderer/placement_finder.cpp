@@ -144,6 +144,7 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   for (std::size_t i = 1; i < vertices.size(); ++i)
     decided_widths_[i] = least_decided_width(vertices[i - 1], vertices[i], distances[i]);
   forget_blockers();
+  prepare_inner_boxes(p, vertices, distances);
 
   double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
   if (num < 1.0) num = 1.0;
@@ -208,20 +209,9 @@ bool placement_finder::character_walker::next(character_step& step) {
   return round_corner(step, cw);
 }
 
-bool placement_finder::character_walker::advance(pending_step& step) {
-  const unsigned characters = p_.info.num_characters();
-  const character_info& ci = p_.info.at(orientation_ == 1 ? walked_ : characters - 1 - walked_);
-  ++walked_;
-  const double cw = ci.width;
-  step.width = cw;
-  if (len_ - distance_ >= cw) {
-    step.segment = next_;
-    step.distance = distance_;
-    step.resolved = false;
-    distance_ += cw;
-    return true;
-  }
+bool placement_finder::character_walker::turn_corner(pending_step& step, double cw) {
   step.resolved = true;
+  step.straight = false;
   point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.step.startX, step.step.startY);
   return round_corner(step.step, cw);
 }
@@ -456,9 +446,9 @@ void placement_finder::resolve_step(pending_step& step,
   step.resolved = true;
 }
 
-bool placement_finder::stands_upside_down(pending_step& step, int orientation,
-                                          const std::vector<placement_vertex>& vertices,
-                                          const std::vector<double>& distances) const {
+inline bool placement_finder::stands_upside_down(pending_step& step, int orientation,
+                                                 const std::vector<placement_vertex>& vertices,
+                                                 const std::vector<double>& distances) const {
   if (!step.resolved) {
     if (step.width >= decided_widths_[static_cast<std::size_t>(step.segment)]) {
       const double dx = vertices[step.segment].x - vertices[step.segment - 1].x;
@@ -469,68 +459,94 @@ bool placement_finder::stands_upside_down(pending_step& step, int orientation,
   return step_upside_down(step.step, orientation);
 }
 
-namespace {
-
 // A box that lies inside the box character_box gives a character of a
 // straight stretch (width cw, height ch, label height H) whatever the
 // rounding: the middle of its step's baseline. The character's rectangle
 // reaches from its start 0 to cw along the line (the step itself is 1.25 cw
 // long) and from H / 2 - 1 below the line to ch above that, so the baseline
 // from 5 % to 75 % of the step lies inside with margin when the character is
-// not too small and the line is near the tile. False when no such box is
-// certain.
-bool inner_box(const character_step& step, double cw, double ch, double H, Envelope<double>& box) {
-  constexpr double kMargin = 1e-3;
-  const double below = H / 2 - 1;
-  if (!(cw >= 0.02 && below >= kMargin && ch - below >= kMargin)) return false;
+// not too small and the line is near the tile. The baseline's points are
+// taken along the segment's direction per unit of distance rather than
+// with the walker's formulas: they differ by far less than the margin.
+void placement_finder::prepare_inner_boxes(const placement& p,
+                                           const std::vector<placement_vertex>& vertices,
+                                           const std::vector<double>& distances) {
   constexpr double kFar = 1e7;
-  if (!(std::fabs(step.startX) < kFar && std::fabs(step.startY) < kFar &&
-        std::fabs(step.endX) < kFar && std::fabs(step.endY) < kFar))
-    return false;
-  const double dx = step.endX - step.startX, dy = step.endY - step.startY;
-  box.init(step.startX + 0.05 * dx, mapHeight - (step.startY + 0.05 * dy), step.startX + 0.75 * dx,
-           mapHeight - (step.startY + 0.75 * dy));
+  frames_.assign(vertices.size(), segment_frame{});
+  for (std::size_t i = 1; i < vertices.size() && i < distances.size(); ++i) {
+    const placement_vertex& from = vertices[i - 1];
+    const placement_vertex& to = vertices[i];
+    const double len = distances[i];
+    segment_frame& frame = frames_[i];
+    frame.x = from.x;
+    frame.y = from.y;
+    frame.ux = (to.x - from.x) / len;
+    frame.uy = (to.y - from.y) / len;
+    // Inner boxes of a segment well inside the detector's extent meet it.
+    const Envelope<double> reach(from.x, mapHeight - from.y, to.x, mapHeight - to.y);
+    const Envelope<double> grown(reach.minx() - 1, reach.miny() - 1, reach.maxx() + 1,
+                                 reach.maxy() + 1);
+    frame.usable = len > 0 && std::isfinite(frame.ux) && std::isfinite(frame.uy) &&
+                   std::fabs(from.x) < kFar && std::fabs(from.y) < kFar && std::fabs(to.x) < kFar &&
+                   std::fabs(to.y) < kFar && detector_.extent().contains(grown);
+  }
+  constexpr double kMargin = 1e-3;
+  const double below = p.info.get_height() / 2 - 1;
+  const unsigned characters = p.info.num_characters();
+  label_chars_.resize(2 * static_cast<std::size_t>(characters));
+  for (unsigned c = 0; c < characters; ++c) {
+    const character_info& ci = p.info.at(c);
+    // A negative minimum distance could shrink the detector's extent test.
+    const label_char lc{ci.width, 0.05 * ci.width, 0.75 * ci.width,
+                        p.minimum_distance >= 0 && ci.width >= 0.02 && below >= kMargin &&
+                            ci.height - below >= kMargin};
+    label_chars_[c] = lc;
+    label_chars_[2 * static_cast<std::size_t>(characters) - 1 - c] = lc;
+  }
+}
+
+bool placement_finder::inner_box_of(const pending_step& step, const label_char& lc,
+                                    Envelope<double>& inner) const {
+  // Characters round a corner are left to their own boxes.
+  if (!step.straight || !lc.usable) return false;
+  const segment_frame& frame = frames_[static_cast<std::size_t>(step.segment)];
+  if (!frame.usable) return false;
+  const double a = step.distance + lc.from, b = step.distance + lc.to;
+  inner.init(frame.x + frame.ux * a, mapHeight - (frame.y + frame.uy * a), frame.x + frame.ux * b,
+             mapHeight - (frame.y + frame.uy * b));
   return true;
 }
 
-}  // namespace
-
-bool placement_finder::inner_box_of(pending_step& step, const character_info& ci, double H,
-                                    double minimumDistance,
-                                    const std::vector<placement_vertex>& vertices,
-                                    const std::vector<double>& distances,
-                                    Envelope<double>& inner) const {
-  const bool straight = !step.resolved;
-  resolve_step(step, vertices, distances);
-  // Characters round a corner are left to their own boxes; a negative
-  // minimum distance could shrink the detector's extent test.
-  if (!straight || minimumDistance < 0) return false;
-  return inner_box(step.step, ci.width, ci.height, H, inner) &&
-         detector_.extent().intersects(inner);
-}
-
 bool placement_finder::remembered_taken(const Envelope<double>& inner) const {
-  // Envelope::intersects against each, without a branch per comparison.
-  bool met = false;
-  for (const corners& b : blockers_) {
+  // Envelope::intersects against each, without a branch per comparison;
+  // the corners lie axis by axis so that the comparisons go in pairs.
+  const double minx = inner.minx(), miny = inner.miny(), maxx = inner.maxx(), maxy = inner.maxy();
+  int met = 0;
+  for (unsigned i = 0; i < kBlockers; ++i) {
     const int apart =
-        static_cast<int>(inner.minx() > b.maxx) | static_cast<int>(inner.maxx() < b.minx) |
-        static_cast<int>(inner.miny() > b.maxy) | static_cast<int>(inner.maxy() < b.miny);
-    met |= apart == 0;
+        static_cast<int>(minx > blockers_.maxx[i]) | static_cast<int>(maxx < blockers_.minx[i]) |
+        static_cast<int>(miny > blockers_.maxy[i]) | static_cast<int>(maxy < blockers_.miny[i]);
+    met |= apart ^ 1;
   }
-  return met;
+  return met != 0;
 }
 
 void placement_finder::forget_blockers() {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  for (corners& b : blockers_) b = {inf, inf, -inf, -inf};
+  for (unsigned i = 0; i < kBlockers; ++i) {
+    blockers_.minx[i] = blockers_.miny[i] = inf;
+    blockers_.maxx[i] = blockers_.maxy[i] = -inf;
+  }
   next_blocker_ = 0;
 }
 
 bool placement_finder::taken_on_grid(const Envelope<double>& inner) {
   const Envelope<double>* blocker = detector_.taken_by(inner);
   if (!blocker) return false;
-  blockers_[next_blocker_] = {blocker->minx(), blocker->miny(), blocker->maxx(), blocker->maxy()};
+  blockers_.minx[next_blocker_] = blocker->minx();
+  blockers_.miny[next_blocker_] = blocker->miny();
+  blockers_.maxx[next_blocker_] = blocker->maxx();
+  blockers_.maxy[next_blocker_] = blocker->maxy();
   next_blocker_ = (next_blocker_ + 1) % kBlockers;
   return true;
 }
@@ -538,19 +554,40 @@ bool placement_finder::taken_on_grid(const Envelope<double>& inner) {
 bool placement_finder::refused_by_remembered(const placement& p,
                                              const std::vector<placement_vertex>& vertices,
                                              const std::vector<double>& distances, int orientation,
-                                             int index, double distance) {
+                                             int index, double distance,
+                                             const pending_step& refused) {
   const unsigned characters = p.info.num_characters();
   other_steps_.resize(characters);
   character_walker walker(p, vertices, distances, orientation, index, distance);
+  const label_char* chars = chars_in_path_order(orientation, characters);
   Envelope<double> inner;
+  const auto taken = [&](unsigned k) {
+    return inner_box_of(other_steps_[k], chars[k], inner) && remembered_taken(inner);
+  };
+  // The answer does not hang on the order the characters are tested in, so
+  // the character that stands where the other direction was refused (most
+  // likely to meet the same box), and the one before it, go first; then
+  // the others in order.
+  bool seeking = refused.straight;
   for (unsigned k = 0; k < characters; ++k) {
-    if (!walker.advance(other_steps_[k])) return true;
-    const character_info& ci = p.info.at(orientation == 1 ? k : characters - 1 - k);
-    if (inner_box_of(other_steps_[k], ci, p.info.get_height(), p.minimum_distance, vertices,
-                     distances, inner) &&
-        remembered_taken(inner))
-      return true;
+    if (!walker.advance(other_steps_[k], chars[k].width)) return true;
+    if (!seeking) {
+      if (taken(k)) return true;
+      continue;
+    }
+    const pending_step& step = other_steps_[k];
+    if (!step.straight ||
+        !(step.segment > refused.segment ||
+          (step.segment == refused.segment && step.distance + step.width > refused.distance)))
+      continue;
+    seeking = false;
+    if (taken(k) || (k > 0 && taken(k - 1))) return true;
+    for (unsigned j = 0; j + 1 < k; ++j)
+      if (taken(j)) return true;
   }
+  if (seeking)
+    for (unsigned k = 0; k < characters; ++k)
+      if (taken(k)) return true;
   return false;
 }
 
@@ -575,11 +612,12 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     // character's box ends it. Until then only the boxes that refused
     // earlier candidates are looked at.
     character_walker walker(p, vertices, distances, orientation, index, distance);
+    const label_char* chars = chars_in_path_order(orientation, characters);
     unsigned upsideDown = 0;
     bool decided = false, taken = false;
     unsigned asked = 0;  // characters before this were asked of the grid
     for (unsigned k = 0; k < characters; ++k) {
-      if (!walker.advance(steps_[k])) return nullptr;
+      if (!walker.advance(steps_[k], chars[k].width)) return nullptr;
       if (!decided) {
         if (stands_upside_down(steps_[k], orientation, vertices, distances)) ++upsideDown;
         decided =
@@ -593,14 +631,12 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
       }
       const bool final = attempt == 1 || decided;
       if (!taken) {
-        const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
-        inner_state_[k] =
-            inner_box_of(steps_[k], ci, H, p.minimum_distance, vertices, distances, inner_[k]);
+        inner_state_[k] = inner_box_of(steps_[k], chars[k], inner_[k]);
         taken = inner_state_[k] && remembered_taken(inner_[k]);
         // Refused in this direction: when the other one is refused as well
         // the count does not matter.
         if (taken && !final &&
-            refused_by_remembered(p, vertices, distances, -orientation, index, distance))
+            refused_by_remembered(p, vertices, distances, -orientation, index, distance, steps_[k]))
           return nullptr;
       }
       if (!final) continue;
