@@ -506,47 +506,49 @@ void placement_finder::prepare_inner_boxes(const placement& p,
 }
 
 bool placement_finder::inner_box_of(const pending_step& step, const label_char& lc,
-                                    Envelope<double>& inner) const {
+                                    box_corners& inner) const {
   // Characters round a corner are left to their own boxes.
   if (!step.straight || !lc.usable) return false;
   const segment_frame& frame = frames_[static_cast<std::size_t>(step.segment)];
   if (!frame.usable) return false;
   const double a = step.distance + lc.from, b = step.distance + lc.to;
-  inner.init(frame.x + frame.ux * a, mapHeight - (frame.y + frame.uy * a), frame.x + frame.ux * b,
-             mapHeight - (frame.y + frame.uy * b));
+  const double xa = frame.x + frame.ux * a, xb = frame.x + frame.ux * b;
+  const double ya = mapHeight - (frame.y + frame.uy * a), yb = mapHeight - (frame.y + frame.uy * b);
+  inner = {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
   return true;
 }
 
-bool placement_finder::remembered_taken(const Envelope<double>& inner) const {
-  // Envelope::intersects against each, without a branch per comparison;
-  // the corners lie axis by axis so that the comparisons go in pairs.
-  const double minx = inner.minx(), miny = inner.miny(), maxx = inner.maxx(), maxy = inner.maxy();
-  int met = 0;
-  for (unsigned i = 0; i < kBlockers; ++i) {
-    const int apart =
-        static_cast<int>(minx > blockers_.maxx[i]) | static_cast<int>(maxx < blockers_.minx[i]) |
-        static_cast<int>(miny > blockers_.maxy[i]) | static_cast<int>(maxy < blockers_.miny[i]);
-    met |= apart ^ 1;
-  }
-  return met != 0;
+bool placement_finder::remembered_taken(const box_corners& inner) const {
+  // Envelope::intersects against each, two boxes at a time: a lane is all
+  // ones where the boxes are apart.
+  const blocker_lanes minx = {inner.minx, inner.minx}, miny = {inner.miny, inner.miny};
+  const blocker_lanes maxx = {inner.maxx, inner.maxx}, maxy = {inner.maxy, inner.maxy};
+  const auto apart = [&](unsigned i) {
+    return (minx > blockers_.maxx[i]) | (maxx < blockers_.minx[i]) | (miny > blockers_.maxy[i]) |
+           (maxy < blockers_.miny[i]);
+  };
+  const auto allApart = apart(0) & apart(1);
+  return allApart[0] == 0 || allApart[1] == 0;
 }
 
 void placement_finder::forget_blockers() {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  for (unsigned i = 0; i < kBlockers; ++i) {
-    blockers_.minx[i] = blockers_.miny[i] = inf;
-    blockers_.maxx[i] = blockers_.maxy[i] = -inf;
+  for (unsigned i = 0; i < kBlockers / 2; ++i) {
+    blockers_.minx[i] = blockers_.miny[i] = blocker_lanes{inf, inf};
+    blockers_.maxx[i] = blockers_.maxy[i] = blocker_lanes{-inf, -inf};
   }
   next_blocker_ = 0;
 }
 
-bool placement_finder::taken_on_grid(const Envelope<double>& inner) {
-  const Envelope<double>* blocker = detector_.taken_by(inner);
+bool placement_finder::taken_on_grid(const box_corners& inner) {
+  const Envelope<double>* blocker =
+      detector_.taken_by(Envelope<double>(inner.minx, inner.miny, inner.maxx, inner.maxy));
   if (!blocker) return false;
-  blockers_.minx[next_blocker_] = blocker->minx();
-  blockers_.miny[next_blocker_] = blocker->miny();
-  blockers_.maxx[next_blocker_] = blocker->maxx();
-  blockers_.maxy[next_blocker_] = blocker->maxy();
+  const unsigned pair = next_blocker_ / 2, lane = next_blocker_ % 2;
+  blockers_.minx[pair][lane] = blocker->minx();
+  blockers_.miny[pair][lane] = blocker->miny();
+  blockers_.maxx[pair][lane] = blocker->maxx();
+  blockers_.maxy[pair][lane] = blocker->maxy();
   next_blocker_ = (next_blocker_ + 1) % kBlockers;
   return true;
 }
@@ -560,7 +562,7 @@ bool placement_finder::refused_by_remembered(const placement& p,
   other_steps_.resize(characters);
   character_walker walker(p, vertices, distances, orientation, index, distance);
   const label_char* chars = chars_in_path_order(orientation, characters);
-  Envelope<double> inner;
+  box_corners inner;
   const auto taken = [&](unsigned k) {
     return inner_box_of(other_steps_[k], chars[k], inner) && remembered_taken(inner);
   };

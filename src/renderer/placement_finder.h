@@ -187,11 +187,15 @@ class placement_finder {
   // none that certain, or when the detector would not refuse the character
   // for a box taken there.
   struct label_char;
-  bool inner_box_of(const pending_step& step, const label_char& lc, Envelope<double>& inner) const;
+  // A box as its corners (minimum before maximum on each axis).
+  struct box_corners {
+    double minx, miny, maxx, maxy;
+  };
+  bool inner_box_of(const pending_step& step, const label_char& lc, box_corners& inner) const;
   // Whether `inner` meets a box that refused an earlier candidate.
-  bool remembered_taken(const Envelope<double>& inner) const;
+  bool remembered_taken(const box_corners& inner) const;
   // Whether `inner` meets a reserved box; the box is remembered.
-  bool taken_on_grid(const Envelope<double>& inner);
+  bool taken_on_grid(const box_corners& inner);
   // Whether the candidate cannot be placed in reading direction
   // `orientation`, as far as the remembered boxes tell: it runs off the line
   // or one of its characters meets one.
@@ -235,15 +239,19 @@ class placement_finder {
   }
   // Per character of the candidate: a box inside its own box, and whether
   // it has one (0 none, 1 not yet asked of the grid, 2 asked).
-  std::vector<Envelope<double>> inner_;
+  std::vector<box_corners> inner_;
   std::vector<unsigned char> inner_state_;
   // Boxes that refused the last candidates of the line being placed: nearby
   // candidates mostly meet them again.
   // Their corners only, axis by axis; an unused one is empty (min +inf, max -inf) and
   // meets nothing.
   static constexpr unsigned kBlockers = 4;
+  // Two corners of the same kind side by side (a vector of the compiler's,
+  // so that the comparisons go two at a time).
+  using blocker_lanes = double __attribute__((vector_size(16)));
   struct {
-    double minx[kBlockers], miny[kBlockers], maxx[kBlockers], maxy[kBlockers];
+    blocker_lanes minx[kBlockers / 2], miny[kBlockers / 2], maxx[kBlockers / 2],
+        maxy[kBlockers / 2];
   } blockers_;
   unsigned next_blocker_ = 0;
   // Forgets the remembered boxes.
