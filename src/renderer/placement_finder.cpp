@@ -29,6 +29,20 @@ double distance_between(double x1, double y1, double x2, double y2) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// distance_between(x1, y1, x2, y2) < r, with the square root taken only
+// when the squares lie too close to tell: a margin of a million millionth
+// stands far above their rounding (both squares are normal numbers there).
+bool closer_than(double x1, double y1, double x2, double y2, double r) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double squared = dx * dx + dy * dy;
+  const double r2 = r * r;
+  if (r > 0 && r2 > 1e-300 && r2 < 1e300) {
+    if (squared < r2 * (1 - 1e-12)) return true;
+    if (squared > r2 * (1 + 1e-12)) return false;
+  }
+  return std::sqrt(squared) < r;
+}
+
 // The point `distance` along a segment of length `len` (both on the same
 // scale); the segment's start for a segment without length, which a label
 // that moved on to a repeated vertex can meet.
@@ -225,7 +239,7 @@ bool placement_finder::character_walker::round_corner(character_step& step, doub
     newX_ = vertices_[next_].x;
     newY_ = vertices_[next_].y;
     len_ = distances_[next_];
-  } while (distance_between(step.startX, step.startY, newX_, newY_) < cw);
+  } while (closer_than(step.startX, step.startY, newX_, newY_, cw));
   // Where the circle misses the segment the character ends at its start.
   step.endX = oldX_;
   step.endY = oldY_;
