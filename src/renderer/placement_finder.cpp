@@ -519,7 +519,7 @@ void placement_finder::prepare_inner_boxes(const placement& p,
   }
 }
 
-bool placement_finder::inner_box_of(const pending_step& step, const label_char& lc,
+[[gnu::always_inline]] inline bool placement_finder::inner_box_of(const pending_step& step, const label_char& lc,
                                     box_corners& inner) const {
   // Characters round a corner are left to their own boxes.
   if (!step.straight || !lc.usable) return false;
@@ -532,7 +532,7 @@ bool placement_finder::inner_box_of(const pending_step& step, const label_char& 
   return true;
 }
 
-bool placement_finder::remembered_taken(const box_corners& inner) const {
+[[gnu::always_inline]] inline bool placement_finder::remembered_taken(const box_corners& inner) const {
   // Envelope::intersects against each, two boxes at a time: a lane is all
   // ones where the boxes are apart.
   const blocker_lanes minx = {inner.minx, inner.minx}, miny = {inner.miny, inner.miny};
