@@ -519,8 +519,9 @@ void placement_finder::prepare_inner_boxes(const placement& p,
   }
 }
 
-[[gnu::always_inline]] inline bool placement_finder::inner_box_of(const pending_step& step, const label_char& lc,
-                                    box_corners& inner) const {
+[[gnu::always_inline]] inline bool placement_finder::inner_box_of(const pending_step& step,
+                                                                  const label_char& lc,
+                                                                  box_corners& inner) const {
   // Characters round a corner are left to their own boxes.
   if (!step.straight || !lc.usable) return false;
   const segment_frame& frame = frames_[static_cast<std::size_t>(step.segment)];
@@ -532,7 +533,8 @@ void placement_finder::prepare_inner_boxes(const placement& p,
   return true;
 }
 
-[[gnu::always_inline]] inline bool placement_finder::remembered_taken(const box_corners& inner) const {
+[[gnu::always_inline]] inline bool placement_finder::remembered_taken(
+    const box_corners& inner) const {
   // Envelope::intersects against each, two boxes at a time: a lane is all
   // ones where the boxes are apart.
   const blocker_lanes minx = {inner.minx, inner.minx}, miny = {inner.miny, inner.miny};

@@ -182,15 +182,15 @@ class placement_finder {
   // per segment and per character.
   void prepare_inner_boxes(const placement& p, const std::vector<placement_vertex>& vertices,
                            const std::vector<double>& distances);
-  // A box that lies inside the box the character of `step` is given
-  // (described by `lc`), whatever the rounding. False when there is
-  // none that certain, or when the detector would not refuse the character
-  // for a box taken there.
-  struct label_char;
   // A box as its corners (minimum before maximum on each axis).
   struct box_corners {
     double minx, miny, maxx, maxy;
   };
+  struct label_char;
+  // A box that lies inside the box the character of `step` is given
+  // (described by `lc`), whatever the rounding. False when there is
+  // none that certain, or when the detector would not refuse the character
+  // for a box taken there.
   bool inner_box_of(const pending_step& step, const label_char& lc, box_corners& inner) const;
   // Whether `inner` meets a box that refused an earlier candidate.
   bool remembered_taken(const box_corners& inner) const;
@@ -220,7 +220,8 @@ class placement_finder {
   // reading direction the segment's own direction decides (infinity: none).
   std::vector<double> decided_widths_;
   // Per segment of the line being placed: its start and its direction per
-  // unit of distance along the line; usable when finite and near the tile.
+  // unit of distance along the line; usable when finite, near the tile and
+  // well inside the detector's extent.
   struct segment_frame {
     double x = 0.0, y = 0.0, ux = 0.0, uy = 0.0;
     bool usable = false;
@@ -243,8 +244,8 @@ class placement_finder {
   std::vector<unsigned char> inner_state_;
   // Boxes that refused the last candidates of the line being placed: nearby
   // candidates mostly meet them again.
-  // Their corners only, axis by axis; an unused one is empty (min +inf, max -inf) and
-  // meets nothing.
+  // Their corners only, axis by axis; an unused one is empty (min +inf,
+  // max -inf) and meets nothing.
   static constexpr unsigned kBlockers = 4;
   // Two corners of the same kind side by side (a vector of the compiler's,
   // so that the comparisons go two at a time).
