@@ -572,40 +572,16 @@ bool placement_finder::taken_on_grid(const box_corners& inner) {
 bool placement_finder::refused_by_remembered(const placement& p,
                                              const std::vector<placement_vertex>& vertices,
                                              const std::vector<double>& distances, int orientation,
-                                             int index, double distance,
-                                             const pending_step& refused) {
+                                             int index, double distance) {
   const unsigned characters = p.info.num_characters();
   other_steps_.resize(characters);
   character_walker walker(p, vertices, distances, orientation, index, distance);
   const label_char* chars = chars_in_path_order(orientation, characters);
   box_corners inner;
-  const auto taken = [&](unsigned k) {
-    return inner_box_of(other_steps_[k], chars[k], inner) && remembered_taken(inner);
-  };
-  // The answer does not hang on the order the characters are tested in, so
-  // the character that stands where the other direction was refused (most
-  // likely to meet the same box), and the one before it, go first; then
-  // the others in order.
-  bool seeking = refused.straight;
   for (unsigned k = 0; k < characters; ++k) {
     if (!walker.advance(other_steps_[k], chars[k].width)) return true;
-    if (!seeking) {
-      if (taken(k)) return true;
-      continue;
-    }
-    const pending_step& step = other_steps_[k];
-    if (!step.straight ||
-        !(step.segment > refused.segment ||
-          (step.segment == refused.segment && step.distance + step.width > refused.distance)))
-      continue;
-    seeking = false;
-    if (taken(k) || (k > 0 && taken(k - 1))) return true;
-    for (unsigned j = 0; j + 1 < k; ++j)
-      if (taken(j)) return true;
+    if (inner_box_of(other_steps_[k], chars[k], inner) && remembered_taken(inner)) return true;
   }
-  if (seeking)
-    for (unsigned k = 0; k < characters; ++k)
-      if (taken(k)) return true;
   return false;
 }
 
@@ -654,7 +630,7 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
         // Refused in this direction: when the other one is refused as well
         // the count does not matter.
         if (taken && !final &&
-            refused_by_remembered(p, vertices, distances, -orientation, index, distance, steps_[k]))
+            refused_by_remembered(p, vertices, distances, -orientation, index, distance))
           return nullptr;
       }
       if (!final) continue;

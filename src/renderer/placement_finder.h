@@ -199,11 +199,9 @@ class placement_finder {
   // Whether the candidate cannot be placed in reading direction
   // `orientation`, as far as the remembered boxes tell: it runs off the line
   // or one of its characters meets one.
-  // `refused` is the step of the character that refused the candidate in the
-  // other direction.
   bool refused_by_remembered(const placement& p, const std::vector<placement_vertex>& vertices,
                              const std::vector<double>& distances, int orientation, int index,
-                             double distance, const pending_step& refused);
+                             double distance);
   // The reading direction a candidate starting on segment `index` first
   // tries, kept per segment of the line being placed.
   int first_orientation(const std::vector<placement_vertex>& vertices, int index);
