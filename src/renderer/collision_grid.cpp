@@ -9,11 +9,14 @@ namespace {
 
 // The cell of a coordinate, clamped to the grid's range of cells plus one on
 // either side (which marks "outside").
+// The floor is taken by truncation (the value is then in int range), which
+// is cheaper than std::floor on the baseline instruction set.
 int cellOf(double v) {
-  const double c = std::floor((v - collision_grid::kGridMin) / collision_grid::kCellSize);
+  const double c = (v - collision_grid::kGridMin) / collision_grid::kCellSize;
   if (c < -1) return -1;
-  if (c > collision_grid::kCells) return collision_grid::kCells;
-  return static_cast<int>(c);
+  if (c >= collision_grid::kCells + 1) return collision_grid::kCells;
+  const int truncated = static_cast<int>(c);
+  return truncated > c ? truncated - 1 : truncated;
 }
 
 }  // namespace

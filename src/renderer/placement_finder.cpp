@@ -29,6 +29,20 @@ double distance_between(double x1, double y1, double x2, double y2) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// distance_between(x1, y1, x2, y2) < r, with the square root taken only
+// when the squares lie too close to tell: a margin of a million millionth
+// stands far above their rounding (both squares are normal numbers there).
+bool closer_than(double x1, double y1, double x2, double y2, double r) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double squared = dx * dx + dy * dy;
+  const double r2 = r * r;
+  if (r > 0 && r2 > 1e-300 && r2 < 1e300) {
+    if (squared < r2 * (1 - 1e-12)) return true;
+    if (squared > r2 * (1 + 1e-12)) return false;
+  }
+  return std::sqrt(squared) < r;
+}
+
 // The point `distance` along a segment of length `len` (both on the same
 // scale); the segment's start for a segment without length, which a label
 // that moved on to a repeated vertex can meet.
@@ -144,6 +158,7 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   for (std::size_t i = 1; i < vertices.size(); ++i)
     decided_widths_[i] = least_decided_width(vertices[i - 1], vertices[i], distances[i]);
   forget_blockers();
+  prepare_inner_boxes(p, vertices, distances);
 
   double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
   if (num < 1.0) num = 1.0;
@@ -208,20 +223,9 @@ bool placement_finder::character_walker::next(character_step& step) {
   return round_corner(step, cw);
 }
 
-bool placement_finder::character_walker::advance(pending_step& step) {
-  const unsigned characters = p_.info.num_characters();
-  const character_info& ci = p_.info.at(orientation_ == 1 ? walked_ : characters - 1 - walked_);
-  ++walked_;
-  const double cw = ci.width;
-  step.width = cw;
-  if (len_ - distance_ >= cw) {
-    step.segment = next_;
-    step.distance = distance_;
-    step.resolved = false;
-    distance_ += cw;
-    return true;
-  }
+bool placement_finder::character_walker::turn_corner(pending_step& step, double cw) {
   step.resolved = true;
+  step.straight = false;
   point_along(oldX_, oldY_, newX_, newY_, distance_, len_, step.step.startX, step.step.startY);
   return round_corner(step.step, cw);
 }
@@ -235,7 +239,7 @@ bool placement_finder::character_walker::round_corner(character_step& step, doub
     newX_ = vertices_[next_].x;
     newY_ = vertices_[next_].y;
     len_ = distances_[next_];
-  } while (distance_between(step.startX, step.startY, newX_, newY_) < cw);
+  } while (closer_than(step.startX, step.startY, newX_, newY_, cw));
   // Where the circle misses the segment the character ends at its start.
   step.endX = oldX_;
   step.endY = oldY_;
@@ -456,9 +460,9 @@ void placement_finder::resolve_step(pending_step& step,
   step.resolved = true;
 }
 
-bool placement_finder::stands_upside_down(pending_step& step, int orientation,
-                                          const std::vector<placement_vertex>& vertices,
-                                          const std::vector<double>& distances) const {
+inline bool placement_finder::stands_upside_down(pending_step& step, int orientation,
+                                                 const std::vector<placement_vertex>& vertices,
+                                                 const std::vector<double>& distances) const {
   if (!step.resolved) {
     if (step.width >= decided_widths_[static_cast<std::size_t>(step.segment)]) {
       const double dx = vertices[step.segment].x - vertices[step.segment - 1].x;
@@ -469,68 +473,98 @@ bool placement_finder::stands_upside_down(pending_step& step, int orientation,
   return step_upside_down(step.step, orientation);
 }
 
-namespace {
-
 // A box that lies inside the box character_box gives a character of a
 // straight stretch (width cw, height ch, label height H) whatever the
 // rounding: the middle of its step's baseline. The character's rectangle
 // reaches from its start 0 to cw along the line (the step itself is 1.25 cw
 // long) and from H / 2 - 1 below the line to ch above that, so the baseline
 // from 5 % to 75 % of the step lies inside with margin when the character is
-// not too small and the line is near the tile. False when no such box is
-// certain.
-bool inner_box(const character_step& step, double cw, double ch, double H, Envelope<double>& box) {
-  constexpr double kMargin = 1e-3;
-  const double below = H / 2 - 1;
-  if (!(cw >= 0.02 && below >= kMargin && ch - below >= kMargin)) return false;
+// not too small and the line is near the tile. The baseline's points are
+// taken along the segment's direction per unit of distance rather than
+// with the walker's formulas: they differ by far less than the margin.
+void placement_finder::prepare_inner_boxes(const placement& p,
+                                           const std::vector<placement_vertex>& vertices,
+                                           const std::vector<double>& distances) {
   constexpr double kFar = 1e7;
-  if (!(std::fabs(step.startX) < kFar && std::fabs(step.startY) < kFar &&
-        std::fabs(step.endX) < kFar && std::fabs(step.endY) < kFar))
-    return false;
-  const double dx = step.endX - step.startX, dy = step.endY - step.startY;
-  box.init(step.startX + 0.05 * dx, mapHeight - (step.startY + 0.05 * dy), step.startX + 0.75 * dx,
-           mapHeight - (step.startY + 0.75 * dy));
+  frames_.assign(vertices.size(), segment_frame{});
+  for (std::size_t i = 1; i < vertices.size() && i < distances.size(); ++i) {
+    const placement_vertex& from = vertices[i - 1];
+    const placement_vertex& to = vertices[i];
+    const double len = distances[i];
+    segment_frame& frame = frames_[i];
+    frame.x = from.x;
+    frame.y = from.y;
+    frame.ux = (to.x - from.x) / len;
+    frame.uy = (to.y - from.y) / len;
+    // Inner boxes of a segment well inside the detector's extent meet it.
+    const Envelope<double> reach(from.x, mapHeight - from.y, to.x, mapHeight - to.y);
+    const Envelope<double> grown(reach.minx() - 1, reach.miny() - 1, reach.maxx() + 1,
+                                 reach.maxy() + 1);
+    frame.usable = len > 0 && std::isfinite(frame.ux) && std::isfinite(frame.uy) &&
+                   std::fabs(from.x) < kFar && std::fabs(from.y) < kFar && std::fabs(to.x) < kFar &&
+                   std::fabs(to.y) < kFar && detector_.extent().contains(grown);
+  }
+  constexpr double kMargin = 1e-3;
+  const double below = p.info.get_height() / 2 - 1;
+  const unsigned characters = p.info.num_characters();
+  label_chars_.resize(2 * static_cast<std::size_t>(characters));
+  for (unsigned c = 0; c < characters; ++c) {
+    const character_info& ci = p.info.at(c);
+    // A negative minimum distance could shrink the detector's extent test.
+    const label_char lc{ci.width, 0.05 * ci.width, 0.75 * ci.width,
+                        p.minimum_distance >= 0 && ci.width >= 0.02 && below >= kMargin &&
+                            ci.height - below >= kMargin};
+    label_chars_[c] = lc;
+    label_chars_[2 * static_cast<std::size_t>(characters) - 1 - c] = lc;
+  }
+}
+
+[[gnu::always_inline]] inline bool placement_finder::inner_box_of(const pending_step& step,
+                                                                  const label_char& lc,
+                                                                  box_corners& inner) const {
+  // Characters round a corner are left to their own boxes.
+  if (!step.straight || !lc.usable) return false;
+  const segment_frame& frame = frames_[static_cast<std::size_t>(step.segment)];
+  if (!frame.usable) return false;
+  const double a = step.distance + lc.from, b = step.distance + lc.to;
+  const double xa = frame.x + frame.ux * a, xb = frame.x + frame.ux * b;
+  const double ya = mapHeight - (frame.y + frame.uy * a), yb = mapHeight - (frame.y + frame.uy * b);
+  inner = {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
   return true;
 }
 
-}  // namespace
-
-bool placement_finder::inner_box_of(pending_step& step, const character_info& ci, double H,
-                                    double minimumDistance,
-                                    const std::vector<placement_vertex>& vertices,
-                                    const std::vector<double>& distances,
-                                    Envelope<double>& inner) const {
-  const bool straight = !step.resolved;
-  resolve_step(step, vertices, distances);
-  // Characters round a corner are left to their own boxes; a negative
-  // minimum distance could shrink the detector's extent test.
-  if (!straight || minimumDistance < 0) return false;
-  return inner_box(step.step, ci.width, ci.height, H, inner) &&
-         detector_.extent().intersects(inner);
-}
-
-bool placement_finder::remembered_taken(const Envelope<double>& inner) const {
-  // Envelope::intersects against each, without a branch per comparison.
-  bool met = false;
-  for (const corners& b : blockers_) {
-    const int apart =
-        static_cast<int>(inner.minx() > b.maxx) | static_cast<int>(inner.maxx() < b.minx) |
-        static_cast<int>(inner.miny() > b.maxy) | static_cast<int>(inner.maxy() < b.miny);
-    met |= apart == 0;
-  }
-  return met;
+[[gnu::always_inline]] inline bool placement_finder::remembered_taken(
+    const box_corners& inner) const {
+  // Envelope::intersects against each, two boxes at a time: a lane is all
+  // ones where the boxes are apart.
+  const blocker_lanes minx = {inner.minx, inner.minx}, miny = {inner.miny, inner.miny};
+  const blocker_lanes maxx = {inner.maxx, inner.maxx}, maxy = {inner.maxy, inner.maxy};
+  const auto apart = [&](unsigned i) {
+    return (minx > blockers_.maxx[i]) | (maxx < blockers_.minx[i]) | (miny > blockers_.maxy[i]) |
+           (maxy < blockers_.miny[i]);
+  };
+  const auto allApart = apart(0) & apart(1);
+  return allApart[0] == 0 || allApart[1] == 0;
 }
 
 void placement_finder::forget_blockers() {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  for (corners& b : blockers_) b = {inf, inf, -inf, -inf};
+  for (unsigned i = 0; i < kBlockers / 2; ++i) {
+    blockers_.minx[i] = blockers_.miny[i] = blocker_lanes{inf, inf};
+    blockers_.maxx[i] = blockers_.maxy[i] = blocker_lanes{-inf, -inf};
+  }
   next_blocker_ = 0;
 }
 
-bool placement_finder::taken_on_grid(const Envelope<double>& inner) {
-  const Envelope<double>* blocker = detector_.taken_by(inner);
+bool placement_finder::taken_on_grid(const box_corners& inner) {
+  const Envelope<double>* blocker =
+      detector_.taken_by(Envelope<double>(inner.minx, inner.miny, inner.maxx, inner.maxy));
   if (!blocker) return false;
-  blockers_[next_blocker_] = {blocker->minx(), blocker->miny(), blocker->maxx(), blocker->maxy()};
+  const unsigned pair = next_blocker_ / 2, lane = next_blocker_ % 2;
+  blockers_.minx[pair][lane] = blocker->minx();
+  blockers_.miny[pair][lane] = blocker->miny();
+  blockers_.maxx[pair][lane] = blocker->maxx();
+  blockers_.maxy[pair][lane] = blocker->maxy();
   next_blocker_ = (next_blocker_ + 1) % kBlockers;
   return true;
 }
@@ -542,14 +576,11 @@ bool placement_finder::refused_by_remembered(const placement& p,
   const unsigned characters = p.info.num_characters();
   other_steps_.resize(characters);
   character_walker walker(p, vertices, distances, orientation, index, distance);
-  Envelope<double> inner;
+  const label_char* chars = chars_in_path_order(orientation, characters);
+  box_corners inner;
   for (unsigned k = 0; k < characters; ++k) {
-    if (!walker.advance(other_steps_[k])) return true;
-    const character_info& ci = p.info.at(orientation == 1 ? k : characters - 1 - k);
-    if (inner_box_of(other_steps_[k], ci, p.info.get_height(), p.minimum_distance, vertices,
-                     distances, inner) &&
-        remembered_taken(inner))
-      return true;
+    if (!walker.advance(other_steps_[k], chars[k].width)) return true;
+    if (inner_box_of(other_steps_[k], chars[k], inner) && remembered_taken(inner)) return true;
   }
   return false;
 }
@@ -575,11 +606,12 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     // character's box ends it. Until then only the boxes that refused
     // earlier candidates are looked at.
     character_walker walker(p, vertices, distances, orientation, index, distance);
+    const label_char* chars = chars_in_path_order(orientation, characters);
     unsigned upsideDown = 0;
     bool decided = false, taken = false;
     unsigned asked = 0;  // characters before this were asked of the grid
     for (unsigned k = 0; k < characters; ++k) {
-      if (!walker.advance(steps_[k])) return nullptr;
+      if (!walker.advance(steps_[k], chars[k].width)) return nullptr;
       if (!decided) {
         if (stands_upside_down(steps_[k], orientation, vertices, distances)) ++upsideDown;
         decided =
@@ -593,9 +625,7 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
       }
       const bool final = attempt == 1 || decided;
       if (!taken) {
-        const character_info& ci = info.at(orientation == 1 ? k : characters - 1 - k);
-        inner_state_[k] =
-            inner_box_of(steps_[k], ci, H, p.minimum_distance, vertices, distances, inner_[k]);
+        inner_state_[k] = inner_box_of(steps_[k], chars[k], inner_[k]);
         taken = inner_state_[k] && remembered_taken(inner_[k]);
         // Refused in this direction: when the other one is refused as well
         // the count does not matter.

@@ -108,6 +108,7 @@ class placement_finder {
     double distance = 0.0;
     double width = 0.0;
     bool resolved = false;
+    bool straight = false;  // on a straight stretch (segment and distance set)
     character_step step;
   };
   // Walks the characters of a candidate along the line one by one, in path
@@ -119,14 +120,29 @@ class placement_finder {
                      double distance);
     // The next character's start and end; false when the line ends first.
     bool next(character_step& step);
-    // The same, with the start and end of a character on a straight stretch
-    // left to resolve_step.
-    bool advance(pending_step& step);
+    // The same for a character of width `cw` (the next one in path order),
+    // with the start and end of a character on a straight stretch left to
+    // resolve_step.
+    bool advance(pending_step& step, double cw) {
+      ++walked_;
+      step.width = cw;
+      if (len_ - distance_ >= cw) {
+        step.segment = next_;
+        step.distance = distance_;
+        step.resolved = false;
+        step.straight = true;
+        distance_ += cw;
+        return true;
+      }
+      return turn_corner(step, cw);
+    }
 
    private:
     // Moves on to the segment where a character of width `cw` starting at
     // step.start ends, and sets step.end; false when the line ends first.
     bool round_corner(character_step& step, double cw);
+    // advance for a character that does not end on the current segment.
+    bool turn_corner(pending_step& step, double cw);
 
     const placement& p_;
     const std::vector<placement_vertex>& vertices_;
@@ -162,17 +178,24 @@ class placement_finder {
   bool stands_upside_down(pending_step& step, int orientation,
                           const std::vector<placement_vertex>& vertices,
                           const std::vector<double>& distances) const;
+  // Works out, for the line and label being placed, what inner_box_of needs
+  // per segment and per character.
+  void prepare_inner_boxes(const placement& p, const std::vector<placement_vertex>& vertices,
+                           const std::vector<double>& distances);
+  // A box as its corners (minimum before maximum on each axis).
+  struct box_corners {
+    double minx, miny, maxx, maxy;
+  };
+  struct label_char;
   // A box that lies inside the box the character of `step` is given
-  // (character `ci`, label height H), whatever the rounding; the step is
-  // worked out. False when there is none that certain, or when the detector
-  // would not refuse the character for a box taken there.
-  bool inner_box_of(pending_step& step, const character_info& ci, double H, double minimumDistance,
-                    const std::vector<placement_vertex>& vertices,
-                    const std::vector<double>& distances, Envelope<double>& inner) const;
+  // (described by `lc`), whatever the rounding. False when there is
+  // none that certain, or when the detector would not refuse the character
+  // for a box taken there.
+  bool inner_box_of(const pending_step& step, const label_char& lc, box_corners& inner) const;
   // Whether `inner` meets a box that refused an earlier candidate.
-  bool remembered_taken(const Envelope<double>& inner) const;
+  bool remembered_taken(const box_corners& inner) const;
   // Whether `inner` meets a reserved box; the box is remembered.
-  bool taken_on_grid(const Envelope<double>& inner);
+  bool taken_on_grid(const box_corners& inner);
   // Whether the candidate cannot be placed in reading direction
   // `orientation`, as far as the remembered boxes tell: it runs off the line
   // or one of its characters meets one.
@@ -194,19 +217,41 @@ class placement_finder {
   // Per segment of the line being placed, the least character width whose
   // reading direction the segment's own direction decides (infinity: none).
   std::vector<double> decided_widths_;
+  // Per segment of the line being placed: its start and its direction per
+  // unit of distance along the line; usable when finite, near the tile and
+  // well inside the detector's extent.
+  struct segment_frame {
+    double x = 0.0, y = 0.0, ux = 0.0, uy = 0.0;
+    bool usable = false;
+  };
+  std::vector<segment_frame> frames_;
+  // Per character of the label being placed, in path order for reading
+  // direction 1 and then for -1: its width, where its inner box starts and
+  // ends past the character's start, and whether it has one.
+  struct label_char {
+    double width, from, to;
+    bool usable;
+  };
+  std::vector<label_char> label_chars_;
+  const label_char* chars_in_path_order(int orientation, unsigned characters) const {
+    return label_chars_.data() + (orientation == 1 ? 0 : characters);
+  }
   // Per character of the candidate: a box inside its own box, and whether
   // it has one (0 none, 1 not yet asked of the grid, 2 asked).
-  std::vector<Envelope<double>> inner_;
+  std::vector<box_corners> inner_;
   std::vector<unsigned char> inner_state_;
   // Boxes that refused the last candidates of the line being placed: nearby
   // candidates mostly meet them again.
-  // Their corners only; an unused one is empty (min +inf, max -inf) and
-  // meets nothing.
-  struct corners {
-    double minx, miny, maxx, maxy;
-  };
+  // Their corners only, axis by axis; an unused one is empty (min +inf,
+  // max -inf) and meets nothing.
   static constexpr unsigned kBlockers = 4;
-  corners blockers_[kBlockers];
+  // Two corners of the same kind side by side (a vector of the compiler's,
+  // so that the comparisons go two at a time).
+  using blocker_lanes = double __attribute__((vector_size(16)));
+  struct {
+    blocker_lanes minx[kBlockers / 2], miny[kBlockers / 2], maxx[kBlockers / 2],
+        maxy[kBlockers / 2];
+  } blockers_;
   unsigned next_blocker_ = 0;
   // Forgets the remembered boxes.
   void forget_blockers();
