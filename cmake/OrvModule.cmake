@@ -229,8 +229,9 @@ function(orv_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
-  # Test files are larger than most sources: six to a batch.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 6)
+  # A test unit spends a third of its time reading headers: sixteen test
+  # files to a batch read them about half as often as six did.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   orv_test_optimisation(${name})
   # Every test source reads GoogleTest's header and the shared headers first:
   # in the builds of make test they are parsed once, for every test program

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,5 +46,11 @@ class QueryTownTest : public TownTest {
   static std::vector<std::string> names(const ORVMapObjectFactoryReturnObject* result);
   static std::vector<std::string> names(const ORVPlaceList& places);
 };
+
+// The names in alphabetical order, for results whose order is not defined.
+inline std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace placestest

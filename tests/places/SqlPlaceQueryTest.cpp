@@ -20,11 +20,6 @@
 namespace placestest {
 namespace {
 
-std::vector<std::string> sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class SqlQueryTest : public QueryTownTest {
  protected:
   void SetUp() override {

@@ -21,11 +21,6 @@
 namespace placestest {
 namespace {
 
-std::vector<std::string> sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The town with a Hub database behind the fakes: the user (1) follows users 2,
 // 4 (temporary) and 5, not 3. Places of the Hub database, by local id:
 //   1 Krone, 2 Gasthof Krone, 3 Stadtmuseum, 6 Hotel Stern (a hotel), 8
