@@ -25,11 +25,12 @@ set_property(GLOBAL PROPERTY ORV_FUZZ_COVERED "")
 
 # The headers nearly every unit reads. With ORV_PCH they are parsed once per
 # optimisation level for every library and program, and once for the tests.
-set(ORV_SHARED_PCH_HEADERS
-  <nlohmann/json.hpp>
+# The header check's precompiled header holds only the standard ones.
+set(ORV_STANDARD_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque>
   <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
   <thread> <unordered_map> <utility> <variant> <vector>)
+set(ORV_SHARED_PCH_HEADERS <nlohmann/json.hpp> ${ORV_STANDARD_PCH_HEADERS})
 
 # The layer rank of a library made in the current folder: a folder of src/
 # ranks by its place in ORV_LAYERS (src/CMakeLists.txt), libraries of one
@@ -98,6 +99,8 @@ set(ORV_SANITIZER_OPTIMISED_FOLDERS
   src/renderer src/mapview/tiles src/catalogue/install tools/citygen tools/orvane-render)
 
 function(orv_sanitizer_optimisation target)
+  # Every library and program passes here: orv_finish_shared_pch() gives them
+  # the precompiled header of their optimisation level.
   set_property(GLOBAL APPEND PROPERTY ORV_SHARED_PCH_TARGETS ${target})
   if(NOT (ORV_ASAN OR ORV_TSAN))
     return()
@@ -204,10 +207,7 @@ function(orv_library name)
       add_library(orv_header_check_pch OBJECT EXCLUDE_FROM_ALL ${pch_source})
       set_target_properties(orv_header_check_pch PROPERTIES UNITY_BUILD OFF)
       target_compile_options(orv_header_check_pch PRIVATE -O0 -g0 -pthread)
-      target_precompile_headers(orv_header_check_pch PRIVATE
-        <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint>
-        <deque> <functional> <map> <memory> <mutex> <optional> <set> <string>
-        <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+      target_precompile_headers(orv_header_check_pch PRIVATE ${ORV_STANDARD_PCH_HEADERS})
     endif()
     target_precompile_headers(${name}_header_check REUSE_FROM orv_header_check_pch)
   endif()
