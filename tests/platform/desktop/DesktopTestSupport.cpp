@@ -117,8 +117,15 @@ long differingPixels(const ui::Image& a, const ui::Image& b) {
 void expectWindowShowsKitSnapshot(desktop::DesktopWindow& desktop, ui::Window& window,
                                   const std::string& name) {
   const std::string dir = orvtest::outputDirectory("desktop");
-  const ui::Image shown = desktop.readPixels();
-  const ui::Image kit = window.snapshot();
+  ui::Image shown = desktop.readPixels();
+  ui::Image kit = window.snapshot();
+  // On a loaded machine the window may still be a frame behind the kit (a
+  // marker or label drawn since): it gets a bounded time to catch up.
+  for (int tries = 0; tries < 50 && differingPixels(shown, kit) != 0; ++tries) {
+    runFor(0.1);
+    shown = desktop.readPixels();
+    kit = window.snapshot();
+  }
   ASSERT_FALSE(shown.isNull()) << name << ": the window shows nothing yet";
   gfx::writePngFile(shown, dir + "/" + name + "-window.png");
   gfx::writePngFile(kit, dir + "/" + name + "-kit.png");

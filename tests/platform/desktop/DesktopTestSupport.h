@@ -43,7 +43,8 @@ long differingPixels(const ui::Image& a, const ui::Image& b);
 
 // Writes what the desktop window shows and the kit's snapshot of the window
 // under build/test-output/desktop/<name>-window.png and -kit.png, and
-// expects them to be the same pixels.
+// expects them to be the same pixels (within 5 s of serving the main run
+// loop, so that a frame still on its way is not taken for a fault).
 void expectWindowShowsKitSnapshot(desktop::DesktopWindow& desktop, ui::Window& window,
                                   const std::string& name);
 
