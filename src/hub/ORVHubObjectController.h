@@ -106,8 +106,20 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   static bool updateProfile(const std::shared_ptr<ORVHubUser>& user);
   // The account is blocked or deleted: the alert (code 17 "Deactivated
   // User", else "Log-out") on the main thread, a log-out that keeps the old
-  // database aside, then "usersChange".
+  // database aside, then "usersChange". While a sync runs this happens once:
+  // the sync's later requests that find the same only go to the log.
   void handleBlockedorDeletedUser(const ORVHubResponse& response);
+  // A sync starts and ends (calls pair up; syncs may overlap): between them
+  // a forced log-out happens at most once.
+  void syncWillStart();
+  void syncDidEnd();
+  // The active user is the Hub user of a database a forced log-out kept
+  // aside: that copy's unsent changes are merged into the store (see
+  // ORVHubKeptDatabases::merge), to go out with the next push, and the copy
+  // is removed once the merge committed. Copies of other users stay. Marks
+  // the store changed and posts the list, membership, bookmark and note
+  // notifications when anything was written. The number of copies merged.
+  int mergeKeptChangesOfActiveUser();
   // Logs out: the push token is removed under the old keys first, then the
   // Hub database is replaced by an empty one, the login state is cleared and
   // a fresh self user made; the badge goes to 0 and "hubULogOut" is posted.
@@ -462,6 +474,9 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   mutable base::Mutex userMutex_;
   std::shared_ptr<ORVHubUser> activeUser_ ORV_GUARDED_BY(userMutex_);
   bool logoutGoingOn_ ORV_GUARDED_BY(userMutex_) = false;
+  // Syncs running, and whether one of them logged out (reset when none runs).
+  int syncsRunning_ ORV_GUARDED_BY(userMutex_) = 0;
+  bool loggedOutInSync_ ORV_GUARDED_BY(userMutex_) = false;
   // Serialises the creation of the active user (taken before userMutex_).
   base::Mutex creationMutex_;
 

@@ -1,15 +1,19 @@
 // The data facade's instance: the active user, the profile sync and push,
 // the blocked or deleted account, log-out and account deletion, another
 // user's profile, and the callback slots.
+#include <filesystem>
 #include <utility>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubKeptDatabases.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
 #include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -227,7 +231,29 @@ void ORVHubObjectController::handleResponse(const ORVHubResponse&) {}
 
 // --- Blocked account, log-out, deletion ------------------------------------------------------
 
+void ORVHubObjectController::syncWillStart() {
+  base::LockGuard lock(userMutex_);
+  ++syncsRunning_;
+}
+
+void ORVHubObjectController::syncDidEnd() {
+  base::LockGuard lock(userMutex_);
+  if (syncsRunning_ > 0) --syncsRunning_;
+  if (syncsRunning_ == 0) loggedOutInSync_ = false;
+}
+
 void ORVHubObjectController::handleBlockedorDeletedUser(const ORVHubResponse& response) {
+  {
+    // Every request of a sync may find the account gone; one log-out is
+    // enough, and a second would put the first one's fresh store aside too.
+    base::LockGuard lock(userMutex_);
+    if (syncsRunning_ > 0 && loggedOutInSync_) {
+      base::logInfo(kFacadeLog) << "the Hub reports the account blocked or deleted again (code "
+                                << codeOf(response) << "); this sync logged out already";
+      return;
+    }
+    if (syncsRunning_ > 0) loggedOutInSync_ = true;
+  }
   const bool deactivated = response.errorCode() == kDeactivatedUserCode;
   const std::string title = deactivated ? "Deactivated User" : "Log-out";
   const std::string message =
@@ -303,6 +329,42 @@ void ORVHubObjectController::clearUserLocally(bool deviceRemoved) {
   auto& defaults = base::UserDefaults::standard();
   defaults.removeObjectForKey(kLastListKey);
   defaults.setBool(ORVHubUser::kIsNewUserKey, true);
+}
+
+int ORVHubObjectController::mergeKeptChangesOfActiveUser() {
+  const auto user = activeUser();
+  const auto hubId = user ? user->hubID() : std::nullopt;
+  if (!hubId) return 0;
+  const auto hub = ORVHubPersistController::sharedInstance();
+  const std::string directory = std::filesystem::path(hub->dbFileName()).parent_path().string();
+  int mergedCopies = 0;
+  std::int64_t written = 0;
+  for (const ORVHubKeptDatabase& kept : ORVHubKeptDatabases::list(directory)) {
+    if (!kept.readable || kept.hubId != hubId) continue;
+    std::optional<ORVHubKeptMerge> merged;
+    hub->inDatabase(
+        [&](base::Database& db) { merged = ORVHubKeptDatabases::merge(db, kept.path); });
+    if (!merged) continue;
+    ++mergedCopies;
+    written += merged->written;
+    base::logInfo(kFacadeLog) << "the kept Hub database " << kept.fileName
+                              << " is merged: " << merged->written << " rows written, "
+                              << merged->keptNewer << " left for newer changes, " << merged->skipped
+                              << " naming nothing kept";
+    // Merged and marked so: removing it is tidying only.
+    if (!base::files::removeAll(kept.path)) {
+      base::logWarning(kFacadeLog)
+          << "the merged kept Hub database " << kept.fileName << " could not be removed";
+    }
+  }
+  if (written > 0) {
+    ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+    for (const char* name :
+         {"listChange", "listMapObjChange", "bookmsChange", "mapObjAttrChange"}) {
+      post(name);
+    }
+  }
+  return mergedCopies;
 }
 
 bool ORVHubObjectController::deleteActiveUser() {

@@ -10,6 +10,7 @@
 
 #include "hub/ORVHubDatabaseSchema.h"
 #include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubKeptDatabases.h"
 #include "hub/ORVHubModelPersistence.h"
 #include "hub/ORVHubModelState.h"
 #include "hub/ORVHubObject.h"
@@ -82,28 +83,6 @@ const char* const kAccountResetStatements[] = {
     "picO=null, changedImage=0, changedLargeImage=0, changedOriginalImage=0, noOfDevices=0, "
     "persistState=0 where self=1;",
     "delete from user where (self=0 or self is null);"};
-
-// The seconds of a kept database's name ("hub-kept-<seconds>[-<n>].sqlite"), or
-// nothing for another file.
-std::optional<std::pair<long long, long long>> keptDatabaseOrder(const std::string& name) {
-  const std::string prefix = ORVHubPersistController::kKeptDatabasePrefix;
-  const std::string suffix = ".sqlite";
-  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
-      !name.ends_with(suffix)) {
-    return std::nullopt;
-  }
-  const std::string stamp = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  const auto dash = stamp.find('-');
-  try {
-    std::size_t used = 0;
-    const long long seconds = std::stoll(stamp.substr(0, dash), &used);
-    if (used != stamp.substr(0, dash).size()) return std::nullopt;
-    const long long serial = dash == std::string::npos ? 0 : std::stoll(stamp.substr(dash + 1));
-    return std::make_pair(seconds, serial);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -452,18 +431,16 @@ void ORVHubPersistController::keepDatabaseAside() {
         << "the Hub database could not be kept aside; it is replaced anyway";
     return;
   }
+  // It holds the user's notes and lists: readable by the user alone.
+  std::error_code modeError;
+  std::filesystem::permissions(
+      kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace, modeError);
   ORVDocumentStorage::addSkipBackupAttributeToFile(kept);
   base::logInfo(kHubPersistControllerLog)
       << "the Hub database before the log-out is kept as " << kept;
 
-  std::vector<std::pair<std::pair<long long, long long>, std::string>> keptFiles;
-  for (const std::string& name : base::files::listDirectory(directory)) {
-    if (const auto order = keptDatabaseOrder(name)) keptFiles.emplace_back(*order, name);
-  }
-  std::sort(keptFiles.begin(), keptFiles.end());
-  for (std::size_t i = 0; i + kKeptDatabaseCount < keptFiles.size(); ++i) {
-    base::files::removeAll(base::files::join(directory, keptFiles[i].second));
-  }
+  ORVHubKeptDatabases::rotate(directory);
 }
 
 void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {

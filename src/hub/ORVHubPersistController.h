@@ -55,9 +55,9 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   static constexpr const char* kSecretStoreFileName = "secrets.json";
   // The secret store's item of the Hub access token.
   static constexpr const char* kAccessTokenItem = "hubAccessToken";
-  // A database a forced log-out keeps: "hub-kept-<seconds since 1970>.sqlite".
+  // A database a forced log-out keeps: "hub-kept-<seconds since 1970>.sqlite"
+  // (ORVHubKeptDatabases).
   static constexpr const char* kKeptDatabasePrefix = "hub-kept-";
-  static constexpr int kKeptDatabaseCount = 3;
   // Counted writes and loads between two reopenings of the connection.
   static constexpr std::uint64_t kReopenInterval = 10;
 
@@ -195,9 +195,10 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // Other threads' blocks wait and then see the new database.
   void logout();
   // The same for a log-out the Hub forces (a blocked or deleted account):
-  // the old database is first kept aside as "hub-kept-<seconds>.sqlite",
-  // excluded from the backup, the three newest kept, so that nothing unsent
-  // is lost.
+  // the old database is first kept aside as "hub-kept-<seconds>.sqlite"
+  // (mode 0600, excluded from the backup), so that nothing unsent is lost;
+  // then the kept copies without unsent changes are rotated
+  // (ORVHubKeptDatabases::rotate).
   void logoutKeepingDatabase();
 
   // Gives agreement ratings the place of the rating they agree with.

@@ -33,10 +33,12 @@ ORVHubResponse ORVHubResponse::fromReply(const net::HttpResponse& reply,
     return transportFailure(std::move(text));
   }
   ORVHubResponse response;
+  response.unauthorized_ = reply.status == kUnauthorizedStatus;
   const nlohmann::json envelope = nlohmann::json::parse(reply.body, nullptr, false);
   if (!envelope.is_object()) return response;
   const auto success = envelope.find("success");
-  response.success_ = success != envelope.end() && ORVApplicationBundle::boolValue(*success);
+  response.success_ = !response.unauthorized_ && success != envelope.end() &&
+                      ORVApplicationBundle::boolValue(*success);
   if (response.success_) {
     const auto payload = envelope.find("return");
     if (payload != envelope.end()) response.hubResponseObject_ = *payload;
@@ -93,8 +95,9 @@ std::optional<std::string> ORVHubResponse::errorUserMsg() const {
 }
 
 bool ORVHubResponse::userIsBlockedOrDeleted() const {
-  if (success_ || !errorCode_) return false;
-  return *errorCode_ == 1 || *errorCode_ == 17 || *errorCode_ == 18;
+  if (success_) return false;
+  if (unauthorized_) return true;
+  return errorCode_ && (*errorCode_ == 17 || *errorCode_ == 18);
 }
 
 std::string ORVHubResponse::description() const {

@@ -26,15 +26,19 @@ struct ORVHubReplyReading {
 // A reply of the Hub is a JSON envelope, whatever its HTTP status: "success"
 // (a missing key counts as false), on success the payload "return" and
 // "whoami", on failure "errorMessage" and "errorCode". A reply that is not
-// JSON is a failure without message or code. A request that got no reply (no
-// connection, a time-out, a TLS failure, a dropped connection, no usable
-// server address) is a failure with code kTransportErrorCode and the
-// transport's text, which never holds the request's query.
+// JSON is a failure without message or code. A reply with HTTP status 401 is
+// a failure whatever its body says: the Hub no longer knows the access token.
+// A request that got no reply (no connection, a time-out, a TLS failure, a
+// dropped connection, no usable server address) is a failure with code
+// kTransportErrorCode and the transport's text, which never holds the
+// request's query.
 //
 // A plain value; any thread.
 class ORVHubResponse {
  public:
   static constexpr std::int64_t kTransportErrorCode = -5;
+  // The HTTP status of a reply whose access token the Hub does not accept.
+  static constexpr int kUnauthorizedStatus = 401;
 
   // success false, everything else empty.
   ORVHubResponse() = default;
@@ -80,8 +84,14 @@ class ORVHubResponse {
   //                           check the email address you entered."
   // Nothing for any other code or none.
   std::optional<std::string> errorUserMsg() const;
-  // A failure with code 1, 17 or 18: the account is blocked or deleted.
+  // A failure with code 17 or 18, or a reply with HTTP status 401: the
+  // account is blocked or deleted, or its access token is no longer valid.
+  // Code 1 is also the Hub's generic error and says nothing about the
+  // account.
   bool userIsBlockedOrDeleted() const;
+  // The reply came with HTTP status 401.
+  bool unauthorized() const { return unauthorized_; }
+  void setUnauthorized(bool unauthorized) { unauthorized_ = unauthorized; }
   // "success: <0|1>, msg: <msg>, errorCode: <code or 0>, userMsg: <text> ",
   // for logs.
   std::string description() const;
@@ -93,6 +103,7 @@ class ORVHubResponse {
   std::optional<std::int64_t> lastOnline_;
   std::optional<std::int64_t> whoAmI_;
   std::optional<std::int64_t> errorCode_;
+  bool unauthorized_ = false;
 };
 
 // The records a background read of the data facade found, with the outcome

@@ -252,16 +252,29 @@ TEST_F(HubFacadeUserTest, AnAccountJustMadeOnTheHubGetsTheLocalProfilePushed) {
 
 TEST_F(HubFacadeUserTest, ABlockedOrDeletedAccountEndsInItsAlertAndAFullLogout) {
   struct Case {
-    std::int64_t code;
-    const char* title;
+    ORVHubResponse reply;
+    const char* title;  // null: the generic error, which logs nobody out
   };
-  for (const Case c : {Case{17, "Deactivated User"}, Case{18, "Log-out"}, Case{1, "Log-out"}}) {
-    SCOPED_TRACE(c.code);
+  ORVHubResponse unauthorized = hubtest::failedWithCode(std::nullopt);
+  unauthorized.setUnauthorized(true);
+  const Case cases[] = {{hubtest::failedWithCode(17), "Deactivated User"},
+                        {hubtest::failedWithCode(18), "Log-out"},
+                        {unauthorized, "Log-out"},
+                        {hubtest::failedWithCode(1), nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.description());
     alerts_->shown.clear();
     auto before = syncedActiveUser(100);
     base::UserDefaults::standard().setString("devToken", "TOKEN");
     NotificationCounter posted({"usersChange", "hubULogOut"});
-    services_->profileReply = {hubtest::failedWithCode(c.code), nullptr};
+    services_->profileReply = {c.reply, nullptr};
+    if (!c.title) {
+      EXPECT_TRUE(facade()->updateActiveProfile());
+      EXPECT_EQ(posted.count("hubULogOut"), 0);
+      EXPECT_EQ(facade()->activeUser(), before);
+      EXPECT_EQ(facade()->activeUser()->hubID(), 500);
+      continue;
+    }
     EXPECT_FALSE(facade()->updateActiveProfile());
     ASSERT_TRUE(runMainUntil([&] { return !alerts_->shown.empty(); }));
     EXPECT_EQ(alerts_->shown.front().substr(0, alerts_->shown.front().find('|')), c.title);
@@ -273,6 +286,11 @@ TEST_F(HubFacadeUserTest, ABlockedOrDeletedAccountEndsInItsAlertAndAFullLogout) 
     EXPECT_FALSE(after->hubID()) << "a fresh self user";
     EXPECT_EQ(count("select count(*) from user"), 1);
   }
+  // An alert of the generic error would have been queued before this.
+  bool drained = false;
+  base::RunLoop::main().post([&drained] { drained = true; });
+  ASSERT_TRUE(runMainUntil([&] { return drained; }));
+  EXPECT_TRUE(alerts_->shown.empty()) << alerts_->shown.front();
 }
 
 // --- Log-out and deletion ----------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // again), a log-out the Hub forces (the old database kept aside), agreement
 // ratings, and the user-content index entries of records.
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -189,15 +191,69 @@ TEST_F(HubLogoutTest, ALogoutTheHubForcesKeepsTheOldDatabaseWithItsUnsentPins) {
         base::files::isExcludedFromBackup(keptPath, ORVDocumentStorage::kBackupAttributeName));
   }
 
-  // The three newest are kept; two in the same second get their own names.
+  EXPECT_EQ(std::filesystem::status(keptPath).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "it holds the user's notes and lists";
+
+  // Two in the same second get their own names.
   hub_->logoutKeepingDatabase();
-  for (int i = 0; i < 3; ++i) {
+  EXPECT_EQ(keptDatabases(), (std::vector<std::string>{"hub-kept-1700000000-2.sqlite",
+                                                       "hub-kept-1700000000.sqlite"}));
+}
+
+TEST_F(HubLogoutTest, TheRotationRemovesOnlyCopiesWithoutUnsentChanges) {
+  base::VirtualClock clock(1'700'000'000);
+  base::ScopedClockOverride useClock(clock);
+  // A copy that cannot be read might hold anything: it stays too.
+  ASSERT_TRUE(base::files::writeFileAtomically(
+      base::files::join(ORVDocumentStorage::storagePath(), "hub-kept-1600000000.sqlite"),
+      "not a database"));
+  struct Step {
+    const char* store;  // one row the store holds at its forced log-out, or none
+    bool survives;
+  };
+  const Step steps[] = {
+      {"insert into Annotation (anno_mapobj_id, pinned, persistState, lastUpdated) values (3, "
+       "1, 1, 1)",
+       true},
+      {nullptr, false},
+      {"insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+       "values (3, 'Jantar às 8', 3, 1)",
+       true},
+      {nullptr, false},
+      {"insert into lists (list_name, list_index, persistState, lastUpdated) values ('Porto', "
+       "1, 1, 1)",
+       true},
+      {"insert into list_mapobj (list_id, list_mapobj_id, persistState) values (1, 3, 2)", true},
+      {"insert into lists (list_name, list_index, persistState, lastUpdated) values ('Sent', 1, "
+       "0, 1)",
+       false},
+      {"insert into FollowingUser (followedUserID, user_id, lastUpdated, persistState) values "
+       "(501, 2, 1, 1)",
+       true},
+      {"insert into MapObject (Local_MapObj_ID, MapOBJ_TYPE, OBJECT_NAME, persistState, "
+       "lastUpdated) values (3, 3, 'Casa', 1, 1)",
+       true},
+      {"insert into Recommendation (mapobj_id, author_id, date, persistState, lastUpdated) "
+       "values (3, 1, 1, 1, 1)",
+       true},
+      {"insert into poi_image (poifilename, poilocalmapobjid, poi_image_persistState) values "
+       "('A.jpg', '3', 1)",
+       true},
+      {nullptr, true},
+      {nullptr, true},
+      {nullptr, true},
+  };
+  std::vector<std::string> expected = {"hub-kept-1600000000.sqlite"};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
     clock.advance(60);
+    if (steps[i].store) ASSERT_TRUE(run(steps[i].store)) << steps[i].store;
     hub_->logoutKeepingDatabase();
+    if (steps[i].survives) {
+      expected.push_back("hub-kept-" + std::to_string(1'700'000'000 + 60 * (i + 1)) + ".sqlite");
+    }
   }
-  EXPECT_EQ(keptDatabases(),
-            (std::vector<std::string>{"hub-kept-1700000060.sqlite", "hub-kept-1700000120.sqlite",
-                                      "hub-kept-1700000180.sqlite"}));
+  EXPECT_EQ(keptDatabases(), expected);
 }
 
 TEST_F(HubLogoutTest, AgreementRatingsTakeThePlaceOfTheRatingTheyAgreeWith) {

@@ -15,6 +15,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/net/Http.h"
 #include "platform/net/support/TestHttpServer.h"
 
 namespace {
@@ -312,13 +313,13 @@ TEST_F(HubRequestTest, TheGenericErrorTextNamesTheSupportAddress) {
   EXPECT_EQ(response.errorUserMsg(), "An error occurred. Please contact help@orvane.example");
 }
 
-TEST(HubResponse, OnlyAFailedReplyWithCode1Or17Or18MeansABlockedOrDeletedAccount) {
+TEST(HubResponse, OnlyCode17Or18OrAn401MeansABlockedOrDeletedAccountNeverTheGenericCode1) {
   struct Case {
     bool success;
     std::optional<std::int64_t> code;
     bool blocked;
   };
-  const Case cases[] = {{false, 1, true},   {false, 17, true},           {false, 18, true},
+  const Case cases[] = {{false, 1, false},  {false, 17, true},           {false, 18, true},
                         {false, 11, false}, {false, -5, false},          {true, 17, false},
                         {true, 1, false},   {false, std::nullopt, false}};
   for (const Case& c : cases) {
@@ -327,6 +328,31 @@ TEST(HubResponse, OnlyAFailedReplyWithCode1Or17Or18MeansABlockedOrDeletedAccount
     response.setErrorCode(c.code);
     EXPECT_EQ(response.userIsBlockedOrDeleted(), c.blocked)
         << c.success << " " << c.code.value_or(0);
+  }
+
+  // As replies arrive: the HTTP status 401 says the token is refused,
+  // whatever the body says.
+  struct Reply {
+    int status;
+    const char* body;
+    bool success;
+    bool blocked;
+  };
+  const Reply replies[] = {
+      {401, R"({"success": false, "errorCode": 5})", false, true},
+      {401, R"({"success": true, "return": {}})", false, true},
+      {401, "Unauthorized", false, true},
+      {403, R"({"success": false, "errorCode": 1, "errorMessage": "error"})", false, false},
+      {200, R"({"success": false, "errorCode": 18})", false, true},
+      {200, R"({"success": true, "return": {}})", true, false},
+  };
+  for (const Reply& r : replies) {
+    net::HttpResponse reply;
+    reply.status = r.status;
+    reply.body = r.body;
+    const ORVHubResponse response = ORVHubResponse::fromReply(reply);
+    EXPECT_EQ(response.success(), r.success) << r.status << " " << r.body;
+    EXPECT_EQ(response.userIsBlockedOrDeleted(), r.blocked) << r.status << " " << r.body;
   }
   EXPECT_EQ(ORVHubResponse().description(), "success: 0, msg: , errorCode: 0, userMsg:  ");
 }

@@ -10,6 +10,7 @@
 
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubDatabaseSchema.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/crypto/SecretStore.h"
@@ -136,6 +137,53 @@ TEST_F(HubToolTest, CallPrintsTheHubsAnswer) {
                                 "Internet connection.\n"),
             std::string::npos)
       << refused.output;
+}
+
+TEST_F(HubToolTest, KeptListsTheCopiesForcedLogoutsLeftWithTheirUserAndUnsentRows) {
+  const auto none = hub({"kept"});
+  EXPECT_EQ(none.exitStatus, 0) << none.output;
+  expectIn(none, "0 kept copies in ");
+
+  // Three copies: Ana's with unsent notes, a list and a membership; one of
+  // a user who never synced, with nothing unsent; a damaged one.
+  const std::string documents = base::files::join(toolStorage(), "Documents");
+  ASSERT_TRUE(base::files::createDirectories(documents));
+  struct Copy {
+    const char* name;
+    std::vector<std::string> rows;
+  };
+  const Copy copies[] = {
+      {"hub-kept-1700000060.sqlite",
+       {"insert into User (user_hub_id, u_name, self, lastUpdated) values (500, 'Ana', 1, 0)",
+        "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+        "values (3, 'Jantar às 8', 3, 0), (4, 'Fechado', 0, 0), (5, 'Vista', 1, 0)",
+        "insert into lists (list_name, list_index, persistState, lastUpdated) values ('Porto', "
+        "1, 1, 0)",
+        "insert into list_mapobj (list_id, list_mapobj_id, persistState) values (1, 3, 2)"}},
+      {"hub-kept-1700000000.sqlite",
+       {"insert into User (u_name, self, lastUpdated) values (null, 1, 0)"}},
+  };
+  for (const Copy& copy : copies) {
+    base::Database db;
+    ASSERT_TRUE(db.open(base::files::join(documents, copy.name)));
+    ORVHubDatabaseSchema::runStartupBatch(db);
+    for (const std::string& row : copy.rows) ASSERT_TRUE(db.update(row)) << row;
+  }
+  ASSERT_TRUE(base::files::writeFileAtomically(
+      base::files::join(documents, "hub-kept-1700000120-2.sqlite"), "damaged"));
+
+  const auto listed = hub({"kept"});
+  EXPECT_EQ(listed.exitStatus, 0) << listed.output;
+  expectIn(listed,
+           "hub-kept-1700000000.sqlite: no Hub user\n"
+           "  unsent: MapObject 0, Annotation 0, mapObjAttribute 0, lists 0, list_mapobj 0, "
+           "FollowingUser 0, Recommendation 0, poi_image 0; total 0\n"
+           "hub-kept-1700000060.sqlite: Hub user 500 (Ana)\n"
+           "  unsent: MapObject 0, Annotation 0, mapObjAttribute 2, lists 1, list_mapobj 1, "
+           "FollowingUser 0, Recommendation 0, poi_image 0; total 4\n"
+           "hub-kept-1700000120-2.sqlite: unreadable (never removed by the rotation)\n"
+           "3 kept copies in " +
+               documents + "\n");
 }
 
 TEST_F(HubToolTest, RefusesWhatItCannotDo) {

@@ -71,6 +71,10 @@
 //                     the lists and whether the Hub database changed
 //   logout            logs out: prints the store before and after (the same
 //                     installation id, a fresh self user)
+//   kept              lists the Hub databases that forced log-outs kept aside
+//                     ("hub-kept-<seconds>.sqlite"), oldest first: the Hub
+//                     user each belongs to, whether it was merged back, and
+//                     its rows still to push per table and in total
 //   sync [--push|--manual]
 //                     runs one sync call (forced; --push only pushes, --manual
 //                     as the sync button) and prints each request with its
@@ -93,6 +97,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/Kept.h"
 #include "orvane-hub/LegacyImport.h"
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/Notifications.h"
@@ -153,6 +158,8 @@ constexpr const char* kUsage =
     "  support-upload         send the Hub database to the support store\n"
     "  legacy-import          import the saved places of older versions and print them\n"
     "  logout                 log out and print the store before and after\n"
+    "  kept                   list the databases forced log-outs kept aside, with their\n"
+    "                         Hub user and unsent rows per table\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
@@ -168,6 +175,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isSyncCommand(words)) return true;
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::photosCommandWellFormed(words, args);
   if (orvhubtool::isSupportCommand(words)) return true;
+  if (orvhubtool::isKeptCommand(words)) return true;
   if (orvhubtool::isLegacyImportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
@@ -310,6 +318,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);
   if (orvhubtool::isSyncCommand(words)) return orvhubtool::runSyncCommand(args);
   if (orvhubtool::isSupportCommand(words)) return orvhubtool::runSupportCommand();
+  if (orvhubtool::isKeptCommand(words)) return orvhubtool::runKeptCommand();
   if (orvhubtool::isLegacyImportCommand(words)) return orvhubtool::runLegacyImportCommand();
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::runNotificationsCommand(words);

@@ -284,6 +284,7 @@ bool ORVHubController::syncCallWithExceptionHandling(bool force, bool onlyPush, 
   }
   if (!checkifHubSyncIsPossible(force, manual)) return false;
 
+  neighbours_->syncWillStart();
   bool result = false;
   try {
     bool synced = false;
@@ -306,6 +307,7 @@ bool ORVHubController::syncCallWithExceptionHandling(bool force, bool onlyPush, 
     base::logError(kLog) << "sync failed with an unknown exception";
     result = false;
   }
+  neighbours_->syncDidEnd();
   if (syncIsRunning_.load()) base::NotificationCenter::defaultCenter().post("syncFinished");
   syncIsRunning_.store(false);
   majorSyncIsRunning_.store(false);
@@ -381,6 +383,9 @@ bool ORVHubController::pushAndPullToHub(std::int64_t since, bool onlyPush, bool 
     return false;
   }
   if (since == 0) return fullPull(since);
+  // After the profile named the user, and never before a full pull, which
+  // would overwrite what was merged.
+  neighbours_->mergeKeptChanges();
   return incrementalPass(since, onlyPush, backgroundSync);
 }
 

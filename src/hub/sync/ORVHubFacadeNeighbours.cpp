@@ -45,6 +45,18 @@ void ORVHubFacadeNeighbours::setActiveUserHubId(std::optional<std::int64_t> hubI
   ORVHubPersistController::sharedInstance()->persist(*user);
 }
 
+void ORVHubFacadeNeighbours::syncWillStart() {
+  ORVHubObjectController::sharedInstance()->syncWillStart();
+}
+
+void ORVHubFacadeNeighbours::syncDidEnd() {
+  ORVHubObjectController::sharedInstance()->syncDidEnd();
+}
+
+void ORVHubFacadeNeighbours::mergeKeptChanges() {
+  ORVHubObjectController::sharedInstance()->mergeKeptChangesOfActiveUser();
+}
+
 bool ORVHubFacadeNeighbours::getFollowingUserAndUpdateLocalDB() {
   return ORVHubObjectController::getFollowingUserAndUpdateLocalDB();
 }

@@ -3,7 +3,8 @@
 #include "hub/sync/ORVHubSyncNeighbours.h"
 
 // The sync's neighbours as far as they exist: the data facade's active user,
-// its profile sync, its handling of a blocked or deleted account, the follow
+// its profile sync, its handling of a blocked or deleted account (once per
+// sync) and the merge of what a forced log-out kept aside, the follow
 // reload and counts, the recommended users, the promotion windows and the
 // notifications' read marks, the photo steps, the legacy import. The other operations keep the
 // defaults of ORVHubSyncNeighbours until their modules install their own.
@@ -17,6 +18,11 @@ class ORVHubFacadeNeighbours : public ORVHubSyncNeighbours {
   // alert); other failures only go to the log.
   void handleResponse(const ORVHubResponse& response) override;
   void setActiveUserHubId(std::optional<std::int64_t> hubId) override;
+  void syncWillStart() override;
+  void syncDidEnd() override;
+  // The active user's kept unsent changes (ORVHubObjectController::
+  // mergeKeptChangesOfActiveUser).
+  void mergeKeptChanges() override;
   bool getFollowingUserAndUpdateLocalDB() override;
   void recommendUsersOfMapFromHub() override;
   void updateFollowStat() override;

@@ -44,6 +44,13 @@ class ORVHubSyncNeighbours {
   // Acts on a reply's failure codes (a blocked or deleted account logs out).
   virtual void handleResponse(const ORVHubResponse& /*response*/) {}
   virtual void setActiveUserHubId(std::optional<std::int64_t> /*hubId*/) {}
+  // A sync call starts and ends (around all it does): a blocked or deleted
+  // account found in between logs out once.
+  virtual void syncWillStart() {}
+  virtual void syncDidEnd() {}
+  // Merges what a forced log-out kept aside unsent for the active user into
+  // the store; an incremental pass then pushes it.
+  virtual void mergeKeptChanges() {}
 
   // --- Notifications and follows -------------------------------------------------------
   // Uploads the push device token with the supported content language.
