@@ -30,7 +30,9 @@ struct ORVHubSyncUser;
 // follows and new lists pushed first, then the change set, the usage upload,
 // the marks of what was sent, the follow-up queries, the places of the
 // downloaded maps, abuse reports, promotions and read marks, and the server
-// time stamp stored when everything went through. After a successful sync
+// time stamp stored when everything went through (never by a push-only
+// pass, which pulls nothing: the next full sync asks for everything since
+// the last one). After a successful sync
 // the photo steps run under their own lock. A failed sync with unsent
 // changes leaves a reminder 14 days ahead with badge 1; the next successful
 // sync removes it.

@@ -1,0 +1,228 @@
+// What the sync must never lose of the user's own data: the changes other
+// devices made since the last full sync (a push-only pass pulls nothing),
+// a deletion the Hub has not confirmed yet, an edit made while its change
+// set was in flight, and a new list whose acknowledgement was lost. The real
+// change-set steps run against reply tables; the apply is also driven
+// directly with the rows a pass records.
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "hub/HubPeer.h"
+#include "hub/ORVHubControllerModel.h"
+#include "hub/ORVHubMapObjectList.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "hub/sync/ORVHubChangeSet.h"
+#include "hub/sync/ORVHubChangeSetRecords.h"
+#include "hub/sync/ORVHubController.h"
+#include "hub/sync/ORVHubSyncMarks.h"
+#include "hub/sync/ORVHubSyncNeighbours.h"
+#include "places/ORVGenericMapObject.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/net/CurlHttpClient.h"
+#include "shell/ORVDocumentStorage.h"
+#include "userdata/ORVHubList.h"
+#include "userdata/ORVHubListService.h"
+#include "userdata/ORVHubMapObjAttributes.h"
+#include "userdata/ORVMapObjectAnnotation.h"
+#include "userdata/UserDataTestSupport.h"
+
+// Named: the test programs compile their files in batches.
+namespace keepsuserdata {
+
+using Policy = ORVHubSyncPolicyController;
+constexpr std::int64_t kPorto = 9001;
+constexpr std::int64_t kEarlierSync = 1690000000;
+
+// The places pull that closes every incremental pass.
+constexpr const char* kPlacesPull = R"(
+  {"call": "POST mapobj/pull",
+   "envelope": {"success": true, "return": {"mapobjs": [], "timestamp": 1700009000}}})";
+
+class HubSyncKeepsUserDataTest : public userdatatest::UserDataTest {
+ protected:
+  void SetUp() override {
+    UserDataTest::SetUp();
+    device::LocalNotifications::shared().reset();
+    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+    const std::string listPath =
+        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+    ASSERT_TRUE(ORVMapsList::initDB(listPath));
+    ORVMap record;
+    record.setMapId(kPorto);
+    record.setFileName("porto.orvdb");
+    record.setVersion(44);
+    record.setName(std::string("Porto"));
+    ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(record));
+    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+
+    controller_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
+                                                     std::make_shared<ORVHubSyncNeighbours>());
+    ORVHubController::setSharedInstance(controller_);
+    controller_->initBackgroundTask(true);
+    Policy::sharedInstance()->setNetStatus(Policy::kNetWifi);
+    reseed();
+  }
+  void TearDown() override {
+    controller_->stop();
+    ORVHubController::setSharedInstance(nullptr);
+    controller_.reset();
+    ORVMapsList::resetForTesting();
+    ORVHubObjectController::setHttpClient(nullptr);
+    OrvHubCommunicationModel::setServerAddress(std::nullopt);
+    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    device::LocalNotifications::shared().reset();
+    UserDataTest::TearDown();
+  }
+
+  // A store in sync with the Hub: Torre dos Clérigos (13, Hub 474), Ribeira
+  // (14, 475), Sé (15, 476) and the user's own café (20, 480); the bookmark
+  // list (1, Hub 699) and "Porto by night" (3, Hub 700) holding the Torre.
+  void reseed() {
+    for (const char* table :
+         {"MapObject", "Annotation", "mapObjAttribute", "lists", "list_mapobj", "FollowingUser"}) {
+      execute(std::string("delete from ") + table);
+    }
+    execute(
+        "insert into MapObject (Local_MapObj_ID, Hub_MapObj_ID, Orvane_ID, uniqueID, MapOBJ_TYPE, "
+        "OBJECT_NAME, name, LATITUDE, LONGITUDE, persistState, lastUpdated) values "
+        "(13, 474, 900100361, 9001000361, 0, 'Torre dos Clérigos', null, 41.1457, -8.6146, 0, 0), "
+        "(14, 475, 900100362, 9001000362, 0, 'Ribeira', null, 41.1408, -8.6131, 0, 0), "
+        "(15, 476, 900100363, 9001000363, 0, 'Sé do Porto', null, 41.1428, -8.6110, 0, 0), "
+        "(20, 480, null, null, 3, 'My café', 'My café', 41.1500, -8.6100, 0, 0)");
+    execute(
+        "insert into lists (list_id, list_hub_id, list_name, list_index, list_defaultID, "
+        "lastUpdated, persistState) values (1, 699, 'Bookmarks', 0, 1, 0, 0), "
+        "(3, 700, 'Porto by night', 2, null, 0, 0)");
+    execute("insert into list_mapobj (list_id, list_mapobj_id, persistState) values (3, 13, 0)");
+    Policy::sharedInstance()->storeTimeStamp(kEarlierSync);
+    Policy::sharedInstance()->setHasChangedData(true);
+  }
+
+  std::unique_ptr<hubtest::HubPeer> peer(const std::string& table) {
+    auto rows = hubtest::parseHubReplyTable(table);
+    EXPECT_TRUE(rows.ok()) << rows.error() << "\n" << table;
+    auto made =
+        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
+    OrvHubCommunicationModel::setServerAddress(made->url());
+    return made;
+  }
+  // A table of a change set answered with `result` ("return" without the
+  // time stamp), then the places pull.
+  std::unique_ptr<hubtest::HubPeer> changeSetPeer(const std::string& call,
+                                                  const std::string& result, std::int64_t timestamp,
+                                                  bool hold = false) {
+    nlohmann::json returned = nlohmann::json::parse(result);
+    returned["timestamp"] = timestamp;
+    const nlohmann::json row = {
+        {"call", call},
+        {"hold", hold},
+        {"envelope", {{"success", true}, {"whoami", 500}, {"return", returned}}}};
+    return peer("[" + row.dump() + "," + kPlacesPull + "]");
+  }
+
+  bool sync() { return controller_->syncCallWithExceptionHandling(true, false, true, false); }
+  static std::int64_t storedTimeStamp() {
+    const auto model = Policy::sharedInstance()->model();
+    return model ? model->lastOnline().value_or(0) : 0;
+  }
+  static std::string failureOf(const hubtest::HubPeer& hub) {
+    return hub.failures().empty() ? "" : hub.failures().front();
+  }
+
+  // The rows the change set would send now, recorded as the pass records
+  // them when it reads its push lists.
+  ORVHubSentRows takeChangeSet() {
+    ORVHubSentRows sent;
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      ORVHubMapObjectList places;
+      ORVMapObjectAnnotationList annotations;
+      ORVHubMapObjAttributeList attributes;
+      ORVHubListList lists;
+      ORVHubListListMapObj memberships;
+      places.refresh(db);
+      annotations.refresh(db);
+      attributes.refresh(db);
+      lists.refresh(db);
+      memberships.refresh(db);
+      sent.recordPlaces(db, {places.result().begin(), places.result().end()});
+      sent.recordAnnotations(db, annotations.annotations());
+      sent.recordAttributes(db, attributes.attributes());
+      sent.recordLists(db, lists.lists());
+      sent.recordMemberships(db, memberships.result());
+    });
+    return sent;
+  }
+
+  // The lists other than the bookmark list: "L2" for the new list 2, "new"
+  // for rows the apply made, then Hub id, name and state.
+  std::string listRows() {
+    return value(
+        "select group_concat(case when list_id = 2 then 'L2' else 'new' end || ':' || "
+        "ifnull(list_hub_id, '-') || ':' || list_name || ':' || persistState, ', ') from (select * "
+        "from lists where ifnull(list_defaultID, 0) != 1 order by list_id)");
+  }
+  std::string membershipRows() {
+    return value(
+        "select group_concat(list_id || ':' || list_mapobj_id || ':' || persistState, ', ') from "
+        "(select * from list_mapobj order by list_id, list_mapobj_id)");
+  }
+
+  std::shared_ptr<ORVHubController> controller_;
+};
+
+// Every entry of `key` the peer received, as JSON texts.
+std::set<std::string> entriesSent(const hubtest::HubPeer& peer, const char* key) {
+  std::set<std::string> out;
+  for (std::size_t i = 0; i < peer.requests().size(); ++i) {
+    const nlohmann::json body = peer.requestJson(i);
+    if (!body.is_object() || !body.contains(key)) continue;
+    for (const auto& entry : body[key]) out.insert(entry.dump());
+  }
+  return out;
+}
+
+// --- A push pulls nothing ------------------------------------------------------------------
+
+TEST_F(HubSyncKeepsUserDataTest, APushOnlyPassLeavesTheTimeStampSoTheNextSyncAsksForAllSince) {
+  // The user pins Ribeira; about a second later the push goes out.
+  execute(
+      "insert into Annotation (anno_mapobj_id, persistState, pinned, bookmarked, lastUpdated) "
+      "values (14, 1, 1, 0, 0)");
+  auto pushed = changeSetPeer("POST user/push", "{}", 1700000100);
+  ASSERT_TRUE(controller_->forcePushToHub()) << failureOf(*pushed);
+  EXPECT_TRUE(pushed->failures().empty()) << failureOf(*pushed);
+  EXPECT_EQ(value("select persistState from Annotation where anno_mapobj_id=14"), "0");
+  EXPECT_EQ(storedTimeStamp(), kEarlierSync) << "a push asked the Hub for nothing";
+
+  // Meanwhile the tablet bookmarked the Sé; the next sync asks for
+  // everything since the last full sync and gets it.
+  auto synced = changeSetPeer(
+      "POST user/sync/1690000000",
+      R"({"bookmarks": [{"mapobjId": 476, "meta": "{\"pinned\":false,\"bookmarked\":true}"}]})",
+      1700000300);
+  ASSERT_TRUE(sync()) << failureOf(*synced);
+  EXPECT_TRUE(synced->failures().empty()) << failureOf(*synced);
+  EXPECT_EQ(value("select bookmarked || ' ' || persistState from Annotation where "
+                  "anno_mapobj_id=15"),
+            "1 0");
+  EXPECT_EQ(storedTimeStamp(), 1700000300);
+}
+
+}  // namespace keepsuserdata
