@@ -2,6 +2,7 @@
 
 #include "hub/ORVHubPersistController.h"
 #include "places/ORVGenericMapObject.h"
+#include "places/ORVHubRecord.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "userdata/ORVHubList.h"
@@ -129,6 +130,17 @@ void ORVHubSentRows::mark(Table table) const {
     const bool transaction = db.beginTransaction();
     for (const Row& row : rows_) {
       if (row.table != table) continue;
+      if (row.state == ORVHubRecord::kStateDeleted) {
+        // A deletion stays until the Hub's deletion arrives: marked in sync, a
+        // deleted list or membership would come back. No deletion of a
+        // follow ever comes back, and a follow row in sync means "followed":
+        // the accepted unfollow itself ends the row.
+        if (table == Table::Follow) {
+          db.update("delete from FollowingUser where followedUserID=? and persistState=?",
+                    {row.key.front(), ORVHubRecord::kStateDeleted});
+        }
+        continue;
+      }
       base::SqlArgs args = argsOf(row.key);
       args.emplace_back(static_cast<long long>(row.state));
       args.emplace_back(row.values);

@@ -24,7 +24,11 @@ class Database;
 // A mark is a compare-and-set: a row goes to state 0 only while it still
 // holds the state and the values that were sent. A row the user changed
 // while the push was under way (a pin, a note, a rename, a deletion) keeps
-// its state and goes out with the next sync.
+// its state and goes out with the next sync. A row sent as deleted (state 2)
+// is never marked: it stays deleted, hidden and sent again, until the Hub's
+// deletion arrives and the apply removes it. An unfollow is the exception:
+// the Hub sends no deletion of a follow, so the accepted unfollow removes
+// its row (still in state 2).
 //
 // record*() run inside the Hub database queue, in the same block that read
 // the push lists; the marks run outside it (each statement enters the queue).

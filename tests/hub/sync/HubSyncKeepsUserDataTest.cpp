@@ -225,4 +225,65 @@ TEST_F(HubSyncKeepsUserDataTest, APushOnlyPassLeavesTheTimeStampSoTheNextSyncAsk
   EXPECT_EQ(storedTimeStamp(), 1700000300);
 }
 
+// --- Deletions wait for the Hub's ------------------------------------------------------------
+
+TEST_F(HubSyncKeepsUserDataTest, ARowSentAsDeletedStaysDeletedUntilTheHubsDeletionArrives) {
+  struct Case {
+    const char* name;
+    const char* deletion;  // the user's deletion
+    const char* state;     // the row's state (or "none")
+    const char* sectionKey;
+    const char* sentEntry;
+    const char* stateAfterAccepted;
+    // The Hub's deletion in the next sync's reply, or nullptr: the accepted
+    // push ends the row itself.
+    const char* hubDeletion;
+  };
+  const Case cases[] = {
+      {"a deleted list", "update lists set persistState=2 where list_id=3",
+       "select persistState from lists where list_id=3", "lists",
+       R"({"deleted":true,"index":2,"listID":700,"name":"Porto by night"})", "2",
+       R"({"lists": [{"listID": 700, "deleted": true}]})"},
+      {"a place taken out of a list",
+       "update list_mapobj set persistState=2 where list_id=3 and list_mapobj_id=13",
+       "select persistState from list_mapobj where list_id=3", "listsMapObjIds",
+       R"({"deleted":true,"listID":700,"listmapobjId":474})", "2",
+       R"({"listsMapObjIds": [{"listID": 700, "listmapobjId": 474, "deleted": true}]})"},
+      {"an unpinned place",
+       "insert into Annotation (anno_mapobj_id, persistState, pinned, bookmarked, lastUpdated) "
+       "values (14, 2, 0, 0, 0)",
+       "select persistState from Annotation where anno_mapobj_id=14", "bookmarks",
+       R"({"deleted":true,"mapobjId":475,"meta":"{\"bookmarked\":false,\"note\":\"\",\"pinColor\":0,\"pinned\":false}"})",
+       "2", R"({"bookmarks": [{"mapobjId": 475, "deleted": true}]})"},
+      {"an unfollowed user",
+       "insert into FollowingUser (followedUserID, user_id, persistState, lastUpdated) values "
+       "(501, 0, 2, 0)",
+       "select persistState from FollowingUser where followedUserID=501", "following",
+       R"({"remove":true,"userId":501})", "none", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reseed();
+    execute(c.deletion);
+    auto accepted = changeSetPeer("POST user/sync/1690000000", "{}", 1700000100);
+    ASSERT_TRUE(sync()) << failureOf(*accepted);
+    EXPECT_TRUE(entriesSent(*accepted, c.sectionKey).count(c.sentEntry));
+    EXPECT_EQ(value(c.state), c.stateAfterAccepted);
+    // Still hidden from the screens.
+    ORVHubListService::sharedInstance()->resetLists();
+    for (const auto& list : ORVHubListService::sharedInstance()->allLists()) {
+      if (list->id() != 3) continue;
+      EXPECT_NE(std::string(c.sectionKey), "lists") << "the deleted list is listed";
+      if (std::string(c.sectionKey) == "listsMapObjIds") EXPECT_EQ(list->numberOfItems(), 0);
+    }
+    if (!c.hubDeletion) continue;
+
+    // Sent again until the Hub's deletion comes back; then the row is gone.
+    auto confirmed = changeSetPeer("POST user/sync/1700000100", c.hubDeletion, 1700000200);
+    ASSERT_TRUE(sync()) << failureOf(*confirmed);
+    EXPECT_TRUE(entriesSent(*confirmed, c.sectionKey).count(c.sentEntry));
+    EXPECT_EQ(value(c.state), "none");
+  }
+}
+
 }  // namespace keepsuserdata
