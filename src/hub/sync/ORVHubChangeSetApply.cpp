@@ -1,4 +1,5 @@
 // The apply of the Hub's change set, section by section.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSet.h"
+#include "hub/sync/ORVHubSyncMarks.h"
+#include "places/ORVGenericMapObject.h"
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "searchindex/objects/QXIndex.h"
@@ -59,6 +63,20 @@ void persistFromHub(ORVHubModelPersistence& record, bool userIsTemp) {
   ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
       record, true, true, userIsTemp);
 }
+
+// Whether an entry must leave the user's local row as it is (see
+// ORVHubSentRows::keepsLocal): only a reply to rows this device sent can
+// tell; without them (a pull, a query) the Hub's values win.
+template <typename Ask>
+bool keepsLocal(const ORVHubSentRows* sent, Ask ask) {
+  if (!sent) return false;
+  bool keep = false;
+  ORVHubPersistController::sharedInstance()->inDatabase(
+      [&](base::Database& db) { keep = ask(*sent, db); });
+  return keep;
+}
+
+using Table = ORVHubSentRows::Table;
 
 void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI, bool userIsTemp) {
   bool written = false;
@@ -112,7 +130,7 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
   if (written) base::NotificationCenter::defaultCenter().post("usersChange");
 }
 
-void applyLists(const nlohmann::json& lists) {
+void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
   for (const nlohmann::json& entry : lists) {
     if (!entry.is_object()) continue;
     const auto hubId = numberOf(entry, "listID");
@@ -123,6 +141,11 @@ void applyLists(const nlohmann::json& lists) {
       list->setPersisted(true);
       list->setCurrentState(0);
     } else {
+      if (hubId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+            return rows.keepsLocalList(db, *hubId, int32Of(entry, "defaultID"));
+          })) {
+        continue;
+      }
       list = ORVHubList::initWithValuesNameDefaultIDIndex(
           hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
           int32Of(entry, "index"));
@@ -135,7 +158,7 @@ void applyLists(const nlohmann::json& lists) {
   base::NotificationCenter::defaultCenter().post("listChange");
 }
 
-void applyMemberships(const nlohmann::json& memberships) {
+void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent) {
   const auto hub = ORVHubPersistController::sharedInstance();
   for (const nlohmann::json& entry : memberships) {
     if (!entry.is_object()) continue;
@@ -148,6 +171,12 @@ void applyMemberships(const nlohmann::json& memberships) {
     hub->refresh(*list);
     const auto placeId =
         ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "listmapobjId"));
+    if (placeId && list->id() &&
+        keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Membership, {*list->id(), *placeId});
+        })) {
+      continue;
+    }
     if (trueValue(entry, "deleted")) {
       list->deleteMapObjectByID(placeId);
     } else {
@@ -157,7 +186,7 @@ void applyMemberships(const nlohmann::json& memberships) {
   base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
+void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVHubSentRows* sent) {
   auto bookmarkList = ORVHubList::initWithBookmarkDefaultList();
   ORVHubPersistController::sharedInstance()->refresh(*bookmarkList);
   bookmarkList->setDelay(kBookmarkListDelay);
@@ -169,6 +198,12 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
     annotation->setPersisted(true);
     annotation->setMapObjId(numberOf(entry, "mapobjId"));
     annotation->changeHubIDToLocalID();
+    const auto placeId = annotation->mapObjId();
+    if (placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocalAnnotation(db, *placeId);
+        })) {
+      continue;
+    }
     bool bookmarked = false;
     if (!deleted) {
       const nlohmann::json& metaText = valueOf(entry, "meta");
@@ -184,9 +219,15 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
         }
       }
     }
-    if (bookmarked) {
+    const bool keepsMembership =
+        placeId && bookmarkList->id() &&
+        keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Membership, {*bookmarkList->id(), *placeId});
+        });
+    // A bookmark-list membership the user changed meanwhile stays theirs.
+    if (!keepsMembership && bookmarked) {
       bookmarkList->addMapObjectByIDState(annotation->mapObjId(), 0);
-    } else {
+    } else if (!keepsMembership) {
       bookmarkList->deleteMapObjectByID(annotation->mapObjId());
     }
     annotation->setCurrentState(state);
@@ -197,7 +238,8 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
   base::NotificationCenter::defaultCenter().post("bookmsChange");
 }
 
-void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
+void applyAttributes(const nlohmann::json& attributes, bool userIsTemp,
+                     const ORVHubSentRows* sent) {
   const auto cache = ORVMapAttributeSingleton::sharedInstance();
   if (cache) cache->setReloadAllowed(false);
   for (const nlohmann::json& entry : attributes) {
@@ -206,6 +248,12 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
     record->setPersisted(true);
     record->setMapObjId(
         ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "mapobjId")));
+    if (const auto placeId = record->mapObjId();
+        placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Attribute, {*placeId});
+        })) {
+      continue;
+    }
     record->setNote(ORVHubObject::cStr(valueOf(entry, "note")));
     if (const auto colour = numberOf(entry, "color")) {
       record->setColor(
@@ -225,28 +273,36 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
 }  // namespace
 
 void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
-                                   bool userIsTemp) {
+                                   bool userIsTemp, const ORVHubSentRows* sent) {
   if (!result.is_object()) return;
   const auto hub = ORVHubPersistController::sharedInstance();
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
 
   if (const auto* users = sectionOf(result, "users")) applyUsers(*users, whoAmI, userIsTemp);
-  ORVHubMapObjectController::createMapObjectsFromHubResult(result);
+  std::function<bool(const ORVGenericMapObject&)> keepsPlace;
+  if (sent) {
+    keepsPlace = [sent](const ORVGenericMapObject& place) {
+      return keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+        return rows.keepsLocalPlace(db, place);
+      });
+    };
+  }
+  ORVHubMapObjectController::createMapObjectsFromHubResult(result, keepsPlace);
   if (const auto* ratings = sectionOf(result, "recommendations")) {
     if (ratingSync()->applyRatings(*ratings, whoAmI, userIsTemp)) {
       hub->setMapObjectForAgreedRecommendation();
       base::NotificationCenter::defaultCenter().post("recChangeBackend");
     }
   }
-  if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists);
+  if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists, sent);
   if (const auto* memberships = sectionOf(result, "listsMapObjIds")) {
-    applyMemberships(*memberships);
+    applyMemberships(*memberships, sent);
   }
   if (const auto* bookmarks = sectionOf(result, "bookmarks"))
-    applyBookmarks(*bookmarks, userIsTemp);
+    applyBookmarks(*bookmarks, userIsTemp, sent);
   if (const auto* attributes = sectionOf(result, "mapobjattributes")) {
-    applyAttributes(*attributes, userIsTemp);
+    applyAttributes(*attributes, userIsTemp, sent);
   }
 
   hub->setPublishChangesToHubIndexFile(true);

@@ -286,4 +286,146 @@ TEST_F(HubSyncKeepsUserDataTest, ARowSentAsDeletedStaysDeletedUntilTheHubsDeleti
   }
 }
 
+// --- Edits in flight ---------------------------------------------------------------------------
+
+TEST_F(HubSyncKeepsUserDataTest, AnEditMadeWhileItsChangeSetIsInFlightKeepsTheLocalValue) {
+  struct Case {
+    const char* name;
+    const char* beforeSent;  // the unsynced rows the change set takes
+    const char* edit;        // what the user does while it is in flight
+    const char* reply;       // "return" of the reply: the echo of what was sent
+    const char* query;
+    const char* expected;
+    bool withSentRows = true;  // false: a pull, where the Hub wins
+  };
+  const Case cases[] = {
+      {"a pin turned into a bookmark",
+       "insert into Annotation (anno_mapobj_id, persistState, pinned, bookmarked, lastUpdated) "
+       "values (14, 1, 1, 0, 0)",
+       "update Annotation set pinned=0, bookmarked=1, persistState=3 where anno_mapobj_id=14; "
+       "insert into list_mapobj (list_id, list_mapobj_id, persistState) values (1, 14, 1)",
+       R"({"bookmarks": [{"mapobjId": 475,
+                          "meta": "{\"pinned\":true,\"bookmarked\":false}"}]})",
+       "select a.pinned || ' ' || a.bookmarked || ' ' || a.persistState || ' ' || ifnull((select "
+       "persistState from list_mapobj where list_id=1 and list_mapobj_id=14), '-') from "
+       "Annotation a where anno_mapobj_id=14",
+       "0 1 3 1"},
+      {"a note rewritten",
+       "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+       "values (13, 'Climb at 9', 3, 0)",
+       "update mapObjAttribute set attr_note='Climb at 10' where attr_map_obj_id=13",
+       R"({"mapobjattributes": [{"mapobjId": 474, "note": "Climb at 9"}]})",
+       "select attr_note || ' ' || persistState from mapObjAttribute where attr_map_obj_id=13",
+       "Climb at 10 3"},
+      {"a colour changed",
+       "insert into mapObjAttribute (attr_map_obj_id, attr_color, persistState, lastUpdated) "
+       "values (15, 4278190335, 3, 0)",
+       "update mapObjAttribute set attr_color=16711935 where attr_map_obj_id=15",
+       R"({"mapobjattributes": [{"mapobjId": 476, "color": 4278190335}]})",
+       "select attr_color || ' ' || persistState from mapObjAttribute where attr_map_obj_id=15",
+       "16711935 3"},
+      {"a list renamed", "update lists set list_index=4, persistState=3 where list_id=3",
+       "update lists set list_name='Porto at night' where list_id=3",
+       R"({"lists": [{"listID": 700, "name": "Porto by night", "index": 4}]})",
+       "select list_name || ' ' || persistState from lists where list_id=3", "Porto at night 3"},
+      {"a list deleted", "update lists set list_index=4, persistState=3 where list_id=3",
+       "update lists set persistState=2 where list_id=3",
+       R"({"lists": [{"listID": 700, "name": "Porto by night", "index": 4}]})",
+       "select list_name || ' ' || persistState from lists where list_id=3", "Porto by night 2"},
+      {"a place added to a list and taken out again",
+       "insert into list_mapobj (list_id, list_mapobj_id, persistState) values (3, 14, 1)",
+       "update list_mapobj set persistState=2 where list_id=3 and list_mapobj_id=14",
+       R"({"listsMapObjIds": [{"listID": 700, "listmapobjId": 475}]})",
+       "select persistState from list_mapobj where list_id=3 and list_mapobj_id=14", "2"},
+      {"the user's place renamed",
+       "update MapObject set persistState=3, OBJECT_NAME='My café' where Local_MapObj_ID=20",
+       "update MapObject set OBJECT_NAME='Our café', name='Our café' where Local_MapObj_ID=20",
+       R"({"mapobjs": [{"id": 480, "objType": 3, "name": "My café", "latitude": 41.15,
+                        "longitude": -8.61, "publish": false, "categoryId": 1}]})",
+       "select OBJECT_NAME || ' ' || persistState from MapObject where Local_MapObj_ID=20",
+       "Our café 3"},
+      {"a note written after the change set was taken", "select 1",
+       "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+       "values (14, 'Mine', 1, 0)",
+       R"({"mapobjattributes": [{"mapobjId": 475, "note": "From the tablet"}]})",
+       "select attr_note || ' ' || persistState from mapObjAttribute where attr_map_obj_id=14",
+       "Mine 1"},
+      // The Hub wins over a row still as it was sent, a row in sync, and in a pull.
+      {"a note unchanged since it was sent",
+       "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+       "values (13, 'Climb at 9', 3, 0)",
+       "select 1", R"({"mapobjattributes": [{"mapobjId": 474, "note": "Climb at 9:30"}]})",
+       "select attr_note || ' ' || persistState from mapObjAttribute where attr_map_obj_id=13",
+       "Climb at 9:30 0"},
+      {"a list in sync", "select 1", "select 1",
+       R"({"lists": [{"listID": 700, "name": "Porto à noite", "index": 2}]})",
+       "select list_name || ' ' || persistState from lists where list_id=3", "Porto à noite 0"},
+      {"a note changed before a pull",
+       "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+       "values (13, 'Climb at 9', 3, 0)",
+       "update mapObjAttribute set attr_note='Climb at 10' where attr_map_obj_id=13",
+       R"({"mapobjattributes": [{"mapobjId": 474, "note": "Climb at 9"}]})",
+       "select attr_note || ' ' || persistState from mapObjAttribute where attr_map_obj_id=13",
+       "Climb at 9 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reseed();
+    execute(c.beforeSent);
+    const ORVHubSentRows sent = takeChangeSet();
+    execute(c.edit);
+    ORVHubChangeSet::getSynResult(nlohmann::json::parse(c.reply), 500, false,
+                                  c.withSentRows ? &sent : nullptr);
+    EXPECT_EQ(value(c.query), c.expected);
+  }
+}
+
+TEST_F(HubSyncKeepsUserDataTest, EditsMadeWhileTheReplyIsHeldSurviveItsEchoAndGoOutNextTime) {
+  execute(
+      "insert into Annotation (anno_mapobj_id, persistState, pinned, bookmarked, lastUpdated) "
+      "values (14, 1, 1, 0, 0)");
+  execute(
+      "insert into mapObjAttribute (attr_map_obj_id, attr_note, persistState, lastUpdated) "
+      "values (13, 'Climb at 9', 1, 0)");
+  execute("update lists set list_name='Porto by night', persistState=3 where list_id=3");
+  // The Hub echoes what it got.
+  auto hub = changeSetPeer("POST user/sync/1690000000", R"({
+      "bookmarks": [{"mapobjId": 475, "meta": "{\"pinned\":true,\"bookmarked\":false}"}],
+      "mapobjattributes": [{"mapobjId": 474, "note": "Climb at 9"}],
+      "lists": [{"listID": 700, "name": "Porto by night", "index": 2}]})",
+                           1700000100, true);
+  std::atomic<bool> done{false};
+  bool synced = false;
+  std::thread syncing([&] {
+    synced = sync();
+    done.store(true);
+  });
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !hub->requests().empty(); }, 20.0));
+  // The user unpins Ribeira, rewrites the note and renames the list.
+  execute("update Annotation set pinned=0, persistState=2 where anno_mapobj_id=14");
+  execute(
+      "update mapObjAttribute set attr_note='Climb at 10', persistState=3 where "
+      "attr_map_obj_id=13");
+  execute("update lists set list_name='Porto at night' where list_id=3");
+  hub->release();
+  ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done.load(); }, 20.0));
+  syncing.join();
+  ASSERT_TRUE(synced) << failureOf(*hub);
+  EXPECT_EQ(value("select pinned || ' ' || persistState from Annotation where anno_mapobj_id=14"),
+            "0 2");
+  EXPECT_EQ(value("select attr_note || ' ' || persistState from mapObjAttribute where "
+                  "attr_map_obj_id=13"),
+            "Climb at 10 3");
+  EXPECT_EQ(value("select list_name || ' ' || persistState from lists where list_id=3"),
+            "Porto at night 3");
+
+  auto next = changeSetPeer("POST user/sync/1700000100", "{}", 1700000200);
+  ASSERT_TRUE(sync()) << failureOf(*next);
+  const nlohmann::json body = next->requestJson(0);
+  ASSERT_EQ(body["bookmarks"].size(), 1u);
+  EXPECT_EQ(body["bookmarks"][0]["deleted"], true);
+  EXPECT_EQ(body["mapobjattributes"][0]["note"], "Climb at 10");
+  EXPECT_EQ(body["lists"][0]["name"], "Porto at night");
+}
+
 }  // namespace keepsuserdata
