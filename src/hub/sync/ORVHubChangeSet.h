@@ -104,8 +104,11 @@ class ORVHubChangeSet {
   // places, ratings, lists, memberships, bookmarks, notes and colours. The
   // Hub's values win: every named record is stored in sync (state 0), or
   // removed when marked deleted; with `sent`, but for the local rows they
-  // keep (see above). Posts each section's notification on the calling
-  // thread. Entries that are not objects are skipped.
+  // keep (see above). A list entry with the "listClientID" of a list made
+  // here names that list: it takes the Hub id, and another local row that
+  // already holds the id is merged into it. Posts each section's
+  // notification on the calling thread. Entries that are not objects are
+  // skipped.
   static void getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                            bool userIsTemp, const ORVHubSentRows* sent = nullptr);
 

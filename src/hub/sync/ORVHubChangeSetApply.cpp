@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubObject.h"
@@ -130,32 +131,99 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
   if (written) base::NotificationCenter::defaultCenter().post("usersChange");
 }
 
+// A list entry with the "listClientID" of a list made here names that row:
+// it takes the Hub id. A row that already holds the id is the same list, as
+// a reply delivered it while the acknowledgement was lost: it is merged into
+// the named one (its memberships move, unless the named list has the place
+// already) and removed. False when the client id names no list of this
+// device (no such row, or one that has another Hub id).
+bool nameLocalList(std::int64_t hubId, std::int64_t localId, bool& merged) {
+  bool named = false;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    {
+      auto rows = db.query("select list_hub_id from Lists where list_id=?", {localId});
+      if (!rows.next()) return;
+      const auto stored = rows.getInt64("list_hub_id");
+      if (stored && *stored != hubId) return;
+    }
+    named = true;
+    std::vector<std::int64_t> duplicates;
+    {
+      auto rows = db.query("select list_id from Lists where list_hub_id=? and list_id!=?",
+                           {hubId, localId});
+      while (rows.next()) duplicates.push_back(rows.int64Value("list_id"));
+    }
+    const bool transaction = db.beginTransaction();
+    for (const std::int64_t duplicate : duplicates) {
+      db.update("update or ignore list_mapobj set list_id=? where list_id=?", {localId, duplicate});
+      db.update("delete from list_mapobj where list_id=?", {duplicate});
+      db.update("delete from Lists where list_id=?", {duplicate});
+      merged = true;
+    }
+    db.update("update Lists set list_hub_id=? where list_id=?", {hubId, localId});
+    if (transaction && !db.commit()) {
+      db.rollback();
+      merged = false;
+      base::logError(kApplyLog) << "a list the Hub acknowledged was not stored";
+    }
+  });
+  return named;
+}
+
+// The name, index or deletion an entry for the named local list carries,
+// unless the user changed the list since it was sent.
+void applyNamedListValues(const nlohmann::json& entry, std::int64_t localId,
+                          const ORVHubSentRows* sent) {
+  if (valueOf(entry, "name").is_null() && valueOf(entry, "index").is_null() &&
+      valueOf(entry, "deleted").is_null()) {
+    return;
+  }
+  if (keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+        return rows.keepsLocal(db, Table::List, {localId});
+      })) {
+    return;
+  }
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    if (trueValue(entry, "deleted")) {
+      db.update("Delete from Lists where list_id=?", {localId});
+      return;
+    }
+    db.update(
+        "update Lists set list_name=coalesce(?, list_name), list_index=coalesce(?, list_index), "
+        "persistState=0, lastUpdated=strftime('%s','now') where list_id=?",
+        {ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "index"), localId});
+  });
+}
+
 void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
+  bool merged = false;
   for (const nlohmann::json& entry : lists) {
     if (!entry.is_object()) continue;
     const auto hubId = numberOf(entry, "listID");
-    std::shared_ptr<ORVHubList> list;
     if (const auto localId = numberOf(entry, "listClientID")) {
       if (!hubId) continue;
-      list = ORVHubList::initWithHubAndLocalIDLocalID(*hubId, *localId);
-      list->setPersisted(true);
-      list->setCurrentState(0);
-    } else {
-      if (hubId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
-            return rows.keepsLocalList(db, *hubId, int32Of(entry, "defaultID"));
-          })) {
+      if (nameLocalList(*hubId, *localId, merged)) {
+        applyNamedListValues(entry, *localId, sent);
         continue;
       }
-      list = ORVHubList::initWithValuesNameDefaultIDIndex(
-          hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
-          int32Of(entry, "index"));
-      list->setPersisted(true);
-      list->setHubID(hubId);
-      list->setCurrentState(trueValue(entry, "deleted") ? 2 : 0);
+      // Not a list of this device: the Hub's list, when the entry says what it is.
+      if (valueOf(entry, "name").is_null()) continue;
     }
+    if (hubId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocalList(db, *hubId, int32Of(entry, "defaultID"));
+        })) {
+      continue;
+    }
+    auto list = ORVHubList::initWithValuesNameDefaultIDIndex(
+        hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
+        int32Of(entry, "index"));
+    list->setPersisted(true);
+    list->setHubID(hubId);
+    list->setCurrentState(trueValue(entry, "deleted") ? 2 : 0);
     persistFromHub(*list, false);
   }
   base::NotificationCenter::defaultCenter().post("listChange");
+  if (merged) base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
 void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent) {

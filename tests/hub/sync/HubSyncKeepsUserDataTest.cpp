@@ -428,4 +428,94 @@ TEST_F(HubSyncKeepsUserDataTest, EditsMadeWhileTheReplyIsHeldSurviveItsEchoAndGo
   EXPECT_EQ(body["lists"][0]["name"], "Porto at night");
 }
 
+// --- A list acknowledged late --------------------------------------------------------------------
+
+TEST_F(HubSyncKeepsUserDataTest, AListEntryWithTheClientIdOfALocalListIsThatList) {
+  struct Case {
+    const char* name;
+    const char* before;  // beside the new list 2 "Porto by night" with the Torre in it
+    const char* reply;
+    const char* lists;
+    const char* memberships;
+    const char* editAfterSent = "select 1";
+  };
+  const Case cases[] = {
+      {"an acknowledgement", "select 1", R"({"lists": [{"listID": 710, "listClientID": 2}]})",
+       "L2:710:Porto by night:3", "2:13:1"},
+      {"the list delivered under its Hub id before",
+       "insert into lists (list_id, list_hub_id, list_name, list_index, lastUpdated, "
+       "persistState) values (8, 710, 'Porto by night', 3, 0, 0); insert into list_mapobj "
+       "(list_id, list_mapobj_id, persistState) values (8, 13, 0), (8, 15, 0)",
+       R"({"lists": [{"listID": 710, "listClientID": 2}]})", "L2:710:Porto by night:3",
+       "2:13:1, 2:15:0"},
+      {"the list and its acknowledgement in one reply", "select 1",
+       R"({"lists": [{"listID": 710, "name": "Porto by night", "index": 3},
+                     {"listID": 710, "listClientID": 2}]})",
+       "L2:710:Porto by night:3", "2:13:1"},
+      {"with a name and index", "select 1",
+       R"({"lists": [{"listID": 710, "listClientID": 2, "name": "Porto à noite", "index": 5}]})",
+       "L2:710:Porto à noite:0", "2:13:1"},
+      {"with a name, renamed here meanwhile", "select 1",
+       R"({"lists": [{"listID": 710, "listClientID": 2, "name": "Porto by night", "index": 3}]})",
+       "L2:710:Porto after dark:3", "2:13:1",
+       "update lists set list_name='Porto after dark' where list_id=2"},
+      {"with the deletion", "select 1",
+       R"({"lists": [{"listID": 710, "listClientID": 2, "deleted": true}]})", "NULL", "2:13:1"},
+      {"a client id whose list has another Hub id",
+       "update lists set list_hub_id=650 where "
+       "list_id=2",
+       R"({"lists": [{"listID": 710, "listClientID": 2, "name": "Lisboa", "index": 5}]})",
+       "L2:650:Porto by night:3, new:710:Lisboa:0", "2:13:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reseed();
+    execute("delete from lists where list_id=3; delete from list_mapobj");
+    execute(
+        "insert into lists (list_id, list_hub_id, list_name, list_index, lastUpdated, "
+        "persistState) values (2, null, 'Porto by night', 3, 0, 3)");
+    execute("insert into list_mapobj (list_id, list_mapobj_id, persistState) values (2, 13, 1)");
+    execute(c.before);
+    // The pass took the list as it was; the user may have changed it since.
+    const ORVHubSentRows sent = takeChangeSet();
+    execute(c.editAfterSent);
+    ORVHubChangeSet::getSynResult(nlohmann::json::parse(c.reply), 500, false, &sent);
+    EXPECT_EQ(listRows(), c.lists);
+    EXPECT_EQ(membershipRows(), c.memberships);
+  }
+}
+
+TEST_F(HubSyncKeepsUserDataTest, ANewListWhoseAcknowledgementWasLostStaysOneList) {
+  execute(
+      "insert into lists (list_id, list_hub_id, list_name, list_index, lastUpdated, "
+      "persistState) values (4, null, 'Tascas', 3, 0, 3)");
+  execute("insert into list_mapobj (list_id, list_mapobj_id, persistState) values (4, 14, 1)");
+  // The Hub stores the list, but its answer is cut.
+  auto lost = peer(R"([{"call": "POST user/push", "drop": 20, "envelope": {"success": true,
+      "whoami": 500, "return": {"lists": [{"listID": 710, "listClientID": 4}],
+      "timestamp": 1700000050}}}])");
+  EXPECT_FALSE(sync());
+  EXPECT_EQ(value("select ifnull(list_hub_id, '-') from lists where list_id=4"), "-");
+
+  // Sent again, the Hub knows it by its client id; its answer carries the
+  // list as stored before the acknowledgement.
+  auto again = peer(std::string(R"([
+    {"call": "POST user/push", "envelope": {"success": true, "whoami": 500, "return": {
+      "lists": [{"listID": 710, "name": "Tascas", "index": 3},
+                {"listID": 710, "listClientID": 4}], "timestamp": 1700000060}}},
+    {"call": "POST user/sync/1690000000", "envelope": {"success": true, "whoami": 500,
+      "return": {"timestamp": 1700000100}}},)") +
+                    kPlacesPull + "]");
+  ASSERT_TRUE(sync()) << failureOf(*again);
+  EXPECT_TRUE(again->failures().empty()) << failureOf(*again);
+  EXPECT_EQ(value("select count(*) from lists where list_hub_id=710"), "1");
+  EXPECT_EQ(value("select list_id || ' ' || list_name || ' ' || persistState from lists where "
+                  "list_hub_id=710"),
+            "4 Tascas 0");
+  EXPECT_TRUE(entriesSent(*again, "listsMapObjIds")
+                  .count(R"({"deleted":false,"listID":710,"listmapobjId":475})"));
+  EXPECT_EQ(value("select persistState from list_mapobj where list_id=4 and list_mapobj_id=14"),
+            "0");
+}
+
 }  // namespace keepsuserdata
