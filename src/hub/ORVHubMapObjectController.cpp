@@ -201,7 +201,9 @@ ORVHubResponse ORVHubMapObjectController::getMapObjects(const ORVMapSet& maps) {
   return response;
 }
 
-void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::json& result) {
+void ORVHubMapObjectController::createMapObjectsFromHubResult(
+    const nlohmann::json& result,
+    const std::function<bool(const ORVGenericMapObject&)>& keepsLocal) {
   if (!result.is_object()) return;
   const json* entries = member(result, "mapobjs");
   if (!entries || !entries->is_array() || entries->empty()) return;
@@ -224,6 +226,7 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::js
     }
     const auto place = placeOfEntry(entry);
     if (!place) continue;
+    if (keepsLocal && keepsLocal(*place)) continue;
     store->persistMapObjectInCacheDeleteModelStoreInBackupDB(*place, true, true);
     if (auto* privatePlace = dynamic_cast<ORVPrivateUserMapObject*>(place.get())) {
       privatePlace->setPersisted(false);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubResponse.h"
+
+class ORVGenericMapObject;
 
 // The Hub places of the installed city maps: pulled from the Hub in one
 // request for all maps ("mapobj/pull", each map with its last pull date) and
@@ -39,5 +42,10 @@ class ORVHubMapObjectController {
   // place with a rating; any other kind is logged and skipped), written and
   // handed to the place cache. Fields that the kind does not carry are
   // ignored. Posts "mapObjsChange" (no sender) after a non-empty "mapobjs".
-  static void createMapObjectsFromHubResult(const nlohmann::json& result);
+  // A place entry for which `keepsLocal` answers true is not written: the
+  // local place stays as the user changed it (a change set's apply asks;
+  // called outside the Hub database queue).
+  static void createMapObjectsFromHubResult(
+      const nlohmann::json& result,
+      const std::function<bool(const ORVGenericMapObject&)>& keepsLocal = {});
 };

@@ -256,17 +256,18 @@ nlohmann::json ORVHubChangeSet::document(const ORVHubChangeSetInput& input, doub
 
 // --- The requests ----------------------------------------------------------------------------
 
-ORVHubResponse ORVHubChangeSet::sync(std::int64_t syncTimeStamp,
-                                     const ORVHubChangeSetInput& input) {
-  return pushSync(input, true, syncTimeStamp);
+ORVHubResponse ORVHubChangeSet::sync(std::int64_t syncTimeStamp, const ORVHubChangeSetInput& input,
+                                     const ORVHubSentRows* sent) {
+  return pushSync(input, true, syncTimeStamp, sent);
 }
 
-ORVHubResponse ORVHubChangeSet::push(const ORVHubChangeSetInput& input) {
-  return pushSync(input, false, 0);
+ORVHubResponse ORVHubChangeSet::push(const ORVHubChangeSetInput& input,
+                                     const ORVHubSentRows* sent) {
+  return pushSync(input, false, 0, sent);
 }
 
 ORVHubResponse ORVHubChangeSet::pushSync(const ORVHubChangeSetInput& input, bool isSync,
-                                         std::int64_t syncTimeStamp) {
+                                         std::int64_t syncTimeStamp, const ORVHubSentRows* sent) {
   const std::string path = isSync ? "user/sync/" + std::to_string(syncTimeStamp) : "user/push";
   const std::string url = OrvHubCommunicationModel::sharedInstance()->urlForPath(path);
   net::HttpRequest request = ORVHubObjectController::createPostRequest(url);
@@ -277,11 +278,13 @@ ORVHubResponse ORVHubChangeSet::pushSync(const ORVHubChangeSetInput& input, bool
   if (request.url.empty()) return ORVHubResponse::transportFailure("no usable Hub address");
   const auto mark = request.url.find('?');
   const std::string query = mark == std::string::npos ? "" : request.url.substr(mark + 1);
-  return responseFromRequest(ORVHubObjectController::httpClient()->send(request), false, query);
+  return responseFromRequest(ORVHubObjectController::httpClient()->send(request), false, query,
+                             sent);
 }
 
 ORVHubResponse ORVHubChangeSet::responseFromRequest(const net::HttpResponse& reply, bool userIsTemp,
-                                                    const std::string& query) {
+                                                    const std::string& query,
+                                                    const ORVHubSentRows* sent) {
   ORVHubResponse response =
       ORVHubResponse::fromReply(reply, {.whoAmI = true, .timestamp = true}, query);
   if (!response.success()) {
@@ -289,7 +292,7 @@ ORVHubResponse ORVHubChangeSet::responseFromRequest(const net::HttpResponse& rep
                                  << response.description();
     return response;
   }
-  getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp);
+  getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent);
   return response;
 }
 

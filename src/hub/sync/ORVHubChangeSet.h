@@ -15,6 +15,7 @@ class ORVGenericMapObject;
 class ORVHubList;
 class ORVHubListMapObj;
 class ORVHubMapObjAttributes;
+class ORVHubSentRows;
 class ORVMapObjectAnnotation;
 namespace net {
 struct HttpResponse;
@@ -49,6 +50,13 @@ struct ORVHubChangeSetInput {
 // kTransportErrorCode. Nothing here marks records in sync: the caller marks
 // what an accepted reply covered.
 //
+// `sent`: the rows a push or sync was built from, as they stood when its
+// lists were read (see ORVHubSentRows). With them the apply of the reply
+// leaves alone every local row that is unsynced and was not sent, or that
+// the user changed since: the reply's echo of an older value does not
+// overwrite an edit made while the request was in flight. Without them (a
+// pull, a query) the Hub's values win everywhere.
+//
 // Threads: the thread that runs the sync; never on the Hub database queue.
 class ORVHubChangeSet {
  public:
@@ -75,27 +83,34 @@ class ORVHubChangeSet {
   static nlohmann::json attributeEntry(const ORVHubMapObjAttributes& attributes);
 
   // The full sync, with the stored server time stamp (seconds).
-  static ORVHubResponse sync(std::int64_t syncTimeStamp, const ORVHubChangeSetInput& input);
+  static ORVHubResponse sync(std::int64_t syncTimeStamp, const ORVHubChangeSetInput& input,
+                             const ORVHubSentRows* sent = nullptr);
   // The push.
-  static ORVHubResponse push(const ORVHubChangeSetInput& input);
+  static ORVHubResponse push(const ORVHubChangeSetInput& input,
+                             const ORVHubSentRows* sent = nullptr);
   // Builds, sends and reads either.
   static ORVHubResponse pushSync(const ORVHubChangeSetInput& input, bool isSync,
-                                 std::int64_t syncTimeStamp);
+                                 std::int64_t syncTimeStamp, const ORVHubSentRows* sent = nullptr);
   // Reads a change-set reply: on success "return"."timestamp" is lastOnline,
   // "whoami" whoAmI, and "return" is applied (userIsTemp: the records belong
   // to another user's view and are stored as temporary).
   static ORVHubResponse responseFromRequest(const net::HttpResponse& reply, bool userIsTemp,
-                                            const std::string& query = {});
+                                            const std::string& query = {},
+                                            const ORVHubSentRows* sent = nullptr);
   // The pull of an account's first sync.
   static ORVHubResponse pull();
 
   // Applies the Hub's change set ("return") section by section: users,
   // places, ratings, lists, memberships, bookmarks, notes and colours. The
   // Hub's values win: every named record is stored in sync (state 0), or
-  // removed when marked deleted. Posts each section's notification on the
-  // calling thread. Entries that are not objects are skipped.
+  // removed when marked deleted; with `sent`, but for the local rows they
+  // keep (see above). A list entry with the "listClientID" of a list made
+  // here names that list: it takes the Hub id, and another local row that
+  // already holds the id is merged into it. Posts each section's
+  // notification on the calling thread. Entries that are not objects are
+  // skipped.
   static void getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
-                           bool userIsTemp);
+                           bool userIsTemp, const ORVHubSentRows* sent = nullptr);
 
   // The ratings' part (default: nothing); any thread.
   static std::shared_ptr<ORVHubRatingSync> ratingSync();

@@ -1,7 +1,9 @@
 // The apply of the Hub's change set, section by section.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubObject.h"
@@ -9,6 +11,9 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSet.h"
+#include "hub/sync/ORVHubSyncMarks.h"
+#include "places/ORVGenericMapObject.h"
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "searchindex/objects/QXIndex.h"
@@ -59,6 +64,20 @@ void persistFromHub(ORVHubModelPersistence& record, bool userIsTemp) {
   ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
       record, true, true, userIsTemp);
 }
+
+// Whether an entry must leave the user's local row as it is (see
+// ORVHubSentRows::keepsLocal): only a reply to rows this device sent can
+// tell; without them (a pull, a query) the Hub's values win.
+template <typename Ask>
+bool keepsLocal(const ORVHubSentRows* sent, Ask ask) {
+  if (!sent) return false;
+  bool keep = false;
+  ORVHubPersistController::sharedInstance()->inDatabase(
+      [&](base::Database& db) { keep = ask(*sent, db); });
+  return keep;
+}
+
+using Table = ORVHubSentRows::Table;
 
 void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI, bool userIsTemp) {
   bool written = false;
@@ -112,30 +131,102 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
   if (written) base::NotificationCenter::defaultCenter().post("usersChange");
 }
 
-void applyLists(const nlohmann::json& lists) {
+// A list entry with the "listClientID" of a list made here names that row:
+// it takes the Hub id. A row that already holds the id is the same list, as
+// a reply delivered it while the acknowledgement was lost: it is merged into
+// the named one (its memberships move, unless the named list has the place
+// already) and removed. False when the client id names no list of this
+// device (no such row, or one that has another Hub id).
+bool nameLocalList(std::int64_t hubId, std::int64_t localId, bool& merged) {
+  bool named = false;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    {
+      auto rows = db.query("select list_hub_id from Lists where list_id=?", {localId});
+      if (!rows.next()) return;
+      const auto stored = rows.getInt64("list_hub_id");
+      if (stored && *stored != hubId) return;
+    }
+    named = true;
+    std::vector<std::int64_t> duplicates;
+    {
+      auto rows = db.query("select list_id from Lists where list_hub_id=? and list_id!=?",
+                           {hubId, localId});
+      while (rows.next()) duplicates.push_back(rows.int64Value("list_id"));
+    }
+    const bool transaction = db.beginTransaction();
+    for (const std::int64_t duplicate : duplicates) {
+      db.update("update or ignore list_mapobj set list_id=? where list_id=?", {localId, duplicate});
+      db.update("delete from list_mapobj where list_id=?", {duplicate});
+      db.update("delete from Lists where list_id=?", {duplicate});
+      merged = true;
+    }
+    db.update("update Lists set list_hub_id=? where list_id=?", {hubId, localId});
+    if (transaction && !db.commit()) {
+      db.rollback();
+      merged = false;
+      base::logError(kApplyLog) << "a list the Hub acknowledged was not stored";
+    }
+  });
+  return named;
+}
+
+// The name, index or deletion an entry for the named local list carries,
+// unless the user changed the list since it was sent.
+void applyNamedListValues(const nlohmann::json& entry, std::int64_t localId,
+                          const ORVHubSentRows* sent) {
+  if (valueOf(entry, "name").is_null() && valueOf(entry, "index").is_null() &&
+      valueOf(entry, "deleted").is_null()) {
+    return;
+  }
+  if (keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+        return rows.keepsLocal(db, Table::List, {localId});
+      })) {
+    return;
+  }
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    if (trueValue(entry, "deleted")) {
+      db.update("Delete from Lists where list_id=?", {localId});
+      return;
+    }
+    db.update(
+        "update Lists set list_name=coalesce(?, list_name), list_index=coalesce(?, list_index), "
+        "persistState=0, lastUpdated=strftime('%s','now') where list_id=?",
+        {ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "index"), localId});
+  });
+}
+
+void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
+  bool merged = false;
   for (const nlohmann::json& entry : lists) {
     if (!entry.is_object()) continue;
     const auto hubId = numberOf(entry, "listID");
-    std::shared_ptr<ORVHubList> list;
     if (const auto localId = numberOf(entry, "listClientID")) {
       if (!hubId) continue;
-      list = ORVHubList::initWithHubAndLocalIDLocalID(*hubId, *localId);
-      list->setPersisted(true);
-      list->setCurrentState(0);
-    } else {
-      list = ORVHubList::initWithValuesNameDefaultIDIndex(
-          hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
-          int32Of(entry, "index"));
-      list->setPersisted(true);
-      list->setHubID(hubId);
-      list->setCurrentState(trueValue(entry, "deleted") ? 2 : 0);
+      if (nameLocalList(*hubId, *localId, merged)) {
+        applyNamedListValues(entry, *localId, sent);
+        continue;
+      }
+      // Not a list of this device: the Hub's list, when the entry says what it is.
+      if (valueOf(entry, "name").is_null()) continue;
     }
+    if (hubId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocalList(db, *hubId, int32Of(entry, "defaultID"));
+        })) {
+      continue;
+    }
+    auto list = ORVHubList::initWithValuesNameDefaultIDIndex(
+        hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
+        int32Of(entry, "index"));
+    list->setPersisted(true);
+    list->setHubID(hubId);
+    list->setCurrentState(trueValue(entry, "deleted") ? 2 : 0);
     persistFromHub(*list, false);
   }
   base::NotificationCenter::defaultCenter().post("listChange");
+  if (merged) base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyMemberships(const nlohmann::json& memberships) {
+void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent) {
   const auto hub = ORVHubPersistController::sharedInstance();
   for (const nlohmann::json& entry : memberships) {
     if (!entry.is_object()) continue;
@@ -148,6 +239,12 @@ void applyMemberships(const nlohmann::json& memberships) {
     hub->refresh(*list);
     const auto placeId =
         ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "listmapobjId"));
+    if (placeId && list->id() &&
+        keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Membership, {*list->id(), *placeId});
+        })) {
+      continue;
+    }
     if (trueValue(entry, "deleted")) {
       list->deleteMapObjectByID(placeId);
     } else {
@@ -157,7 +254,7 @@ void applyMemberships(const nlohmann::json& memberships) {
   base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
+void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVHubSentRows* sent) {
   auto bookmarkList = ORVHubList::initWithBookmarkDefaultList();
   ORVHubPersistController::sharedInstance()->refresh(*bookmarkList);
   bookmarkList->setDelay(kBookmarkListDelay);
@@ -169,6 +266,12 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
     annotation->setPersisted(true);
     annotation->setMapObjId(numberOf(entry, "mapobjId"));
     annotation->changeHubIDToLocalID();
+    const auto placeId = annotation->mapObjId();
+    if (placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocalAnnotation(db, *placeId);
+        })) {
+      continue;
+    }
     bool bookmarked = false;
     if (!deleted) {
       const nlohmann::json& metaText = valueOf(entry, "meta");
@@ -184,9 +287,15 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
         }
       }
     }
-    if (bookmarked) {
+    const bool keepsMembership =
+        placeId && bookmarkList->id() &&
+        keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Membership, {*bookmarkList->id(), *placeId});
+        });
+    // A bookmark-list membership the user changed meanwhile stays theirs.
+    if (!keepsMembership && bookmarked) {
       bookmarkList->addMapObjectByIDState(annotation->mapObjId(), 0);
-    } else {
+    } else if (!keepsMembership) {
       bookmarkList->deleteMapObjectByID(annotation->mapObjId());
     }
     annotation->setCurrentState(state);
@@ -197,7 +306,8 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
   base::NotificationCenter::defaultCenter().post("bookmsChange");
 }
 
-void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
+void applyAttributes(const nlohmann::json& attributes, bool userIsTemp,
+                     const ORVHubSentRows* sent) {
   const auto cache = ORVMapAttributeSingleton::sharedInstance();
   if (cache) cache->setReloadAllowed(false);
   for (const nlohmann::json& entry : attributes) {
@@ -206,6 +316,12 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
     record->setPersisted(true);
     record->setMapObjId(
         ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "mapobjId")));
+    if (const auto placeId = record->mapObjId();
+        placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+          return rows.keepsLocal(db, Table::Attribute, {*placeId});
+        })) {
+      continue;
+    }
     record->setNote(ORVHubObject::cStr(valueOf(entry, "note")));
     if (const auto colour = numberOf(entry, "color")) {
       record->setColor(
@@ -225,28 +341,36 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
 }  // namespace
 
 void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
-                                   bool userIsTemp) {
+                                   bool userIsTemp, const ORVHubSentRows* sent) {
   if (!result.is_object()) return;
   const auto hub = ORVHubPersistController::sharedInstance();
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
 
   if (const auto* users = sectionOf(result, "users")) applyUsers(*users, whoAmI, userIsTemp);
-  ORVHubMapObjectController::createMapObjectsFromHubResult(result);
+  std::function<bool(const ORVGenericMapObject&)> keepsPlace;
+  if (sent) {
+    keepsPlace = [sent](const ORVGenericMapObject& place) {
+      return keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+        return rows.keepsLocalPlace(db, place);
+      });
+    };
+  }
+  ORVHubMapObjectController::createMapObjectsFromHubResult(result, keepsPlace);
   if (const auto* ratings = sectionOf(result, "recommendations")) {
     if (ratingSync()->applyRatings(*ratings, whoAmI, userIsTemp)) {
       hub->setMapObjectForAgreedRecommendation();
       base::NotificationCenter::defaultCenter().post("recChangeBackend");
     }
   }
-  if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists);
+  if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists, sent);
   if (const auto* memberships = sectionOf(result, "listsMapObjIds")) {
-    applyMemberships(*memberships);
+    applyMemberships(*memberships, sent);
   }
   if (const auto* bookmarks = sectionOf(result, "bookmarks"))
-    applyBookmarks(*bookmarks, userIsTemp);
+    applyBookmarks(*bookmarks, userIsTemp, sent);
   if (const auto* attributes = sectionOf(result, "mapobjattributes")) {
-    applyAttributes(*attributes, userIsTemp);
+    applyAttributes(*attributes, userIsTemp, sent);
   }
 
   hub->setPublishChangesToHubIndexFile(true);

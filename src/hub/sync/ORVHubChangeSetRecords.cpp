@@ -32,7 +32,7 @@ class ChangeSetPass final : public ORVHubSyncPass {
       sent.recordPlaces(db, input.mapobjs);
     });
     if (!list.hasNewObjects()) return std::nullopt;
-    ORVHubResponse response = ORVHubChangeSet::push(input);
+    ORVHubResponse response = ORVHubChangeSet::push(input, &sent);
     if (response.success()) sent.setMapObjectsToUnchanged();
     return response;
   }
@@ -45,7 +45,7 @@ class ChangeSetPass final : public ORVHubSyncPass {
       sent.recordFollows(db, input.following);
     });
     if (input.following.empty()) return std::nullopt;
-    ORVHubResponse response = ORVHubChangeSet::push(input);
+    ORVHubResponse response = ORVHubChangeSet::push(input, &sent);
     if (response.success()) sent.setFollowingUserToUnchanged();
     return response;
   }
@@ -62,7 +62,7 @@ class ChangeSetPass final : public ORVHubSyncPass {
       sent.recordLists(db, input.lists);
     });
     if (!list.hasNewList() || input.lists.empty()) return std::nullopt;
-    ORVHubResponse response = ORVHubChangeSet::push(input);
+    ORVHubResponse response = ORVHubChangeSet::push(input, &sent);
     if (response.success()) sent.setListsToUnchanged();
     return response;
   }
@@ -99,9 +99,9 @@ class ChangeSetPass final : public ORVHubSyncPass {
     input_.directUsersOrEmail = ratings->directUsersOrEmail();
   }
 
-  ORVHubResponse pushChangeSet() override { return ORVHubChangeSet::push(input_); }
+  ORVHubResponse pushChangeSet() override { return ORVHubChangeSet::push(input_, &sent_); }
   ORVHubResponse syncChangeSet(std::int64_t since) override {
-    return ORVHubChangeSet::sync(since, input_);
+    return ORVHubChangeSet::sync(since, input_, &sent_);
   }
 
   void markChangeSetSent() override {

@@ -466,7 +466,12 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
   neighbours_->fetchPromotions();
   neighbours_->pushReadMarks();
 
-  if (outcome) {
+  // Only a pass that asked for the Hub's changes moves the stored time
+  // stamp: a push asks for none, so what other devices changed since the
+  // last full sync is still to be pulled with it.
+  if (outcome && onlyPush) {
+    ORVHubSyncPolicyController::sharedInstance()->checkIfChangedDataExist();
+  } else if (outcome) {
     ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(
         changeSet.lastOnline().value_or(0));
   }

@@ -30,12 +30,14 @@ struct ORVHubSyncUser;
 // follows and new lists pushed first, then the change set, the usage upload,
 // the marks of what was sent, the follow-up queries, the places of the
 // downloaded maps, abuse reports, promotions and read marks, and the server
-// time stamp stored when everything went through. Before an incremental
-// pass, what a forced log-out kept aside for the same Hub user is merged into
-// the store, so that the pass pushes it; a blocked or deleted account logs
-// out at most once per sync. After a successful sync the photo steps run
-// under their own lock. A failed sync with unsent changes leaves a reminder
-// 14 days ahead with badge 1; the next successful sync removes it.
+// time stamp stored when everything went through (never by a push-only
+// pass, which pulls nothing: the next full sync asks for everything since
+// the last one). Before an incremental pass, what a forced log-out kept aside
+// for the same Hub user is merged into the store, so that the pass pushes it;
+// a blocked or deleted account logs out at most once per sync. After a
+// successful sync the photo steps run under their own lock. A failed sync
+// with unsent changes leaves a reminder 14 days ahead with badge 1; the next
+// successful sync removes it.
 //
 // The delayed triggers (manual: 0.3 s, forced push: 1.0 s) belong to the run
 // loop of the calling thread (the main run loop when the thread has none)

@@ -2,6 +2,7 @@
 
 #include "hub/ORVHubPersistController.h"
 #include "places/ORVGenericMapObject.h"
+#include "places/ORVHubRecord.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "userdata/ORVHubList.h"
@@ -46,16 +47,71 @@ base::SqlArgs argsOf(const std::vector<std::int64_t>& key) {
   return args;
 }
 
-}  // namespace
-
-void ORVHubSentRows::record(base::Database& db, Table table, std::vector<std::int64_t> key) {
+// The state and the sent values of one row as they stand, or nothing when
+// there is no such row.
+std::optional<std::pair<std::int64_t, std::string>> rowNow(base::Database& db,
+                                                           ORVHubSentRows::Table table,
+                                                           const std::vector<std::int64_t>& key) {
   const TableText& text = textOf(table);
   auto rows = db.query(std::string("select persistState, ") + text.values + " as sentValues from " +
                            text.table + " where " + text.key,
                        argsOf(key));
-  if (!rows.next()) return;
-  rows_.push_back(
-      {table, std::move(key), rows.int64Value("persistState"), rows.textValue("sentValues")});
+  if (!rows.next()) return std::nullopt;
+  return std::make_pair(rows.int64Value("persistState"), rows.textValue("sentValues"));
+}
+
+// The id in the first column of the first row `sql` finds.
+std::optional<std::int64_t> firstId(base::Database& db, const char* sql, base::SqlArgs args) {
+  auto rows = db.query(sql, args);
+  if (!rows.next()) return std::nullopt;
+  return rows.getInt64(0);
+}
+
+}  // namespace
+
+void ORVHubSentRows::record(base::Database& db, Table table, std::vector<std::int64_t> key) {
+  auto now = rowNow(db, table, key);
+  if (!now) return;
+  rows_.insert_or_assign(Key{table, std::move(key)}, Sent{now->first, std::move(now->second)});
+}
+
+bool ORVHubSentRows::keepsLocal(base::Database& db, Table table,
+                                const std::vector<std::int64_t>& key) const {
+  const auto now = rowNow(db, table, key);
+  if (!now || now->first == ORVHubRecord::kStateInSync) return false;
+  const auto sent = rows_.find(Key{table, key});
+  if (sent == rows_.end()) return true;
+  return sent->second.state != now->first || sent->second.values != now->second;
+}
+
+bool ORVHubSentRows::keepsLocalAnnotation(base::Database& db, std::int64_t placeId) const {
+  const auto annotation =
+      firstId(db, "select anno_id from Annotation where anno_mapobj_id=?", {placeId});
+  return annotation && keepsLocal(db, Table::Annotation, {*annotation});
+}
+
+bool ORVHubSentRows::keepsLocalList(base::Database& db, std::int64_t hubId,
+                                    std::optional<std::int32_t> defaultId) const {
+  // The row a list entry from the Hub is written to (see ORVHubList's write).
+  const auto list = firstId(db, "select list_id from Lists where list_defaultID=? or list_hub_id=?",
+                            {defaultId, hubId});
+  return list && keepsLocal(db, Table::List, {*list});
+}
+
+bool ORVHubSentRows::keepsLocalPlace(base::Database& db, const ORVGenericMapObject& place) const {
+  std::optional<std::int64_t> localId = place.localMapObjectId();
+  if (!localId && place.orvaneId()) {
+    localId =
+        firstId(db, "select Local_MapObj_ID from MapObject where orvane_id=?", {*place.orvaneId()});
+  } else if (!localId && place.uniqueId()) {
+    localId =
+        firstId(db, "select Local_MapObj_ID from MapObject where uniqueID=?", {*place.uniqueId()});
+  }
+  if (!localId && place.hubMapObjectId()) {
+    localId = firstId(db, "select Local_MapObj_ID from MapObject where Hub_MapObj_ID=?",
+                      {*place.hubMapObjectId()});
+  }
+  return localId && keepsLocal(db, Table::Place, {*localId});
 }
 
 void ORVHubSentRows::recordPlaces(base::Database& db,
@@ -127,11 +183,22 @@ void ORVHubSentRows::mark(Table table) const {
     // One transaction for the table's marks: one disk sync instead of one per
     // row. Should it fail, no row is marked and all go out again next time.
     const bool transaction = db.beginTransaction();
-    for (const Row& row : rows_) {
-      if (row.table != table) continue;
-      base::SqlArgs args = argsOf(row.key);
-      args.emplace_back(static_cast<long long>(row.state));
-      args.emplace_back(row.values);
+    for (const auto& [key, sent] : rows_) {
+      if (key.first != table) continue;
+      if (sent.state == ORVHubRecord::kStateDeleted) {
+        // A deletion stays until the Hub's deletion arrives: marked in sync, a
+        // deleted list or membership would come back. No deletion of a
+        // follow ever comes back, and a follow row in sync means "followed":
+        // the accepted unfollow itself ends the row.
+        if (table == Table::Follow) {
+          db.update("delete from FollowingUser where followedUserID=? and persistState=?",
+                    {key.second.front(), ORVHubRecord::kStateDeleted});
+        }
+        continue;
+      }
+      base::SqlArgs args = argsOf(key.second);
+      args.emplace_back(static_cast<long long>(sent.state));
+      args.emplace_back(sent.values);
       if (db.update(sql, args) && db.changes() == 0) ++kept;
     }
     if (transaction && !db.commit()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,10 +25,19 @@ class Database;
 // A mark is a compare-and-set: a row goes to state 0 only while it still
 // holds the state and the values that were sent. A row the user changed
 // while the push was under way (a pin, a note, a rename, a deletion) keeps
-// its state and goes out with the next sync.
+// its state and goes out with the next sync. A row sent as deleted (state 2)
+// is never marked: it stays deleted, hidden and sent again, until the Hub's
+// deletion arrives and the apply removes it. An unfollow is the exception:
+// the Hub sends no deletion of a follow, so the accepted unfollow removes
+// its row (still in state 2).
 //
-// record*() run inside the Hub database queue, in the same block that read
-// the push lists; the marks run outside it (each statement enters the queue).
+// The same record tells the apply of the reply which local rows it must
+// leave alone (keepsLocal*): an edit made while the change set was in
+// flight is not overwritten by the reply's echo of the older value.
+//
+// record*() and keepsLocal*() run inside the Hub database queue (record*()
+// in the same block that read the push lists); the marks run outside it
+// (each statement enters the queue).
 class ORVHubSentRows {
  public:
   enum class Table { Place, Annotation, Attribute, List, Membership, Follow };
@@ -52,22 +62,36 @@ class ORVHubSentRows {
   void setFollowingUserToUnchanged() const { mark(Table::Follow); }
   void markAll() const;
 
+  // Whether the Hub's entry for the local row of `table` with `key` must
+  // leave that row as it is: the row is unsynced (state above 0) and either
+  // was not among the recorded rows or no longer holds the state and values
+  // recorded. A row in sync, a missing row, or one still as it was sent
+  // takes the Hub's entry.
+  bool keepsLocal(base::Database& db, Table table, const std::vector<std::int64_t>& key) const;
+  // The same for the row an entry names by another identity: the annotation
+  // of a place (the place's local id), a list (its Hub id, or for a default
+  // list its default id), a place (its local id, else its catalogue id or
+  // unique id, then its Hub id, as the place cache finds it).
+  bool keepsLocalAnnotation(base::Database& db, std::int64_t placeId) const;
+  bool keepsLocalList(base::Database& db, std::int64_t hubId,
+                      std::optional<std::int32_t> defaultId) const;
+  bool keepsLocalPlace(base::Database& db, const ORVGenericMapObject& place) const;
+
   // The follows to push: state 1 only (onlyNew), else states 1 and 2.
   static std::vector<ORVHubFollowingUser> followPushList(base::Database& db, bool onlyNew);
 
   std::size_t size() const { return rows_.size(); }
 
  private:
-  struct Row {
-    Table table;
-    std::vector<std::int64_t> key;
+  using Key = std::pair<Table, std::vector<std::int64_t>>;
+  struct Sent {
     std::int64_t state = 0;
     std::string values;
   };
   void record(base::Database& db, Table table, std::vector<std::int64_t> key);
   void mark(Table table) const;
 
-  std::vector<Row> rows_;
+  std::map<Key, Sent> rows_;
 };
 
 // Clears the usage data the usage upload sent: the daily usage, the map and
