@@ -9,6 +9,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSet.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "searchindex/objects/QXIndex.h"
@@ -174,7 +175,10 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
       const nlohmann::json& metaText = valueOf(entry, "meta");
       if (metaText.is_string()) {
         const nlohmann::json meta =
-            nlohmann::json::parse(metaText.get<std::string>(), nullptr, false);
+            base::parseJson(metaText.get_ref<const std::string&>(),
+                            {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
+                            "a bookmark's meta")
+                .value_or(nlohmann::json());
         if (meta.is_object()) {
           annotation->setPinned(trueValue(meta, "pinned"));
           bookmarked = trueValue(meta, "bookmarked");
