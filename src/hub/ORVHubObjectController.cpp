@@ -19,6 +19,7 @@
 #include "places/ORVUserContentRecords.h"
 #include "platform/base/Database.h"
 #include "platform/base/InstalledService.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Zlib.h"
 #include "platform/net/HttpClient.h"
@@ -36,6 +37,9 @@ net::HttpRequest withUserAgent(net::HttpRequest request) {
   if (const auto agent = ORVDeviceInformationSingleton::UserAgent()) {
     request.headers.emplace_back("User-Agent", *agent);
   }
+  // The query holds the access token and a body the user's notes: neither
+  // goes to another address than the Hub's.
+  request.followRedirects = false;
   return request;
 }
 
@@ -59,6 +63,11 @@ ORVHubResponse ORVHubObjectController::sendRequest(const net::HttpRequest& reque
   }
   const auto mark = request.url.find('?');
   const std::string query = mark == std::string::npos ? "" : request.url.substr(mark + 1);
+  if (request.followRedirects) {
+    net::HttpRequest staying = request;
+    staying.followRedirects = false;
+    return ORVHubResponse::fromReply(httpClient()->send(staying), reading, query);
+  }
   return ORVHubResponse::fromReply(httpClient()->send(request), reading, query);
 }
 
@@ -115,9 +124,11 @@ Meta readMeta(const base::ResultSet& row, bool keepMeta) {
     meta.text = *inflated;
     return meta;
   }
-  auto values = nlohmann::json::parse(*inflated, nullptr, false);
-  if (values.is_object()) {
-    meta.values = std::move(values);
+  auto values =
+      base::parseJson(*inflated, {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
+                      "the details of a cached place");
+  if (values && values->is_object()) {
+    meta.values = std::move(*values);
   } else {
     base::logWarning(kHubObjectControllerLog)
         << "the details of cached place " << row.getInt64(kHUB_SQL_COL_LOCAL_MAPOBJ_ID).value_or(0)

@@ -353,14 +353,15 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
 
   // A POST to `url`: "User-Agent" the device's user agent (when there is
   // one), "Content-Type" "application/json", the body gzip-compressed with
-  // "Content-Encoding: gzip", kRequestTimeout. The caller sets the body.
+  // "Content-Encoding: gzip", kRequestTimeout, no redirect followed. The
+  // caller sets the body.
   static net::HttpRequest createPostRequest(const std::string& url);
-  // A GET of `url` with the user agent and kRequestTimeout.
+  // A GET of `url` with the user agent and kRequestTimeout, no redirect followed.
   static net::HttpRequest createGetRequest(const std::string& url);
 
-  // Runs the request with the Hub's HTTP client and reads the reply
-  // (ORVHubResponse::fromReply). A request without a URL (no usable server
-  // address) fails with the transport code at once.
+  // Runs the request with the Hub's HTTP client, never following a redirect,
+  // and reads the reply (ORVHubResponse::fromReply). A request without a URL
+  // (no usable server address) fails with the transport code at once.
   static ORVHubResponse sendRequest(const net::HttpRequest& request,
                                     const ORVHubReplyReading& reading = {});
 

@@ -94,7 +94,9 @@ bool ORVHubObjectController::storePOIImage(const std::shared_ptr<ORVMapObject>& 
     values.fileName = fileName;
     values.creationDate = base::clock().now();
   });
-  base::files::createDirectories(ORVHubPOIImage::getLargeImagePath());
+  // The user's own photos, with their positions: the owner's only.
+  base::files::createDirectories(ORVHubPOIImage::getLargeImagePath(),
+                                 base::files::kOwnerOnlyDirectoryMode);
 
   gfx::Image upright = gfx::normalizedImage(image);
   if (upright.size().width > kLargeSide || upright.size().height > kLargeSide) {
@@ -108,17 +110,18 @@ bool ORVHubObjectController::storePOIImage(const std::shared_ptr<ORVMapObject>& 
     return false;
   }
   const std::string largePath = base::files::join(ORVHubPOIImage::getLargeImagePath(), fileName);
-  if (!base::files::writeFileAtomically(largePath, *large)) {
+  if (!base::files::writeFileAtomically(largePath, *large, base::files::kOwnerOnlyFileMode)) {
     base::logError(kPhotosLog) << "the photo could not be written to " << largePath
                                << "; nothing is kept";
     return false;
   }
 
   const auto preview = gfx::encodeJpeg(photoPreviewOf(upright), kPhotoQuality);
-  base::files::createDirectories(ORVHubPOIImage::getPreviewImagePath());
-  if (!preview ||
-      !base::files::writeFileAtomically(
-          base::files::join(ORVHubPOIImage::getPreviewImagePath(), fileName), *preview)) {
+  base::files::createDirectories(ORVHubPOIImage::getPreviewImagePath(),
+                                 base::files::kOwnerOnlyDirectoryMode);
+  if (!preview || !base::files::writeFileAtomically(
+                      base::files::join(ORVHubPOIImage::getPreviewImagePath(), fileName), *preview,
+                      base::files::kOwnerOnlyFileMode)) {
     base::logWarning(kPhotosLog) << "the preview of " << fileName << " could not be written";
   }
 

@@ -100,8 +100,8 @@ std::optional<std::string> ORVHubPOIImage::getLargeImageRaw() const {
                                    << " could not be downloaded (HTTP " << reply.status << ")";
     return std::nullopt;
   }
-  base::files::createDirectories(getLargeImagePath());
-  if (!base::files::writeFileAtomically(*path, reply.body)) {
+  base::files::createDirectories(getLargeImagePath(), base::files::kOwnerOnlyDirectoryMode);
+  if (!base::files::writeFileAtomically(*path, reply.body, base::files::kOwnerOnlyFileMode)) {
     base::logWarning(kPOIImageLog) << "could not keep the large copy of " << description();
   }
   return reply.body;

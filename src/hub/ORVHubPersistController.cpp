@@ -147,7 +147,9 @@ void ORVHubPersistController::restoreLegacyBackup() {
 }
 
 void ORVHubPersistController::openAndCreate(base::Database& db) {
-  if (!db.open(dbFileName_)) {
+  // Notes, list names and daily positions: the owner's only, and so are the
+  // journal and the copies kept aside (made from this file).
+  if (!db.open(dbFileName_, base::OpenMode::ReadWriteCreateOwnerOnly)) {
     base::logError(kHubPersistControllerLog) << "the Hub database does not open: " << dbFileName_;
   }
   ORVHubDatabaseSchema::runStartupBatch(db);
@@ -185,7 +187,7 @@ void ORVHubPersistController::countAndReopen(base::Database& db) {
   // connection under the outer block's statements.
   if (persistCounter_ % kReopenInterval != 0 || guideApp_ || blockDepth_ > 1) return;
   db.close();
-  if (!db.open(dbFileName_))
+  if (!db.open(dbFileName_, base::OpenMode::ReadWriteCreateOwnerOnly))
     base::logError(kHubPersistControllerLog) << "the Hub database does not reopen";
   persistCounter_.store(0);
   ++reopenCount_;
@@ -327,7 +329,10 @@ void ORVHubPersistController::initQuarrix() {
   }
   std::shared_ptr<QXIndex> hub;
   if (records.hubDataRecordClass) {
+    base::files::restrictToOwner(hubIdxFileName_);
     hub = open(hubIdxFileName_, records.hubDataRecordClass, kHubIndexHitsCacheSize);
+    // Names of pins and words of notes and ratings: the owner's only.
+    if (hub) hub->setFileMode(base::files::kOwnerOnlyFileMode);
   }
   base::LockGuard lock(indexMutex_);
   categoryIndex_ = std::move(category);

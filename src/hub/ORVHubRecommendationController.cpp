@@ -255,6 +255,7 @@ ORVHubResponse ORVHubRecommendationController::getRecommendationForUser(const OR
   }
   // An empty value removes the form content type the HTTP client would add.
   request.headers.emplace_back("Content-Type", "");
+  request.followRedirects = false;
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
   // The ratings and their authors go in as temporary records.

@@ -1,6 +1,8 @@
 #include "hub/ORVHubResponse.h"
 
 #include "hub/ORVHubObject.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/net/Http.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLocalization.h"
@@ -32,10 +34,20 @@ ORVHubResponse ORVHubResponse::fromReply(const net::HttpResponse& reply,
     }
     return transportFailure(std::move(text));
   }
+  // The Hub answers where it was asked; an answer that sends the request
+  // elsewhere (where the access token and the user's notes would follow it)
+  // is not the Hub's.
+  if (reply.status >= 300 && reply.status < 400) {
+    base::logWarning("hub") << "the Hub answered with HTTP " << reply.status
+                            << "; redirects are not followed";
+    return transportFailure("the Hub answered with a redirect (HTTP " +
+                            std::to_string(reply.status) + "), which is not followed");
+  }
   ORVHubResponse response;
   response.unauthorized_ = reply.status == kUnauthorizedStatus;
-  const nlohmann::json envelope = nlohmann::json::parse(reply.body, nullptr, false);
-  if (!envelope.is_object()) return response;
+  auto parsed = base::parseJson(reply.body, {kMaxReplyBytes, base::kJsonMaxDepth}, "a Hub reply");
+  if (!parsed || !parsed->is_object()) return response;
+  const nlohmann::json envelope = std::move(*parsed);
   const auto success = envelope.find("success");
   response.success_ = !response.unauthorized_ && success != envelope.end() &&
                       ORVApplicationBundle::boolValue(*success);

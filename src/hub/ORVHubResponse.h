@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,12 +27,13 @@ struct ORVHubReplyReading {
 // A reply of the Hub is a JSON envelope, whatever its HTTP status: "success"
 // (a missing key counts as false), on success the payload "return" and
 // "whoami", on failure "errorMessage" and "errorCode". A reply that is not
-// JSON is a failure without message or code. A reply with HTTP status 401 is
-// a failure whatever its body says: the Hub no longer knows the access token.
-// A request that got no reply (no connection, a time-out, a TLS failure, a
-// dropped connection, no usable server address) is a failure with code
-// kTransportErrorCode and the transport's text, which never holds the
-// request's query.
+// JSON, is longer than kMaxReplyBytes or nests deeper than the JSON depth
+// limit (logged) is a failure without message or code. A reply with HTTP
+// status 401 is a failure whatever its body says: the Hub no longer knows the
+// access token. A request that got no reply (no connection, a time-out, a TLS
+// failure, a dropped connection, no usable server address) or a redirect
+// (3xx, never followed) is a failure with code kTransportErrorCode and the
+// transport's text, which never holds the request's query.
 //
 // A plain value; any thread.
 class ORVHubResponse {
@@ -39,6 +41,9 @@ class ORVHubResponse {
   static constexpr std::int64_t kTransportErrorCode = -5;
   // The HTTP status of a reply whose access token the Hub does not accept.
   static constexpr int kUnauthorizedStatus = 401;
+  // The longest reply read. A first sync of 10,000 records brings some tens
+  // of MB; the HTTP client refuses longer bodies (64 MiB) already.
+  static constexpr std::size_t kMaxReplyBytes = 64u << 20;
 
   // success false, everything else empty.
   ORVHubResponse() = default;

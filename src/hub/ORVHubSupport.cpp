@@ -50,6 +50,8 @@ base::Status ORVHubSupport::copyHubDatabase(const std::string& path) {
       status = base::Status::failure("the Hub database is not open");
       return;
     }
+    // The copy holds all the user's content, as the database does.
+    base::files::createFileIfMissing(path, base::files::kOwnerOnlyFileMode);
     sqlite3* copy = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -40,7 +40,8 @@ constexpr const char* kListMapObjChange = "listMapObjChange";
 // The items of a house-number list: [text, number, number] each, or nothing
 // when any item is not.
 std::optional<std::vector<ORVAddressEntry>> parseAddressList(const std::string& text) {
-  const auto document = base::parseJson(text);
+  const auto document = base::parseJson(
+      text, {ORVMapObject::kMaxAddressListBytes, base::kJsonMaxDepth}, "a house-number list");
   if (!document || !document->is_array()) return std::nullopt;
   std::vector<ORVAddressEntry> entries;
   entries.reserve(document->size());

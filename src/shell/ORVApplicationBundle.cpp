@@ -13,17 +13,21 @@
 
 namespace {
 
+// The information file holds a few dozen settings.
+constexpr std::size_t kMaxInfoFileBytes = 1u << 20;
+
 base::Mutex bundleMutex;
 std::string bundleResourcePath ORV_GUARDED_BY(bundleMutex);
 nlohmann::json bundleInfo ORV_GUARDED_BY(bundleMutex) = nlohmann::json::object();
 
 std::optional<nlohmann::json> readInfoFile(const std::string& path, bool reportMissing) {
-  auto text = base::files::readFile(path);
+  auto text = base::files::readFileHead(path, kMaxInfoFileBytes + 1);
   if (!text) {
     if (reportMissing) base::logError("bundle") << "cannot read the information file " << path;
     return std::nullopt;
   }
-  auto value = base::parseJson(*text);
+  auto value =
+      base::parseJson(*text, {kMaxInfoFileBytes, base::kJsonMaxDepth}, "the information file");
   if (!value || !value->is_object()) {
     base::logError("bundle") << "the information file " << path << " is not a JSON object";
     return std::nullopt;

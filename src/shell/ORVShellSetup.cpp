@@ -53,7 +53,7 @@ base::Status ORVShellSetup::configure(const ORVLaunchOptions& options) {
     defaultsPath = *options.userDefaultsPath;
   } else {
     std::string directory = defaultsDirectory(options.storage);
-    if (!base::files::createDirectories(directory)) {
+    if (!base::files::createDirectories(directory, base::files::kOwnerOnlyDirectoryMode)) {
       return base::Status::failure("cannot create the settings directory " + directory);
     }
     std::string identifier =

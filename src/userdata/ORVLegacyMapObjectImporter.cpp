@@ -128,6 +128,9 @@ void ORVLegacyMapObjectImporter::legacyImport(const std::shared_ptr<ORVMap>& map
 void ORVLegacyMapObjectImporter::importBookmarksAndPinsForMap(const std::shared_ptr<ORVMap>& map) {
   const std::string path = legacyDatabasePath();
   if (!base::files::exists(path)) return;
+  // The older version's saved places and notes, kept after the import: the
+  // owner's only (the journal of the marks written below follows the file).
+  base::files::restrictToOwner(path);
   base::Database legacy;
   if (!legacy.open(path, base::OpenMode::ReadWrite)) {
     base::logWarning(kLegacyImportLog) << "the legacy database does not open; it stays for later";
@@ -396,7 +399,9 @@ void ORVLegacyMapObjectImporter::correctImageDirectoryStructure() {
   const std::string large = ORVHubPOIImage::getLargeImagePath();
   if (base::files::isDirectory(root)) {
     const auto names = base::files::listDirectory(root);
-    if (!base::files::isDirectory(large)) base::files::createDirectories(large);
+    if (!base::files::isDirectory(large)) {
+      base::files::createDirectories(large, base::files::kOwnerOnlyDirectoryMode);
+    }
     for (const std::string& name : names) {
       if (!isLegacyJpgName(name)) continue;
       const std::string from = base::files::join(root, name);

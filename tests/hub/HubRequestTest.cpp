@@ -112,6 +112,7 @@ TEST_F(HubRequestTest, APostCarriesItsHeadersAndAGzipBody) {
   EXPECT_EQ(request.method, net::Method::Post);
   EXPECT_EQ(request.timeoutSeconds, ORVHubObjectController::kRequestTimeout);
   EXPECT_TRUE(request.compressBody);
+  EXPECT_FALSE(request.followRedirects);
   const nlohmann::json body = {{"bookmarks", nlohmann::json::array()}, {"language", "en"}};
   request.body = body.dump();
   const ORVHubResponse response = ORVHubObjectController::sendRequest(request, {true, true});
@@ -132,6 +133,7 @@ TEST_F(HubRequestTest, APostCarriesItsHeadersAndAGzipBody) {
   EXPECT_TRUE(plain.body.empty());
   EXPECT_EQ(plain.headers, (net::HttpHeaders{{"User-Agent", "Orvane 1.0"}}));
   EXPECT_EQ(plain.timeoutSeconds, ORVHubObjectController::kRequestTimeout);
+  EXPECT_FALSE(plain.followRedirects);
 }
 
 TEST_F(HubRequestTest, EveryReplyIsReadAsTheEnvelopeWhateverItsStatus) {

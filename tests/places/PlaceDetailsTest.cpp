@@ -135,6 +135,7 @@ TEST(HouseNumbers, BadListsGiveAnEmptyListAndNoDataGivesNone) {
       {"text as latitude", zlibCompress(R"([["12", "41.1", -8.6]])")},
       {"two values", zlibCompress(R"([["12", 41.1]])")},
       {"above the cap", gzip(aboveCap)},
+      {"nested too deep", zlibCompress(std::string(200000, '[') + std::string(200000, ']'))},
   };
   for (const auto& c : cases) {
     ORVMapObject road;

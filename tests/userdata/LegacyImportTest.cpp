@@ -30,6 +30,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/net/CurlHttpClient.h"
 #include "searchindex/objects/QXIndex.h"
+#include "support/FileModes.h"
 #include "userdata/LegacyDatabaseWriter.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubMapObjAttributes.h"
@@ -275,6 +276,7 @@ TEST_F(LegacyImportTest, BookmarkedPlacesBecomeNewMembersOfBookmarksBesideToDos)
 }
 
 TEST_F(LegacyImportTest, ANewUsersLeftoverLegacyFileIsNotImported) {
+  orvtest::ScopedUmask umask(022);
   ASSERT_TRUE(base::files::createDirectories(base::paths().documents));
   ASSERT_TRUE(legacydb::writeLegacyDatabaseFromText(
                   R"({"ORVStoredEntry": [{"orvane_id": 360, "pinned": 1, "bookmarked": 1,
@@ -302,6 +304,8 @@ TEST_F(LegacyImportTest, ANewUsersLeftoverLegacyFileIsNotImported) {
     }
     EXPECT_EQ(count("select count(*) from lists"), c.lists);
     EXPECT_EQ(count("select count(*) from Annotation"), 0);
+    // The older version's notes, once looked at, are the owner's only.
+    EXPECT_EQ(orvtest::permissionBits(legacyPath()), c.columnAdded ? 0600 : 0644);
   }
 }
 
@@ -343,6 +347,7 @@ TEST_F(LegacyImportTest, HubIdxIsDeletedOnceAndRebuiltWhenMissing) {
 }
 
 TEST_F(LegacyImportTest, JpgPhotosMoveIntoTheLargeFolderOnceAndPhotoRowsGetTheUser) {
+  orvtest::ScopedUmask umask(022);
   const std::string root = ORVHubPOIImage::getRootImagePath();
   ASSERT_TRUE(base::files::createDirectories(root));
   for (const char* name : {"A1.JPG", "b2.jpg", "c3.png", "d4.jpeg"}) {
@@ -358,6 +363,7 @@ TEST_F(LegacyImportTest, JpgPhotosMoveIntoTheLargeFolderOnceAndPhotoRowsGetTheUs
   EXPECT_EQ(base::files::listDirectory(root),
             (std::vector<std::string>{"c3.png", "d4.jpeg", "large"}));
   EXPECT_EQ(value("select poiUserId from poi_image"), std::to_string(*user->id()));
+  EXPECT_EQ(orvtest::permissionBits(ORVHubPOIImage::getLargeImagePath()), 0700);
 
   // Once only.
   ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(root, "e5.jpg"), "e5"));

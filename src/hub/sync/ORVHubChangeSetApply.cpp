@@ -14,6 +14,7 @@
 #include "hub/sync/ORVHubSyncMarks.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Database.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "searchindex/objects/QXIndex.h"
@@ -277,7 +278,10 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVH
       const nlohmann::json& metaText = valueOf(entry, "meta");
       if (metaText.is_string()) {
         const nlohmann::json meta =
-            nlohmann::json::parse(metaText.get<std::string>(), nullptr, false);
+            base::parseJson(metaText.get_ref<const std::string&>(),
+                            {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
+                            "a bookmark's meta")
+                .value_or(nlohmann::json());
         if (meta.is_object()) {
           annotation->setPinned(trueValue(meta, "pinned"));
           bookmarked = trueValue(meta, "bookmarked");

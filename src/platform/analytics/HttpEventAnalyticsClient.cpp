@@ -17,6 +17,8 @@ namespace analytics {
 namespace {
 
 constexpr const char* kHttpEventAnalyticsClientLog = "analytics";
+// The queue holds at most a few hundred events of a few hundred bytes each.
+constexpr std::size_t kMaxArchiveBytes = 16u << 20;
 
 }  // namespace
 
@@ -34,9 +36,10 @@ HttpEventAnalyticsClient::HttpEventAnalyticsClient(Options options)
       endpoint_(usableEndpoint(options_.endpoint, "event analytics")),
       http_(options_.httpClient ? options_.httpClient : std::make_shared<net::CurlHttpClient>()),
       queue_(options_.maxQueueLength) {
-  const auto text = base::files::readFile(archivePath());
+  const auto text = base::files::readFileHead(archivePath(), kMaxArchiveBytes + 1);
   if (!text) return;
-  const auto archived = base::parseJson(*text);
+  const auto archived =
+      base::parseJson(*text, {kMaxArchiveBytes, base::kJsonMaxDepth}, "the archived event queue");
   if (!archived || !archived->is_array()) {
     base::logError(kHttpEventAnalyticsClientLog)
         << "the archived event queue " << archivePath() << " is damaged; its events are dropped";
@@ -110,8 +113,11 @@ nlohmann::json HttpEventAnalyticsClient::queuedEvents() const {
 }
 
 bool HttpEventAnalyticsClient::writeArchive(const nlohmann::json& events) {
-  if (!base::files::createDirectories(options_.storageDirectory) ||
-      !base::files::writeFileAtomically(archivePath(), events.dump())) {
+  if (!base::files::createDirectories(options_.storageDirectory,
+                                      base::files::kOwnerOnlyDirectoryMode) ||
+      // Events carry the user's positions: the owner's only.
+      !base::files::writeFileAtomically(archivePath(), events.dump(),
+                                        base::files::kOwnerOnlyFileMode)) {
     base::logError(kHttpEventAnalyticsClientLog)
         << "could not archive the event queue to " << archivePath();
     return false;

@@ -191,6 +191,15 @@ bool Database::open(const std::string& path, OpenMode mode) {
     case OpenMode::ReadWriteCreate:
       flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
       break;
+    case OpenMode::ReadWriteCreateOwnerOnly:
+      // SQLite would make a new file readable by everyone (0644 less the
+      // umask): an empty file made here first is a valid empty database.
+      files::createFileIfMissing(path, files::kOwnerOnlyFileMode);
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        files::restrictToOwner(path + suffix);
+      }
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
     case OpenMode::ReadWrite:
       flags |= SQLITE_OPEN_READWRITE;
       break;

@@ -116,7 +116,16 @@ class ResultSet {
   mutable std::vector<std::string> names_;  // column names, read on first lookup
 };
 
-enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+enum class OpenMode {
+  ReadWriteCreate,
+  // The same for a file of the user's own content: a new file gets the
+  // permission bits 0600 (SQLite gives its journal, write-ahead log and
+  // shared memory the bits of the database file); an existing one, with
+  // those companions, loses the bits of group and others (a logged line).
+  ReadWriteCreateOwnerOnly,
+  ReadWrite,
+  ReadOnly
+};
 
 // One SQLite connection with a statement cache. Not thread-safe by itself:
 // a connection shared by threads is used under mutex() ("locking on the

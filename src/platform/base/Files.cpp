@@ -59,6 +59,49 @@ bool createDirectories(const std::string& path) {
   return false;
 }
 
+bool createDirectories(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  // Each missing directory from the top down, so that every one made gets `mode`.
+  fs::path made;
+  for (const fs::path& part : fs::path(path)) {
+    made /= part;
+    if (part.empty() || part == "/" || isDirectory(made.string())) continue;
+    if (::mkdir(made.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+      logError("files") << "cannot create directory " << made.string() << ": "
+                        << std::strerror(errno);
+      return false;
+    }
+  }
+  if (isDirectory(path)) return true;
+  logError("files") << "cannot create directory " << path << ": not a directory";
+  return false;
+}
+
+bool createFileIfMissing(const std::string& path, unsigned mode) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == EEXIST) return true;
+  logError("files") << "cannot create " << path << ": " << std::strerror(errno);
+  return false;
+}
+
+bool restrictToOwner(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT;
+  const mode_t bits = status.st_mode & 07777;
+  if ((bits & 077) == 0) return true;
+  if (::chmod(path.c_str(), bits & 07700) != 0) {
+    logError("files") << "cannot restrict " << path << " to its owner: " << std::strerror(errno);
+    return false;
+  }
+  logInfo("files") << path << " was readable by others; it is now its owner's only";
+  return true;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -66,6 +109,23 @@ std::optional<std::string> readFile(const std::string& path) {
   ss << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return ss.str();
+}
+
+std::optional<std::string> readFileHead(const std::string& path, std::uint64_t maxBytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  // In pieces, so that a short file costs no buffer of the whole limit.
+  while (text.size() < maxBytes && in) {
+    const std::size_t start = text.size();
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{1} << 16, maxBytes - start));
+    text.resize(start + wanted);
+    in.read(text.data() + start, static_cast<std::streamsize>(wanted));
+    text.resize(start + static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
 }
 
 bool takeFailingWriteForTesting() {

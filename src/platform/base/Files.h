@@ -10,11 +10,30 @@
 // nothing) with a logged line; nothing here throws.
 namespace base::files {
 
+// Permission bits of what holds the user's own content (notes, lists,
+// positions, photos, settings): the owner only.
+inline constexpr unsigned kOwnerOnlyFileMode = 0600;
+inline constexpr unsigned kOwnerOnlyDirectoryMode = 0700;
+
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Creates the directory and its parents; true when it exists afterwards.
 bool createDirectories(const std::string& path);
+// The same; the directories it makes get the permission bits `mode` (less the
+// process's umask), those that exist are left as they are.
+bool createDirectories(const std::string& path, unsigned mode);
+// Makes an empty file with the permission bits `mode` (less the umask) when
+// nothing is at `path`; true when a file is there afterwards.
+bool createFileIfMissing(const std::string& path, unsigned mode);
+// Takes the permission bits of group and others away from an existing file
+// or directory, with a logged line when there were any; true when none are
+// left (also when nothing is at `path`).
+bool restrictToOwner(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
+// The first `maxBytes` bytes of the file (all of a shorter one): a reader with
+// a size limit asks for one byte more than it accepts, so that it can refuse a
+// longer file without reading it whole.
+std::optional<std::string> readFileHead(const std::string& path, std::uint64_t maxBytes);
 // Writes through a temporary file in the same directory
 // ("<path>.tmp-<process id>-<n>"), fsyncs it and renames it over `path`, so
 // readers see the old or the new contents, never a mix. The file gets the

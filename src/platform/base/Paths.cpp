@@ -56,9 +56,11 @@ Paths Paths::compute(const std::string& storage, const std::string& resources,
 }
 
 bool Paths::createDirectories() const {
-  bool ok = files::createDirectories(documents);
-  ok = files::createDirectories(caches) && ok;
-  ok = files::createDirectories(temporary) && ok;
+  // They hold the user's notes, lists, photos and positions: the owner's only
+  // (the temporary one sits in a directory every user can write).
+  bool ok = files::createDirectories(documents, files::kOwnerOnlyDirectoryMode);
+  ok = files::createDirectories(caches, files::kOwnerOnlyDirectoryMode) && ok;
+  ok = files::createDirectories(temporary, files::kOwnerOnlyDirectoryMode) && ok;
   return ok;
 }
 

@@ -19,7 +19,8 @@ struct Paths {
   // beside the executable's directory.
   static Paths compute(const std::string& storage, const std::string& resources,
                        const std::string& executablePath);
-  // Creates the writable directories; false (with a logged line) when one fails.
+  // Creates the writable directories, the owner's only (0700); false (with a
+  // logged line) when one fails.
   bool createDirectories() const;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 
@@ -13,6 +14,10 @@ namespace base {
 namespace {
 
 using nlohmann::json;
+
+// The settings are short values under short keys, a few KB; a file of more is
+// not the program's (or grew without bound) and is set aside as damaged.
+constexpr std::size_t kMaxSettingsBytes = 16u << 20;
 
 bool isData(const json& v) {
   return v.is_object() && v.size() == 1 && v.contains("$data");
@@ -54,10 +59,10 @@ void UserDefaults::open(const std::string& path) {
   base::LockGuard lock(mutex_);
   path_ = path;
   *values_ = json::object();
-  auto text = files::readFile(path);
+  auto text = files::readFileHead(path, kMaxSettingsBytes + 1);
   if (!text) return;
-  json parsed = json::parse(*text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  auto parsed = parseJson(*text, {kMaxSettingsBytes, kJsonMaxDepth}, "the settings file " + path);
+  if (!parsed || !parsed->is_object()) {
     // A copy kept earlier (in the same second, too) is never overwritten.
     const std::string stamp =
         path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
@@ -68,7 +73,7 @@ void UserDefaults::open(const std::string& path) {
     files::rename(path, aside);
     return;
   }
-  *values_ = std::move(parsed);
+  *values_ = std::move(*parsed);
 }
 
 const json* UserDefaults::lookup(const std::string& key) const {
@@ -222,7 +227,8 @@ bool UserDefaults::synchronize() {
     logError("defaults") << "cannot write the settings " << path_ << ": " << e.what();
     return false;
   }
-  return files::writeFileAtomically(path_, text);
+  // The settings name the user's lists and habits: the owner's only.
+  return files::writeFileAtomically(path_, text, files::kOwnerOnlyFileMode);
 }
 
 std::string base64Encode(std::string_view bytes) {

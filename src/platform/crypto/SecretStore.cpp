@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Files.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 
@@ -12,17 +13,21 @@ namespace {
 
 constexpr const char* kSecretStoreLog = "secrets";
 constexpr unsigned kOwnerOnly = 0600;
+// A handful of tokens and keys.
+constexpr std::size_t kMaxStoreBytes = 1u << 20;
 
 // The items of the file; empty when it is missing or damaged (logged).
 nlohmann::json readItems(const std::string& path) {
   if (!base::files::exists(path)) return nlohmann::json::object();
-  const auto text = base::files::readFile(path);
-  nlohmann::json items = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-  if (!items.is_object()) {
+  const auto text = base::files::readFileHead(path, kMaxStoreBytes + 1);
+  auto items = text ? base::parseJson(*text, {kMaxStoreBytes, base::kJsonMaxDepth},
+                                      "the secret store " + path)
+                    : std::nullopt;
+  if (!items || !items->is_object()) {
     base::logError(kSecretStoreLog) << "the secret store " << path << " is damaged; read as empty";
     return nlohmann::json::object();
   }
-  return items;
+  return std::move(*items);
 }
 
 }  // namespace

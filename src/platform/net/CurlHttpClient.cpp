@@ -53,6 +53,11 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// A 3xx answer that sends the client elsewhere (304 only says "not modified").
+bool isRedirect(int status) {
+  return status >= 300 && status < 400 && status != 304;
+}
+
 std::optional<std::string> headerValue(const HttpHeaders& headers, const std::string& lowerName) {
   for (const auto& [name, value] : headers) {
     if (name == lowerName) return value;
@@ -629,6 +634,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     response.error = HttpError{ErrorCode::Unknown, "cannot create a transfer", 0};
     return response;
   }
+  if (!request.followRedirects) curl_easy_setopt(exchange.easy, CURLOPT_FOLLOWLOCATION, 0L);
   if (request.method == Method::Head) curl_easy_setopt(exchange.easy, CURLOPT_NOBODY, 1L);
   if (sendsBody) {
     curl_easy_setopt(exchange.easy, CURLOPT_POST, 1L);
@@ -668,6 +674,13 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
   } else if (outcome.timedOut || outcome.code != CURLE_OK) {
     response.error = transportError(exchange, outcome);
     response.error->status = response.status;
+  } else if (!request.followRedirects && isRedirect(response.status)) {
+    // The address it names is not logged: it may carry the request's query.
+    response.error = HttpError{ErrorCode::BadServerResponse,
+                               "the server answered with a redirect (HTTP " +
+                                   std::to_string(response.status) + "), which is not followed",
+                               response.status};
+    response.body.clear();
   }
   if (response.error) {
     base::logWarning(kCurlHttpClientLog)

@@ -61,6 +61,11 @@ struct HttpRequest {
   std::string body;
   // Sends the body gzip-compressed with "Content-Encoding: gzip".
   bool compressBody = false;
+  // Follows redirects (at most 10, to http and https addresses). False: a
+  // redirect (a 3xx answer other than 304) fails the request with
+  // BadServerResponse and its status, without a body; nothing goes to the
+  // address it names.
+  bool followRedirects = true;
 
   static HttpRequest head(std::string url, double timeoutSeconds);
   static HttpRequest get(std::string url, double timeoutSeconds);
@@ -68,7 +73,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  // The final status (after redirects), or 0 when no answer arrived.
+  // The final status (after the redirects followed), or 0 when no answer arrived.
   int status = 0;
   // Header names in lower case, of the final answer.
   HttpHeaders headers;

@@ -10,7 +10,8 @@ class DownloadTask;
 struct DownloadCallbacks;
 
 // The HTTP client of the program. Only http and https addresses are fetched
-// (redirects included); certificates are verified.
+// (redirects included; a request may refuse to follow any); certificates are
+// verified.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

@@ -22,6 +22,8 @@ bool isStrongETag(const std::string& etag) {
 // ("encoding": "base64"); a record of an earlier version holds them as text.
 constexpr const char* kEncodingKey = "encoding";
 constexpr const char* kBase64 = "base64";
+// An address and two validators.
+constexpr std::size_t kMaxRecordBytes = 1u << 20;
 
 std::string stringField(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -40,8 +42,10 @@ std::optional<PartialDownload::Resume> PartialDownload::resumeFor(const std::str
   auto size = base::files::fileSize(dataPath_);
   if (!size || *size == 0) return std::nullopt;
   if (!base::files::exists(validatorPath())) return std::nullopt;
-  auto text = base::files::readFile(validatorPath());
-  auto record = text ? base::parseJson(*text) : std::nullopt;
+  auto text = base::files::readFileHead(validatorPath(), kMaxRecordBytes + 1);
+  auto record = text ? base::parseJson(*text, {kMaxRecordBytes, base::kJsonMaxDepth},
+                                       "the resume record " + validatorPath())
+                     : std::nullopt;
   if (!record || !record->is_object()) {
     base::logWarning("http") << "ignoring a damaged resume record " << validatorPath();
     return std::nullopt;

@@ -212,6 +212,7 @@ bool QXIndex::startIndexing(bool allowBackup) {
     if (!entries_ || !entriesChanged_) return true;
     writer.emplace(useCompactList_);
     if (nbEntriesSuggestCache_ != -1) writer->setSuggestNbResults(nbEntriesSuggestCache_);
+    writer->setFileMode(fileMode_);
     for (const auto& [uid, record] : *entries_) writer->addEntry(record);
     generation = editGeneration_;
     binVersion = std::min(binVersion_, 4);
@@ -269,6 +270,11 @@ void QXIndex::setHitsCacheSize(int64_t n) {
 void QXIndex::setPublishFormat(int32_t format) {
   base::LockGuard lock(indexMutex_);
   binVersion_ = std::min(format, 4);
+}
+
+void QXIndex::setFileMode(unsigned mode) {
+  base::LockGuard lock(indexMutex_);
+  fileMode_ = mode;
 }
 
 // --- searching ---

@@ -93,6 +93,9 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   void increaseCompression(bool compact);
   // Best hits precomputed per word prefix at the next publish (negative: the default).
   void setHitsCacheSize(int64_t n);
+  // Permission bits of the files later publishes write (less the umask);
+  // 0644 unless set. An index of the user's own content is the owner's only.
+  void setFileMode(unsigned mode);
   // File format of the next publish: 0 -> version 2, 1 -> 4, 2 -> 8, 3 -> 9,
   // 4 -> 11; values above 4 are taken as 4.
   void setPublishFormat(int32_t format);
@@ -164,6 +167,7 @@ class QXIndex : public std::enable_shared_from_this<QXIndex> {
   bool useCompactList_ ORV_GUARDED_BY(indexMutex_) = false;
   int64_t nbEntriesSuggestCache_ ORV_GUARDED_BY(indexMutex_) = -1;
   int32_t binVersion_ ORV_GUARDED_BY(indexMutex_) = 4;
+  unsigned fileMode_ ORV_GUARDED_BY(indexMutex_) = 0644;
   std::optional<std::string> prefix_ ORV_GUARDED_BY(indexMutex_);
   std::optional<std::string> suffix_ ORV_GUARDED_BY(indexMutex_);
   std::optional<std::vector<uint64_t>> rankingOrder_ ORV_GUARDED_BY(indexMutex_);

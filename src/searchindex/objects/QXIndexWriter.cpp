@@ -148,7 +148,7 @@ bool QXIndexWriter::compileToFileClassVersionAllowBackupBinVersion(const std::st
     throw QXException(qxerrors::kIndexSearcherError, e.what());
   }
   const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!base::files::writeFileAtomically(path, contents)) {
+  if (!base::files::writeFileAtomically(path, contents, fileMode_)) {
     base::logError(kIndexWriterLog) << "cannot write the index file " << path;
     return false;
   }
@@ -163,7 +163,7 @@ std::string QXIndexWriter::pathForName(const std::string& name) {
 bool QXIndexWriter::compileClassVersionAllowBackupBinVersion(const std::string& name,
                                                              uint32_t classVersion,
                                                              bool allowBackup, int binVersion) {
-  base::files::createDirectories(base::paths().documents);
+  base::files::createDirectories(base::paths().documents, base::files::kOwnerOnlyDirectoryMode);
   return compileToFileClassVersionAllowBackupBinVersion(pathForName(name), classVersion,
                                                         allowBackup, binVersion);
 }

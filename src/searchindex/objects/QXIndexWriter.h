@@ -35,6 +35,8 @@ class QXIndexWriter {
   void addEntry(std::shared_ptr<QXIndexable> userData);
   // Length of the precomputed best-hits lists; negative keeps the default (20).
   void setSuggestNbResults(int64_t n) { suggestNbResults_ = n; }
+  // Permission bits of the written file (less the umask); 0644 unless set.
+  void setFileMode(unsigned mode) { fileMode_ = mode; }
   std::size_t nbEntries() const;
 
   // Compiles into "<documents directory>/<name>.idx", creating the directory
@@ -63,4 +65,5 @@ class QXIndexWriter {
   std::vector<InternalIndexWriterEntry> entries_;
   bool useCompactLists_;
   int64_t suggestNbResults_ = -1;
+  unsigned fileMode_ = 0644;
 };

@@ -18,6 +18,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -163,7 +164,9 @@ TEST_F(AnalyticsClientsTest, ArchiveSurvivesARestart) {
 
 TEST_F(AnalyticsClientsTest, DamagedArchiveIsLoggedAndIgnored) {
   ASSERT_TRUE(base::files::createDirectories(temp_.file("storage")));
-  for (const std::string text : {"{not json", "{\"event\": 1}", "[1, 2"}) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  for (const std::string& text :
+       {std::string("{not json"), std::string("{\"event\": 1}"), std::string("[1, 2"), deep}) {
     ASSERT_TRUE(
         base::files::writeFileAtomically(temp_.file("storage/event-analytics-queue.json"), text));
     int errors = 0;
@@ -171,9 +174,18 @@ TEST_F(AnalyticsClientsTest, DamagedArchiveIsLoggedAndIgnored) {
       errors += level == base::LogLevel::Error ? 1 : 0;
     });
     HttpEventAnalyticsClient client(eventOptions());
-    EXPECT_TRUE(client.queuedEvents().empty()) << text;
-    EXPECT_EQ(errors, 1) << text;
+    EXPECT_TRUE(client.queuedEvents().empty()) << text.substr(0, 20);
+    EXPECT_EQ(errors, 1) << text.substr(0, 20);
   }
+}
+
+TEST_F(AnalyticsClientsTest, TheArchiveOfEventsWithPositionsIsTheOwnersOnly) {
+  orvtest::ScopedUmask umask(022);
+  HttpEventAnalyticsClient client(eventOptions());
+  client.track("app: start", {{"Orvane lat", 41.14}, {"Orvane lon", -8.61}});
+  client.archive();
+  EXPECT_EQ(orvtest::permissionBits(temp_.file("storage")), 0700);
+  EXPECT_EQ(orvtest::permissionBits(temp_.file("storage/event-analytics-queue.json")), 0600);
 }
 
 TEST_F(AnalyticsClientsTest, QueuesDropTheOldestWhenFull) {

@@ -98,6 +98,32 @@ TEST(UserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(again.stringForKey("b"), "works");
 }
 
+TEST(UserDefaultsTest, AFileNestedTooDeepOrTooLongIsKeptAsideAsDamaged) {
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"nested 200,000 deep",
+       "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
+      {"over 16 MiB", "{\"a\": \"" + std::string((16u << 20) + 1, 'x') + "\"}"},
+  };
+  for (const auto& c : cases) {
+    orvtest::TempDir dir;
+    const std::string path = dir.file("d.json");
+    ASSERT_TRUE(base::files::writeFileAtomically(path, c.text));
+    int errors = 0;
+    base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
+      if (level == base::LogLevel::Error) ++errors;
+    });
+    base::UserDefaults d;
+    d.open(path);
+    EXPECT_EQ(errors, 1) << c.label;
+    EXPECT_FALSE(d.has("a")) << c.label;
+    EXPECT_FALSE(base::files::exists(path)) << c.label << ": kept aside";
+    EXPECT_EQ(base::files::listDirectory(dir.path()).size(), 1u) << c.label;
+  }
+}
+
 TEST(UserDefaultsTest, DamagedFilesOfTheSameSecondAreEachKeptAside) {
   orvtest::TempDir dir;
   const std::string path = dir.file("d.json");

@@ -125,6 +125,63 @@ TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
   EXPECT_EQ(response.error->code, net::ErrorCode::UnsupportedURL);
 }
 
+TEST(HttpRedirects, ARequestThatRefusesThemSendsNothingToTheOtherAddress) {
+  TestHttpServer server;
+  TestHttpServer elsewhere;
+  ASSERT_TRUE(server.isRunning());
+  ASSERT_TRUE(elsewhere.isRunning());
+  const auto client = std::make_unique<net::CurlHttpClient>();
+  elsewhere.handleAny([](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.body = R"({"success": true})";
+    return r;
+  });
+  const std::string target = elsewhere.url("/collect?access_token=SECRET");
+  for (const int status : {301, 302, 303, 307, 308}) {
+    const std::string path = "/moved" + std::to_string(status);
+    server.handle("POST", path, [status, target](const TestHttpServer::Request&) {
+      TestHttpServer::Response r;
+      r.status = status;
+      r.headers = {{"Location", target}};
+      r.body = R"({"success": true})";
+      return r;
+    });
+    net::HttpRequest request =
+        net::HttpRequest::post(server.url(path + "?access_token=SECRET"), "private notes", 5.0);
+    request.compressBody = true;
+    request.followRedirects = false;
+    std::vector<std::string> lines;
+    net::HttpResponse response;
+    {
+      base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+        lines.push_back(line);
+      });
+      response = client->send(request);
+    }
+    ASSERT_TRUE(response.error) << status;
+    EXPECT_EQ(response.error->code, net::ErrorCode::BadServerResponse) << status;
+    EXPECT_EQ(response.status, status);
+    EXPECT_TRUE(response.body.empty()) << status << ": the redirect's body is not the answer";
+    EXPECT_EQ(server.requestsFor(path).size(), 1u);
+    ASSERT_EQ(lines.size(), 1u) << status;
+    EXPECT_NE(lines[0].find(std::to_string(status)), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("SECRET"), std::string::npos) << lines[0];
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // Other requests follow redirects as before (map files may move).
+  server.handle("GET", "/catalogue", [target](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.status = 302;
+    r.headers = {{"Location", target}};
+    return r;
+  });
+  const net::HttpResponse followed =
+      client->send(net::HttpRequest::get(server.url("/catalogue"), 5.0));
+  EXPECT_TRUE(followed.ok());
+  EXPECT_EQ(elsewhere.requests().size(), 1u);
+}
+
 TEST_F(HttpClientTest, APostSendsItsBodyPlainOrCompressed) {
   server.handle("POST", "/echo", [](const TestHttpServer::Request& request) {
     TestHttpServer::Response r;

@@ -1,0 +1,73 @@
+// JSON from outside the program: documents nested too deep or too long are
+// refused before they are parsed (a logged line that names the input, not its
+// contents); everything within the limits is read as before.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+
+namespace {
+
+std::string nestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JsonLimits, DepthAndSizeDecideBeforeTheParser) {
+  const base::JsonLimits limits{1000, 8};
+  // Brackets inside strings, escaped quotes and backslashes do not nest.
+  const std::string inString = R"({"a": "[[[[[[[[[[[[", "b": "\"{{{{{{{{{{\\", "c": [[1]]})";
+  struct Case {
+    const char* label;
+    std::string text;
+    bool read;
+    const char* logged;  // part of the logged line, or nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"at the depth limit", nestedArrays(8), true, nullptr},
+      {"one level deeper", nestedArrays(9), false, "nests deeper than the 8 levels"},
+      {"objects count as arrays do", R"({"a":{"b":{"c":{"d":{"e":{"f":{"g":{"h":{"i":1}}}}}}}}})",
+       false, "nests deeper"},
+      {"brackets in strings", inString, true, nullptr},
+      {"at the size limit", "[" + std::string(998, ' ') + "]", true, nullptr},
+      {"one byte more", "[" + std::string(999, ' ') + "]", false, "larger than the 1000 bytes"},
+      {"not JSON is no limit", "[1, 2", false, nullptr},
+      {"an unopened close", "]]]]]]]]]]]]", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+      lines.push_back(line);
+    });
+    const auto parsed = base::parseJson(c.text, limits, "the test input");
+    EXPECT_EQ(parsed.has_value(), c.read) << c.label;
+    if (c.logged) {
+      ASSERT_EQ(lines.size(), 1u) << c.label;
+      EXPECT_NE(lines[0].find("the test input"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.label << ": " << (lines.empty() ? "" : lines[0]);
+    }
+  }
+  EXPECT_EQ(base::parseJson(inString, limits, "x"), nlohmann::json::parse(inString));
+}
+
+TEST(JsonLimits, AReplyNesting200000ArraysIsRefusedAndTheProgramGoesOn) {
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  const std::string deep = nestedArrays(200000);
+  EXPECT_FALSE(base::parseJson(deep, {1u << 20, base::kJsonMaxDepth}, "a reply"));
+  EXPECT_FALSE(base::parseJson(deep)) << "the plain form keeps the depth limit";
+  // The scan stops once the limit is passed.
+  EXPECT_EQ(base::jsonNestingDepth(deep, 10), 11u);
+  EXPECT_EQ(base::jsonNestingDepth(nestedArrays(base::kJsonMaxDepth), 1000), base::kJsonMaxDepth);
+  const auto deepest = base::parseJson(nestedArrays(base::kJsonMaxDepth));
+  ASSERT_TRUE(deepest);
+  // What the limit protects: copies and printing of the deepest accepted value.
+  const nlohmann::json copy = *deepest;
+  EXPECT_EQ(copy.dump(), nestedArrays(base::kJsonMaxDepth));
+}
+
+}  // namespace
