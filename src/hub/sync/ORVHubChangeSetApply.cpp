@@ -2,7 +2,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "hub/ORVHubEntryCheck.h"
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
@@ -55,6 +57,67 @@ std::optional<std::int32_t> int32Of(const nlohmann::json& entry, const char* key
   return static_cast<std::int32_t>(*number);
 }
 
+// Whether an entry passed its checks; one that did not is logged (its
+// section and the problem, never a value) and stores nothing.
+bool usable(const std::optional<std::string>& problem, const char* section) {
+  if (!problem) return true;
+  base::logWarning(kApplyLog) << "skipped a \"" << section << "\" entry: " << *problem;
+  return false;
+}
+
+// An entry that names a place the store does not hold lands nowhere: it is
+// logged and, unless it deletes, asked for again (the apply is incomplete).
+// Nothing to delete there is a deletion done.
+void skipUnstoredPlace(const char* section, std::optional<std::int64_t> hubId, bool deletes,
+                       bool& complete) {
+  if (deletes) return;
+  base::logWarning(kApplyLog) << "skipped a \"" << section << "\" entry: its place "
+                              << hubId.value_or(0) << " is not stored; it is asked for again";
+  complete = false;
+}
+
+// The bookmark's "meta" object, null for none; nothing when it is there but
+// is not the text of a JSON object with flags.
+std::optional<nlohmann::json> bookmarkMeta(const nlohmann::json& entry) {
+  const nlohmann::json* text = ORVHubEntryCheck::member(entry, "meta");
+  if (!text) return nlohmann::json();
+  nlohmann::json meta = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
+  if (!meta.is_object() ||
+      ORVHubEntryCheck(meta).optionalFlag({"pinned", "bookmarked"}).problem()) {
+    return std::nullopt;
+  }
+  return meta;
+}
+
+// The ratings that pass their checks when some do not; nothing when all do.
+std::optional<nlohmann::json> usableRatings(const nlohmann::json& ratings) {
+  const auto problemOf = [](const nlohmann::json& entry) {
+    ORVHubEntryCheck check(entry);
+    if (ORVHubEntryCheck::member(entry, "clientId")) return check.id("clientId").id("id").problem();
+    return check.id("id")
+        .id("mapobjId")
+        .id("authorId")
+        .optionalText({"message", "language"})
+        .optionalNumber({"rating", "price", "date"})
+        .optionalId("recommendationId")
+        .optionalFlag({"directRec", "deleted"})
+        .problem();
+  };
+  std::vector<bool> keep;
+  keep.reserve(ratings.size());
+  bool allKept = true;
+  for (const nlohmann::json& entry : ratings) {
+    keep.push_back(usable(problemOf(entry), "recommendations"));
+    allKept = allKept && keep.back();
+  }
+  if (allKept) return std::nullopt;
+  nlohmann::json kept = nlohmann::json::array();
+  for (std::size_t i = 0; i < ratings.size(); ++i) {
+    if (keep[i]) kept.push_back(ratings[i]);
+  }
+  return kept;
+}
+
 void persistFromHub(ORVHubModelPersistence& record, bool userIsTemp) {
   ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
       record, true, true, userIsTemp);
@@ -63,9 +126,18 @@ void persistFromHub(ORVHubModelPersistence& record, bool userIsTemp) {
 void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI, bool userIsTemp) {
   bool written = false;
   for (const nlohmann::json& entry : users) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("id")
+                    .optionalText(
+                        {"name", "about", "location", "website", "pic", "picL", "picO", "phone"})
+                    .optionalInteger({"standardPicture", "gender"})
+                    .optionalFlag({"authenticated", "changedUserPicture", "isFollowed",
+                                   "newsletter", "deleted"})
+                    .problem(),
+                "users")) {
+      continue;
+    }
     const auto hubId = numberOf(entry, "id");
-    if (!hubId) continue;
     // The own profile comes from the profile request, never from here.
     if (whoAmI && *hubId == *whoAmI) continue;
     auto user = ORVHubUser::initFromHub();
@@ -114,11 +186,19 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
 
 void applyLists(const nlohmann::json& lists) {
   for (const nlohmann::json& entry : lists) {
-    if (!entry.is_object()) continue;
+    ORVHubEntryCheck check(entry);
+    if (ORVHubEntryCheck::member(entry, "listClientID")) {
+      check.id("listClientID").id("listID");
+    } else {
+      check.id("listID")
+          .optionalText({"name"})
+          .optionalInteger({"defaultID", "index"})
+          .optionalFlag({"deleted"});
+    }
+    if (!usable(check.problem(), "lists")) continue;
     const auto hubId = numberOf(entry, "listID");
     std::shared_ptr<ORVHubList> list;
     if (const auto localId = numberOf(entry, "listClientID")) {
-      if (!hubId) continue;
       list = ORVHubList::initWithHubAndLocalIDLocalID(*hubId, *localId);
       list->setPersisted(true);
       list->setCurrentState(0);
@@ -135,20 +215,36 @@ void applyLists(const nlohmann::json& lists) {
   base::NotificationCenter::defaultCenter().post("listChange");
 }
 
-void applyMemberships(const nlohmann::json& memberships) {
+void applyMemberships(const nlohmann::json& memberships, bool& complete) {
   const auto hub = ORVHubPersistController::sharedInstance();
   for (const nlohmann::json& entry : memberships) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("listID")
+                    .id("listmapobjId")
+                    .optionalFlag({"deleted"})
+                    .problem(),
+                "listsMapObjIds")) {
+      continue;
+    }
     const auto listHubId = numberOf(entry, "listID");
-    if (!listHubId) continue;
+    const bool deleted = trueValue(entry, "deleted");
+    const auto placeHubId = numberOf(entry, "listmapobjId");
+    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    if (!placeId) {
+      skipUnstoredPlace("listsMapObjIds", placeHubId, deleted, complete);
+      continue;
+    }
     auto list = std::make_shared<ORVHubList>();
     list->setPersisted(true);
     list->setDelay(kMembershipListDelay);
     list->setHubID(listHubId);
     hub->refresh(*list);
-    const auto placeId =
-        ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "listmapobjId"));
-    if (trueValue(entry, "deleted")) {
+    if (!list->id()) {
+      base::logWarning(kApplyLog) << "skipped a \"listsMapObjIds\" entry: its list " << *listHubId
+                                  << " is not stored";
+      continue;
+    }
+    if (deleted) {
       list->deleteMapObjectByID(placeId);
     } else {
       list->addMapObjectByIDState(placeId, 0);
@@ -157,32 +253,43 @@ void applyMemberships(const nlohmann::json& memberships) {
   base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
+void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, bool& complete) {
   auto bookmarkList = ORVHubList::initWithBookmarkDefaultList();
   ORVHubPersistController::sharedInstance()->refresh(*bookmarkList);
   bookmarkList->setDelay(kBookmarkListDelay);
   for (const nlohmann::json& entry : bookmarks) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("mapobjId")
+                    .optionalText({"meta"})
+                    .optionalFlag({"deleted"})
+                    .problem(),
+                "bookmarks")) {
+      continue;
+    }
     const bool deleted = trueValue(entry, "deleted");
+    std::optional<nlohmann::json> meta;
+    if (!deleted) {
+      meta = bookmarkMeta(entry);
+      if (!meta) {
+        usable("\"meta\" is not the text of an object with flags", "bookmarks");
+        continue;
+      }
+    }
     const std::int32_t state = deleted ? 2 : 0;
     auto annotation = ORVMapObjectAnnotation::initFromHubWithState(state);
     annotation->setPersisted(true);
-    annotation->setMapObjId(numberOf(entry, "mapobjId"));
+    const auto placeHubId = numberOf(entry, "mapobjId");
+    annotation->setMapObjId(placeHubId);
     annotation->changeHubIDToLocalID();
+    if (!annotation->mapObjId()) {
+      skipUnstoredPlace("bookmarks", placeHubId, deleted, complete);
+      continue;
+    }
     bool bookmarked = false;
-    if (!deleted) {
-      const nlohmann::json& metaText = valueOf(entry, "meta");
-      if (metaText.is_string()) {
-        const nlohmann::json meta =
-            nlohmann::json::parse(metaText.get<std::string>(), nullptr, false);
-        if (meta.is_object()) {
-          annotation->setPinned(trueValue(meta, "pinned"));
-          bookmarked = trueValue(meta, "bookmarked");
-          annotation->setBookmarkedValue(bookmarked);
-        } else {
-          base::logWarning(kApplyLog) << "a bookmark's meta is not a JSON object; skipped";
-        }
-      }
+    if (meta && meta->is_object()) {
+      annotation->setPinned(trueValue(*meta, "pinned"));
+      bookmarked = trueValue(*meta, "bookmarked");
+      annotation->setBookmarkedValue(bookmarked);
     }
     if (bookmarked) {
       bookmarkList->addMapObjectByIDState(annotation->mapObjId(), 0);
@@ -197,15 +304,27 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp) {
   base::NotificationCenter::defaultCenter().post("bookmsChange");
 }
 
-void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
+void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, bool& complete) {
   const auto cache = ORVMapAttributeSingleton::sharedInstance();
   if (cache) cache->setReloadAllowed(false);
   for (const nlohmann::json& entry : attributes) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("mapobjId")
+                    .optionalText({"note"})
+                    .optionalIntegerIn("color", 0, 0xFFFFFFFFLL)
+                    .problem(),
+                "mapobjattributes")) {
+      continue;
+    }
+    const auto placeHubId = numberOf(entry, "mapobjId");
+    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    if (!placeId) {
+      skipUnstoredPlace("mapobjattributes", placeHubId, false, complete);
+      continue;
+    }
     auto record = ORVHubMapObjAttributes::create();
     record->setPersisted(true);
-    record->setMapObjId(
-        ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "mapobjId")));
+    record->setMapObjId(placeId);
     record->setNote(ORVHubObject::cStr(valueOf(entry, "note")));
     if (const auto colour = numberOf(entry, "color")) {
       record->setColor(
@@ -224,31 +343,36 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
 
 }  // namespace
 
-void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+bool ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                                    bool userIsTemp) {
-  if (!result.is_object()) return;
+  if (!result.is_object()) return true;
+  bool complete = true;
   const auto hub = ORVHubPersistController::sharedInstance();
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
 
   if (const auto* users = sectionOf(result, "users")) applyUsers(*users, whoAmI, userIsTemp);
   ORVHubMapObjectController::createMapObjectsFromHubResult(result);
-  if (const auto* ratings = sectionOf(result, "recommendations")) {
-    if (ratingSync()->applyRatings(*ratings, whoAmI, userIsTemp)) {
+  if (const auto* section = sectionOf(result, "recommendations")) {
+    const std::optional<nlohmann::json> kept = usableRatings(*section);
+    const nlohmann::json& ratings = kept ? *kept : *section;
+    if (!ratings.empty() && ratingSync()->applyRatings(ratings, whoAmI, userIsTemp)) {
       hub->setMapObjectForAgreedRecommendation();
       base::NotificationCenter::defaultCenter().post("recChangeBackend");
     }
   }
   if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists);
   if (const auto* memberships = sectionOf(result, "listsMapObjIds")) {
-    applyMemberships(*memberships);
+    applyMemberships(*memberships, complete);
   }
-  if (const auto* bookmarks = sectionOf(result, "bookmarks"))
-    applyBookmarks(*bookmarks, userIsTemp);
+  if (const auto* bookmarks = sectionOf(result, "bookmarks")) {
+    applyBookmarks(*bookmarks, userIsTemp, complete);
+  }
   if (const auto* attributes = sectionOf(result, "mapobjattributes")) {
-    applyAttributes(*attributes, userIsTemp);
+    applyAttributes(*attributes, userIsTemp, complete);
   }
 
   hub->setPublishChangesToHubIndexFile(true);
   if (const auto index = hub->hubIndexFile()) index->publishChangesInBackground();
+  return complete;
 }

@@ -397,7 +397,7 @@ bool ORVHubController::fullPull(std::int64_t since) {
   neighbours_->getNotification(since);
   neighbours_->updateFollowStat();
 
-  if (pulled.success()) {
+  if (pulled.success() && !pulled.incompleteApply()) {
     ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(pulled.lastOnline().value_or(0));
   }
   return pulled.success();
@@ -461,7 +461,7 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
   neighbours_->fetchPromotions();
   neighbours_->pushReadMarks();
 
-  if (outcome) {
+  if (outcome && !changeSet.incompleteApply()) {
     ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(
         changeSet.lastOnline().value_or(0));
   }
