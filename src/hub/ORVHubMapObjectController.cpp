@@ -1,10 +1,18 @@
 #include "hub/ORVHubMapObjectController.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "hub/ORVHubEntryCheck.h"
+#include "hub/ORVHubModelPersistence.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubPlaceCacheWriter.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVPlaceServices.h"
@@ -20,6 +28,8 @@ namespace {
 
 constexpr const char* kHubMapObjectControllerLog = "hub";
 constexpr const char* kPullPath = "mapobj/pull";
+// The persist state that takes a place out of the place cache.
+constexpr std::int32_t kDeletedState = 2;
 
 using json = nlohmann::json;
 
@@ -50,6 +60,29 @@ bool boolean(const json& entry, const char* key) {
 std::optional<std::string> text(const json& entry, const char* key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
+}
+
+// What makes an entry of "mapobjs" unusable; nothing for a usable one. An
+// acknowledgement needs its two ids, a full entry its id, kind and position
+// and values of the types it is read as.
+std::optional<std::string> problemOfEntry(const json& entry) {
+  ORVHubEntryCheck check(entry);
+  if (member(entry, "clientId")) return check.id("clientId").id("id").problem();
+  check.id("id")
+      .optionalInteger({"objType"})
+      .position("latitude", "longitude")
+      .optionalFlag({"publish", "osmDeleted", "privateDeleted"})
+      .optionalInteger({"categoryId", "overlap_id", "privateAuthorId", "orvaneId", "uniqueId",
+                        "wiki_avail_en", "wiki_avail_de", "wiki_avail_fr", "wiki_avail_es",
+                        "wiki_avail_it"})
+      .optionalNumber({"osmExportDate", "privateUpdated", "date", "score", "orvaneScore"})
+      .optionalText({"name", "name_EN", "name_FR", "name_DE", "name_IT", "name_ES",
+                     "locationDescription", "locationDescription_EN", "locationDescription_FR",
+                     "locationDescription_DE", "locationDescription_IT", "locationDescription_ES",
+                     "locationDescriptionGlobal", "locationDescriptionGlobal_EN",
+                     "locationDescriptionGlobal_FR", "locationDescriptionGlobal_DE",
+                     "locationDescriptionGlobal_IT", "locationDescriptionGlobal_ES"});
+  return check.problem();
 }
 
 // The place of one full entry, or null for a kind without a class.
@@ -209,9 +242,26 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(
   if (!entries || !entries->is_array() || entries->empty()) return;
   const auto store = ORVHubPersistController::sharedInstance();
   const auto caches = ORVPlaceServices::userPlaceCaches();
+  bool merged = false;
+  // Other rows with the Hub id of the row just written are the same place:
+  // they are merged into it and leave the place cache.
+  const auto mergeInto = [&](std::int64_t localId) {
+    std::optional<std::vector<std::int64_t>> gone;
+    store->inDatabase(
+        [&](base::Database& db) { gone = ORVHubPlaceCacheWriter::mergeSamePlace(db, localId); });
+    if (!gone || gone->empty()) return false;
+    for (const std::int64_t id : *gone) {
+      auto removed = std::make_shared<ORVPublicMapObject>();
+      removed->setLocalMapObjectId(id);
+      removed->setCurrentState(kDeletedState);
+      caches->handleMapObject(removed);
+    }
+    merged = true;
+    return true;
+  };
   for (const json& entry : *entries) {
-    if (!entry.is_object()) {
-      base::logWarning(kHubMapObjectControllerLog) << "a pulled place is not an object; skipped";
+    if (const auto problem = problemOfEntry(entry)) {
+      base::logWarning(kHubMapObjectControllerLog) << "skipped a \"mapobjs\" entry: " << *problem;
       continue;
     }
     if (const auto clientId = integer(entry, "clientId")) {
@@ -219,9 +269,15 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(
       ORVPublicMapObject acknowledged;
       acknowledged.setLocalMapObjectId(clientId);
       acknowledged.setHubMapObjectId(integer(entry, "id"));
+      int written = ORVHubModelPersistence::kPersistFailed;
       store->inDatabase([&](base::Database& db) {
-        store->persistMapObjectInCacheDeleteModelDbLastCommand(acknowledged, true, db, 0);
+        written = store->persistMapObjectInCacheDeleteModelDbLastCommand(acknowledged, true, db, 0);
       });
+      // A row that this Hub id reached otherwise (a full entry of the place
+      // whose acknowledgement was lost) is this place.
+      if (written != ORVHubModelPersistence::kPersistFailed && mergeInto(*clientId)) {
+        if (const auto kept = caches->getMapObject(*clientId)) caches->handleMapObject(kept);
+      }
       continue;
     }
     const auto place = placeOfEntry(entry);
@@ -231,7 +287,14 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(
     if (auto* privatePlace = dynamic_cast<ORVPrivateUserMapObject*>(place.get())) {
       privatePlace->setPersisted(false);
     }
+    if (const auto localId = place->localMapObjectId()) mergeInto(*localId);
     caches->handleMapObject(place);
+  }
+  if (merged) {
+    // The merged rows' memberships, notes and colours now belong to the kept
+    // rows: the caches of both read them again.
+    base::NotificationCenter::defaultCenter().post("listMapObjChange");
+    base::NotificationCenter::defaultCenter().post("mapObjAttrChange");
   }
   base::NotificationCenter::defaultCenter().post("mapObjsChange");
 }

@@ -41,10 +41,15 @@ class ORVHubMapObjectController {
   // 1 add-on, 2 a user's public place, 3 private, 5 another user's private
   // place with a rating; any other kind is logged and skipped), written and
   // handed to the place cache. Fields that the kind does not carry are
-  // ignored. Posts "mapObjsChange" (no sender) after a non-empty "mapobjs".
-  // A place entry for which `keepsLocal` answers true is not written: the
-  // local place stays as the user changed it (a change set's apply asks;
-  // called outside the Hub database queue).
+  // ignored. An entry without its ids, without a position in range or with a
+  // value of the wrong type is logged and skipped. A place lands on the row
+  // the store already holds for it (ORVHubPlaceCacheWriter); another row
+  // with the same Hub id is merged into that row (mergeSamePlace), which
+  // also posts "listMapObjChange" and "mapObjAttrChange" (no sender). Posts
+  // "mapObjsChange" (no sender) after a non-empty "mapobjs". A place entry
+  // for which `keepsLocal` answers true is not written: the local place
+  // stays as the user changed it (a change set's apply asks; called outside
+  // the Hub database queue).
   static void createMapObjectsFromHubResult(
       const nlohmann::json& result,
       const std::function<bool(const ORVGenericMapObject&)>& keepsLocal = {});

@@ -158,20 +158,55 @@ std::string updateStatement(const Row& row) {
   return sql + kHUB_SQL_COL_LASTUPDATED + "=strftime('%s','now') where Local_MapObj_ID=?";
 }
 
-// The local id of the first row of `sql` (column "idd"); nothing when there is
-// no row or its id is NULL. `failed` is set when the statement failed.
-std::optional<std::int64_t> lookUpLocalId(base::Database& db, const char* sql, std::int64_t value,
-                                          bool& failed) {
-  auto rows = db.query(sql, {value});
-  if (!rows.valid()) {
-    failed = true;
-    return std::nullopt;
+// The row of the same place as `place`, which has no local id: the row of its
+// catalogue id, else of its unique id, else of its Hub id. A row found by
+// catalogue or unique id is another place when it has another Hub id, and a
+// row found by catalogue id (which repeats across cities) when it has another
+// unique id. `failed` is set when a statement failed.
+std::optional<std::int64_t> rowOfSamePlace(base::Database& db, const ORVGenericMapObject& place,
+                                           bool& failed) {
+  const auto hubId = place.hubMapObjectId();
+  const auto uniqueId = place.uniqueId();
+  const base::SqlValue hub = hubId ? base::SqlValue(*hubId) : base::SqlValue();
+  const base::SqlValue unique = uniqueId ? base::SqlValue(*uniqueId) : base::SqlValue();
+  const auto first = [&](const char* sql,
+                         const base::SqlArgs& args) -> std::optional<std::int64_t> {
+    auto rows = db.query(sql, args);
+    if (!rows.valid()) {
+      failed = true;
+      return std::nullopt;
+    }
+    if (!rows.next()) {
+      failed = rows.failed();
+      return std::nullopt;
+    }
+    return rows.getInt64("idd");
+  };
+  if (const auto orvaneId = place.orvaneId()) {
+    if (auto found = first(
+            "select Local_MapObj_ID as idd from MapObject where orvane_id=? and Local_MapObj_ID is "
+            "not null and (? is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?) and (? is null "
+            "or uniqueID is null or uniqueID=?) order by Local_MapObj_ID limit 1",
+            {*orvaneId, hub, hub, unique, unique});
+        found || failed) {
+      return found;
+    }
   }
-  if (!rows.next()) {
-    failed = rows.failed();
-    return std::nullopt;
+  if (uniqueId) {
+    if (auto found = first(
+            "select Local_MapObj_ID as idd from MapObject where uniqueID=? and Local_MapObj_ID is "
+            "not null and (? is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?) order by "
+            "Local_MapObj_ID limit 1",
+            {unique, hub, hub});
+        found || failed) {
+      return found;
+    }
   }
-  return rows.getInt64("idd");
+  if (!hubId) return std::nullopt;
+  return first(
+      "select Local_MapObj_ID as idd from MapObject where Hub_MapObj_ID=? and Local_MapObj_ID is "
+      "not null order by Local_MapObj_ID limit 1",
+      {hub});
 }
 
 }  // namespace
@@ -267,17 +302,7 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
 
   bool failed = false;
   std::optional<std::int64_t> localId = ownLocalId;
-  if (!localId && place.orvaneId()) {
-    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where orvane_id=? ",
-                            *place.orvaneId(), failed);
-  } else if (!localId && place.uniqueId()) {
-    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where uniqueID=? ",
-                            *place.uniqueId(), failed);
-  }
-  if (!localId && !failed && hubId) {
-    localId = lookUpLocalId(
-        db, "select Local_MapObj_ID as idd from MapObject where Hub_MapObj_ID=? ", *hubId, failed);
-  }
+  if (!localId) localId = rowOfSamePlace(db, place, failed);
   if (failed) return ORVHubModelPersistence::kPersistFailed;
 
   int result = ORVHubModelPersistence::kPersistUpdated;
@@ -301,6 +326,14 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
     // A place that keeps the id of a row that is gone (the store was reset)
     // gets its row back.
     inserted = db.changes() == 0;
+    // A row of the same place made before the Hub knew it takes the place's
+    // Hub id, so that what the Hub names by that id finds it.
+    if (!inserted && hubId &&
+        !db.update("update MapObject set Hub_MapObj_ID=? where Local_MapObj_ID=? and "
+                   "Hub_MapObj_ID is null",
+                   {*hubId, *localId})) {
+      return ORVHubModelPersistence::kPersistFailed;
+    }
   }
   if (!known || inserted) {
     base::SqlArgs args;
@@ -310,4 +343,82 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
   }
   if (!ownLocalId) place.setLocalMapObjectId(*localId);
   return result;
+}
+
+std::optional<std::vector<std::int64_t>> ORVHubPlaceCacheWriter::mergeSamePlace(
+    base::Database& db, std::int64_t localId) {
+  base::LockGuard lock(db.mutex());
+  std::vector<std::int64_t> merged;
+  {
+    auto rows = db.query(
+        "select o.Local_MapObj_ID as idd from MapObject s, MapObject o where s.Local_MapObj_ID=? "
+        "and s.Hub_MapObj_ID is not null and o.Hub_MapObj_ID=s.Hub_MapObj_ID and "
+        "o.Local_MapObj_ID is not null and o.Local_MapObj_ID<>s.Local_MapObj_ID order by "
+        "o.Local_MapObj_ID",
+        {localId});
+    if (!rows.valid()) return std::nullopt;
+    while (rows.next()) {
+      if (const auto id = rows.getInt64("idd")) merged.push_back(*id);
+    }
+    if (rows.failed()) return std::nullopt;
+  }
+  if (merged.empty()) return merged;
+
+  // Per table: the rows of the merged place that lose to the kept place's
+  // (it has a pending change, or neither has one), the kept place's rows that
+  // lose to the merged place's pending changes, then the rest moves over.
+  // `same` ties a row of the kept place to one of the merged place.
+  struct Owned {
+    const char* table;
+    const char* column;
+    const char* same;
+  };
+  const Owned owned[] = {
+      {"Annotation", "anno_mapobj_id", ""},
+      {"mapObjAttribute", "attr_map_obj_id", ""},
+      {"list_mapobj", "list_mapobj_id", " and o.list_id=list_mapobj.list_id"},
+  };
+  std::vector<std::pair<std::string, base::SqlArgs>> statements;
+  for (const std::int64_t gone : merged) {
+    for (const Owned& t : owned) {
+      const std::string table = t.table;
+      const std::string column = t.column;
+      statements.push_back({"delete from " + table + " where " + column +
+                                "=? and exists (select 1 from " + table + " o where o." + column +
+                                "=?" + t.same + " and (o.persistState<>0 or " + table +
+                                ".persistState=0))",
+                            {gone, localId}});
+      statements.push_back({"delete from " + table + " where " + column +
+                                "=? and exists (select 1 from " + table + " o where o." + column +
+                                "=?" + t.same + ")",
+                            {localId, gone}});
+      statements.push_back(
+          {"update " + table + " set " + column + "=? where " + column + "=?", {localId, gone}});
+    }
+    statements.push_back(
+        {"update Recommendation set mapobj_id=? where mapobj_id=?", {localId, gone}});
+    statements.push_back(
+        {"update poi_image set poilocalmapobjid=? where poilocalmapobjid=?", {localId, gone}});
+    statements.push_back(
+        {"update MapObject set Hub_MapObj_ID=coalesce(Hub_MapObj_ID, (select Hub_MapObj_ID from "
+         "MapObject where Local_MapObj_ID=?)), uniqueID=coalesce(uniqueID, (select uniqueID from "
+         "MapObject where Local_MapObj_ID=?)), Orvane_ID=coalesce(Orvane_ID, (select Orvane_ID "
+         "from MapObject where Local_MapObj_ID=?)) where Local_MapObj_ID=?",
+         {gone, gone, gone, localId}});
+    statements.push_back({"delete from MapObject where Local_MapObj_ID=?", {gone}});
+  }
+
+  if (!db.update("savepoint place_merge")) return std::nullopt;
+  for (const auto& [sql, args] : statements) {
+    if (!db.update(sql, args)) {
+      db.update("rollback to place_merge");
+      db.update("release place_merge");
+      base::logError(kHubPlaceCacheWriterLog) << "two rows of one place could not be merged";
+      return std::nullopt;
+    }
+  }
+  if (!db.update("release place_merge")) return std::nullopt;
+  base::logInfo(kHubPlaceCacheWriterLog)
+      << "merged " << merged.size() << " other row(s) of one place into place " << localId;
+  return merged;
 }

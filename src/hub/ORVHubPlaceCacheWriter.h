@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,8 +24,10 @@ class Database;
 // private or user-contributed place is its own; any other place is stored in
 // sync (0) when it came from the Hub, else as new (1).
 //
-// Local ids: a place keeps its own; otherwise the row of the same catalogue
-// id, else unique id, else Hub id, is found; a new place takes one above the
+// Local ids: a place keeps its own; otherwise the row of the same place is
+// found by catalogue id, else unique id, else Hub id (a row with another Hub
+// id, or found by catalogue id with another unique id, is another place) and
+// takes the place's Hub id when it has none; a new place takes one above the
 // highest id in the cache (the first is 1). A failed statement writes
 // nothing more and gives the place no id.
 //
@@ -51,4 +55,17 @@ class ORVHubPlaceCacheWriter {
   // Gives a place without a local id the id of its row. On the Hub database
   // queue, holding the connection's lock.
   static int write(base::Database& db, ORVGenericMapObject& place, bool fromHub);
+
+  // Merges into the row `localId` every other row with its Hub id: the same
+  // place reached the store twice (its acknowledgement was lost and its full
+  // entry came back, or it was pinned here before the Hub's entry arrived).
+  // The pins, notes and colours, list memberships, ratings and photos of a
+  // merged row move to the kept one; where both rows hold a pin, a note or a
+  // membership of one list, a pending local change wins, else the kept
+  // row's. The kept row takes a merged row's unique and catalogue ids where
+  // it has none. All or nothing (a savepoint, so it may run inside a
+  // transaction). Returns the local ids of the merged rows, now gone;
+  // nothing when a statement failed. On the Hub database queue.
+  static std::optional<std::vector<std::int64_t>> mergeSamePlace(base::Database& db,
+                                                                 std::int64_t localId);
 };

@@ -74,6 +74,11 @@ class ORVHubResponse {
   // On failure: the server's code, or kTransportErrorCode.
   const std::optional<std::int64_t>& errorCode() const { return errorCode_; }
   void setErrorCode(std::optional<std::int64_t> code) { errorCode_ = code; }
+  // A change set applied in part: entries that named a place the store does
+  // not hold were skipped. The reply's time stamp must then not be stored,
+  // so that the next sync asks for them again.
+  bool incompleteApply() const { return incompleteApply_; }
+  void setIncompleteApply(bool incomplete) { incompleteApply_ = incomplete; }
 
   // The user's text for the error code (localised, English as the key):
   //   -5                      "Could not connect to Orvane Hub. Please check
@@ -109,6 +114,7 @@ class ORVHubResponse {
   std::optional<std::int64_t> whoAmI_;
   std::optional<std::int64_t> errorCode_;
   bool unauthorized_ = false;
+  bool incompleteApply_ = false;
 };
 
 // The records a background read of the data facade found, with the outcome

@@ -10,10 +10,13 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
+#include "platform/base/Log.h"
 #include "userdata/ORVSavedPlaceRows.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace {
+
+constexpr const char* kHubMapObjAttributesLog = "userdata";
 
 // A component 0..1 as a byte, truncated; out-of-range values are taken as the bound.
 std::uint32_t componentByte(double component) {
@@ -175,6 +178,12 @@ int ORVHubMapObjAttributes::persistDeleteModeLastDBCommand(base::Database& db, b
     if (rows.failed()) return kPersistFailed;
   }
   if (!exists || lastDBCommand == kPersistInserted) {
+    // The place id is the row's key: without one SQLite would make up a
+    // fresh id, and the note would show on whichever place takes it later.
+    if (!mapObjId_) {
+      base::logError(kHubMapObjAttributesLog) << "a note or colour without a place is not written";
+      return kPersistFailed;
+    }
     if (!db.update("insert or replace into MapObjAttribute (attr_map_obj_id, persistState, "
                    "attr_note, attr_color,lastUpdated) values (?,?,?,?, strftime('%s','now'))",
                    {mapObjId_, currentState(), note_, colorAsNumber()})) {

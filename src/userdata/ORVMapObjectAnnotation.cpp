@@ -175,6 +175,12 @@ int ORVMapObjectAnnotation::persistDeleteModeLastDBCommand(base::Database& db, b
       return updated ? kPersistUpdated : kPersistFailed;
     }
   }
+  // Without a place the row would belong to no place (or, were the column
+  // not NOT NULL, to whichever place took the id SQLite made up).
+  if (!mapObjId_) {
+    base::logError(kMapObjectAnnotationLog) << "a pin without a place is not written";
+    return kPersistFailed;
+  }
   const bool inserted = db.update(
       "insert or replace into Annotation (anno_id, anno_mapobj_id, persistState, pinned, "
       "bookmarked, note, pin_color, on_hub, lastUpdated) values (?,?,?,?,?,?,?,?, "

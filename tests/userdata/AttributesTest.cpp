@@ -12,6 +12,7 @@
 #include "hub/ORVHubModelPersistence.h"
 #include "hub/ORVHubPersistController.h"
 #include "platform/base/Database.h"
+#include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
 #include "searchindex/objects/QXIndex.h"
 #include "userdata/ORVHubMapObjAttributes.h"
@@ -158,6 +159,21 @@ TEST_F(AttributesTest, FailingStatementsGiveZeroAndKeepTheState) {
     EXPECT_EQ(attributes->currentState(), state);
     allowWrites("MapObjAttribute", operation);
   }
+}
+
+TEST_F(AttributesTest, ANoteWithoutAPlaceIsNotWritten) {
+  // SQLite would make up the row's key; the note would then show on
+  // whichever place takes that id.
+  auto attributes = ORVHubMapObjAttributes::create();
+  attributes->setPersisted(true);
+  attributes->setNote(std::string("Gate on the left"));
+  int result = -1;
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    result = attributes->persistDeleteModeLastDBCommand(db, true, 0);
+  });
+  EXPECT_EQ(result, ORVHubModelPersistence::kPersistFailed);
+  EXPECT_EQ(count("select count(*) from MapObjAttribute"), 0);
 }
 
 TEST_F(AttributesTest, NoteEntriesOfTheUserContentIndex) {

@@ -292,7 +292,9 @@ ORVHubResponse ORVHubChangeSet::responseFromRequest(const net::HttpResponse& rep
                                  << response.description();
     return response;
   }
-  getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent);
+  if (!getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent)) {
+    response.setIncompleteApply(true);
+  }
   return response;
 }
 
@@ -303,8 +305,8 @@ ORVHubResponse ORVHubChangeSet::pull() {
   // noticed on a first sync too.
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
-  if (response.success()) {
-    getSynResult(response.hubResponseObject(), response.whoAmI(), false);
+  if (response.success() && !getSynResult(response.hubResponseObject(), response.whoAmI(), false)) {
+    response.setIncompleteApply(true);
   }
   return response;
 }

@@ -93,11 +93,12 @@ class ORVHubChangeSet {
                                  std::int64_t syncTimeStamp, const ORVHubSentRows* sent = nullptr);
   // Reads a change-set reply: on success "return"."timestamp" is lastOnline,
   // "whoami" whoAmI, and "return" is applied (userIsTemp: the records belong
-  // to another user's view and are stored as temporary).
+  // to another user's view and are stored as temporary); an apply that
+  // skipped entries to ask for again sets incompleteApply.
   static ORVHubResponse responseFromRequest(const net::HttpResponse& reply, bool userIsTemp,
                                             const std::string& query = {},
                                             const ORVHubSentRows* sent = nullptr);
-  // The pull of an account's first sync.
+  // The pull of an account's first sync; applied as a reply above.
   static ORVHubResponse pull();
 
   // Applies the Hub's change set ("return") section by section: users,
@@ -107,9 +108,15 @@ class ORVHubChangeSet {
   // keep (see above). A list entry with the "listClientID" of a list made
   // here names that list: it takes the Hub id, and another local row that
   // already holds the id is merged into it. Posts each section's
-  // notification on the calling thread. Entries that are not objects are
-  // skipped.
-  static void getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+  // notification on the calling thread. An entry that is not an object,
+  // lacks an id or has a value of the wrong type is skipped (logged) and
+  // stores nothing. A membership, pin or note lands only on the place it
+  // names: one that the store does not hold (the change set's "mapobjs" are
+  // written first) is skipped (logged). Returns false when such an entry was
+  // skipped, so that the caller does not store the reply's time stamp and the
+  // next sync asks for it again; a deletion of a place the store does not
+  // hold counts as done.
+  static bool getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                            bool userIsTemp, const ORVHubSentRows* sent = nullptr);
 
   // The ratings' part (default: nothing); any thread.

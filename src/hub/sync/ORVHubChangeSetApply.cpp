@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/ORVHubEntryCheck.h"
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
@@ -61,6 +62,71 @@ std::optional<std::int32_t> int32Of(const nlohmann::json& entry, const char* key
   return static_cast<std::int32_t>(*number);
 }
 
+// Whether an entry passed its checks; one that did not is logged (its
+// section and the problem, never a value) and stores nothing.
+bool usable(const std::optional<std::string>& problem, const char* section) {
+  if (!problem) return true;
+  base::logWarning(kApplyLog) << "skipped a \"" << section << "\" entry: " << *problem;
+  return false;
+}
+
+// An entry that names a place the store does not hold lands nowhere: it is
+// logged and, unless it deletes, asked for again (the apply is incomplete).
+// Nothing to delete there is a deletion done.
+void skipUnstoredPlace(const char* section, std::optional<std::int64_t> hubId, bool deletes,
+                       bool& complete) {
+  if (deletes) return;
+  base::logWarning(kApplyLog) << "skipped a \"" << section << "\" entry: its place "
+                              << hubId.value_or(0) << " is not stored; it is asked for again";
+  complete = false;
+}
+
+// The bookmark's "meta" object, null for none; nothing when it is there but
+// is not the text of a JSON object with flags.
+std::optional<nlohmann::json> bookmarkMeta(const nlohmann::json& entry) {
+  const nlohmann::json* text = ORVHubEntryCheck::member(entry, "meta");
+  if (!text) return nlohmann::json();
+  nlohmann::json meta =
+      base::parseJson(text->get_ref<const std::string&>(),
+                      {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
+                      "a bookmark's meta")
+          .value_or(nlohmann::json());
+  if (!meta.is_object() ||
+      ORVHubEntryCheck(meta).optionalFlag({"pinned", "bookmarked"}).problem()) {
+    return std::nullopt;
+  }
+  return meta;
+}
+
+// The ratings that pass their checks when some do not; nothing when all do.
+std::optional<nlohmann::json> usableRatings(const nlohmann::json& ratings) {
+  const auto problemOf = [](const nlohmann::json& entry) {
+    ORVHubEntryCheck check(entry);
+    if (ORVHubEntryCheck::member(entry, "clientId")) return check.id("clientId").id("id").problem();
+    return check.id("id")
+        .id("mapobjId")
+        .id("authorId")
+        .optionalText({"message", "language"})
+        .optionalNumber({"rating", "price", "date"})
+        .optionalId("recommendationId")
+        .optionalFlag({"directRec", "deleted"})
+        .problem();
+  };
+  std::vector<bool> keep;
+  keep.reserve(ratings.size());
+  bool allKept = true;
+  for (const nlohmann::json& entry : ratings) {
+    keep.push_back(usable(problemOf(entry), "recommendations"));
+    allKept = allKept && keep.back();
+  }
+  if (allKept) return std::nullopt;
+  nlohmann::json kept = nlohmann::json::array();
+  for (std::size_t i = 0; i < ratings.size(); ++i) {
+    if (keep[i]) kept.push_back(ratings[i]);
+  }
+  return kept;
+}
+
 void persistFromHub(ORVHubModelPersistence& record, bool userIsTemp) {
   ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
       record, true, true, userIsTemp);
@@ -83,9 +149,18 @@ using Table = ORVHubSentRows::Table;
 void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI, bool userIsTemp) {
   bool written = false;
   for (const nlohmann::json& entry : users) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("id")
+                    .optionalText(
+                        {"name", "about", "location", "website", "pic", "picL", "picO", "phone"})
+                    .optionalInteger({"standardPicture", "gender"})
+                    .optionalFlag({"authenticated", "changedUserPicture", "isFollowed",
+                                   "newsletter", "deleted"})
+                    .problem(),
+                "users")) {
+      continue;
+    }
     const auto hubId = numberOf(entry, "id");
-    if (!hubId) continue;
     // The own profile comes from the profile request, never from here.
     if (whoAmI && *hubId == *whoAmI) continue;
     auto user = ORVHubUser::initFromHub();
@@ -199,7 +274,13 @@ void applyNamedListValues(const nlohmann::json& entry, std::int64_t localId,
 void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
   bool merged = false;
   for (const nlohmann::json& entry : lists) {
-    if (!entry.is_object()) continue;
+    ORVHubEntryCheck check(entry);
+    if (ORVHubEntryCheck::member(entry, "listClientID")) check.id("listClientID");
+    check.id("listID")
+        .optionalText({"name"})
+        .optionalInteger({"defaultID", "index"})
+        .optionalFlag({"deleted"});
+    if (!usable(check.problem(), "lists")) continue;
     const auto hubId = numberOf(entry, "listID");
     if (const auto localId = numberOf(entry, "listClientID")) {
       if (!hubId) continue;
@@ -227,26 +308,42 @@ void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
   if (merged) base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent) {
+void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent,
+                      bool& complete) {
   const auto hub = ORVHubPersistController::sharedInstance();
   for (const nlohmann::json& entry : memberships) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("listID")
+                    .id("listmapobjId")
+                    .optionalFlag({"deleted"})
+                    .problem(),
+                "listsMapObjIds")) {
+      continue;
+    }
     const auto listHubId = numberOf(entry, "listID");
-    if (!listHubId) continue;
+    const bool deleted = trueValue(entry, "deleted");
+    const auto placeHubId = numberOf(entry, "listmapobjId");
+    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    if (!placeId) {
+      skipUnstoredPlace("listsMapObjIds", placeHubId, deleted, complete);
+      continue;
+    }
     auto list = std::make_shared<ORVHubList>();
     list->setPersisted(true);
     list->setDelay(kMembershipListDelay);
     list->setHubID(listHubId);
     hub->refresh(*list);
-    const auto placeId =
-        ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "listmapobjId"));
-    if (placeId && list->id() &&
-        keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+    if (!list->id()) {
+      base::logWarning(kApplyLog) << "skipped a \"listsMapObjIds\" entry: its list " << *listHubId
+                                  << " is not stored";
+      continue;
+    }
+    if (keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
           return rows.keepsLocal(db, Table::Membership, {*list->id(), *placeId});
         })) {
       continue;
     }
-    if (trueValue(entry, "deleted")) {
+    if (deleted) {
       list->deleteMapObjectByID(placeId);
     } else {
       list->addMapObjectByIDState(placeId, 0);
@@ -255,41 +352,50 @@ void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* s
   base::NotificationCenter::defaultCenter().post("listMapObjChange");
 }
 
-void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVHubSentRows* sent) {
+void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVHubSentRows* sent,
+                    bool& complete) {
   auto bookmarkList = ORVHubList::initWithBookmarkDefaultList();
   ORVHubPersistController::sharedInstance()->refresh(*bookmarkList);
   bookmarkList->setDelay(kBookmarkListDelay);
   for (const nlohmann::json& entry : bookmarks) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("mapobjId")
+                    .optionalText({"meta"})
+                    .optionalFlag({"deleted"})
+                    .problem(),
+                "bookmarks")) {
+      continue;
+    }
     const bool deleted = trueValue(entry, "deleted");
+    std::optional<nlohmann::json> meta;
+    if (!deleted) {
+      meta = bookmarkMeta(entry);
+      if (!meta) {
+        usable("\"meta\" is not the text of an object with flags", "bookmarks");
+        continue;
+      }
+    }
     const std::int32_t state = deleted ? 2 : 0;
     auto annotation = ORVMapObjectAnnotation::initFromHubWithState(state);
     annotation->setPersisted(true);
-    annotation->setMapObjId(numberOf(entry, "mapobjId"));
+    const auto placeHubId = numberOf(entry, "mapobjId");
+    annotation->setMapObjId(placeHubId);
     annotation->changeHubIDToLocalID();
     const auto placeId = annotation->mapObjId();
-    if (placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+    if (!placeId) {
+      skipUnstoredPlace("bookmarks", placeHubId, deleted, complete);
+      continue;
+    }
+    if (keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
           return rows.keepsLocalAnnotation(db, *placeId);
         })) {
       continue;
     }
     bool bookmarked = false;
-    if (!deleted) {
-      const nlohmann::json& metaText = valueOf(entry, "meta");
-      if (metaText.is_string()) {
-        const nlohmann::json meta =
-            base::parseJson(metaText.get_ref<const std::string&>(),
-                            {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
-                            "a bookmark's meta")
-                .value_or(nlohmann::json());
-        if (meta.is_object()) {
-          annotation->setPinned(trueValue(meta, "pinned"));
-          bookmarked = trueValue(meta, "bookmarked");
-          annotation->setBookmarkedValue(bookmarked);
-        } else {
-          base::logWarning(kApplyLog) << "a bookmark's meta is not a JSON object; skipped";
-        }
-      }
+    if (meta && meta->is_object()) {
+      annotation->setPinned(trueValue(*meta, "pinned"));
+      bookmarked = trueValue(*meta, "bookmarked");
+      annotation->setBookmarkedValue(bookmarked);
     }
     const bool keepsMembership =
         placeId && bookmarkList->id() &&
@@ -310,18 +416,29 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVH
   base::NotificationCenter::defaultCenter().post("bookmsChange");
 }
 
-void applyAttributes(const nlohmann::json& attributes, bool userIsTemp,
-                     const ORVHubSentRows* sent) {
+void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, const ORVHubSentRows* sent,
+                     bool& complete) {
   const auto cache = ORVMapAttributeSingleton::sharedInstance();
   if (cache) cache->setReloadAllowed(false);
   for (const nlohmann::json& entry : attributes) {
-    if (!entry.is_object()) continue;
+    if (!usable(ORVHubEntryCheck(entry)
+                    .id("mapobjId")
+                    .optionalText({"note"})
+                    .optionalIntegerIn("color", 0, 0xFFFFFFFFLL)
+                    .problem(),
+                "mapobjattributes")) {
+      continue;
+    }
+    const auto placeHubId = numberOf(entry, "mapobjId");
+    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    if (!placeId) {
+      skipUnstoredPlace("mapobjattributes", placeHubId, false, complete);
+      continue;
+    }
     auto record = ORVHubMapObjAttributes::create();
     record->setPersisted(true);
-    record->setMapObjId(
-        ORVHubObjectController::getLocalMapIdFromHubID(numberOf(entry, "mapobjId")));
-    if (const auto placeId = record->mapObjId();
-        placeId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
+    record->setMapObjId(placeId);
+    if (keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
           return rows.keepsLocal(db, Table::Attribute, {*placeId});
         })) {
       continue;
@@ -344,9 +461,10 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp,
 
 }  // namespace
 
-void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+bool ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                                    bool userIsTemp, const ORVHubSentRows* sent) {
-  if (!result.is_object()) return;
+  if (!result.is_object()) return true;
+  bool complete = true;
   const auto hub = ORVHubPersistController::sharedInstance();
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
@@ -361,22 +479,26 @@ void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<s
     };
   }
   ORVHubMapObjectController::createMapObjectsFromHubResult(result, keepsPlace);
-  if (const auto* ratings = sectionOf(result, "recommendations")) {
-    if (ratingSync()->applyRatings(*ratings, whoAmI, userIsTemp)) {
+  if (const auto* section = sectionOf(result, "recommendations")) {
+    const std::optional<nlohmann::json> kept = usableRatings(*section);
+    const nlohmann::json& ratings = kept ? *kept : *section;
+    if (!ratings.empty() && ratingSync()->applyRatings(ratings, whoAmI, userIsTemp)) {
       hub->setMapObjectForAgreedRecommendation();
       base::NotificationCenter::defaultCenter().post("recChangeBackend");
     }
   }
   if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists, sent);
   if (const auto* memberships = sectionOf(result, "listsMapObjIds")) {
-    applyMemberships(*memberships, sent);
+    applyMemberships(*memberships, sent, complete);
   }
-  if (const auto* bookmarks = sectionOf(result, "bookmarks"))
-    applyBookmarks(*bookmarks, userIsTemp, sent);
+  if (const auto* bookmarks = sectionOf(result, "bookmarks")) {
+    applyBookmarks(*bookmarks, userIsTemp, sent, complete);
+  }
   if (const auto* attributes = sectionOf(result, "mapobjattributes")) {
-    applyAttributes(*attributes, userIsTemp, sent);
+    applyAttributes(*attributes, userIsTemp, sent, complete);
   }
 
   hub->setPublishChangesToHubIndexFile(true);
   if (const auto index = hub->hubIndexFile()) index->publishChangesInBackground();
+  return complete;
 }

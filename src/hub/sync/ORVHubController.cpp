@@ -403,7 +403,12 @@ bool ORVHubController::fullPull(std::int64_t since) {
   neighbours_->updateFollowStat();
 
   if (pulled.success()) {
-    ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(pulled.lastOnline().value_or(0));
+    // A pull that skipped entries to ask for again stores the earliest time
+    // stamp instead of its own: the next pass is an incremental one that
+    // pushes this device's changes and asks for everything since, rather
+    // than another pull that would keep the device from ever pushing.
+    ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(
+        pulled.incompleteApply() ? kAskAgainTimeStamp : pulled.lastOnline().value_or(0));
   }
   return pulled.success();
 }
@@ -468,10 +473,11 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
 
   // Only a pass that asked for the Hub's changes moves the stored time
   // stamp: a push asks for none, so what other devices changed since the
-  // last full sync is still to be pulled with it.
+  // last full sync is still to be pulled with it. An apply that skipped
+  // entries to ask for again keeps it too.
   if (outcome && onlyPush) {
     ORVHubSyncPolicyController::sharedInstance()->checkIfChangedDataExist();
-  } else if (outcome) {
+  } else if (outcome && !changeSet.incompleteApply()) {
     ORVHubSyncPolicyController::sharedInstance()->storeTimeStamp(
         changeSet.lastOnline().value_or(0));
   }

@@ -64,6 +64,8 @@ class ORVHubController final : public ORVHubSyncThread,
   // Since the last stored sync: a longer gap makes the sync a major one.
   static constexpr double kMajorSyncAge = 604800;
   static constexpr double kReminderDelay = 1209600;
+  // The time stamp stored after a pull that left entries to ask for again.
+  static constexpr std::int64_t kAskAgainTimeStamp = 1;
   static constexpr const char* kReminderText =
       "There are unsynced changes in your profile! Sync them now?";
   // User defaults: a reminder is pending; the push device token.

@@ -27,6 +27,7 @@
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubSyncNeighbours.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/net/CurlHttpClient.h"
@@ -365,6 +366,41 @@ TEST_F(HubChangeSetSyncTest, AFaultAfterTheChangeSetKeepsTheTimeStampButTheAccep
   EXPECT_EQ(storedTimeStamp(), kEarlierSync);
   // The Hub took the change set: its rows are in sync.
   EXPECT_EQ(states(), (std::vector<std::string>{"0", "0", "0", "0", "0"}));
+}
+
+TEST_F(HubChangeSetSyncTest, AnEntryForAPlaceNotStoredIsAskedForAgainSinceTheSameTimeStamp) {
+  auto hub = peer(R"([
+    {"call": "POST user/push", "envelope": {"success": true, "whoami": 500,
+     "return": {"mapobjs": [{"clientId": 12, "id": 473}], "timestamp": 1}}},
+    {"call": "POST user/push", "envelope": {"success": true, "whoami": 500,
+     "return": {"lists": [{"listID": 700, "listClientID": 3}], "timestamp": 2}}},
+    {"call": "POST user/sync/1690000000",
+     "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000100,
+       "mapobjattributes": [{"mapobjId": 990, "note": "Gate on the left"}]}}},
+    {"call": "POST mapobj/pull",
+     "envelope": {"success": true, "return": {"mapobjs": [], "timestamp": 1700000200}}}])");
+  {
+    base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+    EXPECT_TRUE(sync()) << (hub->failures().empty() ? "" : hub->failures().front());
+  }
+  EXPECT_EQ(storedTimeStamp(), kEarlierSync);
+  EXPECT_EQ(count("select count(*) from mapObjAttribute where attr_note='Gate on the left'"), 0);
+
+  // The Hub sends the place with the note this time.
+  auto again = peer(R"([
+    {"call": "POST user/sync/1690000000",
+     "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000300,
+       "mapobjs": [{"id": 990, "publish": false, "objType": 3, "latitude": 41.1469,
+                    "longitude": -8.6152, "name": "Garden", "privateAuthorId": 500}],
+       "mapobjattributes": [{"mapobjId": 990, "note": "Gate on the left"}]}}},
+    {"call": "POST mapobj/pull",
+     "envelope": {"success": true, "return": {"mapobjs": [], "timestamp": 1700000400}}}])");
+  EXPECT_TRUE(sync()) << (again->failures().empty() ? "" : again->failures().front());
+  EXPECT_TRUE(again->failures().empty()) << again->failures().front();
+  EXPECT_EQ(storedTimeStamp(), 1700000300);
+  EXPECT_EQ(value("select attr_note from mapObjAttribute a join MapObject m on "
+                  "m.Local_MapObj_ID=a.attr_map_obj_id where m.Hub_MapObj_ID=990"),
+            "Gate on the left");
 }
 
 TEST_F(HubChangeSetSyncTest, ChangesMadeWhileTheChangeSetIsHeldGoOutNextTime) {

@@ -80,6 +80,9 @@ struct Answers {
   std::atomic<std::int64_t> changeSetStamp{6000};
   std::atomic<bool> places{true};
   std::atomic<int> abuse{-1};  // -1 none, 0 refused, 1 sent
+  // The pull's or the change set's apply skipped entries to ask for again.
+  std::atomic<bool> pullIncomplete{false};
+  std::atomic<bool> changeSetIncomplete{false};
 };
 
 class FakePass : public ORVHubSyncPass {
@@ -104,7 +107,9 @@ class FakePass : public ORVHubSyncPass {
   }
   ORVHubResponse syncChangeSet(std::int64_t since) override {
     calls_.add("sync " + std::to_string(since));
-    return reply(answers_.changeSet, answers_.changeSetStamp.load());
+    ORVHubResponse response = reply(answers_.changeSet, answers_.changeSetStamp.load());
+    response.setIncompleteApply(answers_.changeSetIncomplete.load());
+    return response;
   }
   void markChangeSetSent() override { calls_.add("mark"); }
 
@@ -120,6 +125,7 @@ class FakeSteps : public ORVHubChangeSetSteps {
     calls_.add("pull");
     ORVHubResponse response = reply(answers_.pull, answers_.pullStamp.load());
     response.setWhoAmI(77);
+    response.setIncompleteApply(answers_.pullIncomplete.load());
     return response;
   }
   std::unique_ptr<ORVHubSyncPass> beginPass() override {
@@ -345,6 +351,24 @@ TEST_F(HubSyncThreadTest, AFirstSyncPullsEverythingThenRunsAPassWithTheStoredTim
   EXPECT_EQ(policy()->model()->lastOnline(), 6000);
   EXPECT_FALSE(controller_->syncIsRunning());
   EXPECT_FALSE(controller_->majorSyncIsRunning());
+}
+
+TEST_F(HubSyncThreadTest, AnApplyThatSkippedEntriesStoresNoTimeStamp) {
+  initialize();
+  // A first sync: the pull, then a pass since the time stamp it did not store.
+  answers_.pullIncomplete = true;
+  ASSERT_TRUE(controller_->manualSyncWithHub());
+  const std::vector<std::string> expected = {"profile", "pull",      "hub id 77", "profile",
+                                             "pull",    "hub id 77", "photos"};
+  EXPECT_EQ(calls_.take(), expected);
+  EXPECT_EQ(policy()->model()->lastOnline().value_or(0), 0);
+
+  answers_.pullIncomplete = false;
+  storeEarlierSync();
+  answers_.changeSetIncomplete = true;
+  ASSERT_TRUE(controller_->manualSyncWithHub());
+  EXPECT_EQ(calls_.count("sync 1000"), 1);
+  EXPECT_EQ(policy()->model()->lastOnline(), 1000) << "the next sync asks since 1000 again";
 }
 
 TEST_F(HubSyncThreadTest, EachFailureOfAPassKeepsTheRecordsAndTheTimeStamp) {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+// Checks one entry of a Hub reply's "return" before anything of it is
+// stored, so that a damaged or mistyped entry cannot become a junk record
+// (a place at 0,0, a number used as a name, a note under id 0).
+//
+//   id       a whole number above 0
+//   text     a JSON string
+//   number   a JSON number
+//   integer  a whole JSON number
+//   flag     a JSON Boolean or a number
+//   position two finite numbers, latitude -90..90, longitude -180..180
+//
+// A required key must be present and not null; an optional one may also be
+// absent or JSON null. The checks are chained; the first problem found is
+// kept and the others are not looked at:
+//
+//   if (auto bad = ORVHubEntryCheck(entry).id("listID").optionalFlag("deleted").problem())
+//
+// A problem names the key and what is wrong with it, never a value, so that
+// it may go into a log line. A plain value; any thread.
+class ORVHubEntryCheck {
+ public:
+  using Keys = std::initializer_list<const char*>;
+
+  // An entry that is not a JSON object has that problem.
+  explicit ORVHubEntryCheck(const nlohmann::json& entry);
+
+  ORVHubEntryCheck& id(const char* key);
+  ORVHubEntryCheck& optionalId(const char* key);
+  ORVHubEntryCheck& optionalText(Keys keys);
+  ORVHubEntryCheck& optionalNumber(Keys keys);
+  ORVHubEntryCheck& optionalInteger(Keys keys);
+  // An optional whole number within [low, high].
+  ORVHubEntryCheck& optionalIntegerIn(const char* key, std::int64_t low, std::int64_t high);
+  ORVHubEntryCheck& optionalFlag(Keys keys);
+  ORVHubEntryCheck& position(const char* latitudeKey, const char* longitudeKey);
+
+  // The first problem found; nothing for a usable entry.
+  const std::optional<std::string>& problem() const { return problem_; }
+
+  // The value of `key`, nothing when it is absent or null.
+  static const nlohmann::json* member(const nlohmann::json& entry, const char* key);
+
+ private:
+  // The value to check, or null when the entry already has a problem or the
+  // optional key is absent or null (a required one then is a problem).
+  const nlohmann::json* value(const char* key, bool required);
+  void fail(const char* key, const char* what);
+
+  const nlohmann::json& entry_;
+  std::optional<std::string> problem_;
+};
