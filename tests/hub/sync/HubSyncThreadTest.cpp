@@ -355,13 +355,16 @@ TEST_F(HubSyncThreadTest, AFirstSyncPullsEverythingThenRunsAPassWithTheStoredTim
 
 TEST_F(HubSyncThreadTest, AnApplyThatSkippedEntriesStoresNoTimeStamp) {
   initialize();
-  // A first sync: the pull, then a pass since the time stamp it did not store.
+  // A first sync whose pull skipped entries: the pull's time stamp is not
+  // stored; the pass that follows pushes and asks for everything since the
+  // earliest time stamp, so the device is never stuck in pulls.
   answers_.pullIncomplete = true;
   ASSERT_TRUE(controller_->manualSyncWithHub());
-  const std::vector<std::string> expected = {"profile", "pull",      "hub id 77", "profile",
-                                             "pull",    "hub id 77", "photos"};
+  const std::vector<std::string> expected = {"profile",    "pull",   "hub id 77", "profile",
+                                             "load",       "sync 1", "usage",     "mark",
+                                             "usage sent", "places", "photos"};
   EXPECT_EQ(calls_.take(), expected);
-  EXPECT_EQ(policy()->model()->lastOnline().value_or(0), 0);
+  EXPECT_EQ(policy()->model()->lastOnline(), 6000) << "the pass since 1 stored its time stamp";
 
   answers_.pullIncomplete = false;
   storeEarlierSync();
