@@ -193,19 +193,21 @@ ORVHubResponse ORVHubMapObjectController::getMapObjects(const ORVMapSet& maps) {
   request.body = pullDocument(maps).dump();
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
-  if (response.success()) {
-    createMapObjectsFromHubResult(response.hubResponseObject());
-  } else {
+  // Places that were not all stored do not move the maps' pull dates.
+  if (!response.success() || !createMapObjectsFromHubResult(response.hubResponseObject())) {
     response.setLastOnline(std::nullopt);
   }
   return response;
 }
 
-void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::json& result) {
-  if (!result.is_object()) return;
+bool ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::json& result) {
+  if (!result.is_object()) return true;
   const json* entries = member(result, "mapobjs");
-  if (!entries || !entries->is_array() || entries->empty()) return;
+  if (!entries || !entries->is_array() || entries->empty()) return true;
   const auto store = ORVHubPersistController::sharedInstance();
+  // Thousands of places in a few transactions; inside the apply of a change
+  // set this joins its batch.
+  ORVHubPersistController::Batch batch(store);
   const auto caches = ORVPlaceServices::userPlaceCaches();
   for (const json& entry : *entries) {
     if (!entry.is_object()) {
@@ -231,4 +233,5 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(const nlohmann::js
     caches->handleMapObject(place);
   }
   base::NotificationCenter::defaultCenter().post("mapObjsChange");
+  return batch.end();
 }

@@ -39,5 +39,7 @@ class ORVHubMapObjectController {
   // place with a rating; any other kind is logged and skipped), written and
   // handed to the place cache. Fields that the kind does not carry are
   // ignored. Posts "mapObjsChange" (no sender) after a non-empty "mapobjs".
-  static void createMapObjectsFromHubResult(const nlohmann::json& result);
+  // The places are written in batches (ORVHubPersistController::Batch);
+  // false when a batch failed to commit (logged).
+  static bool createMapObjectsFromHubResult(const nlohmann::json& result);
 };

@@ -93,8 +93,11 @@ class ORVHubChangeSet {
   // places, ratings, lists, memberships, bookmarks, notes and colours. The
   // Hub's values win: every named record is stored in sync (state 0), or
   // removed when marked deleted. Posts each section's notification on the
-  // calling thread. Entries that are not objects are skipped.
-  static void getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+  // calling thread. Entries that are not objects are skipped. The records
+  // are written in batches (ORVHubPersistController::Batch); false when a
+  // batch failed to commit (logged), so that what the reply covered is not
+  // taken as stored.
+  static bool getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                            bool userIsTemp);
 
   // The ratings' part (default: nothing); any thread.

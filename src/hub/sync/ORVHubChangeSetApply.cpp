@@ -224,10 +224,13 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp) {
 
 }  // namespace
 
-void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+bool ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
                                    bool userIsTemp) {
-  if (!result.is_object()) return;
+  if (!result.is_object()) return true;
   const auto hub = ORVHubPersistController::sharedInstance();
+  // A change set of thousands of records is written in a few transactions,
+  // not one (and one disk sync) per record.
+  ORVHubPersistController::Batch batch(hub);
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
 
@@ -251,4 +254,5 @@ void ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<s
 
   hub->setPublishChangesToHubIndexFile(true);
   if (const auto index = hub->hubIndexFile()) index->publishChangesInBackground();
+  return batch.end();
 }

@@ -365,6 +365,10 @@ int Database::changes() const {
   return db_ ? sqlite3_changes(db_) : 0;
 }
 
+std::int64_t Database::totalChanges() const {
+  return db_ ? sqlite3_total_changes64(db_) : 0;
+}
+
 bool Database::attach(const std::string& path, const std::string& schemaName) {
   return update("ATTACH DATABASE ? AS " + quoteIdentifier(schemaName), {path});
 }

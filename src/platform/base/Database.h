@@ -151,6 +151,8 @@ class Database {
 
   std::int64_t lastInsertRowId() const;
   int changes() const;
+  // Rows inserted, updated or deleted since the connection was opened.
+  std::int64_t totalChanges() const;
   int lastErrorCode() const { return lastErrorCode_; }
   const std::string& lastErrorMessage() const { return lastErrorMessage_; }
   // Whether a failed statement is logged: on unless switched off (for a batch
