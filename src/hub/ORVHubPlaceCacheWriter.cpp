@@ -290,22 +290,27 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
     if (!localId) return ORVHubModelPersistence::kPersistFailed;
   }
   Row row = rowForPlace(place, *localId, *kind, fromHub, std::move(*compressed));
+  // Every row has the same columns: the statements are made once.
+  static const std::string kUpdate = updateStatement(row);
+  static const std::string kInsert = insertStatement(row);
   bool inserted = false;
   if (known) {
     base::SqlArgs args;
+    args.reserve(row.size());
     for (const auto& [column, value] : row) {
       if (std::string_view(column) != kHUB_SQL_COL_HUB_MAPOBJ_ID) args.push_back(value);
     }
     args.push_back(*localId);
-    if (!db.update(updateStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    if (!db.update(kUpdate, args)) return ORVHubModelPersistence::kPersistFailed;
     // A place that keeps the id of a row that is gone (the store was reset)
     // gets its row back.
     inserted = db.changes() == 0;
   }
   if (!known || inserted) {
     base::SqlArgs args;
-    for (const auto& [column, value] : row) args.push_back(value);
-    if (!db.update(insertStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    args.reserve(row.size());
+    for (auto& [column, value] : row) args.push_back(std::move(value));
+    if (!db.update(kInsert, args)) return ORVHubModelPersistence::kPersistFailed;
     result = ORVHubModelPersistence::kPersistInserted;
   }
   if (!ownLocalId) place.setLocalMapObjectId(*localId);

@@ -1,6 +1,8 @@
 #include "platform/base/Database.h"
 
-#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -14,13 +16,25 @@ namespace base {
 
 // Prepared statements not in use, by SQL text. Shared with the result sets,
 // which hand their statement back when they end; when the connection has
-// closed meanwhile they finalize it instead.
+// closed meanwhile they finalize it instead. A text's entry stays once made,
+// so that a result set keeps a pointer to its key instead of a copy of the
+// text: a statement is taken and put back without copying or allocating.
 struct ResultSet::Cache {
   base::Mutex mutex;
   bool closed ORV_GUARDED_BY(mutex) = false;
-  std::multimap<std::string, sqlite3_stmt*> idle ORV_GUARDED_BY(mutex);
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle ORV_GUARDED_BY(mutex);
 
-  void put(const std::string& sql, sqlite3_stmt* stmt) {
+  // The key of `sql`, and an idle statement of it or nullptr.
+  std::pair<const std::string*, sqlite3_stmt*> take(const std::string& sql) {
+    base::LockGuard lock(mutex);
+    auto& [key, statements] = *idle.try_emplace(sql).first;
+    if (statements.empty()) return {&key, nullptr};
+    sqlite3_stmt* stmt = statements.back();
+    statements.pop_back();
+    return {&key, stmt};
+  }
+
+  void put(const std::string* key, sqlite3_stmt* stmt) {
     base::LockGuard lock(mutex);
     if (closed) {
       sqlite3_finalize(stmt);
@@ -28,28 +42,21 @@ struct ResultSet::Cache {
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    idle.emplace(sql, stmt);
-  }
-
-  sqlite3_stmt* take(const std::string& sql) {
-    base::LockGuard lock(mutex);
-    auto it = idle.find(sql);
-    if (it == idle.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    idle.erase(it);
-    return stmt;
+    idle[*key].push_back(stmt);
   }
 
   void finalizeAll() {
     base::LockGuard lock(mutex);
-    for (auto& [sql, stmt] : idle) sqlite3_finalize(stmt);
-    idle.clear();
+    for (auto& [sql, statements] : idle) {
+      for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+      statements.clear();
+    }
     closed = true;
   }
 };
 
-ResultSet::ResultSet(std::shared_ptr<Cache> cache, std::string sql, sqlite3_stmt* stmt)
-    : cache_(std::move(cache)), sql_(std::move(sql)), stmt_(stmt) {}
+ResultSet::ResultSet(std::shared_ptr<Cache> cache, const std::string* key, sqlite3_stmt* stmt)
+    : cache_(std::move(cache)), key_(key), stmt_(stmt) {}
 
 ResultSet::~ResultSet() {
   release();
@@ -57,7 +64,7 @@ ResultSet::~ResultSet() {
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : cache_(std::move(other.cache_)),
-      sql_(std::move(other.sql_)),
+      key_(other.key_),
       stmt_(other.stmt_),
       failed_(other.failed_),
       names_(std::move(other.names_)) {
@@ -68,7 +75,7 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
   if (this != &other) {
     release();
     cache_ = std::move(other.cache_);
-    sql_ = std::move(other.sql_);
+    key_ = other.key_;
     stmt_ = other.stmt_;
     failed_ = other.failed_;
     names_ = std::move(other.names_);
@@ -79,8 +86,8 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
 
 void ResultSet::release() {
   if (stmt_) {
-    if (cache_) {
-      cache_->put(sql_, stmt_);
+    if (cache_ && key_) {
+      cache_->put(key_, stmt_);
     } else {
       sqlite3_finalize(stmt_);
     }
@@ -100,7 +107,7 @@ bool ResultSet::next() {
     }
     failed_ = true;
     logError("sqlite") << "query failed (" << rc << ": " << sqlite3_errmsg(sqlite3_db_handle(stmt_))
-                       << "): " << sql_;
+                       << "): " << sqlite3_sql(stmt_);
     return false;
   }
 }
@@ -241,20 +248,21 @@ void Database::recordError(const std::string& what, const std::string& sql, bool
   }
 }
 
-sqlite3_stmt* Database::prepare(const std::string& sql) {
+ResultSet Database::prepare(const std::string& sql) {
   if (!db_) {
     recordError("prepare", sql);
-    return nullptr;
+    return ResultSet();
   }
-  if (sqlite3_stmt* cached = cache_->take(sql)) return cached;
+  const auto [key, cached] = cache_->take(sql);
+  if (cached) return ResultSet(cache_, key, cached);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
       SQLITE_OK) {
     recordError("prepare", sql);
     sqlite3_finalize(stmt);
-    return nullptr;
+    return ResultSet();
   }
-  return stmt;
+  return ResultSet(cache_, key, stmt);
 }
 
 bool Database::bind(sqlite3_stmt* stmt, const SqlArgs& args) {
@@ -313,9 +321,9 @@ bool Database::execute(const std::string& sql) {
 }
 
 bool Database::update(const std::string& sql, const SqlArgs& args) {
-  sqlite3_stmt* stmt = prepare(sql);
+  ResultSet holder = prepare(sql);
+  sqlite3_stmt* stmt = holder.stmt_;
   if (!stmt) return false;
-  ResultSet holder(cache_, sql, stmt);
   if (!bind(stmt, args)) return false;
   // The test seam of a full disk (files::failNextWritesForTesting) covers database writes too.
   if (!sqlite3_stmt_readonly(stmt) && files::takeFailingWriteForTesting()) {
@@ -338,10 +346,9 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
 }
 
 ResultSet Database::query(const std::string& sql, const SqlArgs& args) {
-  sqlite3_stmt* stmt = prepare(sql);
-  if (!stmt) return ResultSet();
-  ResultSet rs(cache_, sql, stmt);
-  if (!bind(stmt, args)) return ResultSet();
+  ResultSet rs = prepare(sql);
+  if (!rs.stmt_) return ResultSet();
+  if (!bind(rs.stmt_, args)) return ResultSet();
   return rs;
 }
 

@@ -106,11 +106,11 @@ class ResultSet {
  private:
   friend class Database;
   struct Cache;
-  ResultSet(std::shared_ptr<Cache> cache, std::string sql, sqlite3_stmt* stmt);
+  ResultSet(std::shared_ptr<Cache> cache, const std::string* key, sqlite3_stmt* stmt);
   void release();
 
   std::shared_ptr<Cache> cache_;
-  std::string sql_;
+  const std::string* key_ = nullptr;  // the statement's SQL text, owned by cache_
   sqlite3_stmt* stmt_ = nullptr;
   bool failed_ = false;
   mutable std::vector<std::string> names_;  // column names, read on first lookup
@@ -188,7 +188,9 @@ class Database {
   static std::string escapeLike(std::string_view text);
 
  private:
-  sqlite3_stmt* prepare(const std::string& sql);
+  // The statement of `sql` (from the cache, or made), to be bound; an
+  // invalid result set when it does not prepare (logged).
+  ResultSet prepare(const std::string& sql);
   bool bind(sqlite3_stmt* stmt, const SqlArgs& args);
   void recordError(const std::string& what, const std::string& sql, bool log = true);
 
