@@ -106,14 +106,14 @@ class ResultSet {
  private:
   friend class Database;
   struct Cache;
-  ResultSet(std::shared_ptr<Cache> cache, const std::string* key, sqlite3_stmt* stmt);
+  ResultSet(std::shared_ptr<Cache> cache, std::vector<sqlite3_stmt*>* idle, sqlite3_stmt* stmt);
   void release();
 
   std::shared_ptr<Cache> cache_;
-  const std::string* key_ = nullptr;  // the statement's SQL text, owned by cache_
+  // Where the statement goes back when the result set ends; owned by cache_.
+  std::vector<sqlite3_stmt*>* idle_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool failed_ = false;
-  mutable std::vector<std::string> names_;  // column names, read on first lookup
 };
 
 enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
