@@ -158,20 +158,30 @@ std::string updateStatement(const Row& row) {
   return sql + kHUB_SQL_COL_LASTUPDATED + "=strftime('%s','now') where Local_MapObj_ID=?";
 }
 
-// The local id of the first row of `sql` (column "idd"); nothing when there is
-// no row or its id is NULL. `failed` is set when the statement failed.
-std::optional<std::int64_t> lookUpLocalId(base::Database& db, const char* sql, std::int64_t value,
-                                          bool& failed) {
-  auto rows = db.query(sql, {value});
-  if (!rows.valid()) {
-    failed = true;
-    return std::nullopt;
-  }
-  if (!rows.next()) {
-    failed = rows.failed();
-    return std::nullopt;
-  }
-  return rows.getInt64("idd");
+// What the store knows of a place without a local id, in one statement: the
+// local id of the first row with its catalogue id, or else its unique id;
+// of the first row with its Hub id; and the next free local id (a NULL id
+// reads as 0 elsewhere, so ids start at 1). A first row whose id is NULL
+// counts as none. Nothing when the statement failed.
+struct KnownIds {
+  std::optional<std::int64_t> byCatalogueOrUniqueId;
+  std::optional<std::int64_t> byHubId;
+  std::optional<std::int64_t> next;
+};
+
+std::optional<KnownIds> lookUpLocalIds(base::Database& db, const ORVGenericMapObject& place) {
+  const char* byOwnId = place.orvaneId()
+                            ? "(select Local_MapObj_ID from MapObject where orvane_id=?1)"
+                            : "(select Local_MapObj_ID from MapObject where uniqueID=?1)";
+  const base::SqlValue ownId =
+      place.orvaneId() ? base::SqlValue(place.orvaneId()) : base::SqlValue(place.uniqueId());
+  auto rows = db.query(std::string("select ") + byOwnId +
+                           ", (select Local_MapObj_ID from MapObject where Hub_MapObj_ID=?2), "
+                           "(select coalesce(max(Local_MapObj_ID), 0) + 1 from MapObject where "
+                           "Local_MapObj_ID is not null)",
+                       {ownId, place.hubMapObjectId()});
+  if (!rows.valid() || !rows.next()) return std::nullopt;
+  return KnownIds{rows.getInt64(0), rows.getInt64(1), rows.getInt64(2)};
 }
 
 }  // namespace
@@ -258,37 +268,27 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
         << "the details of a place are not UTF-8 text; cached without them";
     meta = "{}";
   }
-  auto compressed = base::zlib::gzipCompress(meta);
+  // Most places carry no details: their blob is always the same bytes.
+  static const std::optional<std::string> kNoDetails = base::zlib::gzipCompress("{}");
+  auto compressed = meta == "{}" && kNoDetails ? kNoDetails : base::zlib::gzipCompress(meta);
   if (!compressed) {
     base::logError(kHubPlaceCacheWriterLog)
         << "the details of a place do not compress; not written";
     return ORVHubModelPersistence::kPersistFailed;
   }
 
-  bool failed = false;
   std::optional<std::int64_t> localId = ownLocalId;
-  if (!localId && place.orvaneId()) {
-    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where orvane_id=? ",
-                            *place.orvaneId(), failed);
-  } else if (!localId && place.uniqueId()) {
-    localId = lookUpLocalId(db, "select Local_MapObj_ID as idd from MapObject where uniqueID=? ",
-                            *place.uniqueId(), failed);
-  }
-  if (!localId && !failed && hubId) {
-    localId = lookUpLocalId(
-        db, "select Local_MapObj_ID as idd from MapObject where Hub_MapObj_ID=? ", *hubId, failed);
-  }
-  if (failed) return ORVHubModelPersistence::kPersistFailed;
-
-  int result = ORVHubModelPersistence::kPersistUpdated;
-  const bool known = localId.has_value();
+  bool known = localId.has_value();
   if (!known) {
-    // A NULL id reads as 0 elsewhere, so ids start at 1.
-    localId = db.queryInt64(
-        "select coalesce(max(Local_MapObj_ID), 0) + 1 as idd from MapObject where "
-        "Local_MapObj_ID is not null");
+    const auto ids = lookUpLocalIds(db, place);
+    if (!ids) return ORVHubModelPersistence::kPersistFailed;
+    localId = ids->byCatalogueOrUniqueId ? ids->byCatalogueOrUniqueId : ids->byHubId;
+    known = localId.has_value();
+    if (!known) localId = ids->next;
     if (!localId) return ORVHubModelPersistence::kPersistFailed;
   }
+
+  int result = ORVHubModelPersistence::kPersistUpdated;
   Row row = rowForPlace(place, *localId, *kind, fromHub, std::move(*compressed));
   // Every row has the same columns: the statements are made once.
   static const std::string kUpdate = updateStatement(row);
