@@ -309,6 +309,10 @@ void ORVHubPersistController::enterBlock(base::Database& db, std::thread::id cal
   // out (with a sync of the journal each time) when the small page cache
   // fills; that would also lock other connections out of the file.
   db.execute("PRAGMA cache_spill = OFF");
+  // The reopenings the batch puts off would give the connection SQLite's
+  // default page cache (the zero cache is set only at opening): without it
+  // every page the batch reads is read from the file again.
+  db.execute("PRAGMA cache_size = -2000");
   if (!db.beginTransaction()) return;  // logged; the writes then commit one by one
   batch_.transaction = true;
   batch_.changesAtBegin = db.totalChanges();
@@ -320,7 +324,10 @@ void ORVHubPersistController::leaveBlock(base::Database& db) {
     batchTransactionLost();
     return;
   }
-  if (db.totalChanges() - batch_.changesAtBegin >= kBatchRows) commitBatch(db);
+  const std::int64_t shortened = batchRowsForTesting_.load();
+  if (db.totalChanges() - batch_.changesAtBegin >= (shortened > 0 ? shortened : kBatchRows)) {
+    commitBatch(db);
+  }
 }
 
 bool ORVHubPersistController::commitBatch(base::Database& db) {

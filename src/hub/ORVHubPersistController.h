@@ -140,8 +140,13 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
 
   // --- Batches -------------------------------------------------------------------
 
-  // Rows a batch changes before it commits them and goes on in a new transaction.
-  static constexpr std::int64_t kBatchRows = 2000;
+  // Rows a batch changes before it commits them and goes on in a new
+  // transaction. A first sync of 10,000 records changes about 12,000 rows
+  // (a database of about 1.2 MB), whose changed pages the batch keeps in
+  // memory until it commits.
+  static constexpr std::int64_t kBatchRows = 10000;
+  // Tests make batches smaller (0: back to kBatchRows).
+  void setBatchRowsForTesting(std::int64_t rows) { batchRowsForTesting_.store(rows); }
 
   // Many writes of one thread in few transactions. While a Batch is open on
   // a thread, that thread's blocks on the queue run in one transaction of the
@@ -318,6 +323,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
     std::uint64_t failedCommits = 0;
   };
   BatchState batch_;
+  std::atomic<std::int64_t> batchRowsForTesting_{0};
 
   mutable base::Mutex indexMutex_;
   std::shared_ptr<QXIndex> categoryIndex_ ORV_GUARDED_BY(indexMutex_);

@@ -81,17 +81,20 @@ class HubChangeSetBatchTest : public userdatatest::UserDataTest {
 };
 
 TEST_F(HubChangeSetBatchTest, TheFileHoldsWholeBatchesOnlyUntilTheApplyEnds) {
-  // One note changes one row: the notes fill one batch and part of the next.
-  const int total = static_cast<int>(Store::kBatchRows) + 300;
+  // One note changes one row: the notes fill two batches and part of a third.
+  constexpr int kBatchRows = 400;
+  Store::sharedInstance()->setBatchRowsForTesting(kBatchRows);
+  const int total = 2 * kBatchRows + 150;
   storePlaces(total);
   std::vector<std::int64_t> seen;
   auto watch = duringApply([&](int entry) {
     if (entry == 100 || entry == total) seen.push_back(notesOnDisk());
   });
   EXPECT_TRUE(ORVHubChangeSet::getSynResult(notes(1, total), 500, false));
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, Store::kBatchRows}))
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 2 * kBatchRows}))
       << "mid-apply the file holds whole batches only";
   EXPECT_EQ(notesOnDisk(), total);
+  Store::sharedInstance()->setBatchRowsForTesting(0);
 }
 
 TEST_F(HubChangeSetBatchTest, ABatchThatDoesNotCommitIsRolledBackAndReported) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
@@ -156,7 +157,7 @@ TEST_F(HubSyncConcurrencyTest, PinsAndNotesMadeWhileSyncsRunAreAllDelivered) {
 
 TEST_F(HubSyncConcurrencyTest, EditsOnTheMainThreadWhileASyncAppliesAReplyLandBesideIt) {
   // The reply: another device's bookmarks, notes and memberships of a list
-  // for 1,500 places, more rows than one batch of the apply holds.
+  // for 1,500 places.
   constexpr int kEach = 500;
   constexpr std::int64_t kFirstHubId = 100000;
   execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
@@ -202,6 +203,9 @@ TEST_F(HubSyncConcurrencyTest, EditsOnTheMainThreadWhileASyncAppliesAReplyLandBe
   });
   // The pushes the edits ask for are counted, not run: nothing else syncs.
   ORVPlaceServices::setSyncRequests(pushes_);
+  // Batches commit every 300 rows, so that commits of both kinds (a full
+  // batch, another thread's block) happen while the main thread edits.
+  ORVHubPersistController::sharedInstance()->setBatchRowsForTesting(300);
   controller_->initBackgroundTask(true);
 
   // What the sync thread has applied; observers never wait, so that the
