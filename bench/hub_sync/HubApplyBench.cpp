@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,13 +186,18 @@ struct Cost {
   double cpuSeconds = 0;
 };
 
-// What inserting the rows into an empty Hub database at `path` in one
-// transaction costs; negative seconds when a statement failed.
-Cost insertPlainly(const std::string& path, const std::vector<TableRows>& tables) {
+// An empty Hub database at `path`, or null.
+std::unique_ptr<base::Database> emptyDatabase(const std::string& path) {
   for (const char* suffix : {"", "-journal"}) std::filesystem::remove(path + suffix);
-  base::Database db;
-  if (!db.open(path)) return {};
-  ORVHubDatabaseSchema::runStartupBatch(db);
+  auto db = std::make_unique<base::Database>();
+  if (!db->open(path)) return nullptr;
+  ORVHubDatabaseSchema::runStartupBatch(*db);
+  return db;
+}
+
+// What inserting the rows into `db` in one transaction costs; negative
+// seconds when a statement failed.
+[[gnu::noinline]] Cost insertPlainly(base::Database& db, const std::vector<TableRows>& tables) {
   const auto start = Clock::now();
   const double cpuStart = threadSeconds();
   bool ok = db.beginTransaction();
@@ -232,7 +238,8 @@ void BM_ApplyFirstSync(benchmark::State& state) {
     store->inDatabase([&](base::Database& db) { tables = rowsOfStore(db); });
     rows = 0;
     for (const TableRows& table : tables) rows += table.rows.size();
-    plain = insertPlainly(plainPath, tables);
+    const auto db = emptyDatabase(plainPath);
+    if (db) plain = insertPlainly(*db, tables);
     if (plain.seconds <= 0) {
       state.SkipWithError("the plain insert failed");
       return;
