@@ -37,8 +37,8 @@ struct ORVHubIndexRecords;
 // "hub.idx" is then set or, for a record deleted locally, removed. After
 // every tenth counted write or load the connection is closed and reopened
 // (it bounds the memory a long sync gathers), except in guide editions,
-// whose connection holds the attached station table, and while a batch's
-// transaction is open (see Batch).
+// whose connection holds the attached station table, and while batches are
+// open (see Batch).
 //
 // It also keeps the place cache (ORVHubPlaceCacheWriter), the access token
 // of the Hub keys in the secret store "secrets.json" of the storage directory
@@ -168,7 +168,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   class Batch {
    public:
     explicit Batch(std::shared_ptr<ORVHubPersistController> store);
-    // Ends the batch when end() was not called (its outcome is then logged only).
+    // Ends the batch when end() was not called (a failed commit is then only logged).
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
