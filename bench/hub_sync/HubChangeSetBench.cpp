@@ -5,10 +5,10 @@
 //                      as a push builds it (no request is sent).
 //   BM_ApplyChangeSet  a Hub reply of 500 or 10,000 entries (40 % bookmarks,
 //                      40 % notes and colours, 20 % memberships of one list)
-//                      applied to the store once. Every record is written by
-//                      statements of its own, each its own transaction, so the
-//                      disk's syncs make most of the wall time (CPU time is
-//                      the work of the apply and SQLite).
+//                      applied to the store once. The records are written in
+//                      batches of a few thousand rows, each one transaction
+//                      (hub_apply_bench compares a first sync with the least
+//                      its rows cost).
 // Wall time in milliseconds; peak_rss_mb is the process's peak resident size
 // after the benchmark (it includes the store's setup). The store lies in a
 // scratch directory below /tmp.

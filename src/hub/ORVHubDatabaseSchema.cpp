@@ -182,6 +182,14 @@ std::vector<std::string> makeStatements() {
   s.push_back(
       "CREATE INDEX IF NOT EXISTS \"idxMapobjLocationDescriptionGlobal\" ON \"MapObject\" "
       "(\"locationDescriptionGlobal\")");
+  // Places are found by their catalogue and unique ids and pins by their
+  // place at every write of a change set: without these a sync of n records
+  // reads the tables n times.
+  s.push_back("CREATE INDEX IF NOT EXISTS \"idxMapobjOrvaneID\" ON \"MapObject\" (\"Orvane_ID\")");
+  s.push_back("CREATE INDEX IF NOT EXISTS \"idxMapobjUniqueID\" ON \"MapObject\" (\"uniqueID\")");
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxAnnotationMapobj\" ON \"Annotation\" "
+      "(\"anno_mapobj_id\")");
 
   s.push_back(
       "update user set temporary=0 where self=1 or exists (select user_id from followinguser f "

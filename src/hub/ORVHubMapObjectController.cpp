@@ -226,21 +226,23 @@ ORVHubResponse ORVHubMapObjectController::getMapObjects(const ORVMapSet& maps) {
   request.body = pullDocument(maps).dump();
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
-  if (response.success()) {
-    createMapObjectsFromHubResult(response.hubResponseObject());
-  } else {
+  // Places that were not all stored do not move the maps' pull dates.
+  if (!response.success() || !createMapObjectsFromHubResult(response.hubResponseObject())) {
     response.setLastOnline(std::nullopt);
   }
   return response;
 }
 
-void ORVHubMapObjectController::createMapObjectsFromHubResult(
+bool ORVHubMapObjectController::createMapObjectsFromHubResult(
     const nlohmann::json& result,
     const std::function<bool(const ORVGenericMapObject&)>& keepsLocal) {
-  if (!result.is_object()) return;
+  if (!result.is_object()) return true;
   const json* entries = member(result, "mapobjs");
-  if (!entries || !entries->is_array() || entries->empty()) return;
+  if (!entries || !entries->is_array() || entries->empty()) return true;
   const auto store = ORVHubPersistController::sharedInstance();
+  // Thousands of places in a few transactions; inside the apply of a change
+  // set this joins its batch.
+  ORVHubPersistController::Batch batch(store);
   const auto caches = ORVPlaceServices::userPlaceCaches();
   bool merged = false;
   // Other rows with the Hub id of the row just written are the same place:
@@ -297,4 +299,5 @@ void ORVHubMapObjectController::createMapObjectsFromHubResult(
     base::NotificationCenter::defaultCenter().post("mapObjAttrChange");
   }
   base::NotificationCenter::defaultCenter().post("mapObjsChange");
+  return batch.end();
 }

@@ -49,8 +49,10 @@ class ORVHubMapObjectController {
   // "mapObjsChange" (no sender) after a non-empty "mapobjs". A place entry
   // for which `keepsLocal` answers true is not written: the local place
   // stays as the user changed it (a change set's apply asks; called outside
-  // the Hub database queue).
-  static void createMapObjectsFromHubResult(
+  // the Hub database queue). The places are written in batches
+  // (ORVHubPersistController::Batch); false when a batch failed to commit
+  // (logged).
+  static bool createMapObjectsFromHubResult(
       const nlohmann::json& result,
       const std::function<bool(const ORVGenericMapObject&)>& keepsLocal = {});
 };

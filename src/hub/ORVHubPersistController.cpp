@@ -169,28 +169,169 @@ void ORVHubPersistController::createDB(base::DatabaseQueue& queue) {
 }
 
 void ORVHubPersistController::run(const std::function<void(base::Database&)>& work) {
+  const std::thread::id caller = std::this_thread::get_id();
   queue_.inDatabase([&](base::Database& db) {
-    ++blockDepth_;
+    const bool outermost = ++blockDepth_ == 1;
+    if (outermost) enterBlock(db, caller);
     try {
       work(db);
     } catch (...) {
+      if (outermost) leaveBlock(db);
       --blockDepth_;
       throw;
     }
+    if (outermost) leaveBlock(db);
     --blockDepth_;
   });
+}
+
+void ORVHubPersistController::inQueue(base::DatabaseQueue& queue,
+                                      const std::function<void(base::Database&)>& work) {
+  if (&queue == &queue_) {
+    run(work);
+  } else {
+    queue.inDatabase(work);
+  }
 }
 
 void ORVHubPersistController::countAndReopen(base::Database& db) {
   ++persistCounter_;
   // A block entered from inside another (it runs inline) never closes the
-  // connection under the outer block's statements.
-  if (persistCounter_ % kReopenInterval != 0 || guideApp_ || blockDepth_ > 1) return;
+  // connection under the outer block's statements. While batches are open
+  // the reopening waits for their end: closing would roll back their
+  // transaction, and reopening in between costs them the statement cache.
+  if (persistCounter_ % kReopenInterval != 0 || guideApp_ || blockDepth_ > 1 ||
+      db.inTransaction() || !batch_.threads.empty()) {
+    return;
+  }
+  reopen(db);
+}
+
+void ORVHubPersistController::reopen(base::Database& db) {
   db.close();
   if (!db.open(dbFileName_, base::OpenMode::ReadWriteCreateOwnerOnly))
     base::logError(kHubPersistControllerLog) << "the Hub database does not reopen";
   persistCounter_.store(0);
   ++reopenCount_;
+}
+
+// --- Batches --------------------------------------------------------------------------
+
+ORVHubPersistController::Batch::Batch(std::shared_ptr<ORVHubPersistController> store)
+    : store_(std::move(store)) {
+  failuresAtStart_ = store_->beginBatch();
+}
+
+ORVHubPersistController::Batch::~Batch() {
+  if (open_) end();
+}
+
+bool ORVHubPersistController::Batch::end() {
+  if (!open_) return true;
+  open_ = false;
+  return store_->endBatch(failuresAtStart_);
+}
+
+std::uint64_t ORVHubPersistController::beginBatch() {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::uint64_t failures = 0;
+  queue_.inDatabase([&](base::Database&) {
+    failures = batch_.failedCommits;
+    for (auto& [thread, depth] : batch_.threads) {
+      if (thread == caller) {
+        ++depth;
+        return;
+      }
+    }
+    batch_.threads.emplace_back(caller, 1);
+  });
+  return failures;
+}
+
+bool ORVHubPersistController::endBatch(std::uint64_t failuresAtStart) {
+  const std::thread::id caller = std::this_thread::get_id();
+  bool committed = false;
+  queue_.inDatabase([&](base::Database& db) {
+    auto& threads = batch_.threads;
+    const auto mine = std::find_if(threads.begin(), threads.end(),
+                                   [&](const auto& entry) { return entry.first == caller; });
+    // The thread's outermost batch commits, also what other batching threads
+    // wrote so far: they go on in a new transaction.
+    if (mine != threads.end() && --mine->second == 0) {
+      threads.erase(mine);
+      if (batch_.transaction) commitBatch(db);
+      // The reopening put off while batches were open.
+      if (threads.empty() && !guideApp_ && !db.inTransaction() &&
+          persistCounter_.load() >= kReopenInterval) {
+        reopen(db);
+      }
+    }
+    committed = batch_.failedCommits == failuresAtStart;
+  });
+  return committed;
+}
+
+bool ORVHubPersistController::isBatching(std::thread::id thread) const {
+  return std::any_of(batch_.threads.begin(), batch_.threads.end(),
+                     [&](const auto& entry) { return entry.first == thread; });
+}
+
+void ORVHubPersistController::enterBlock(base::Database& db, std::thread::id caller) {
+  if (batch_.transaction && !db.inTransaction()) batchTransactionLost();
+  if (!isBatching(caller)) {
+    // Another thread's block runs after what the batch wrote is committed,
+    // outside the batch's transaction.
+    if (batch_.transaction) commitBatch(db);
+    return;
+  }
+  // A transaction that is not the batch's (a block left one open) is left alone.
+  if (batch_.transaction || db.inTransaction()) return;
+  // Dirty pages stay in memory until the commit instead of being written
+  // out (with a sync of the journal each time) when the small page cache
+  // fills; that would also lock other connections out of the file.
+  db.execute("PRAGMA cache_spill = OFF");
+  // The reopenings the batch puts off would give the connection SQLite's
+  // default page cache (the zero cache is set only at opening): without it
+  // every page the batch reads is read from the file again.
+  db.execute("PRAGMA cache_size = -2000");
+  if (!db.beginTransaction()) return;  // logged; the writes then commit one by one
+  batch_.transaction = true;
+  batch_.changesAtBegin = db.totalChanges();
+}
+
+void ORVHubPersistController::leaveBlock(base::Database& db) {
+  if (!batch_.transaction) return;
+  if (!db.inTransaction()) {
+    batchTransactionLost();
+    return;
+  }
+  const std::int64_t shortened = batchRowsForTesting_.load();
+  if (db.totalChanges() - batch_.changesAtBegin >= (shortened > 0 ? shortened : kBatchRows)) {
+    commitBatch(db);
+  }
+}
+
+bool ORVHubPersistController::commitBatch(base::Database& db) {
+  if (!db.inTransaction()) {
+    batchTransactionLost();
+    return false;
+  }
+  batch_.transaction = false;
+  const std::int64_t rows = db.totalChanges() - batch_.changesAtBegin;
+  if (db.commit()) return true;
+  base::logError(kHubPersistControllerLog)
+      << "the Hub database did not commit a batch of " << rows
+      << " changed rows; they are rolled back: " << db.lastErrorMessage();
+  if (db.inTransaction()) db.rollback();
+  ++batch_.failedCommits;
+  return false;
+}
+
+void ORVHubPersistController::batchTransactionLost() {
+  base::logError(kHubPersistControllerLog)
+      << "a batch's transaction ended with the connection; its rows were not committed";
+  batch_.transaction = false;
+  ++batch_.failedCommits;
 }
 
 // --- Records ------------------------------------------------------------------------
@@ -398,7 +539,7 @@ void ORVHubPersistController::resetAllTables(bool full) {
 }
 
 void ORVHubPersistController::resetAllTablesInQueue(bool full, base::DatabaseQueue& queue) {
-  queue.inDatabase([full](base::Database& db) {
+  inQueue(queue, [full](base::Database& db) {
     const bool logged = db.logsErrors();
     db.setLogsErrors(false);
     for (const char* sql : kResetStatements) db.update(sql);
@@ -473,7 +614,7 @@ void ORVHubPersistController::setMapObjectForAgreedRecommendation() {
 }
 
 void ORVHubPersistController::setMapObjectForAgreedRecommendation(base::DatabaseQueue& queue) {
-  queue.inDatabase([](base::Database& db) {
+  inQueue(queue, [](base::Database& db) {
     struct Agreed {
       std::optional<std::int64_t> mapObjectId;
       std::optional<std::int64_t> orvaneId;

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "catalogue/model/ORVHubDatabaseAccess.h"
 #include "places/ORVHubRecordStore.h"
@@ -34,7 +37,8 @@ struct ORVHubIndexRecords;
 // "hub.idx" is then set or, for a record deleted locally, removed. After
 // every tenth counted write or load the connection is closed and reopened
 // (it bounds the memory a long sync gathers), except in guide editions,
-// whose connection holds the attached station table.
+// whose connection holds the attached station table, and while batches are
+// open (see Batch).
 //
 // It also keeps the place cache (ORVHubPlaceCacheWriter), the access token
 // of the Hub keys in the secret store "secrets.json" of the storage directory
@@ -134,6 +138,51 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // How often the connection was reopened (diagnostics and tests).
   std::uint64_t reopenCountForTesting() const { return reopenCount_.load(); }
 
+  // --- Batches -------------------------------------------------------------------
+
+  // Rows a batch changes before it commits them and goes on in a new
+  // transaction. A first sync of 10,000 records changes about 12,000 rows
+  // (a database of about 1.2 MB), whose changed pages the batch keeps in
+  // memory until it commits.
+  static constexpr std::int64_t kBatchRows = 10000;
+  // Tests make batches smaller (0: back to kBatchRows).
+  void setBatchRowsForTesting(std::int64_t rows) { batchRowsForTesting_.store(rows); }
+
+  // Many writes of one thread in few transactions. While a Batch is open on
+  // a thread, that thread's blocks on the queue run in one transaction of the
+  // queue's connection, committed each time kBatchRows rows have changed and
+  // when the thread's outermost Batch ends; without it every statement is a
+  // transaction (and a disk sync) of its own. The connection is not reopened
+  // while batches are open; a reopening that fell due meanwhile follows the
+  // last one's end.
+  //
+  // Other threads are served between two of the batch's blocks as ever, but
+  // never inside its transaction: what the batch wrote so far is committed
+  // before another thread's block runs, so that block's writes commit on
+  // their own and a batch that fails to commit never takes them along. A
+  // commit that fails is rolled back and logged, and the batch's end reports
+  // it. A kill keeps all or nothing of each commit. A Batch opened inside
+  // another on the same thread joins it.
+  //
+  // Opened and ended on one thread, outside any block of the queue.
+  class Batch {
+   public:
+    explicit Batch(std::shared_ptr<ORVHubPersistController> store);
+    // Ends the batch when end() was not called (a failed commit is then only logged).
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Ends the batch; the thread's outermost one commits. True when no row
+    // the batch wrote was lost to a failed commit (the rows of a batch inside
+    // another are committed by the outer one, whose end tells).
+    bool end();
+
+   private:
+    std::shared_ptr<ORVHubPersistController> store_;
+    std::uint64_t failuresAtStart_ = 0;
+    bool open_ = true;
+  };
+
   // --- The place cache ---------------------------------------------------------------
 
   // Loads the place's lazily read values (ORVHubPlaceCacheWriter::loadPlace),
@@ -220,10 +269,27 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // Runs `work` on the queue, keeping count of the blocks entered inside
   // one another (a block entered from inside a block runs inline).
   void run(const std::function<void(base::Database&)>& work);
+  // run() on the own queue; another queue's inDatabase otherwise.
+  void inQueue(base::DatabaseQueue& queue, const std::function<void(base::Database&)>& work);
   // Counts a write or load made in the current block and reopens the
   // connection at every kReopenInterval-th (not in guide editions, not in a
   // nested block).
   void countAndReopen(base::Database& db);
+  void reopen(base::Database& db);
+  // The batch's side of an outermost block, before and after its work: a
+  // batching thread's block opens the transaction and commits it once
+  // kBatchRows rows have changed; another thread's block first gets what the
+  // batch wrote committed.
+  void enterBlock(base::Database& db, std::thread::id caller);
+  void leaveBlock(base::Database& db);
+  bool isBatching(std::thread::id thread) const;
+  // Commits the batch's transaction; a failure is rolled back, logged and counted.
+  bool commitBatch(base::Database& db);
+  // The batch's transaction was ended by someone else (the connection was
+  // closed): its rows are lost; logged and counted.
+  void batchTransactionLost();
+  std::uint64_t beginBatch();
+  bool endBatch(std::uint64_t failuresAtStart);
   // Sets or removes an entry of "hub.idx" and publishes when publishing is on.
   void updateHubIndex(const std::shared_ptr<QXIndexable>& entry, bool remove);
   // Removes the entry of that unique id from "hub.idx" and publishes when
@@ -245,6 +311,20 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::atomic<std::uint64_t> persistCounter_{0};
   std::atomic<std::uint64_t> reopenCount_{0};
   int blockDepth_ = 0;  // touched only on the queue's thread
+
+  // The open batches; touched only inside blocks on the queue.
+  struct BatchState {
+    // Each batching thread with the number of its open Batches.
+    std::vector<std::pair<std::thread::id, int>> threads;
+    // Whether the batch's transaction is open on the connection.
+    bool transaction = false;
+    // The connection's total of changed rows when the transaction began.
+    std::int64_t changesAtBegin = 0;
+    // Commits that failed (or transactions lost) since the controller was made.
+    std::uint64_t failedCommits = 0;
+  };
+  BatchState batch_;
+  std::atomic<std::int64_t> batchRowsForTesting_{0};
 
   mutable base::Mutex indexMutex_;
   std::shared_ptr<QXIndex> categoryIndex_ ORV_GUARDED_BY(indexMutex_);

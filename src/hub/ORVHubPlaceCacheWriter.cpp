@@ -293,7 +293,9 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
         << "the details of a place are not UTF-8 text; cached without them";
     meta = "{}";
   }
-  auto compressed = base::zlib::gzipCompress(meta);
+  // Most places carry no details: their blob is always the same bytes.
+  static const std::optional<std::string> kNoDetails = base::zlib::gzipCompress("{}");
+  auto compressed = meta == "{}" && kNoDetails ? kNoDetails : base::zlib::gzipCompress(meta);
   if (!compressed) {
     base::logError(kHubPlaceCacheWriterLog)
         << "the details of a place do not compress; not written";
@@ -304,8 +306,6 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
   std::optional<std::int64_t> localId = ownLocalId;
   if (!localId) localId = rowOfSamePlace(db, place, failed);
   if (failed) return ORVHubModelPersistence::kPersistFailed;
-
-  int result = ORVHubModelPersistence::kPersistUpdated;
   const bool known = localId.has_value();
   if (!known) {
     // A NULL id reads as 0 elsewhere, so ids start at 1.
@@ -314,15 +314,21 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
         "Local_MapObj_ID is not null");
     if (!localId) return ORVHubModelPersistence::kPersistFailed;
   }
+
+  int result = ORVHubModelPersistence::kPersistUpdated;
   Row row = rowForPlace(place, *localId, *kind, fromHub, std::move(*compressed));
+  // Every row has the same columns: the statements are made once.
+  static const std::string kUpdate = updateStatement(row);
+  static const std::string kInsert = insertStatement(row);
   bool inserted = false;
   if (known) {
     base::SqlArgs args;
+    args.reserve(row.size());
     for (const auto& [column, value] : row) {
       if (std::string_view(column) != kHUB_SQL_COL_HUB_MAPOBJ_ID) args.push_back(value);
     }
     args.push_back(*localId);
-    if (!db.update(updateStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    if (!db.update(kUpdate, args)) return ORVHubModelPersistence::kPersistFailed;
     // A place that keeps the id of a row that is gone (the store was reset)
     // gets its row back.
     inserted = db.changes() == 0;
@@ -337,8 +343,9 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
   }
   if (!known || inserted) {
     base::SqlArgs args;
-    for (const auto& [column, value] : row) args.push_back(value);
-    if (!db.update(insertStatement(row), args)) return ORVHubModelPersistence::kPersistFailed;
+    args.reserve(row.size());
+    for (auto& [column, value] : row) args.push_back(std::move(value));
+    if (!db.update(kInsert, args)) return ORVHubModelPersistence::kPersistFailed;
     result = ORVHubModelPersistence::kPersistInserted;
   }
   if (!ownLocalId) place.setLocalMapObjectId(*localId);

@@ -51,9 +51,11 @@ const std::vector<std::string> kTables = {"AccessKey",
                                           "poi_image",
                                           "thirdPartyPromo"};
 
-const std::vector<std::string> kIndexes = {"idxMapobjLocationDescriptionGlobal", "idxfollowingUser",
-                                           "mapobj_index", "recommendation_index",
-                                           "user_temp_index"};
+const std::vector<std::string> kIndexes = {
+    "idxAnnotationMapobj",  "idxMapobjLocationDescriptionGlobal",
+    "idxMapobjOrvaneID",    "idxMapobjUniqueID",
+    "idxfollowingUser",     "mapobj_index",
+    "recommendation_index", "user_temp_index"};
 
 // Log lines of every component while alive, as "<component>: <line>".
 class LogLines {

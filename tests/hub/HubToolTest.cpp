@@ -41,8 +41,11 @@ TEST_F(HubToolTest, InitdbPrintsTheSchemaAndASecondRunChangesNothing) {
        {"table User: 34 columns\ntable AccessKey: 3 columns\n", "table MapObject: 60 columns\n",
         "index mapobj_index on MapObject (Local_MapObj_ID, LATITUDE, LONGITUDE) unique\n",
         "index idxMapobjLocationDescriptionGlobal on MapObject (locationDescriptionGlobal)\n"
+        "index idxMapobjOrvaneID on MapObject (Orvane_ID)\n"
+        "index idxMapobjUniqueID on MapObject (uniqueID)\n"
+        "index idxAnnotationMapobj on Annotation (anno_mapobj_id)\n"
         "table RDC: 5 columns\n",
-        "table EventProperties: 5 columns\n33 tables, 5 indexes in "}) {
+        "table EventProperties: 5 columns\n33 tables, 8 indexes in "}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_NE(out.find("table \"EventProperties\" already exists"), std::string::npos)

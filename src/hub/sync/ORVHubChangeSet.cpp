@@ -32,6 +32,16 @@ constexpr const char* kWikiKeys[5] = {"wiki_avail_en", "wiki_avail_de", "wiki_av
 
 std::atomic<double> testTimeout{0};
 
+// A reply whose records were not all stored counts as failed: nothing it
+// covered is marked sent and its time stamp is not stored, so the next sync
+// asks for its changes again.
+ORVHubResponse unstored(ORVHubResponse response) {
+  response.setSuccess(false);
+  response.setLastOnline(std::nullopt);
+  response.setMsg("the Hub's changes could not be stored");
+  return response;
+}
+
 base::InstalledService<ORVHubRatingSync>& ratingSyncSlot() {
   static auto* slot = new base::InstalledService<ORVHubRatingSync>();
   return *slot;
@@ -292,8 +302,14 @@ ORVHubResponse ORVHubChangeSet::responseFromRequest(const net::HttpResponse& rep
                                  << response.description();
     return response;
   }
-  if (!getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent)) {
-    response.setIncompleteApply(true);
+  switch (getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent)) {
+    case Applied::Stored:
+      break;
+    case Applied::Incomplete:
+      response.setIncompleteApply(true);
+      break;
+    case Applied::NotStored:
+      return unstored(std::move(response));
   }
   return response;
 }
@@ -305,8 +321,15 @@ ORVHubResponse ORVHubChangeSet::pull() {
   // noticed on a first sync too.
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
-  if (response.success() && !getSynResult(response.hubResponseObject(), response.whoAmI(), false)) {
-    response.setIncompleteApply(true);
+  if (!response.success()) return response;
+  switch (getSynResult(response.hubResponseObject(), response.whoAmI(), false)) {
+    case Applied::Stored:
+      break;
+    case Applied::Incomplete:
+      response.setIncompleteApply(true);
+      break;
+    case Applied::NotStored:
+      return unstored(std::move(response));
   }
   return response;
 }

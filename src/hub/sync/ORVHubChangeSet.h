@@ -112,12 +112,17 @@ class ORVHubChangeSet {
   // lacks an id or has a value of the wrong type is skipped (logged) and
   // stores nothing. A membership, pin or note lands only on the place it
   // names: one that the store does not hold (the change set's "mapobjs" are
-  // written first) is skipped (logged). Returns false when such an entry was
-  // skipped, so that the caller does not store the reply's time stamp and the
-  // next sync asks for it again; a deletion of a place the store does not
-  // hold counts as done.
-  static bool getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
-                           bool userIsTemp, const ORVHubSentRows* sent = nullptr);
+  // written first) is skipped (logged); a deletion of a place the store does
+  // not hold counts as done. The records are written in batches
+  // (ORVHubPersistController::Batch).
+  //   Stored      everything was stored
+  //   Incomplete  stored, but entries were skipped to ask for again: the
+  //               caller does not store the reply's time stamp
+  //   NotStored   a batch failed to commit (logged): what the reply covered
+  //               is not taken as stored
+  enum class Applied { Stored, Incomplete, NotStored };
+  static Applied getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
+                              bool userIsTemp, const ORVHubSentRows* sent = nullptr);
 
   // The ratings' part (default: nothing); any thread.
   static std::shared_ptr<ORVHubRatingSync> ratingSync();

@@ -461,11 +461,16 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, const OR
 
 }  // namespace
 
-bool ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<std::int64_t> whoAmI,
-                                   bool userIsTemp, const ORVHubSentRows* sent) {
-  if (!result.is_object()) return true;
+ORVHubChangeSet::Applied ORVHubChangeSet::getSynResult(const nlohmann::json& result,
+                                                       std::optional<std::int64_t> whoAmI,
+                                                       bool userIsTemp,
+                                                       const ORVHubSentRows* sent) {
+  if (!result.is_object()) return Applied::Stored;
   bool complete = true;
   const auto hub = ORVHubPersistController::sharedInstance();
+  // A change set of thousands of records is written in a few transactions,
+  // not one (and one disk sync) per record.
+  ORVHubPersistController::Batch batch(hub);
   // The writes change the user-content index; it is published once, at the end.
   hub->setPublishChangesToHubIndexFile(false);
 
@@ -500,5 +505,6 @@ bool ORVHubChangeSet::getSynResult(const nlohmann::json& result, std::optional<s
 
   hub->setPublishChangesToHubIndexFile(true);
   if (const auto index = hub->hubIndexFile()) index->publishChangesInBackground();
-  return complete;
+  if (!batch.end()) return Applied::NotStored;
+  return complete ? Applied::Stored : Applied::Incomplete;
 }

@@ -1,6 +1,11 @@
 #include "platform/base/Database.h"
 
-#include <map>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -14,13 +19,41 @@ namespace base {
 
 // Prepared statements not in use, by SQL text. Shared with the result sets,
 // which hand their statement back when they end; when the connection has
-// closed meanwhile they finalize it instead.
+// closed meanwhile they finalize it instead. A text's list stays once made,
+// so that a result set keeps a pointer to it: a statement is taken with one
+// lookup and put back with none, without copying its text.
 struct ResultSet::Cache {
+  using Idle = std::vector<sqlite3_stmt*>;
+
+  // Statements run by the thousand and some are long: a long text is hashed
+  // by its length and ends (texts that share them are told apart by the
+  // comparison of the whole).
+  struct TextHash {
+    std::size_t operator()(const std::string& text) const {
+      constexpr std::size_t kPart = 128;
+      const std::hash<std::string_view> hash;
+      if (text.size() <= 2 * kPart) return hash(text);
+      const std::string_view whole(text);
+      return hash(whole.substr(0, kPart)) ^ (hash(whole.substr(text.size() - kPart)) * 31) ^
+             text.size();
+    }
+  };
+
   base::Mutex mutex;
   bool closed ORV_GUARDED_BY(mutex) = false;
-  std::multimap<std::string, sqlite3_stmt*> idle ORV_GUARDED_BY(mutex);
+  std::unordered_map<std::string, Idle, TextHash> idle ORV_GUARDED_BY(mutex);
 
-  void put(const std::string& sql, sqlite3_stmt* stmt) {
+  // The idle list of `sql`, and a statement taken from it or nullptr.
+  std::pair<Idle*, sqlite3_stmt*> take(const std::string& sql) {
+    base::LockGuard lock(mutex);
+    Idle& statements = idle.try_emplace(sql).first->second;
+    if (statements.empty()) return {&statements, nullptr};
+    sqlite3_stmt* stmt = statements.back();
+    statements.pop_back();
+    return {&statements, stmt};
+  }
+
+  void put(Idle* statements, sqlite3_stmt* stmt) {
     base::LockGuard lock(mutex);
     if (closed) {
       sqlite3_finalize(stmt);
@@ -28,28 +61,22 @@ struct ResultSet::Cache {
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    idle.emplace(sql, stmt);
-  }
-
-  sqlite3_stmt* take(const std::string& sql) {
-    base::LockGuard lock(mutex);
-    auto it = idle.find(sql);
-    if (it == idle.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    idle.erase(it);
-    return stmt;
+    statements->push_back(stmt);
   }
 
   void finalizeAll() {
     base::LockGuard lock(mutex);
-    for (auto& [sql, stmt] : idle) sqlite3_finalize(stmt);
-    idle.clear();
+    for (auto& [sql, statements] : idle) {
+      for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+      statements.clear();
+    }
     closed = true;
   }
 };
 
-ResultSet::ResultSet(std::shared_ptr<Cache> cache, std::string sql, sqlite3_stmt* stmt)
-    : cache_(std::move(cache)), sql_(std::move(sql)), stmt_(stmt) {}
+ResultSet::ResultSet(std::shared_ptr<Cache> cache, std::vector<sqlite3_stmt*>* idle,
+                     sqlite3_stmt* stmt)
+    : cache_(std::move(cache)), idle_(idle), stmt_(stmt) {}
 
 ResultSet::~ResultSet() {
   release();
@@ -57,10 +84,9 @@ ResultSet::~ResultSet() {
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : cache_(std::move(other.cache_)),
-      sql_(std::move(other.sql_)),
+      idle_(other.idle_),
       stmt_(other.stmt_),
-      failed_(other.failed_),
-      names_(std::move(other.names_)) {
+      failed_(other.failed_) {
   other.stmt_ = nullptr;
 }
 
@@ -68,10 +94,9 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
   if (this != &other) {
     release();
     cache_ = std::move(other.cache_);
-    sql_ = std::move(other.sql_);
+    idle_ = other.idle_;
     stmt_ = other.stmt_;
     failed_ = other.failed_;
-    names_ = std::move(other.names_);
     other.stmt_ = nullptr;
   }
   return *this;
@@ -79,8 +104,8 @@ ResultSet& ResultSet::operator=(ResultSet&& other) noexcept {
 
 void ResultSet::release() {
   if (stmt_) {
-    if (cache_) {
-      cache_->put(sql_, stmt_);
+    if (cache_ && idle_) {
+      cache_->put(idle_, stmt_);
     } else {
       sqlite3_finalize(stmt_);
     }
@@ -100,7 +125,7 @@ bool ResultSet::next() {
     }
     failed_ = true;
     logError("sqlite") << "query failed (" << rc << ": " << sqlite3_errmsg(sqlite3_db_handle(stmt_))
-                       << "): " << sql_;
+                       << "): " << sqlite3_sql(stmt_);
     return false;
   }
 }
@@ -117,18 +142,17 @@ std::string ResultSet::columnName(int index) const {
 
 int ResultSet::columnIndex(std::string_view name) const {
   if (!stmt_) return -1;
-  if (names_.empty()) {
-    int n = columnCount();
-    for (int i = 0; i < n; ++i) names_.push_back(columnName(i));
+  // The names are the statement's own (made once when it was prepared).
+  const int count = columnCount();
+  const auto same = [&](int i, auto compare) {
+    const char* column = sqlite3_column_name(stmt_, i);
+    return column && compare(column, name.data(), name.size()) == 0 && column[name.size()] == 0;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (same(i, strncmp)) return i;
   }
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == name) return static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i].size() == name.size() &&
-        strncasecmp(names_[i].data(), name.data(), name.size()) == 0) {
-      return static_cast<int>(i);
-    }
+  for (int i = 0; i < count; ++i) {
+    if (same(i, strncasecmp)) return i;
   }
   return -1;
 }
@@ -185,6 +209,11 @@ Database::~Database() {
 }
 
 bool Database::open(const std::string& path, OpenMode mode) {
+  // SQLite's memory statistics, which nothing reads, take a process-wide
+  // lock at every allocation; they can only be switched off before SQLite
+  // starts (afterwards the call fails and changes nothing).
+  static std::once_flag noMemoryStatistics;
+  std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   close();
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
@@ -250,20 +279,21 @@ void Database::recordError(const std::string& what, const std::string& sql, bool
   }
 }
 
-sqlite3_stmt* Database::prepare(const std::string& sql) {
+ResultSet Database::prepare(const std::string& sql) {
   if (!db_) {
     recordError("prepare", sql);
-    return nullptr;
+    return ResultSet();
   }
-  if (sqlite3_stmt* cached = cache_->take(sql)) return cached;
+  const auto [idle, cached] = cache_->take(sql);
+  if (cached) return ResultSet(cache_, idle, cached);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
       SQLITE_OK) {
     recordError("prepare", sql);
     sqlite3_finalize(stmt);
-    return nullptr;
+    return ResultSet();
   }
-  return stmt;
+  return ResultSet(cache_, idle, stmt);
 }
 
 bool Database::bind(sqlite3_stmt* stmt, const SqlArgs& args) {
@@ -322,9 +352,9 @@ bool Database::execute(const std::string& sql) {
 }
 
 bool Database::update(const std::string& sql, const SqlArgs& args) {
-  sqlite3_stmt* stmt = prepare(sql);
+  ResultSet holder = prepare(sql);
+  sqlite3_stmt* stmt = holder.stmt_;
   if (!stmt) return false;
-  ResultSet holder(cache_, sql, stmt);
   if (!bind(stmt, args)) return false;
   // The test seam of a full disk (files::failNextWritesForTesting) covers database writes too.
   if (!sqlite3_stmt_readonly(stmt) && files::takeFailingWriteForTesting()) {
@@ -347,10 +377,9 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
 }
 
 ResultSet Database::query(const std::string& sql, const SqlArgs& args) {
-  sqlite3_stmt* stmt = prepare(sql);
-  if (!stmt) return ResultSet();
-  ResultSet rs(cache_, sql, stmt);
-  if (!bind(stmt, args)) return ResultSet();
+  ResultSet rs = prepare(sql);
+  if (!rs.stmt_) return ResultSet();
+  if (!bind(rs.stmt_, args)) return ResultSet();
   return rs;
 }
 
@@ -372,6 +401,10 @@ std::int64_t Database::lastInsertRowId() const {
 
 int Database::changes() const {
   return db_ ? sqlite3_changes(db_) : 0;
+}
+
+std::int64_t Database::totalChanges() const {
+  return db_ ? sqlite3_total_changes64(db_) : 0;
 }
 
 bool Database::attach(const std::string& path, const std::string& schemaName) {

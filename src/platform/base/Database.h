@@ -106,14 +106,14 @@ class ResultSet {
  private:
   friend class Database;
   struct Cache;
-  ResultSet(std::shared_ptr<Cache> cache, std::string sql, sqlite3_stmt* stmt);
+  ResultSet(std::shared_ptr<Cache> cache, std::vector<sqlite3_stmt*>* idle, sqlite3_stmt* stmt);
   void release();
 
   std::shared_ptr<Cache> cache_;
-  std::string sql_;
+  // Where the statement goes back when the result set ends; owned by cache_.
+  std::vector<sqlite3_stmt*>* idle_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool failed_ = false;
-  mutable std::vector<std::string> names_;  // column names, read on first lookup
 };
 
 enum class OpenMode {
@@ -160,6 +160,8 @@ class Database {
 
   std::int64_t lastInsertRowId() const;
   int changes() const;
+  // Rows inserted, updated or deleted since the connection was opened.
+  std::int64_t totalChanges() const;
   int lastErrorCode() const { return lastErrorCode_; }
   const std::string& lastErrorMessage() const { return lastErrorMessage_; }
   // Whether a failed statement is logged: on unless switched off (for a batch
@@ -195,7 +197,9 @@ class Database {
   static std::string escapeLike(std::string_view text);
 
  private:
-  sqlite3_stmt* prepare(const std::string& sql);
+  // The statement of `sql` (from the cache, or made), to be bound; an
+  // invalid result set when it does not prepare (logged).
+  ResultSet prepare(const std::string& sql);
   bool bind(sqlite3_stmt* stmt, const SqlArgs& args);
   void recordError(const std::string& what, const std::string& sql, bool log = true);
 

@@ -56,7 +56,8 @@ class HubChangeSetApplyTest : public userdatatest::UserDataTest {
     UserDataTest::TearDown();
   }
   static bool apply(const char* result, bool userIsTemp = false) {
-    return ORVHubChangeSet::getSynResult(nlohmann::json::parse(result), 500, userIsTemp);
+    return ORVHubChangeSet::getSynResult(nlohmann::json::parse(result), 500, userIsTemp) ==
+           ORVHubChangeSet::Applied::Stored;
   }
   // The places as "local:hub:unique", then the pins as "place:pinned:state",
   // the notes as "place:note:state" and the memberships as "list:place".
@@ -279,7 +280,8 @@ TEST_F(HubChangeSetApplyTest, BadEntriesAreSkippedLoggedAndNeverStored) {
       });
       nlohmann::json result = nlohmann::json::object();
       result[c.section] = nlohmann::json::array({nlohmann::json::parse(c.entry)});
-      EXPECT_TRUE(ORVHubChangeSet::getSynResult(result, 500, false));
+      EXPECT_EQ(ORVHubChangeSet::getSynResult(result, 500, false),
+                ORVHubChangeSet::Applied::Stored);
     }
     EXPECT_EQ(hubtest::dump(*openHubDatabase()), before);
     ASSERT_EQ(lines.size(), 1u);
