@@ -1,0 +1,935 @@
+#include "orvane-hubstand/HubStandIn.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+
+#include "platform/base/CommandLine.h"
+#include "platform/base/Database.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+#include "platform/crypto/Digest.h"
+
+namespace hubstand {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kLog = "hubstand";
+constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
+// Hub ids (places, lists, ratings, users, photos) come from one counter, so
+// that an id of one kind never names a record of another.
+constexpr std::int64_t kFirstHubId = 1001;
+
+// The store: one row per record of an account. `id1`/`id2` identify the
+// record within its kind (a place, list or rating: its Hub id; a membership:
+// list and place; a bookmark or note: the place); `match_key` is what a new
+// record is recognised by (a place's unique id, else its catalogue id; a
+// list's default-list id); `entry` is the record as the Hub's change set
+// sends it, without "deleted".
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts (name TEXT PRIMARY KEY, user_id INTEGER NOT NULL,
+  ts INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (token_digest TEXT PRIMARY KEY, account TEXT NOT NULL,
+  installation TEXT);
+CREATE TABLE IF NOT EXISTS client_ids (account TEXT NOT NULL, installation TEXT NOT NULL,
+  kind TEXT NOT NULL, client_id INTEGER NOT NULL, hub_id INTEGER NOT NULL,
+  PRIMARY KEY (account, installation, kind, client_id));
+CREATE TABLE IF NOT EXISTS records (account TEXT NOT NULL, kind TEXT NOT NULL,
+  id1 INTEGER NOT NULL, id2 INTEGER NOT NULL, match_key INTEGER, entry TEXT NOT NULL,
+  ts INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (account, kind, id1, id2));
+CREATE INDEX IF NOT EXISTS records_changed ON records (account, ts);
+CREATE INDEX IF NOT EXISTS records_match ON records (account, kind, match_key);
+)";
+
+constexpr const char* kPlace = "place";
+constexpr const char* kList = "list";
+constexpr const char* kMembership = "membership";
+constexpr const char* kBookmark = "bookmark";
+constexpr const char* kAttribute = "attribute";
+constexpr const char* kRating = "rating";
+
+// The change-set section of each kind, in the order the device applies them.
+constexpr const char* kSections[][2] = {
+    {kPlace, "mapobjs"},      {kRating, "recommendations"},
+    {kList, "lists"},         {kMembership, "listsMapObjIds"},
+    {kBookmark, "bookmarks"}, {kAttribute, "mapobjattributes"},
+};
+
+// A change set that must not be kept: rolled back and answered HTTP 500.
+class ApplyFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Answer {
+  int status = 200;
+  json body;
+  bool success = true;
+  std::optional<std::int64_t> code;
+};
+
+Answer hubFailure(int status, std::int64_t code, const std::string& message) {
+  Answer answer;
+  answer.status = status;
+  answer.success = false;
+  answer.code = code;
+  answer.body = {{"success", false}, {"errorCode", code}, {"errorMessage", message}};
+  return answer;
+}
+
+Answer controlAnswer(json body) {
+  Answer answer;
+  answer.body = std::move(body);
+  return answer;
+}
+
+Answer controlRefusal(int status, const std::string& message) {
+  Answer answer;
+  answer.status = status;
+  answer.success = false;
+  answer.body = {{"success", false}, {"errorMessage", message}};
+  return answer;
+}
+
+std::optional<std::int64_t> integerOf(const json& entry, const char* key) {
+  const auto found = entry.find(key);
+  if (found == entry.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<std::int64_t>();
+  if (found->is_number_float()) {
+    const double value = found->get<double>();
+    if (value == static_cast<double>(static_cast<std::int64_t>(value))) {
+      return static_cast<std::int64_t>(value);
+    }
+  }
+  return std::nullopt;
+}
+
+bool isTrue(const json& entry, const char* key) {
+  const auto found = entry.find(key);
+  if (found == entry.end()) return false;
+  if (found->is_boolean()) return found->get<bool>();
+  return found->is_number() && found->get<double>() != 0;
+}
+
+const json& arrayOf(const json& document, const char* key) {
+  static const json kEmpty = json::array();
+  const auto found = document.find(key);
+  return found != document.end() && found->is_array() ? *found : kEmpty;
+}
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The path below the Hub's address: without the query and the leading "/"s
+// (some paths of the program begin with one, and the address ends with one).
+std::string hubPath(const std::string& path) {
+  const auto start = path.find_first_not_of('/');
+  return start == std::string::npos ? std::string() : path.substr(start);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isDigits(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<prefix><digits><suffix>".
+bool matchesNumbered(const std::string& path, const std::string& prefix,
+                     const std::string& suffix) {
+  if (!startsWith(path, prefix) || path.size() < prefix.size() + suffix.size()) return false;
+  if (path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  return isDigits(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
+
+struct Account {
+  std::string name;
+  std::int64_t userId = 0;
+  std::int64_t ts = 0;
+  std::string installation;
+};
+
+struct Fault {
+  std::int64_t code = 0;
+  std::optional<std::int64_t> times;  // nothing: until cleared
+};
+
+}  // namespace
+
+bool isLoopbackAddress(const std::string& address) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    // An IPv4 peer on a dual-stack socket: ::ffff:127.x.y.z.
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+struct HubStandIn::Impl {
+  HubStandInOptions options;
+
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = 0;
+
+  // Guards the database and everything below it: requests are served one at
+  // a time.
+  std::mutex storeMutex;
+  base::Database db;
+  std::map<std::string, Fault> faults;  // by "installation:ID" or "token:DIGEST"
+  std::function<bool(std::size_t)> applyHook;
+
+  std::mutex observerMutex;
+  std::function<void(const std::string&)> observer;  // guarded by observerMutex
+
+  // --- The store -------------------------------------------------------------------------
+
+  void execute(const std::string& sql, const base::SqlArgs& args) {
+    if (!db.update(sql, args)) throw ApplyFailed("the store refused a write");
+  }
+
+  std::int64_t nextHubId() {
+    execute("UPDATE counters SET value = value + 1 WHERE name = 'hubId'", {});
+    const auto id = db.queryInt64("SELECT value FROM counters WHERE name = 'hubId'");
+    if (!id) throw ApplyFailed("the id counter is missing");
+    return *id;
+  }
+
+  // The account of a token, joining the default account when the token is new.
+  Account accountOf(const std::string& tokenDigest, const std::string& installation) {
+    Account account;
+    auto bound = db.queryText("SELECT account FROM tokens WHERE token_digest = ?", {tokenDigest});
+    if (!bound) {
+      account.name = options.defaultAccount;
+      execute("INSERT INTO tokens (token_digest, account, installation) VALUES (?, ?, ?)",
+              {tokenDigest, account.name, installation});
+    } else {
+      account.name = *bound;
+      execute(
+          "UPDATE tokens SET installation = ? WHERE token_digest = ? AND "
+          "installation IS NOT ?",
+          {installation, tokenDigest, installation});
+    }
+    auto row = db.query("SELECT user_id, ts FROM accounts WHERE name = ?", {account.name});
+    if (row.next()) {
+      account.userId = row.int64Value("user_id");
+      account.ts = row.int64Value("ts");
+    } else {
+      account.userId = nextHubId();
+      // A time stamp of 0 would read as "never synced" on the device.
+      account.ts = nowSeconds();
+      execute("INSERT INTO accounts (name, user_id, ts) VALUES (?, ?, ?)",
+              {account.name, account.userId, account.ts});
+    }
+    account.installation = installation;
+    return account;
+  }
+
+  struct Record {
+    std::string kind;
+    std::int64_t id1 = 0;
+    std::int64_t id2 = 0;
+    json entry;
+    bool deleted = false;
+  };
+
+  Record recordOfRow(const base::ResultSet& row) {
+    Record record;
+    record.kind = row.textValue("kind");
+    record.id1 = row.int64Value("id1");
+    record.id2 = row.int64Value("id2");
+    record.entry = base::parseJson(row.textValue("entry")).value_or(json::object());
+    record.deleted = row.int64Value("deleted") != 0;
+    return record;
+  }
+
+  std::optional<Record> findRecord(const std::string& account, const char* kind, std::int64_t id1,
+                                   std::int64_t id2 = 0) {
+    auto row = db.query(
+        "SELECT kind, id1, id2, entry, deleted FROM records WHERE account = ? AND kind = ? AND "
+        "id1 = ? AND id2 = ?",
+        {account, kind, id1, id2});
+    if (!row.next()) return std::nullopt;
+    return recordOfRow(row);
+  }
+
+  std::vector<Record> records(const std::string& sql, const base::SqlArgs& args) {
+    std::vector<Record> found;
+    auto row = db.query(sql, args);
+    while (row.next()) found.push_back(recordOfRow(row));
+    return found;
+  }
+
+  // A record as the change set sends it: deletions say so, notes have none.
+  static json sentForm(const Record& record) {
+    json entry = record.entry;
+    if (record.kind != kAttribute) entry["deleted"] = record.deleted;
+    return entry;
+  }
+
+  // --- Applying a change set --------------------------------------------------------------
+
+  struct ChangeSet {
+    Account account;
+    std::int64_t ts = 0;   // the time stamp of every record written
+    std::int64_t now = 0;  // wall-clock seconds at receipt
+    std::size_t written = 0;
+    json placeAcks = json::array();
+    json listAcks = json::array();
+    json ratingAcks = json::array();
+  };
+
+  void write(ChangeSet& change, const char* kind, std::int64_t id1, std::int64_t id2,
+             std::optional<std::int64_t> matchKey, const json& entry, bool deleted) {
+    if (applyHook && !applyHook(change.written)) throw ApplyFailed("the change set was cut off");
+    execute(
+        "INSERT INTO records (account, kind, id1, id2, match_key, entry, ts, deleted) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (account, kind, id1, id2) DO UPDATE SET "
+        "match_key = excluded.match_key, entry = excluded.entry, ts = excluded.ts, "
+        "deleted = excluded.deleted",
+        {change.account.name, kind, id1, id2, matchKey, entry.dump(), change.ts, deleted});
+    ++change.written;
+  }
+
+  std::optional<std::int64_t> hubIdOfClientId(const ChangeSet& change, const char* kind,
+                                              std::int64_t clientId) {
+    return db.queryInt64(
+        "SELECT hub_id FROM client_ids WHERE account = ? AND installation = ? AND kind = ? AND "
+        "client_id = ?",
+        {change.account.name, change.account.installation, kind, clientId});
+  }
+
+  void rememberClientId(const ChangeSet& change, const char* kind, std::int64_t clientId,
+                        std::int64_t hubId) {
+    execute(
+        "INSERT OR REPLACE INTO client_ids (account, installation, kind, client_id, hub_id) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {change.account.name, change.account.installation, kind, clientId, hubId});
+  }
+
+  std::optional<std::int64_t> matching(const ChangeSet& change, const char* kind, std::int64_t key,
+                                       bool liveOnly) {
+    return db.queryInt64(std::string("SELECT id1 FROM records WHERE account = ? AND kind = ? AND "
+                                     "match_key = ?") +
+                             (liveOnly ? " AND deleted = 0" : "") + " ORDER BY id1 LIMIT 1",
+                         {change.account.name, kind, key});
+  }
+
+  bool hasPlace(const ChangeSet& change, std::int64_t hubId) {
+    return findRecord(change.account.name, kPlace, hubId).has_value();
+  }
+
+  static void skipped(const char* what, const std::string& why) {
+    base::logInfo(kLog) << "skipped " << what << ": " << why;
+  }
+
+  void applyPlaces(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      if (!entry.is_object()) {
+        skipped("a place", "not an object");
+        continue;
+      }
+      const auto hubId = integerOf(entry, "id");
+      const auto clientId = integerOf(entry, "clientId");
+      json data = entry;
+      data.erase("id");
+      data.erase("clientId");
+      data.erase("deleted");
+      // A private place's date travels as seconds relative to the moment it
+      // was sent, and comes back as seconds since 1970.
+      const auto publish = entry.find("publish");
+      const bool isPrivate =
+          publish != entry.end() && publish->is_boolean() && !publish->get<bool>();
+      if (isPrivate) {
+        if (const auto date = entry.find("date"); date != entry.end() && date->is_number()) {
+          data["date"] = static_cast<double>(change.now) + date->get<double>();
+        }
+      }
+      if (isPrivate || integerOf(entry, "objType") == 2) {
+        data["privateAuthorId"] = change.account.userId;
+      }
+      std::optional<std::int64_t> key = integerOf(entry, "uniqueId");
+      if (!key) key = integerOf(entry, "orvaneId");
+
+      if (hubId) {
+        if (!hasPlace(change, *hubId)) {
+          skipped("a place", "no place " + std::to_string(*hubId) + " in the account");
+          continue;
+        }
+        data["id"] = *hubId;
+        write(change, kPlace, *hubId, 0, key, data, isTrue(entry, "deleted"));
+        continue;
+      }
+      if (!clientId) {
+        skipped("a place", "neither a Hub id nor a client id");
+        continue;
+      }
+      // A re-sent new place keeps the id it got; a place the account knows
+      // (another device pinned the same map place) is that place.
+      std::optional<std::int64_t> id = hubIdOfClientId(change, kPlace, *clientId);
+      if (!id && key) id = matching(change, kPlace, *key, false);
+      if (!id) id = nextHubId();
+      rememberClientId(change, kPlace, *clientId, *id);
+      data["id"] = *id;
+      write(change, kPlace, *id, 0, key, data, false);
+      json ack = data;
+      ack["clientId"] = *clientId;
+      change.placeAcks.push_back(std::move(ack));
+    }
+  }
+
+  void applyLists(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      if (!entry.is_object()) {
+        skipped("a list", "not an object");
+        continue;
+      }
+      const auto hubId = integerOf(entry, "listID");
+      const auto clientId = integerOf(entry, "listClientID");
+      const auto defaultId = integerOf(entry, "defaultID");
+      const bool deleted = isTrue(entry, "deleted");
+      const auto name = entry.find("name");
+      json data = {{"name", name != entry.end() && name->is_string() ? *name : json("")},
+                   {"index", integerOf(entry, "index").value_or(0)}};
+      if (defaultId) data["defaultID"] = *defaultId;
+
+      std::optional<std::int64_t> id;
+      if (hubId) {
+        if (!findRecord(change.account.name, kList, *hubId)) {
+          skipped("a list", "no list " + std::to_string(*hubId) + " in the account");
+          continue;
+        }
+        id = hubId;
+      } else if (clientId) {
+        // A re-sent new list keeps the id it got; an account has one list
+        // of each default-list id.
+        id = hubIdOfClientId(change, kList, *clientId);
+        if (!id && defaultId) id = matching(change, kList, *defaultId, true);
+        if (!id) id = nextHubId();
+        rememberClientId(change, kList, *clientId, *id);
+      } else {
+        skipped("a list", "neither a Hub id nor a client id");
+        continue;
+      }
+      data["listID"] = *id;
+      write(change, kList, *id, 0, defaultId, data, deleted);
+      if (deleted) {
+        // The memberships of a deleted list go with it.
+        for (const Record& member :
+             records("SELECT kind, id1, id2, entry, deleted FROM records WHERE account = ? AND "
+                     "kind = ? AND id1 = ? AND deleted = 0",
+                     {change.account.name, kMembership, *id})) {
+          write(change, kMembership, member.id1, member.id2, std::nullopt, member.entry, true);
+        }
+      }
+      if (!hubId) {
+        json ack = data;
+        ack["listClientID"] = *clientId;
+        ack["deleted"] = deleted;
+        change.listAcks.push_back(std::move(ack));
+      }
+    }
+  }
+
+  void applyMemberships(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      const auto listId = entry.is_object() ? integerOf(entry, "listID") : std::nullopt;
+      const auto placeId = entry.is_object() ? integerOf(entry, "listmapobjId") : std::nullopt;
+      if (!listId || !placeId) {
+        skipped("a membership", "no list or place id");
+        continue;
+      }
+      const auto list = findRecord(change.account.name, kList, *listId);
+      if (!list || list->deleted) {
+        skipped("a membership", "no list " + std::to_string(*listId) + " in the account");
+        continue;
+      }
+      if (!hasPlace(change, *placeId)) {
+        skipped("a membership", "no place " + std::to_string(*placeId) + " in the account");
+        continue;
+      }
+      write(change, kMembership, *listId, *placeId, std::nullopt,
+            {{"listID", *listId}, {"listmapobjId", *placeId}}, isTrue(entry, "deleted"));
+    }
+  }
+
+  void applyBookmarks(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      const auto placeId = entry.is_object() ? integerOf(entry, "mapobjId") : std::nullopt;
+      if (!placeId || !hasPlace(change, *placeId)) {
+        skipped("a bookmark",
+                "no place " + std::to_string(placeId.value_or(0)) + " in the account");
+        continue;
+      }
+      json data = {{"mapobjId", *placeId}};
+      if (const auto meta = entry.find("meta"); meta != entry.end() && meta->is_string()) {
+        data["meta"] = *meta;
+      }
+      write(change, kBookmark, *placeId, 0, std::nullopt, data, isTrue(entry, "deleted"));
+    }
+  }
+
+  void applyAttributes(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      const auto placeId = entry.is_object() ? integerOf(entry, "mapobjId") : std::nullopt;
+      if (!placeId || !hasPlace(change, *placeId)) {
+        skipped("a note", "no place " + std::to_string(placeId.value_or(0)) + " in the account");
+        continue;
+      }
+      json data = {{"mapobjId", *placeId}};
+      if (const auto note = entry.find("note"); note != entry.end() && note->is_string()) {
+        data["note"] = *note;
+      }
+      if (const auto color = integerOf(entry, "color")) data["color"] = *color;
+      write(change, kAttribute, *placeId, 0, std::nullopt, data, false);
+    }
+  }
+
+  void applyRatings(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      if (!entry.is_object()) {
+        skipped("a rating", "not an object");
+        continue;
+      }
+      const auto hubId = integerOf(entry, "id");
+      const auto clientId = integerOf(entry, "clientId");
+      json data = entry;
+      data.erase("id");
+      data.erase("clientId");
+      data.erase("deleted");
+      data["authorId"] = change.account.userId;
+      std::optional<std::int64_t> id;
+      if (hubId) {
+        if (!findRecord(change.account.name, kRating, *hubId)) {
+          skipped("a rating", "no rating " + std::to_string(*hubId) + " in the account");
+          continue;
+        }
+        id = hubId;
+      } else if (clientId) {
+        id = hubIdOfClientId(change, kRating, *clientId);
+        if (!id) id = nextHubId();
+        rememberClientId(change, kRating, *clientId, *id);
+        change.ratingAcks.push_back({{"id", *id}, {"clientId", *clientId}});
+      } else {
+        skipped("a rating", "neither a Hub id nor a client id");
+        continue;
+      }
+      data["id"] = *id;
+      write(change, kRating, *id, 0, std::nullopt, data, isTrue(entry, "deleted"));
+    }
+  }
+
+  // Sections of the records, each with the places their entries name added
+  // to "mapobjs" (after `mapobjs`' own entries), so that a device can store a
+  // place before what names it.
+  json sectionsOf(const std::string& account, const std::vector<Record>& found, json mapobjs,
+                  json lists, json ratings) {
+    json result = {{"mapobjs", std::move(mapobjs)}, {"recommendations", std::move(ratings)},
+                   {"lists", std::move(lists)},     {"listsMapObjIds", json::array()},
+                   {"bookmarks", json::array()},    {"mapobjattributes", json::array()}};
+    std::set<std::int64_t> placesSent;
+    std::vector<std::int64_t> placesNamed;
+    for (const Record& record : found) {
+      for (const auto& [kind, section] : kSections) {
+        if (record.kind == kind) result[section].push_back(sentForm(record));
+      }
+      if (record.kind == kPlace) {
+        placesSent.insert(record.id1);
+      } else if (record.kind == kMembership) {
+        placesNamed.push_back(record.id2);
+      } else if (record.kind == kBookmark || record.kind == kAttribute || record.kind == kRating) {
+        if (const auto place = integerOf(record.entry, "mapobjId")) placesNamed.push_back(*place);
+      }
+    }
+    for (const std::int64_t place : placesNamed) {
+      if (!placesSent.insert(place).second) continue;
+      if (const auto named = findRecord(account, kPlace, place)) {
+        result["mapobjs"].push_back(sentForm(*named));
+      }
+    }
+    return result;
+  }
+
+  Answer changeSet(const Account& account, const std::string& body,
+                   std::optional<std::int64_t> since) {
+    const auto document = base::parseJson(body);
+    if (!document || !document->is_object()) {
+      return hubFailure(400, 400, "the change set is not a JSON object");
+    }
+    ChangeSet change;
+    change.account = account;
+    change.now = nowSeconds();
+    change.ts = std::max(change.now, account.ts + 1);
+    applyPlaces(change, arrayOf(*document, "mapobjs"));
+    applyLists(change, arrayOf(*document, "lists"));
+    applyMemberships(change, arrayOf(*document, "listsMapObjIds"));
+    applyBookmarks(change, arrayOf(*document, "bookmarks"));
+    applyAttributes(change, arrayOf(*document, "mapobjattributes"));
+    applyRatings(change, arrayOf(*document, "recommendations"));
+    std::int64_t ts = account.ts;
+    if (change.written > 0) {
+      execute("UPDATE accounts SET ts = ? WHERE name = ?", {change.ts, account.name});
+      ts = change.ts;
+    }
+    json result;
+    if (since) {
+      result = sectionsOf(account.name,
+                          records("SELECT kind, id1, id2, entry, deleted FROM records WHERE "
+                                  "account = ? AND ts > ? ORDER BY kind, id1, id2",
+                                  {account.name, *since}),
+                          std::move(change.placeAcks), std::move(change.listAcks),
+                          std::move(change.ratingAcks));
+    } else {
+      result = {{"mapobjs", std::move(change.placeAcks)},
+                {"lists", std::move(change.listAcks)},
+                {"recommendations", std::move(change.ratingAcks)}};
+    }
+    result["timestamp"] = ts;
+    return success(account, std::move(result));
+  }
+
+  Answer pull(const Account& account) {
+    json result = sectionsOf(account.name,
+                             records("SELECT kind, id1, id2, entry, deleted FROM records WHERE "
+                                     "account = ? AND deleted = 0 ORDER BY kind, id1, id2",
+                                     {account.name}),
+                             json::array(), json::array(), json::array());
+    result["timestamp"] = account.ts;
+    return success(account, std::move(result));
+  }
+
+  static Answer success(const Account& account, json result) {
+    Answer answer;
+    answer.body = {{"success", true}, {"return", std::move(result)}, {"whoami", account.userId}};
+    return answer;
+  }
+
+  // --- Requests ------------------------------------------------------------------------
+
+  Answer hubRequest(const httplib::Request& request, const std::string& path) {
+    const std::string token = request.get_param_value("access_token");
+    if (token.empty()) return hubFailure(400, 400, "no access token");
+    const std::string installation = request.get_param_value("installation_uuid");
+    const std::string digest = crypto::toHex(crypto::sha256(token));
+
+    for (const std::string& key : {"installation:" + installation, "token:" + digest}) {
+      const auto found = faults.find(key);
+      if (found == faults.end()) continue;
+      const std::int64_t code = found->second.code;
+      if (found->second.times && --*found->second.times <= 0) faults.erase(found);
+      return hubFailure(200, code, "the stand-in was told to fail this request");
+    }
+
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    enum class Route {
+      Pull,
+      Push,
+      Sync,
+      PlacesPull,
+      UniqueIds,
+      EmptyArray,
+      EmptyObject,
+      Null,
+      Photo,
+      Like
+    };
+    std::optional<Route> route;
+    std::optional<std::int64_t> since;
+    if (get && path == "user/pull") {
+      route = Route::Pull;
+    } else if (post && path == "user/push") {
+      route = Route::Push;
+    } else if (post && matchesNumbered(path, "user/sync/", "")) {
+      route = Route::Sync;
+      since = base::CommandLine::parseWholeNumber(path.substr(10));
+      if (!since) return hubFailure(400, 400, "the time stamp is not a number");
+    } else if (post && path == "mapobj/pull") {
+      route = Route::PlacesPull;
+    } else if (post && path == "converter/hubIdToUid") {
+      route = Route::UniqueIds;
+    } else if (post && (path == "user/stats" || path == "user/recommendedOfMapPost" ||
+                        path == "score/mapobj")) {
+      route = Route::EmptyArray;
+    } else if ((post && (path == "user/notification/red" ||
+                         matchesNumbered(path, "user/delete/poiImage/", "") ||
+                         matchesNumbered(path, "user/reportAbuse/poiImage/", "") ||
+                         matchesNumbered(path, "mapobj/", "/images"))) ||
+               (get && path == "user/whoami")) {
+      route = Route::EmptyObject;
+    } else if (get && (path == "app/promoFreeAppADay" || path == "app/promoThirdParty")) {
+      route = Route::Null;
+    } else if (post && path == "user/upload/poiImage") {
+      route = Route::Photo;
+    } else if (post && matchesNumbered(path, "poiImage/", "/like")) {
+      route = Route::Like;
+    }
+    if (!route) return hubFailure(404, 404, "no such Hub request: " + path);
+
+    if (!db.beginTransaction()) return hubFailure(500, 500, "the store is not available");
+    try {
+      const Account account = accountOf(digest, installation);
+      Answer answer;
+      switch (*route) {
+        case Route::Pull:
+          answer = pull(account);
+          break;
+        case Route::Push:
+          answer = changeSet(account, request.body, std::nullopt);
+          break;
+        case Route::Sync:
+          answer = changeSet(account, request.body, since);
+          break;
+        case Route::PlacesPull:
+          answer = success(account, {{"mapobjs", json::array()}, {"timestamp", account.ts}});
+          break;
+        case Route::UniqueIds:
+          answer = success(account, {{"uids", json::array()}});
+          break;
+        case Route::EmptyArray:
+          answer = success(account, json::array());
+          break;
+        case Route::EmptyObject:
+          answer = success(account, json::object());
+          break;
+        case Route::Null:
+          answer = success(account, nullptr);
+          break;
+        case Route::Photo:
+          answer = success(account, {{"imageId", nextHubId()}, {"timestamp", nowSeconds()}});
+          break;
+        case Route::Like:
+          answer = success(account, {{"likesCount", 0}});
+          break;
+      }
+      if (!db.commit()) throw ApplyFailed("the commit failed");
+      return answer;
+    } catch (const std::exception& failure) {
+      // ApplyFailed, or a value the store could not take.
+      db.rollback();
+      base::logWarning(kLog) << "a request failed, nothing of it was kept: " << failure.what();
+      return hubFailure(500, 500, failure.what());
+    }
+  }
+
+  Answer failControl(const httplib::Request& request) {
+    const auto body = base::parseJson(request.body);
+    if (!body || !body->is_object()) return controlRefusal(400, "not a JSON object");
+    const auto code = integerOf(*body, "code");
+    if (!code) return controlRefusal(400, "no \"code\"");
+    std::string key;
+    if (const auto found = body->find("installation"); found != body->end() && found->is_string()) {
+      key = "installation:" + found->get<std::string>();
+    } else if (const auto token = body->find("token"); token != body->end() && token->is_string()) {
+      key = "token:" + crypto::toHex(crypto::sha256(token->get<std::string>()));
+    } else {
+      return controlRefusal(400, "no \"installation\" or \"token\"");
+    }
+    if (*code == 0) {
+      faults.erase(key);
+      return controlAnswer({{"success", true}});
+    }
+    Fault fault;
+    fault.code = *code;
+    if (body->contains("times")) {
+      fault.times = integerOf(*body, "times");
+      if (!fault.times || *fault.times <= 0) {
+        return controlRefusal(400, "\"times\" is not a positive number");
+      }
+    }
+    faults[key] = fault;
+    return controlAnswer({{"success", true}});
+  }
+
+  Answer stateControl(const httplib::Request& request) {
+    const std::string name =
+        request.has_param("account") ? request.get_param_value("account") : options.defaultAccount;
+    const auto ts = db.queryInt64("SELECT ts FROM accounts WHERE name = ?", {name});
+    if (!ts) return controlRefusal(404, "no account " + name);
+    json state = {{"timestamp", *ts},
+                  {"places", json::array()},
+                  {"lists", json::array()},
+                  {"memberships", json::array()},
+                  {"bookmarks", json::array()},
+                  {"attributes", json::array()},
+                  {"recommendations", json::array()}};
+    const std::map<std::string, const char*> keys = {
+        {kPlace, "places"},       {kList, "lists"},           {kMembership, "memberships"},
+        {kBookmark, "bookmarks"}, {kAttribute, "attributes"}, {kRating, "recommendations"}};
+    for (const Record& record :
+         records("SELECT kind, id1, id2, entry, deleted FROM records WHERE account = ? AND "
+                 "deleted = 0 ORDER BY kind, id1, id2",
+                 {name})) {
+      state[keys.at(record.kind)].push_back(sentForm(record));
+    }
+    return controlAnswer(std::move(state));
+  }
+
+  Answer answer(const httplib::Request& request) {
+    if (!isLoopbackAddress(request.remote_addr)) {
+      return hubFailure(403, 403, "only loopback peers are served");
+    }
+    const std::string path = hubPath(request.path);
+    std::lock_guard lock(storeMutex);
+    if (path == "control/fail" && request.method == "POST") return failControl(request);
+    if (path == "control/state" && request.method == "GET") return stateControl(request);
+    if (startsWith(path, "control/")) return controlRefusal(404, "no such control");
+    return hubRequest(request, path);
+  }
+
+  void serve(const httplib::Request& request, httplib::Response& response) {
+    Answer reply;
+    try {
+      reply = answer(request);
+    } catch (const std::exception& error) {
+      // Nothing may escape into the server's thread.
+      reply = hubFailure(500, 500, error.what());
+    }
+    response.status = reply.status;
+    response.set_content(reply.body.dump(), "application/json");
+    std::string line = request.method + " " + request.path + " -> " + std::to_string(reply.status) +
+                       (reply.success ? " success" : " failure");
+    if (reply.code) line += ", code " + std::to_string(*reply.code);
+    std::function<void(const std::string&)> notify;
+    {
+      std::lock_guard lock(observerMutex);
+      notify = observer;
+    }
+    if (notify) notify(line);
+  }
+
+  base::Status openStore() {
+    if (!db.open(options.databasePath)) {
+      return base::Status::failure("cannot open " + options.databasePath + ": " +
+                                   db.lastErrorMessage());
+    }
+    // A kill keeps every committed change set (only a power loss could lose
+    // the last ones).
+    if (!db.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") ||
+        !db.execute(kSchema) ||
+        !db.update("INSERT OR IGNORE INTO counters (name, value) VALUES ('hubId', ?)",
+                   {kFirstHubId - 1})) {
+      const std::string error = db.lastErrorMessage();
+      db.close();
+      return base::Status::failure("cannot set up " + options.databasePath + ": " + error);
+    }
+    return {};
+  }
+};
+
+HubStandIn::HubStandIn(HubStandInOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
+
+HubStandIn::~HubStandIn() {
+  stop();
+}
+
+base::Status HubStandIn::start() {
+  Impl& impl = *impl_;
+  if (impl.server) return base::Status::failure("already started");
+  if (!isLoopbackAddress(impl.options.bindAddress)) {
+    return base::Status::failure("refusing to listen on " + impl.options.bindAddress +
+                                 ": only a loopback address is served");
+  }
+  {
+    std::lock_guard lock(impl.storeMutex);
+    if (const base::Status opened = impl.openStore(); !opened.ok()) return opened;
+  }
+  auto server = std::make_unique<httplib::Server>();
+  auto entry = [&impl](const httplib::Request& request, httplib::Response& response) {
+    impl.serve(request, response);
+  };
+  server->Get(".*", entry);
+  server->Post(".*", entry);
+  server->Put(".*", entry);
+  server->Delete(".*", entry);
+  server->set_payload_max_length(kMaxBodyBytes);
+  // A restart may take the port over from connections that wait out their
+  // close, but never shares it with a running server.
+  server->set_socket_options([](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // One request per connection, so that stopping never waits for an idle keep-alive.
+  server->set_keep_alive_max_count(1);
+  int port = impl.options.port;
+  if (port == 0) {
+    port = server->bind_to_any_port(impl.options.bindAddress);
+  } else if (!server->bind_to_port(impl.options.bindAddress, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    std::lock_guard lock(impl.storeMutex);
+    impl.db.close();
+    return base::Status::failure("cannot listen on " + impl.options.bindAddress + " port " +
+                                 std::to_string(impl.options.port));
+  }
+  impl.port = port;
+  impl.server = std::move(server);
+  impl.thread = std::thread([&impl] { impl.server->listen_after_bind(); });
+  // stop() only takes effect once the accept loop runs, so wait for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!impl.server->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return {};
+}
+
+void HubStandIn::stop() {
+  Impl& impl = *impl_;
+  if (!impl.server) return;
+  impl.server->stop();
+  if (impl.thread.joinable()) impl.thread.join();
+  impl.server.reset();
+  std::lock_guard lock(impl.storeMutex);
+  impl.db.close();
+}
+
+int HubStandIn::port() const {
+  return impl_->port;
+}
+
+std::string HubStandIn::url() const {
+  const std::string& host = impl_->options.bindAddress;
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(impl_->port) + "/";
+}
+
+void HubStandIn::setRequestObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard lock(impl_->observerMutex);
+  impl_->observer = std::move(observer);
+}
+
+void HubStandIn::setApplyHookForTesting(std::function<bool(std::size_t)> hook) {
+  std::lock_guard lock(impl_->storeMutex);
+  impl_->applyHook = std::move(hook);
+}
+
+}  // namespace hubstand

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/Status.h"
+
+namespace hubstand {
+
+// What a stand-in serves and where.
+struct HubStandInOptions {
+  // The SQLite file that holds every account; made when missing.
+  std::string databasePath;
+  // 0: a free port.
+  int port = 0;
+  // Only a loopback address is accepted ("127.0.0.1", any 127.x.y.z, "::1").
+  std::string bindAddress = "127.0.0.1";
+  // The account that a token not seen before joins.
+  std::string defaultAccount = "traveller";
+};
+
+// A Hub with accounts and state, for trying the sync of several devices of
+// one account on one machine.
+//
+// Accounts are found by access token (the query's "access_token"): a token
+// not seen before joins the default account, and that binding is stored
+// (as a digest of the token, never the token). Each account has its places,
+// lists, list memberships, bookmarks, notes and colours and ratings, each
+// record with the account's time stamp of its last change; a deletion is kept
+// as a tombstone so that "user/sync/TS" can report it. An account's time stamp
+// follows the wall clock in seconds but grows by at least one with every
+// committed change set. A change set is applied in one transaction: a kill at
+// any moment keeps all of it or nothing.
+//
+// Hub paths: "user/pull", "user/push", "user/sync/TS", "mapobj/pull" and the
+// other requests of a sync (answered with the smallest valid payload); any
+// other path answers HTTP 404 with a failure envelope. Control paths (not part
+// of the Hub): "POST /control/fail" and "GET /control/state" (see README.md).
+//
+// Requests are served on the server's own threads, one at a time; the
+// object's calls may come from any thread.
+class HubStandIn {
+ public:
+  explicit HubStandIn(HubStandInOptions options);
+  // Stops the server if it runs.
+  ~HubStandIn();
+  HubStandIn(const HubStandIn&) = delete;
+  HubStandIn& operator=(const HubStandIn&) = delete;
+
+  // Opens the database and starts listening; fails (and serves nothing) on a
+  // non-loopback address, a database that cannot be opened or a busy port.
+  base::Status start();
+  // Stops listening and waits for the requests under way. Idempotent.
+  void stop();
+
+  // The port listened on (0 before start()).
+  int port() const;
+  // "http://127.0.0.1:PORT/": the Hub's address as the program's "HUB_URL".
+  std::string url() const;
+
+  // Called after each request, on a server thread, with one line:
+  // "<METHOD> <path> -> <HTTP status> <success|failure[, code N]>" (never the
+  // query: it holds the access token).
+  void setRequestObserver(std::function<void(const std::string&)> observer);
+  // Called before each record of a change set is written, with the number of
+  // records written so far; returning false fails the change set there (the
+  // request is answered HTTP 500 and nothing of it stays). For tests.
+  void setApplyHookForTesting(std::function<bool(std::size_t)> hook);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether `address` (a numeric IPv4 or IPv6 address, as a peer's or a bind
+// address) is a loopback address.
+bool isLoopbackAddress(const std::string& address);
+
+}  // namespace hubstand
