@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kDevices = 3;
 // Steps of changes and syncs with faults per round.
-constexpr int kStepsPerRound = 36;
+constexpr int kStepsPerRound = 48;
 // Places of the town the devices change (few, so that devices meet on them).
 constexpr std::size_t kPlaces = 6;
 constexpr int kMostLiveLists = 4;
@@ -85,8 +85,9 @@ struct SyncPlan {
   SyncMode mode = SyncMode::Full;
   double changeSetFaultRate = 0;  // requests that carry or fetch user data
   double otherFaultRate = 0;
+  // The first request that carries user data (for EditInFlight: the
+  // change set of a full sync) waits in the proxy.
   Special special = Special::None;
-  int specialAt = 1;  // which of the sync's change-set requests is held
 };
 
 bool carriesUserData(const std::string& path) {
@@ -94,20 +95,40 @@ bool carriesUserData(const std::string& path) {
          path.rfind("/user/pull", 0) == 0;
 }
 
+// Cards dealt in a shuffled order, every card once before the deck is
+// shuffled again: a short run still meets every kind.
+template <typename Card>
+class Deck {
+ public:
+  Deck(std::vector<Card> cards, std::uint64_t seed) : cards_(std::move(cards)), random_(seed) {}
+  Card draw() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_ == 0) std::shuffle(cards_.begin(), cards_.end(), random_);
+    const Card card = cards_[next_];
+    next_ = (next_ + 1) % cards_.size();
+    return card;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Card> cards_;
+  std::mt19937_64 random_;
+  std::size_t next_ = 0;
+};
+
 // The proxy's decisions for one sync, made on the proxy's thread.
 class SyncDecider {
  public:
-  SyncDecider(SyncPlan plan, std::uint64_t seed) : plan_(plan), random_(seed) {}
+  SyncDecider(SyncPlan plan, std::uint64_t seed, std::shared_ptr<Deck<Fault>> faults)
+      : plan_(plan), random_(seed), faults_(std::move(faults)) {}
 
   ProxyAction decide(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     ProxyAction action;
     const bool userData = carriesUserData(path);
-    if (userData) ++userDataRequests_;
     const bool heldKind =
         plan_.special == Special::EditInFlight ? path.rfind("/user/sync/", 0) == 0 : userData;
-    if (plan_.special != Special::None && !held_ && heldKind &&
-        (plan_.special == Special::EditInFlight || userDataRequests_ == plan_.specialAt)) {
+    if (plan_.special != Special::None && !held_ && heldKind) {
       held_ = true;
       const bool after =
           plan_.special == Special::KillClientAfter || plan_.special == Special::KillHubAfter;
@@ -119,8 +140,7 @@ class SyncDecider {
     if (chance(random_) >= (userData ? plan_.changeSetFaultRate : plan_.otherFaultRate)) {
       return action;
     }
-    std::uniform_int_distribution<int> kind(1, static_cast<int>(Fault::Count) - 1);
-    action.fault = static_cast<Fault>(kind(random_));
+    action.fault = faults_->draw();
     ++injected_;
     events_ += " " + path + " " + faultName(action.fault) + ";";
     if (action.fault == Fault::DropBefore || action.fault == Fault::ServerError ||
@@ -147,7 +167,7 @@ class SyncDecider {
   mutable std::mutex mutex_;
   const SyncPlan plan_;
   std::mt19937_64 random_;
-  int userDataRequests_ = 0;
+  const std::shared_ptr<Deck<Fault>> faults_;
   bool held_ = false;
   int injected_ = 0;
   int notForwarded_ = 0;
@@ -421,7 +441,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     }
     ++figures_.syncs;
     ++figures_.syncsByMode[static_cast<int>(plan.mode)];
-    auto decider = std::make_shared<SyncDecider>(plan, faultRandom_());
+    auto decider = std::make_shared<SyncDecider>(plan, faultRandom_(), faults_);
     proxy_->setDecider(
         [decider](const std::string&, const std::string& path) { return decider->decide(path); });
     std::vector<std::string> words = {"sync"};
@@ -514,20 +534,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     plan.mode = mode < 5 ? SyncMode::Full : mode < 8 ? SyncMode::Push : SyncMode::Manual;
     plan.changeSetFaultRate = 0.4;
     plan.otherFaultRate = 0.06;
-    const int special = std::uniform_int_distribution<int>(0, 99)(random_);
-    if (special < 8) {
-      plan.special = Special::KillClientBefore;
-    } else if (special < 14) {
-      plan.special = Special::KillClientAfter;
-    } else if (special < 24) {
-      plan.special = Special::EditInFlight;
-      plan.mode = SyncMode::Full;
-    } else if (special < 28) {
-      plan.special = Special::KillHubBefore;
-    } else if (special < 32) {
-      plan.special = Special::KillHubAfter;
-    }
-    plan.specialAt = std::uniform_int_distribution<int>(1, 2)(random_);
+    plan.special = specials_->draw();
+    if (plan.special == Special::EditInFlight) plan.mode = SyncMode::Full;
     return plan;
   }
 
@@ -736,6 +744,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
   Figures figures_;
   std::mt19937_64 random_;
   std::mt19937_64 faultRandom_;
+  std::shared_ptr<Deck<Fault>> faults_;
+  std::unique_ptr<Deck<Special>> specials_;
   nlohmann::json hubJson_;
   std::vector<std::string> failures_;
   std::vector<std::string> log_;
@@ -750,6 +760,16 @@ TEST_F(MultiDeviceSyncTest, ThreeDevicesKeepEveryChangeThroughFaultsAndKills) {
               static_cast<unsigned long long>(options.seed));
   random_.seed(options.seed);
   faultRandom_.seed(options.seed ^ 0x9e3779b97f4a7c15ULL);
+  std::vector<Fault> faults;
+  for (int f = 1; f < static_cast<int>(Fault::Count); ++f) faults.push_back(static_cast<Fault>(f));
+  faults_ = std::make_shared<Deck<Fault>>(faults, faultRandom_());
+  // Of 14 syncs with faults, one of each kind of kill, two with an edit while
+  // the change set waits, eight with transport faults only.
+  std::vector<Special> specials = {Special::KillClientBefore, Special::KillClientAfter,
+                                   Special::EditInFlight,     Special::EditInFlight,
+                                   Special::KillHubBefore,    Special::KillHubAfter};
+  specials.resize(14, Special::None);
+  specials_ = std::make_unique<Deck<Special>>(specials, random_());
   startServers();
   if (HasFatalFailure()) return;
 
