@@ -1,6 +1,7 @@
 // Three devices of one account on the stateful Hub stand-in, each a storage
-// directory of its own with the places tests' town installed, changed and
-// synced by orvane-hub as child programs in a seeded random order: pins,
+// directory of its own with the places tests' town installed (the third joins
+// the account when the others already hold data), changed and synced by
+// orvane-hub as child programs in a seeded random order: pins,
 // notes (accents, emoji, line breaks, 3,000 characters), colours, lists made,
 // renamed and deleted, places put into lists and dropped; full, push-only and
 // manual syncs through a proxy that drops requests before and after the Hub
@@ -256,6 +257,15 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     device.lastOutput = base::files::readFile(device.outputPath).value_or("");
     std::string line = "step " + std::to_string(step_) + ": device " + device.name + ":";
     for (const auto& word : words) line += " " + shown(word);
+    if (words[0] == "list" && words[1] != "add") {
+      // The test's number of the list, for the reader of the log.
+      const int d = static_cast<int>(&device - devices_.data());
+      for (const auto& row : device.store.lists) {
+        if (std::to_string(row.localId) != words[2]) continue;
+        if (const auto number = lists_.numberOf(d, row))
+          line += " (list " + std::to_string(*number) + ")";
+      }
+    }
     logStep(line + " -> exit " + std::to_string(child.exitStatus()));
     return child.exitStatus();
   }
@@ -553,7 +563,17 @@ class MultiDeviceSyncTest : public placestest::TownTest {
   void randomStep() {
     ++step_;
     ensureHub();
-    const int d = std::uniform_int_distribution<int>(0, kDevices - 1)(random_);
+    if (joined_ < kDevices && step_ >= joinStep_) {
+      // The last device joins the account now, on a Hub that already holds
+      // the others' pins, notes and lists: its first sync, without faults.
+      const int d = joined_++;
+      if (!sync(d, SyncPlan{})) {
+        fail("the first sync of device " + devices_[d].name + " failed:\n" +
+             devices_[d].lastOutput);
+      }
+      return;
+    }
+    const int d = std::uniform_int_distribution<int>(0, joined_ - 1)(random_);
     const int what = std::uniform_int_distribution<int>(0, 99)(random_);
     if (what < 55) {
       edit(d);
@@ -750,6 +770,9 @@ class MultiDeviceSyncTest : public placestest::TownTest {
   std::vector<std::string> failures_;
   std::vector<std::string> log_;
   int step_ = 0;
+  // Devices 0 to joined_ - 1 have had their first sync; the next joins at joinStep_.
+  int joined_ = 0;
+  int joinStep_ = 0;
   int noteCounter_ = 0;
 };
 
@@ -773,12 +796,15 @@ TEST_F(MultiDeviceSyncTest, ThreeDevicesKeepEveryChangeThroughFaultsAndKills) {
   startServers();
   if (HasFatalFailure()) return;
 
-  // Each device's first sync, one after the other and without faults: the
-  // devices share one pair of default lists from here on.
-  for (int d = 0; d < kDevices; ++d) {
+  // The first syncs of the first two devices, one after the other and
+  // without faults: they share one pair of default lists from here on. The
+  // third joins during the first round.
+  joinStep_ = std::uniform_int_distribution<int>(6, 18)(random_);
+  for (joined_ = 0; joined_ < kDevices - 1; ++joined_) {
     ++step_;
-    if (!sync(d, SyncPlan{})) {
-      fail("the first sync of device " + devices_[d].name + " failed:\n" + devices_[d].lastOutput);
+    if (!sync(joined_, SyncPlan{})) {
+      fail("the first sync of device " + devices_[joined_].name + " failed:\n" +
+           devices_[joined_].lastOutput);
     }
   }
   ASSERT_TRUE(failures_.empty()) << failures_.front() << "\nthe stand-in's last lines:\n"
