@@ -307,6 +307,11 @@ std::string FaultProxy::url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
+void FaultProxy::setUpstreamPort(int port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  upstreamPort_ = port;
+}
+
 void FaultProxy::setDecider(Decider decider) {
   std::lock_guard<std::mutex> lock(mutex_);
   decider_ = std::move(decider);
@@ -396,9 +401,11 @@ void FaultProxy::handle(int client) {
   path = path.substr(0, path.find('?'));
 
   Decider decider;
+  int upstreamPort = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     decider = decider_;
+    upstreamPort = upstreamPort_;
   }
   const ProxyAction action = decider ? decider(method, path) : ProxyAction{};
   {
@@ -432,9 +439,9 @@ void FaultProxy::handle(int client) {
       break;
   }
 
-  std::optional<Message> answer = forward(upstreamPort_, request);
+  std::optional<Message> answer = forward(upstreamPort, request);
   if (answer && action.fault == Fault::Duplicate) {
-    if (auto second = forward(upstreamPort_, request)) answer = std::move(second);
+    if (auto second = forward(upstreamPort, request)) answer = std::move(second);
   }
   if (!answer) {
     unreachable();

@@ -64,6 +64,8 @@ class FaultProxy {
   bool listening() const { return port_ > 0; }
   std::string url() const;
   void setDecider(Decider decider);
+  // The Hub's port from now on.
+  void setUpstreamPort(int port);
 
   // A descriptor that becomes readable while a request is held (for poll).
   int heldDescriptor() const { return heldEvent_; }
@@ -89,7 +91,6 @@ class FaultProxy {
   // Waits until the test releases the request held at `point`.
   Release hold(const std::string& method, const std::string& path, HoldPoint point);
 
-  int upstreamPort_;
   int listener_ = -1;
   int port_ = 0;
   int wakeup_[2] = {-1, -1};
@@ -101,6 +102,7 @@ class FaultProxy {
   std::condition_variable idle_;
   bool busy_ = false;                 // guarded by mutex_: a connection is served
   Decider decider_;                   // guarded by mutex_
+  int upstreamPort_ = 0;              // guarded by mutex_
   std::optional<HeldRequest> held_;   // guarded by mutex_
   std::optional<Release> release_;    // guarded by mutex_
   bool stopping_ = false;             // guarded by mutex_

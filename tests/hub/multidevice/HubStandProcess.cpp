@@ -30,13 +30,19 @@ std::string HubStandProcess::url() const {
 
 bool HubStandProcess::start(std::string& error) {
   if (child_.running()) return true;
+  if (startOn(port_, error)) return true;
+  // The port of the last run may have gone to another program.
+  return port_ != 0 && startOn(0, error);
+}
+
+bool HubStandProcess::startOn(int port, std::string& error) {
   joinReader();
   {
     std::lock_guard<std::mutex> lock(linesMutex_);
     address_.clear();
     ended_ = false;
   }
-  if (!child_.start("orvane-hubstand", {"--db", databasePath_, "--port", std::to_string(port_)},
+  if (!child_.start("orvane-hubstand", {"--db", databasePath_, "--port", std::to_string(port)},
                     errorsPath_, true)) {
     error = "orvane-hubstand could not be started";
     return false;

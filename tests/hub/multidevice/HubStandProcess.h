@@ -22,8 +22,9 @@ class HubStandProcess {
   HubStandProcess& operator=(const HubStandProcess&) = delete;
 
   // Starts the program (on a free port the first time, then on the same
-  // port) and waits until it prints its address; false, with the reason in
-  // `error`, when it did not come up in time.
+  // port; when another program took that port meanwhile, on a free one) and
+  // waits until it prints its address; false, with the reason in `error`,
+  // when it did not come up in time.
   bool start(std::string& error);
   // SIGKILL: whatever it had not committed is gone.
   void kill();
@@ -36,6 +37,7 @@ class HubStandProcess {
   std::string recentLines() const;
 
  private:
+  bool startOn(int port, std::string& error);
   void readOutput(int descriptor);
   void joinReader();
 

@@ -440,6 +440,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (hub_->running()) return;
     std::string error;
     if (!hub_->start(error)) fail("the stand-in did not start again: " + error);
+    proxy_->setUpstreamPort(hub_->port());
   }
 
   // One sync of the device as the plan says; true when it succeeded.
