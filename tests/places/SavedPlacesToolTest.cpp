@@ -67,6 +67,27 @@ TEST_F(SavedPlacesToolTest, PinNoteColourListAndPushLists) {
        "waiting for a Hub id: membership of place 1 in list 1, state 2"});
 }
 
+// As the edit-list screen: a rename stores the name as typed; a list that
+// holds places, or a default list, is not deleted.
+TEST_F(SavedPlacesToolTest, RenameAndDeleteAList) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  hub({"list", "add", "Dinner"}, false);
+  hub({"list", "put", "1", museum});
+  expectLines(hub({"list", "rename", "1", " Abendessen \u00e0 deux "}, false),
+              {"lists 1:  Abendessen \u00e0 deux , index 1, default -, state 3, Hub id -"});
+  const auto full = hub({"list", "delete", "1"}, false);
+  EXPECT_EQ(full.exitStatus, 1) << full.output;
+  EXPECT_NE(full.output.find("Only empty lists can be deleted!\n"), std::string::npos)
+      << full.output;
+  hub({"list", "drop", "1", museum});
+  expectLines(hub({"list", "delete", "1"}, false),
+              {"lists 1:  Abendessen \u00e0 deux , index 1, default -, state 2, Hub id -"});
+  expectLines(hub({"lists"}, false), {"0 lists"});
+  const auto gone = hub({"list", "rename", "1", "Lunch"}, false);
+  EXPECT_EQ(gone.exitStatus, 1) << "a deleted list is not renamed\n" << gone.output;
+}
+
 TEST_F(SavedPlacesToolTest, TheCachesAndAPullOfHubPlaces) {
   installTown();
   const std::string museum = std::to_string(placeId("Stadtmuseum"));
@@ -137,6 +158,12 @@ TEST_F(SavedPlacesToolTest, WrongCommandLinesAndMissingThings) {
       {{"list", "move", "1", museum}, true, 2},
       {{"pin", "x7"}, true, 2},
       {{"list", "put", "9", museum}, true, 1},
+      {{"list", "rename", "1"}, false, 2},
+      {{"list", "rename", "x", "Lunch"}, false, 2},
+      {{"list", "rename", "1", " \n "}, false, 2},
+      {{"list", "rename", "9", "Lunch"}, false, 1},
+      {{"list", "delete", "9"}, false, 1},
+      {{"list", "delete", "1", "2"}, false, 2},
       {{"pin", "99999999"}, true, 1},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,10 @@
 #include "places/ORVQuarrixCreationObjectFactory.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Database.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/SerialQueue.h"
 #include "userdata/ORVHubList.h"
+#include "userdata/ORVHubListService.h"
 #include "userdata/ORVHubMapObjAttributes.h"
 #include "userdata/ORVMapObjectAnnotation.h"
 #include "userdata/ORVUserDataServices.h"
@@ -151,6 +153,53 @@ void addList(const std::string& name) {
   printList(*list);
 }
 
+// The list of local id N as the lists overview shows it (with its count of
+// places), or null with a line on stderr.
+std::shared_ptr<ORVHubList> overviewList(const std::string& text) {
+  const auto listId = wholeNumber(text);
+  if (!listId) return nullptr;
+  for (const auto& list : ORVHubListService::sharedInstance()->allLists()) {
+    if (list->id() == listId) return list;
+  }
+  std::fprintf(stderr, "orvane-hub: there is no list %lld\n", static_cast<long long>(*listId));
+  return nullptr;
+}
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+}
+
+// Renames or deletes a list as the edit-list screen does: a name of blanks
+// only changes nothing, the name is stored as typed; only an empty list that
+// is not a default list can be deleted.
+int editList(const std::vector<std::string>& words) {
+  if (!wholeNumber(words[2])) {
+    std::fprintf(stderr, "orvane-hub: %s is not a list id\n", words[2].c_str());
+    return 2;
+  }
+  if (words[1] == "rename" && blank(words[3])) {
+    std::fprintf(stderr, "orvane-hub: the list name is empty\n");
+    return 2;
+  }
+  const auto list = overviewList(words[2]);
+  if (!list) return 1;
+  if (words[1] == "rename") {
+    list->setName(words[3]);
+  } else if (list->isDefaultList()) {
+    std::fprintf(stderr, "orvane-hub: a default list cannot be deleted\n");
+    return 1;
+  } else if (list->numberOfItems() > 0) {
+    std::fprintf(stderr, "orvane-hub: Only empty lists can be deleted!\n");
+    return 1;
+  } else {
+    ORVHubListService::sharedInstance()->deleteList(*list);
+  }
+  base::NotificationCenter::defaultCenter().post("listChange");
+  base::drainGlobalQueues();
+  printList(*list);
+  return 0;
+}
+
 void printPushLists() {
   const auto hub = ORVHubPersistController::sharedInstance();
   ORVMapObjectAnnotationList annotations;
@@ -247,12 +296,14 @@ bool savedPlacesCommandWellFormed(const std::vector<std::string>& words) {
   if (command == "pin" || command == "unpin") return words.size() == 2;
   if (command == "note" || command == "color") return words.size() == 3;
   if (command == "pushlists") return words.size() == 1;
-  if (words.size() == 3 && words[1] == "add") return true;
-  return words.size() == 4 && (words[1] == "put" || words[1] == "drop");
+  if (words.size() == 3 && (words[1] == "add" || words[1] == "delete")) return true;
+  return words.size() == 4 && (words[1] == "put" || words[1] == "drop" || words[1] == "rename");
 }
 
 bool needsMap(const std::vector<std::string>& words) {
-  return words[0] != "pushlists" && !(words[0] == "list" && words[1] == "add");
+  return words[0] != "pushlists" &&
+         !(words[0] == "list" &&
+           (words[1] == "add" || words[1] == "rename" || words[1] == "delete"));
 }
 
 std::shared_ptr<ORVPublicMapObject> placeOfInstalledMap(std::int64_t mapId, std::int64_t placeId) {
@@ -285,6 +336,9 @@ int runSavedPlacesCommand(const std::vector<std::string>& words, const base::Com
   if (words[0] == "list" && words[1] == "add") {
     addList(words[2]);
     return 0;
+  }
+  if (words[0] == "list" && (words[1] == "rename" || words[1] == "delete")) {
+    return editList(words);
   }
 
   const std::string& placeText = words[0] == "list" ? words[3] : words[1];

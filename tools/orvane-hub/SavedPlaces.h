@@ -15,7 +15,8 @@ class ORVPublicMapObject;
 namespace orvhubtool {
 
 // Whether the words form one of the saved-places commands (pin, unpin, note,
-// color, list, pushlists), and whether it needs --map.
+// color, list put|drop|add|rename|delete, pushlists), and whether it needs
+// --map.
 bool isSavedPlacesCommand(const std::vector<std::string>& words);
 bool savedPlacesCommandWellFormed(const std::vector<std::string>& words);
 bool needsMap(const std::vector<std::string>& words);
@@ -27,7 +28,8 @@ std::shared_ptr<ORVPublicMapObject> placeOfInstalledMap(std::int64_t mapId, std:
 
 // Runs the command on the configured shell's Hub store and prints the rows it
 // changed with their states. Exit code: 0 done, 1 the map, place or list is
-// not there, 2 a wrong value on the command line.
+// not there or the list cannot be deleted (a default list, or one that still
+// holds places), 2 a wrong value on the command line.
 int runSavedPlacesCommand(const std::vector<std::string>& words, const base::CommandLine& args);
 
 }  // namespace orvhubtool

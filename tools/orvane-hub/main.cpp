@@ -17,6 +17,10 @@
 //                     list's local id) and print the rows changed with their
 //                     states
 //   list add NAME     makes a personal list as the list service does
+//   list rename LIST NAME, list delete LIST
+//                     rename or delete the list of local id LIST as the
+//                     edit-list screen does (a blank name is refused; only an
+//                     empty list that is not a default list can be deleted)
 //   pushlists         prints what the next push sends: annotations,
 //                     attributes, lists (new ones first, then all) and
 //                     memberships, and what waits for a Hub id
@@ -132,6 +136,8 @@ constexpr const char* kUsage =
     "                         change place N of the map --map ID as the place screen does\n"
     "                         and print the rows changed\n"
     "  list add NAME          make a personal list\n"
+    "  list rename LIST NAME | list delete LIST\n"
+    "                         rename a list, or delete an empty one\n"
     "  pushlists              print what the next push sends\n"
     "  cache                  print the cached places, the lists and the notes count\n"
     "  pull-places            pull the Hub places of the installed maps and print the\n"
