@@ -42,6 +42,21 @@ ORVHubResponse unstored(ORVHubResponse response) {
   return response;
 }
 
+// The reply as its change set's apply left it: an incomplete apply is marked,
+// an unstored one fails.
+ORVHubResponse withApplied(ORVHubResponse response, ORVHubChangeSet::Applied applied) {
+  switch (applied) {
+    case ORVHubChangeSet::Applied::Stored:
+      break;
+    case ORVHubChangeSet::Applied::Incomplete:
+      response.setIncompleteApply(true);
+      break;
+    case ORVHubChangeSet::Applied::NotStored:
+      return unstored(std::move(response));
+  }
+  return response;
+}
+
 base::InstalledService<ORVHubRatingSync>& ratingSyncSlot() {
   static auto* slot = new base::InstalledService<ORVHubRatingSync>();
   return *slot;
@@ -302,16 +317,9 @@ ORVHubResponse ORVHubChangeSet::responseFromRequest(const net::HttpResponse& rep
                                  << response.description();
     return response;
   }
-  switch (getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent)) {
-    case Applied::Stored:
-      break;
-    case Applied::Incomplete:
-      response.setIncompleteApply(true);
-      break;
-    case Applied::NotStored:
-      return unstored(std::move(response));
-  }
-  return response;
+  const Applied applied =
+      getSynResult(response.hubResponseObject(), response.whoAmI(), userIsTemp, sent);
+  return withApplied(std::move(response), applied);
 }
 
 ORVHubResponse ORVHubChangeSet::pull() {
@@ -322,14 +330,6 @@ ORVHubResponse ORVHubChangeSet::pull() {
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
   if (!response.success()) return response;
-  switch (getSynResult(response.hubResponseObject(), response.whoAmI(), false)) {
-    case Applied::Stored:
-      break;
-    case Applied::Incomplete:
-      response.setIncompleteApply(true);
-      break;
-    case Applied::NotStored:
-      return unstored(std::move(response));
-  }
-  return response;
+  const Applied applied = getSynResult(response.hubResponseObject(), response.whoAmI(), false);
+  return withApplied(std::move(response), applied);
 }
