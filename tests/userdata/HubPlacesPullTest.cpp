@@ -11,20 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubMapObjectList.h"
-#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVPublicMapObject.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
-#include "platform/net/CurlHttpClient.h"
-#include "shell/ORVDocumentStorage.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/UserDataTestSupport.h"
 
@@ -32,34 +27,21 @@ namespace {
 
 using userdatatest::NotificationCounter;
 
-constexpr std::int64_t kPorto = 9001;
+constexpr std::int64_t kPorto = userdatatest::kPortoMapId;
 constexpr double kPortoMade = 1600000000;
 
 class HubPlacesPullTest : public userdatatest::UserDataTest {
  protected:
   void SetUp() override {
     UserDataTest::SetUp();
-    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
-    const std::string listPath =
-        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
-    ASSERT_TRUE(ORVMapsList::initDB(listPath));
-    ORVMap record;
-    record.setMapId(kPorto);
-    record.setFileName("porto.orvdb");
-    record.setVersion(44);
-    record.setName(std::string("Porto"));
-    ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(record));
-    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+    ASSERT_TRUE(connectWithPortoInstalled());
     porto_ = ORVMapDatabasePool::sharedInstance()->maps().value().begin()->get();
     // A date older than the map's data is raised to the data's date when read.
     porto_->setLastHubSyncDate(1500000000.0);
     porto_->setCreationDate(kPortoMade);
   }
   void TearDown() override {
-    ORVMapsList::resetForTesting();
-    ORVHubObjectController::setHttpClient(nullptr);
-    OrvHubCommunicationModel::setServerAddress(std::nullopt);
-    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    disconnectAndForgetMaps();
     UserDataTest::TearDown();
   }
   std::unique_ptr<hubtest::HubPeer> peer(const std::string& table) {

@@ -1,11 +1,19 @@
 #include "userdata/UserDataTestSupport.h"
 
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubDataIndexable.h"
 #include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/net/CurlHttpClient.h"
+#include "shell/ORVDocumentStorage.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace userdatatest {
@@ -26,6 +34,30 @@ void UserDataTest::TearDown() {
   base::drainGlobalQueues();
   ORVUserDataServices::resetForTesting();
   HubTest::TearDown();
+}
+
+::testing::AssertionResult UserDataTest::connectWithPortoInstalled() {
+  ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  const std::string listPath =
+      base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+  if (!ORVMapsList::initDB(listPath)) return ::testing::AssertionFailure() << "no maps list";
+  ORVMap record;
+  record.setMapId(kPortoMapId);
+  record.setFileName("porto.orvdb");
+  record.setVersion(44);
+  record.setName(std::string("Porto"));
+  if (!ORVMapsList::saveToLocaleMaps(record)) {
+    return ::testing::AssertionFailure() << "Porto not stored in the maps list";
+  }
+  ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  return ::testing::AssertionSuccess();
+}
+
+void UserDataTest::disconnectAndForgetMaps() {
+  ORVMapsList::resetForTesting();
+  ORVHubObjectController::setHttpClient(nullptr);
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  ORVMapDatabasePool::sharedInstance()->resetForTesting();
 }
 
 std::shared_ptr<ORVPublicMapObject> UserDataTest::place(std::int64_t orvaneId,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "hub/HubTestSupport.h"
 #include "places/ORVHubSyncRequests.h"
 #include "places/ORVPublicMapObject.h"
@@ -14,6 +16,9 @@
 #include "platform/base/NotificationCenter.h"
 
 namespace userdatatest {
+
+// The map id of the test city, Porto.
+constexpr std::int64_t kPortoMapId = 9001;
 
 // Counts the forced pushes asked for. Any thread.
 class CountingSyncRequests final : public ORVHubSyncRequests {
@@ -47,6 +52,13 @@ class UserDataTest : public hubtest::HubTest {
   // aborts), or lets them pass again.
   void failWrites(const std::string& table, const std::string& operation);
   void allowWrites(const std::string& table, const std::string& operation);
+
+  // Talks to the Hub over real HTTP (a test's HubPeer) with the test city's
+  // map, Porto (kPortoMapId), installed in a fresh maps list of the document
+  // folder.
+  static ::testing::AssertionResult connectWithPortoInstalled();
+  // Undoes it: no maps list, HTTP client or Hub address.
+  static void disconnectAndForgetMaps();
 
   std::shared_ptr<CountingSyncRequests> pushes_;
 };

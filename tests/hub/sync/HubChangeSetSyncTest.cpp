@@ -13,12 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
-#include "catalogue/model/ORVMap.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubControllerModel.h"
-#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -26,18 +22,15 @@
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubSyncNeighbours.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/device/LocalNotifications.h"
-#include "platform/net/CurlHttpClient.h"
-#include "shell/ORVDocumentStorage.h"
 #include "userdata/UserDataTestSupport.h"
 
 namespace {
 
 using Policy = ORVHubSyncPolicyController;
-constexpr std::int64_t kPorto = 9001;
+constexpr std::int64_t kPorto = userdatatest::kPortoMapId;
 constexpr std::int64_t kEarlierSync = 1690000000;
 
 class HubChangeSetSyncTest : public userdatatest::UserDataTest {
@@ -45,17 +38,7 @@ class HubChangeSetSyncTest : public userdatatest::UserDataTest {
   void SetUp() override {
     UserDataTest::SetUp();
     device::LocalNotifications::shared().reset();
-    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
-    const std::string listPath =
-        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
-    ASSERT_TRUE(ORVMapsList::initDB(listPath));
-    ORVMap record;
-    record.setMapId(kPorto);
-    record.setFileName("porto.orvdb");
-    record.setVersion(44);
-    record.setName(std::string("Porto"));
-    ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(record));
-    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+    ASSERT_TRUE(connectWithPortoInstalled());
 
     controller_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
                                                      std::make_shared<ORVHubSyncNeighbours>());
@@ -71,10 +54,7 @@ class HubChangeSetSyncTest : public userdatatest::UserDataTest {
     ORVHubController::setSharedInstance(nullptr);
     controller_.reset();
     ORVHubChangeSet::setTimeoutForTesting(0);
-    ORVMapsList::resetForTesting();
-    ORVHubObjectController::setHttpClient(nullptr);
-    OrvHubCommunicationModel::setServerAddress(std::nullopt);
-    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    disconnectAndForgetMaps();
     device::LocalNotifications::shared().reset();
     UserDataTest::TearDown();
   }

@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
-#include "catalogue/model/ORVMap.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubKeptDatabases.h"
@@ -25,7 +22,6 @@
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "platform/base/Files.h"
 #include "platform/device/LocalNotifications.h"
-#include "platform/net/CurlHttpClient.h"
 #include "shell/ORVDocumentStorage.h"
 #include "userdata/UserDataTestSupport.h"
 
@@ -33,7 +29,7 @@ namespace forcedlogouttest {
 namespace {
 
 using Policy = ORVHubSyncPolicyController;
-constexpr std::int64_t kPorto = 9001;
+constexpr std::int64_t kPorto = userdatatest::kPortoMapId;
 constexpr std::int64_t kEarlierSync = 1690000000;
 
 ORVHubResponse refusal(std::optional<std::int64_t> code, bool unauthorized = false) {
@@ -99,25 +95,12 @@ class HubForcedLogoutTest : public userdatatest::UserDataTest {
   void SetUp() override {
     UserDataTest::SetUp();
     device::LocalNotifications::shared().reset();
-    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
-    const std::string listPath =
-        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
-    ASSERT_TRUE(ORVMapsList::initDB(listPath));
-    ORVMap record;
-    record.setMapId(kPorto);
-    record.setFileName("porto.orvdb");
-    record.setVersion(44);
-    record.setName(std::string("Porto"));
-    ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(record));
-    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+    ASSERT_TRUE(connectWithPortoInstalled());
     Policy::sharedInstance()->setNetStatus(Policy::kNetWifi);
   }
   void TearDown() override {
     useController(nullptr, nullptr);
-    ORVMapsList::resetForTesting();
-    ORVHubObjectController::setHttpClient(nullptr);
-    OrvHubCommunicationModel::setServerAddress(std::nullopt);
-    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    disconnectAndForgetMaps();
     device::LocalNotifications::shared().reset();
     ORVHubObjectController::resetSharedInstanceForTesting();
     UserDataTest::TearDown();

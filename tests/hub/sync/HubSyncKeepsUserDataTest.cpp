@@ -15,13 +15,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/lists/ORVMapDatabasePool.h"
-#include "catalogue/lists/ORVMapsList.h"
-#include "catalogue/model/ORVMap.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubMapObjectList.h"
-#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -32,11 +28,8 @@
 #include "hub/sync/ORVHubSyncNeighbours.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Database.h"
-#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/device/LocalNotifications.h"
-#include "platform/net/CurlHttpClient.h"
-#include "shell/ORVDocumentStorage.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVHubMapObjAttributes.h"
@@ -47,7 +40,7 @@
 namespace keepsuserdata {
 
 using Policy = ORVHubSyncPolicyController;
-constexpr std::int64_t kPorto = 9001;
+constexpr std::int64_t kPorto = userdatatest::kPortoMapId;
 constexpr std::int64_t kEarlierSync = 1690000000;
 
 // The places pull that closes every incremental pass.
@@ -60,17 +53,7 @@ class HubSyncKeepsUserDataTest : public userdatatest::UserDataTest {
   void SetUp() override {
     UserDataTest::SetUp();
     device::LocalNotifications::shared().reset();
-    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
-    const std::string listPath =
-        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
-    ASSERT_TRUE(ORVMapsList::initDB(listPath));
-    ORVMap record;
-    record.setMapId(kPorto);
-    record.setFileName("porto.orvdb");
-    record.setVersion(44);
-    record.setName(std::string("Porto"));
-    ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(record));
-    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+    ASSERT_TRUE(connectWithPortoInstalled());
 
     controller_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
                                                      std::make_shared<ORVHubSyncNeighbours>());
@@ -83,10 +66,7 @@ class HubSyncKeepsUserDataTest : public userdatatest::UserDataTest {
     controller_->stop();
     ORVHubController::setSharedInstance(nullptr);
     controller_.reset();
-    ORVMapsList::resetForTesting();
-    ORVHubObjectController::setHttpClient(nullptr);
-    OrvHubCommunicationModel::setServerAddress(std::nullopt);
-    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    disconnectAndForgetMaps();
     device::LocalNotifications::shared().reset();
     UserDataTest::TearDown();
   }
