@@ -166,6 +166,22 @@ class KeptMerger {
     updateRow(table, keptRowid, found.rowid, leaveOut);
   }
 
+  // The copy's place or list row `keptRowid` (its `state` and Hub id) that
+  // the store holds as `found`. A row that was new there and has a Hub id here
+  // is known to the Hub: nothing of the row itself is left to push. Else its
+  // unsent change lands on the store's row, which takes the Hub id it lacks.
+  void mergeInto(const std::string& table, const std::string& idColumn,
+                 const std::string& hubColumn, std::int64_t keptRowid, std::int64_t state,
+                 std::optional<std::int64_t> hubId, const Found& found) {
+    if (state <= 0 || (state == kKeptStateNew && found.hub)) return;
+    landOn(table, keptRowid, found, {idColumn, hubColumn});
+    if (hubId && found.state == 0) {
+      update("update main." + table + " set " + hubColumn + "=? where rowid=? and " + hubColumn +
+                 " is null",
+             {hubId, static_cast<long long>(found.rowid)});
+    }
+  }
+
   // The store's local id of the copy's place `keptId`, the place written
   // into the store when it is not there; nothing when the copy lacks it.
   std::optional<std::int64_t> place(std::int64_t keptId) {
@@ -209,16 +225,7 @@ class KeptMerger {
                    {kind, name, latitude, longitude});
     }
     if (found) {
-      // A place that was new there and has a Hub id here is known to the Hub:
-      // nothing of the row itself is left to push.
-      if (state > 0 && !(state == kKeptStateNew && found->hub)) {
-        landOn("MapObject", rowid, *found, {"Local_MapObj_ID", "Hub_MapObj_ID"});
-        if (hubId && found->state == 0) {
-          update(
-              "update main.MapObject set Hub_MapObj_ID=? where rowid=? and Hub_MapObj_ID is null",
-              {hubId, static_cast<long long>(found->rowid)});
-        }
-      }
+      mergeInto("MapObject", "Local_MapObj_ID", "Hub_MapObj_ID", rowid, state, hubId, *found);
       mapped = found->id;
       return mapped;
     }
@@ -272,13 +279,7 @@ class KeptMerger {
       found = find(select + "list_id=? and list_name is ?", {keptId, name});
     }
     if (found) {
-      if (state > 0 && !(state == kKeptStateNew && found->hub)) {
-        landOn("lists", rowid, *found, {"list_id", "list_hub_id"});
-        if (hubId && found->state == 0) {
-          update("update main.lists set list_hub_id=? where rowid=? and list_hub_id is null",
-                 {hubId, static_cast<long long>(found->rowid)});
-        }
-      }
+      mergeInto("lists", "list_id", "list_hub_id", rowid, state, hubId, *found);
       mapped = found->id;
       return mapped;
     }
