@@ -349,6 +349,43 @@ struct HubStandIn::Impl {
     base::logInfo(kLog) << "skipped " << what << ": " << why;
   }
 
+  // The id of an entry's record of `kind`: its Hub id where the account holds
+  // that record; for a new record (its client id) the id it got when sent
+  // before, else the account's record of the same `key` (with `liveOnly`, one
+  // not deleted), else a new id. Nothing (logged) otherwise.
+  std::optional<std::int64_t> recordId(const ChangeSet& change, const char* kind,
+                                       std::optional<std::int64_t> hubId,
+                                       std::optional<std::int64_t> clientId,
+                                       std::optional<std::int64_t> key, bool liveOnly) {
+    const std::string what = std::string("a ") + kind;
+    if (hubId) {
+      if (!findRecord(change.account.name, kind, *hubId)) {
+        skipped(what.c_str(),
+                "no " + std::string(kind) + " " + std::to_string(*hubId) + " in the account");
+        return std::nullopt;
+      }
+      return hubId;
+    }
+    if (!clientId) {
+      skipped(what.c_str(), "neither a Hub id nor a client id");
+      return std::nullopt;
+    }
+    std::optional<std::int64_t> id = hubIdOfClientId(change, kind, *clientId);
+    if (!id && key) id = matching(change, kind, *key, liveOnly);
+    if (!id) id = nextHubId();
+    rememberClientId(change, kind, *clientId, *id);
+    return id;
+  }
+
+  // An entry's own fields, without its ids and deletion mark.
+  static json fieldsOf(const json& entry) {
+    json data = entry;
+    data.erase("id");
+    data.erase("clientId");
+    data.erase("deleted");
+    return data;
+  }
+
   void applyPlaces(ChangeSet& change, const json& entries) {
     for (const json& entry : entries) {
       if (!entry.is_object()) {
@@ -357,10 +394,7 @@ struct HubStandIn::Impl {
       }
       const auto hubId = integerOf(entry, "id");
       const auto clientId = integerOf(entry, "clientId");
-      json data = entry;
-      data.erase("id");
-      data.erase("clientId");
-      data.erase("deleted");
+      json data = fieldsOf(entry);
       // A private place's date travels as seconds relative to the moment it
       // was sent, and comes back as seconds since 1970.
       const auto publish = entry.find("publish");
@@ -377,27 +411,14 @@ struct HubStandIn::Impl {
       std::optional<std::int64_t> key = integerOf(entry, "uniqueId");
       if (!key) key = integerOf(entry, "orvaneId");
 
-      if (hubId) {
-        if (!hasPlace(change, *hubId)) {
-          skipped("a place", "no place " + std::to_string(*hubId) + " in the account");
-          continue;
-        }
-        data["id"] = *hubId;
-        write(change, kPlace, *hubId, 0, key, data, isTrue(entry, "deleted"));
-        continue;
-      }
-      if (!clientId) {
-        skipped("a place", "neither a Hub id nor a client id");
-        continue;
-      }
       // A re-sent new place keeps the id it got; a place the account knows
       // (another device pinned the same map place) is that place.
-      std::optional<std::int64_t> id = hubIdOfClientId(change, kPlace, *clientId);
-      if (!id && key) id = matching(change, kPlace, *key, false);
-      if (!id) id = nextHubId();
-      rememberClientId(change, kPlace, *clientId, *id);
+      const auto id = recordId(change, kPlace, hubId, clientId, key, false);
+      if (!id) continue;
       data["id"] = *id;
-      write(change, kPlace, *id, 0, key, data, false);
+      // A new place is written live whatever its entry says.
+      write(change, kPlace, *id, 0, key, data, hubId && isTrue(entry, "deleted"));
+      if (hubId) continue;
       json ack = data;
       ack["clientId"] = *clientId;
       change.placeAcks.push_back(std::move(ack));
@@ -419,24 +440,10 @@ struct HubStandIn::Impl {
                    {"index", integerOf(entry, "index").value_or(0)}};
       if (defaultId) data["defaultID"] = *defaultId;
 
-      std::optional<std::int64_t> id;
-      if (hubId) {
-        if (!findRecord(change.account.name, kList, *hubId)) {
-          skipped("a list", "no list " + std::to_string(*hubId) + " in the account");
-          continue;
-        }
-        id = hubId;
-      } else if (clientId) {
-        // A re-sent new list keeps the id it got; an account has one list
-        // of each default-list id.
-        id = hubIdOfClientId(change, kList, *clientId);
-        if (!id && defaultId) id = matching(change, kList, *defaultId, true);
-        if (!id) id = nextHubId();
-        rememberClientId(change, kList, *clientId, *id);
-      } else {
-        skipped("a list", "neither a Hub id nor a client id");
-        continue;
-      }
+      // A re-sent new list keeps the id it got; an account has one list of
+      // each default-list id.
+      const auto id = recordId(change, kList, hubId, clientId, defaultId, true);
+      if (!id) continue;
       data["listID"] = *id;
       write(change, kList, *id, 0, defaultId, data, deleted);
       if (deleted) {
@@ -519,27 +526,11 @@ struct HubStandIn::Impl {
       }
       const auto hubId = integerOf(entry, "id");
       const auto clientId = integerOf(entry, "clientId");
-      json data = entry;
-      data.erase("id");
-      data.erase("clientId");
-      data.erase("deleted");
+      json data = fieldsOf(entry);
       data["authorId"] = change.account.userId;
-      std::optional<std::int64_t> id;
-      if (hubId) {
-        if (!findRecord(change.account.name, kRating, *hubId)) {
-          skipped("a rating", "no rating " + std::to_string(*hubId) + " in the account");
-          continue;
-        }
-        id = hubId;
-      } else if (clientId) {
-        id = hubIdOfClientId(change, kRating, *clientId);
-        if (!id) id = nextHubId();
-        rememberClientId(change, kRating, *clientId, *id);
-        change.ratingAcks.push_back({{"id", *id}, {"clientId", *clientId}});
-      } else {
-        skipped("a rating", "neither a Hub id nor a client id");
-        continue;
-      }
+      const auto id = recordId(change, kRating, hubId, clientId, std::nullopt, false);
+      if (!id) continue;
+      if (!hubId) change.ratingAcks.push_back({{"id", *id}, {"clientId", *clientId}});
       data["id"] = *id;
       write(change, kRating, *id, 0, std::nullopt, data, isTrue(entry, "deleted"));
     }
