@@ -5,14 +5,12 @@
 // line per request, and runs until SIGINT or SIGTERM. Exit codes: 0 stopped by
 // a signal, 1 the server could not start (a busy port, a database that cannot
 // be opened), 2 a wrong command line.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
-#include <unistd.h>
-
+#include "common/SignalPipe.h"
 #include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/ProgramMain.h"
@@ -20,13 +18,6 @@
 namespace {
 
 std::mutex outputMutex;
-// The signal handler hands each signal to the main thread through this pipe.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void onSignal(int signal) {
-  const unsigned char byte = static_cast<unsigned char>(signal);
-  [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
-}
 
 void printLine(const std::string& line) {
   std::lock_guard lock(outputMutex);
@@ -47,14 +38,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s", kUsage);
       return 2;
     }
-    if (pipe(signalPipe) != 0) {
+    if (!orvtools::catchSignals({SIGINT, SIGTERM})) {
       std::fprintf(stderr, "orvane-hubstand: no pipe for the signals\n");
       return 1;
     }
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 
     hubstand::HubStandInOptions options;
     options.databasePath = *args.value("db");
@@ -67,12 +54,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     printLine("hub: " + hub.url());
-    for (;;) {
-      unsigned char signal = 0;
-      const auto got = read(signalPipe[0], &signal, 1);
-      if (got < 0 && errno == EINTR) continue;
-      break;
-    }
+    orvtools::waitForSignal();
     hub.stop();
     return 0;
   });
