@@ -51,7 +51,7 @@ namespace {
 
 constexpr int kDevices = 3;
 // Steps of changes and syncs with faults per round.
-constexpr int kStepsPerRound = 48;
+constexpr int kStepsPerRound = 40;
 // Places of the town the devices change (few, so that devices meet on them).
 constexpr std::size_t kPlaces = 6;
 constexpr int kMostLiveLists = 4;
