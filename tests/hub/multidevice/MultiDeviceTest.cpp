@@ -211,6 +211,9 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       placeNames_[places_.back()] = rows.textValue("object_name");
     }
     ASSERT_EQ(places_.size(), kPlaces) << "the town has too few named places";
+    // Copies of a storage directory that holds Hub keys would be one installation.
+    ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/secrets.json"));
+    ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/hub.sqlite"));
     for (int d = 0; d < kDevices; ++d) {
       Device device;
       device.name = std::string(1, static_cast<char>('A' + d));
