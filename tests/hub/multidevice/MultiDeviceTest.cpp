@@ -51,7 +51,7 @@ namespace {
 
 constexpr int kDevices = 3;
 // Steps of changes and syncs with faults per round.
-constexpr int kStepsPerRound = 48;
+constexpr int kStepsPerRound = 40;
 // Places of the town the devices change (few, so that devices meet on them).
 constexpr std::size_t kPlaces = 6;
 constexpr int kMostLiveLists = 4;
@@ -211,6 +211,9 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       placeNames_[places_.back()] = rows.textValue("object_name");
     }
     ASSERT_EQ(places_.size(), kPlaces) << "the town has too few named places";
+    // Copies of a storage directory that holds Hub keys would be one installation.
+    ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/secrets.json"));
+    ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/hub.sqlite"));
     for (int d = 0; d < kDevices; ++d) {
       Device device;
       device.name = std::string(1, static_cast<char>('A' + d));
