@@ -280,6 +280,13 @@ TEST_F(HubStandInTest, DeletionsReachTheOtherInstallationAsTombstones) {
   EXPECT_EQ(members[0]["deleted"], true);
   EXPECT_EQ(entriesWith(changes, "mapobjs", "id", museum).size(), 1u) << "the place they name";
 
+  // The tablet's older rename of the list, sent after the deletion, does not
+  // bring it back.
+  ASSERT_EQ(sync(kTablet, synced,
+                 {{"lists", {{{"listID", dinner}, {"name", "Late dinner"}, {"index", 3}}}}})
+                .status,
+            200);
+
   // Neither a pull nor the state holds what was deleted.
   const json all = pull(kTablet).payload();
   EXPECT_TRUE(all["bookmarks"].empty()) << all.dump();

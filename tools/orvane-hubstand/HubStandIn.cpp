@@ -444,6 +444,15 @@ struct HubStandIn::Impl {
       // each default-list id.
       const auto id = recordId(change, kList, hubId, clientId, defaultId, true);
       if (!id) continue;
+      // A deletion wins over an older change of the list that another device
+      // sends after it: a deleted list stays deleted.
+      if (hubId && !deleted) {
+        if (const auto known = findRecord(change.account.name, kList, *hubId);
+            known && known->deleted) {
+          skipped("a list", "list " + std::to_string(*hubId) + " is deleted");
+          continue;
+        }
+      }
       data["listID"] = *id;
       write(change, kList, *id, 0, defaultId, data, deleted);
       if (deleted) {
