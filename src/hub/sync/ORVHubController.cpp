@@ -438,7 +438,13 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
   }
   if (auto lists = pass->pushNewLists()) {
     majorSyncIsRunning_.store(true);
-    if (!lists->success()) return false;
+    if (!lists->success()) {
+      // Handed on like the other pushes' failures: new lists wait at the
+      // start of every pass, so a blocked or deleted account would otherwise
+      // never be noticed.
+      neighbours_->handleResponse(*lists);
+      return false;
+    }
   }
 
   pass->loadChanges();

@@ -48,6 +48,9 @@ class RefusedSteps : public ORVHubChangeSetSteps {
   std::unique_ptr<ORVHubSyncPass> beginPass() override { return std::make_unique<Pass>(*this); }
   ORVHubResponse getMapObjects() override { return refuse(); }
   int refused = 0;
+  // New lists wait to be pushed, so that their push, which ends the pass, is
+  // the one request that finds the account gone.
+  bool refuseNewLists = false;
 
  private:
   class Pass : public ORVHubSyncPass {
@@ -55,7 +58,10 @@ class RefusedSteps : public ORVHubChangeSetSteps {
     explicit Pass(RefusedSteps& steps) : steps_(steps) {}
     std::optional<ORVHubResponse> pushNewPlaces() override { return std::nullopt; }
     std::optional<ORVHubResponse> pushNewFollows() override { return std::nullopt; }
-    std::optional<ORVHubResponse> pushNewLists() override { return std::nullopt; }
+    std::optional<ORVHubResponse> pushNewLists() override {
+      if (!steps_.refuseNewLists) return std::nullopt;
+      return steps_.refuse();
+    }
     void loadChanges() override {}
     ORVHubResponse pushChangeSet() override { return steps_.refuse(); }
     ORVHubResponse syncChangeSet(std::int64_t) override { return steps_.refuse(); }
@@ -191,6 +197,18 @@ TEST_F(HubForcedLogoutTest, OneSyncLogsOutOnceHoweverManyRequestsFindTheAccountG
     neighbours->handleResponse(c.answer);
     EXPECT_EQ(logouts.count(), 3 * c.logouts);
   }
+}
+
+TEST_F(HubForcedLogoutTest, ThePushOfNewListsFindingTheAccountGoneLogsOut) {
+  auto steps = std::make_shared<RefusedSteps>(refusal(17));
+  steps->refuseNewLists = true;
+  useController(steps, std::make_shared<TestNeighbours>());
+  Policy::sharedInstance()->storeTimeStamp(kEarlierSync);
+  userdatatest::NotificationCounter logouts("hubULogOut");
+
+  EXPECT_FALSE(sync());
+  EXPECT_EQ(steps->refused, 1) << "the pass ends at the new lists";
+  EXPECT_EQ(logouts.count(), 1);
 }
 
 // What the Hub answers the device of user 500 after its forced log-out: the
