@@ -1,9 +1,9 @@
 #include "app/ORVHubSyncStart.h"
 
+#include "app/ORVProgramServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
-#include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "hub/sync/ORVHubUnsyncedRows.h"
 
 namespace orvapp {
@@ -11,7 +11,7 @@ namespace orvapp {
 std::shared_ptr<ORVHubController> startHubSync() {
   ORVHubSyncPolicyController::setUnsyncedData(std::make_shared<ORVHubUnsyncedRows>());
   auto controller = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
-                                                       std::make_shared<ORVHubFacadeNeighbours>());
+                                                       ORVProgramServices::syncNeighbours());
   ORVHubController::setSharedInstance(controller);
   controller->start();
   return controller;

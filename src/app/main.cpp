@@ -17,6 +17,7 @@
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVHubSyncStart.h"
 #include "app/ORVMapDemo.h"
+#include "app/ORVProgramServices.h"
 #include "app/ORVStartSearchThreads.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
@@ -45,21 +46,6 @@
 #include "userdata/ui/ORVLegacyImportOverlay.h"
 
 namespace {
-
-// The browser's events go to the analytics facade without location or
-// properties; its page views as the facade's.
-class BrowserAnalytics : public ORVWebBrowserAnalytics {
- public:
-  explicit BrowserAnalytics(std::shared_ptr<ORVAnalytics> analytics)
-      : analytics_(std::move(analytics)) {}
-  void trackEvent(const std::string& eventName) override {
-    analytics_->trackEventAtLocationProperties(eventName, std::nullopt, nlohmann::json());
-  }
-  void trackPageView(const std::string& pageName) override { analytics_->trackPageView(pageName); }
-
- private:
-  std::shared_ptr<ORVAnalytics> analytics_;
-};
 
 void usage() {
   std::fprintf(stderr,
@@ -128,60 +114,14 @@ int run(int argc, char** argv) {
   }
   // Map lists group their records under keys folded as search texts are.
   ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
-  // Maps of version 40 and above are searched through their place index.
-  ORVQuarrixIndexFactory::install();
-  // The Hub store early, as every later step may write user data.
-  ORVHubServices::install();
-  // Pins, notes, colours and lists of places are the saved-places records.
-  ORVUserDataServices::install();
-  // The legacy import's progress overlay on the program's windows.
-  ORVLegacyImportOverlay::install();
-  // The data facade's lists, badge and blocked-account alert.
-  orvapp::installHubAccountServices();
-  // The map screen's pins come from the place cache, loaded here as the Hub
-  // sync thread loads it before its first check.
-  ORVSavedPlacesPinCache::install();
-  ORVUserContentCaches::loadAtStart();
-  // Analytics: the old web-analytics store goes before any other use; the
-  // facade takes the screens' appearance events and the download reports,
-  // and its thread flushes it while the program runs.
+  // The old web-analytics store goes before any other use of analytics.
   ORVAnalytics::deleteWebAnalyticsStoreOnlyOnce();
   auto analytics = ORVAnalytics::sharedInstance();
-  ORVScreenAppearanceTracking::setEventSink(analytics);
-  ORVDownloadController::setAnalytics(analytics);
-  ORVWebBrowserViewController::setAnalytics(std::make_shared<BrowserAnalytics>(analytics));
-  // Pages opened outside go to the desktop's browser (http and https only).
-  ui::setSystemURLOpener(
-      [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
-  // The guide's lists report their sort choices, taps and pages to the same
-  // facade and ask the Hub's sync policy.
-  ORVGuideServices guideServices;
-  // The authors the guide's friend bar shows are the Hub's user records.
-  guideServices.guideUser = &ORVHubGuideUser::forUser;
-  guideServices.trackEvent = [analytics](const std::string& name,
-                                         const nlohmann::json& properties) {
-    analytics->trackEventAtLocationProperties(name, std::nullopt, properties);
-  };
-  guideServices.trackEventAtLocation = [analytics](const std::string& name,
-                                                   const std::optional<device::Location>& location,
-                                                   const nlohmann::json& properties) {
-    nlohmann::json copy = properties;
-    analytics->trackEventAtLocationProperties(name, location, &copy);
-  };
-  guideServices.trackWebEvent = [analytics](const std::string& category, const std::string& action,
-                                            const std::string& label, std::int64_t value) {
-    analytics->trackWebEventActionLabelValue(category, action, label, value);
-  };
-  guideServices.trackPageView = [analytics](const std::string& page) {
-    analytics->trackPageView(page);
-  };
-  guideServices.hubEnabled = [] {
-    return ORVHubSyncPolicyController::sharedInstance()->hubEnabled();
-  };
-  guideServices.syncAllowed = [] {
-    return ORVHubSyncPolicyController::sharedInstance()->syncAllowed();
-  };
-  ORVGuideServices::install(std::move(guideServices));
+  ORVProgramServices::installBeforeStart(analytics);
+  // The Hub store early, as every later step may write user data.
+  ORVHubServices::install();
+  ORVProgramServices::installWithHubStore();
+  ORVUserContentCaches::loadAtStart();
   ORVAnalyticsThread analyticsThread;
   analyticsThread.start();
   // The search threads, before any map becomes active.
@@ -224,16 +164,19 @@ int run(int argc, char** argv) {
   }
   // The Hub sync thread, once the maps are open.
   const auto hubSync = orvapp::startHubSync();
+  ORVProgramServices::installHubSync(hubSync);
   // On a desktop the map screen opens in a window until it is closed.
   if (!cl.has("headless") && desktop::DesktopWindow::displayAvailable()) {
     if (const base::Status shown = orvapp::runInDesktopWindow(searchThreads.inMap(), windowScale);
         !shown) {
       std::fprintf(stderr, "orvane: %s\n", shown.error().c_str());
+      ORVProgramServices::uninstallHubSync();
       orvapp::stopHubSync(hubSync);
       analyticsThread.stop();
       return 1;
     }
   }
+  ORVProgramServices::uninstallHubSync();
   orvapp::stopHubSync(hubSync);
   analyticsThread.stop();
   analytics->didEnterBackground();
