@@ -1,6 +1,7 @@
 #include "platform/net/NetlinkRouteTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -41,6 +42,12 @@ void forEachAttribute(const std::uint8_t* data, std::size_t size, Visit visit) {
   }
 }
 
+// The errno of a negative status word; a value no errno has is a protocol error.
+int errnoOf(int status) {
+  constexpr int kLargestErrno = 4095;
+  return status >= -kLargestErrno ? -status : EPROTO;
+}
+
 std::optional<std::uint32_t> readU32(const std::uint8_t* payload, std::size_t size) {
   return readAt<std::uint32_t>(payload, size, 0);
 }
@@ -62,13 +69,13 @@ NetlinkRouteTable::Outcome NetlinkRouteTable::apply(const void* data, std::size_
         outcome.done = true;
         // A dump that failed part-way ends with its negative errno.
         if (auto status = readAt<int>(payload, payloadSize, 0); status && *status < 0) {
-          outcome.error = -*status;
+          outcome.error = errnoOf(*status);
         }
         break;
       case NLMSG_ERROR:
         // error 0 acknowledges a request; below 0 it is the negative errno.
         if (auto status = readAt<int>(payload, payloadSize, 0); status && *status < 0) {
-          outcome.error = -*status;
+          outcome.error = errnoOf(*status);
         }
         break;
       case RTM_NEWLINK:
