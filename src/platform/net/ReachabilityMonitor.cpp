@@ -217,12 +217,13 @@ class NetlinkMonitor final : public ReachabilityMonitor,
   void stopNotifier() override {
     base::MutexLock lock(threadMutex_);
     if (!thread_.joinable()) return;
-    // Notifications already on their way to the main loop are dropped.
-    generation_.fetch_add(1);
     stopRequested_.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof(one));
     thread_.join();
+    // Notifications still on their way to the main loop are dropped: every
+    // one of them carries an older generation.
+    generation_.fetch_add(1);
     std::uint64_t drained = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &drained, sizeof(drained));
   }
