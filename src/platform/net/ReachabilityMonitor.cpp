@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,8 +38,9 @@ constexpr int kDumpTries = 5;
 
 std::atomic<int> fixedStatus{-1};
 
+// Thread-safe, unlike strerror: the notifier thread reports errors too.
 std::string errorText(int error) {
-  return std::strerror(error);
+  return std::system_category().message(error);
 }
 
 class FixedMonitor final : public ReachabilityMonitor {
@@ -138,8 +140,8 @@ bool readKernelState(NetlinkRouteTable& table, int& error) {
   // A kernel that never answers must not hold start-up.
   timeval timeout{5, 0};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-  bool read = false;
-  for (int attempt = 0; attempt < kDumpTries && !read; ++attempt) {
+  bool complete = false;
+  for (int attempt = 0; attempt < kDumpTries && !complete; ++attempt) {
     table.clear();
     bool interrupted = false;
     const std::uint32_t sequence = static_cast<std::uint32_t>(attempt) * 2 + 1;
@@ -148,7 +150,7 @@ bool readKernelState(NetlinkRouteTable& table, int& error) {
       ::close(socket);
       return false;
     }
-    read = !interrupted || attempt + 1 == kDumpTries;
+    complete = !interrupted || attempt + 1 == kDumpTries;
   }
   ::close(socket);
   return true;
@@ -225,7 +227,7 @@ class NetlinkMonitor final : public ReachabilityMonitor,
     // one of them carries an older generation.
     generation_.fetch_add(1);
     std::uint64_t drained = 0;
-    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &drained, sizeof(drained));
+    [[maybe_unused]] const ssize_t drainedSize = ::read(wakeFd_, &drained, sizeof(drained));
   }
 
   NetworkStatus currentReachabilityStatus() const override {
@@ -245,8 +247,10 @@ class NetlinkMonitor final : public ReachabilityMonitor,
       }
       if (stopRequested_.load()) break;
       if (descriptors[0].revents == 0) continue;
-      if (!receiveAll(buffer)) return;
+      const bool goOn = receiveAll(buffer);
+      // What was read before the source failed still counts.
       publish();
+      if (!goOn) return;
     }
     threadEnded_.store(true);
   }

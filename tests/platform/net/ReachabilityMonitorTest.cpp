@@ -712,14 +712,16 @@ TEST_F(NotifierTest, AClosedSourceEndsWatchingWithOneLine) {
   std::atomic<int> lines{0};
   base::LogCapture capture(
       [&](base::LogLevel, const std::string&, const std::string&) { ++lines; });
-  ASSERT_TRUE(monitor_->startNotifier());
+  // The last message before the source closes still counts.
+  send(Netlink().route(RTM_DELROUTE, defaultVia(kEth0)));
   ::close(writer_);
   writer_ = -1;
+  ASSERT_TRUE(monitor_->startNotifier());
+  ASSERT_TRUE(waitForPosts(1));
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return lines.load() == 1; }, 10.0));
   monitor_->stopNotifier();
   EXPECT_EQ(lines.load(), 1);
-  EXPECT_EQ(posted_, 0);
-  EXPECT_EQ(status(), NetworkStatus::ReachableViaWiFi);
+  EXPECT_EQ(status(), NetworkStatus::NotReachable);
 }
 
 }  // namespace
