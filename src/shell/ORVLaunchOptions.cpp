@@ -43,6 +43,13 @@ base::Result<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
           *location + "\"");
     }
   }
+  if (auto network = commandLine.value("network")) {
+    options.network = net::parseNetworkStatusName(*network);
+    if (!options.network) {
+      return base::Status::failure("--network must be wifi, cellular or none, not \"" + *network +
+                                   "\"");
+    }
+  }
   if (auto machine = commandLine.value("machine")) options.machine = *machine;
   if (auto version = commandLine.value("system-version")) options.systemVersion = *version;
   if (auto interface = commandLine.value("interface")) options.networkInterface = *interface;
@@ -58,6 +65,8 @@ const char* ORVLaunchOptions::usage() {
          "  --idiom phone|tablet  the device idiom (default phone)\n"
          "  --scale N             the screen scale (default 2)\n"
          "  --location LAT,LON    a fixed position, in degrees\n"
+         "  --network wifi|cellular|none\n"
+         "                        a fixed network status (default: the live one)\n"
          "  --machine TEXT        the hardware machine string (default: uname)\n"
          "  --system-version V    the system version (default 8.0)\n"
          "  --interface NAME      the network interface of the device identifier\n"

@@ -5,6 +5,7 @@
 
 #include "platform/base/Status.h"
 #include "platform/device/Location.h"
+#include "platform/net/ReachabilityMonitor.h"
 
 namespace base {
 class CommandLine;
@@ -16,6 +17,7 @@ class CommandLine;
 //   --resources DIR      the application package
 //   --idiom phone|tablet --scale N
 //   --location LAT,LON   a fixed position that behaves like a received fix
+//   --network wifi|cellular|none  a fixed network status instead of the live one
 // and, for tests and demos, the machine string, the system version, the
 // network interface that stands for "en0" and the user-defaults file, and
 // the test seams --test-kill-at STEP and --test-fail-writes-at STEP.
@@ -26,6 +28,7 @@ struct ORVLaunchOptions {
   std::optional<std::string> idiom;
   std::optional<double> scale;
   std::optional<device::Coordinate> location;
+  std::optional<net::NetworkStatus> network;
   std::optional<std::string> machine;
   std::optional<std::string> systemVersion;
   std::optional<std::string> networkInterface;
@@ -36,7 +39,7 @@ struct ORVLaunchOptions {
   std::optional<std::string> failWritesAtStep;
 
   // Reads the options named above from a parsed command line (the names:
-  // bundle-id, storage, resources, idiom, scale, location, machine,
+  // bundle-id, storage, resources, idiom, scale, location, network, machine,
   // system-version, interface, test-kill-at, test-fail-writes-at); a
   // malformed value is a failure that says which.
   static base::Result<ORVLaunchOptions> fromCommandLine(const base::CommandLine& commandLine);

@@ -13,6 +13,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "platform/device/FixedLocationProvider.h"
 #include "platform/device/NoFixLocationProvider.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVCLLocation.h"
@@ -85,6 +86,7 @@ base::Status ORVShellSetup::configure(const ORVLaunchOptions& options) {
     base::LockGuard lock(setupMutex);
     fixedCoordinate = options.location;
   }
+  net::ReachabilityMonitor::setFixedStatus(options.network);
   resetCachesForTesting();
   return base::Status();
 }

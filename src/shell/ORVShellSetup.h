@@ -25,7 +25,9 @@ class LocationProvider;
 //  4. sets the device facts (given values over the detected ones);
 //  5. chooses the location provider: a fixed position when given, else the
 //     no-fix provider;
-//  6. forgets every cached shell value.
+//  6. fixes the status of the reachability monitors made afterwards to the
+//     given network, or leaves them live without one;
+//  7. forgets every cached shell value.
 // Fails, saying why, when a directory cannot be created.
 class ORVShellSetup {
  public:

@@ -73,6 +73,18 @@ TEST_F(OrvaneInfoTest, EditionsSideBySide) {
   EXPECT_EQ(guide.values["location"], "41.15,-8.61");
 }
 
+TEST_F(OrvaneInfoTest, TheNetworkLine) {
+  for (const char* network : {"wifi", "cellular", "none"}) {
+    Result fixed = runInfo({"--network", network});
+    ASSERT_EQ(fixed.status, 0) << fixed.output;
+    EXPECT_EQ(fixed.values["network"], network);
+  }
+  // The live status: a machine has no cellular modem we can tell apart.
+  Result live = runInfo();
+  ASSERT_EQ(live.status, 0) << live.output;
+  EXPECT_TRUE(live.values["network"] == "wifi" || live.values["network"] == "none") << live.output;
+}
+
 TEST_F(OrvaneInfoTest, BadStartsEndWithAMessage) {
   Result unknown = runInfo({"--bundle-id", "org.example.other"});
   EXPECT_EQ(unknown.status, 1);
@@ -82,6 +94,10 @@ TEST_F(OrvaneInfoTest, BadStartsEndWithAMessage) {
   Result badLocation = runInfo({"--location", "200,0"});
   EXPECT_EQ(badLocation.status, 2);
   EXPECT_NE(badLocation.output.find("--location"), std::string::npos) << badLocation.output;
+
+  Result badNetwork = runInfo({"--network", "5g"});
+  EXPECT_EQ(badNetwork.status, 2);
+  EXPECT_NE(badNetwork.output.find("--network"), std::string::npos) << badNetwork.output;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVConfigurationError.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -101,10 +102,27 @@ base::Result<ORVLaunchOptions> parse(std::vector<std::string> args) {
 }
 
 TEST(LaunchOptions, CommandLineValues) {
-  auto o =
-      parse({"prog", "--bundle-id", "com.orvane.portomap", "--storage", "/tmp/s", "--resources",
-             "/tmp/r", "--idiom", "tablet", "--scale", "3", "--location", "41.1496,-8.611",
-             "--machine", "iPad4,1", "--system-version", "7.1", "--interface", "eth9"});
+  auto o = parse({"prog",
+                  "--bundle-id",
+                  "com.orvane.portomap",
+                  "--storage",
+                  "/tmp/s",
+                  "--resources",
+                  "/tmp/r",
+                  "--idiom",
+                  "tablet",
+                  "--scale",
+                  "3",
+                  "--location",
+                  "41.1496,-8.611",
+                  "--machine",
+                  "iPad4,1",
+                  "--system-version",
+                  "7.1",
+                  "--interface",
+                  "eth9",
+                  "--network",
+                  "cellular"});
   ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->bundleIdentifier, "com.orvane.portomap");
   EXPECT_EQ(o->storage, "/tmp/s");
@@ -115,12 +133,21 @@ TEST(LaunchOptions, CommandLineValues) {
   EXPECT_EQ(o->machine, "iPad4,1");
   EXPECT_EQ(o->systemVersion, "7.1");
   EXPECT_EQ(o->networkInterface, "eth9");
+  EXPECT_EQ(o->network, net::NetworkStatus::ReachableViaWWAN);
 
   auto plain = parse({"prog"});
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->bundleIdentifier);
   EXPECT_FALSE(plain->location);
   EXPECT_FALSE(plain->networkInterface);
+  EXPECT_FALSE(plain->network);
+  for (const auto& [name, status] : {std::pair{"wifi", net::NetworkStatus::ReachableViaWiFi},
+                                     std::pair{"cellular", net::NetworkStatus::ReachableViaWWAN},
+                                     std::pair{"none", net::NetworkStatus::NotReachable}}) {
+    auto fixed = parse({"prog", "--network", name});
+    ASSERT_TRUE(fixed) << name;
+    EXPECT_EQ(fixed->network, status) << name;
+  }
 
   struct Bad {
     std::vector<std::string> args;
@@ -132,6 +159,8 @@ TEST(LaunchOptions, CommandLineValues) {
       {{"prog", "--location", "91,0"}, "--location"},
       {{"prog", "--location", "48.2"}, "--location"},
       {{"prog", "--bundle-id", ""}, "--bundle-id"},
+      {{"prog", "--network", "5g"}, "--network"},
+      {{"prog", "--network", "WiFi"}, "--network"},
   };
   for (const auto& b : bad) {
     const auto refused = parse(b.args);
@@ -166,6 +195,26 @@ TEST_F(SetupTest, ConfigurePlacesEverythingBelowTheStorageDirectory) {
   configure(o);
   EXPECT_EQ(base::UserDefaults::standard().path(),
             storageDir() + "/Preferences/.._.._evil_citymaps.json");
+}
+
+TEST_F(SetupTest, TheNetworkOptionFixesTheMonitorsStatusUntilTheNextConfiguration) {
+  ORVLaunchOptions o = options();
+  for (auto status : {net::NetworkStatus::ReachableViaWWAN, net::NetworkStatus::NotReachable,
+                      net::NetworkStatus::ReachableViaWiFi}) {
+    o.network = status;
+    configure(o);
+    EXPECT_EQ(
+        net::ReachabilityMonitor::reachabilityForInternetConnection()->currentReachabilityStatus(),
+        status);
+  }
+  // Without the option the status is the live one, which is never cellular.
+  o.network = net::NetworkStatus::ReachableViaWWAN;
+  configure(o);
+  o.network.reset();
+  configure(o);
+  EXPECT_NE(
+      net::ReachabilityMonitor::reachabilityForInternetConnection()->currentReachabilityStatus(),
+      net::NetworkStatus::ReachableViaWWAN);
 }
 
 TEST_F(SetupTest, AMissingInformationFileStopsAtTheFirstEditionQuery) {

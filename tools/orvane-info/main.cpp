@@ -9,6 +9,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/device/DeviceFacts.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "shell/ORVAppConfigurationFactory.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVCLLocation.h"
@@ -81,6 +82,8 @@ int run(int argc, char** argv) {
   line("content language", Device::getSupportedLanguageString() + " (" +
                                std::to_string(Device::getSupportedLanguage()) + ")");
   line("network interface", facts.networkInterface.empty() ? "(none)" : facts.networkInterface);
+  const auto reachability = net::ReachabilityMonitor::reachabilityForInternetConnection();
+  line("network", net::networkStatusName(reachability->currentReachabilityStatus()));
   line("device identifier", Device::unqiuetDeviceDistinctID().value_or("(none)"));
   line("resources", base::paths().resources);
   line("storage", ORVDocumentStorage::storagePath());
