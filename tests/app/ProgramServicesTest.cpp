@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,8 @@
 #include "platform/ui/SystemURLOpener.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
@@ -208,6 +211,34 @@ class ProgramServicesTest : public hubtest::HubTest {
   std::shared_ptr<ORVAnalytics> analytics_;
   std::shared_ptr<ORVHubController> controller_;
 };
+
+TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) {
+  installProgramServices();
+  const std::vector<std::pair<std::string, bool>> installed = {
+      {"map screen's screens",
+       bool(std::dynamic_pointer_cast<ORVProgramScreens>(ORVMapViewController::screens()))},
+      {"guide screens",
+       bool(std::dynamic_pointer_cast<ORVProgramGuideScreens>(ORVGuideScreenFactory::current()))},
+      {"row pictures", bool(std::dynamic_pointer_cast<ORVProgramPictureDownloads>(
+                           ORVTableLazyLoadService::downloadFactory()))},
+      {"place photos",
+       bool(std::dynamic_pointer_cast<ORVProgramPlacePhotos>(ORVPlacePhotoServices::current()))},
+      {"account services",
+       bool(std::dynamic_pointer_cast<ORVProgramAccountServices>(ORVHubAccountServices::shared()))},
+      {"sync neighbours", bool(std::dynamic_pointer_cast<ORVProgramSyncNeighbours>(
+                              ORVProgramServices::syncNeighbours()))},
+      {"outside events", bool(std::dynamic_pointer_cast<ORVProgramOutsideEventHandlers>(
+                             ORVProgramServices::outsideEventHandlers()))},
+  };
+  for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
+  // The shell's hooks: the e-mail check's alert goes through the kit.
+  auto window = ui::testing::showInWindow(std::make_shared<ui::ViewController>());
+  EXPECT_FALSE(ORVInputTextUtil::checkEmailFormat("not an address"));
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Please enter a valid email address to proceed.");
+  ui::testing::resetForTesting();
+}
 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   auto user = ORVHubUser::create();
