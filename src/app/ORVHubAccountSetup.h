@@ -1,16 +1,57 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/ORVMissingFeatureLog.h"
+#include "hub/ORVHubAccountServices.h"
+
+// What the data facade asks of the modules above the Hub store, in the
+// program: the personal lists (whether the user has any, and their reset at
+// a log-out) from the list service, the application icon's badge and active
+// state, the location events, the temporary change sets of other users'
+// ratings, and the running sync thread's interval. The account's requests
+// (profile, picture, deletion, social log-out, friend finder, device
+// removal, notification settings) give the least answers until the modules
+// that make them come, each logged once. Calls come from the facade's
+// threads.
+class ORVProgramAccountServices final : public ORVHubAccountServices {
+ public:
+  ORVHubUserResponse getUserProfile() override;
+  ORVHubResponse updateProfile(ORVHubUser& user) override;
+  ORVHubResponse updateUserPicture(ORVHubUser& user) override;
+  ORVHubResponse getUserPicture(ORVHubUser& user, int pictureSize) override;
+  ORVHubResponse deleteUser(std::int64_t hubId) override;
+  void facebookLogout() override;
+  ORVHubUsersResponse findFriendsForEmail(const std::vector<std::string>& emails) override;
+  ORVHubUsersResponse findFriendsForFB(const std::string& accessToken) override;
+  ORVHubUsersResponse findFriendsForTwitter(const std::string& screenName) override;
+  void applyTemporaryChangeSet(const ORVHubResponse& response) override;
+  ORVHubResponse removeDevice(const std::string& token) override;
+  void initEmptyNotificationSettings() override;
+  // The running sync thread's interval (none running: nothing changes).
+  void setSyncInterval(const ORVHubUser& user) override;
+  bool hasPersonalLists() override;
+  void resetLists() override;
+  void setBadgeNumber(std::int64_t number) override;
+  std::int64_t badgeNumber() override;
+  bool applicationIsActive() override;
+  void recordLocationEvent() override;
+
+ private:
+  // A failed answer without an error code, as the data facade's own least
+  // services give, logged once per feature.
+  ORVHubResponse missingRequest(const char* what);
+
+  ORVMissingFeatureLog missing_{"hub"};
+};
+
 namespace orvapp {
 
-// Installs what the data facade asks of the modules above the Hub store: the
-// personal lists (whether the user has any, and their reset at a log-out)
-// from the list service, the application icon's badge and active state, the
-// location events, and the blocked or deleted account's alert through the
-// alert utility; the facade counts foreground time from each activation to
-// the next resignation. The account's requests
-// (profile, picture, deletion, friend finder, push token) keep their least
-// form until the accounts module installs its own. Main thread, at start-up,
-// after the Hub store and the user data are installed.
+// Installs the program's account services and the blocked or deleted
+// account's alert through the alert utility. Main thread, at start-up, after
+// the Hub store and the user data are installed.
 void installHubAccountServices();
 
 }  // namespace orvapp

@@ -7,18 +7,31 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ORVHubAccountSetup.h"
-#include "app/ORVOutsideEventHandlers.h"
+#include "app/ORVProgramAnalyticsHubUser.h"
+#include "app/ORVProgramGuideScreens.h"
+#include "app/ORVProgramHubSync.h"
+#include "app/ORVProgramOutsideEventHandlers.h"
+#include "app/ORVProgramPictureDownloads.h"
+#include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramScreens.h"
+#include "app/ORVProgramSyncNeighbours.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "guide/ORVGuideServices.h"
+#include "guide/screens/ORVGuideScreenFactory.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubController.h"
-#include "hub/sync/ORVHubFacadeNeighbours.h"
+#include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "placedetail/ORVPlacePhotoServices.h"
+#include "places/ORVPlaceServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
+#include "shell/ui/ORVUserInterfaceUtil.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
@@ -41,16 +54,38 @@ class BrowserAnalytics : public ORVWebBrowserAnalytics {
   std::shared_ptr<ORVAnalytics> analytics_;
 };
 
-// The features behind the outside events are not part of the program yet.
-class NoOutsideEventHandlers final : public ORVOutsideEventHandlers {
- public:
-  bool isFacebookLoginReply(const std::string&) override { return false; }
-  void handleFaceBookLogin(const std::string&) override {}
-  void startInviteFriendsDialog(const std::shared_ptr<ui::ViewController>&) override {}
-  bool uploadDevice(const std::string&, const std::string&) override { return false; }
-  void handleNotification(std::int64_t, std::int64_t) override {}
-  void hideProgressBar() override {}
+constexpr const char* kServicesLog = "services";
+
+// The analytics facade installBeforeStart was given (held by start-up): the
+// sync's neighbours name the user to it and it asks the Hub store for the
+// active user.
+struct ProgramAnalytics {
+  base::Mutex mutex;
+  std::weak_ptr<ORVAnalytics> analytics ORV_GUARDED_BY(mutex);
 };
+
+ProgramAnalytics& programAnalytics() {
+  static ProgramAnalytics held;
+  return held;
+}
+
+std::shared_ptr<ORVAnalytics> installedAnalytics() {
+  auto& held = programAnalytics();
+  base::LockGuard lock(held.mutex);
+  return held.analytics.lock();
+}
+
+// The one link to the running sync thread.
+const std::shared_ptr<ORVProgramHubSync>& hubSyncLink() {
+  static const auto link = std::make_shared<ORVProgramHubSync>();
+  return link;
+}
+
+void installGuideSyncController(std::shared_ptr<ORVHubSyncController> controller) {
+  ORVGuideServices services = ORVGuideServices::current();
+  services.syncController = std::move(controller);
+  ORVGuideServices::install(std::move(services));
+}
 
 }  // namespace
 
@@ -94,6 +129,16 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
     return ORVHubSyncPolicyController::sharedInstance()->syncAllowed();
   };
   ORVGuideServices::install(std::move(guideServices));
+  // The screens the guide list opens, those of the map screen's toolbar and
+  // the row pictures: the features built so far, least answers for the rest.
+  ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
+  ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
+  ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
+  // The e-mail check's alert and the headings by the interface orientation.
+  ORVUserInterfaceUtil::installShellHooks();
+  auto& held = programAnalytics();
+  base::LockGuard lock(held.mutex);
+  held.analytics = analytics;
 }
 
 void ORVProgramServices::installWithHubStore() {
@@ -105,17 +150,48 @@ void ORVProgramServices::installWithHubStore() {
   orvapp::installHubAccountServices();
   // The map screen's pins come from the place cache.
   ORVSavedPlacesPinCache::install();
+  // Events leave for the active Hub user with the event-analytics feature.
+  if (const auto analytics = installedAnalytics()) {
+    analytics->setHubUser(std::make_shared<ORVProgramAnalyticsHubUser>());
+  } else {
+    base::logWarning(kServicesLog) << "no analytics facade installed: events never leave";
+  }
+  // The place screen's user photos are the Hub's place photos.
+  ORVPlacePhotoServices::install(std::make_shared<ORVProgramPlacePhotos>());
 }
 
 std::shared_ptr<ORVHubSyncNeighbours> ORVProgramServices::syncNeighbours() {
-  return std::make_shared<ORVHubFacadeNeighbours>();
+  return std::make_shared<ORVProgramSyncNeighbours>(installedAnalytics());
 }
 
-void ORVProgramServices::installHubSync(const std::shared_ptr<ORVHubController>&) {}
+void ORVProgramServices::installHubSync(const std::shared_ptr<ORVHubController>& controller) {
+  if (!controller) {
+    uninstallHubSync();
+    return;
+  }
+  const auto& link = hubSyncLink();
+  link->connect(controller);
+  installGuideSyncController(link);
+  ORVWebBrowserViewController::setHubSync(link);
+  ORVDownloadController::setHubSync(link);
+  ORVPlaceServices::setSyncRequests(link);
+}
 
-void ORVProgramServices::uninstallHubSync() {}
+void ORVProgramServices::uninstallHubSync() {
+  // Disconnected first: a screen that still holds the link asks nothing of
+  // the stopping thread.
+  hubSyncLink()->disconnect();
+  installGuideSyncController(nullptr);
+  ORVWebBrowserViewController::setHubSync(nullptr);
+  ORVDownloadController::setHubSync(nullptr);
+  ORVPlaceServices::setSyncRequests(nullptr);
+}
 
 std::shared_ptr<ORVOutsideEventHandlers> ORVProgramServices::outsideEventHandlers() {
-  static const auto handlers = std::make_shared<NoOutsideEventHandlers>();
+  static const auto handlers = std::make_shared<ORVProgramOutsideEventHandlers>();
   return handlers;
+}
+
+std::shared_ptr<ORVHubController> ORVProgramServices::hubController() {
+  return hubSyncLink()->controller();
 }

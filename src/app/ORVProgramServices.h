@@ -13,17 +13,27 @@ class ORVOutsideEventHandlers;
 class ORVProgramServices {
  public:
   // Hooks that open nothing: analytics sinks, the system URL opener, the
-  // shell's hooks, the guide's services, the place index factory.
+  // shell's hooks, the guide's services and screens, the map screen's
+  // toolbar screens, the row pictures, the place index factory. `analytics`
+  // is also the facade that later gets the Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
-  // Services over the Hub store, once it is open.
+  // Services over the Hub store, once it is open: the user data, the data
+  // facade's account services, the analytics' Hub user, the place photos.
   static void installWithHubStore();
   // The sync thread's neighbours, handed to it when it is made.
   static std::shared_ptr<ORVHubSyncNeighbours> syncNeighbours();
-  // Everything that asks the running sync thread for syncs.
+  // Everything that asks the running sync thread for syncs: the guide's
+  // pull-down header, the browser, the download controller, the places'
+  // pushes and the account services' sync interval.
   static void installHubSync(const std::shared_ptr<ORVHubController>& controller);
-  // Takes back what installHubSync installed, before the thread stops.
+  // Takes back what installHubSync installed, before the thread stops: from
+  // then on their requests do nothing.
   static void uninstallHubSync();
   // The features behind the outside events (login reply, invitation, opened
   // push, token upload, progress bar).
   static std::shared_ptr<ORVOutsideEventHandlers> outsideEventHandlers();
+
+  // The sync thread installHubSync installed (null before and after). Any
+  // thread.
+  static std::shared_ptr<ORVHubController> hubController();
 };

@@ -1,0 +1,38 @@
+#include "app/ORVProgramGuideScreens.h"
+
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
+  missing_.note("the settings screen");
+  return ORVGuideScreenFactory::settingsScreen();
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {
+  missing_.note("the login screen");
+  return ORVGuideScreenFactory::loginScreen();
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::ratingsListScreen(
+    const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) {
+  missing_.note("the ratings list");
+  return ORVGuideScreenFactory::ratingsListScreen(node, map);
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::hotelSearchScreen(
+    const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) {
+  missing_.note("the hotel search");
+  return ORVGuideScreenFactory::hotelSearchScreen(node, map);
+}
+
+bool ORVProgramGuideScreens::launchHotelPartner() {
+  missing_.note("the hotel partner's pages");
+  return ORVGuideScreenFactory::launchHotelPartner();
+}
+
+bool ORVProgramGuideScreens::launchToursPartner() {
+  missing_.note("the tours partner's pages");
+  return ORVGuideScreenFactory::launchToursPartner();
+}
+
+void ORVProgramGuideScreens::setHotelBookingMap(const std::shared_ptr<ORVMap>& map) {
+  missing_.note("the hotel booking");
+  ORVGuideScreenFactory::setHotelBookingMap(map);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ORVMissingFeatureLog.h"
+#include "mapview/screen/ORVToolbarScreens.h"
+
+// The map screen's toolbar screens in the program: those built so far (the
+// nearby list, saved places, lists), and for the screens of features still
+// to come (notifications, settings, "My Maps", the own profile, ratings, top
+// places and the discovery record) the least answer, logged once each: no
+// screen, no record. Main thread.
+class ORVProgramScreens : public ORVToolbarScreens {
+ public:
+  std::shared_ptr<ui::ViewController> myMapsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
+  void discoveryRecordForMap(
+      const std::shared_ptr<ORVMap>& map,
+      std::function<void(std::optional<ORVDiscoveryRecord> record)> done) override;
+  std::shared_ptr<ui::ViewController> topPlacesStack(const ORVTopPlacesSettings& settings) override;
+  std::shared_ptr<ui::ViewController> ratingsScreen(
+      const std::string& name, const std::shared_ptr<ORVMap>& map,
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
+  std::shared_ptr<ui::ViewController> ownProfileScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
+  std::shared_ptr<ui::ViewController> notificationStack(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate, bool showActivityIndicator) override;
+  void storeNotificationTrayOpenStep() override;
+  std::shared_ptr<ui::ViewController> settingsScreen() override;
+
+ private:
+  ORVMissingFeatureLog missing_{"ORVMapViewController"};
+};

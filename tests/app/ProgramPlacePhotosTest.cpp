@@ -1,0 +1,275 @@
+// The place screen over the program's photo services and the Hub store: a
+// photo stored for a place (as orvane-hub photo stores it) shows in the
+// place's gallery with its author, offline from the photo index and online
+// while the Hub's list is fetched; a like from the gallery is stored for the
+// push; a missing or damaged preview leaves the placeholder.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShellUiTestSupport.h"
+#include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramServices.h"
+#include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPOIImage.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubServices.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUser.h"
+#include "hub/ORVImageSingleton.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "mapview/screen/ORVSavedPlacesPinCache.h"
+#include "placedetail/ORVMapEntryServices.h"
+#include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVPlacePhotoServices.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVPublicMapObject.h"
+#include "places/ORVQuarrixIndexFactory.h"
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVAsyncImageView.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
+#include "shell/ui/ORVUIViewController.h"
+#include "support/TempDir.h"
+#include "userdata/ORVUserDataServices.h"
+
+namespace {
+
+constexpr std::int64_t kUniqueId = 7001;
+
+// A photo as a camera would take it: sky, a sandy bank, the river with a
+// red boat below the middle.
+ui::Image riverScene() {
+  auto context = gfx::BitmapContext::create(1600, 1200, gfx::BitmapFormat::RGBX);
+  context->setFillColor(ui::Color::rgb255(40, 90, 130));
+  context->fillRect({0, 0, 1600, 1200});
+  context->setFillColor(ui::Color::rgb255(120, 170, 225));
+  context->fillRect({0, 0, 1600, 600});
+  context->setFillColor(ui::Color::rgb255(210, 190, 150));
+  context->fillRect({0, 600, 1600, 160});
+  context->setFillColor(ui::Color::rgb255(200, 40, 40));
+  context->fillRect({600, 820, 420, 110});
+  return context->makeImage();
+}
+
+class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
+ protected:
+  void SetUp() override {
+    ShellUiTest::SetUp();
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDir() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                              resourcesDir() + "/en.lproj", error);
+    ASSERT_FALSE(error) << error.message();
+    ui::clearImageCache();
+    // The Hub store and the services over it, as start-up installs them.
+    ORVQuarrixIndexFactory::install();
+    ORVHubServices::install();
+    ORVProgramServices::installWithHubStore();
+    self_ = ORVHubObjectController::sharedInstance()->activeUser();
+    ASSERT_TRUE(self_);
+  }
+
+  void TearDown() override {
+    closeScreen();
+    ORVPlacePhotoServices::install(nullptr);
+    ORVMapEntryServices::reset();
+    base::drainGlobalQueues();
+    ORVHubObjectController::resetSharedInstanceForTesting();
+    ORVHubAccountServices::install(nullptr);
+    ORVHubAlertPresenter::install(nullptr);
+    OrvHubCommunicationModel::resetSharedInstanceForTesting();
+    ORVHubPersistController::resetSharedInstanceForTesting();
+    ORVHubSyncPolicyController::resetSharedInstanceForTesting();
+    ORVImageSingleton::resetSharedInstanceForTesting();
+    ORVHubPersistController::setIndexRecords({});
+    ORVHubPersistController::setPhotoIndex(nullptr);
+    ORVUserDataServices::resetForTesting();
+    ORVPlaceServices::resetForTesting();
+    ShellUiTest::TearDown();
+  }
+
+  static void setOnline(bool online) {
+    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+        online ? ORVHubSyncPolicyController::kNetWifi
+               : ORVHubSyncPolicyController::kNetNotReachable);
+  }
+  // The cathedral as the map gives it, a new object each time.
+  static std::shared_ptr<ORVPublicMapObject> cathedral() {
+    auto place = std::make_shared<ORVPublicMapObject>();
+    place->setName("Sé do Porto");
+    place->setLatLon(ORVCLLatLon{41.1429, -8.6110});
+    place->setDownloadeddetaildata(true);
+    place->setUniqueId(kUniqueId);
+    return place;
+  }
+  // Stores the picture as the user's photo of the cathedral, as
+  // orvane-hub photo does; the photo's file name.
+  std::string storePhoto() {
+    EXPECT_TRUE(ORVHubObjectController::storePOIImage(cathedral(), riverScene(), std::nullopt));
+    base::drainGlobalQueues();
+    std::string name;
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      name = db.queryText("select poifilename from poi_image order by poiimageid desc limit 1")
+                 .value_or("");
+    });
+    return name;
+  }
+
+  void open(const std::shared_ptr<ORVGenericMapObject>& place) {
+    closeScreen();
+    auto root = std::make_shared<ORVUIViewController>();
+    navigation_ = std::make_shared<ui::NavigationController>(root);
+    window_ = showInWindow(navigation_);
+    screen_ = std::make_shared<ORVMapEntryViewController>(
+        ORVMapEntryViewController::kNibName, place, std::weak_ptr<ORVMapTiledScrollView>{});
+    navigation_->pushViewControllerAnimated(screen_, false);
+    settle();
+  }
+  void closeScreen() {
+    settle();
+    screen_.reset();
+    window_.reset();
+    navigation_.reset();
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      base::drainGlobalQueues();
+      ui::testing::pump();
+    }
+  }
+  // The picture the gallery's first page shows on top (null before any).
+  ui::Image firstPage() const {
+    const auto& slots = screen_->mapObjectPhotosImageViews();
+    if (slots.empty() || !slots[0] || !*slots[0] || (*slots[0])->subviews().empty()) return {};
+    const auto shown = std::dynamic_pointer_cast<ui::ImageView>((*slots[0])->subviews().back());
+    return shown ? shown->image() : ui::Image();
+  }
+  // The red boat where the scene has it: the stored preview has loaded.
+  bool boatShown() const {
+    const ui::Image page = firstPage();
+    if (page.isNull()) return false;
+    const auto boat = page.pixel(page.width() / 2, page.height() * 73 / 100);
+    return boat.r > 150 && boat.g < 90 && boat.b < 90;
+  }
+
+  std::shared_ptr<ORVHubUser> self_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ORVMapEntryViewController> screen_;
+};
+
+TEST_F(ProgramPlacePhotosTest, AStoredPhotoShowsInThePlacesGalleryAsTheUsersOwn) {
+  const std::string name = storePhoto();
+  ASSERT_FALSE(name.empty());
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    setOnline(online);
+    open(cathedral());
+    ASSERT_TRUE(screen_->mapObjectPhotosContentScrollView());
+    ASSERT_TRUE(screen_->mapObjectUserImages());
+    EXPECT_EQ(screen_->mapObjectUserImages()->size(), 1u);
+    EXPECT_EQ(screen_->mapObjectPhotoIndexLabel()->text(), "1 / 1");
+    EXPECT_EQ(screen_->usernameLabel()->text(), "Me");
+    EXPECT_TRUE(screen_->likePhotoButton()->isHidden()) << "the user's own photo";
+    // The stored preview (640 x 480 at scale 2) with the red boat.
+    ASSERT_TRUE(ui::testing::pumpUntil([&] { return boatShown(); }, 10));
+    EXPECT_EQ(firstPage().size(), ui::Size(320, 240));
+    if (!online) {
+      const std::string path = orvtest::outputDirectory("app") + "/stored-photo-gallery.png";
+      EXPECT_TRUE(window_->writeSnapshot(path)) << path;
+    }
+  }
+}
+
+TEST_F(ProgramPlacePhotosTest, ALikeFromTheGalleryIsStoredForThePush) {
+  // Another user's photo of the cathedral, as a sync stores it.
+  auto rui = ORVHubUser::create();
+  rui->setName("Rui");
+  ORVHubPersistController::sharedInstance()->persist(*rui);
+  ASSERT_TRUE(rui->id());
+  ASSERT_TRUE(ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
+      "insert into poi_image (poifilename, poiimageuniqueid, poiUserId, poi_image_persistState, "
+      "poiimagehubid, poinumberofLikes, poilikedbymyself) values (?, ?, ?, 0, 900, 2, 0)",
+      {std::string("hub-900.jpg"), kUniqueId, *rui->id()}));
+  ORVImageSingleton::sharedInstance()->reLoadImages();
+  setOnline(false);
+  open(cathedral());
+  ASSERT_TRUE(screen_->mapObjectUserImages());
+  EXPECT_EQ(screen_->usernameLabel()->text(), "Rui");
+  ASSERT_FALSE(screen_->likePhotoButton()->isHidden());
+  ASSERT_TRUE(ui::testing::tap(*screen_->likePhotoButton()));
+  settle();
+  EXPECT_TRUE(screen_->mapObjectUserImages()->front()->likedByMyself());
+  std::string row;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    row = db.queryText(
+                "select poilikedbymyself || ' ' || poinumberofLikes || ' ' || "
+                "poi_image_persistState from poi_image where poifilename = 'hub-900.jpg'")
+              .value_or("");
+  });
+  EXPECT_EQ(row, "1 3 3") << "liked, one more like, changed";
+}
+
+TEST_F(ProgramPlacePhotosTest, AMissingOrDamagedPreviewLeavesThePlaceholderWithOneLine) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> previewBytes;  // nothing: the file is removed
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"intact", std::nullopt, true},
+      {"missing", std::nullopt, false},
+      {"damaged", std::string("\xff\xd8\xff\xe0 not a picture"), false},
+  };
+  ORVProgramPlacePhotos photos;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = storePhoto();
+    const std::string preview = base::files::join(ORVHubPOIImage::getPreviewImagePath(), name);
+    if (c.name == "missing") std::filesystem::remove(preview);
+    if (c.previewBytes) ASSERT_TRUE(base::files::writeFileAtomically(preview, *c.previewBytes));
+    const auto list = photos.imagesForMapObject(*cathedral());
+    ASSERT_TRUE(list);
+    // The newest own photo comes first.
+    const auto photo = list->front();
+    std::vector<std::string> lines;
+    {
+      base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+        if (line.find("placeholder stays") != std::string::npos) lines.push_back(line);
+      });
+      EXPECT_EQ(photo->getPreviewImage().isNull(), !c.shown);
+      EXPECT_EQ(photo->getPreviewImage().isNull(), !c.shown);
+    }
+    EXPECT_EQ(lines.size(), c.shown ? 0u : 1u);
+  }
+  // The screen still opens on the gallery of three photos.
+  setOnline(false);
+  open(cathedral());
+  ASSERT_TRUE(screen_->mapObjectUserImages());
+  EXPECT_EQ(screen_->mapObjectPhotoIndexLabel()->text(), "1 / 3");
+}
+
+}  // namespace

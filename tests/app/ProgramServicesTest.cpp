@@ -1,0 +1,564 @@
+// The program's services: the least answers of the features still to come
+// (each the base's answer, logged once), the sync thread naming the user to
+// analytics, the Hub user that lets events leave, the sync interval after a
+// profile change, and the syncs that screens, the browser, the download
+// controller and the places ask of the running sync thread, which stop once
+// taken back.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/ORVHubAccountSetup.h"
+#include "app/ORVProgramGuideScreens.h"
+#include "app/ORVProgramHubSync.h"
+#include "app/ORVProgramOutsideEventHandlers.h"
+#include "app/ORVProgramPictureDownloads.h"
+#include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramScreens.h"
+#include "app/ORVProgramServices.h"
+#include "app/ORVProgramSyncNeighbours.h"
+#include "catalogue/controller/ORVDownloadController.h"
+#include "guide/ORVGuideServices.h"
+#include "guide/ORVHubSyncController.h"
+#include "guide/screens/ORVGuideScreenFactory.h"
+#include "hub/HubTestSupport.h"
+#include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubResponse.h"
+#include "hub/ORVHubServices.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUser.h"
+#include "hub/sync/ORVHubChangeSetSteps.h"
+#include "hub/sync/ORVHubController.h"
+#include "hub/sync/ORVHubSyncNeighbours.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVToolbarScreens.h"
+#include "menu/analytics/ORVAnalytics.h"
+#include "placedetail/ORVPlacePhotoServices.h"
+#include "places/ORVPlaceServices.h"
+#include "platform/analytics/RecordingEventAnalyticsClient.h"
+#include "platform/analytics/RecordingWebAnalyticsClient.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/SystemURLOpener.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ORVInputTextUtil.h"
+#include "shell/ui/ORVScreenAppearanceTracking.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
+#include "shell/ui/ORVWebBrowserViewController.h"
+
+namespace {
+
+using analytics::RecordingEventAnalyticsClient;
+using analytics::RecordingWebAnalyticsClient;
+
+constexpr const char* kMissing = "is not part of this program";
+
+std::string describe(const ORVHubResponse& response) {
+  return std::string(response.success() ? "success" : "failure") + " code " +
+         (response.errorCode() ? std::to_string(*response.errorCode()) : "-") + " \"" +
+         response.msg().value_or("") + "\"";
+}
+std::string describe(const ORVHubUserResponse& answer) {
+  return describe(answer.response) + (answer.user ? " with a user" : " without user");
+}
+std::string describe(const ORVHubUsersResponse& answer) {
+  return describe(answer.response) + " " + std::to_string(answer.users.size()) + " users";
+}
+std::string describe(bool answer) {
+  return answer ? "true" : "false";
+}
+std::string describe(const std::optional<bool>& answer) {
+  return answer ? describe(*answer) : "nothing";
+}
+template <class T>
+std::string describe(const std::shared_ptr<T>& answer) {
+  return answer ? "an object" : "null";
+}
+
+// One operation of a least form: what a fresh program object answers (asked
+// twice) and what the base answers, and whether it logs its line once.
+struct LeastForm {
+  std::string name;
+  std::function<std::string()> program;
+  std::string base;
+  bool logs = true;
+};
+
+// Keeps the lines logged while it lives.
+class LoggedLines {
+ public:
+  LoggedLines()
+      : capture_([this](base::LogLevel, const std::string&, const std::string& line) {
+          base::LockGuard lock(mutex_);
+          lines_.push_back(line);
+        }) {}
+  // The lines that say a feature is missing.
+  std::vector<std::string> missing() {
+    base::LockGuard lock(mutex_);
+    std::vector<std::string> found;
+    for (const auto& line : lines_) {
+      if (line.find(kMissing) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  base::Mutex mutex_;
+  std::vector<std::string> lines_ ORV_GUARDED_BY(mutex_);
+  base::LogCapture capture_;
+};
+
+// The sync's steps: every request fails (the neighbours end each sync at
+// the profile anyway).
+class FailingSteps : public ORVHubChangeSetSteps {
+ public:
+  ORVHubResponse pull() override { return {}; }
+  std::unique_ptr<ORVHubSyncPass> beginPass() override { return nullptr; }
+  ORVHubResponse getMapObjects() override { return {}; }
+};
+
+// Counts the syncs that passed the policy; each ends at the profile.
+class CountingNeighbours : public ORVHubSyncNeighbours {
+ public:
+  bool updateActiveProfile() override { return false; }
+  void syncWillStart() override { ++started; }
+  void syncDidEnd() override { ++ended; }
+  std::atomic<int> started{0};
+  std::atomic<int> ended{0};
+};
+
+class ProgramServicesTest : public hubtest::HubTest {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    device::LocalNotifications::shared().reset();
+    ORVHubServices::install();
+    events_ = std::make_shared<RecordingEventAnalyticsClient>();
+    analytics_ = std::make_shared<ORVAnalytics>(
+        ORVAnalytics::Clients{events_, std::make_shared<RecordingWebAnalyticsClient>()});
+  }
+  void TearDown() override {
+    ORVProgramServices::uninstallHubSync();
+    if (controller_) controller_->stop();
+    controller_.reset();
+    // What installBeforeStart and installWithHubStore installed.
+    ORVScreenAppearanceTracking::setEventSink(nullptr);
+    ORVDownloadController::setAnalytics(nullptr);
+    ORVWebBrowserViewController::setAnalytics(nullptr);
+    ui::setSystemURLOpener(nullptr);
+    ORVGuideServices::reset();
+    ORVGuideScreenFactory::install(nullptr);
+    ORVMapViewController::setScreens(nullptr);
+    ORVTableLazyLoadService::setDownloadFactory(nullptr);
+    ORVInputTextUtil::setAlertPresenter(nullptr);
+    ORVPlacePhotoServices::install(nullptr);
+    analytics_->setHubUser(nullptr);
+    device::LocalNotifications::shared().reset();
+    HubTest::TearDown();
+  }
+
+  void installProgramServices() {
+    ORVProgramServices::installBeforeStart(analytics_);
+    ORVProgramServices::installWithHubStore();
+  }
+  // The active user as the Hub knows it: Hub id 500, "Ana".
+  static std::shared_ptr<ORVHubUser> activeUserAna() {
+    auto user = ORVHubObjectController::sharedInstance()->activeUser();
+    user->setPersisted(true);
+    user->setHubID(500);
+    user->setName("Ana");
+    user->setPersisted(false);
+    user->changeCurrentStateToUnchanged();
+    ORVHubPersistController::sharedInstance()->persist(*user);
+    return user;
+  }
+  // A sync thread over counting neighbours, past its start work.
+  std::shared_ptr<CountingNeighbours> makeController() {
+    auto neighbours = std::make_shared<CountingNeighbours>();
+    controller_ = std::make_shared<ORVHubController>(std::make_shared<FailingSteps>(), neighbours);
+    controller_->initBackgroundTask(true);
+    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+        ORVHubSyncPolicyController::kNetWifi);
+    return neighbours;
+  }
+  // Runs the main loop (and the virtual clock past the delayed triggers)
+  // until the condition holds; false after 10 s.
+  bool waitFor(const std::function<bool()>& condition) {
+    hubtest::HubTest::advance(clock_, 1.5);
+    return base::RunLoop::main().runUntil(condition, 10.0);
+  }
+
+  base::VirtualClock clock_;
+  base::ScopedClockOverride clockOverride_{clock_};
+  std::shared_ptr<RecordingEventAnalyticsClient> events_;
+  std::shared_ptr<ORVAnalytics> analytics_;
+  std::shared_ptr<ORVHubController> controller_;
+};
+
+TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) {
+  installProgramServices();
+  const std::vector<std::pair<std::string, bool>> installed = {
+      {"map screen's screens",
+       bool(std::dynamic_pointer_cast<ORVProgramScreens>(ORVMapViewController::screens()))},
+      {"guide screens",
+       bool(std::dynamic_pointer_cast<ORVProgramGuideScreens>(ORVGuideScreenFactory::current()))},
+      {"row pictures", bool(std::dynamic_pointer_cast<ORVProgramPictureDownloads>(
+                           ORVTableLazyLoadService::downloadFactory()))},
+      {"place photos",
+       bool(std::dynamic_pointer_cast<ORVProgramPlacePhotos>(ORVPlacePhotoServices::current()))},
+      {"account services",
+       bool(std::dynamic_pointer_cast<ORVProgramAccountServices>(ORVHubAccountServices::shared()))},
+      {"sync neighbours", bool(std::dynamic_pointer_cast<ORVProgramSyncNeighbours>(
+                              ORVProgramServices::syncNeighbours()))},
+      {"outside events", bool(std::dynamic_pointer_cast<ORVProgramOutsideEventHandlers>(
+                             ORVProgramServices::outsideEventHandlers()))},
+  };
+  for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
+  // The shell's hooks: the e-mail check's alert goes through the kit.
+  auto window = ui::testing::showInWindow(std::make_shared<ui::ViewController>());
+  EXPECT_FALSE(ORVInputTextUtil::checkEmailFormat("not an address"));
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Please enter a valid email address to proceed.");
+  ui::testing::resetForTesting();
+}
+
+TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
+  auto user = ORVHubUser::create();
+  const auto accounts = [] { return std::make_shared<ORVProgramAccountServices>(); };
+  ORVHubAccountServices baseAccounts;
+  const auto neighbours = [] { return std::make_shared<ORVProgramSyncNeighbours>(nullptr); };
+  ORVHubSyncNeighbours baseNeighbours;
+  const auto screens = [] { return std::make_shared<ORVProgramScreens>(); };
+  const auto guide = [] { return std::make_shared<ORVProgramGuideScreens>(); };
+  ORVGuideScreenFactory baseGuide;
+  const auto pictures = [] { return std::make_shared<ORVProgramPictureDownloads>(); };
+  const auto outside = [] { return std::make_shared<ORVProgramOutsideEventHandlers>(); };
+  const auto photos = [] { return std::make_shared<ORVProgramPlacePhotos>(); };
+
+  const std::vector<LeastForm> forms = {
+      // The sync's neighbours.
+      {"uploadDevice",
+       [n = neighbours()] {
+         n->uploadDevice("0a1b");
+         return std::string("done");
+       },
+       "done"},
+      {"getNotification", [n = neighbours()] { return describe(n->getNotification(7)); },
+       describe(baseNeighbours.getNotification(7))},
+      {"getSingleNotification",
+       [n = neighbours()] { return describe(n->getSingleNotification(7)); },
+       describe(baseNeighbours.getSingleNotification(7))},
+      {"syncNotificationSettings",
+       [n = neighbours()] {
+         n->syncNotificationSettings();
+         return std::string("done");
+       },
+       "done"},
+      {"appUsage", [n = neighbours()] { return describe(n->appUsage(true)); },
+       describe(baseNeighbours.appUsage(true))},
+      {"setUsageUserToUnchanged",
+       [n = neighbours()] {
+         n->setUsageUserToUnchanged();
+         return std::string("done");
+       },
+       "done"},
+      {"reportAbuse", [n = neighbours()] { return describe(n->reportAbuse()); },
+       describe(baseNeighbours.reportAbuse())},
+      {"setAbusesToUnchanged",
+       [n = neighbours()] {
+         n->setAbusesToUnchanged();
+         return std::string("done");
+       },
+       "done"},
+      // The account services.
+      {"getUserProfile", [a = accounts()] { return describe(a->getUserProfile()); },
+       describe(baseAccounts.getUserProfile())},
+      {"updateProfile", [a = accounts(), user] { return describe(a->updateProfile(*user)); },
+       describe(baseAccounts.updateProfile(*user))},
+      {"updateUserPicture",
+       [a = accounts(), user] { return describe(a->updateUserPicture(*user)); },
+       describe(baseAccounts.updateUserPicture(*user))},
+      {"getUserPicture", [a = accounts(), user] { return describe(a->getUserPicture(*user, 1)); },
+       describe(baseAccounts.getUserPicture(*user, 1))},
+      {"deleteUser", [a = accounts()] { return describe(a->deleteUser(500)); },
+       describe(baseAccounts.deleteUser(500))},
+      {"facebookLogout",
+       [a = accounts()] {
+         a->facebookLogout();
+         return std::string("done");
+       },
+       "done"},
+      {"findFriendsForEmail",
+       [a = accounts()] { return describe(a->findFriendsForEmail({"ana@example.org"})); },
+       describe(baseAccounts.findFriendsForEmail({"ana@example.org"}))},
+      {"findFriendsForFB", [a = accounts()] { return describe(a->findFriendsForFB("t")); },
+       describe(baseAccounts.findFriendsForFB("t"))},
+      {"findFriendsForTwitter",
+       [a = accounts()] { return describe(a->findFriendsForTwitter("ana")); },
+       describe(baseAccounts.findFriendsForTwitter("ana"))},
+      {"removeDevice", [a = accounts()] { return describe(a->removeDevice("0a1b")); },
+       describe(baseAccounts.removeDevice("0a1b"))},
+      {"initEmptyNotificationSettings",
+       [a = accounts()] {
+         a->initEmptyNotificationSettings();
+         return std::string("done");
+       },
+       "done"},
+      // The map screen's toolbar screens.
+      {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
+      {"topPlacesStack", [s = screens()] { return describe(s->topPlacesStack({})); }, "null"},
+      {"ratingsScreen", [s = screens()] { return describe(s->ratingsScreen("R", nullptr, {})); },
+       "null"},
+      {"ownProfileScreen", [s = screens()] { return describe(s->ownProfileScreen({})); }, "null"},
+      {"notificationStack", [s = screens()] { return describe(s->notificationStack({}, true)); },
+       "null"},
+      {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
+      {"storeNotificationTrayOpenStep",
+       [s = screens()] {
+         s->storeNotificationTrayOpenStep();
+         return std::string("done");
+       },
+       "done"},
+      {"discoveryRecordForMap",
+       [s = screens()] {
+         std::string answer = "not answered";
+         s->discoveryRecordForMap(nullptr, [&](std::optional<ORVDiscoveryRecord> record) {
+           answer = record ? "a record" : "no record";
+         });
+         return answer;
+       },
+       "no record"},
+      // The guide list's screens.
+      {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
+       describe(baseGuide.settingsScreen())},
+      {"loginScreen", [g = guide()] { return describe(g->loginScreen()); },
+       describe(baseGuide.loginScreen())},
+      {"ratingsListScreen",
+       [g = guide()] { return describe(g->ratingsListScreen(nullptr, nullptr)); },
+       describe(baseGuide.ratingsListScreen(nullptr, nullptr))},
+      {"hotelSearchScreen",
+       [g = guide()] { return describe(g->hotelSearchScreen(nullptr, nullptr)); },
+       describe(baseGuide.hotelSearchScreen(nullptr, nullptr))},
+      {"launchHotelPartner", [g = guide()] { return describe(g->launchHotelPartner()); },
+       describe(baseGuide.launchHotelPartner())},
+      {"launchToursPartner", [g = guide()] { return describe(g->launchToursPartner()); },
+       describe(baseGuide.launchToursPartner())},
+      {"setHotelBookingMap",
+       [g = guide()] {
+         g->setHotelBookingMap(nullptr);
+         return std::string("done");
+       },
+       "done"},
+      // The row pictures: no download, as without a factory.
+      {"makeUserImageDownload",
+       [p = pictures()] {
+         return describe(p->makeUserImageDownload(nullptr, {0, 0}, {}, 0));
+       },
+       "null"},
+      {"makeNotificationImageDownload",
+       [p = pictures()] {
+         return describe(p->makeNotificationImageDownload(nullptr, {0, 0}, {}));
+       },
+       "null"},
+      // The outside events.
+      {"isFacebookLoginReply",
+       [o = outside()] { return describe(o->isFacebookLoginReply("fb123://authorize#token")); },
+       "false", false},
+      {"handleFaceBookLogin",
+       [o = outside()] {
+         o->handleFaceBookLogin("fb123://authorize");
+         return std::string("done");
+       },
+       "done"},
+      {"startInviteFriendsDialog",
+       [o = outside()] {
+         o->startInviteFriendsDialog(nullptr);
+         return std::string("done");
+       },
+       "done"},
+      {"outside uploadDevice", [o = outside()] { return describe(o->uploadDevice("0a1b", "en")); },
+       "false"},
+      {"handleNotification",
+       [o = outside()] {
+         o->handleNotification(2, 77);
+         return std::string("done");
+       },
+       "done"},
+      {"hideProgressBar",
+       [o = outside()] {
+         o->hideProgressBar();
+         return std::string("done");
+       },
+       "done"},
+      // The place screen's photo features still to come.
+      {"requestPhotosForHotel",
+       [p = photos()] {
+         p->requestPhotosForHotel(4242, nullptr, {});
+         return std::string("done");
+       },
+       "done"},
+      {"importAlbums",
+       [p = photos()] {
+         p->importAlbums({});
+         return std::string("done");
+       },
+       "done"},
+      {"hotelPhotoScreen", [p = photos()] { return describe(p->hotelPhotoScreen({})); }, "null"},
+      {"userPhotoScreen",
+       [p = photos()] {
+         return describe(p->userPhotoScreen("ORVPhotoScrollViewController", nullptr, {}));
+       },
+       "null"},
+      {"photoUploadScreen",
+       [p = photos()] { return describe(p->photoUploadScreen(nullptr, {}, {}, {})); }, "null"},
+  };
+  for (const LeastForm& form : forms) {
+    SCOPED_TRACE(form.name);
+    LoggedLines logged;
+    EXPECT_EQ(form.program(), form.base);
+    EXPECT_EQ(form.program(), form.base);
+    EXPECT_EQ(logged.missing().size(), form.logs ? 1u : 0u)
+        << ::testing::PrintToString(logged.missing());
+  }
+}
+
+TEST_F(ProgramServicesTest, TheSyncThreadNamesTheActiveUserToAnalytics) {
+  installProgramServices();
+  activeUserAna();
+  controller_ = std::make_shared<ORVHubController>(std::make_shared<FailingSteps>(),
+                                                   ORVProgramServices::syncNeighbours());
+  controller_->start();
+  EXPECT_TRUE(base::RunLoop::main().runUntil(
+      [&] { return events_->count("nameTag 500 - Ana") == 1; }, 10.0))
+      << ::testing::PrintToString(events_->calls());
+}
+
+TEST_F(ProgramServicesTest, EventsLeaveOnlyWithConsentForAHubUserWithTheFeature) {
+  installProgramServices();
+  auto user = activeUserAna();
+  struct Case {
+    bool consent;
+    std::vector<std::string> features;
+    ORVAnalytics::FlushResult result;
+  };
+  const Case cases[] = {
+      {true, {"eventAnalytics"}, ORVAnalytics::FlushResult::Sent},
+      {true, {"events"}, ORVAnalytics::FlushResult::Archived},
+      {true, {}, ORVAnalytics::FlushResult::Archived},
+      {false, {"eventAnalytics"}, ORVAnalytics::FlushResult::NoConsent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.features) + (c.consent ? " consent" : ""));
+    base::UserDefaults::standard().setBool(ORVAnalytics::kUsageTrackingKey, c.consent);
+    std::map<std::string, ORVHubUserFeature> features;
+    for (const auto& key : c.features) features[key] = ORVHubUserFeature{key, 1, std::nullopt};
+    user->setFeatures(features);
+    const int flushes = events_->count("flush");
+    EXPECT_EQ(analytics_->checkTransmitSynchronously(), c.result);
+    EXPECT_EQ(events_->count("flush") - flushes,
+              c.result == ORVAnalytics::FlushResult::Sent ? 1 : 0);
+  }
+}
+
+TEST_F(ProgramServicesTest, AProfileChangeSetsTheRunningSyncThreadsInterval) {
+  makeController();
+  ORVProgramServices::installHubSync(controller_);
+  ORVProgramAccountServices services;
+  auto user = ORVHubUser::create();
+  struct Case {
+    bool mainUser;
+    std::int64_t devices;
+    std::int32_t interval;
+  };
+  for (const Case& c :
+       {Case{true, 2, 90}, Case{true, 1, 18000}, Case{false, 3, 18000}, Case{true, 3, 90}}) {
+    SCOPED_TRACE(c.devices);
+    user->setMainUser(c.mainUser);
+    user->setNoOfDevices(c.devices);
+    services.setSyncInterval(*user);
+    EXPECT_EQ(controller_->syncInterval(), c.interval);
+  }
+  // Taken back: a later profile change reaches no thread.
+  ORVProgramServices::uninstallHubSync();
+  EXPECT_EQ(ORVProgramServices::hubController(), nullptr);
+  user->setNoOfDevices(1);
+  services.setSyncInterval(*user);
+  EXPECT_EQ(controller_->syncInterval(), 90);
+}
+
+TEST_F(ProgramServicesTest, ScreensAskTheRunningSyncThreadUntilItIsTakenBack) {
+  const auto neighbours = makeController();
+  ORVProgramServices::installHubSync(controller_);
+  ASSERT_EQ(ORVProgramServices::hubController(), controller_);
+  auto view = std::make_shared<ui::View>();
+  auto download = ORVDownloadController::create(view);
+  auto continueQuestion =
+      std::make_shared<ui::AlertView>("", "", std::weak_ptr<ui::AlertViewDelegate>{},
+                                      std::string("No"), std::vector<std::string>{"Yes"});
+  continueQuestion->setTag(ORVDownloadController::kContinueQuestionTag);
+  const auto guideSync = ORVGuideServices::current().syncController;
+  ASSERT_TRUE(guideSync);
+
+  struct Request {
+    std::string name;
+    std::function<void()> ask;
+  };
+  const std::vector<Request> requests = {
+      {"the guide's pull-down header", [&] { guideSync->manualAsyncWithHubImmediate(); }},
+      {"a browser closing",
+       [&] {
+         ORVWebBrowserViewController::webBrowserForURITitleSyncAfterClose("https://example.org/",
+                                                                          "Example", true)
+             ->viewWillDisappear(false);
+       }},
+      {"the download dialogue's end",
+       [&] {
+         download->alertViewClickedButtonAtIndex(*continueQuestion,
+                                                 continueQuestion->cancelButtonIndex());
+       }},
+      {"a changed place", [] { ORVPlaceServices::syncRequests()->forcedAsyncPushToHub(); }},
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.name);
+    const int before = neighbours->started;
+    request.ask();
+    EXPECT_TRUE(waitFor(
+        [&] { return neighbours->started == before + 1 && neighbours->ended == before + 1; }));
+  }
+
+  ORVProgramServices::uninstallHubSync();
+  const int synced = neighbours->started;
+  EXPECT_EQ(ORVGuideServices::current().syncController, nullptr);
+  EXPECT_FALSE(std::dynamic_pointer_cast<ORVProgramHubSync>(ORVPlaceServices::syncRequests()));
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.name + " after the sync was taken back");
+    request.ask();
+  }
+  // A screen that kept the link from before asks nothing either.
+  std::dynamic_pointer_cast<ORVHubSyncRequests>(guideSync)->forcedAsyncPushToHub();
+  hubtest::HubTest::advance(clock_, 2.0);
+  controller_->stop();
+  EXPECT_EQ(neighbours->started, synced);
+  EXPECT_FALSE(guideSync->syncIsRunning());
+  EXPECT_FALSE(guideSync->majorSyncIsRunning());
+}
+
+}  // namespace
