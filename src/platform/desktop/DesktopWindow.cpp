@@ -61,7 +61,10 @@ bool DesktopWindow::displayAvailable() {
   return false;
 }
 
-DesktopWindow::DesktopWindow(double windowScale) : windowScale_(windowScale) {}
+DesktopWindow::DesktopWindow(const DesktopWindowOptions& options, double windowScale)
+    : windowScale_(windowScale),
+      driveApplication_(options.driveApplication),
+      launchOptions_(options.launchOptions) {}
 
 base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
     const DesktopWindowOptions& options) {
@@ -81,7 +84,7 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   }
   const double scale =
       options.windowScale > 0 ? options.windowScale : ui::Screen::mainScreen().scale();
-  std::unique_ptr<DesktopWindow> window(new DesktopWindow(scale));
+  std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const ui::Application& app = ui::Application::sharedApplication();
   ui::Rect screen = ui::Screen::mainScreen().bounds();
   if (ui::isLandscape(app.statusBarOrientation())) {
@@ -280,14 +283,29 @@ void DesktopWindow::wait(double seconds) {
 void DesktopWindow::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      closed_ = true;
-      base::RunLoop::main().stop();
+      close();
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
-          base::RunLoop::main().stop();
+          close();
+          break;
+        // SDL reports an unmap as hidden and minimized and a map as restored
+        // and shown; an iconified window that stays mapped as minimized.
+        case SDL_WINDOWEVENT_SHOWN:
+          lifecycleEvent(WindowEvent::Shown);
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          lifecycleEvent(WindowEvent::Hidden);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          lifecycleEvent(WindowEvent::Minimized);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          lifecycleEvent(WindowEvent::Restored);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          lifecycleEvent(WindowEvent::FocusGained);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           windowResized(event.window.data1, event.window.data2);
@@ -303,6 +321,7 @@ void DesktopWindow::handleEvent(const SDL_Event& event) {
             key->injectTouchesCancelled();
           }
           fingerButton_ = 0;
+          lifecycleEvent(WindowEvent::FocusLost);
           break;
         default:
           break;
@@ -328,6 +347,41 @@ void DesktopWindow::handleEvent(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void DesktopWindow::close() {
+  if (closed_) return;
+  lifecycleEvent(WindowEvent::Closed);
+  closed_ = true;
+  base::RunLoop::main().stop();
+}
+
+void DesktopWindow::lifecycleEvent(WindowEvent event) {
+  if (!driveApplication_) return;
+  ui::Application& app = ui::Application::sharedApplication();
+  using State = ui::ApplicationState;
+  for (const LifecycleTransition t : lifecycle_.handle(event)) {
+    // The application may have moved on its own (the launch ends active), so
+    // each transition is sent only from the state it leaves.
+    const State state = app.applicationState();
+    switch (t) {
+      case LifecycleTransition::Launch:
+        app.launchWithOptions(launchOptions_);
+        break;
+      case LifecycleTransition::BecomeActive:
+        if (state == State::Inactive) app.becomeActive();
+        break;
+      case LifecycleTransition::ResignActive:
+        if (state == State::Active) app.resignActive();
+        break;
+      case LifecycleTransition::EnterBackground:
+        if (state != State::Background) app.enterBackground();
+        break;
+      case LifecycleTransition::EnterForeground:
+        if (state == State::Background) app.enterForeground();
+        break;
+    }
   }
 }
 
