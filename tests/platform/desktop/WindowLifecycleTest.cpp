@@ -138,8 +138,7 @@ class WindowLifecycleOnXTest : public ::testing::Test {
   }
 
   // Serves the window's events until `condition` holds; false when it does
-  // not within 5 s. (SDL passes a focus change on only after a short delay,
-  // at its next look at the queue.)
+  // not within 5 s.
   bool serveUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 250 && !condition(); ++i) {
       desktop_->wait(0.02);
