@@ -10,6 +10,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/desktop/DisplayWatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItemView.h"
 #include "platform/ui/NavigationBar.h"
@@ -114,6 +115,7 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
     return base::Status::failure("SDL has no user event left for waking the main loop");
   }
   SDL_StartTextInput();
+  watchDisplayEnd(window->window_);
   window->updateViewport();
   base::RunLoop::main().setWaiter(window.get());
   return window;
@@ -122,6 +124,10 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
 DesktopWindow::~DesktopWindow() {
   base::RunLoop::main().setWaiter(nullptr);
   base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  // Without its X server SDL can close nothing (each call would end the
+  // process): what it holds goes with the process.
+  if (displayEnded()) return;
+  unwatchDisplayEnd();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
@@ -190,7 +196,7 @@ ui::Point DesktopWindow::toPoints(int x, int y) const {
 
 bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
-  if (!key || !renderer_) return false;
+  if (!key || !renderer_ || displayEnded()) return false;
   if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
   const ui::Image image = key->snapshot();
   // Read after the snapshot: the layout it ran belongs to this frame.
@@ -230,7 +236,7 @@ void DesktopWindow::present() {
 }
 
 ui::Image DesktopWindow::readPixels() {
-  if (!drawn_ || !renderer_) return {};
+  if (!drawn_ || !renderer_ || displayEnded()) return {};
   int w = 0;
   int h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return {};
@@ -248,6 +254,7 @@ ui::Image DesktopWindow::readPixels() {
 // The run loop's waiter ----------------------------------------------------
 
 void DesktopWindow::wake() {
+  if (displayEnded()) return;
   if (wakePending_.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEventType_;
@@ -255,6 +262,13 @@ void DesktopWindow::wake() {
 }
 
 void DesktopWindow::wait(double seconds) {
+  if (displayEnded()) {
+    close();
+    // SDL would wait for ever on the broken connection: the loop waits by
+    // itself from now on.
+    base::RunLoop::main().setWaiter(nullptr);
+    return;
+  }
   // A closed window draws nothing more; the loop still waits here until it stops.
   if (!closed_) drawIfChanged();
   SDL_Event event;
@@ -273,6 +287,10 @@ void DesktopWindow::wait(double seconds) {
       } catch (const std::exception& e) {
         base::logError("desktop") << "an event ended with an exception: " << e.what();
       }
+    }
+    if (displayEnded()) {
+      close();
+      break;
     }
     got = SDL_PollEvent(&event);
   }
@@ -352,6 +370,7 @@ void DesktopWindow::handleEvent(const SDL_Event& event) {
 
 void DesktopWindow::close() {
   if (closed_) return;
+  if (displayEnded()) base::logWarning("desktop") << "the display ended: the window is closed";
   lifecycleEvent(WindowEvent::Closed);
   closed_ = true;
   base::RunLoop::main().stop();

@@ -66,14 +66,16 @@ struct DesktopWindowOptions {
 // Resizing the window changes the screen's size; a change between portrait
 // and landscape shape turns the interface when the screen on display agrees
 // (the kit's orientation questions), else the key window keeps its shape and
-// is shown scaled to fit, centred. Closing the window stops the main run loop.
+// is shown scaled to fit, centred. Closing the window stops the main run loop;
+// so does the end of its X server, after which the window draws nothing and
+// the main run loop waits without it.
 //
 // With driveApplication, the window's life is the application's (see
 // WindowLifecycle): shown the first time, the application launches with the
 // launch options and becomes active; focus lost and regained resign and
 // become active; hidden or iconified, it resigns and enters the background;
-// shown again, it enters the foreground and becomes active; closed (or the
-// desktop session ending), it resigns and enters the background before run()
+// shown again, it enters the foreground and becomes active; closed (also
+// when its X server ends), it resigns and enters the background before run()
 // returns. A transition into the state the application is already in is not
 // sent.
 //

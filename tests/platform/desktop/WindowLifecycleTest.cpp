@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "DesktopTestSupport.h"
 #include "platform/base/RunLoop.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/testing/UITesting.h"
 #include "support/DesktopProgram.h"
+#include "support/XvfbServer.h"
 
 // Xlib last: it defines macros (Status, Bool, None) that other headers name.
 #include <X11/Xatom.h>
@@ -256,6 +258,49 @@ TEST_F(WindowLifecycleOnXTest, WithoutTheOptionTheWindowLeavesTheApplicationAlon
   EXPECT_EQ(delegate_->joined(), "");
   EXPECT_EQ(ui::Application::sharedApplication().applicationState(),
             ui::ApplicationState::Inactive);
+}
+
+// In a process of its own (its SDL is left without a display): the window
+// is shown on an X server of its own, which then ends. Exits 0 when the
+// application resigned and entered the background and the run returned.
+void showThenLoseTheDisplay() {
+  auto server = orvtest::XvfbServer::start(400, 400);
+  if (!server) {
+    std::fprintf(stderr, "no virtual X server: %s\n", server.error().c_str());
+    _exit(2);
+  }
+  (*server)->useInThisProcess();
+  ui::testing::resetForTesting();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  ui::Application::sharedApplication().setDelegate(delegate);
+  desktop::DesktopWindowOptions options;
+  options.title = "Lifecycle test";
+  options.windowScale = 0.5;
+  options.softwareRenderer = true;
+  options.driveApplication = true;
+  auto opened = desktop::DesktopWindow::open(options);
+  if (!opened) _exit(3);
+  std::unique_ptr<desktop::DesktopWindow> window = std::move(*opened);
+  for (int i = 0; i < 250 && delegate->calls.size() < 2; ++i) window->wait(0.02);
+  server->reset();
+  base::RunLoop& loop = base::RunLoop::main();
+  const auto bound = loop.addTimer(5, false, [&loop] { loop.stop(); });
+  window->run();
+  loop.cancelTimer(bound);
+  // The loop goes on without the window.
+  bool ran = false;
+  loop.post([&ran] { ran = true; });
+  loop.runUntil([&ran] { return ran; }, 5);
+  std::fprintf(stderr, "calls: %s; closed %d; loop %d\n", delegate->joined().c_str(),
+               window->isClosed() ? 1 : 0, ran ? 1 : 0);
+  window.reset();
+  _exit(0);
+}
+
+TEST(WindowLifecycleDeathTest, TheEndOfTheXServerClosesTheWindowAndEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(showThenLoseTheDisplay(), ::testing::ExitedWithCode(0),
+              "calls: launch \\{\\}, active, resign, background; closed 1; loop 1");
 }
 
 }  // namespace
