@@ -11,12 +11,13 @@ namespace {
 
 std::atomic<Display*> watched{nullptr};
 std::atomic<bool> ended{false};
-XIOErrorHandler previousHandler = nullptr;
+std::atomic<XIOErrorHandler> previousHandler{nullptr};
 
 int ioError(Display* display) {
   // The watched connection goes on to its exit handler, which returns.
   if (display == watched.load()) return 0;
-  return previousHandler ? previousHandler(display) : 0;
+  const XIOErrorHandler previous = previousHandler.load();
+  return previous ? previous(display) : 0;
 }
 
 void connectionEnded(Display* display, void*) {
