@@ -12,7 +12,7 @@ enum class WindowEvent {
   Restored,     // back from iconified
   FocusGained,  // keyboard focus came to the window
   FocusLost,    // keyboard focus went to another window
-  Closed,       // the window manager's close, or the desktop session ends
+  Closed,       // the window manager's close, the session's end or its X server's
 };
 
 // What the application is told, in the order given.
