@@ -1,33 +1,22 @@
 // The program on a desktop: under a virtual X server that the test starts,
 // `orvane` over an installed town opens its window with the map screen; the
-// screenshot is kept; closing the window (as a window manager asks) ends the
-// program cleanly, with the tiles it drew written to its tile cache.
-#include <chrono>
-#include <cstdlib>
+// screenshot is kept; a click and a key reach its search field; closing the window (as a window
+// manager asks) ends the program cleanly, with the tiles it drew written to its tile cache.
 #include <filesystem>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "mapview/TileTestCity.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/ImageIO.h"
+#include "support/DesktopProgram.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
-
-// Xlib last: it defines macros (Status, Bool, None) that other headers name.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Status
 
 namespace {
 
@@ -39,108 +28,16 @@ tiletest::TestMap town() {
   return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
 }
 
-// A program of the build started in the background, killed if still running
-// when the object goes.
-class Background {
- public:
-  Background(const std::string& name, const std::vector<std::string>& arguments,
-             const std::string& logPath) {
-    const std::string path = std::string(ORV_PROGRAM_DIR) + "/" + name;
-    std::vector<std::string> all{path};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(path.c_str(), argv.data());
-      _exit(127);
+// Whether any pixel of the rectangle differs between two pictures.
+bool changedIn(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = a.pixel(i, j);
+      const gfx::Rgba8 q = b.pixel(i, j);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) return true;
     }
   }
-  ~Background() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once it ends within `seconds`; -1 on time-out or signal.
-  int waitForExit(double seconds) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-  bool running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
-    return !exited_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-// A window can go between two requests (the program ends or makes it
-// again); such errors are answered by the requests' results, not by exiting.
-int ignoreXErrors(Display*, XErrorEvent*) {
-  return 0;
-}
-
-// The first top-level window with this name, or 0.
-Window findWindow(Display* display, const std::string& name) {
-  Window root = DefaultRootWindow(display);
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* title = nullptr;
-    if (XFetchName(display, children[i], &title) && title) {
-      if (name == title) found = children[i];
-      XFree(title);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// The window's pixels as the X server shows them.
-gfx::Image capture(Display* display, Window window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return {};
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return {};
-  std::vector<std::uint8_t> rgbx(static_cast<std::size_t>(image->width) * image->height * 4);
-  for (int y = 0; y < image->height; ++y) {
-    for (int x = 0; x < image->width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];
-      out[0] = static_cast<std::uint8_t>((p & image->red_mask) >> 16);
-      out[1] = static_cast<std::uint8_t>((p & image->green_mask) >> 8);
-      out[2] = static_cast<std::uint8_t>(p & image->blue_mask);
-      out[3] = 255;
-    }
-  }
-  const int w = image->width;
-  const int h = image->height;
-  XDestroyImage(image);
-  return gfx::Image::fromPixels(w, h, w * 4, gfx::PixelLayout::RGBX, rgbx.data());
+  return false;
 }
 
 TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClosed) {
@@ -160,42 +57,19 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
                                                          orvtest::Captured::OutputAndErrors);
   ASSERT_EQ(installed.exitStatus, 0) << installed.output;
 
-  // The window, on the virtual display only.
-  setenv("DISPLAY", (*server)->display().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  Display* display = XOpenDisplay((*server)->display().c_str());
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler(ignoreXErrors);
-  // SDL's software renderer, as on a machine without a GPU (SDL reads its
-  // settings from the environment too).
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  Background program("orvane", common, dir.file("orvane.log"));
-  unsetenv("DISPLAY");
-  unsetenv("SDL_RENDER_DRIVER");
-  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-  Window window = 0;
-  for (int i = 0; i < 600 && !window && program.running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = findWindow(display, "Orvane");
-  }
-  ASSERT_NE(window, 0u) << "no window titled Orvane: "
-                        << base::files::readFile(dir.file("orvane.log")).value_or("");
+  std::string problem;
+  auto program =
+      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
+      << "no window titled Orvane: " << program->log();
 
-  // Once every tile is in, the picture stops changing. (SDL may make the
-  // window again when it sets up its renderer: it is looked up each time.)
-  gfx::Image shot;
-  for (int i = 0; i < 120; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (const Window again = findWindow(display, "Orvane")) window = again;
-    gfx::Image next = capture(display, window);
-    if (i >= 4 && !shot.isNull() && next.samePixels(shot)) break;
-    shot = next;
-  }
-  ASSERT_FALSE(shot.isNull());
+  // Once every tile is in, the picture stops changing.
+  const gfx::Image shot = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle";
   EXPECT_EQ(shot.width(), 640);
   EXPECT_EQ(shot.height(), 1136);
-  gfx::writePngFile(shot, orvtest::outputDirectory("desktop") + "/orvane-window.png");
+  orvtest::saveScreenshot(shot, "orvane-window");
   // The red navigation bar under the status bar, and the map below it.
   const gfx::Rgba8 bar = shot.pixel(10, 60);
   EXPECT_GT(bar.r, 200);
@@ -203,21 +77,29 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   const gfx::Rgba8 land = shot.pixel(320, 600);
   EXPECT_FALSE(land.r > 200 && land.g < 120) << "no map below the bar";
 
+  // A click into the search field and a typed letter reach the program: the
+  // field shows it.
+  program->click(320, 84);
+  const gfx::Image editing = program->captureWhenSteady(20, 0.3);
+  ASSERT_FALSE(editing.isNull()) << "the window's picture did not settle after the click";
+  program->typeText("Q");
+  const gfx::Image typed = program->captureWhenSteady(20, 0.3);
+  ASSERT_FALSE(typed.isNull()) << "the window's picture did not settle after typing";
+  orvtest::saveScreenshot(typed, "orvane-typed");
+  EXPECT_TRUE(changedIn(editing, typed, 140, 60, 400, 50)) << "the typed letter is not shown";
+
   // The window manager's close: the program stops its loop and ends.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &close);
-  XFlush(display);
-  const int status = program.waitForExit(60);
-  XCloseDisplay(display);
-  const std::string log = base::files::readFile(dir.file("orvane.log")).value_or("");
+  program->close();
+  const int status = program->waitForExit(60);
+  const std::string log = program->log();
   EXPECT_EQ(status, 0) << log;
-  EXPECT_EQ(log.find("error"), std::string::npos) << log;
+  // The one error expected: opening the search reads the place counts that
+  // the tile tests' town does not carry.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("no such table: obj_type_counts") != std::string::npos) continue;
+    EXPECT_EQ(line.find("error"), std::string::npos) << line;
+  }
   // The tiles drawn for the window are in the tile cache.
   std::int64_t tiles = 0;
   for (const char* name : {"lowCache54.sqlite", "highCache54.sqlite"}) {

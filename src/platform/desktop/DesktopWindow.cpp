@@ -10,6 +10,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/desktop/DisplayWatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItemView.h"
 #include "platform/ui/NavigationBar.h"
@@ -61,7 +62,10 @@ bool DesktopWindow::displayAvailable() {
   return false;
 }
 
-DesktopWindow::DesktopWindow(double windowScale) : windowScale_(windowScale) {}
+DesktopWindow::DesktopWindow(const DesktopWindowOptions& options, double windowScale)
+    : windowScale_(windowScale),
+      driveApplication_(options.driveApplication),
+      launchOptions_(options.launchOptions) {}
 
 base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
     const DesktopWindowOptions& options) {
@@ -81,7 +85,7 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   }
   const double scale =
       options.windowScale > 0 ? options.windowScale : ui::Screen::mainScreen().scale();
-  std::unique_ptr<DesktopWindow> window(new DesktopWindow(scale));
+  std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const ui::Application& app = ui::Application::sharedApplication();
   ui::Rect screen = ui::Screen::mainScreen().bounds();
   if (ui::isLandscape(app.statusBarOrientation())) {
@@ -111,6 +115,7 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
     return base::Status::failure("SDL has no user event left for waking the main loop");
   }
   SDL_StartTextInput();
+  watchDisplayEnd(window->window_);
   window->updateViewport();
   base::RunLoop::main().setWaiter(window.get());
   return window;
@@ -119,6 +124,10 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
 DesktopWindow::~DesktopWindow() {
   base::RunLoop::main().setWaiter(nullptr);
   base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  // Without its X server SDL can close nothing (each call would end the
+  // process): what it holds goes with the process.
+  if (displayEnded()) return;
+  unwatchDisplayEnd();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
@@ -187,7 +196,7 @@ ui::Point DesktopWindow::toPoints(int x, int y) const {
 
 bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
-  if (!key || !renderer_) return false;
+  if (!key || !renderer_ || displayEnded()) return false;
   if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
   const ui::Image image = key->snapshot();
   // Read after the snapshot: the layout it ran belongs to this frame.
@@ -227,7 +236,7 @@ void DesktopWindow::present() {
 }
 
 ui::Image DesktopWindow::readPixels() {
-  if (!drawn_ || !renderer_) return {};
+  if (!drawn_ || !renderer_ || displayEnded()) return {};
   int w = 0;
   int h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return {};
@@ -245,6 +254,7 @@ ui::Image DesktopWindow::readPixels() {
 // The run loop's waiter ----------------------------------------------------
 
 void DesktopWindow::wake() {
+  if (displayEnded()) return;
   if (wakePending_.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEventType_;
@@ -252,6 +262,13 @@ void DesktopWindow::wake() {
 }
 
 void DesktopWindow::wait(double seconds) {
+  if (displayEnded()) {
+    close();
+    // SDL would wait for ever on the broken connection: the loop waits by
+    // itself from now on.
+    base::RunLoop::main().setWaiter(nullptr);
+    return;
+  }
   // A closed window draws nothing more; the loop still waits here until it stops.
   if (!closed_) drawIfChanged();
   SDL_Event event;
@@ -271,6 +288,10 @@ void DesktopWindow::wait(double seconds) {
         base::logError("desktop") << "an event ended with an exception: " << e.what();
       }
     }
+    if (displayEnded()) {
+      close();
+      break;
+    }
     got = SDL_PollEvent(&event);
   }
 }
@@ -280,14 +301,29 @@ void DesktopWindow::wait(double seconds) {
 void DesktopWindow::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      closed_ = true;
-      base::RunLoop::main().stop();
+      close();
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
-          base::RunLoop::main().stop();
+          close();
+          break;
+        // SDL reports an unmap as hidden and minimized and a map as restored
+        // and shown; an iconified window that stays mapped as minimized.
+        case SDL_WINDOWEVENT_SHOWN:
+          lifecycleEvent(WindowEvent::Shown);
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          lifecycleEvent(WindowEvent::Hidden);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          lifecycleEvent(WindowEvent::Minimized);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          lifecycleEvent(WindowEvent::Restored);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          lifecycleEvent(WindowEvent::FocusGained);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           windowResized(event.window.data1, event.window.data2);
@@ -303,6 +339,7 @@ void DesktopWindow::handleEvent(const SDL_Event& event) {
             key->injectTouchesCancelled();
           }
           fingerButton_ = 0;
+          lifecycleEvent(WindowEvent::FocusLost);
           break;
         default:
           break;
@@ -328,6 +365,42 @@ void DesktopWindow::handleEvent(const SDL_Event& event) {
       break;
     default:
       break;
+  }
+}
+
+void DesktopWindow::close() {
+  if (closed_) return;
+  if (displayEnded()) base::logWarning("desktop") << "the display ended: the window is closed";
+  lifecycleEvent(WindowEvent::Closed);
+  closed_ = true;
+  base::RunLoop::main().stop();
+}
+
+void DesktopWindow::lifecycleEvent(WindowEvent event) {
+  if (!driveApplication_) return;
+  ui::Application& app = ui::Application::sharedApplication();
+  using State = ui::ApplicationState;
+  for (const LifecycleTransition t : lifecycle_.handle(event)) {
+    // The application may have moved on its own (the launch ends active), so
+    // each transition is sent only from the state it leaves.
+    const State state = app.applicationState();
+    switch (t) {
+      case LifecycleTransition::Launch:
+        app.launchWithOptions(launchOptions_);
+        break;
+      case LifecycleTransition::BecomeActive:
+        if (state == State::Inactive) app.becomeActive();
+        break;
+      case LifecycleTransition::ResignActive:
+        if (state == State::Active) app.resignActive();
+        break;
+      case LifecycleTransition::EnterBackground:
+        if (state != State::Background) app.enterBackground();
+        break;
+      case LifecycleTransition::EnterForeground:
+        if (state == State::Background) app.enterForeground();
+        break;
+    }
   }
 }
 

@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/desktop/WindowLifecycle.h"
 #include "platform/ui/Types.h"
 
 union SDL_Event;
@@ -29,6 +32,12 @@ struct DesktopWindowOptions {
   // SDL's software renderer instead of the accelerated one (machines
   // without a GPU, tests under a virtual X server).
   bool softwareRenderer = false;
+  // The window drives ui::Application's lifecycle (see DesktopWindow): the
+  // program's launch waits for the window to be shown. Tools that show
+  // screens without a program delegate leave it off.
+  bool driveApplication = false;
+  // What the launch hands to the application (the launch URL, ...).
+  nlohmann::json launchOptions = nlohmann::json::object();
 };
 
 // A real window on the Linux desktop (SDL2) that shows the kit's key window
@@ -57,7 +66,18 @@ struct DesktopWindowOptions {
 // Resizing the window changes the screen's size; a change between portrait
 // and landscape shape turns the interface when the screen on display agrees
 // (the kit's orientation questions), else the key window keeps its shape and
-// is shown scaled to fit, centred. Closing the window stops the main run loop.
+// is shown scaled to fit, centred. Closing the window stops the main run loop;
+// so does the end of its X server, after which the window draws nothing and
+// the main run loop waits without it.
+//
+// With driveApplication, the window's life is the application's (see
+// WindowLifecycle): shown the first time, the application launches with the
+// launch options and becomes active; focus lost and regained resign and
+// become active; hidden or iconified, it resigns and enters the background;
+// shown again, it enters the foreground and becomes active; closed (also
+// when its X server ends), it resigns and enters the background before run()
+// returns. A transition into the state the application is already in is not
+// sent.
 //
 // Main thread, except wake(). One at a time.
 class DesktopWindow : public base::RunLoopWaiter {
@@ -104,7 +124,7 @@ class DesktopWindow : public base::RunLoopWaiter {
   void wake() override;
 
  private:
-  explicit DesktopWindow(double windowScale);
+  explicit DesktopWindow(const DesktopWindowOptions& options, double windowScale);
 
   ui::Window* keyWindow() const;
   // A point of the desktop window (pixels) in the key window's points.
@@ -121,6 +141,9 @@ class DesktopWindow : public base::RunLoopWaiter {
   // Runs the kit's multi-tap time-out once the taps stop.
   void scheduleMultiTapTimeout();
   void present();
+  // Hands a window event to the lifecycle (driveApplication only).
+  void lifecycleEvent(WindowEvent event);
+  void close();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -137,6 +160,9 @@ class DesktopWindow : public base::RunLoopWaiter {
   std::uint64_t frames_ = 0;
   // Which button holds the finger down (0: none).
   int fingerButton_ = 0;
+  bool driveApplication_ = false;
+  nlohmann::json launchOptions_;
+  WindowLifecycle lifecycle_;
 };
 
 }  // namespace desktop

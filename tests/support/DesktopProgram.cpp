@@ -1,0 +1,362 @@
+#include "support/DesktopProgram.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/ImageIO.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+// Xlib last: it defines macros (Status, Bool, None) that other headers name.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
+extern char** environ;
+
+namespace orvtest {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+Steady::time_point deadlineIn(double seconds) {
+  return Steady::now() +
+         std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+// How often a wait looks again at what it cannot be woken by (a process's
+// end, a picture settling).
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+int ignoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Waits until the X connection has events (new windows, maps: the root's
+// substructure is watched) or `limit` passes.
+void waitForXEvents(Display* display, std::chrono::milliseconds limit) {
+  XFlush(display);
+  if (XPending(display) == 0) {
+    pollfd p{ConnectionNumber(display), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(limit.count()));
+  }
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
+
+}  // namespace
+
+// BackgroundProgram ------------------------------------------------------
+
+BackgroundProgram::BackgroundProgram(
+    const std::string& name, const std::vector<std::string>& arguments, const std::string& logPath,
+    const std::vector<std::pair<std::string, std::string>>& environment)
+    : logPath_(logPath) {
+  std::vector<std::string> argv{std::string(ORV_PROGRAM_DIR) + "/" + name};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> rawArgv;
+  for (auto& a : argv) rawArgv.push_back(a.data());
+  rawArgv.push_back(nullptr);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [k, v] : environment) replaced = replaced || k == key;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [k, v] : environment) {
+    if (!v.empty()) env.push_back(k + "=" + v);
+  }
+  std::vector<char*> rawEnv;
+  for (auto& e : env) rawEnv.push_back(e.data());
+  rawEnv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, rawArgv[0], &actions, nullptr, rawArgv.data(), rawEnv.data()) == 0) {
+    pid_ = pid;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool BackgroundProgram::running() {
+  if (pid_ <= 0 || exited_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exited_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return !exited_;
+}
+
+int BackgroundProgram::waitForExit(double seconds) {
+  const auto end = deadlineIn(seconds);
+  while (running() && Steady::now() < end) std::this_thread::sleep_for(kPollInterval);
+  return exited_ ? status_ : -1;
+}
+
+void BackgroundProgram::signal(int number) {
+  if (running()) kill(pid_, number);
+}
+
+std::string BackgroundProgram::log() const {
+  return base::files::readFile(logPath_).value_or("");
+}
+
+// X helpers --------------------------------------------------------------
+
+_XDisplay* openDisplay(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return nullptr;
+  XSetErrorHandler(ignoreXErrors);
+  // New and newly mapped top-level windows wake a waiter.
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  return d;
+}
+
+void closeDisplay(_XDisplay* display) {
+  if (display) XCloseDisplay(display);
+}
+
+unsigned long findTopLevelWindow(_XDisplay* display, const std::string& title) {
+  Window root = DefaultRootWindow(display);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+gfx::Image captureWindow(_XDisplay* display, unsigned long window) {
+  XWindowAttributes attributes;
+  if (!window || !XGetWindowAttributes(display, window, &attributes)) return {};
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<std::uint8_t> rgbx(static_cast<std::size_t>(image->width) * image->height * 4);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];
+      out[0] = static_cast<std::uint8_t>((p & image->red_mask) >> 16);
+      out[1] = static_cast<std::uint8_t>((p & image->green_mask) >> 8);
+      out[2] = static_cast<std::uint8_t>(p & image->blue_mask);
+      out[3] = 255;
+    }
+  }
+  const int w = image->width;
+  const int h = image->height;
+  XDestroyImage(image);
+  return gfx::Image::fromPixels(w, h, w * 4, gfx::PixelLayout::RGBX, rgbx.data());
+}
+
+void sendCloseRequest(_XDisplay* display, unsigned long window) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &close);
+  XFlush(display);
+}
+
+// DesktopProgram ---------------------------------------------------------
+
+std::unique_ptr<DesktopProgram> DesktopProgram::start(const XvfbServer& server,
+                                                      const std::string& name,
+                                                      const std::vector<std::string>& arguments,
+                                                      const std::string& logPath,
+                                                      std::string* problem) {
+  Display* display = openDisplay(server.display());
+  if (!display) {
+    if (problem) *problem = "cannot open the display " + server.display();
+    return nullptr;
+  }
+  // The virtual display only, and SDL's software renderer (SDL reads its
+  // settings from the environment too).
+  auto program = std::make_unique<BackgroundProgram>(
+      name, arguments, logPath,
+      std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server.display()},
+                                                       {"WAYLAND_DISPLAY", ""},
+                                                       {"SDL_VIDEODRIVER", "x11"},
+                                                       {"SDL_RENDER_DRIVER", "software"},
+                                                       {"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+  if (!program->running() && program->pid() <= 0) {
+    closeDisplay(display);
+    if (problem) *problem = "cannot start " + name;
+    return nullptr;
+  }
+  return std::unique_ptr<DesktopProgram>(new DesktopProgram(display, std::move(program)));
+}
+
+DesktopProgram::~DesktopProgram() {
+  program_.reset();
+  closeDisplay(display_);
+}
+
+bool DesktopProgram::waitForWindow(const std::string& title, double seconds) {
+  title_ = title;
+  window_ = 0;
+  const auto end = deadlineIn(seconds);
+  for (;;) {
+    window_ = findTopLevelWindow(display_, title);
+    if (window_) return true;
+    if (!program_->running() || Steady::now() >= end) return false;
+    // Woken by a new or mapped window; looks at the program again meanwhile.
+    waitForXEvents(display_, std::chrono::milliseconds(100));
+  }
+}
+
+void DesktopProgram::refreshWindow() {
+  if (title_.empty()) return;
+  if (const unsigned long again = findTopLevelWindow(display_, title_)) window_ = again;
+}
+
+gfx::Image DesktopProgram::capture() {
+  refreshWindow();
+  return captureWindow(display_, window_);
+}
+
+gfx::Image DesktopProgram::captureWhenSteady(double seconds, double interval, int minCaptures) {
+  const auto end = deadlineIn(seconds);
+  const auto step =
+      std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(interval));
+  gfx::Image last;
+  for (int i = 1;; ++i) {
+    gfx::Image next = capture();
+    if (i >= minCaptures && !next.isNull() && !last.isNull() && next.samePixels(last)) {
+      return next;
+    }
+    last = std::move(next);
+    if (Steady::now() + step > end || !program_->running()) return {};
+    std::this_thread::sleep_for(step);
+  }
+}
+
+void DesktopProgram::click(int x, int y) {
+  refreshWindow();
+  // The pointer really moves (SDL takes a button's position from the last
+  // motion); the press and release go to the window.
+  XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x, y);
+  XSync(display_, False);
+  for (const int type : {ButtonPress, ButtonRelease}) {
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.display = display_;
+    event.xbutton.window = window_;
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.subwindow = 0;
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.same_screen = True;
+    event.xbutton.button = Button1;
+    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    XSendEvent(display_, window_, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+               &event);
+    XSync(display_, False);
+  }
+}
+
+namespace {
+
+// A key press and release; Shift is held when the key symbol is the key's
+// second one ("A", "!").
+void sendKey(Display* display, Window window, KeySym keysym) {
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  if (code == 0) return;
+  unsigned state = 0;
+  int perCode = 0;
+  if (KeySym* syms = XGetKeyboardMapping(display, code, 1, &perCode)) {
+    if (perCode > 1 && syms[0] != keysym && syms[1] == keysym) state = ShiftMask;
+    XFree(syms);
+  }
+  for (const int type : {KeyPress, KeyRelease}) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = code;
+    event.xkey.state = state;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  }
+  XSync(display, False);
+}
+
+}  // namespace
+
+void DesktopProgram::pressKey(const std::string& keyName) {
+  refreshWindow();
+  const KeySym keysym = XStringToKeysym(keyName.c_str());
+  if (keysym != NoSymbol) sendKey(display_, window_, keysym);
+}
+
+void DesktopProgram::typeText(const std::string& text) {
+  refreshWindow();
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    // Printable ASCII characters are their own key symbols.
+    if (u < 0x20 || u > 0x7e) continue;
+    sendKey(display_, window_, u);
+  }
+}
+
+void DesktopProgram::close() {
+  refreshWindow();
+  if (window_) sendCloseRequest(display_, window_);
+}
+
+std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
+  const std::string path = outputDirectory("desktop") + "/" + name + ".png";
+  const auto slash = path.rfind('/');
+  base::files::createDirectories(path.substr(0, slash));
+  return gfx::writePngFile(image, path) ? path : std::string();
+}
+
+}  // namespace orvtest
