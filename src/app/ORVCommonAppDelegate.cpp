@@ -206,19 +206,6 @@ void ORVCommonAppDelegate::incrementNumberOfAppStarts() {
   defaults.setInteger(kAppStartsKey, defaults.integerForKey(kAppStartsKey) + 1);
 }
 
-void ORVCommonAppDelegate::copyDatabaseToMapStorageDirectoryIfNeededAndSetSkipBackup(
-    const std::string& name) {
-  const std::string target = base::files::join(ORVDocumentStorage::storagePath(), name);
-  if (base::files::exists(target)) return;
-  const std::string packaged = base::files::join(ORVApplicationBundle::resourcePath(), name);
-  const auto bytes = base::files::readFile(packaged);
-  if (!bytes || !base::files::writeFileAtomically(target, *bytes)) {
-    base::logError("orvane") << "cannot copy the catalogue " << packaged;
-    return;
-  }
-  ORVDocumentStorage::addSkipBackupAttributeToFile(target);
-}
-
 void ORVCommonAppDelegate::deleteLegacyFiles() {
   for (const char* name : kLegacyFiles) {
     std::remove(ORVDownloadMapService::getCachesDirectoryPath(name).c_str());

@@ -14,11 +14,13 @@
 #include "mapview/tiles/ORVTileCache.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVAppConfigurationFactory.h"
+#include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 
@@ -36,6 +38,19 @@ void ORVCommonAppDelegate::applyDeviceFacts() {
   app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
                                                                  : ui::UserInterfaceIdiom::Phone);
   app.setScreenScale(facts.scale);
+}
+
+void ORVCommonAppDelegate::copyDatabaseToMapStorageDirectoryIfNeededAndSetSkipBackup(
+    const std::string& name) {
+  const std::string target = base::files::join(ORVDocumentStorage::storagePath(), name);
+  if (base::files::exists(target)) return;
+  const std::string packaged = base::files::join(ORVApplicationBundle::resourcePath(), name);
+  const auto bytes = base::files::readFile(packaged);
+  if (!bytes || !base::files::writeFileAtomically(target, *bytes)) {
+    base::logError("orvane") << "cannot copy the catalogue " << packaged;
+    return;
+  }
+  ORVDocumentStorage::addSkipBackupAttributeToFile(target);
 }
 
 bool ORVCommonAppDelegate::openInstalledMaps(const char* program) {
