@@ -232,6 +232,8 @@ int run(int argc, char** argv) {
   if (headless) {
     app.launchWithOptions(launchOptions);
     launched = true;
+    // What becoming active queued for the main queue runs now.
+    base::RunLoop::main().pump();
     std::printf("root: %s\n", ORVProgramRoot::describe(*window).c_str());
     std::fflush(stdout);
     if (command.any()) {
