@@ -57,19 +57,17 @@ class SearchWebEvents final : public ORVWebAnalytics {
 }  // namespace
 
 bool ORVLocaleUsesMetricSystem() {
-  std::string id = "en_US_POSIX";
   for (const char* name : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
-    id = value;
+    std::string id(value);
     id = id.substr(0, id.find_first_of(".@"));
-    if (id == "C" || id == "POSIX") id = "en_US_POSIX";
-    break;
+    const std::size_t underscore = id.find('_');
+    if (underscore == std::string::npos) return true;
+    const std::string region = id.substr(underscore + 1, 2);
+    return region != "US" && region != "LR" && region != "MM";
   }
-  const std::size_t underscore = id.find('_');
-  if (underscore == std::string::npos) return true;
-  const std::string region = id.substr(underscore + 1, 2);
-  return region != "US" && region != "LR" && region != "MM";
+  return true;
 }
 
 ORVProgramStartupSteps::ORVProgramStartupSteps()

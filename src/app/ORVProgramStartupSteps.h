@@ -103,6 +103,6 @@ class ORVProgramStartupSteps final : public ORVStartupSteps {
 
 // Whether the locale of the environment (the first set of LC_ALL,
 // LC_MEASUREMENT, LANG) measures in metres: every region but the United
-// States, Liberia and Myanmar. The POSIX locale (also when none is set) is
-// the platform's "en_US_POSIX", which does not; a locale without region does.
+// States, Liberia and Myanmar. The C and POSIX locales (also when none is
+// set) and a locale without region measure in metres, as the C library's do.
 bool ORVLocaleUsesMetricSystem();

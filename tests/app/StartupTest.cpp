@@ -13,6 +13,7 @@
 #include "app/AppDelegate_iPad.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/ORVCommonAppDelegate.h"
+#include "app/ORVProgramStartupSteps.h"
 #include "app/StartupTestSupport.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
@@ -584,6 +585,36 @@ TEST_F(StartupTest, TheCatalogueIsCopiedOnceAndLegacyTileCachesGo) {
   EXPECT_TRUE(base::files::exists(base::files::join(caches, "lowCache54.sqlite")));
   // Nothing left to remove is no failure.
   ORVCommonAppDelegate::deleteLegacyFiles();
+}
+
+// "showmileskey" follows the locale's measurement system, read from the
+// environment as the C library reads it.
+TEST_F(StartupTest, TheLocaleMeasuresInMetresOutsideTheUnitedStatesLiberiaAndMyanmar) {
+  struct Case {
+    std::optional<std::string> lcAll;
+    std::optional<std::string> lcMeasurement;
+    std::optional<std::string> lang;
+    bool metric;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, true},
+      {std::nullopt, std::nullopt, "de_AT.UTF-8", true},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", false},
+      {std::nullopt, std::nullopt, "my_MM", false},
+      {std::nullopt, std::nullopt, "en_LR.UTF-8@x", false},
+      {std::nullopt, std::nullopt, "C", true},
+      {std::nullopt, std::nullopt, "de", true},
+      {std::nullopt, "en_US.UTF-8", "de_DE.UTF-8", false},
+      {"en_GB.UTF-8", "en_US.UTF-8", "en_US.UTF-8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lcAll.value_or("-") + " " + c.lcMeasurement.value_or("-") + " " +
+                 c.lang.value_or("-"));
+    setEnv("LC_ALL", c.lcAll);
+    setEnv("LC_MEASUREMENT", c.lcMeasurement);
+    setEnv("LANG", c.lang);
+    EXPECT_EQ(ORVLocaleUsesMetricSystem(), c.metric);
+  }
 }
 
 }  // namespace
