@@ -122,8 +122,10 @@ base::Status installActiveMap(const MapToInstall& request) {
     for (const auto& member : pool->maps().value_or(ORVMapSet{})) {
       if (member->mapId() == request.mapId) installed = member;
     }
+    // The pool loaded at start-up does not hold the new row yet.
     if (!installed) {
-      return base::Status::failure("the map is registered but is not among the installed maps");
+      pool->addMap(map);
+      installed = map;
     }
     pool->setActiveMap(installed);
     std::printf(

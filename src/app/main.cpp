@@ -1,74 +1,121 @@
-// The program entry: parses the options, sets up the shell and reports the
-// directories it uses; it can install a city map that lies in the maps
-// directory as the active map and draw mosaics of it.
+// The program entry: parses the options, configures the shell and hands the
+// launch to the application delegate of the device idiom, which runs the
+// start-up sequence. On a desktop the program shows its window until it is
+// closed; headless it reports each start-up step and the root interface, can
+// install a city map and draw mosaics of it, and runs until it is stopped
+// (SIGINT, SIGTERM) unless it has a command or --exit-after-start.
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/ORVDesktopStart.h"
-#include "app/ORVHubAccountSetup.h"
-#include "app/ORVHubSyncStart.h"
+#include "app/AppDelegate_iPad.h"
+#include "app/AppDelegate_iPhone.h"
+#include "app/ORVAppOutsideEvents.h"
+#include "app/ORVCommonAppDelegate.h"
 #include "app/ORVMapDemo.h"
+#include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
-#include "app/ORVStartSearchThreads.h"
-#include "catalogue/controller/ORVDownloadController.h"
-#include "catalogue/model/ORVGenericMapGroup.h"
-#include "guide/ORVGuideServices.h"
-#include "hub/ORVHubServices.h"
-#include "hub/ORVHubSyncPolicyController.h"
-#include "mapview/screen/ORVSavedPlacesPinCache.h"
-#include "menu/analytics/ORVAnalytics.h"
-#include "menu/analytics/ORVAnalyticsThread.h"
-#include "places/ORVQuarrixIndexFactory.h"
-#include "places/ORVSearchThread.h"
+#include "app/ORVProgramStartupSteps.h"
+#include "common/SignalPipe.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/desktop/DesktopWindow.h"
-#include "platform/ui/SystemURLOpener.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
-#include "shell/ui/ORVScreenAppearanceTracking.h"
-#include "shell/ui/ORVWebBrowserViewController.h"
-#include "userdata/ORVUserContentCaches.h"
-#include "userdata/ORVUserDataServices.h"
-#include "userdata/ui/ORVHubGuideUser.h"
-#include "userdata/ui/ORVLegacyImportOverlay.h"
 
 namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: orvane [options] [--install FILE.orvdb --map-id N --map-name NAME "
-               "--country CC\n"
+               "usage: orvane [options] [--open-url URL] [--hub-url URL]\n"
+               "              [--headless [--exit-after-start]]\n"
+               "              [--install FILE.orvdb --map-id N --map-name NAME --country CC\n"
                "               [--map-version N]] [--mosaics DIR [--mosaic-zooms Z,Z...]\n"
                "               [--attribution TEXT]]\n"
+               "  --open-url URL        the program is opened with this URL\n"
+               "  --hub-url URL         the Hub's address for this run (https, or a loopback\n"
+               "                        host)\n"
+               "  --headless            no window, even when a display is there: prints each\n"
+               "                        start-up step and the root interface, then runs until\n"
+               "                        SIGINT or SIGTERM\n"
+               "  --exit-after-start    ends once started (headless)\n"
                "  --install FILE.orvdb  register the map database FILE of the maps directory\n"
                "                        (the storage directory) as the active map (a map of\n"
-               "                        version below 40: of this run only)\n"
+               "                        version below 40: of this run only); ends afterwards\n"
                "  --attribution TEXT    the data's licence notice, written on every mosaic\n"
                "  --mosaics DIR         write 3 x 3 tiles around the densest part of the active\n"
                "                        map (most places) into DIR, as the tile source serves\n"
-               "                        them\n"
+               "                        them; ends afterwards\n"
                "  --mosaic-zooms Z,Z... the zooms of the mosaics (12 to 18; default 14,16)\n"
-               "  --headless            no window, even when a display is there\n"
                "  --window-scale N      desktop pixels a point of the window (default: --scale)\n"
                "%s",
                ORVLaunchOptions::usage());
 }
 
+// The program's command after start-up, when it has one.
+struct Command {
+  std::optional<orvapp::MapToInstall> install;
+  std::optional<std::string> mosaics;
+  std::vector<int> zooms;
+  std::string attribution;
+  bool any() const { return install || mosaics; }
+};
+
+// Runs the command line's command; false (with a line on standard error) on failure.
+bool runCommand(const Command& command) {
+  if (command.install) {
+    if (const base::Status installed = orvapp::installActiveMap(*command.install); !installed) {
+      std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
+      return false;
+    }
+  }
+  if (command.mosaics) {
+    const base::Status written =
+        orvapp::writeMosaics(*command.mosaics, command.zooms, command.attribution);
+    if (!written) {
+      std::fprintf(stderr, "orvane: %s\n", written.error().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Until a stop signal arrives the main run loop serves the program.
+void runUntilStopped() {
+  if (!orvtools::catchSignals({SIGINT, SIGTERM})) {
+    base::logError("orvane") << "cannot catch SIGINT and SIGTERM: ending now";
+    return;
+  }
+  std::thread waiter([] {
+    orvtools::waitForSignal();
+    base::RunLoop::main().stop();
+  });
+  base::RunLoop::main().run();
+  waiter.join();
+}
+
 int run(int argc, char** argv) {
-  base::CommandLine cl(argc, argv, {"help", "headless"});
+  base::CommandLine cl(argc, argv, {"help", "headless", "exit-after-start"});
   if (!cl.error().empty() || cl.has("help") || !cl.positional().empty()) {
     if (!cl.error().empty()) std::fprintf(stderr, "orvane: %s\n", cl.error().c_str());
     usage();
@@ -79,7 +126,18 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", options.error().c_str());
     return 2;
   }
-  std::optional<orvapp::MapToInstall> install;
+  const auto hubUrl = cl.value("hub-url");
+  if (hubUrl && !OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) {
+    std::fprintf(stderr, "orvane: --hub-url must be an https address or one of a loopback host\n");
+    return 2;
+  }
+  const auto openUrl = cl.value("open-url");
+  if (openUrl && openUrl->empty()) {
+    std::fprintf(stderr, "orvane: --open-url needs a URL\n");
+    return 2;
+  }
+
+  Command command;
   if (const auto file = cl.value("install")) {
     const auto mapId = cl.wholeNumber("map-id");
     const auto version =
@@ -92,8 +150,26 @@ int run(int argc, char** argv) {
       usage();
       return 2;
     }
-    install =
+    command.install =
         orvapp::MapToInstall{*file, *mapId, *cl.value("map-name"), *cl.value("country"), *version};
+  }
+  if (const auto directory = cl.value("mosaics")) {
+    const std::string zoomList = cl.value("mosaic-zooms", "14,16");
+    for (std::size_t start = 0; start <= zoomList.size();) {
+      const std::size_t comma = std::min(zoomList.find(',', start), zoomList.size());
+      const std::string piece = zoomList.substr(start, comma - start);
+      int zoom = 0;
+      const auto [end, failed] = std::from_chars(piece.data(), piece.data() + piece.size(), zoom);
+      if (failed != std::errc() || end != piece.data() + piece.size() || zoom < 12 || zoom > 18) {
+        std::fprintf(stderr, "orvane: --mosaic-zooms takes zooms 12 to 18 joined by commas\n");
+        usage();
+        return 2;
+      }
+      command.zooms.push_back(zoom);
+      start = comma + 1;
+    }
+    command.mosaics = *directory;
+    command.attribution = cl.value("attribution", "");
   }
 
   double windowScale = 0;
@@ -112,20 +188,12 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s\n", configured.error().c_str());
     return 1;
   }
-  // Map lists group their records under keys folded as search texts are.
-  ORVGenericMapGroup::setSearchTextNormalizer(&ORVSearchThread::normalizeSearchText);
-  // The old web-analytics store goes before any other use of analytics.
-  ORVAnalytics::deleteWebAnalyticsStoreOnlyOnce();
-  auto analytics = ORVAnalytics::sharedInstance();
-  ORVProgramServices::installBeforeStart(analytics);
-  // The Hub store early, as every later step may write user data.
-  ORVHubServices::install();
-  ORVProgramServices::installWithHubStore();
-  ORVUserContentCaches::loadAtStart();
-  ORVAnalyticsThread analyticsThread;
-  analyticsThread.start();
-  // The search threads, before any map becomes active.
-  orvapp::StartedSearchThreads searchThreads(analytics);
+  if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  // The HTTP library sets up its TLS library on the thread that first makes
+  // a client and keeps per-thread state there until that thread ends: the
+  // main thread's is freed at exit.
+  net::sharedHttpClient();
+
   const base::Paths& paths = base::paths();
   std::printf("orvane %s\n", ORV_VERSION);
   std::printf("resources: %s\n", paths.resources.c_str());
@@ -133,54 +201,89 @@ int run(int argc, char** argv) {
   std::printf("caches:    %s\n", paths.caches.c_str());
   std::printf("temporary: %s\n", paths.temporary.c_str());
 
-  if (install) {
-    if (const base::Status installed = orvapp::installActiveMap(*install); !installed) {
-      std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
-      return 1;
-    }
+  const bool headless = cl.has("headless") || !desktop::DesktopWindow::displayAvailable();
+  auto steps = std::make_shared<ORVProgramStartupSteps>();
+  if (headless) {
+    steps->setStepReporter([](const std::string& step) {
+      std::printf("start-up: %s\n", step.c_str());
+      std::fflush(stdout);
+    });
   }
-  if (const auto directory = cl.value("mosaics")) {
-    std::vector<int> zooms;
-    const std::string zoomList = cl.value("mosaic-zooms", "14,16");
-    for (std::size_t start = 0; start <= zoomList.size();) {
-      const std::size_t comma = std::min(zoomList.find(',', start), zoomList.size());
-      const std::string piece = zoomList.substr(start, comma - start);
-      int zoom = 0;
-      const auto [end, failed] = std::from_chars(piece.data(), piece.data() + piece.size(), zoom);
-      if (failed != std::errc() || end != piece.data() + piece.size() || zoom < 12 || zoom > 18) {
-        std::fprintf(stderr, "orvane: --mosaic-zooms takes zooms 12 to 18 joined by commas\n");
-        usage();
-        return 2;
+  auto controller = std::make_shared<ORVCommonAppDelegate>(
+      steps, std::make_shared<ORVAppOutsideEvents>(ORVProgramServices::outsideEventHandlers()));
+  ORVCommonAppDelegate::setSharedInstance(controller);
+
+  ui::Application& app = ui::Application::sharedApplication();
+  ORVCommonAppDelegate::applyDeviceFacts();
+  std::shared_ptr<GenericAppDelegate> delegate;
+  if (device::facts().idiom == device::Idiom::Tablet) {
+    delegate = std::make_shared<AppDelegate_iPad>(controller);
+  } else {
+    delegate = std::make_shared<AppDelegate_iPhone>(controller);
+  }
+  auto window = std::make_shared<ui::Window>();
+  delegate->setWindow(window);
+  app.setDelegate(delegate);
+  nlohmann::json launchOptions = nlohmann::json::object();
+  if (openUrl) launchOptions[ui::Application::kLaunchOptionsURLKey] = *openUrl;
+
+  int status = 0;
+  bool launched = false;
+  if (headless) {
+    app.launchWithOptions(launchOptions);
+    launched = true;
+    // What becoming active queued for the main queue runs now.
+    base::RunLoop::main().pump();
+    std::printf("root: %s\n", ORVProgramRoot::describe(*window).c_str());
+    std::fflush(stdout);
+    if (command.any()) {
+      if (!runCommand(command)) status = 1;
+    } else if (!cl.has("exit-after-start")) {
+      runUntilStopped();
+    }
+  } else {
+    desktop::DesktopWindowOptions windowOptions;
+    windowOptions.title =
+        ORVApplicationBundle::localizedStringForInfoDictionaryKey("CFBundleDisplayName")
+            .value_or("Orvane");
+    windowOptions.windowScale = windowScale;
+    if (command.any()) {
+      // A map to install or mosaics to draw come first; the window then
+      // shows the program as it stands.
+      app.launchWithOptions(launchOptions);
+      launched = true;
+      if (!runCommand(command)) status = 1;
+    } else {
+      // The window launches the program when it is shown and carries it
+      // through focus, minimising and closing.
+      windowOptions.driveApplication = true;
+      windowOptions.launchOptions = launchOptions;
+    }
+    if (status == 0) {
+      auto shown = desktop::DesktopWindow::open(windowOptions);
+      if (!shown) {
+        std::fprintf(stderr, "orvane: %s\n", shown.status().error().c_str());
+        status = 1;
+      } else {
+        base::logInfo("orvane") << "showing " << windowOptions.title << " in a window";
+        (*shown)->run();
       }
-      zooms.push_back(zoom);
-      start = comma + 1;
-    }
-    const base::Status written =
-        orvapp::writeMosaics(*directory, zooms, cl.value("attribution", ""));
-    if (!written) {
-      std::fprintf(stderr, "orvane: %s\n", written.error().c_str());
-      return 1;
     }
   }
-  // The Hub sync thread, once the maps are open.
-  const auto hubSync = orvapp::startHubSync();
-  ORVProgramServices::installHubSync(hubSync);
-  // On a desktop the map screen opens in a window until it is closed.
-  if (!cl.has("headless") && desktop::DesktopWindow::displayAvailable()) {
-    if (const base::Status shown = orvapp::runInDesktopWindow(searchThreads.inMap(), windowScale);
-        !shown) {
-      std::fprintf(stderr, "orvane: %s\n", shown.error().c_str());
-      ORVProgramServices::uninstallHubSync();
-      orvapp::stopHubSync(hubSync);
-      analyticsThread.stop();
-      return 1;
-    }
+
+  // The program leaves the foreground; then its screens go before the threads
+  // they use stop, and the tile cache writes the tiles it still holds.
+  if (launched && app.applicationState() != ui::ApplicationState::Background) {
+    app.enterBackground();
   }
-  ORVProgramServices::uninstallHubSync();
-  orvapp::stopHubSync(hubSync);
-  analyticsThread.stop();
-  analytics->didEnterBackground();
-  return 0;
+  window->setRootViewController(nullptr);
+  window->setHidden(true);
+  app.setDelegate(nullptr);
+  delegate.reset();
+  window.reset();
+  controller->stop();
+  ORVCommonAppDelegate::setSharedInstance(nullptr);
+  return status;
 }
 
 }  // namespace

@@ -49,7 +49,10 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   ASSERT_TRUE(base::files::createDirectories(maps));
   ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{"--storage", storage, "--resources", resources()};
+  // No Hub answers here, so the program is told it has no network and does
+  // not try to sync.
+  const std::vector<std::string> common{"--storage", storage,     "--resources",
+                                        resources(), "--network", "none"};
   std::vector<std::string> install = common;
   install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
                                  "--map-name", "North Town", "--country", "FI"});

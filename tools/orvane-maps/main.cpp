@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVCommonAppDelegate.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapManager.h"
@@ -37,13 +38,11 @@
 #include "platform/base/Clock.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
-#include "platform/base/Log.h"
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppConfigurationFactory.h"
-#include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -83,16 +82,7 @@ bool openMapLists() {
 
   const std::string catalogueName = ORVAppConfigurationFactory::mapListDownloadFile();
   const std::string cataloguePath = base::files::join(storage, catalogueName);
-  if (!base::files::exists(cataloguePath)) {
-    const std::string packaged =
-        base::files::join(ORVApplicationBundle::resourcePath(), catalogueName);
-    const auto bytes = base::files::readFile(packaged);
-    if (!bytes || !base::files::writeFileAtomically(cataloguePath, *bytes)) {
-      base::logError("orvane-maps") << "no catalogue: cannot copy " << packaged;
-    } else {
-      ORVDocumentStorage::addSkipBackupAttributeToFile(cataloguePath);
-    }
-  }
+  ORVCommonAppDelegate::copyDatabaseToMapStorageDirectoryIfNeededAndSetSkipBackup(catalogueName);
   ORVMapCatalogue::initDBDownload(cataloguePath);
   ORVMapsList::updateLocalMapsToLanguage();
   ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);

@@ -23,6 +23,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/TestSteps.h"
@@ -414,6 +415,10 @@ std::optional<std::string> ORVDownloadMapService::fileUrlWithFallbackMap(
                          : "HTTP status " + std::to_string(response.status))
       << "); using the fall-back address";
   return fileUrlMapUseFallBack(fileName, map, true);
+}
+
+std::string ORVDownloadMapService::getCachesDirectoryPath(const std::string& fileName) {
+  return base::files::join(base::paths().caches, fileName);
 }
 
 std::optional<std::string> ORVDownloadMapService::installedDatabaseFileName(

@@ -110,6 +110,8 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   // its last two extensions, plus ".orvdb" ("vienna.v45.zip" ->
   // "vienna.orvdb"); nothing when that base name is not acceptable.
   static std::optional<std::string> installedDatabaseFileName(const std::string& downloadFileName);
+  // The file `fileName` in the caches directory (base::paths().caches).
+  static std::string getCachesDirectoryPath(const std::string& fileName);
 
   // The map of the running or last finished download; nothing after a
   // failure or a cancellation.

@@ -1,0 +1,132 @@
+#include "app/ORVProgramRoot.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
+
+#include <cxxabi.h>
+
+#include "app/ORVCommonAppDelegate.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
+#include "mapview/screen/ORVToolbarScreens.h"
+#include "platform/base/Log.h"
+#include "platform/ui/DrawerController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "shell/ORVAppType.h"
+#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+
+namespace {
+
+std::mutex rootMutex;
+std::shared_ptr<ORVProgramRoot>& installedRoot() {
+  static std::shared_ptr<ORVProgramRoot> root = std::make_shared<ORVProgramRoot>();
+  return root;
+}
+
+std::string className(const ui::ViewController& controller) {
+  const char* mangled = typeid(controller).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  return name;
+}
+
+std::shared_ptr<ORVMapViewController> makeMapScreen(
+    const std::shared_ptr<ORVSearchThread>& searchThread, bool withChooser) {
+  if (!ORVMapViewController::screens()) {
+    ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
+  }
+  std::shared_ptr<ORVMapViewController> screen =
+      withChooser ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
+                  : ORVMapViewController::create();
+  screen->setSearchThread(searchThread);
+  return screen;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVProgramRoot> ORVProgramRoot::installed() {
+  std::lock_guard lock(rootMutex);
+  return installedRoot();
+}
+
+void ORVProgramRoot::install(std::shared_ptr<ORVProgramRoot> root) {
+  std::lock_guard lock(rootMutex);
+  installedRoot() = root ? std::move(root) : std::make_shared<ORVProgramRoot>();
+}
+
+void ORVProgramRoot::applyAppearance() {
+  ORVCommonAppDelegate::applyProgramAppearance();
+}
+
+bool ORVProgramRoot::runGeneralTutorialInWindowWithCompletionReplayAgain(
+    const std::shared_ptr<ui::Window>&, std::function<void()>, bool) {
+  return false;
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {
+  static std::once_flag logged;
+  std::call_once(logged,
+                 [] { base::logInfo("orvane") << "no side menu: the drawer has no left drawer"; });
+  return nullptr;
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramRoot::initialCenterViewController(
+    const std::shared_ptr<ORVSearchThread>& searchThread) {
+  activateMapForRoot();
+  return std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
+      makeMapScreen(searchThread, false));
+}
+
+std::shared_ptr<ui::ViewController> ORVProgramRoot::tabletRootViewController(
+    const std::shared_ptr<ORVSearchThread>& searchThread) {
+  activateMapForRoot();
+  return makeMapScreen(searchThread, true);
+}
+
+std::shared_ptr<ORVMap> ORVProgramRoot::activateMapForRoot() {
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  if (ORVAppType::isGuideApp()) return pool->activeMap();
+  const auto stored = ORVMapsList::getActiveMap();
+  if (!stored) return nullptr;
+  for (const auto& map : pool->maps().value_or(ORVMapSet{})) {
+    if (map->mapId() == stored->mapId()) {
+      pool->setActiveMap(map);
+      return map;
+    }
+  }
+  return nullptr;
+}
+
+std::string ORVProgramRoot::describe(const ui::Window& window) {
+  std::string text;
+  std::shared_ptr<ui::ViewController> controller = window.rootViewController();
+  if (!controller) return "no root";
+  while (controller) {
+    if (!text.empty()) text += " > ";
+    text += className(*controller);
+    if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
+      if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
+      controller = drawer->centerViewController();
+    } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
+      controller = nav->topViewController();
+    } else {
+      controller = nullptr;
+    }
+  }
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  if (map) {
+    text +=
+        " (map " + std::to_string(map->mapId()) + ", " + map->name_localized().value_or("") + ")";
+  } else {
+    text += " (no map)";
+  }
+  return text;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class ORVMap;
+class ORVSearchThread;
+namespace ui {
+class ViewController;
+class Window;
+}  // namespace ui
+
+// What the application delegates build the root interface from: the
+// appearance, the first-run tutorial's gate, the phone's side menu and
+// drawer centre, and the tablet's root. The program's least forms: the red
+// bars; no tutorial; no side menu; in the centre the map screen of the active
+// map in its navigation stack (the map screen without a map when none is
+// installed); on a tablet the map screen with its map chooser. Features
+// built later install their own through install(). Main thread.
+class ORVProgramRoot {
+ public:
+  virtual ~ORVProgramRoot() = default;
+
+  // The installed root (the least forms until another is installed).
+  static std::shared_ptr<ORVProgramRoot> installed();
+  // Installs `root`; nothing: the least forms again.
+  static void install(std::shared_ptr<ORVProgramRoot> root);
+
+  // The application's look.
+  virtual void applyAppearance();
+  // Shows the first-run tutorial in `window` and answers true, calling
+  // `completion` when it closes; false when it is not shown (the caller then
+  // goes on at once).
+  virtual bool runGeneralTutorialInWindowWithCompletionReplayAgain(
+      const std::shared_ptr<ui::Window>& window, std::function<void()> completion,
+      bool replayAgain);
+  // The phone's side menu, or nothing.
+  virtual std::shared_ptr<ui::ViewController> leftDrawerViewController();
+  // The phone's drawer centre.
+  virtual std::shared_ptr<ui::ViewController> initialCenterViewController(
+      const std::shared_ptr<ORVSearchThread>& searchThread);
+  // The tablet's root.
+  virtual std::shared_ptr<ui::ViewController> tabletRootViewController(
+      const std::shared_ptr<ORVSearchThread>& searchThread);
+
+  // The map the root opens: in a guide edition the pool's active map, else
+  // the last active map of the local maps list among the installed maps; it
+  // becomes the pool's active map. Nothing without one.
+  static std::shared_ptr<ORVMap> activateMapForRoot();
+  // The window's root as one line: the controllers from the root inward
+  // (containers name their centre, navigation stacks their top screen), and
+  // the active map ("DrawerController > ORVNavigationControllerWithSpecialToolbar
+  // > ORVMapViewController (map 1, Porto)").
+  static std::string describe(const ui::Window& window);
+};

@@ -1,0 +1,124 @@
+// The program orvane started headless: its report of the start-up steps and
+// of the root interface per idiom, what the start leaves in the storage, and
+// its refusal of a wrong Hub address.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string resources() {
+  return std::string(ORV_BUILD_DIR) + "/share/orvane";
+}
+
+orvtest::ToolRun orvane(const orvtest::TempDir& dir, const std::string& storage,
+                        std::vector<std::string> arguments) {
+  std::vector<std::string> all = {"--storage", storage, "--resources", resources(), "--headless"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return orvtest::runProgram("orvane", all, dir.file("orvane.log"),
+                             orvtest::Captured::OutputAndErrors);
+}
+
+// Where each of `lines` first appears in `output`, in order; npos for a line
+// missing or out of order.
+bool inOrder(const std::string& output, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const auto& line : lines) {
+    at = output.find(line + "\n", at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
+
+TEST(OrvaneProgram, HeadlessItReportsEachStepAndTheRootOfItsIdiom) {
+  struct Case {
+    const char* idiom;
+    const char* root;
+  };
+  const Case cases[] = {
+      {"phone",
+       "root: ui::DrawerController (no left drawer) > ORVNavigationControllerWithSpecialToolbar > "
+       "ORVMapViewController (no map)"},
+      {"tablet", "root: ORVMapViewControllerWithMapChooser (no map)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idiom);
+    orvtest::TempDir dir;
+    const std::string storage = dir.file("storage");
+    const auto run = orvane(dir, storage,
+                            {"--idiom", c.idiom, "--exit-after-start", "--open-url",
+                             "orvane://map?location=41.14,-8.61"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(inOrder(run.output, {"start-up: appearance",
+                                     "start-up: old web-analytics store",
+                                     "start-up: services",
+                                     "start-up: Hub store",
+                                     "start-up: reachability monitor",
+                                     "start-up: local maps list",
+                                     "start-up: catalogue copy",
+                                     "start-up: catalogue",
+                                     "start-up: map names in the content language",
+                                     "start-up: installed-map pool",
+                                     "start-up: search thread on the catalogue",
+                                     "start-up: launch URL",
+                                     "start-up: legacy files",
+                                     "start-up: tile cache",
+                                     "start-up: installed maps",
+                                     "start-up: Hub sync thread",
+                                     "start-up: analytics thread",
+                                     "start-up: push registration",
+                                     "start-up: background fetch interval",
+                                     "start-up: search thread on the catalogue",
+                                     c.root}))
+        << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+
+    // The catalogue lies in the storage directory; the start and its end are
+    // stored as Hub events.
+    EXPECT_TRUE(base::files::exists(storage + "/Documents/LumivoDownloadList_60.sqlite"));
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly));
+    auto events = hub.query("select ev_name from EventName order by rowid");
+    std::vector<std::string> usage;
+    while (events.next()) {
+      const std::string name = events.textValue("ev_name");
+      if (name.rfind("HUB_USER_USAGE_EVENT_APP_", 0) == 0) usage.push_back(name);
+    }
+    EXPECT_EQ(usage, (std::vector<std::string>{"HUB_USER_USAGE_EVENT_APP_START",
+                                               "HUB_USER_USAGE_EVENT_APP_STOP"}));
+  }
+}
+
+TEST(OrvaneProgram, ASecondStartCountsAndKeepsTheFirstStart) {
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  ASSERT_EQ(orvane(dir, storage, {"--exit-after-start"}).exitStatus, 0);
+  const auto first = base::files::readFile(storage + "/Preferences/com.orvane.citymaps.json");
+  ASSERT_TRUE(first);
+  const auto before = nlohmann::json::parse(*first, nullptr, false);
+  ASSERT_EQ(orvane(dir, storage, {"--exit-after-start"}).exitStatus, 0);
+  const auto second = base::files::readFile(storage + "/Preferences/com.orvane.citymaps.json");
+  ASSERT_TRUE(second);
+  const auto after = nlohmann::json::parse(*second, nullptr, false);
+  EXPECT_EQ(before["noappstarts"], 1);
+  EXPECT_EQ(after["noappstarts"], 2);
+  EXPECT_EQ(after["frstappstart"], before["frstappstart"]);
+}
+
+TEST(OrvaneProgram, AHubAddressThatIsNeitherHttpsNorLoopbackIsRefused) {
+  orvtest::TempDir dir;
+  const auto run = orvane(dir, dir.file("storage"),
+                          {"--hub-url", "http://hub.example.com/", "--exit-after-start"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.output.find("--hub-url"), std::string::npos) << run.output;
+}
+
+}  // namespace
