@@ -66,6 +66,25 @@ class CallLog {
   Calls wrongThread_ ORV_GUARDED_BY(mutex_);
 };
 
+// The lines logged while it lives, from any thread.
+class LoggedLines {
+ public:
+  LoggedLines()
+      : capture_([this](base::LogLevel, const std::string&, const std::string& line) {
+          base::MutexLock lock(mutex_);
+          lines_.push_back(line);
+        }) {}
+  Calls lines() const {
+    base::MutexLock lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable base::Mutex mutex_;
+  Calls lines_ ORV_GUARDED_BY(mutex_);
+  base::LogCapture capture_;
+};
+
 constexpr const char* kLoginReplyPrefix = "fb4711://authorize";
 
 class RecordingHandlers : public ORVOutsideEventHandlers {
@@ -255,7 +274,7 @@ TEST_F(OutsideEventsTest, URLsAreAnsweredAndDispatchedByHost) {
     Calls calls;
     Calls alerts = {};
     bool loginReply = false;
-    int loggedLines = 0;
+    std::size_t loggedLines = 0;
   } cases[] = {
       {"", false, {}},
       {"orvane://tellafriend?location=48.2,16.37",
@@ -283,15 +302,13 @@ TEST_F(OutsideEventsTest, URLsAreAnsweredAndDispatchedByHost) {
     SCOPED_TRACE(c.url);
     log_.clear();
     events_->setFacebookLogin(false);
-    int lines = 0;
-    base::LogCapture capture(
-        [&](base::LogLevel, const std::string&, const std::string&) { ++lines; });
+    LoggedLines logged;
     EXPECT_EQ(app().handleOpenURL(c.url, "com.example.mail", nullptr), c.answer);
     EXPECT_EQ(events_->facebookLogin(), c.loginReply);
     settle();
     EXPECT_EQ(log_.calls(), c.calls);
     EXPECT_EQ(alertTexts(), c.alerts);
-    EXPECT_EQ(lines, c.loggedLines);
+    EXPECT_EQ(logged.lines().size(), c.loggedLines);
     for (const auto& alert : ui::testing::visibleAlerts()) {
       ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
     }
@@ -307,16 +324,15 @@ TEST_F(OutsideEventsTest, APositionThatIsNotTwoDecimalsInRangeIsIgnoredWithOneLi
   for (const char* value : values) {
     SCOPED_TRACE(value);
     log_.clear();
-    std::vector<std::string> lines;
-    base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
-      lines.push_back(line);
-    });
+    LoggedLines logged;
     const std::string query = std::string("location=") + value;
     EXPECT_TRUE(app().handleOpenURL("orvane://map?" + query + "&location=48.2,16.37", "", nullptr));
     EXPECT_EQ(log_.calls(), Calls{}) << "only the first location counts";
+    const Calls lines = logged.lines();
     ASSERT_EQ(lines.size(), 1u);
-    if (*value)
+    if (*value) {
       EXPECT_EQ(lines.front().find(value), std::string::npos) << "the value is not logged";
+    }
   }
   // Without "=" the parameter has an empty value.
   log_.clear();
@@ -356,9 +372,7 @@ TEST_F(OutsideEventsTest, TheSameTokenTwiceIsUploadedOnceAndNeverLogged) {
   device::PushService::install(push);
   NotificationRecorder recorder({ORVAppOutsideEvents::kDidActivatePushNotifications,
                                  ORVAppOutsideEvents::kFailedToActivatePushNotifications});
-  std::vector<std::string> lines;
-  base::LogCapture capture(
-      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  LoggedLines logged;
   ORVPlatformExtensions::registerForPushNotifications();
   EXPECT_TRUE(app().isRemoteNotificationRegistrationPending());
   EXPECT_EQ(push->registrations(), 1);
@@ -371,7 +385,7 @@ TEST_F(OutsideEventsTest, TheSameTokenTwiceIsUploadedOnceAndNeverLogged) {
   EXPECT_EQ(recorder.posted, Calls(2, "DidActivatePushNotifications"));
   EXPECT_EQ(log_.calls(), (Calls{"upload 0abcff01007e de-AT", "store 0abcff01007e"}));
   EXPECT_EQ(services_->storedDeviceToken(), "0abcff01007e");
-  for (const auto& line : lines) {
+  for (const auto& line : logged.lines()) {
     EXPECT_EQ(line.find("0abcff01007e"), std::string::npos) << line;
     EXPECT_EQ(line.find(bytes), std::string::npos) << line;
   }
