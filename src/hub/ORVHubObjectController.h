@@ -72,9 +72,7 @@ struct ORVHubNotification {
 // the thread that runs the operation.
 class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectController> {
  public:
-  // User-defaults keys: the push device token, the last list used, the
-  // new-installation mark.
-  static constexpr const char* kDeviceTokenKey = "devToken";
+  // User-defaults key of the last list used.
   static constexpr const char* kLastListKey = "lastlist";
 
   // The one instance, created on first use (which creates the active user

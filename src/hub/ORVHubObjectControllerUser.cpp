@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubKeptDatabases.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
@@ -272,8 +273,8 @@ void ORVHubObjectController::handleBlockedorDeletedUser(const ORVHubResponse& re
 }
 
 void ORVHubObjectController::removeDeviceToken() {
-  const auto token = base::UserDefaults::standard().stringForKey(kDeviceTokenKey);
-  if (!token || token->empty()) return;
+  const auto token = ORVHubDeviceToken::stored();
+  if (!token) return;
   const ORVHubResponse response = ORVHubAccountServices::shared()->removeDevice(*token);
   if (!response.success()) {
     base::logWarning(kFacadeLog) << "the push token was not removed: " << response.description();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
 #include "app/ORVProgramHubSync.h"
@@ -102,28 +103,7 @@ struct LeastForm {
 };
 
 // Keeps the lines logged while it lives.
-class LoggedLines {
- public:
-  LoggedLines()
-      : capture_([this](base::LogLevel, const std::string&, const std::string& line) {
-          base::LockGuard lock(mutex_);
-          lines_.push_back(line);
-        }) {}
-  // The lines that say a feature is missing.
-  std::vector<std::string> missing() {
-    base::LockGuard lock(mutex_);
-    std::vector<std::string> found;
-    for (const auto& line : lines_) {
-      if (line.find(kMissing) != std::string::npos) found.push_back(line);
-    }
-    return found;
-  }
-
- private:
-  base::Mutex mutex_;
-  std::vector<std::string> lines_ ORV_GUARDED_BY(mutex_);
-  base::LogCapture capture_;
-};
+using apptest::LoggedLines;
 
 // The sync's steps: every request fails (the neighbours end each sync at
 // the profile anyway).
@@ -435,8 +415,8 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     LoggedLines logged;
     EXPECT_EQ(form.program(), form.base);
     EXPECT_EQ(form.program(), form.base);
-    EXPECT_EQ(logged.missing().size(), form.logs ? 1u : 0u)
-        << ::testing::PrintToString(logged.missing());
+    EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
+        << ::testing::PrintToString(logged.containing(kMissing));
   }
 }
 

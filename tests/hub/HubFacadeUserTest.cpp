@@ -12,6 +12,7 @@
 #include "hub/HubFacadeFakes.h"
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubServices.h"
@@ -265,7 +266,7 @@ TEST_F(HubFacadeUserTest, ABlockedOrDeletedAccountEndsInItsAlertAndAFullLogout) 
     SCOPED_TRACE(c.reply.description());
     alerts_->shown.clear();
     auto before = syncedActiveUser(100);
-    base::UserDefaults::standard().setString("devToken", "TOKEN");
+    ASSERT_TRUE(ORVHubDeviceToken::store("TOKEN"));
     NotificationCounter posted({"usersChange", "hubULogOut"});
     services_->profileReply = {c.reply, nullptr};
     if (!c.title) {
@@ -301,7 +302,7 @@ TEST_F(HubFacadeUserTest, LogoutRemovesThePushTokenOnceUnderTheOldKeysAndStartsA
   const std::string installation = model->installationUUID();
   const auto before = syncedActiveUser(100);
   auto& defaults = base::UserDefaults::standard();
-  defaults.setString("devToken", "PUSH");
+  ASSERT_TRUE(ORVHubDeviceToken::store("PUSH"));
   defaults.setInteger("lastlist", 3);
   NotificationCounter posted({"hubULogOut", "profileChange"});
 

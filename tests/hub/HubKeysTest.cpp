@@ -1,6 +1,7 @@
 // The Hub keys: their forms, where they are stored (the installation id in
 // the "AccessKey" row, the token in the secret store), a second start, a
 // renewal, a row without a token and a token an older version kept in the row.
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -8,10 +9,12 @@
 #include <sys/stat.h>
 
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/crypto/SecretStore.h"
 #include "shell/ORVDocumentStorage.h"
 
@@ -133,6 +136,54 @@ TEST_F(HubKeysTest, ATokenAnOlderVersionKeptInTheRowMovesToTheSecretStoreOnce) {
   restart();
   EXPECT_EQ(OrvHubCommunicationModel::sharedInstance()->accessToken(), oldToken);
   EXPECT_EQ(accessKeyRow().timestamp, 17);
+}
+
+// --- The push device token ------------------------------------------------------------
+
+TEST_F(HubKeysTest, ThePushDeviceTokenIsASecretThatOutlivesRestartsAndLogOuts) {
+  EXPECT_FALSE(ORVHubDeviceToken::stored());
+  ASSERT_TRUE(ORVHubDeviceToken::store("a1b2c3d4"));
+  EXPECT_EQ(ORVHubDeviceToken::stored(), "a1b2c3d4");
+  EXPECT_EQ(crypto::SecretStore(secretsPath(), ORVDocumentStorage::kBackupAttributeName)
+                .item(ORVHubDeviceToken::kSecretItem),
+            "a1b2c3d4");
+  auto& defaults = base::UserDefaults::standard();
+  EXPECT_FALSE(defaults.has(ORVHubDeviceToken::kLegacyUserDefaultsKey));
+  if (!defaults.path().empty()) {
+    EXPECT_EQ(base::files::readFile(defaults.path()).value_or("").find("a1b2c3d4"),
+              std::string::npos);
+  }
+  restart();
+  EXPECT_EQ(ORVHubDeviceToken::stored(), "a1b2c3d4");
+  // The token is the device's: a new account on it gets it sent again.
+  ORVHubPersistController::sharedInstance()->logout();
+  EXPECT_EQ(ORVHubDeviceToken::stored(), "a1b2c3d4");
+}
+
+TEST_F(HubKeysTest, APushDeviceTokenTheUserDefaultsKeptMovesToTheSecretStore) {
+  struct Case {
+    const char* name;
+    const char* inDefaults;
+    std::optional<std::string> inStore;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"only in the defaults", "0a0b0c", std::nullopt, "0a0b0c"},
+      {"the store's is newer", "0a0b0c", "ffee", "ffee"},
+      {"an empty old value", "", std::nullopt, std::nullopt},
+  };
+  auto& defaults = base::UserDefaults::standard();
+  crypto::SecretStore& secrets = ORVHubPersistController::sharedInstance()->secretStore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(secrets.removeItem(ORVHubDeviceToken::kSecretItem));
+    if (c.inStore) ASSERT_TRUE(secrets.setItem(ORVHubDeviceToken::kSecretItem, *c.inStore));
+    ASSERT_TRUE(defaults.setString(ORVHubDeviceToken::kLegacyUserDefaultsKey, c.inDefaults));
+    EXPECT_EQ(ORVHubDeviceToken::stored(), c.expected);
+    EXPECT_FALSE(defaults.has(ORVHubDeviceToken::kLegacyUserDefaultsKey));
+    // A later write replaces it; the old value does not come back.
+    ASSERT_TRUE(ORVHubDeviceToken::store("beef"));
+    EXPECT_EQ(ORVHubDeviceToken::stored(), "beef");
+  }
 }
 
 }  // namespace

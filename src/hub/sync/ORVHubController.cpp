@@ -7,6 +7,7 @@
 
 #include "catalogue/controller/ORVDownloadController.h"
 #include "hub/ORVHubControllerModel.h"
+#include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
@@ -390,9 +391,7 @@ bool ORVHubController::pushAndPullToHub(std::int64_t since, bool onlyPush, bool 
 }
 
 bool ORVHubController::fullPull(std::int64_t since) {
-  std::string token =
-      base::UserDefaults::standard().stringForKey(kDeviceTokenKey).value_or(std::string());
-  if (!token.empty()) neighbours_->uploadDevice(token);
+  if (const auto token = ORVHubDeviceToken::stored()) neighbours_->uploadDevice(*token);
 
   ORVHubResponse pulled = steps_->pull();
   neighbours_->handleResponse(pulled);

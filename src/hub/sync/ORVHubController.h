@@ -68,9 +68,8 @@ class ORVHubController final : public ORVHubSyncThread,
   static constexpr std::int64_t kAskAgainTimeStamp = 1;
   static constexpr const char* kReminderText =
       "There are unsynced changes in your profile! Sync them now?";
-  // User defaults: a reminder is pending; the push device token.
+  // User default: a reminder is pending.
   static constexpr const char* kReminderPendingKey = "sync";
-  static constexpr const char* kDeviceTokenKey = "devToken";
   static constexpr std::int64_t kNotificationTypeNoFollowStat = 7;
 
   ORVHubController(std::shared_ptr<ORVHubChangeSetSteps> steps,

@@ -7,10 +7,10 @@ class Application;
 }
 
 // The system's push service: hands the application a device token after a
-// registration. Linux has none; the installed service then refuses every
-// registration at once, so the application reports the failure to its
-// delegate. Tests install a stand-in that leaves the registration pending
-// for ui::Application::deliverDeviceToken.
+// registration. Linux has none: the installed service is unavailable, and the
+// application then fails every registration at once through its delegate.
+// Tests install a TestPushService, which leaves a registration pending for
+// ui::Application::deliverDeviceToken.
 namespace device {
 
 class PushService {
@@ -18,12 +18,14 @@ class PushService {
   virtual ~PushService() = default;
   // Whether registrations can succeed on this system.
   virtual bool available() const = 0;
-  // Starts a registration for `app`; the answer reaches the application's
-  // delegate (token or failure).
+  // Starts a registration for `app` (only asked of an available service); the
+  // answer reaches the application's delegate (token or failure). Main thread.
   virtual void registerDevice(ui::Application& app) = 0;
 
   // The installed service (by default the system's, unavailable on Linux).
+  // Any thread.
   static std::shared_ptr<PushService> installed();
+  // Installs `service`; null puts the system's back.
   static void install(std::shared_ptr<PushService> service);
 };
 

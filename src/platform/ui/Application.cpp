@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/PushService.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Keyboard.h"
@@ -174,8 +175,7 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 
 void Application::registerForRemoteNotificationTypes(unsigned types) {
   requestedTypes_ = types;
-  registrationPending_ = true;
-  ++registrationRequests_;
+  requestDeviceToken();
 }
 
 void Application::registerUserNotificationSettings(const UserNotificationSettings& settings) {
@@ -185,8 +185,20 @@ void Application::registerUserNotificationSettings(const UserNotificationSetting
 
 void Application::registerForRemoteNotifications() {
   requestedTypes_ = settings_ ? settings_->types : requestedTypes_;
+  requestDeviceToken();
+}
+
+void Application::requestDeviceToken() {
   registrationPending_ = true;
   ++registrationRequests_;
+  const auto service = device::PushService::installed();
+  if (!service->available()) {
+    base::logWarning("ui") << "push notifications are not available on this system: the "
+                              "registration fails";
+    failRemoteNotificationRegistration(kPushServiceUnavailableError);
+    return;
+  }
+  service->registerDevice(*this);
 }
 
 void Application::unregisterForRemoteNotifications() {

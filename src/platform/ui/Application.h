@@ -106,7 +106,12 @@ class Application : public Responder {
   void setApplicationIconBadgeNumber(std::int64_t number) { badgeNumber_ = number; }
 
   // Remote notifications: the older registration by types and the newer one
-  // by settings; the result arrives through the operations below.
+  // by settings. The installed device::PushService answers: one that is not
+  // available (Linux) fails the registration at once through the delegate,
+  // with kPushServiceUnavailableError and one logged line; otherwise the
+  // result arrives through the operations below.
+  static constexpr const char* kPushServiceUnavailableError =
+      "Push notifications are not available on this system.";
   void registerForRemoteNotificationTypes(unsigned types);
   void registerUserNotificationSettings(const UserNotificationSettings& settings);
   void registerForRemoteNotifications();
@@ -198,6 +203,8 @@ class Application : public Responder {
  private:
   Application();
   void post(const char* name);
+  // Marks a registration pending and hands it to the push service.
+  void requestDeviceToken();
 
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::Inactive;

@@ -16,6 +16,7 @@
 
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubControllerModel.h"
+#include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubChangeSetSteps.h"
@@ -340,7 +341,7 @@ TEST_F(HubSyncThreadTest, ManualOnlyNeverSyncsPeriodicallyButTakesManualSyncs) {
 
 TEST_F(HubSyncThreadTest, AFirstSyncPullsEverythingThenRunsAPassWithTheStoredTimeStamp) {
   initialize();
-  base::UserDefaults::standard().setString(ORVHubController::kDeviceTokenKey, "tok");
+  ASSERT_TRUE(ORVHubDeviceToken::store("tok"));
   ASSERT_TRUE(controller_->manualSyncWithHub());
   EXPECT_EQ(startCount_, 2);
   EXPECT_EQ(finishCount_, 1);

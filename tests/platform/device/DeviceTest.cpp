@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "platform/device/FixedLocationProvider.h"
 #include "platform/device/Location.h"
 #include "platform/device/NoFixLocationProvider.h"
+#include "platform/device/PushService.h"
 #include "platform/device/TestLocationProvider.h"
+#include "platform/device/TestPushService.h"
 
 namespace {
 
@@ -196,6 +199,17 @@ TEST(Device, TestProviderPassesWhatTheTestFeeds) {
   EXPECT_EQ(recorder.headings.size(), 1u);
   EXPECT_EQ(recorder.errors.size(), 1u);
   EXPECT_TRUE(provider.askShouldDisplayHeadingCalibration());
+}
+
+TEST(Device, TheSystemsPushServiceIsUnavailableAndComesBackAfterAStandIn) {
+  const auto system = device::PushService::installed();
+  EXPECT_FALSE(system->available());
+  auto standIn = std::make_shared<device::TestPushService>();
+  device::PushService::install(standIn);
+  EXPECT_EQ(device::PushService::installed(), standIn);
+  EXPECT_TRUE(device::PushService::installed()->available());
+  device::PushService::install(nullptr);
+  EXPECT_FALSE(device::PushService::installed()->available());
 }
 
 }  // namespace

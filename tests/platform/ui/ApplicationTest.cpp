@@ -7,6 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/TestPushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Screen.h"
@@ -72,6 +73,11 @@ struct AppDelegate : ApplicationDelegate {
 
 class ApplicationTest : public UiTest {
  protected:
+  void TearDown() override {
+    device::PushService::install(nullptr);
+    UiTest::TearDown();
+  }
+
   Application& app = Application::sharedApplication();
   std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
 };
@@ -127,6 +133,8 @@ TEST_F(ApplicationTest, UrlsGoOutToTheSystemAndComeInToTheDelegate) {
 }
 
 TEST_F(ApplicationTest, RemoteNotificationRegistrationAndDelivery) {
+  auto push = std::make_shared<device::TestPushService>();
+  device::PushService::install(push);
   app.setDelegate(delegate);
   EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
   app.registerUserNotificationSettings(
@@ -145,6 +153,7 @@ TEST_F(ApplicationTest, RemoteNotificationRegistrationAndDelivery) {
   app.failRemoteNotificationRegistration("no network");
   EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
   EXPECT_EQ(app.remoteNotificationRegistrationRequests(), 2);
+  EXPECT_EQ(push->registrations(), 2);
 
   std::optional<BackgroundFetchResult> answer;
   app.deliverRemoteNotification({{"i", "42"}, {"t", 7}},
@@ -153,6 +162,25 @@ TEST_F(ApplicationTest, RemoteNotificationRegistrationAndDelivery) {
   EXPECT_EQ(answer, BackgroundFetchResult::NoData) << "the default answer of the delegate";
   app.setApplicationIconBadgeNumber(3);
   EXPECT_EQ(app.applicationIconBadgeNumber(), 3);
+}
+
+TEST_F(ApplicationTest, WithoutAPushServiceEveryRegistrationFailsAtOnceWithOneLine) {
+  ASSERT_FALSE(device::PushService::installed()->available()) << "the system's, as on Linux";
+  app.setDelegate(delegate);
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  // Both ways of asking: by settings, and by types.
+  app.registerUserNotificationSettings({kRemoteNotificationTypeBadge, {}});
+  app.registerForRemoteNotifications();
+  app.registerForRemoteNotificationTypes(kRemoteNotificationTypeSound);
+  const std::string failed =
+      std::string("registrationFailed ") + Application::kPushServiceUnavailableError;
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{failed, failed}));
+  EXPECT_EQ(lines.size(), 2u) << "one line a registration";
+  EXPECT_FALSE(app.isRemoteNotificationRegistrationPending());
+  EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
+  EXPECT_EQ(app.remoteNotificationRegistrationRequests(), 2);
 }
 
 TEST_F(ApplicationTest, LocalNotificationsAndBackgroundWork) {
