@@ -285,11 +285,18 @@ bool ORVHubMapObjectController::createMapObjectsFromHubResult(
     const auto place = placeOfEntry(entry);
     if (!place) continue;
     if (keepsLocal && keepsLocal(*place)) continue;
-    store->persistMapObjectInCacheDeleteModelStoreInBackupDB(*place, true, true);
+    ORVHubPlaceCacheWriter::loadPlace(*place);
+    int written = ORVHubModelPersistence::kPersistFailed;
+    store->inDatabase([&](base::Database& db) {
+      written = store->persistMapObjectInCacheDeleteModelDbLastCommand(*place, true, db, 0);
+    });
     if (auto* privatePlace = dynamic_cast<ORVPrivateUserMapObject*>(place.get())) {
       privatePlace->setPersisted(false);
     }
-    if (const auto localId = place->localMapObjectId()) mergeInto(*localId);
+    // A new row was made because no row held any of the place's ids: no
+    // other row has its Hub id.
+    const auto localId = place->localMapObjectId();
+    if (localId && written != ORVHubModelPersistence::kPersistInserted) mergeInto(*localId);
     caches->handleMapObject(place);
   }
   if (merged) {

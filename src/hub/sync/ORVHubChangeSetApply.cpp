@@ -1,5 +1,6 @@
 // The apply of the Hub's change set, section by section.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -311,6 +312,8 @@ void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
 void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent,
                       bool& complete) {
   const auto hub = ORVHubPersistController::sharedInstance();
+  // The lists by Hub id, each read once: nothing here adds or removes a list.
+  std::map<std::int64_t, std::shared_ptr<ORVHubList>> lists;
   for (const nlohmann::json& entry : memberships) {
     if (!usable(ORVHubEntryCheck(entry)
                     .id("listID")
@@ -328,11 +331,14 @@ void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* s
       skipUnstoredPlace("listsMapObjIds", placeHubId, deleted, complete);
       continue;
     }
-    auto list = std::make_shared<ORVHubList>();
-    list->setPersisted(true);
-    list->setDelay(kMembershipListDelay);
-    list->setHubID(listHubId);
-    hub->refresh(*list);
+    std::shared_ptr<ORVHubList>& list = lists[*listHubId];
+    if (!list) {
+      list = std::make_shared<ORVHubList>();
+      list->setPersisted(true);
+      list->setDelay(kMembershipListDelay);
+      list->setHubID(listHubId);
+      hub->refresh(*list);
+    }
     if (!list->id()) {
       base::logWarning(kApplyLog) << "skipped a \"listsMapObjIds\" entry: its list " << *listHubId
                                   << " is not stored";
