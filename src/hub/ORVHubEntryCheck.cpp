@@ -1,12 +1,42 @@
 #include "hub/ORVHubEntryCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubObject.h"
 
-ORVHubEntryCheck::ORVHubEntryCheck(const nlohmann::json& entry) : entry_(entry) {
+// The array is filled in the order of the entry's tree, which must be the
+// order of string_view's comparison for the search to find every key.
+static_assert(
+    std::is_same_v<nlohmann::json::object_t, std::map<std::string, nlohmann::json, std::less<>>>,
+    "the members of an entry are kept in key order");
+
+ORVHubEntryMembers::ORVHubEntryMembers(const nlohmann::json& entry) : entry_(entry) {
+  if (!entry.is_object() || entry.size() > kMaxMembers) return;
+  for (const auto& [key, value] : entry.get_ref<const nlohmann::json::object_t&>()) {
+    members_[count_++] = {key, value.is_null() ? nullptr : &value};
+  }
+  inArray_ = true;
+}
+
+const nlohmann::json* ORVHubEntryMembers::find(std::string_view key) const {
+  if (!inArray_) {
+    if (!entry_.is_object()) return nullptr;
+    const auto found = entry_.find(key);
+    return found == entry_.end() || found->is_null() ? nullptr : &*found;
+  }
+  const auto end = members_.begin() + static_cast<std::ptrdiff_t>(count_);
+  const auto found = std::lower_bound(
+      members_.begin(), end, key,
+      [](const auto& member, std::string_view wanted) { return member.first < wanted; });
+  return found == end || found->first != key ? nullptr : found->second;
+}
+
+ORVHubEntryCheck::ORVHubEntryCheck(const nlohmann::json& entry) : members_(entry) {
   if (!entry.is_object()) problem_ = "it is not an object";
 }
 
@@ -18,7 +48,7 @@ const nlohmann::json* ORVHubEntryCheck::member(const nlohmann::json& entry, cons
 
 const nlohmann::json* ORVHubEntryCheck::value(const char* key, bool required) {
   if (problem_) return nullptr;
-  const nlohmann::json* found = member(entry_, key);
+  const nlohmann::json* found = members_.find(key);
   if (!found && required) fail(key, "is missing");
   return found;
 }

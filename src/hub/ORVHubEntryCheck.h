@@ -1,11 +1,36 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
+
+// The members of one entry, for many lookups of keys that are mostly absent
+// (a place's entry is read by some forty keys and holds a dozen): the entry
+// is walked once, and each lookup searches a small array in key order
+// instead of the entry's tree. An entry that is not an object has no
+// members; one with more members than the array holds is looked up in its
+// tree. Keeps a reference to the entry, which must outlive it.
+class ORVHubEntryMembers {
+ public:
+  explicit ORVHubEntryMembers(const nlohmann::json& entry);
+  // The value of `key`, nothing when it is absent or null.
+  const nlohmann::json* find(std::string_view key) const;
+
+ private:
+  static constexpr std::size_t kMaxMembers = 32;
+  const nlohmann::json& entry_;
+  // Keys in the entry's order (ascending); null values stored as nullptr.
+  std::array<std::pair<std::string_view, const nlohmann::json*>, kMaxMembers> members_;
+  std::size_t count_ = 0;
+  bool inArray_ = false;
+};
 
 // Checks one entry of a Hub reply's "return" before anything of it is
 // stored, so that a damaged or mistyped entry cannot become a junk record
@@ -55,6 +80,6 @@ class ORVHubEntryCheck {
   const nlohmann::json* value(const char* key, bool required);
   void fail(const char* key, const char* what);
 
-  const nlohmann::json& entry_;
+  ORVHubEntryMembers members_;
   std::optional<std::string> problem_;
 };

@@ -33,31 +33,40 @@ constexpr std::int32_t kDeletedState = 2;
 
 using json = nlohmann::json;
 
+// The value of `key`, nothing when it is absent or null.
 const json* member(const json& entry, const char* key) {
   const auto found = entry.find(key);
   return found == entry.end() || found->is_null() ? nullptr : &*found;
 }
 
-std::optional<double> number(const json& entry, const char* key) {
+const json* member(const ORVHubEntryMembers& entry, const char* key) {
+  return entry.find(key);
+}
+
+template <typename Entry>
+std::optional<double> number(const Entry& entry, const char* key) {
   const json* value = member(entry, key);
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
 }
 
-std::optional<std::int64_t> integer(const json& entry, const char* key) {
+template <typename Entry>
+std::optional<std::int64_t> integer(const Entry& entry, const char* key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cNumber(*value) : std::nullopt;
 }
 
 // A JSON Boolean, or a number that is not 0.
-bool boolean(const json& entry, const char* key) {
+template <typename Entry>
+bool boolean(const Entry& entry, const char* key) {
   const json* value = member(entry, key);
   if (!value) return false;
   if (value->is_boolean()) return value->get<bool>();
   return value->is_number() && value->get<double>() != 0;
 }
 
-std::optional<std::string> text(const json& entry, const char* key) {
+template <typename Entry>
+std::optional<std::string> text(const Entry& entry, const char* key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
 }
@@ -86,7 +95,8 @@ std::optional<std::string> problemOfEntry(const json& entry) {
 }
 
 // The place of one full entry, or null for a kind without a class.
-std::shared_ptr<ORVMapObject> placeOfEntry(const json& entry) {
+std::shared_ptr<ORVMapObject> placeOfEntry(const json& fullEntry) {
+  const ORVHubEntryMembers entry(fullEntry);
   const auto kind = integer(entry, "objType");
   const double latitude = number(entry, "latitude").value_or(0);
   const double longitude = number(entry, "longitude").value_or(0);
