@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,31 +35,31 @@ constexpr std::int32_t kDeletedState = 2;
 using json = nlohmann::json;
 
 // The value of `key`, nothing when it is absent or null.
-const json* member(const json& entry, const char* key) {
+const json* member(const json& entry, std::string_view key) {
   const auto found = entry.find(key);
   return found == entry.end() || found->is_null() ? nullptr : &*found;
 }
 
-const json* member(const ORVHubEntryMembers& entry, const char* key) {
+const json* member(const ORVHubEntryMembers& entry, std::string_view key) {
   return entry.find(key);
 }
 
 template <typename Entry>
-std::optional<double> number(const Entry& entry, const char* key) {
+std::optional<double> number(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
 }
 
 template <typename Entry>
-std::optional<std::int64_t> integer(const Entry& entry, const char* key) {
+std::optional<std::int64_t> integer(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cNumber(*value) : std::nullopt;
 }
 
 // A JSON Boolean, or a number that is not 0.
 template <typename Entry>
-bool boolean(const Entry& entry, const char* key) {
+bool boolean(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   if (!value) return false;
   if (value->is_boolean()) return value->get<bool>();
@@ -66,7 +67,7 @@ bool boolean(const Entry& entry, const char* key) {
 }
 
 template <typename Entry>
-std::optional<std::string> text(const Entry& entry, const char* key) {
+std::optional<std::string> text(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
 }
@@ -141,8 +142,8 @@ std::shared_ptr<ORVMapObject> placeOfEntry(const json& fullEntry) {
       user->setOsmDeleted(boolean(entry, "osmDeleted"));
       user->setAuthorId(integer(entry, "privateAuthorId"));
     }
-    const char* wiki[] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr", "wiki_avail_it",
-                          "wiki_avail_es"};
+    constexpr std::string_view wiki[] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr",
+                                         "wiki_avail_it", "wiki_avail_es"};
     for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
       if (const auto value = integer(entry, wiki[language])) {
         publicPlace->setWikiAvailabilityForLanguage(language, static_cast<std::int32_t>(*value));
