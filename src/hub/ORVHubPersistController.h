@@ -137,6 +137,10 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::uint64_t persistCounter() const { return persistCounter_.load(); }
   // How often the connection was reopened (diagnostics and tests).
   std::uint64_t reopenCountForTesting() const { return reopenCount_.load(); }
+  // Counts the times the rows of the store were replaced as a whole (a
+  // log-out's new database, a reset of the tables): a row id read before the
+  // count changed may name another row now, or none.
+  std::uint64_t storeGeneration() const { return storeGeneration_.load(); }
 
   // --- Batches -------------------------------------------------------------------
 
@@ -310,6 +314,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::atomic<bool> publishChanges_{true};
   std::atomic<std::uint64_t> persistCounter_{0};
   std::atomic<std::uint64_t> reopenCount_{0};
+  std::atomic<std::uint64_t> storeGeneration_{0};
   int blockDepth_ = 0;  // touched only on the queue's thread
 
   // The open batches; touched only inside blocks on the queue.
