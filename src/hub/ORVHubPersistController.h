@@ -145,10 +145,10 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   // --- Batches -------------------------------------------------------------------
 
   // Rows a batch changes before it commits them and goes on in a new
-  // transaction. A first sync of 10,000 records changes about 12,000 rows
-  // (a database of about 1.2 MB), whose changed pages the batch keeps in
-  // memory until it commits.
-  static constexpr std::int64_t kBatchRows = 10000;
+  // transaction. A first sync of 10,000 records changes about 14,000 rows
+  // (a database of about 1.2 MB): one commit and one disk sync. The batch
+  // keeps the changed pages in memory until it commits (a few MB at most).
+  static constexpr std::int64_t kBatchRows = 20000;
   // Tests make batches smaller (0: back to kBatchRows).
   void setBatchRowsForTesting(std::int64_t rows) { batchRowsForTesting_.store(rows); }
 
