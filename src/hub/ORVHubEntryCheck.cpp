@@ -6,7 +6,43 @@
 
 #include "hub/ORVHubObject.h"
 
-ORVHubEntryCheck::ORVHubEntryCheck(const nlohmann::json& entry) : entry_(entry) {
+namespace {
+
+// A bit of the members' signature: most keys looked up are absent, and most
+// of those have no member that shares their bit.
+std::uint64_t signatureBit(std::string_view key) {
+  const std::size_t mix =
+      key.size() * 131 + (key.empty() ? 0
+                                      : static_cast<unsigned char>(key.front()) +
+                                            7 * static_cast<unsigned char>(key.back()));
+  return std::uint64_t{1} << (mix % 64);
+}
+
+}  // namespace
+
+ORVHubEntryMembers::ORVHubEntryMembers(const nlohmann::json& entry) : entry_(entry) {
+  if (!entry.is_object() || entry.size() > kMaxMembers) return;
+  for (const auto& [key, value] : entry.get_ref<const nlohmann::json::object_t&>()) {
+    members_[count_++] = {key, value.is_null() ? nullptr : &value};
+    signature_ |= signatureBit(key);
+  }
+  inArray_ = true;
+}
+
+const nlohmann::json* ORVHubEntryMembers::find(std::string_view key) const {
+  if (!inArray_) {
+    if (!entry_.is_object()) return nullptr;
+    const auto found = entry_.find(key);
+    return found == entry_.end() || found->is_null() ? nullptr : &*found;
+  }
+  if (!(signature_ & signatureBit(key))) return nullptr;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (members_[i].first == key) return members_[i].second;
+  }
+  return nullptr;
+}
+
+ORVHubEntryCheck::ORVHubEntryCheck(const nlohmann::json& entry) : members_(entry) {
   if (!entry.is_object()) problem_ = "it is not an object";
 }
 
@@ -16,18 +52,18 @@ const nlohmann::json* ORVHubEntryCheck::member(const nlohmann::json& entry, cons
   return found == entry.end() || found->is_null() ? nullptr : &*found;
 }
 
-const nlohmann::json* ORVHubEntryCheck::value(const char* key, bool required) {
+const nlohmann::json* ORVHubEntryCheck::value(std::string_view key, bool required) {
   if (problem_) return nullptr;
-  const nlohmann::json* found = member(entry_, key);
+  const nlohmann::json* found = members_.find(key);
   if (!found && required) fail(key, "is missing");
   return found;
 }
 
-void ORVHubEntryCheck::fail(const char* key, const char* what) {
-  problem_ = std::string("\"") + key + "\" " + what;
+void ORVHubEntryCheck::fail(std::string_view key, const char* what) {
+  problem_ = "\"" + std::string(key) + "\" " + what;
 }
 
-ORVHubEntryCheck& ORVHubEntryCheck::id(const char* key) {
+ORVHubEntryCheck& ORVHubEntryCheck::id(std::string_view key) {
   if (const nlohmann::json* found = value(key, true)) {
     const auto number = ORVHubObject::cNumber(*found);
     if (!number || *number <= 0) fail(key, "is not an id");
@@ -35,7 +71,7 @@ ORVHubEntryCheck& ORVHubEntryCheck::id(const char* key) {
   return *this;
 }
 
-ORVHubEntryCheck& ORVHubEntryCheck::optionalId(const char* key) {
+ORVHubEntryCheck& ORVHubEntryCheck::optionalId(std::string_view key) {
   if (const nlohmann::json* found = value(key, false)) {
     const auto number = ORVHubObject::cNumber(*found);
     if (!number || *number <= 0) fail(key, "is not an id");
@@ -44,7 +80,7 @@ ORVHubEntryCheck& ORVHubEntryCheck::optionalId(const char* key) {
 }
 
 ORVHubEntryCheck& ORVHubEntryCheck::optionalText(Keys keys) {
-  for (const char* key : keys) {
+  for (const std::string_view key : keys) {
     if (const nlohmann::json* found = value(key, false); found && !found->is_string()) {
       fail(key, "is not text");
     }
@@ -53,7 +89,7 @@ ORVHubEntryCheck& ORVHubEntryCheck::optionalText(Keys keys) {
 }
 
 ORVHubEntryCheck& ORVHubEntryCheck::optionalNumber(Keys keys) {
-  for (const char* key : keys) {
+  for (const std::string_view key : keys) {
     const nlohmann::json* found = value(key, false);
     if (found && !(found->is_number() && std::isfinite(found->get<double>()))) {
       fail(key, "is not a number");
@@ -63,7 +99,7 @@ ORVHubEntryCheck& ORVHubEntryCheck::optionalNumber(Keys keys) {
 }
 
 ORVHubEntryCheck& ORVHubEntryCheck::optionalInteger(Keys keys) {
-  for (const char* key : keys) {
+  for (const std::string_view key : keys) {
     if (const nlohmann::json* found = value(key, false); found && !ORVHubObject::cNumber(*found)) {
       fail(key, "is not a whole number");
     }
@@ -71,7 +107,7 @@ ORVHubEntryCheck& ORVHubEntryCheck::optionalInteger(Keys keys) {
   return *this;
 }
 
-ORVHubEntryCheck& ORVHubEntryCheck::optionalIntegerIn(const char* key, std::int64_t low,
+ORVHubEntryCheck& ORVHubEntryCheck::optionalIntegerIn(std::string_view key, std::int64_t low,
                                                       std::int64_t high) {
   if (const nlohmann::json* found = value(key, false)) {
     const auto number = ORVHubObject::cNumber(*found);
@@ -81,15 +117,16 @@ ORVHubEntryCheck& ORVHubEntryCheck::optionalIntegerIn(const char* key, std::int6
 }
 
 ORVHubEntryCheck& ORVHubEntryCheck::optionalFlag(Keys keys) {
-  for (const char* key : keys) {
+  for (const std::string_view key : keys) {
     const nlohmann::json* found = value(key, false);
     if (found && !found->is_boolean() && !found->is_number()) fail(key, "is not a flag");
   }
   return *this;
 }
 
-ORVHubEntryCheck& ORVHubEntryCheck::position(const char* latitudeKey, const char* longitudeKey) {
-  const auto check = [this](const char* key, double limit) {
+ORVHubEntryCheck& ORVHubEntryCheck::position(std::string_view latitudeKey,
+                                             std::string_view longitudeKey) {
+  const auto check = [this](std::string_view key, double limit) {
     const nlohmann::json* found = value(key, true);
     if (!found) return;
     if (!found->is_number() || !std::isfinite(found->get<double>())) {

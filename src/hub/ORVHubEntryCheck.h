@@ -1,11 +1,39 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
+
+// The members of one entry, for many lookups of keys that are mostly absent
+// (a place's entry is read by some forty keys and holds a dozen): the entry
+// is walked once into a small array and a signature of its keys; a lookup
+// that the signature rules out ends there, any other scans the array
+// instead of the entry's tree. An entry that is not an object has no
+// members; one with more members than the array holds is looked up in its
+// tree. Keeps a reference to the entry, which must outlive it.
+class ORVHubEntryMembers {
+ public:
+  explicit ORVHubEntryMembers(const nlohmann::json& entry);
+  // The value of `key`, nothing when it is absent or null.
+  const nlohmann::json* find(std::string_view key) const;
+
+ private:
+  static constexpr std::size_t kMaxMembers = 32;
+  const nlohmann::json& entry_;
+  // In the entry's order; null values stored as nullptr.
+  std::array<std::pair<std::string_view, const nlohmann::json*>, kMaxMembers> members_;
+  std::size_t count_ = 0;
+  // One bit of each member's key (see signatureBit in the source).
+  std::uint64_t signature_ = 0;
+  bool inArray_ = false;
+};
 
 // Checks one entry of a Hub reply's "return" before anything of it is
 // stored, so that a damaged or mistyped entry cannot become a junk record
@@ -28,20 +56,20 @@
 // it may go into a log line. A plain value; any thread.
 class ORVHubEntryCheck {
  public:
-  using Keys = std::initializer_list<const char*>;
+  using Keys = std::initializer_list<std::string_view>;
 
   // An entry that is not a JSON object has that problem.
   explicit ORVHubEntryCheck(const nlohmann::json& entry);
 
-  ORVHubEntryCheck& id(const char* key);
-  ORVHubEntryCheck& optionalId(const char* key);
+  ORVHubEntryCheck& id(std::string_view key);
+  ORVHubEntryCheck& optionalId(std::string_view key);
   ORVHubEntryCheck& optionalText(Keys keys);
   ORVHubEntryCheck& optionalNumber(Keys keys);
   ORVHubEntryCheck& optionalInteger(Keys keys);
   // An optional whole number within [low, high].
-  ORVHubEntryCheck& optionalIntegerIn(const char* key, std::int64_t low, std::int64_t high);
+  ORVHubEntryCheck& optionalIntegerIn(std::string_view key, std::int64_t low, std::int64_t high);
   ORVHubEntryCheck& optionalFlag(Keys keys);
-  ORVHubEntryCheck& position(const char* latitudeKey, const char* longitudeKey);
+  ORVHubEntryCheck& position(std::string_view latitudeKey, std::string_view longitudeKey);
 
   // The first problem found; nothing for a usable entry.
   const std::optional<std::string>& problem() const { return problem_; }
@@ -52,9 +80,9 @@ class ORVHubEntryCheck {
  private:
   // The value to check, or null when the entry already has a problem or the
   // optional key is absent or null (a required one then is a problem).
-  const nlohmann::json* value(const char* key, bool required);
-  void fail(const char* key, const char* what);
+  const nlohmann::json* value(std::string_view key, bool required);
+  void fail(std::string_view key, const char* what);
 
-  const nlohmann::json& entry_;
+  ORVHubEntryMembers members_;
   std::optional<std::string> problem_;
 };

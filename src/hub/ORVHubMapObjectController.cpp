@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,31 +34,40 @@ constexpr std::int32_t kDeletedState = 2;
 
 using json = nlohmann::json;
 
-const json* member(const json& entry, const char* key) {
+// The value of `key`, nothing when it is absent or null.
+const json* member(const json& entry, std::string_view key) {
   const auto found = entry.find(key);
   return found == entry.end() || found->is_null() ? nullptr : &*found;
 }
 
-std::optional<double> number(const json& entry, const char* key) {
+const json* member(const ORVHubEntryMembers& entry, std::string_view key) {
+  return entry.find(key);
+}
+
+template <typename Entry>
+std::optional<double> number(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
 }
 
-std::optional<std::int64_t> integer(const json& entry, const char* key) {
+template <typename Entry>
+std::optional<std::int64_t> integer(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cNumber(*value) : std::nullopt;
 }
 
 // A JSON Boolean, or a number that is not 0.
-bool boolean(const json& entry, const char* key) {
+template <typename Entry>
+bool boolean(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   if (!value) return false;
   if (value->is_boolean()) return value->get<bool>();
   return value->is_number() && value->get<double>() != 0;
 }
 
-std::optional<std::string> text(const json& entry, const char* key) {
+template <typename Entry>
+std::optional<std::string> text(const Entry& entry, std::string_view key) {
   const json* value = member(entry, key);
   return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
 }
@@ -86,7 +96,8 @@ std::optional<std::string> problemOfEntry(const json& entry) {
 }
 
 // The place of one full entry, or null for a kind without a class.
-std::shared_ptr<ORVMapObject> placeOfEntry(const json& entry) {
+std::shared_ptr<ORVMapObject> placeOfEntry(const json& fullEntry) {
+  const ORVHubEntryMembers entry(fullEntry);
   const auto kind = integer(entry, "objType");
   const double latitude = number(entry, "latitude").value_or(0);
   const double longitude = number(entry, "longitude").value_or(0);
@@ -131,8 +142,8 @@ std::shared_ptr<ORVMapObject> placeOfEntry(const json& entry) {
       user->setOsmDeleted(boolean(entry, "osmDeleted"));
       user->setAuthorId(integer(entry, "privateAuthorId"));
     }
-    const char* wiki[] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr", "wiki_avail_it",
-                          "wiki_avail_es"};
+    constexpr std::string_view wiki[] = {"wiki_avail_en", "wiki_avail_de", "wiki_avail_fr",
+                                         "wiki_avail_it", "wiki_avail_es"};
     for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
       if (const auto value = integer(entry, wiki[language])) {
         publicPlace->setWikiAvailabilityForLanguage(language, static_cast<std::int32_t>(*value));
@@ -285,11 +296,18 @@ bool ORVHubMapObjectController::createMapObjectsFromHubResult(
     const auto place = placeOfEntry(entry);
     if (!place) continue;
     if (keepsLocal && keepsLocal(*place)) continue;
-    store->persistMapObjectInCacheDeleteModelStoreInBackupDB(*place, true, true);
+    ORVHubPlaceCacheWriter::loadPlace(*place);
+    int written = ORVHubModelPersistence::kPersistFailed;
+    store->inDatabase([&](base::Database& db) {
+      written = store->persistMapObjectInCacheDeleteModelDbLastCommand(*place, true, db, 0);
+    });
     if (auto* privatePlace = dynamic_cast<ORVPrivateUserMapObject*>(place.get())) {
       privatePlace->setPersisted(false);
     }
-    if (const auto localId = place->localMapObjectId()) mergeInto(*localId);
+    // A new row was made because no row held any of the place's ids: no
+    // other row has its Hub id.
+    const auto localId = place->localMapObjectId();
+    if (localId && written != ORVHubModelPersistence::kPersistInserted) mergeInto(*localId);
     caches->handleMapObject(place);
   }
   if (merged) {

@@ -539,7 +539,8 @@ void ORVHubPersistController::resetAllTables(bool full) {
 }
 
 void ORVHubPersistController::resetAllTablesInQueue(bool full, base::DatabaseQueue& queue) {
-  inQueue(queue, [full](base::Database& db) {
+  inQueue(queue, [this, full](base::Database& db) {
+    ++storeGeneration_;
     const bool logged = db.logsErrors();
     db.setLogsErrors(false);
     for (const char* sql : kResetStatements) db.update(sql);
@@ -601,6 +602,7 @@ void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
     base::files::removeAll(hubIdxFileName_);
     openAndCreate(db);
     persistCounter_.store(0);
+    ++storeGeneration_;
   });
   secrets_.removeItem(kAccessTokenItem);
   ORVDocumentStorage::removeSkipBackupAttributeToFile(dbFileName_);

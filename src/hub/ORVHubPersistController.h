@@ -137,14 +137,18 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::uint64_t persistCounter() const { return persistCounter_.load(); }
   // How often the connection was reopened (diagnostics and tests).
   std::uint64_t reopenCountForTesting() const { return reopenCount_.load(); }
+  // Counts the times the rows of the store were replaced as a whole (a
+  // log-out's new database, a reset of the tables): a row id read before the
+  // count changed may name another row now, or none.
+  std::uint64_t storeGeneration() const { return storeGeneration_.load(); }
 
   // --- Batches -------------------------------------------------------------------
 
   // Rows a batch changes before it commits them and goes on in a new
-  // transaction. A first sync of 10,000 records changes about 12,000 rows
-  // (a database of about 1.2 MB), whose changed pages the batch keeps in
-  // memory until it commits.
-  static constexpr std::int64_t kBatchRows = 10000;
+  // transaction. A first sync of 10,000 records changes about 14,000 rows
+  // (a database of about 1.2 MB): one commit and one disk sync. The batch
+  // keeps the changed pages in memory until it commits (a few MB at most).
+  static constexpr std::int64_t kBatchRows = 20000;
   // Tests make batches smaller (0: back to kBatchRows).
   void setBatchRowsForTesting(std::int64_t rows) { batchRowsForTesting_.store(rows); }
 
@@ -310,6 +314,7 @@ class ORVHubPersistController final : public ORVHubRecordStore, public ORVHubDat
   std::atomic<bool> publishChanges_{true};
   std::atomic<std::uint64_t> persistCounter_{0};
   std::atomic<std::uint64_t> reopenCount_{0};
+  std::atomic<std::uint64_t> storeGeneration_{0};
   int blockDepth_ = 0;  // touched only on the queue's thread
 
   // The open batches; touched only inside blocks on the queue.

@@ -158,55 +158,38 @@ std::string updateStatement(const Row& row) {
   return sql + kHUB_SQL_COL_LASTUPDATED + "=strftime('%s','now') where Local_MapObj_ID=?";
 }
 
-// The row of the same place as `place`, which has no local id: the row of its
-// catalogue id, else of its unique id, else of its Hub id. A row found by
+// Where a place without a local id goes: the row of the same place, if any,
+// and the id a new row takes (one above the highest in the cache; the first
+// is 1, as a NULL id reads as 0 elsewhere).
+struct PlaceRow {
+  std::optional<std::int64_t> same;
+  std::int64_t next = 1;
+};
+
+// The row of the same place as `place`: the row of its catalogue id, else of
+// its unique id, else of its Hub id (the lowest of several). A row found by
 // catalogue or unique id is another place when it has another Hub id, and a
 // row found by catalogue id (which repeats across cities) when it has another
-// unique id. `failed` is set when a statement failed.
-std::optional<std::int64_t> rowOfSamePlace(base::Database& db, const ORVGenericMapObject& place,
-                                           bool& failed) {
-  const auto hubId = place.hubMapObjectId();
-  const auto uniqueId = place.uniqueId();
-  const base::SqlValue hub = hubId ? base::SqlValue(*hubId) : base::SqlValue();
-  const base::SqlValue unique = uniqueId ? base::SqlValue(*uniqueId) : base::SqlValue();
-  const auto first = [&](const char* sql,
-                         const base::SqlArgs& args) -> std::optional<std::int64_t> {
-    auto rows = db.query(sql, args);
-    if (!rows.valid()) {
-      failed = true;
-      return std::nullopt;
-    }
-    if (!rows.next()) {
-      failed = rows.failed();
-      return std::nullopt;
-    }
-    return rows.getInt64("idd");
-  };
-  if (const auto orvaneId = place.orvaneId()) {
-    if (auto found = first(
-            "select Local_MapObj_ID as idd from MapObject where orvane_id=? and Local_MapObj_ID is "
-            "not null and (? is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?) and (? is null "
-            "or uniqueID is null or uniqueID=?) order by Local_MapObj_ID limit 1",
-            {*orvaneId, hub, hub, unique, unique});
-        found || failed) {
-      return found;
-    }
-  }
-  if (uniqueId) {
-    if (auto found = first(
-            "select Local_MapObj_ID as idd from MapObject where uniqueID=? and Local_MapObj_ID is "
-            "not null and (? is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?) order by "
-            "Local_MapObj_ID limit 1",
-            {unique, hub, hub});
-        found || failed) {
-      return found;
-    }
-  }
-  if (!hubId) return std::nullopt;
-  return first(
-      "select Local_MapObj_ID as idd from MapObject where Hub_MapObj_ID=? and Local_MapObj_ID is "
-      "not null order by Local_MapObj_ID limit 1",
-      {hub});
+// unique id. One statement answers all three and the next id; an id the place
+// lacks matches no row. Nothing when the statement failed.
+std::optional<PlaceRow> rowOfSamePlace(base::Database& db, const ORVGenericMapObject& place) {
+  static const std::string kSql =
+      "select (select min(Local_MapObj_ID) from MapObject where orvane_id=?1 and "
+      "Local_MapObj_ID is not null and (?2 is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?2) "
+      "and (?3 is null or uniqueID is null or uniqueID=?3)) as byCatalogue, (select "
+      "min(Local_MapObj_ID) from MapObject where uniqueID=?3 and Local_MapObj_ID is not null and "
+      "(?2 is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?2)) as byUnique, (select "
+      "min(Local_MapObj_ID) from MapObject where Hub_MapObj_ID=?2 and Local_MapObj_ID is not "
+      "null) as byHub, (select coalesce(max(Local_MapObj_ID), 0) + 1 from MapObject where "
+      "Local_MapObj_ID is not null) as nextId";
+  auto rows = db.query(kSql, {place.orvaneId(), place.hubMapObjectId(), place.uniqueId()});
+  if (!rows.next()) return std::nullopt;
+  PlaceRow found;
+  for (int column = 0; column < 3 && !found.same; ++column) found.same = rows.getInt64(column);
+  const auto next = rows.getInt64(3);
+  if (!next) return std::nullopt;
+  found.next = *next;
+  return found;
 }
 
 }  // namespace
@@ -302,17 +285,13 @@ int ORVHubPlaceCacheWriter::write(base::Database& db, ORVGenericMapObject& place
     return ORVHubModelPersistence::kPersistFailed;
   }
 
-  bool failed = false;
   std::optional<std::int64_t> localId = ownLocalId;
-  if (!localId) localId = rowOfSamePlace(db, place, failed);
-  if (failed) return ORVHubModelPersistence::kPersistFailed;
-  const bool known = localId.has_value();
-  if (!known) {
-    // A NULL id reads as 0 elsewhere, so ids start at 1.
-    localId = db.queryInt64(
-        "select coalesce(max(Local_MapObj_ID), 0) + 1 as idd from MapObject where "
-        "Local_MapObj_ID is not null");
-    if (!localId) return ORVHubModelPersistence::kPersistFailed;
+  bool known = true;
+  if (!localId) {
+    const auto found = rowOfSamePlace(db, place);
+    if (!found) return ORVHubModelPersistence::kPersistFailed;
+    known = found->same.has_value();
+    localId = found->same.value_or(found->next);
   }
 
   int result = ORVHubModelPersistence::kPersistUpdated;

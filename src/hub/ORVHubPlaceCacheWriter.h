@@ -50,7 +50,9 @@ class ORVHubPlaceCacheWriter {
   // Writes the place's row (see the class comment) and returns a result code
   // of ORVHubModelPersistence: kPersistHubIdOnly when the place came from the
   // Hub with a local and a Hub id (only the Hub id is written),
-  // kPersistInserted for a new row, kPersistUpdated for a known place,
+  // kPersistInserted for a new row (for a place without a local id: no row
+  // held any of its ids, so no other row has its Hub id), kPersistUpdated
+  // for a known place,
   // kPersistFailed when a statement failed or the place's class is refused.
   // Gives a place without a local id the id of its row. On the Hub database
   // queue, holding the connection's lock.

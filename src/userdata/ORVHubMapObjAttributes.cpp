@@ -189,7 +189,9 @@ int ORVHubMapObjAttributes::persistDeleteModeLastDBCommand(base::Database& db, b
                    {mapObjId_, currentState(), note_, colorAsNumber()})) {
       return kPersistFailed;
     }
-    if (!id()) refresh(db);
+    // The row holds what was just written: it is taken back as a load
+    // would read it, without reading it.
+    if (!id()) setStoredValues(mapObjId_, note_, colorAsNumber(), currentState());
     return kPersistInserted;
   }
   const bool updated = db.update(
@@ -206,14 +208,21 @@ void ORVHubMapObjAttributes::refresh(base::Database& db) {
 }
 
 void ORVHubMapObjAttributes::setValuesFromResultSet(const base::ResultSet& row) {
+  setStoredValues(row.getInt64(kHUB_SQL_COL_ATTR_MAP_OBJ_ID), row.getText(kHUB_SQL_COL_ATTR_NOTE),
+                  row.getInt64(kHUB_SQL_COL_ATTR_COLOR),
+                  static_cast<std::int32_t>(row.int64Value(kHUB_SQL_COL_PERSISTSTATE)));
+}
+
+void ORVHubMapObjAttributes::setStoredValues(std::optional<std::int64_t> mapObjId,
+                                             std::optional<std::string> note,
+                                             std::optional<std::int64_t> colour,
+                                             std::int32_t state) {
   setPersisted(true);
-  mapObjId_ = row.getInt64(kHUB_SQL_COL_ATTR_MAP_OBJ_ID);
-  setNote(row.getText(kHUB_SQL_COL_ATTR_NOTE));
-  if (const auto number = row.getInt64(kHUB_SQL_COL_ATTR_COLOR)) {
-    setColor(convertToUIColor(static_cast<std::uint32_t>(*number)));
-  }
+  mapObjId_ = mapObjId;
+  setNote(std::move(note));
+  if (colour) setColor(convertToUIColor(static_cast<std::uint32_t>(*colour)));
   // The row's state wins over the 3 the setters applied.
-  setCurrentState(static_cast<std::int32_t>(row.int64Value(kHUB_SQL_COL_PERSISTSTATE)));
+  setCurrentState(state);
   setPersisted(false);
 }
 

@@ -94,6 +94,11 @@ class ORVHubMapObjAttributes final : public ORVHubObject, public ORVPlaceAttribu
   ORVHubMapObjAttributes();
 
  private:
+  // Takes a row's values as a load does: the setters run while loading, the
+  // colour comes from its stored number, the state is the stored one.
+  void setStoredValues(std::optional<std::int64_t> mapObjId, std::optional<std::string> note,
+                       std::optional<std::int64_t> colour, std::int32_t state);
+
   std::optional<std::string> note_;
   std::optional<ORVColor> color_;
   std::optional<std::int64_t> mapObjId_;

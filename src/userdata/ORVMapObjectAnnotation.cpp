@@ -159,8 +159,8 @@ int ORVMapObjectAnnotation::persistDeleteModeLastDBCommand(base::Database& db, b
   if (!isSyncedOnHub_ && place && place->hubMapObjectId()) isSyncedOnHub_ = true;
   if (!mapObjId_ && place) mapObjId_ = place->localMapObjectId();
 
+  bool exists = false;
   if (mapObjId_) {
-    bool exists = false;
     {
       auto rows = db.query("select anno_id from Annotation where anno_mapobj_id=?", {*mapObjId_});
       exists = rows.next();
@@ -191,7 +191,18 @@ int ORVMapObjectAnnotation::persistDeleteModeLastDBCommand(base::Database& db, b
     base::logError(kMapObjectAnnotationLog) << db.lastErrorMessage();
     return kPersistFailed;
   }
-  if (!id()) refresh(db);
+  if (!id() && exists) {
+    refresh(db);
+  } else if (!id()) {
+    // The place's only row holds what was just written: only its id and its
+    // time are new, and the rest is taken back as a load would read it.
+    const std::int64_t rowId = db.lastInsertRowId();
+    auto rows = db.query("select lastUpdated from Annotation where anno_id=?", {rowId});
+    if (rows.next()) {
+      setStoredValues({rowId, mapObjId_, pinned_ == true, bookmarked_ == true, rows.getInt64(0),
+                       currentState(), isSyncedOnHub_});
+    }
+  }
   return kPersistInserted;
 }
 
@@ -208,14 +219,23 @@ void ORVMapObjectAnnotation::refresh(base::Database& db) {
 }
 
 void ORVMapObjectAnnotation::setValuesFromResultSet(const base::ResultSet& row) {
+  setStoredValues({row.getInt64(kHUB_SQL_COL_ANNO_ID), row.getInt64(kHUB_SQL_COL_ANNO_MAPOBJ_ID),
+                   row.getInt64(kHUB_SQL_COL_PINNED) == 1,
+                   row.getInt64(kHUB_SQL_COL_BOOKMARKED) == 1,
+                   row.getInt64(kHUB_SQL_COL_LASTUPDATED),
+                   static_cast<std::int32_t>(row.int64Value(kHUB_SQL_COL_PERSISTSTATE)),
+                   row.int64Value(kHUB_SQL_COL_ON_HUB) != 0});
+}
+
+void ORVMapObjectAnnotation::setStoredValues(const StoredRow& row) {
   setPersisted(true);
-  setId(row.getInt64(kHUB_SQL_COL_ANNO_ID));
-  mapObjId_ = row.getInt64(kHUB_SQL_COL_ANNO_MAPOBJ_ID);
-  setPinned(row.getInt64(kHUB_SQL_COL_PINNED) == 1);
-  setBookmarkedValue(row.getInt64(kHUB_SQL_COL_BOOKMARKED) == 1);
-  lastUpdated_ = row.getInt64(kHUB_SQL_COL_LASTUPDATED);
-  setCurrentState(static_cast<std::int32_t>(row.int64Value(kHUB_SQL_COL_PERSISTSTATE)));
-  isSyncedOnHub_ = row.int64Value(kHUB_SQL_COL_ON_HUB) != 0;
+  setId(row.id);
+  mapObjId_ = row.mapObjId;
+  setPinned(row.pinned);
+  setBookmarkedValue(row.bookmarked);
+  lastUpdated_ = row.lastUpdated;
+  setCurrentState(row.state);
+  isSyncedOnHub_ = row.onHub;
   setPersisted(false);
 }
 

@@ -108,6 +108,20 @@ class ORVMapObjectAnnotation final : public ORVHubObject, public ORVPlaceAnnotat
  private:
   // The state a flag change gives: 3 while a flag is set, else 2.
   std::int32_t stateForFlags() const;
+  // The values of one stored row, as a load reads them (a flag is set when
+  // its column holds 1).
+  struct StoredRow {
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> mapObjId;
+    bool pinned = false;
+    bool bookmarked = false;
+    std::optional<std::int64_t> lastUpdated;
+    std::int32_t state = 0;
+    bool onHub = false;
+  };
+  // Takes a row's values as a load does: the setters run while loading, the
+  // state is the stored one.
+  void setStoredValues(const StoredRow& row);
 
   std::optional<bool> pinned_;
   std::optional<bool> bookmarked_;

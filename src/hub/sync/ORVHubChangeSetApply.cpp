@@ -1,8 +1,11 @@
 // The apply of the Hub's change set, section by section.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hub/ORVHubEntryCheck.h"
@@ -145,6 +148,34 @@ bool keepsLocal(const ORVHubSentRows* sent, Ask ask) {
 }
 
 using Table = ORVHubSentRows::Table;
+
+// The local ids of the places that the entries name by their Hub ids, each
+// read once in an apply: its sections write no place, and a place named by
+// a pin, a note and a membership is one lookup. What was read before the
+// store was replaced or reset is forgotten.
+class PlaceIds {
+ public:
+  explicit PlaceIds(std::shared_ptr<ORVHubPersistController> store)
+      : store_(std::move(store)), generation_(store_->storeGeneration()) {}
+
+  // The local id of the place with `hubId`; nothing when none is stored.
+  std::optional<std::int64_t> of(std::optional<std::int64_t> hubId) {
+    if (!hubId) return std::nullopt;
+    if (const std::uint64_t now = store_->storeGeneration(); now != generation_) {
+      ids_.clear();
+      generation_ = now;
+    }
+    if (const auto found = ids_.find(*hubId); found != ids_.end()) return found->second;
+    const auto localId = ORVHubObjectController::getLocalMapIdFromHubID(hubId);
+    if (localId) ids_.emplace(*hubId, *localId);
+    return localId;
+  }
+
+ private:
+  std::shared_ptr<ORVHubPersistController> store_;
+  std::uint64_t generation_;
+  std::unordered_map<std::int64_t, std::int64_t> ids_;
+};
 
 void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI, bool userIsTemp) {
   bool written = false;
@@ -309,8 +340,12 @@ void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
 }
 
 void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* sent,
-                      bool& complete) {
+                      PlaceIds& placeIds, bool& complete) {
   const auto hub = ORVHubPersistController::sharedInstance();
+  // The lists by Hub id, each read once: nothing here adds or removes a list.
+  // What was read before the store was replaced or reset is forgotten.
+  std::map<std::int64_t, std::shared_ptr<ORVHubList>> lists;
+  std::uint64_t listsGeneration = hub->storeGeneration();
   for (const nlohmann::json& entry : memberships) {
     if (!usable(ORVHubEntryCheck(entry)
                     .id("listID")
@@ -323,16 +358,23 @@ void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* s
     const auto listHubId = numberOf(entry, "listID");
     const bool deleted = trueValue(entry, "deleted");
     const auto placeHubId = numberOf(entry, "listmapobjId");
-    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    const auto placeId = placeIds.of(placeHubId);
     if (!placeId) {
       skipUnstoredPlace("listsMapObjIds", placeHubId, deleted, complete);
       continue;
     }
-    auto list = std::make_shared<ORVHubList>();
-    list->setPersisted(true);
-    list->setDelay(kMembershipListDelay);
-    list->setHubID(listHubId);
-    hub->refresh(*list);
+    if (const std::uint64_t now = hub->storeGeneration(); now != listsGeneration) {
+      lists.clear();
+      listsGeneration = now;
+    }
+    std::shared_ptr<ORVHubList>& list = lists[*listHubId];
+    if (!list) {
+      list = std::make_shared<ORVHubList>();
+      list->setPersisted(true);
+      list->setDelay(kMembershipListDelay);
+      list->setHubID(listHubId);
+      hub->refresh(*list);
+    }
     if (!list->id()) {
       base::logWarning(kApplyLog) << "skipped a \"listsMapObjIds\" entry: its list " << *listHubId
                                   << " is not stored";
@@ -353,7 +395,7 @@ void applyMemberships(const nlohmann::json& memberships, const ORVHubSentRows* s
 }
 
 void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVHubSentRows* sent,
-                    bool& complete) {
+                    PlaceIds& placeIds, bool& complete) {
   auto bookmarkList = ORVHubList::initWithBookmarkDefaultList();
   ORVHubPersistController::sharedInstance()->refresh(*bookmarkList);
   bookmarkList->setDelay(kBookmarkListDelay);
@@ -379,8 +421,10 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVH
     auto annotation = ORVMapObjectAnnotation::initFromHubWithState(state);
     annotation->setPersisted(true);
     const auto placeHubId = numberOf(entry, "mapobjId");
-    annotation->setMapObjId(placeHubId);
-    annotation->changeHubIDToLocalID();
+    // The Hub id becomes the place's local id, as the data facade's lookup
+    // gives it, and the pin counts as known to the Hub.
+    annotation->setMapObjId(placeIds.of(placeHubId));
+    annotation->setIsSyncedOnHub(true);
     const auto placeId = annotation->mapObjId();
     if (!placeId) {
       skipUnstoredPlace("bookmarks", placeHubId, deleted, complete);
@@ -417,7 +461,7 @@ void applyBookmarks(const nlohmann::json& bookmarks, bool userIsTemp, const ORVH
 }
 
 void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, const ORVHubSentRows* sent,
-                     bool& complete) {
+                     PlaceIds& placeIds, bool& complete) {
   const auto cache = ORVMapAttributeSingleton::sharedInstance();
   if (cache) cache->setReloadAllowed(false);
   for (const nlohmann::json& entry : attributes) {
@@ -430,7 +474,7 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, const OR
       continue;
     }
     const auto placeHubId = numberOf(entry, "mapobjId");
-    const auto placeId = ORVHubObjectController::getLocalMapIdFromHubID(placeHubId);
+    const auto placeId = placeIds.of(placeHubId);
     if (!placeId) {
       skipUnstoredPlace("mapobjattributes", placeHubId, false, complete);
       continue;
@@ -493,14 +537,15 @@ ORVHubChangeSet::Applied ORVHubChangeSet::getSynResult(const nlohmann::json& res
     }
   }
   if (const auto* lists = sectionOf(result, "lists")) applyLists(*lists, sent);
+  PlaceIds placeIds(hub);
   if (const auto* memberships = sectionOf(result, "listsMapObjIds")) {
-    applyMemberships(*memberships, sent, complete);
+    applyMemberships(*memberships, sent, placeIds, complete);
   }
   if (const auto* bookmarks = sectionOf(result, "bookmarks")) {
-    applyBookmarks(*bookmarks, userIsTemp, sent, complete);
+    applyBookmarks(*bookmarks, userIsTemp, sent, placeIds, complete);
   }
   if (const auto* attributes = sectionOf(result, "mapobjattributes")) {
-    applyAttributes(*attributes, userIsTemp, sent, complete);
+    applyAttributes(*attributes, userIsTemp, sent, placeIds, complete);
   }
 
   hub->setPublishChangesToHubIndexFile(true);

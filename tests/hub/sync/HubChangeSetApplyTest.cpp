@@ -1,7 +1,7 @@
 // The apply of the Hub's change set section by section, its notifications,
 // temporary records of another user's view, entries that name a place the
-// store does not hold, bad entries, places the store holds twice, and the
-// clearing of uploaded usage data.
+// store does not hold (also once the store was reset midway), bad entries,
+// places the store holds twice, and the clearing of uploaded usage data.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubSyncMarks.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "userdata/UserDataTestSupport.h"
 
 namespace {
@@ -224,6 +226,25 @@ TEST_F(HubChangeSetApplyTest, AnEntryLandsOnThePlaceTheChangeSetCarries) {
     "mapobjattributes": [{"mapobjId": 990, "note": "Gate on the left"}]})"));
   EXPECT_EQ(placesAndContent(), (std::vector<std::string>{"14:475:- 15:476:- 16:990:-", "16:1:0",
                                                           "16:Gate on the left:0", "3:16"}));
+}
+
+TEST_F(HubChangeSetApplyTest, AfterTheStoreIsResetMidwayNoEntryLandsUnderAPlaceIdReadBefore) {
+  execute("update lists set list_hub_id=700, persistState=0 where list_id=3");
+  // The store is reset (as a log-out on another thread would) once the
+  // memberships are in: the pin that follows names a place read before.
+  int resets = 0;
+  const auto reset = base::NotificationCenter::defaultCenter().addObserver(
+      "listMapObjChange", nullptr, [&resets](const base::Notification&) {
+        if (resets++ == 0) ORVHubPersistController::sharedInstance()->resetAllTables(true);
+      });
+  EXPECT_FALSE(apply(R"({
+    "listsMapObjIds": [{"listID": 700, "listmapobjId": 475}],
+    "bookmarks": [{"mapobjId": 475, "meta": "{\"pinned\": true, \"bookmarked\": false}"}],
+    "mapobjattributes": [{"mapobjId": 475, "note": "Port wine cellars"}]})"))
+      << "the pin and the note are asked for again";
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(count("select count(*) from Annotation"), 0);
+  EXPECT_EQ(count("select count(*) from mapObjAttribute"), 0);
 }
 
 TEST_F(HubChangeSetApplyTest, BadEntriesAreSkippedLoggedAndNeverStored) {
