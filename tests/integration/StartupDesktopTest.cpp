@@ -9,6 +9,7 @@
 // for a loopback stand-in of the analytics service. Screenshots in
 // build/test-output/desktop/startup/.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -258,6 +259,89 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
       << "the run lasted " << ranFor << " s after its window showed";
 
   // No call beyond the table's: closing asked the Hub for nothing more.
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
+}
+
+TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalyticsService) {
+  ASSERT_NO_FATAL_FAILURE(installPortoWithANote());
+  // The user agreed to usage tracking, and the Hub gave the account the
+  // feature that lets its events leave (the flag the profile reply brings,
+  // stored in the Hub store as an earlier run keeps it).
+  const std::string defaultsPath = storage_ + "/Preferences/com.orvane.citymaps.json";
+  const auto defaultsText = base::files::readFile(defaultsPath);
+  ASSERT_TRUE(defaultsText) << defaultsPath;
+  nlohmann::json defaults = nlohmann::json::parse(*defaultsText, nullptr, false);
+  ASSERT_TRUE(defaults.is_object()) << *defaultsText;
+  defaults["usagetrnew"] = true;
+  ASSERT_TRUE(base::files::writeFileAtomically(defaultsPath, defaults.dump(1)));
+  {
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(hub.update("insert into Feature (key, numberValue) values ('eventAnalytics', 1)"));
+  }
+
+  // The analytics services on the loopback: the application package names
+  // them in its settings.
+  orvtest::TestHttpServer analytics;
+  ASSERT_TRUE(analytics.isRunning());
+  for (const char* path : {"/events", "/hits"}) {
+    analytics.handle("POST", path, [](const orvtest::TestHttpServer::Request&) {
+      orvtest::TestHttpServer::Response response;
+      response.body = "{}";
+      response.contentType = "application/json";
+      return response;
+    });
+  }
+  const std::string package = dir_.file("resources");
+  ASSERT_TRUE(base::files::createDirectories(package));
+  for (const auto& entry : std::filesystem::directory_iterator(resources())) {
+    if (entry.path().filename() == "Info.json") continue;
+    std::filesystem::create_symlink(entry.path(), package + "/" + entry.path().filename().string());
+  }
+  const auto infoText = base::files::readFile(resources() + "/Info.json");
+  ASSERT_TRUE(infoText);
+  nlohmann::json info = nlohmann::json::parse(*infoText, nullptr, false);
+  ASSERT_TRUE(info.is_object()) << *infoText;
+  info["EVENT_ANALYTICS_URL"] = analytics.url("/events");
+  info["WEB_ANALYTICS_URL"] = analytics.url("/hits");
+  ASSERT_TRUE(base::files::writeFileAtomically(package + "/Info.json", info.dump(1)));
+
+  auto peer = orvtest::HubPeerProgram::start(firstSyncTable());
+  ASSERT_TRUE(peer) << peer.error();
+  const double started =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto program = startProgram((*peer)->url(), package);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
+      << "no window titled Orvane: " << program->log();
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(10)) << (*peer)->output() << program->log();
+
+  // The analytics thread flushes 15 s after start: the cold start's event
+  // goes to the event service, its page view to the web service.
+  ASSERT_TRUE(pollUntil(60, [&] { return !analytics.requestsFor("/events").empty(); }))
+      << "no events arrived: " << program->log();
+  const auto sent = analytics.requestsFor("/events");
+  const nlohmann::json document = nlohmann::json::parse(sent.front().body, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << sent.front().body;
+  EXPECT_TRUE(document.contains("token")) << document.dump();
+  bool coldStart = false;
+  for (const auto& event : document.value("events", nlohmann::json::array())) {
+    coldStart = coldStart || (event.value("event", "") == "app: start" &&
+                              event.value("time", 0.0) >= std::floor(started) &&
+                              event["properties"].value("Orvane app cold start", false));
+  }
+  EXPECT_TRUE(coldStart) << "no cold start of this run among the events: " << document.dump(1);
+  ASSERT_TRUE(pollUntil(10, [&] { return !analytics.requestsFor("/hits").empty(); }));
+  const nlohmann::json hits =
+      nlohmann::json::parse(analytics.requestsFor("/hits").front().body, nullptr, false);
+  bool coldStartView = false;
+  for (const auto& hit : hits.value("hits", nlohmann::json::array())) {
+    coldStartView = coldStartView || hit.value("cd", "") == "app_cold_start";
+  }
+  EXPECT_TRUE(coldStartView) << hits.dump(1);
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
 }
 
