@@ -56,10 +56,11 @@ double secondsSince(Clock::time_point start) {
 
 // One number the Hub store answers now, read without disturbing the
 // program that may be writing it; nothing when it cannot be read.
-std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
+std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql,
+                                     const base::SqlArgs& args = {}) {
   base::Database db;
   if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
-  auto rows = db.query(sql);
+  auto rows = db.query(sql, args);
   if (!rows.next() || rows.isNull(0)) return std::nullopt;
   return rows.getInt64(0);
 }
@@ -115,32 +116,16 @@ class StartupDesktopTest : public ::testing::Test {
   // directory and installed as the active map; then `orvane-hub` puts a note
   // on the Palácio da Bolsa. Neither reaches a Hub.
   void installPortoWithANote() {
-    const orvtest::ToolRun imported =
-        orvtest::runProgram("citygen",
-                            {"osm",
-                             "--in",
-                             kExtract,
-                             "--out",
-                             storage_ + "/Documents",
-                             "--name",
-                             "Porto",
-                             "--base",
-                             "porto",
-                             "--map-id",
-                             "9001",
-                             "--country",
-                             "PT",
-                             "--categories",
-                             kSource + "/data/osm/categories.json",
-                             "--style",
-                             kSource + "/data/osm/style.json",
-                             "--wikipedia",
-                             kSource + "/data/osm/wikipedia.json",
-                             "--hotels",
-                             kSource + "/data/osm/hotels.json",
-                             "--scores",
-                             kSource + "/data/osm/scores.json"},
-                            dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
+    std::vector<std::string> importArguments{
+        "osm",    "--in",      kExtract, "--out", storage_ + "/Documents",
+        "--name", "Porto",     "--base", "porto", "--map-id",
+        "9001",   "--country", "PT"};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      importArguments.push_back(std::string("--") + input);
+      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
+    }
+    const orvtest::ToolRun imported = orvtest::runProgram(
+        "citygen", importArguments, dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
     ASSERT_EQ(imported.exitStatus, 0) << imported.output;
     const orvtest::ToolRun installed = orvtest::runProgram(
         "orvane",
@@ -177,11 +162,9 @@ class StartupDesktopTest : public ::testing::Test {
 
 TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTheRunsUsage) {
   ASSERT_NO_FATAL_FAILURE(installPortoWithANote());
-  const char* kEvents = "select count(*) from EventName where ev_name='%s'";
   auto events = [&](const std::string& name) {
-    char sql[160];
-    std::snprintf(sql, sizeof sql, kEvents, name.c_str());
-    return hubValue(storage_, sql).value_or(-1);
+    return hubValue(storage_, "select count(*) from EventName where ev_name=?", {name})
+        .value_or(-1);
   };
   const std::int64_t startsBefore = events("HUB_USER_USAGE_EVENT_APP_START");
   const std::int64_t stopsBefore = events("HUB_USER_USAGE_EVENT_APP_STOP");
@@ -251,8 +234,10 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   const double ranFor = secondsSince(shown);
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
-  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_START"), startsBefore + 1);
-  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP"), stopsBefore + 1);
+  // (A window manager's focus changes would add pairs of them.)
+  const std::int64_t starts = events("HUB_USER_USAGE_EVENT_APP_START") - startsBefore;
+  EXPECT_GE(starts, 1);
+  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, starts);
   const std::int64_t usage =
       hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0);
   EXPECT_GE(usage - usageBefore, static_cast<std::int64_t>(ranFor) - 1)
