@@ -1,11 +1,13 @@
 #include "app/ORVMapDemo.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "catalogue/install/ORVDownloadMapService.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -16,9 +18,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/TestSteps.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/ui/TiledLayer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "shell/ORVDocumentStorage.h"
 
 namespace orvapp {
@@ -265,6 +271,59 @@ base::Status writeMosaics(const std::string& directory, const std::vector<int>& 
     std::fflush(stdout);
   }
   return base::Status();
+}
+
+namespace {
+
+// The layers of the views below `view` whose content is drawn tile by tile
+// (the map's).
+void collectTiledLayers(const ui::View& view, std::vector<ui::TiledLayer*>& layers) {
+  if (ui::TiledLayer* layer = view.tiledLayer()) layers.push_back(layer);
+  for (const auto& subview : view.subviews()) collectTiledLayers(*subview, layers);
+}
+
+// The tiles in sight of the shown tiled layers when every one of them is
+// drawn; 0 while one is missing (those are asked for again), or when none
+// is in sight.
+int tilesInSightWhenDrawn(ui::Window& window) {
+  std::vector<ui::TiledLayer*> layers;
+  collectTiledLayers(window, layers);
+  int tiles = 0;
+  bool complete = true;
+  for (ui::TiledLayer* layer : layers) {
+    if (!layer->visibleRect()) continue;
+    if (!layer->tilesInSightDrawn()) {
+      layer->display();
+      complete = false;
+    }
+    tiles += static_cast<int>(layer->tilesInSight().size());
+  }
+  return complete ? tiles : 0;
+}
+
+}  // namespace
+
+base::Result<int> drawFirstMapFrame(ui::Window& window, double timeoutSeconds) {
+  if (!ORVMapDatabasePool::sharedInstance()->activeMap()) {
+    return base::Status::failure("no map is installed: there is no map frame to draw");
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeoutSeconds));
+  for (;;) {
+    // A frame: the layout, then the drawing, in which the map view shows the
+    // tiles it has and asks for the missing ones.
+    const int tiles = tilesInSightWhenDrawn(window);
+    window.snapshot();
+    if (tiles > 0) return tiles;
+    const double left =
+        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      return base::Status::failure("the map's tiles in sight were not all drawn within " +
+                                   std::to_string(static_cast<int>(timeoutSeconds)) + " s");
+    }
+    base::RunLoop::main().runUntil([&] { return tilesInSightWhenDrawn(window) > 0; }, left);
+  }
 }
 
 }  // namespace orvapp

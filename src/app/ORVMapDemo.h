@@ -7,6 +7,10 @@
 #include "platform/base/Status.h"
 #include "platform/device/Location.h"
 
+namespace ui {
+class Window;
+}
+
 // What the program does with a city map from its command line: installs a
 // map package that lies in the maps directory as the active map, and draws
 // mosaics of the active map's densest part through the tile source, so that a
@@ -54,5 +58,13 @@ device::Coordinate densestPart(const std::string& mapDatabasePath,
 // be written.
 base::Status writeMosaics(const std::string& directory, const std::vector<int>& zooms,
                           const std::string& attribution);
+
+// Draws the window's frames headless, as the desktop window draws them, until
+// a frame shows the active map with every tile in sight drawn (the tiles are
+// drawn on the map view's drawing threads meanwhile, or come from the tile
+// cache): the program's first map frame. Answers the tiles that frame shows.
+// Fails when no map is installed, no map view is shown or its tiles are not
+// all drawn within `timeoutSeconds`.
+base::Result<int> drawFirstMapFrame(ui::Window& window, double timeoutSeconds);
 
 }  // namespace orvapp

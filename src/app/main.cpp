@@ -48,7 +48,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: orvane [options] [--open-url URL] [--hub-url URL]\n"
-               "              [--headless [--exit-after-start]]\n"
+               "              [--headless [--exit-after-start | --exit-after-first-frame]]\n"
                "              [--install FILE.orvdb --map-id N --map-name NAME --country CC\n"
                "               [--map-version N]] [--mosaics DIR [--mosaic-zooms Z,Z...]\n"
                "               [--attribution TEXT]]\n"
@@ -59,6 +59,9 @@ void usage() {
                "                        start-up step and the root interface, then runs until\n"
                "                        SIGINT or SIGTERM\n"
                "  --exit-after-start    ends once started (headless)\n"
+               "  --exit-after-first-frame\n"
+               "                        ends once a frame shows the active map with every tile\n"
+               "                        in sight drawn (headless)\n"
                "  --install FILE.orvdb  register the map database FILE of the maps directory\n"
                "                        (the storage directory) as the active map (a map of\n"
                "                        version below 40: of this run only); ends afterwards\n"
@@ -71,6 +74,9 @@ void usage() {
                "%s",
                ORVLaunchOptions::usage());
 }
+
+// How long a headless start waits for the first map frame.
+constexpr double kFirstFrameTimeout = 120;
 
 // The program's command after start-up, when it has one.
 struct Command {
@@ -115,7 +121,8 @@ void runUntilStopped() {
 }
 
 int run(int argc, char** argv) {
-  base::CommandLine cl(argc, argv, {"help", "headless", "exit-after-start"});
+  base::CommandLine cl(argc, argv,
+                       {"help", "headless", "exit-after-start", "exit-after-first-frame"});
   if (!cl.error().empty() || cl.has("help") || !cl.positional().empty()) {
     if (!cl.error().empty()) std::fprintf(stderr, "orvane: %s\n", cl.error().c_str());
     usage();
@@ -238,6 +245,14 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
     if (command.any()) {
       if (!runCommand(command)) status = 1;
+    } else if (cl.has("exit-after-first-frame")) {
+      const auto frame = orvapp::drawFirstMapFrame(*window, kFirstFrameTimeout);
+      if (frame) {
+        std::printf("first map frame: %d tiles\n", *frame);
+      } else {
+        std::fprintf(stderr, "orvane: %s\n", frame.error().c_str());
+        status = 1;
+      }
     } else if (!cl.has("exit-after-start")) {
       runUntilStopped();
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "mapview/TileTestCity.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "support/ProgramRun.h"
@@ -119,6 +120,49 @@ TEST(OrvaneProgram, AHubAddressThatIsNeitherHttpsNorLoopbackIsRefused) {
                           {"--hub-url", "http://hub.example.com/", "--exit-after-start"});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.output.find("--hub-url"), std::string::npos) << run.output;
+}
+
+TEST(OrvaneProgram, HeadlessItCanEndAtItsFirstMapFrameOnceTheTilesInSightAreDrawn) {
+  struct Case {
+    const char* name;
+    bool mapInstalled;
+    int exitStatus;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a map installed", true, 0, "first map frame: "},
+      {"no map", false, 1, "orvane: no map is installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::TempDir dir;
+    const std::string storage = dir.file("storage");
+    if (c.mapInstalled) {
+      const tiletest::TestMap town{101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
+      ASSERT_TRUE(base::files::createDirectories(storage + "/Documents"));
+      ASSERT_TRUE(tiletest::writeMapFiles(storage + "/Documents", town).ok());
+      ASSERT_TRUE(tiletest::writeStyle(storage + "/Documents").ok());
+      const auto installed =
+          orvane(dir, storage,
+                 {"--network", "none", "--install", "north_town.orvdb", "--map-id", "101",
+                  "--map-name", "North Town", "--country", "FI"});
+      ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    }
+    const auto run = orvane(dir, storage, {"--network", "none", "--exit-after-first-frame"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    if (!c.mapInstalled) continue;
+    // The tiles of that frame were drawn, not grey stand-ins: the tile cache
+    // keeps them.
+    std::int64_t tiles = 0;
+    for (const char* name : {"lowCache54.sqlite", "highCache54.sqlite"}) {
+      base::Database cache;
+      ASSERT_TRUE(cache.open(storage + "/Caches/" + name, base::OpenMode::ReadOnly));
+      auto rows = cache.query("SELECT count(*) AS n FROM TILES");
+      if (rows.next()) tiles += rows.int64Value("n");
+    }
+    EXPECT_GT(tiles, 0) << run.output;
+  }
 }
 
 }  // namespace

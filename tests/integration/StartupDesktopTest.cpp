@@ -1,0 +1,333 @@
+// The program's start-up as a user meets it on a desktop: Porto imported onto
+// a fresh storage and installed as the active map (as `make run` does), a
+// note made on a place with `orvane-hub note`; then `orvane`'s window under a
+// virtual X server against the scripted Hub on an account's first sync. The
+// sync runs once the window shows and sends the note; a click on the map
+// shows the nearest place's info marker; the catalogue lies in the storage
+// with the backup mark; closing the window stores the usage of the run. With
+// consent and the Hub's event-analytics feature, the analytics events leave
+// for a loopback stand-in of the analytics service. Screenshots in
+// build/test-output/desktop/startup/.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "shell/ORVDocumentStorage.h"
+#include "support/DesktopProgram.h"
+#include "support/HubPeerProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kSource = ORV_SOURCE_DIR;
+const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+// The Palácio da Bolsa, Porto's place 360.
+constexpr const char* kNotedPlace = "900100360";
+constexpr const char* kNote = "closed on Mondays";
+
+std::string resources() {
+  return std::string(ORV_BUILD_DIR) + "/share/orvane";
+}
+
+std::string firstSyncTable() {
+  return kSource + "/tests/data/hub/startup-first-sync.json";
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One number the Hub store answers now, read without disturbing the
+// program that may be writing it; nothing when it cannot be read.
+std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql,
+                                     const base::SqlArgs& args = {}) {
+  base::Database db;
+  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
+  auto rows = db.query(sql, args);
+  if (!rows.next() || rows.isNull(0)) return std::nullopt;
+  return rows.getInt64(0);
+}
+
+// Polls `condition` every 50 ms until it holds or `seconds` pass.
+template <typename Condition>
+bool pollUntil(double seconds, Condition condition) {
+  const auto start = Clock::now();
+  while (!condition()) {
+    if (secondsSince(start) > seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// How many pixels differ between two pictures of one size within a rectangle.
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
+  int changed = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = a.pixel(i, j);
+      const gfx::Rgba8 q = b.pixel(i, j);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
+    }
+  }
+  return changed;
+}
+
+// Pixels of the info marker's red (the found-place marker) in a rectangle.
+int markerRedPixels(const gfx::Image& image, int x, int y, int w, int h) {
+  int red = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = image.pixel(i, j);
+      if (p.r > 200 && p.g < 80 && p.b < 80) ++red;
+    }
+  }
+  return red;
+}
+
+class StartupDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+    storage_ = dir_.file("storage");
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  }
+
+  // What `make run` does on a fresh storage: Porto imported into its maps
+  // directory and installed as the active map; then `orvane-hub` puts a note
+  // on the Palácio da Bolsa. Neither reaches a Hub.
+  void installPortoWithANote() {
+    std::vector<std::string> importArguments{
+        "osm",    "--in",      kExtract, "--out", storage_ + "/Documents",
+        "--name", "Porto",     "--base", "porto", "--map-id",
+        "9001",   "--country", "PT"};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      importArguments.push_back(std::string("--") + input);
+      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
+    }
+    const orvtest::ToolRun imported = orvtest::runProgram(
+        "citygen", importArguments, dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(imported.exitStatus, 0) << imported.output;
+    const orvtest::ToolRun installed = orvtest::runProgram(
+        "orvane",
+        {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
+         "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
+        dir_.file("install.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    const orvtest::ToolRun noted =
+        orvtest::runProgram("orvane-hub",
+                            {"--storage", storage_, "--resources", resources(), "--map", "9001",
+                             "note", kNotedPlace, kNote},
+                            dir_.file("note.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(noted.exitStatus, 0) << noted.output;
+    ASSERT_EQ(hubValue(storage_, "select persistState from mapObjAttribute"), 3) << noted.output;
+  }
+
+  // `orvane` in its window against the Hub at `hubUrl`.
+  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& hubUrl,
+                                                        const std::string& resourceDir) {
+    std::string problem;
+    auto program =
+        orvtest::DesktopProgram::start(*server_, "orvane",
+                                       {"--storage", storage_, "--resources", resourceDir,
+                                        "--network", "wifi", "--hub-url", hubUrl},
+                                       dir_.file("orvane.log"), &problem);
+    EXPECT_TRUE(program) << problem;
+    return program;
+  }
+
+  orvtest::TempDir dir_;
+  std::unique_ptr<orvtest::XvfbServer> server_;
+  std::string storage_;
+};
+
+TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTheRunsUsage) {
+  ASSERT_NO_FATAL_FAILURE(installPortoWithANote());
+  auto events = [&](const std::string& name) {
+    return hubValue(storage_, "select count(*) from EventName where ev_name=?", {name})
+        .value_or(-1);
+  };
+  const std::int64_t startsBefore = events("HUB_USER_USAGE_EVENT_APP_START");
+  const std::int64_t stopsBefore = events("HUB_USER_USAGE_EVENT_APP_STOP");
+  const std::int64_t usageBefore =
+      hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0);
+
+  auto peer = orvtest::HubPeerProgram::start(firstSyncTable());
+  ASSERT_TRUE(peer) << peer.error();
+  auto program = startProgram((*peer)->url(), resources());
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
+      << "no window titled Orvane: " << program->log();
+  const auto shown = Clock::now();
+
+  // Within 10 s of the window showing, the first sync went through: the
+  // pull, then the pass that pushes the new place and sends the note, which
+  // is in sync afterwards.
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(10))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  const bool noteInSync = pollUntil(std::max(0.0, 10 - secondsSince(shown)), [&] {
+    return hubValue(storage_, "select persistState from mapObjAttribute") == 0;
+  });
+  EXPECT_TRUE(noteInSync)
+      << "the note is in state "
+      << hubValue(storage_, "select persistState from mapObjAttribute").value_or(-1) << " "
+      << secondsSince(shown) << " s after the window showed";
+  EXPECT_EQ(hubValue(storage_, "select Hub_MapObj_ID from MapObject"), 473);
+
+  const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(map.isNull()) << "the window's picture did not settle";
+  orvtest::saveScreenshot(map, "startup/porto-after-start");
+
+  // The map opens on the whole city, and a tap shows the nearest place only
+  // closer in: the user first zooms in with three double clicks (a double
+  // tap each). Then a click on the map, where no marker is, shows the
+  // nearest place's info marker.
+  const int tapX = 320;
+  const int tapY = 560;
+  gfx::Image zoomed;
+  for (int i = 0; i < 3; ++i) {
+    program->click(tapX, tapY);
+    program->click(tapX, tapY);
+    zoomed = program->captureWhenSteady(30, 0.5, 3);
+    ASSERT_FALSE(zoomed.isNull()) << "the window's picture did not settle after a double click";
+    orvtest::saveScreenshot(zoomed, "startup/porto-zoomed-" + std::to_string(i + 1));
+  }
+  program->click(tapX, tapY);
+  const gfx::Image tapped = program->captureWhenSteady(30, 0.5, 3);
+  ASSERT_FALSE(tapped.isNull()) << "the window's picture did not settle after the click";
+  orvtest::saveScreenshot(tapped, "startup/porto-map-tap");
+  EXPECT_GT(changedPixels(zoomed, tapped, tapX - 150, tapY - 200, 300, 300), 200)
+      << "the click changed nothing near where it was made";
+  EXPECT_GT(markerRedPixels(tapped, tapX - 150, tapY - 200, 300, 300),
+            markerRedPixels(zoomed, tapX - 150, tapY - 200, 300, 300) + 100)
+      << "no info marker near the click";
+
+  // The catalogue was copied into the storage at the first start, marked as
+  // excluded from backup.
+  const std::string catalogue = storage_ + "/Documents/LumivoDownloadList_60.sqlite";
+  EXPECT_TRUE(base::files::exists(catalogue));
+  EXPECT_TRUE(
+      base::files::isExcludedFromBackup(catalogue, ORVDocumentStorage::kBackupAttributeName));
+
+  // Closing the window ends the usage session: the run's start and stop
+  // are stored as Hub events and its time is added to the day's usage.
+  const double ranFor = secondsSince(shown);
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  // (A window manager's focus changes would add pairs of them.)
+  const std::int64_t starts = events("HUB_USER_USAGE_EVENT_APP_START") - startsBefore;
+  EXPECT_GE(starts, 1);
+  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, starts);
+  const std::int64_t usage =
+      hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0);
+  EXPECT_GE(usage - usageBefore, static_cast<std::int64_t>(ranFor) - 1)
+      << "the run lasted " << ranFor << " s after its window showed";
+
+  // No call beyond the table's: closing asked the Hub for nothing more.
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
+}
+
+TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalyticsService) {
+  ASSERT_NO_FATAL_FAILURE(installPortoWithANote());
+  // The user agreed to usage tracking, and the Hub gave the account the
+  // feature that lets its events leave (the flag the profile reply brings,
+  // stored in the Hub store as an earlier run keeps it).
+  const std::string defaultsPath = storage_ + "/Preferences/com.orvane.citymaps.json";
+  const auto defaultsText = base::files::readFile(defaultsPath);
+  ASSERT_TRUE(defaultsText) << defaultsPath;
+  nlohmann::json defaults = nlohmann::json::parse(*defaultsText, nullptr, false);
+  ASSERT_TRUE(defaults.is_object()) << *defaultsText;
+  defaults["usagetrnew"] = true;
+  ASSERT_TRUE(base::files::writeFileAtomically(defaultsPath, defaults.dump(1)));
+  {
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(hub.update("insert into Feature (key, numberValue) values ('eventAnalytics', 1)"));
+  }
+
+  // The analytics services on the loopback: the application package names
+  // them in its settings.
+  orvtest::TestHttpServer analytics;
+  ASSERT_TRUE(analytics.isRunning());
+  for (const char* path : {"/events", "/hits"}) {
+    analytics.handle("POST", path, [](const orvtest::TestHttpServer::Request&) {
+      orvtest::TestHttpServer::Response response;
+      response.body = "{}";
+      response.contentType = "application/json";
+      return response;
+    });
+  }
+  const std::string package = dir_.file("resources");
+  ASSERT_TRUE(base::files::createDirectories(package));
+  for (const auto& entry : std::filesystem::directory_iterator(resources())) {
+    if (entry.path().filename() == "Info.json") continue;
+    std::filesystem::create_symlink(entry.path(), package + "/" + entry.path().filename().string());
+  }
+  const auto infoText = base::files::readFile(resources() + "/Info.json");
+  ASSERT_TRUE(infoText);
+  nlohmann::json info = nlohmann::json::parse(*infoText, nullptr, false);
+  ASSERT_TRUE(info.is_object()) << *infoText;
+  info["EVENT_ANALYTICS_URL"] = analytics.url("/events");
+  info["WEB_ANALYTICS_URL"] = analytics.url("/hits");
+  ASSERT_TRUE(base::files::writeFileAtomically(package + "/Info.json", info.dump(1)));
+
+  auto peer = orvtest::HubPeerProgram::start(firstSyncTable());
+  ASSERT_TRUE(peer) << peer.error();
+  const double started =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto program = startProgram((*peer)->url(), package);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
+      << "no window titled Orvane: " << program->log();
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(10)) << (*peer)->output() << program->log();
+
+  // The analytics thread flushes 15 s after start: the cold start's event
+  // goes to the event service, its page view to the web service.
+  ASSERT_TRUE(pollUntil(60, [&] { return !analytics.requestsFor("/events").empty(); }))
+      << "no events arrived: " << program->log();
+  const auto sent = analytics.requestsFor("/events");
+  const nlohmann::json document = nlohmann::json::parse(sent.front().body, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << sent.front().body;
+  EXPECT_TRUE(document.contains("token")) << document.dump();
+  bool coldStart = false;
+  for (const auto& event : document.value("events", nlohmann::json::array())) {
+    coldStart = coldStart || (event.value("event", "") == "app: start" &&
+                              event.value("time", 0.0) >= std::floor(started) &&
+                              event["properties"].value("Orvane app cold start", false));
+  }
+  EXPECT_TRUE(coldStart) << "no cold start of this run among the events: " << document.dump(1);
+  ASSERT_TRUE(pollUntil(10, [&] { return !analytics.requestsFor("/hits").empty(); }));
+  const nlohmann::json hits =
+      nlohmann::json::parse(analytics.requestsFor("/hits").front().body, nullptr, false);
+  bool coldStartView = false;
+  for (const auto& hit : hits.value("hits", nlohmann::json::array())) {
+    coldStartView = coldStartView || hit.value("cd", "") == "app_cold_start";
+  }
+  EXPECT_TRUE(coldStartView) << hits.dump(1);
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
+}
+
+}  // namespace
