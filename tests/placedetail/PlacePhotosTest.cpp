@@ -1,7 +1,6 @@
 // The place screen's picture area: the hotel gallery and the user photo
 // gallery with their paging and full-size views, the upload placeholder,
 // the author and like overlay, and adding a photo from the albums.
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,13 +197,8 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDir() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
+    ASSERT_NO_FATAL_FAILURE(linkEnglishStrings());
     ui::clearImageCache();
     fakes_ = std::make_unique<placestest::InstalledFakes>();
     base::UserDefaults::standard().setBool("hubSyncEnabled", true);
