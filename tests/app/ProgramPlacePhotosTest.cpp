@@ -15,7 +15,7 @@
 #include "ShellUiTestSupport.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramServices.h"
-#include "hub/ORVHubAccountServices.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
@@ -24,7 +24,6 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
-#include "hub/OrvHubCommunicationModel.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
@@ -75,13 +74,8 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDir() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
+    ASSERT_NO_FATAL_FAILURE(linkEnglishStrings());
     ui::clearImageCache();
     // The Hub store and the services over it, as start-up installs them.
     ORVQuarrixIndexFactory::install();
@@ -96,13 +90,7 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     ORVPlacePhotoServices::install(nullptr);
     ORVMapEntryServices::reset();
     base::drainGlobalQueues();
-    ORVHubObjectController::resetSharedInstanceForTesting();
-    ORVHubAccountServices::install(nullptr);
-    ORVHubAlertPresenter::install(nullptr);
-    OrvHubCommunicationModel::resetSharedInstanceForTesting();
-    ORVHubPersistController::resetSharedInstanceForTesting();
-    ORVHubSyncPolicyController::resetSharedInstanceForTesting();
-    ORVImageSingleton::resetSharedInstanceForTesting();
+    hubtest::HubTest::resetHubSingletons();
     ORVHubPersistController::setIndexRecords({});
     ORVHubPersistController::setPhotoIndex(nullptr);
     ORVUserDataServices::resetForTesting();
