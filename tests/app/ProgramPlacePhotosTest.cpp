@@ -21,13 +21,13 @@
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubServices.h"
-#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/PlaceScreenTestSupport.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
@@ -52,6 +52,9 @@
 #include "userdata/ORVUserDataServices.h"
 
 namespace {
+
+using placedetailtest::setOnline;
+using placedetailtest::settle;
 
 constexpr std::int64_t kUniqueId = 7001;
 
@@ -98,19 +101,9 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     ShellUiTest::TearDown();
   }
 
-  static void setOnline(bool online) {
-    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
-        online ? ORVHubSyncPolicyController::kNetWifi
-               : ORVHubSyncPolicyController::kNetNotReachable);
-  }
   // The cathedral as the map gives it, a new object each time.
   static std::shared_ptr<ORVPublicMapObject> cathedral() {
-    auto place = std::make_shared<ORVPublicMapObject>();
-    place->setName("Sé do Porto");
-    place->setLatLon(ORVCLLatLon{41.1429, -8.6110});
-    place->setDownloadeddetaildata(true);
-    place->setUniqueId(kUniqueId);
-    return place;
+    return placedetailtest::cathedral(kUniqueId);
   }
   // Stores the picture as the user's photo of the cathedral, as
   // orvane-hub photo does; the photo's file name.
@@ -141,12 +134,6 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     window_.reset();
     navigation_.reset();
     settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      base::drainGlobalQueues();
-      ui::testing::pump();
-    }
   }
   // The picture the gallery's first page shows on top (null before any).
   ui::Image firstPage() const {

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellUiTestSupport.h"
-#include "hub/ORVHubSyncPolicyController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/PlaceScreenTestSupport.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/PlaceServiceFakes.h"
@@ -38,6 +38,10 @@
 #include "support/TempDir.h"
 
 namespace {
+
+using placedetailtest::cathedral;
+using placedetailtest::setOnline;
+using placedetailtest::settle;
 
 // A picture of w x h points in one colour with a darker band, as a served
 // hotel photo or a stored photo preview.
@@ -237,21 +241,6 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
     ShellUiTest::TearDown();
   }
 
-  static void setOnline(bool online) {
-    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
-        online ? ORVHubSyncPolicyController::kNetWifi
-               : ORVHubSyncPolicyController::kNetNotReachable);
-  }
-
-  static std::shared_ptr<ORVPublicMapObject> cathedral(std::int64_t uniqueId = 7001) {
-    auto place = std::make_shared<ORVPublicMapObject>();
-    place->setName("Sé do Porto");
-    place->setLatLon(ORVCLLatLon{41.1429, -8.6110});
-    place->setDownloadeddetaildata(true);
-    place->setUniqueId(uniqueId);
-    return place;
-  }
-
   static std::shared_ptr<ORVAddonPublicMapObject> hotel() {
     auto place = std::make_shared<ORVAddonPublicMapObject>();
     place->setName("Hotel da Ribeira");
@@ -272,12 +261,6 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
         ORVMapEntryViewController::kNibName, place, std::weak_ptr<ORVMapTiledScrollView>{});
     navigation_->pushViewControllerAnimated(screen_, false);
     settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      base::drainGlobalQueues();
-      ui::testing::pump();
-    }
   }
   // The pager stops on `page`.
   void swipeTo(ui::ScrollView& pager, int page) {
