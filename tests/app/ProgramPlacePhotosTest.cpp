@@ -15,20 +15,19 @@
 #include "ShellUiTestSupport.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramServices.h"
-#include "hub/ORVHubAccountServices.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubServices.h"
-#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
-#include "hub/OrvHubCommunicationModel.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/PlaceScreenTestSupport.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
@@ -54,6 +53,9 @@
 
 namespace {
 
+using placedetailtest::setOnline;
+using placedetailtest::settle;
+
 constexpr std::int64_t kUniqueId = 7001;
 
 // A photo as a camera would take it: sky, a sandy bank, the river with a
@@ -75,13 +77,8 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDir() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
+    ASSERT_NO_FATAL_FAILURE(linkEnglishStrings());
     ui::clearImageCache();
     // The Hub store and the services over it, as start-up installs them.
     ORVQuarrixIndexFactory::install();
@@ -96,13 +93,7 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     ORVPlacePhotoServices::install(nullptr);
     ORVMapEntryServices::reset();
     base::drainGlobalQueues();
-    ORVHubObjectController::resetSharedInstanceForTesting();
-    ORVHubAccountServices::install(nullptr);
-    ORVHubAlertPresenter::install(nullptr);
-    OrvHubCommunicationModel::resetSharedInstanceForTesting();
-    ORVHubPersistController::resetSharedInstanceForTesting();
-    ORVHubSyncPolicyController::resetSharedInstanceForTesting();
-    ORVImageSingleton::resetSharedInstanceForTesting();
+    hubtest::HubTest::resetHubSingletons();
     ORVHubPersistController::setIndexRecords({});
     ORVHubPersistController::setPhotoIndex(nullptr);
     ORVUserDataServices::resetForTesting();
@@ -110,19 +101,9 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     ShellUiTest::TearDown();
   }
 
-  static void setOnline(bool online) {
-    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
-        online ? ORVHubSyncPolicyController::kNetWifi
-               : ORVHubSyncPolicyController::kNetNotReachable);
-  }
   // The cathedral as the map gives it, a new object each time.
   static std::shared_ptr<ORVPublicMapObject> cathedral() {
-    auto place = std::make_shared<ORVPublicMapObject>();
-    place->setName("Sé do Porto");
-    place->setLatLon(ORVCLLatLon{41.1429, -8.6110});
-    place->setDownloadeddetaildata(true);
-    place->setUniqueId(kUniqueId);
-    return place;
+    return placedetailtest::cathedral(kUniqueId);
   }
   // Stores the picture as the user's photo of the cathedral, as
   // orvane-hub photo does; the photo's file name.
@@ -153,12 +134,6 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     window_.reset();
     navigation_.reset();
     settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      base::drainGlobalQueues();
-      ui::testing::pump();
-    }
   }
   // The picture the gallery's first page shows on top (null before any).
   ui::Image firstPage() const {

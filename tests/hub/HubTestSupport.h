@@ -27,6 +27,11 @@ namespace hubtest {
 // and application package of the multi-city edition, or `bundleIdentifier`)
 // and fresh Hub singletons, which it drops again at the end.
 class HubTest : public ::testing::Test {
+ public:
+  // Drops the Hub singletons, the data facade first (its worker may still use
+  // the store); the next use makes them afresh.
+  static void resetHubSingletons();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -37,7 +42,6 @@ class HubTest : public ::testing::Test {
   // Writes the application package's Info.json with `extraKeys` (JSON members
   // without braces, or empty) and configures the shell again.
   void writeInfo(const std::string& bundleIdentifier, const std::string& extraKeys);
-  static void resetHubSingletons();
 
   std::string storageDirectory() const { return temp_.file("storage"); }
   std::string resourcesDirectory() const { return temp_.file("resources"); }

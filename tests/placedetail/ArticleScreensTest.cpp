@@ -104,10 +104,8 @@ class ArticleViewerTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
     std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
     for (const char* css : {"article", "ipad", "iphone", "generic", "retina", "infobox"}) {
       std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/resources/" + css + ".css",
                                  resourcesDir() + "/" + css + ".css", error);

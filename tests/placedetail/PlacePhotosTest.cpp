@@ -1,7 +1,6 @@
 // The place screen's picture area: the hotel gallery and the user photo
 // gallery with their paging and full-size views, the upload placeholder,
 // the author and like overlay, and adding a photo from the albums.
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellUiTestSupport.h"
-#include "hub/ORVHubSyncPolicyController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/PlaceScreenTestSupport.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/PlaceServiceFakes.h"
@@ -39,6 +38,10 @@
 #include "support/TempDir.h"
 
 namespace {
+
+using placedetailtest::cathedral;
+using placedetailtest::setOnline;
+using placedetailtest::settle;
 
 // A picture of w x h points in one colour with a darker band, as a served
 // hotel photo or a stored photo preview.
@@ -198,13 +201,8 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDir() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
+    ASSERT_NO_FATAL_FAILURE(linkEnglishStrings());
     ui::clearImageCache();
     fakes_ = std::make_unique<placestest::InstalledFakes>();
     base::UserDefaults::standard().setBool("hubSyncEnabled", true);
@@ -243,21 +241,6 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
     ShellUiTest::TearDown();
   }
 
-  static void setOnline(bool online) {
-    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
-        online ? ORVHubSyncPolicyController::kNetWifi
-               : ORVHubSyncPolicyController::kNetNotReachable);
-  }
-
-  static std::shared_ptr<ORVPublicMapObject> cathedral(std::int64_t uniqueId = 7001) {
-    auto place = std::make_shared<ORVPublicMapObject>();
-    place->setName("Sé do Porto");
-    place->setLatLon(ORVCLLatLon{41.1429, -8.6110});
-    place->setDownloadeddetaildata(true);
-    place->setUniqueId(uniqueId);
-    return place;
-  }
-
   static std::shared_ptr<ORVAddonPublicMapObject> hotel() {
     auto place = std::make_shared<ORVAddonPublicMapObject>();
     place->setName("Hotel da Ribeira");
@@ -278,12 +261,6 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
         ORVMapEntryViewController::kNibName, place, std::weak_ptr<ORVMapTiledScrollView>{});
     navigation_->pushViewControllerAnimated(screen_, false);
     settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      base::drainGlobalQueues();
-      ui::testing::pump();
-    }
   }
   // The pager stops on `page`.
   void swipeTo(ui::ScrollView& pager, int page) {

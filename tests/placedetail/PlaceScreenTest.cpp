@@ -96,10 +96,7 @@ class PlaceScreenTest : public shelluitest::ShellUiTest {
  protected:
   void SetUp() override {
     ShellUiTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImages());
     ui::clearImageCache();
     fakes_ = std::make_unique<placestest::InstalledFakes>();
     base::UserDefaults::standard().setBool("hubSyncEnabled", true);

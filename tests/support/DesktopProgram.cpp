@@ -15,6 +15,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
 
@@ -30,11 +31,6 @@ namespace orvtest {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-Steady::time_point deadlineIn(double seconds) {
-  return Steady::now() +
-         std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
 
 // How often a wait looks again at what it cannot be woken by (a process's
 // end, a picture settling).

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ProgramRun.h"
+
 extern char** environ;
 
 namespace orvtest {
@@ -18,11 +20,6 @@ namespace orvtest {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-Steady::time_point deadlineIn(double seconds) {
-  return Steady::now() +
-         std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
 
 // A line of a request its row answered ("row 3 POST user/pull -> ...").
 bool isAnsweredLine(const std::string& line) {

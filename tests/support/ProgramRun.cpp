@@ -10,6 +10,12 @@ extern char** environ;
 
 namespace orvtest {
 
+std::chrono::steady_clock::time_point deadlineIn(double seconds) {
+  using Steady = std::chrono::steady_clock;
+  return Steady::now() +
+         std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured) {
   std::vector<std::string> argv = {std::string(ORV_PROGRAM_DIR) + "/" + name};

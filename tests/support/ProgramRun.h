@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ enum class Captured {
 // wrote. The captured stream goes through the file `outputPath`.
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured);
+
+// The moment `seconds` from now on the steady clock: the end of a bounded
+// wait on a program of the build.
+std::chrono::steady_clock::time_point deadlineIn(double seconds);
 
 }  // namespace orvtest

@@ -74,6 +74,28 @@ bool fromKernel(const sockaddr_storage& source, socklen_t length) {
   return address.nl_pid == 0;
 }
 
+// One datagram read from a netlink socket into `buffer`: its size (negative,
+// with errno set, when nothing was read), whether the kernel cut it short
+// (MSG_TRUNC) and whether the kernel sent it.
+struct Datagram {
+  ssize_t size = -1;
+  bool truncated = false;
+  bool fromKernel = false;
+};
+
+Datagram receiveDatagram(int socket, std::vector<std::uint8_t>& buffer, int flags) {
+  sockaddr_storage source{};
+  iovec vector{buffer.data(), buffer.size()};
+  msghdr message{};
+  message.msg_name = &source;
+  message.msg_namelen = sizeof(source);
+  message.msg_iov = &vector;
+  message.msg_iovlen = 1;
+  const ssize_t received = ::recvmsg(socket, &message, flags);
+  if (received < 0) return {};
+  return {received, (message.msg_flags & MSG_TRUNC) != 0, fromKernel(source, message.msg_namelen)};
+}
+
 // One dump request (RTM_GETLINK or RTM_GETROUTE, every family) on a
 // request socket, its replies applied to `table` up to NLMSG_DONE. Sets
 // `interrupted` when the kernel marked a part of it. False with `error` set
@@ -100,26 +122,19 @@ bool dumpInto(int socket, std::uint16_t type, std::uint32_t sequence, NetlinkRou
   }
   std::vector<std::uint8_t> buffer(kReceiveBufferSize);
   for (;;) {
-    sockaddr_storage source{};
-    iovec vector{buffer.data(), buffer.size()};
-    msghdr message{};
-    message.msg_name = &source;
-    message.msg_namelen = sizeof(source);
-    message.msg_iov = &vector;
-    message.msg_iovlen = 1;
-    const ssize_t received = ::recvmsg(socket, &message, 0);
-    if (received < 0) {
+    const Datagram datagram = receiveDatagram(socket, buffer, 0);
+    if (datagram.size < 0) {
       if (errno == EINTR) continue;
       error = errno;  // EAGAIN: the receive time-out passed
       return false;
     }
-    if (received == 0 || (message.msg_flags & MSG_TRUNC)) {
+    if (datagram.size == 0 || datagram.truncated) {
       error = EMSGSIZE;
       return false;
     }
-    if (!fromKernel(source, message.msg_namelen)) continue;
+    if (!datagram.fromKernel) continue;
     const NetlinkRouteTable::Outcome outcome =
-        table.apply(buffer.data(), static_cast<std::size_t>(received));
+        table.apply(buffer.data(), static_cast<std::size_t>(datagram.size));
     if (outcome.interrupted) interrupted = true;
     if (outcome.error != 0) {
       error = outcome.error;
@@ -258,15 +273,8 @@ class NetlinkMonitor final : public ReachabilityMonitor,
   // Applies every datagram waiting on the socket. False when watching ended.
   bool receiveAll(std::vector<std::uint8_t>& buffer) {
     for (;;) {
-      sockaddr_storage source{};
-      iovec vector{buffer.data(), buffer.size()};
-      msghdr message{};
-      message.msg_name = &source;
-      message.msg_namelen = sizeof(source);
-      message.msg_iov = &vector;
-      message.msg_iovlen = 1;
-      const ssize_t received = ::recvmsg(eventSocket_, &message, MSG_DONTWAIT);
-      if (received < 0) {
+      const Datagram datagram = receiveDatagram(eventSocket_, buffer, MSG_DONTWAIT);
+      if (datagram.size < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
         if (errno == EINTR) continue;
         // The kernel dropped notifications that did not fit: read afresh.
@@ -277,17 +285,17 @@ class NetlinkMonitor final : public ReachabilityMonitor,
         endWatching("cannot read network changes: " + errorText(errno));
         return false;
       }
-      if (received == 0) {
+      if (datagram.size == 0) {
         endWatching("the source of network changes closed");
         return false;
       }
-      if (!fromKernel(source, message.msg_namelen)) continue;
-      if (message.msg_flags & MSG_TRUNC) {
+      if (!datagram.fromKernel) continue;
+      if (datagram.truncated) {
         reread();
         continue;
       }
       const NetlinkRouteTable::Outcome outcome =
-          table_.apply(buffer.data(), static_cast<std::size_t>(received));
+          table_.apply(buffer.data(), static_cast<std::size_t>(datagram.size));
       if (outcome.needsReread) reread();
     }
   }

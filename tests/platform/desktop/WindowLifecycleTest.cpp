@@ -97,6 +97,14 @@ TEST(WindowLifecycle, TheWindowsEventsBecomeTheApplicationsTransitions) {
   }
 }
 
+// Runs the window until it closes, or for 5 s at the most.
+void runAtMostFiveSeconds(desktop::DesktopWindow& window) {
+  base::RunLoop& loop = base::RunLoop::main();
+  const auto bound = loop.addTimer(5, false, [&loop] { loop.stop(); });
+  window.run();
+  loop.cancelTimer(bound);
+}
+
 // Records the lifecycle callbacks the application makes.
 class RecordingDelegate : public ui::ApplicationDelegate {
  public:
@@ -152,6 +160,15 @@ class WindowLifecycleOnXTest : public ::testing::Test {
   bool serveUntilCalls(std::size_t count) {
     return serveUntil([&] { return delegate_->calls.size() >= count; });
   }
+  // The window's top-level X window once it is there; 0 when not within 5 s.
+  Window findWindow() {
+    Window window = 0;
+    for (int i = 0; i < 250 && !window; ++i) {
+      desktop_->wait(0.02);
+      window = orvtest::findTopLevelWindow(x_, "Lifecycle test");
+    }
+    return window;
+  }
 
   orvtest::XvfbServer* server_ = nullptr;
   std::shared_ptr<RecordingDelegate> delegate_;
@@ -178,11 +195,7 @@ TEST_F(WindowLifecycleOnXTest, AnotherClientMapsFocusesIconifiesAndClosesTheWind
             "launch {\"UIApplicationLaunchOptionsURLKey\":\"orvane://location=41.1,-8.6\"}, "
             "active");
   EXPECT_EQ(app.applicationState(), ui::ApplicationState::Active);
-  Window window = 0;
-  for (int i = 0; i < 250 && !window; ++i) {
-    desktop_->wait(0.02);
-    window = orvtest::findTopLevelWindow(x_, "Lifecycle test");
-  }
+  const Window window = findWindow();
   ASSERT_NE(window, 0u);
 
   delegate_->calls.clear();
@@ -228,10 +241,7 @@ TEST_F(WindowLifecycleOnXTest, AnotherClientMapsFocusesIconifiesAndClosesTheWind
   // The window manager's close: resign and background, and the run ends.
   delegate_->calls.clear();
   orvtest::sendCloseRequest(x_, window);
-  base::RunLoop& loop = base::RunLoop::main();
-  const auto bound = loop.addTimer(5, false, [&loop] { loop.stop(); });
-  desktop_->run();
-  loop.cancelTimer(bound);
+  runAtMostFiveSeconds(*desktop_);
   EXPECT_TRUE(desktop_->isClosed());
   EXPECT_EQ(delegate_->joined(), "resign, background");
   EXPECT_EQ(app.applicationState(), ui::ApplicationState::Background);
@@ -241,19 +251,12 @@ TEST_F(WindowLifecycleOnXTest, WithoutTheOptionTheWindowLeavesTheApplicationAlon
   auto opened = desktop::DesktopWindow::open({"Lifecycle test", 0.5, true});
   ASSERT_TRUE(opened) << opened.error();
   desktop_ = std::move(*opened);
-  Window window = 0;
-  for (int i = 0; i < 250 && !window; ++i) {
-    desktop_->wait(0.02);
-    window = orvtest::findTopLevelWindow(x_, "Lifecycle test");
-  }
+  const Window window = findWindow();
   ASSERT_NE(window, 0u);
   XUnmapWindow(x_, window);
   XFlush(x_);
   orvtest::sendCloseRequest(x_, window);
-  base::RunLoop& loop = base::RunLoop::main();
-  const auto bound = loop.addTimer(5, false, [&loop] { loop.stop(); });
-  desktop_->run();
-  loop.cancelTimer(bound);
+  runAtMostFiveSeconds(*desktop_);
   EXPECT_TRUE(desktop_->isClosed());
   EXPECT_EQ(delegate_->joined(), "");
   EXPECT_EQ(ui::Application::sharedApplication().applicationState(),
@@ -283,11 +286,9 @@ void showThenLoseTheDisplay() {
   std::unique_ptr<desktop::DesktopWindow> window = std::move(*opened);
   for (int i = 0; i < 250 && delegate->calls.size() < 2; ++i) window->wait(0.02);
   server->reset();
-  base::RunLoop& loop = base::RunLoop::main();
-  const auto bound = loop.addTimer(5, false, [&loop] { loop.stop(); });
-  window->run();
-  loop.cancelTimer(bound);
+  runAtMostFiveSeconds(*window);
   // The loop goes on without the window.
+  base::RunLoop& loop = base::RunLoop::main();
   bool ran = false;
   loop.post([&ran] { ran = true; });
   loop.runUntil([&ran] { return ran; }, 5);

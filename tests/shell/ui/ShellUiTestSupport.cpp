@@ -1,5 +1,8 @@
 #include "ShellUiTestSupport.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/base/Files.h"
 #include "platform/base/Status.h"
 #include "platform/device/TestLocationProvider.h"
@@ -87,6 +90,24 @@ void ShellUiTest::writeImage(const std::string& fileName, ui::Size size, const u
   const ui::Image image = ui::imageWithColor(color, size, 1);
   ASSERT_TRUE(gfx::writePngFile(image, resourcesDir() + "/" + fileName));
   ui::clearImageCache();
+}
+
+namespace {
+
+void linkDirectory(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink(target, link, error);
+  ASSERT_FALSE(error) << error.message();
+}
+
+}  // namespace
+
+void ShellUiTest::linkPackageImages() {
+  linkDirectory(std::string(ORV_BUILD_DIR) + "/share/orvane/images", resourcesDir() + "/images");
+}
+
+void ShellUiTest::linkEnglishStrings() {
+  linkDirectory(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj", resourcesDir() + "/en.lproj");
 }
 
 std::shared_ptr<ui::Window> ShellUiTest::showInWindow(

@@ -70,6 +70,10 @@ class ShellUiTest : public ::testing::Test {
   // Writes a PNG of `size` pixels, filled with a colour, to the package.
   void writeImage(const std::string& fileName, ui::Size size, const ui::Color& color);
   std::string resourcesDir() const { return temp_.file("resources"); }
+  // Links the build's packaged images into the package as "images".
+  void linkPackageImages();
+  // Links the source tree's English strings into the package as "en.lproj".
+  void linkEnglishStrings();
 
   // A visible key window of the screen's size with `root` as root controller.
   std::shared_ptr<ui::Window> showInWindow(const std::shared_ptr<ui::ViewController>& root);
