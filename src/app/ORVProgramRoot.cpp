@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <cxxabi.h>
 
@@ -105,20 +107,44 @@ std::shared_ptr<ORVMap> ORVProgramRoot::activateMapForRoot() {
   return nullptr;
 }
 
-std::string ORVProgramRoot::describe(const ui::Window& window) {
-  std::string text;
+namespace {
+
+// The controllers from the window's root inward: containers give their
+// centre, navigation stacks their top screen.
+std::vector<std::shared_ptr<ui::ViewController>> rootChain(const ui::Window& window) {
+  std::vector<std::shared_ptr<ui::ViewController>> chain;
   std::shared_ptr<ui::ViewController> controller = window.rootViewController();
-  if (!controller) return "no root";
   while (controller) {
-    if (!text.empty()) text += " > ";
-    text += className(*controller);
+    chain.push_back(controller);
     if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
-      if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
       controller = drawer->centerViewController();
     } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
       controller = nav->topViewController();
     } else {
       controller = nullptr;
+    }
+  }
+  return chain;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVMapViewController> ORVProgramRoot::mapScreen(const ui::Window& window) {
+  for (const auto& controller : rootChain(window)) {
+    if (auto screen = std::dynamic_pointer_cast<ORVMapViewController>(controller)) return screen;
+  }
+  return nullptr;
+}
+
+std::string ORVProgramRoot::describe(const ui::Window& window) {
+  const auto chain = rootChain(window);
+  if (chain.empty()) return "no root";
+  std::string text;
+  for (const auto& controller : chain) {
+    if (!text.empty()) text += " > ";
+    text += className(*controller);
+    if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
+      if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
     }
   }
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();

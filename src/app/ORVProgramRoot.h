@@ -5,6 +5,7 @@
 #include <string>
 
 class ORVMap;
+class ORVMapViewController;
 class ORVSearchThread;
 namespace ui {
 class ViewController;
@@ -53,4 +54,6 @@ class ORVProgramRoot {
   // the active map ("DrawerController > ORVNavigationControllerWithSpecialToolbar
   // > ORVMapViewController (map 1, Porto)").
   static std::string describe(const ui::Window& window);
+  // The map screen the window's root shows (in its containers), or nothing.
+  static std::shared_ptr<ORVMapViewController> mapScreen(const ui::Window& window);
 };

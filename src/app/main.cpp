@@ -26,8 +26,10 @@
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramStartupSteps.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "common/SignalPipe.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "mapview/screen/ORVMapViewController.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -88,11 +90,16 @@ struct Command {
 };
 
 // Runs the command line's command; false (with a line on standard error) on failure.
-bool runCommand(const Command& command) {
+bool runCommand(const Command& command, const ui::Window& window) {
   if (command.install) {
     if (const base::Status installed = orvapp::installActiveMap(*command.install); !installed) {
       std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
       return false;
+    }
+    // The map screen moves to the installed map, so that the position it
+    // stores on leaving the foreground keeps that map the active one.
+    if (const auto screen = ORVProgramRoot::mapScreen(window)) {
+      screen->configureViewForActiveMap(ORVMapDatabasePool::sharedInstance()->activeMap());
     }
   }
   if (command.mosaics) {
@@ -244,7 +251,7 @@ int run(int argc, char** argv) {
     std::printf("root: %s\n", ORVProgramRoot::describe(*window).c_str());
     std::fflush(stdout);
     if (command.any()) {
-      if (!runCommand(command)) status = 1;
+      if (!runCommand(command, *window)) status = 1;
     } else if (cl.has("exit-after-first-frame")) {
       const auto frame = orvapp::drawFirstMapFrame(*window, kFirstFrameTimeout);
       if (frame) {
@@ -267,7 +274,7 @@ int run(int argc, char** argv) {
       // shows the program as it stands.
       app.launchWithOptions(launchOptions);
       launched = true;
-      if (!runCommand(command)) status = 1;
+      if (!runCommand(command, *window)) status = 1;
     } else {
       // The window launches the program when it is shown and carries it
       // through focus, minimising and closing.
