@@ -2,15 +2,14 @@
 // installed on a fresh storage (as `make run` does), then `orvane` in its
 // window under a virtual X server, without a network. The user searches for
 // the Palácio da Bolsa, picks the result, opens its place screen and taps
-// Save; the lists overview then counts it under Saved Places, and the Saved
-// Places screen shows its row, at once and after the program is started
-// again. Screenshots in build/test-output/desktop/saved-places/.
-#include <chrono>
+// Save; the map's Saved Places (the button a new user has beside the search
+// field) then shows its row instead of "There are no saved places in", at
+// once and after the program is started again, when the map has drawn its
+// pin first. Screenshots in build/test-output/desktop/saved-places/.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
