@@ -272,12 +272,23 @@ ORVPlaceList ORVMapObjectSingleton::allMapObjectForMap(const ORVMap& map) {
 }
 
 bool ORVMapObjectSingleton::isInMap(const ORVMapObject& place, const ORVMap& map) {
-  const auto& latLon = place.latLon();
-  if (!latLon) return false;
+  // A place holds its position in degrees until its location is first read
+  // (writing its row for a pin, a distance, its marker on the map) and as
+  // that location afterwards; a place made from a search result has only the
+  // location. Either form counts. The location is read only when it is
+  // already made, so nothing is converted here.
+  device::Coordinate position;
+  if (const auto& latLon = place.latLon()) {
+    position = {latLon->latitude, latLon->longitude};
+  } else if (place.hasLocation()) {
+    position = place.location()->coordinate;
+  } else {
+    return false;
+  }
   const auto topLeft = map.coordinateTL();
   const auto bottomRight = map.coordinateBR();
-  return latLon->latitude >= bottomRight.latitude && latLon->latitude <= topLeft.latitude &&
-         latLon->longitude >= topLeft.longitude && latLon->longitude <= bottomRight.longitude;
+  return position.latitude >= bottomRight.latitude && position.latitude <= topLeft.latitude &&
+         position.longitude >= topLeft.longitude && position.longitude <= bottomRight.longitude;
 }
 
 ORVPlaceList ORVMapObjectSingleton::filterMapObjectsPredicateUsers(const ORVMap* map,

@@ -1,6 +1,7 @@
 // The caches of user content: the place cache (loading, the start sequence,
 // pin changes, lookups, places inside a map), the attribute cache, the
 // membership cache and the user cache, each from seeded Hub rows.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceAttributesRecord.h"
 #include "places/ORVPlaceServices.h"
+#include "places/ORVQuarrixMapObjectFactory.h"
 #include "platform/base/Database.h"
 #include "platform/base/NotificationCenter.h"
 #include "userdata/ORVHubMapObjAttributes.h"
@@ -229,6 +231,93 @@ TEST_F(UserContentCacheTest, PlacesInsideAMapIncludeThoseOnItsBorder) {
   const auto filtered = cache->filterMapObjectsPredicateUsers(
       &map, [](ORVMapObject& p) { return p.orvaneId() > 102; }, &users);
   EXPECT_EQ(filtered.size(), 2u) << "the map and the condition together";
+}
+
+// The road of a place the user saves: from the place screen, a search result
+// or the map, pinned and noted, then read by the map's Saved Places and Notes
+// lists, at once and after the caches are loaded again at the next start. The
+// screens read a place's location (its distance, its marker), which turns the
+// degrees it was read with into a location; the lists hold it all the same.
+TEST_F(UserContentCacheTest, APlaceSavedFromAnyScreenIsInItsMapsListsAtOnceAndAfterARestart) {
+  auto porto = std::make_shared<ORVMap>();
+  porto->setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(41.20, -8.70, 41.10,
+                                                                          -8.50, 10, 18);
+  auto lisbon = std::make_shared<ORVMap>();
+  lisbon->setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(38.80, -9.25, 38.68,
+                                                                           -9.08, 10, 18);
+  ORVUserContentCaches::loadAtStart();
+
+  struct Saved {
+    const char* from;
+    std::int64_t orvaneId;
+    std::function<void(ORVPublicMapObject&)> position;
+  };
+  const Saved saved[] = {
+      // The place screen: degrees from the place index, read as a location
+      // for the distance before Save.
+      {"place screen", 360,
+       [](ORVPublicMapObject& p) {
+         p.setLatLon(ORVCLLatLon{41.141264, -8.615764});
+         (void)p.location();
+       }},
+      // A search result: made with its location.
+      {"search result", 361,
+       [](ORVPublicMapObject& p) {
+         device::Location where;
+         where.coordinate = {41.145700, -8.614600};
+         p.setLocation(where);
+       }},
+      // The map's callout: degrees, not read as a location yet.
+      {"map", 362,
+       [](ORVPublicMapObject& p) {
+         p.setLatLon(ORVCLLatLon{41.1400, -8.6110});
+       }},
+  };
+  for (const auto& s : saved) {
+    auto place = std::make_shared<ORVPublicMapObject>();
+    place->setOrvaneId(s.orvaneId);
+    place->setUniqueId(9'000'000 + s.orvaneId);
+    place->setName(std::string(s.from));
+    s.position(*place);
+    place->setPinned(true);
+    place->setNote(std::string("noted on the ") + s.from);
+    ASSERT_TRUE(place->localMapObjectId()) << s.from;
+  }
+
+  ORVQuarrixMapObjectFactory queries;
+  const auto names = [](const ORVMapObjectSearchInterface::Result& result) {
+    std::set<std::string> found;
+    if (result) {
+      for (const auto& place : result->mapObjects()) found.insert(place->name().value_or("?"));
+    }
+    return found;
+  };
+  const std::set<std::string> all{"place screen", "search result", "map"};
+  const auto expectInPortosLists = [&](const char* when) {
+    EXPECT_EQ(names(queries.pinnedMapObjectsWithResultObjectObjectTypeIDs(porto, {})), all)
+        << "Saved Places " << when;
+    EXPECT_EQ(names(queries.notesMapObjectsInMapObjectTypeIDs(porto, {})), all) << "Notes " << when;
+    EXPECT_TRUE(names(queries.pinnedMapObjectsWithResultObjectObjectTypeIDs(lisbon, {})).empty())
+        << "another map's Saved Places " << when;
+    EXPECT_TRUE(names(queries.notesMapObjectsInMapObjectTypeIDs(lisbon, {})).empty())
+        << "another map's Notes " << when;
+  };
+  expectInPortosLists("at once");
+
+  // The map draws the cached pins, reading their locations; the lists still
+  // hold them.
+  for (const auto& place : ORVMapObjectSingleton::sharedInstance()->allPinnedMapObjects())
+    (void)place->location();
+  expectInPortosLists("after the map drew the pins");
+
+  // The next start: empty caches, loaded from the stored rows.
+  ORVUserContentCaches::resetForTesting();
+  ORVUserDataServices::install();
+  ORVUserContentCaches::loadAtStart();
+  expectInPortosLists("after a restart");
+  for (const auto& place : ORVMapObjectSingleton::sharedInstance()->allPinnedMapObjects())
+    (void)place->location();
+  expectInPortosLists("after a restart and the map drew the pins");
 }
 
 TEST_F(UserContentCacheTest, TheAttributeCacheReloadsOnlyWhenAllowedAndKeysNullIdsAsZero) {
