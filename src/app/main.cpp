@@ -70,7 +70,8 @@ void usage() {
                "                        map (most places) into DIR, as the tile source serves\n"
                "                        them; ends afterwards\n"
                "  --mosaic-zooms Z,Z... the zooms of the mosaics (12 to 18; default 14,16)\n"
-               "  --window-scale N      desktop pixels a point of the window (default: --scale)\n"
+               "  --window-scale N      desktop pixels a point of the window (default: --scale,\n"
+               "                        or less when the window would not fit the display)\n"
                "%s",
                ORVLaunchOptions::usage());
 }
