@@ -105,6 +105,35 @@ std::shared_ptr<ORVMap> ORVProgramRoot::activateMapForRoot() {
   return nullptr;
 }
 
+void ORVProgramRoot::showActiveMap(const ui::Window& window) {
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  if (!map) return;
+  std::shared_ptr<ORVMapViewController> screen;
+  std::shared_ptr<ui::ViewController> controller = window.rootViewController();
+  while (controller && !screen) {
+    screen = std::dynamic_pointer_cast<ORVMapViewController>(controller);
+    if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
+      controller = drawer->centerViewController();
+    } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
+      const auto stack = nav->viewControllers();
+      controller = stack.empty() ? nullptr : stack.front();
+    } else {
+      controller = nullptr;
+    }
+  }
+  if (!screen) return;
+  device::Coordinate position = map->center();
+  double zoom = ORVMapViewController::kFirstOpeningZoom;
+  if (map->lastLatitude() != 0) {
+    position = {map->lastLatitude(), map->lastLongitude()};
+    if (map->lastZoom() >= 12 && map->lastZoom() <= 18) zoom = map->lastZoom();
+  }
+  screen->configureViewForActiveMap(map);
+  screen->setResolution(zoom);
+  screen->setCenterCoordinate(position);
+  screen->resetMapSearch();
+}
+
 std::string ORVProgramRoot::describe(const ui::Window& window) {
   std::string text;
   std::shared_ptr<ui::ViewController> controller = window.rootViewController();

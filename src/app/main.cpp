@@ -89,12 +89,16 @@ struct Command {
 };
 
 // Runs the command line's command; false (with a line on standard error) on failure.
-bool runCommand(const Command& command) {
+bool runCommand(const Command& command, const ui::Window& window) {
   if (command.install) {
     if (const base::Status installed = orvapp::installActiveMap(*command.install); !installed) {
       std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
       return false;
     }
+    // The map screen opened on the map active before; it shows the new one
+    // now, and the position it saves as the program ends is on that map,
+    // which so stays the active map.
+    ORVProgramRoot::showActiveMap(window);
   }
   if (command.mosaics) {
     const base::Status written =
@@ -245,7 +249,7 @@ int run(int argc, char** argv) {
     std::printf("root: %s\n", ORVProgramRoot::describe(*window).c_str());
     std::fflush(stdout);
     if (command.any()) {
-      if (!runCommand(command)) status = 1;
+      if (!runCommand(command, *window)) status = 1;
     } else if (cl.has("exit-after-first-frame")) {
       const auto frame = orvapp::drawFirstMapFrame(*window, kFirstFrameTimeout);
       if (frame) {
@@ -268,7 +272,7 @@ int run(int argc, char** argv) {
       // shows the program as it stands.
       app.launchWithOptions(launchOptions);
       launched = true;
-      if (!runCommand(command)) status = 1;
+      if (!runCommand(command, *window)) status = 1;
     } else {
       // The window launches the program when it is shown and carries it
       // through focus, minimising and closing.

@@ -183,6 +183,51 @@ TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
   }
 }
 
+// A map installed while another is active (as `make run` installs its
+// second map) stays the active map: the program that installs it moves its
+// map screen onto it, so the position that screen saves as the program ends
+// does not make the map it opened with active again. The next start opens
+// on the map installed last.
+TEST(DesktopProgram, TheMapInstalledLastIsTheActiveMap) {
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const std::string maps = storage + "/Documents";
+  ASSERT_TRUE(base::files::createDirectories(maps));
+  const tiletest::TestMap south{102, "south_town", {60.110, 24.910}, {60.070, 24.990}, 44};
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, south).ok());
+  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
+  const std::vector<std::string> common{"--storage", storage,     "--resources",
+                                        resources(), "--network", "none"};
+  const auto runOrvane = [&](std::vector<std::string> extra, const std::string& log) {
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return orvtest::runProgram("orvane", arguments, dir.file(log),
+                               orvtest::Captured::OutputAndErrors);
+  };
+  const orvtest::ToolRun first =
+      runOrvane({"--headless", "--install", "north_town.orvdb", "--map-id", "101", "--map-name",
+                 "North Town", "--country", "FI"},
+                "first.log");
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  const orvtest::ToolRun second =
+      runOrvane({"--headless", "--install", "south_town.orvdb", "--map-id", "102", "--map-name",
+                 "South Town", "--country", "FI"},
+                "second.log");
+  ASSERT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_NE(second.output.find("(map 101, North Town)"), std::string::npos)
+      << "the second install did not start on the first map:\n"
+      << second.output;
+
+  base::Database list;
+  ASSERT_TRUE(list.open(maps + "/Lumivo.sqlite", base::OpenMode::ReadOnly));
+  EXPECT_EQ(list.queryInt64("select MAP_ID from MAPS where ACTIVE = 1"), 102);
+  list.close();
+  const orvtest::ToolRun next = runOrvane({"--headless", "--exit-after-start"}, "next.log");
+  ASSERT_EQ(next.exitStatus, 0) << next.output;
+  EXPECT_NE(next.output.find("(map 102, South Town)"), std::string::npos) << next.output;
+}
+
 // `make run` installs its maps one after the other, and the last one
 // installed is the active map that the window opens on: with the
 // OpenStreetMap extracts that is Porto, the map its pictures and the README
