@@ -7,18 +7,19 @@ export BUILD_DIR
 build:
 	scripts/setup
 
-# make run: the city package of Porto, imported from the OpenStreetMap extract
-# beside the project (else the small test city of data/testcity), installed
-# into a fresh storage directory as the active map with its English articles
+# make run: first Liechtenstein, imported from the OpenStreetMap extract
+# beside the project and installed into a fresh storage directory, with
+# mosaics at zooms 12 and 15; then the city package of Porto, imported the
+# same way (else the small test city of data/testcity), installed last, so
+# that it is the active map the window opens on, with its English articles
 # (the article set citygen writes beside the package, installed as the article
 # service does); then two mosaics of its
 # densest part, drawn through the tile source, in $(BUILD_DIR)/out, and the
 # first five places the search thread finds as "Bolsa" is typed; the map
 # screen on a phone and on a tablet with a search for "Bolsa" shown on the
 # map, and the article viewer on Palácio da Bolsa and on the first article
-# of its "See also", as PNGs in $(BUILD_DIR)/out. Then Liechtenstein the same
-# way as a second map, with mosaics at zooms 12 and 15. Last, when a display
-# is there, the program opens its window over the active map; without one it
+# of its "See also", as PNGs in $(BUILD_DIR)/out. Last, when a display is
+# there, the program opens its window over the active map; without one it
 # says so.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
@@ -28,6 +29,16 @@ CITYGEN = $(BUILD_DIR)/bin/citygen
 run: build
 	rm -rf $(DEMO_STORAGE) && mkdir -p $(DEMO_MAPS)
 	@if [ -f $(OSM_DATA)/porto.osm.pbf ]; then \
+	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
+	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
+	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
+	      --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
+	      --scores data/osm/scores.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
+	    $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install liechtenstein.orvdb \
+	      --map-id 9002 \
+	      --map-name Liechtenstein --country LI --mosaics $(BUILD_DIR)/out --mosaic-zooms 12,15 \
+	      --attribution "© OpenStreetMap contributors"; \
+	  fi && \
 	  $(CITYGEN) osm --in $(OSM_DATA)/porto.osm.pbf --out $(DEMO_MAPS) --name Porto --base porto \
 	    --map-id 9001 --country PT --categories data/osm/categories.json \
 	    --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
@@ -49,17 +60,7 @@ run: build
 	    --location 41.1486,-8.6110 --node 14 -o $(BUILD_DIR)/out/porto-tablet-hotels.png && \
 	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 "Palácio da Bolsa" \
 	    --follow 1 -o $(BUILD_DIR)/out/porto-article.png && \
-	  $(MAKE) --no-print-directory guide-edition && \
-	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
-	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
-	      --base liechtenstein --map-id 9002 --country LI --categories data/osm/categories.json \
-	      --style data/osm/style.json --wikipedia data/osm/wikipedia.json --hotels data/osm/hotels.json \
-	      --scores data/osm/scores.json --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
-	    $(BUILD_DIR)/bin/orvane --headless --storage $(DEMO_STORAGE) --install liechtenstein.orvdb \
-	      --map-id 9002 \
-	      --map-name Liechtenstein --country LI --mosaics $(BUILD_DIR)/out --mosaic-zooms 12,15 \
-	      --attribution "© OpenStreetMap contributors"; \
-	  fi; \
+	  $(MAKE) --no-print-directory guide-edition; \
 	else \
 	  echo "run: no $(OSM_DATA)/porto.osm.pbf; the test city of data/testcity instead" && \
 	  $(CITYGEN) package --city data/testcity/city.json --out $(DEMO_MAPS) && \

@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include <cxxabi.h>
 
@@ -107,44 +105,49 @@ std::shared_ptr<ORVMap> ORVProgramRoot::activateMapForRoot() {
   return nullptr;
 }
 
-namespace {
-
-// The controllers from the window's root inward: containers give their
-// centre, navigation stacks their top screen.
-std::vector<std::shared_ptr<ui::ViewController>> rootChain(const ui::Window& window) {
-  std::vector<std::shared_ptr<ui::ViewController>> chain;
+void ORVProgramRoot::showActiveMap(const ui::Window& window) {
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  if (!map) return;
+  std::shared_ptr<ORVMapViewController> screen;
   std::shared_ptr<ui::ViewController> controller = window.rootViewController();
-  while (controller) {
-    chain.push_back(controller);
+  while (controller && !screen) {
+    screen = std::dynamic_pointer_cast<ORVMapViewController>(controller);
     if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
+      controller = drawer->centerViewController();
+    } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
+      const auto stack = nav->viewControllers();
+      controller = stack.empty() ? nullptr : stack.front();
+    } else {
+      controller = nullptr;
+    }
+  }
+  if (!screen) return;
+  device::Coordinate position = map->center();
+  double zoom = ORVMapViewController::kFirstOpeningZoom;
+  if (map->lastLatitude() != 0) {
+    position = {map->lastLatitude(), map->lastLongitude()};
+    if (map->lastZoom() >= 12 && map->lastZoom() <= 18) zoom = map->lastZoom();
+  }
+  screen->configureViewForActiveMap(map);
+  screen->setResolution(zoom);
+  screen->setCenterCoordinate(position);
+  screen->resetMapSearch();
+}
+
+std::string ORVProgramRoot::describe(const ui::Window& window) {
+  std::string text;
+  std::shared_ptr<ui::ViewController> controller = window.rootViewController();
+  if (!controller) return "no root";
+  while (controller) {
+    if (!text.empty()) text += " > ";
+    text += className(*controller);
+    if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
+      if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
       controller = drawer->centerViewController();
     } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
       controller = nav->topViewController();
     } else {
       controller = nullptr;
-    }
-  }
-  return chain;
-}
-
-}  // namespace
-
-std::shared_ptr<ORVMapViewController> ORVProgramRoot::mapScreen(const ui::Window& window) {
-  for (const auto& controller : rootChain(window)) {
-    if (auto screen = std::dynamic_pointer_cast<ORVMapViewController>(controller)) return screen;
-  }
-  return nullptr;
-}
-
-std::string ORVProgramRoot::describe(const ui::Window& window) {
-  const auto chain = rootChain(window);
-  if (chain.empty()) return "no root";
-  std::string text;
-  for (const auto& controller : chain) {
-    if (!text.empty()) text += " > ";
-    text += className(*controller);
-    if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
-      if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
     }
   }
   const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();

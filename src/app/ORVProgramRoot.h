@@ -5,7 +5,6 @@
 #include <string>
 
 class ORVMap;
-class ORVMapViewController;
 class ORVSearchThread;
 namespace ui {
 class ViewController;
@@ -49,11 +48,16 @@ class ORVProgramRoot {
   // the last active map of the local maps list among the installed maps; it
   // becomes the pool's active map. Nothing without one.
   static std::shared_ptr<ORVMap> activateMapForRoot();
+  // Moves the window's map screen to the pool's active map, as opening a map
+  // from the list of installed maps does: its last position and zoom (12 to
+  // 18, else 13), or its centre at zoom 13 when it has none. Called when a
+  // map installed while the program runs becomes the active map, so that the
+  // screen no longer shows (and, as the program ends, saves the position of)
+  // the map it opened with. Nothing without a map screen or an active map.
+  static void showActiveMap(const ui::Window& window);
   // The window's root as one line: the controllers from the root inward
   // (containers name their centre, navigation stacks their top screen), and
   // the active map ("DrawerController > ORVNavigationControllerWithSpecialToolbar
   // > ORVMapViewController (map 1, Porto)").
   static std::string describe(const ui::Window& window);
-  // The map screen the window's root shows (in its containers), or nothing.
-  static std::shared_ptr<ORVMapViewController> mapScreen(const ui::Window& window);
 };

@@ -26,10 +26,8 @@
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramStartupSteps.h"
-#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "common/SignalPipe.h"
 #include "hub/OrvHubCommunicationModel.h"
-#include "mapview/screen/ORVMapViewController.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -72,7 +70,8 @@ void usage() {
                "                        map (most places) into DIR, as the tile source serves\n"
                "                        them; ends afterwards\n"
                "  --mosaic-zooms Z,Z... the zooms of the mosaics (12 to 18; default 14,16)\n"
-               "  --window-scale N      desktop pixels a point of the window (default: --scale)\n"
+               "  --window-scale N      desktop pixels a point of the window (default: --scale,\n"
+               "                        or less when the window would not fit the display)\n"
                "%s",
                ORVLaunchOptions::usage());
 }
@@ -96,11 +95,10 @@ bool runCommand(const Command& command, const ui::Window& window) {
       std::fprintf(stderr, "orvane: %s\n", installed.error().c_str());
       return false;
     }
-    // The map screen moves to the installed map, so that the position it
-    // stores on leaving the foreground keeps that map the active one.
-    if (const auto screen = ORVProgramRoot::mapScreen(window)) {
-      screen->configureViewForActiveMap(ORVMapDatabasePool::sharedInstance()->activeMap());
-    }
+    // The map screen opened on the map active before; it shows the new one
+    // now, and the position it saves as the program ends is on that map,
+    // which so stays the active map.
+    ORVProgramRoot::showActiveMap(window);
   }
   if (command.mosaics) {
     const base::Status written =

@@ -2,7 +2,9 @@
 // `orvane` over an installed town opens its window with the map screen; the
 // screenshot is kept; a click and a key reach its search field; closing the window (as a window
 // manager asks) ends the program cleanly, with the tiles it drew written to its tile cache.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,142 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
     }
   }
   EXPECT_GT(tiles, 0) << "no tile was written to the tile cache";
+}
+
+// A tablet's screen (768 x 1024 points, 1536 x 2048 pixels at its scale) on a
+// 1920 x 1200 display: the first window opens whole, at fewer desktop pixels
+// a point, in the tablet's shape, with the toolbar at its top and the map
+// down to its bottom edge in sight. A phone's window, which fits, opens next
+// at its full scale: the smaller scale is not kept.
+TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
+  auto server = orvtest::XvfbServer::start(1920, 1200);
+  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const std::string maps = storage + "/Documents";
+  ASSERT_TRUE(base::files::createDirectories(maps));
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
+  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
+  const std::vector<std::string> common{"--storage", storage,     "--resources",
+                                        resources(), "--network", "none"};
+  std::vector<std::string> install = common;
+  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
+                                 "--map-name", "North Town", "--country", "FI"});
+  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
+                                                         orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+
+  struct Case {
+    const char* idiom;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{"tablet", 768, 1024}, Case{"phone", 640, 1136}}) {
+    SCOPED_TRACE(c.idiom);
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), {"--idiom", c.idiom});
+    std::string problem;
+    auto program = orvtest::DesktopProgram::start(
+        **server, "orvane", arguments, dir.file(std::string(c.idiom) + ".log"), &problem);
+    ASSERT_TRUE(program) << problem;
+    ASSERT_TRUE(program->waitForWindow("Orvane", 60))
+        << "no window titled Orvane: " << program->log();
+    // A window reaching past the display cannot be captured whole. The
+    // window is black until its first frame.
+    gfx::Image shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      shot = program->captureWhenSteady(60, 0.5, 3);
+      if (shot.isNull() || shot.pixel(10, 10).r > 0) break;
+    }
+    ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle or is not all on the "
+                                   "display: "
+                                << program->log();
+    orvtest::saveScreenshot(shot, std::string("fits-1920x1200-") + c.idiom);
+    EXPECT_EQ(shot.width(), c.width);
+    EXPECT_EQ(shot.height(), c.height);
+    // The red bar at the top, and the map (not the red of a bar, not the
+    // black around a squeezed picture) at the bottom edge.
+    const gfx::Rgba8 bar = shot.pixel(10, shot.height() * 40 / 1024);
+    EXPECT_GT(bar.r, 200);
+    EXPECT_LT(bar.g, 120);
+    const gfx::Rgba8 bottom = shot.pixel(shot.width() / 2, shot.height() - 60);
+    EXPECT_FALSE(bottom.r > 200 && bottom.g < 120) << "a bar at the bottom";
+    EXPECT_GT(int{bottom.r} + bottom.g + bottom.b, 60) << "no picture at the bottom";
+    program->close();
+    EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  }
+}
+
+// A map installed while another is active (as `make run` installs its
+// second map) stays the active map: the program that installs it moves its
+// map screen onto it, so the position that screen saves as the program ends
+// does not make the map it opened with active again. The next start opens
+// on the map installed last.
+TEST(DesktopProgram, TheMapInstalledLastIsTheActiveMap) {
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const std::string maps = storage + "/Documents";
+  ASSERT_TRUE(base::files::createDirectories(maps));
+  const tiletest::TestMap south{102, "south_town", {60.110, 24.910}, {60.070, 24.990}, 44};
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, south).ok());
+  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
+  const std::vector<std::string> common{"--storage", storage,     "--resources",
+                                        resources(), "--network", "none"};
+  const auto runOrvane = [&](std::vector<std::string> extra, const std::string& log) {
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return orvtest::runProgram("orvane", arguments, dir.file(log),
+                               orvtest::Captured::OutputAndErrors);
+  };
+  const orvtest::ToolRun first =
+      runOrvane({"--headless", "--install", "north_town.orvdb", "--map-id", "101", "--map-name",
+                 "North Town", "--country", "FI"},
+                "first.log");
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  const orvtest::ToolRun second =
+      runOrvane({"--headless", "--install", "south_town.orvdb", "--map-id", "102", "--map-name",
+                 "South Town", "--country", "FI"},
+                "second.log");
+  ASSERT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_NE(second.output.find("(map 101, North Town)"), std::string::npos)
+      << "the second install did not start on the first map:\n"
+      << second.output;
+
+  base::Database list;
+  ASSERT_TRUE(list.open(maps + "/Lumivo.sqlite", base::OpenMode::ReadOnly));
+  EXPECT_EQ(list.queryInt64("select MAP_ID from MAPS where ACTIVE = 1"), 102);
+  list.close();
+  const orvtest::ToolRun next = runOrvane({"--headless", "--exit-after-start"}, "next.log");
+  ASSERT_EQ(next.exitStatus, 0) << next.output;
+  EXPECT_NE(next.output.find("(map 102, South Town)"), std::string::npos) << next.output;
+}
+
+// `make run` installs its maps one after the other, and the last one
+// installed is the active map that the window opens on: with the
+// OpenStreetMap extracts that is Porto, the map its pictures and the README
+// show, whatever else it installs before.
+TEST(DesktopProgram, TheDemoInstallsPortoLast) {
+  std::ifstream makefile(std::string(ORV_SOURCE_DIR) + "/Makefile");
+  ASSERT_TRUE(makefile) << "no Makefile in " << ORV_SOURCE_DIR;
+  // The recipe of `run` up to its branch without the extracts.
+  std::vector<std::string> installed;
+  bool inRun = false;
+  for (std::string line; std::getline(makefile, line);) {
+    if (line.rfind("run:", 0) == 0) inRun = true;
+    if (!inRun) continue;
+    const auto first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 5, "else ") == 0) break;
+    const auto at = line.find("--install ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 10));
+    std::string file;
+    words >> file;
+    if (file.ends_with(".orvdb")) installed.push_back(file);
+  }
+  ASSERT_GE(installed.size(), 2u) << "the run recipe installs fewer maps than expected";
+  EXPECT_EQ(installed.back(), "porto.orvdb");
+  EXPECT_EQ(std::count(installed.begin(), installed.end(), "liechtenstein.orvdb"), 1);
 }
 
 }  // namespace

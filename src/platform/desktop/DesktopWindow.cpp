@@ -52,6 +52,27 @@ std::vector<std::string> codePoints(const char* utf8) {
   return out;
 }
 
+// The desktop pixels a point of a first window of `points` that fits the
+// usable area of the primary display (without panels and docks): `preferred`
+// when that fits, else the largest quarter step below it that does, so that a
+// tablet's screen opens whole on a laptop's display. Only this window's size
+// follows from it; nothing is kept for the next start.
+double fittingScale(double preferred, ui::Size points) {
+  SDL_Rect usable{};
+  if (points.width <= 0 || points.height <= 0 || SDL_GetDisplayUsableBounds(0, &usable) != 0 ||
+      usable.w <= 0 || usable.h <= 0) {
+    return preferred;
+  }
+  const double fit = std::min(usable.w / points.width, usable.h / points.height);
+  if (preferred <= fit) return preferred;
+  const double stepped = std::floor(fit * 4) / 4;
+  const double scale = stepped > 0 ? stepped : fit;
+  base::logInfo("desktop") << "the window shows " << scale << " desktop pixels a point (not "
+                           << preferred << ") to fit the display's usable " << usable.w << " x "
+                           << usable.h;
+  return scale;
+}
+
 }  // namespace
 
 bool DesktopWindow::displayAvailable() {
@@ -83,14 +104,15 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return base::Status::failure(std::string("cannot open the display: ") + SDL_GetError());
   }
-  const double scale =
-      options.windowScale > 0 ? options.windowScale : ui::Screen::mainScreen().scale();
-  std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const ui::Application& app = ui::Application::sharedApplication();
   ui::Rect screen = ui::Screen::mainScreen().bounds();
   if (ui::isLandscape(app.statusBarOrientation())) {
     screen = ui::Rect(0, 0, screen.height, screen.width);
   }
+  const double scale = options.windowScale > 0
+                           ? options.windowScale
+                           : fittingScale(ui::Screen::mainScreen().scale(), screen.size());
+  std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const int width = std::max(1, static_cast<int>(std::lround(screen.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(screen.height * scale)));
   window->window_ =

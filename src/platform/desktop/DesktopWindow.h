@@ -27,7 +27,8 @@ namespace desktop {
 struct DesktopWindowOptions {
   std::string title;
   // Desktop pixels per point of the screen; 0 takes the screen's scale, so
-  // that every drawn pixel is one pixel of the desktop.
+  // that every drawn pixel is one pixel of the desktop, or a smaller one when
+  // the window would not fit the display's usable area.
   double windowScale = 0;
   // SDL's software renderer instead of the accelerated one (machines
   // without a GPU, tests under a virtual X server).
