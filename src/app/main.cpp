@@ -26,6 +26,9 @@
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramStartupSteps.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
+#include "catalogue/model/ORVMap.h"
 #include "common/SignalPipe.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/CommandLine.h"
@@ -97,8 +100,13 @@ bool runCommand(const Command& command, const ui::Window& window) {
     }
     // The map screen opened on the map active before; it shows the new one
     // now, and the position it saves as the program ends is on that map,
-    // which so stays the active map.
-    ORVProgramRoot::showActiveMap(window);
+    // which so stays the active map. A map searched through its database is
+    // active for this run only: the stored active map, and the screen, stay.
+    const auto stored = ORVMapsList::getActiveMap();
+    const auto active = ORVMapDatabasePool::sharedInstance()->activeMap();
+    if (stored && active && stored->mapId() == active->mapId()) {
+      ORVProgramRoot::showActiveMap(window);
+    }
   }
   if (command.mosaics) {
     const base::Status written =
