@@ -288,6 +288,12 @@ function(orv_test_programs test)
   if(NOT ORV_TEST_PROGRAMS_DIR)
     add_dependencies(${test} ${ARGN})
   endif()
+  if("orvane" IN_LIST ARGN OR "orvane-hub" IN_LIST ARGN)
+    # The application package the test gives them is this build's (also when
+    # the programs come from another build): it must hold the catalogue
+    # start-up copies and the categories that give places their colours.
+    add_dependencies(${test} packaged_catalogue category_database)
+  endif()
 endfunction()
 
 function(orv_tool name)
