@@ -299,6 +299,55 @@ void DesktopProgram::click(int x, int y) {
 
 namespace {
 
+// A press or release of `button` at a point of the window.
+void sendButton(Display* display, Window window, int type, unsigned button, int x, int y) {
+  XEvent event{};
+  event.xbutton.type = type;
+  event.xbutton.display = display;
+  event.xbutton.window = window;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.subwindow = 0;
+  event.xbutton.time = CurrentTime;
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.same_screen = True;
+  event.xbutton.button = button;
+  event.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - 1)) : 0;
+  XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+             &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+void DesktopProgram::wheel(int x, int y, int steps) {
+  refreshWindow();
+  XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x, y);
+  XSync(display_, False);
+  // X reports a wheel step as a click of button 4 (up) or 5 (down).
+  const unsigned button = steps > 0 ? Button4 : Button5;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    sendButton(display_, window_, ButtonPress, button, x, y);
+    sendButton(display_, window_, ButtonRelease, button, x, y);
+  }
+}
+
+void DesktopProgram::drag(int x0, int y0, int x1, int y1) {
+  refreshWindow();
+  XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0, y0);
+  XSync(display_, False);
+  sendButton(display_, window_, ButtonPress, Button1, x0, y0);
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0 + (x1 - x0) * i / kSteps,
+                 y0 + (y1 - y0) * i / kSteps);
+    XSync(display_, False);
+  }
+  sendButton(display_, window_, ButtonRelease, Button1, x1, y1);
+}
+
+namespace {
+
 // A key press and release; Shift is held when the key symbol is the key's
 // second one ("A", "!").
 void sendKey(Display* display, Window window, KeySym keysym) {

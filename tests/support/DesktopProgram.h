@@ -97,6 +97,12 @@ class DesktopProgram {
   // A left click (press and release of button 1) at a point of the window,
   // in window pixels: the pointer moves there first.
   void click(int x, int y);
+  // Wheel steps at a point of the window (window pixels): up (away from
+  // the user) for positive `steps`, down for negative.
+  void wheel(int x, int y, int steps);
+  // A left-button drag from one point of the window to another, in window
+  // pixels, with the pointer moving in small steps between them.
+  void drag(int x0, int y0, int x1, int y1);
   // A key press and release, by X key name ("Return", "Escape",
   // "BackSpace", "a").
   void pressKey(const std::string& keyName);

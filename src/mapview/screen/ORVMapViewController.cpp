@@ -133,6 +133,7 @@ void ORVMapViewController::viewDidLoad() {
   mapView_->setBackgroundColor(ui::Color::white(85.0 / 255));
   mapView_->setControllerDelegate(self<ORVMapViewController>());
   mapView_->setAnnotationManager(std::make_shared<ORVAnnotationManager>());
+  holdMapViewToActiveMap();
   if (ui::isPad() && toolbar()) {
     view()->insertSubviewBelowSubview(mapView_, toolbar().get());
   } else {
@@ -173,6 +174,13 @@ std::shared_ptr<ORVMapTileDataSource> ORVMapViewController::makeDataSourceForAct
         map->coordinateTL(), map->coordinateBR(), kMinResolution, kMaxResolution);
   }
   return source;
+}
+
+void ORVMapViewController::holdMapViewToActiveMap() {
+  // The tile source has read the corners (makeDataSourceForActiveMap).
+  if (auto map = ORVMapDatabasePool::sharedInstance()->activeMap(); map && mapView_) {
+    mapView_->setMapCorners(map->coordinateTL(), map->coordinateBR());
+  }
 }
 
 void ORVMapViewController::viewDidLayoutSubviews() {
@@ -280,6 +288,7 @@ void ORVMapViewController::configureViewForActiveMap(const std::shared_ptr<ORVMa
   if (mapView_) {
     mapView_->setupMapLayerViewWithDataSourceTapDetectingViewDelegate(source,
                                                                       self<ORVMapViewController>());
+    holdMapViewToActiveMap();
   }
 }
 

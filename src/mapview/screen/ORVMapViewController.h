@@ -411,6 +411,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
 
  private:
   std::shared_ptr<ORVMapTileDataSource> makeDataSourceForActiveMap();
+  // Zoom-out and panning stop at the active map's bounds.
+  void holdMapViewToActiveMap();
   static bool loginHintWanted();
   // The top places once the Hub answered for the discovery record.
   void showTopPlaces(const std::shared_ptr<ORVMap>& map, bool mapChanged,

@@ -89,6 +89,7 @@ void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDeleg
     sub->removeFromSuperview();
   }
   locationMarker_.reset();
+  hasMapCorners_ = false;
   const ui::Size layerSize{size.width * screenScale_, size.height * screenScale_};
   if (tileFade_) {
     mapView_ = ORVMapTiledLayerView::create(layerSize, minResolution_, maxResolution_);
@@ -113,6 +114,7 @@ void ORVMapTiledScrollView::setupMapLayerViewWithDataSourceTapDetectingViewDeleg
   setMinimumZoomScale(1 / std::ldexp(1.0, maxResolution_ - minResolution_) / screenScale_ *
                       kMinimumZoomFactor);
   setZoomScale(1 / screenScale_);
+  applyMapLimits();
   setResolutionAndScale();
   centreLatitude_ = centerCoordinate().latitude;
   drawLocationMarker();
@@ -195,17 +197,31 @@ void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& po
   const bool inOuterMargin =
       f.x < r.minX() + v * source->boundaryLeft() || f.x > r.maxX() - v * source->boundaryRight() ||
       f.y < r.minY() + v * source->boundaryTop() || f.y > r.maxY() - v * source->boundaryBottom();
-  if (inOuterMargin) {
+  // Outside the map the view is held to, only another map can be shown.
+  const ui::Point q = mercatorToScreenProjection_.pointForMercator(point);
+  const ui::Rect area = mapArea();
+  const bool outsideMap = hasMapCorners_ && (q.x < area.minX() || q.x > area.maxX() ||
+                                             q.y < area.minY() || q.y > area.maxY());
+  if (inOuterMargin || outsideMap) {
     const double z = zoom();
     const device::Coordinate c = coordinateOf(point);
     const std::shared_ptr<ORVMap> map = ORVMapDatabasePool::sharedInstance()->mapForCoordinate(c);
-    if (!map || !map->coordinateInMap(c)) return;
-    source->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
-        map->coordinateTL(), map->coordinateBR(), kRecentredMinResolution, kRecentredMaxResolution);
-    setupMapLayerViewWithDataSourceTapDetectingViewDelegate(source, mapView_->delegate());
-    setZoom(z);
-    f = viewPointForMercator(point);
-    resetDisplayedAnnotations();
+    const bool another = map && map->coordinateInMap(c) &&
+                         (inOuterMargin || map->coordinateTL() != mapTopLeft_ ||
+                          map->coordinateBR() != mapBottomRight_);
+    if (another) {
+      const bool held = hasMapCorners_;
+      source->setMapCordinateTopLeftBottomRightMinResolutionMaxResolution(
+          map->coordinateTL(), map->coordinateBR(), kRecentredMinResolution,
+          kRecentredMaxResolution);
+      setupMapLayerViewWithDataSourceTapDetectingViewDelegate(source, mapView_->delegate());
+      if (held) setMapCorners(map->coordinateTL(), map->coordinateBR());
+      setZoom(z);
+      f = viewPointForMercator(point);
+      resetDisplayedAnnotations();
+    } else if (inOuterMargin) {
+      return;
+    }
   }
   const ui::Size size = bounds().size();
   const double b = iOS7TransparentBars_;
@@ -217,16 +233,75 @@ void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& po
     ui::View::setAnimationCurve(ui::ViewAnimationCurve::EaseInOut);
     ui::View::setAnimationDuration(kMoveAnimationDuration);
   }
+  // Code may centre anywhere on the rectangle; only the user's drags and
+  // pinches are held to the map (the next one settles back onto it).
+  const ui::EdgeInsets held = contentInset();
+  setContentInset({});
   scrollRectToVisibleAnimated(target, false);
+  setContentInset(held);
   if (animated) ui::View::commitAnimations();
 }
 
 void ORVMapTiledScrollView::setFrame(const ui::Rect& frame) {
   const device::Coordinate centre = centerCoordinate();
   ui::ScrollView::setFrame(frame);
+  applyMapLimits();
   if (centre.latitude != kNoCentre || centre.longitude != kNoCentre) {
     setCenterCoordinateAnimated(centre, false);
   }
+}
+
+void ORVMapTiledScrollView::setMapCorners(const device::Coordinate& topLeft,
+                                          const device::Coordinate& bottomRight) {
+  mapTopLeft_ = topLeft;
+  mapBottomRight_ = bottomRight;
+  hasMapCorners_ = topLeft != bottomRight;
+  applyMapLimits();
+}
+
+ui::Rect ORVMapTiledScrollView::mapArea() const {
+  if (!hasMapCorners_ || !mapView_) return {};
+  const ui::Point a = mercatorToScreenProjection_.pointForMercator(mercatorOf(mapTopLeft_));
+  const ui::Point b = mercatorToScreenProjection_.pointForMercator(mercatorOf(mapBottomRight_));
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+void ORVMapTiledScrollView::applyMapLimits() {
+  if (!mapView_) return;
+  auto keep = self<ORVMapTiledScrollView>();
+  // The widest the zoom range allows: a tile of the minimum resolution at
+  // 0.8 of its size.
+  double minimum =
+      1 / std::ldexp(1.0, maxResolution_ - minResolution_) / screenScale_ * kMinimumZoomFactor;
+  const ui::Rect area = mapArea();
+  if (area.width > 0 && area.height > 0) {
+    // No further out than the map filling the view: beyond it only grey
+    // would show around a shrinking map.
+    const ui::Size size = bounds().size();
+    const double fill = std::max(size.width / (area.width * screenScale_),
+                                 size.height / (area.height * screenScale_));
+    minimum = std::min(std::max(minimum, fill), maximumZoomScale());
+  }
+  setMinimumZoomScale(minimum);
+  if (zoomScale() < minimum) setZoomScale(minimum);
+  updateMapInsets();
+  // Settle the offset within the (new) range.
+  scrollRectToVisibleAnimated(bounds(), false);
+}
+
+void ORVMapTiledScrollView::updateMapInsets() {
+  const ui::Rect area = mapArea();
+  if (!mapView_ || area.width <= 0 || area.height <= 0) {
+    setContentInset({});
+    return;
+  }
+  // Negative insets take the margin around the map out of the scroll range,
+  // so that a drag stops (and settles) at the map's edges.
+  const double v = zoomScale() * screenScale_;
+  const ui::Size layer = mapView_->bounds().size();
+  const double width = layer.width / screenScale_, height = layer.height / screenScale_;
+  setContentInset({-area.minY() * v, -area.minX() * v, -(height - area.maxY()) * v,
+                   -(width - area.maxX()) * v});
 }
 
 void ORVMapTiledScrollView::contentOffsetDidChange() {
@@ -247,6 +322,7 @@ double ORVMapTiledScrollView::legendMetersPerPixel() const {
 void ORVMapTiledScrollView::transformChanged(const ui::AffineTransform& transform) {
   (void)transform;
   setResolutionAndScale();
+  updateMapInsets();
   const double scale = zoomScale() * screenScale_;
   for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(subviews())) {
     if (auto* overlay = dynamic_cast<ORVMapOverlayView*>(sub.get())) overlay->setNewScale(scale);

@@ -97,8 +97,16 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   void setCenterCoordinateAnimated(const device::Coordinate& coordinate, bool animated);
   void setCenterCoordinate(const device::Coordinate& coordinate);
   void setCenterMercatorAnimated(const ORVMercatorPoint& point, bool animated);
-  // Keeps the coordinate in the centre.
+  // Keeps the coordinate in the centre, and the map within the limits of
+  // setMapCorners() for the new size.
   void setFrame(const ui::Rect& frame) override;
+  // The corners of the map the view shows. From then on the view zooms out
+  // no further than the map filling the view, and a drag stops at the map's
+  // edges; centring on a point of another installed map re-aims the view on
+  // that map. A new layer view forgets the corners until they are set again.
+  void setMapCorners(const device::Coordinate& topLeft, const device::Coordinate& bottomRight);
+  // The map of setMapCorners() in map points; empty while none is set.
+  ui::Rect mapArea() const;
   // The layer view's zoom transform changed: the resolution, the overlay
   // views and the legend follow.
   void transformChanged(const ui::AffineTransform& transform);
@@ -327,6 +335,10 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // The key of this view's pending touchesBeganHelper().
   std::string dragPerformKey() const;
   void observeLocationService();
+  // The zoom range and the scroll range for the map of setMapCorners(),
+  // respectively the full rectangle when no map is set.
+  void applyMapLimits();
+  void updateMapInsets();
 
   std::shared_ptr<ORVMapTiledLayerView> mapView_;
   ORVMercatorToScreenProjection mercatorToScreenProjection_;
@@ -343,6 +355,9 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   // The latitude at the view's centre as of the last scroll. A zoom keeps
   // the centre, and while it runs the bounds still belong to the old scale.
   double centreLatitude_ = 0;
+  bool hasMapCorners_ = false;
+  device::Coordinate mapTopLeft_;
+  device::Coordinate mapBottomRight_;
   std::shared_ptr<ORVLocationMarker> locationMarker_;
   double currentMapRotation_ = 0;
   std::weak_ptr<ORVMapLegendDelegate> mapLegendDelegate_;

@@ -2,6 +2,7 @@
 // stores, how other screens move it, which map the search searches and how
 // results reach the map, the location modes, and how secondary screens are
 // presented; on phone and tablet.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -50,7 +51,12 @@ TEST_F(MapScreenModelTest, AMapOpenedForTheFirstTimeOpensOnItsCentreAtZoom13) {
   show(makeScreen());
   auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
   EXPECT_TRUE(near(screen_->centerCoordinate(), map->center(), 1e-3));
-  EXPECT_NEAR(screen_->mapView()->zoom(), ORVMVC::kFirstOpeningZoom, 1e-6);
+  // Zoom 13, or the widest the town allows when it would not fill the view
+  // at 13 (the test town is only 4 km across).
+  const ORVMapTiledScrollView& view = *screen_->mapView();
+  const double widest =
+      view.maxResolution() - std::log2(1 / (view.minimumZoomScale() * view.screenScale()));
+  EXPECT_NEAR(view.zoom(), std::max<double>(ORVMVC::kFirstOpeningZoom, widest), 1e-6);
   snapshot(*window_, "phone_map_screen_north_town.png");
 }
 
@@ -115,10 +121,10 @@ TEST_F(MapScreenModelTest, RectanglesAreFittedAndCentredOnlyInsideAMap) {
   EXPECT_DOUBLE_EQ(mapView.zoomScale(), scale);
 
   // A rectangle inside the town: centred, and its corners lie in the view.
-  screen_->setMapRectangleAnimated({24.92, 60.155, 0.06, 0.03}, false);
+  screen_->setMapRectangleAnimated({24.94, 60.165, 0.02, 0.01}, false);
   EXPECT_TRUE(near(screen_->centerCoordinate(), {60.17, 24.95}, 1e-3));
-  const ui::Point sw = mapView.pointForCoordinate({60.155, 24.92});
-  const ui::Point ne = mapView.pointForCoordinate({60.185, 24.98});
+  const ui::Point sw = mapView.pointForCoordinate({60.165, 24.94});
+  const ui::Point ne = mapView.pointForCoordinate({60.175, 24.96});
   const ui::Rect visible = mapView.bounds();
   EXPECT_GE(sw.x, visible.x);
   EXPECT_LE(ne.x, visible.x + visible.width);
@@ -132,6 +138,7 @@ TEST_F(MapScreenModelTest, RectanglesAreFittedAndCentredOnlyInsideAMap) {
   screen_->setMapRectangleAnimated({24.92, 60.155, 0.06, 0.1}, false);
   EXPECT_TRUE(near(screen_->centerCoordinate(), before, 1e-4));
   EXPECT_LT(mapView.zoomScale(), zoomBefore);
+  EXPECT_GE(mapView.zoomScale(), mapView.minimumZoomScale()) << "no further out than the town";
 }
 
 TEST_F(MapScreenModelTest, AReloadedViewShowsTheSameCentreAndZoom) {

@@ -187,6 +187,133 @@ TEST_F(MapScrollViewTest, CentringFarAwayReaimsTheTileSourceOnTheMapThereAndKeep
   EXPECT_EQ(southLayer->superview(), nullptr) << "the old layer view is gone from the map";
 }
 
+// What of the map the view shows, in map points.
+ui::Rect shownMapPoints(const ORVMapTiledScrollView& view) {
+  const ui::Rect b = view.bounds();
+  const double v = view.zoomScale() * view.screenScale();
+  return {b.x / v, b.y / v, b.width / v, b.height / v};
+}
+
+TEST_F(MapScrollViewTest, HeldToTheMapZoomingOutAndDraggingStopAtItsEdges) {
+  auto view = showMapView({0, 0, 320, 480}, tileSourceFor(northTown()));
+  const double widest = view->minimumZoomScale();
+  view->setMapCorners(northTown().northWest, northTown().southEast);
+  const ui::Rect area = view->mapArea();
+  ASSERT_GT(area.width, 0);
+  ASSERT_GT(view->minimumZoomScale(), widest) << "the town is smaller than the widest zoom";
+  ASSERT_LE(view->minimumZoomScale(), view->maximumZoomScale());
+  const ui::Point middle{160, 240};
+  // Within a point of the map (centring lands on whole points).
+  auto expectWithinMap = [&](const char* what) {
+    const ui::Rect shown = shownMapPoints(*view);
+    const double slack = 1 / (view->zoomScale() * view->screenScale());
+    EXPECT_GE(shown.minX(), area.minX() - slack) << what;
+    EXPECT_GE(shown.minY(), area.minY() - slack) << what;
+    EXPECT_LE(shown.maxX(), area.maxX() + slack) << what;
+    EXPECT_LE(shown.maxY(), area.maxY() + slack) << what;
+  };
+
+  struct Case {
+    const char* what;
+    double pinch;      // a pinch about the middle by this factor first
+    ui::Point drag;    // then a finger drag by this much
+    double shownEdge;  // which edge of the map then lines up with the view's
+    char edge;         // 'l', 't', 'r', 'b' or 0 for none
+  };
+  for (const Case& c :
+       {Case{"pinched far out", 1e-4, {0, 0}, 0, 0},
+        Case{"dragged past the west edge", 1, {1e7, 0}, area.minX(), 'l'},
+        Case{"dragged past the north edge", 1, {0, 1e7}, area.minY(), 't'},
+        Case{"dragged past the east edge", 1, {-1e7, 0}, area.maxX(), 'r'},
+        Case{"dragged past the south edge", 1, {0, -1e7}, area.maxY(), 'b'},
+        Case{"zoomed in and dragged far away", 50, {-3e7, 3e7}, area.maxX(), 'r'}}) {
+    SCOPED_TRACE(c.what);
+    view->setZoomScale(view->minimumZoomScale() * 4);
+    view->setCenterCoordinate(tiletest::centreOf(northTown()));
+    view->pinchZoom(c.pinch, middle);
+    if (c.pinch < 1) EXPECT_EQ(view->zoomScale(), view->minimumZoomScale());
+    if (c.drag != ui::Point{}) {
+      ASSERT_TRUE(view->beginDragging());
+      view->dragBy(c.drag);
+      view->endDragging(false);
+    }
+    expectWithinMap(c.what);
+    const ui::Rect shown = shownMapPoints(*view);
+    const double slack = 1 / (view->zoomScale() * view->screenScale());
+    switch (c.edge) {
+      case 'l':
+        EXPECT_NEAR(shown.minX(), c.shownEdge, slack);
+        break;
+      case 't':
+        EXPECT_NEAR(shown.minY(), c.shownEdge, slack);
+        break;
+      case 'r':
+        EXPECT_NEAR(shown.maxX(), c.shownEdge, slack);
+        break;
+      case 'b':
+        EXPECT_NEAR(shown.maxY(), c.shownEdge, slack);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The map fills the view at the widest zoom: one side fits exactly.
+  view->setZoomScale(0);
+  const ui::Rect shown = shownMapPoints(*view);
+  EXPECT_TRUE(std::abs(shown.width - area.width) < 1e-6 * area.width ||
+              std::abs(shown.height - area.height) < 1e-6 * area.height);
+  expectWithinMap("at the widest zoom");
+
+  // A result picked now is centred at the zoom the view has, the widest the
+  // map allows, even one at the map's corner; the next drag brings the map
+  // back to fill the view.
+  for (const device::Coordinate& place :
+       {tiletest::centreOf(northTown()), device::Coordinate{60.1505, 24.9895}}) {
+    view->setZoomScale(0);
+    view->setCenterCoordinate(place);
+    EXPECT_EQ(view->zoomScale(), view->minimumZoomScale());
+    const ui::Point p = view->pointForCoordinate(place);
+    EXPECT_NEAR(p.x, view->bounds().midX(), 1);
+    EXPECT_NEAR(p.y, view->bounds().midY(), 1);
+    ASSERT_TRUE(view->beginDragging());
+    view->dragBy({1, 1});
+    view->endDragging(false);
+    expectWithinMap("a picked result, then a drag");
+  }
+
+  // A narrower view lets the map go a little further out.
+  const double before = view->minimumZoomScale();
+  view->setFrame({0, 0, 200, 300});
+  EXPECT_LT(view->minimumZoomScale(), before);
+  expectWithinMap("after a new frame");
+
+  // Centring on the other town re-aims the view and holds it to that town.
+  view->setFrame({0, 0, 320, 480});
+  view->setZoom(15);
+  view->setCenterCoordinate(tiletest::centreOf(southTown()));
+  const device::Coordinate centre = view->centerCoordinate();
+  EXPECT_NEAR(centre.latitude, tiletest::centreOf(southTown()).latitude, 1e-4);
+  EXPECT_NEAR(view->zoom(), 15, 1e-9);
+  const ui::Rect south = view->mapArea();
+  const ui::Point southCorner =
+      view->mercatorToScreenProjection().pointForMercator(ORVTileGrid::mercatorFromCoordinate(
+          southTown().northWest.latitude, southTown().northWest.longitude));
+  EXPECT_NEAR(south.minX(), southCorner.x, 1e-6);
+  EXPECT_NEAR(south.minY(), southCorner.y, 1e-6);
+  ASSERT_TRUE(view->beginDragging());
+  view->dragBy({-1e8, -1e8});
+  view->endDragging(false);
+  EXPECT_LE(shownMapPoints(*view).maxX(), south.maxX() + 1);
+  EXPECT_LE(shownMapPoints(*view).maxY(), south.maxY() + 1);
+
+  // A new layer view forgets the map until it is told it again.
+  view->setupMapLayerViewWithDataSourceTapDetectingViewDelegate(view->mapView()->dataSource(), {});
+  EXPECT_TRUE(view->mapArea().isEmpty());
+  EXPECT_DOUBLE_EQ(view->minimumZoomScale(), widest);
+  EXPECT_EQ(view->contentInset(), ui::EdgeInsets{});
+}
+
 TEST_F(MapScrollViewTest, TheLegendAndTheOverlaysFollowTheZoom) {
   auto view = showMapView({0, 0, 320, 480}, tileSourceFor(northTown()));
   view->setZoom(15);  // no legend yet: nothing to tell

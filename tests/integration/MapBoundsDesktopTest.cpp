@@ -1,0 +1,106 @@
+// The map held to its bounds on a desktop: under a virtual X server, orvane
+// over an installed town is zoomed out with many wheel steps and dragged far
+// past each of the town's edges; after each the map still fills the window
+// between the bars, with no grey left around it. Screenshots in
+// build/test-output/desktop/map-bounds/.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapview/TileTestCity.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+std::string resources() {
+  return std::string(ORV_BUILD_DIR) + "/share/orvane";
+}
+
+// A town of about 4 km by 4 km: at the zoom range's widest it would be a
+// few dozen points across.
+tiletest::TestMap town() {
+  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
+}
+
+// The share of the map's part of the window (between the navigation bar
+// and the legend) that is the grey of a tile without a map.
+double greyShare(const gfx::Image& shot) {
+  const int top = 160, bottom = shot.height() - 200;
+  int grey = 0, all = 0;
+  for (int y = top; y < bottom; y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      ++all;
+      if (p.r == p.g && p.g == p.b && p.r >= 80 && p.r <= 90) ++grey;
+    }
+  }
+  return all ? static_cast<double>(grey) / all : 1;
+}
+
+TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
+  auto server = orvtest::XvfbServer::start(1400, 1400);
+  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const std::string maps = storage + "/Documents";
+  ASSERT_TRUE(base::files::createDirectories(maps));
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
+  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
+  const std::vector<std::string> common{"--storage", storage,     "--resources",
+                                        resources(), "--network", "none"};
+  std::vector<std::string> install = common;
+  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
+                                 "--map-name", "North Town", "--country", "FI"});
+  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
+                                                         orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+
+  std::string problem;
+  auto program =
+      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  const gfx::Image first = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(first.isNull()) << "the window's picture did not settle";
+  orvtest::saveScreenshot(first, "map-bounds/start");
+  const int w = first.width(), h = first.height();
+  const int midX = w / 2, midY = h / 2;
+
+  // Thirty wheel steps down: far beyond what the town needs to fill the
+  // window.
+  for (int i = 0; i < 6; ++i) program->wheel(midX, midY, -5);
+  const gfx::Image out = program->captureWhenSteady(60, 0.5, 3);
+  ASSERT_FALSE(out.isNull()) << "the window's picture did not settle after the wheel";
+  orvtest::saveScreenshot(out, "map-bounds/zoomed-out");
+  EXPECT_LT(greyShare(out), 0.02) << "grey around the map after zooming out";
+
+  // Long drags past each edge, three times each.
+  struct Drag {
+    const char* name;
+    int dx, dy;
+  };
+  for (const Drag& d : {Drag{"dragged-east", -1, 0}, Drag{"dragged-west", 1, 0},
+                        Drag{"dragged-south", 0, -1}, Drag{"dragged-north", 0, 1}}) {
+    SCOPED_TRACE(d.name);
+    const int reachX = w * 2 / 5, reachY = h / 4;
+    for (int i = 0; i < 3; ++i) {
+      program->drag(midX - d.dx * reachX / 2, midY - d.dy * reachY / 2, midX + d.dx * reachX / 2,
+                    midY + d.dy * reachY / 2);
+    }
+    const gfx::Image shot = program->captureWhenSteady(60, 0.5, 3);
+    ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle after the drags";
+    orvtest::saveScreenshot(shot, std::string("map-bounds/") + d.name);
+    EXPECT_LT(greyShare(shot), 0.02) << "grey beside the map";
+  }
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+}
+
+}  // namespace
