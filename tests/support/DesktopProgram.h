@@ -97,6 +97,13 @@ class DesktopProgram {
   // A left click (press and release of button 1) at a point of the window,
   // in window pixels: the pointer moves there first.
   void click(int x, int y);
+  // Wheel notches at a point of the window (window pixels): `steps` > 0
+  // turns the wheel away from the user (the content moves down, the map
+  // zooms in), < 0 towards the user.
+  void wheel(int x, int y, int steps);
+  // A left-button drag from one point of the window to another (window
+  // pixels), the pointer moving in small steps between press and release.
+  void drag(int x0, int y0, int x1, int y1);
   // A key press and release, by X key name ("Return", "Escape",
   // "BackSpace", "a").
   void pressKey(const std::string& keyName);
