@@ -1,9 +1,10 @@
 // Scrolling in `orvane`'s window as a traveller does it, under a virtual X
 // server over Porto (imported with citygen and installed with its English
 // articles): the wheel over the search results scrolls them and the search
-// stays open (no row is picked); the article of the Palácio da Bolsa, opened
-// from its place screen, scrolls by the wheel and by a drag. Screenshots in
-// build/test-output/desktop/scroll/.
+// stays open (no row is picked), on a tablet too, where the list lies in a
+// popover over the map, which does not zoom; the article of the Palácio da
+// Bolsa, opened from its place screen, scrolls by the wheel and by a drag.
+// Screenshots in build/test-output/desktop/scroll/.
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,51 +60,64 @@ int shiftedRowsDiffer(const gfx::Image& before, const gfx::Image& after, int shi
 
 class ScrollDesktopTest : public ::testing::Test {
  protected:
+  // Porto is imported once for the tests of this file, on one storage.
+  static void SetUpTestSuite() {
+    if (!base::files::exists(kExtract)) return;
+    dir_ = new orvtest::TempDir();
+    storage_ = dir_->file("storage");
+    if (!base::files::createDirectories(storage_ + "/Documents")) return;
+    installed_ = installPorto();
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
   void SetUp() override {
     if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
+    ASSERT_TRUE(installed_.empty()) << installed_;
     auto server = orvtest::XvfbServer::start(1400, 1400);
     ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
     server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
-    ASSERT_NO_FATAL_FAILURE(installPorto());
   }
 
   // What `make run` does: Porto imported into the maps directory, installed
-  // as the active map, and its English article set installed.
-  void installPorto() {
+  // as the active map, and its English article set installed. What went
+  // wrong, or empty.
+  static std::string installPorto() {
     const std::string maps = storage_ + "/Documents";
-    std::vector<std::string> importArguments{
-        "osm",    "--in",      kExtract, "--out", maps,
-        "--name", "Porto",     "--base", "porto", "--map-id",
-        "9001",   "--country", "PT"};
+    std::vector<std::string> importArguments{"osm",    "--in",      kExtract, "--out", maps,
+                                             "--name", "Porto",     "--base", "porto", "--map-id",
+                                             "9001",   "--country", "PT"};
     for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
       importArguments.push_back(std::string("--") + input);
       importArguments.push_back(kSource + "/data/osm/" + input + ".json");
     }
     const orvtest::ToolRun imported = orvtest::runProgram(
-        "citygen", importArguments, dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(imported.exitStatus, 0) << imported.output;
+        "citygen", importArguments, dir_->file("citygen.log"), orvtest::Captured::OutputAndErrors);
+    if (imported.exitStatus != 0) return "citygen: " + imported.output;
     const orvtest::ToolRun installed = orvtest::runProgram(
         "orvane",
         {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
          "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
-        dir_.file("install.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
-    const orvtest::ToolRun articles = orvtest::runProgram(
-        "orvane-article",
-        {"--storage", storage_, "--resources", resources(), "--map", "9001", "--lang", "en",
-         "--install", maps + "/wikipedia_9001_en.zip"},
-        dir_.file("articles.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(articles.exitStatus, 0) << articles.output;
+        dir_->file("install.log"), orvtest::Captured::OutputAndErrors);
+    if (installed.exitStatus != 0) return "install: " + installed.output;
+    const orvtest::ToolRun articles =
+        orvtest::runProgram("orvane-article",
+                            {"--storage", storage_, "--resources", resources(), "--map", "9001",
+                             "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
+                            dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
+    if (articles.exitStatus != 0) return "articles: " + articles.output;
+    return {};
   }
 
-  std::unique_ptr<orvtest::DesktopProgram> startProgram() {
+  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more = {}) {
     std::string problem;
-    auto program = orvtest::DesktopProgram::start(
-        *server_, "orvane",
-        {"--storage", storage_, "--resources", resources(), "--network", "none"},
-        dir_.file("orvane.log"), &problem);
+    std::vector<std::string> arguments{"--storage", storage_,    "--resources",
+                                       resources(), "--network", "none"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
+                                                  dir_->file("orvane.log"), &problem);
     EXPECT_TRUE(program) << problem;
     return program;
   }
@@ -115,9 +129,10 @@ class ScrollDesktopTest : public ::testing::Test {
     return shot;
   }
 
-  orvtest::TempDir dir_;
+  static inline orvtest::TempDir* dir_ = nullptr;
+  static inline std::string storage_;
+  static inline std::string installed_ = "Porto was not installed";
   std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrollsTheArticle) {
@@ -172,6 +187,33 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   ASSERT_FALSE(dragged.isNull());
   EXPECT_EQ(shiftedRowsDiffer(dragged, wheeled, 200, 120, 900), 0)
       << "the article did not follow the drag";
+}
+
+TEST_F(ScrollDesktopTest, OnATabletTheWheelOverTheResultPopoverScrollsItAndLeavesTheMap) {
+  auto program = startProgram({"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(map.isNull());
+  orvtest::saveScreenshot(map, "scroll/tablet-0-map");
+  program->click(230, 42);
+  steady(*program, "tablet-1-field");
+  program->typeText("Bolsa");
+  const gfx::Image results = steady(*program, "tablet-2-results");
+  ASSERT_FALSE(results.isNull());
+  // The result list's popover lies over the map: the wheel scrolls the list
+  // and leaves the map and the search as they were.
+  program->wheel(220, 400, -2);
+  const gfx::Image scrolled = steady(*program, "tablet-3-results-wheeled");
+  ASSERT_FALSE(scrolled.isNull());
+  EXPECT_GT(changedPixels(results, scrolled, 70, 80, 315, 590), 2000) << "the list did not move";
+  EXPECT_EQ(changedPixels(results, scrolled, 400, 70, 368, 950), 0) << "the map moved";
+  EXPECT_EQ(changedPixels(results, scrolled, 0, 0, 768, 64), 0) << "the search bar changed";
+  // Back up by as many notches: the list is where it was.
+  program->wheel(220, 400, 2);
+  const gfx::Image back = steady(*program, "tablet-4-results-back");
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(changedPixels(results, back, 0, 0, 768, 1024), 0);
 }
 
 }  // namespace
