@@ -59,9 +59,10 @@ struct WheelZoomDelegate : ScrollViewDelegate {
 
 // A page far taller than the window, with a link at its top.
 std::string wheelLongPage() {
-  std::string html = "<html><body style=\"margin:0;font-size:14px\">"
-                     "<p style=\"margin:0;height:40px\"><a href=\"other.html\" "
-                     "style=\"display:block;height:40px\">Other page</a></p>";
+  std::string html =
+      "<html><body style=\"margin:0;font-size:14px\">"
+      "<p style=\"margin:0;height:40px\"><a href=\"other.html\" "
+      "style=\"display:block;height:40px\">Other page</a></p>";
   for (int i = 0; i < 80; ++i) html += "<p style=\"height:40px;margin:0\">Line</p>";
   return html + "</body></html>";
 }
@@ -114,8 +115,8 @@ struct WheelCase {
   WheelContent content;
   Point steps;  // y > 0: away from the user
   bool taken;
-  double offsetY;  // < 0: the end of the range
-  double zoom;
+  double offsetY;  // of a table or page; < 0: the end of the range
+  double zoom;     // of the view that zooms
 };
 
 TEST_F(WheelTest, TheWheelScrollsWhatIsUnderThePointerOrZoomsAndNeverTaps) {
@@ -125,23 +126,40 @@ TEST_F(WheelTest, TheWheelScrollsWhatIsUnderThePointerOrZoomsAndNeverTaps) {
       {"three notches", WheelContent::LongTable, {0, -3}, true, 3 * step, 1},
       {"away from the user at the top", WheelContent::LongTable, {0, 2}, true, 0, 1},
       {"far past the end", WheelContent::LongTable, {0, -1000}, true, -1, 1},
-      {"sideways over a table that only scrolls down", WheelContent::LongTable, {3, 0}, false, 0, 1},
+      {"sideways over a table that only scrolls down",
+       WheelContent::LongTable,
+       {3, 0},
+       false,
+       0,
+       1},
       {"a table that fits", WheelContent::ShortTable, {0, -2}, false, 0, 1},
       {"a long web page", WheelContent::WebPage, {0, -2}, true, 2 * step, 1},
       {"a web page past its end", WheelContent::WebPage, {0, -1000}, true, -1, 1},
-      {"a view that zooms, away from the user", WheelContent::Zoomable, {0, 1}, true, -2,
+      {"a view that zooms, away from the user",
+       WheelContent::Zoomable,
+       {0, 1},
+       true,
+       0,
        Window::kWheelStepScale},
-      {"a view that zooms, towards the user", WheelContent::Zoomable, {0, -1}, true, -2, 1},
+      {"a view that zooms, towards the user", WheelContent::Zoomable, {0, -1}, true, 0, 1},
   };
   for (const WheelCase& c : cases) {
     SCOPED_TRACE(c.what);
     t::resetForTesting();
     std::shared_ptr<Window> window;
     switch (c.content) {
-      case WheelContent::LongTable: window = showTable(100); break;
-      case WheelContent::ShortTable: window = showTable(3); break;
-      case WheelContent::WebPage: window = showWebPage(); break;
-      case WheelContent::Zoomable: window = showZoomable(); break;
+      case WheelContent::LongTable:
+        window = showTable(100);
+        break;
+      case WheelContent::ShortTable:
+        window = showTable(3);
+        break;
+      case WheelContent::WebPage:
+        window = showWebPage();
+        break;
+      case WheelContent::Zoomable:
+        window = showZoomable();
+        break;
     }
     window->layoutIfNeeded();
     // Over the second row of a table, near the top of the page.
