@@ -1,6 +1,8 @@
 #include "support/DesktopProgram.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -272,35 +274,11 @@ gfx::Image DesktopProgram::captureWhenSteady(double seconds, double interval, in
   }
 }
 
-void DesktopProgram::click(int x, int y) {
-  refreshWindow();
-  // The pointer really moves (SDL takes a button's position from the last
-  // motion); the press and release go to the window.
-  XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x, y);
-  XSync(display_, False);
-  for (const int type : {ButtonPress, ButtonRelease}) {
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = display_;
-    event.xbutton.window = window_;
-    event.xbutton.root = DefaultRootWindow(display_);
-    event.xbutton.subwindow = 0;
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.same_screen = True;
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    XSendEvent(display_, window_, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-               &event);
-    XSync(display_, False);
-  }
-}
-
 namespace {
 
-// A press or release of `button` at a point of the window.
-void sendButton(Display* display, Window window, int type, unsigned button, int x, int y) {
+// A press or release of a pointer button at a point of the window.
+void sendButton(Display* display, Window window, int type, unsigned button, int x, int y,
+                unsigned state) {
   XEvent event{};
   event.xbutton.type = type;
   event.xbutton.display = display;
@@ -312,7 +290,7 @@ void sendButton(Display* display, Window window, int type, unsigned button, int 
   event.xbutton.y = y;
   event.xbutton.same_screen = True;
   event.xbutton.button = button;
-  event.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - 1)) : 0;
+  event.xbutton.state = state;
   XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
              &event);
   XSync(display, False);
@@ -320,15 +298,26 @@ void sendButton(Display* display, Window window, int type, unsigned button, int 
 
 }  // namespace
 
+void DesktopProgram::click(int x, int y) {
+  refreshWindow();
+  // The pointer really moves (SDL takes a button's position from the last
+  // motion); the press and release go to the window.
+  XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x, y);
+  XSync(display_, False);
+  sendButton(display_, window_, ButtonPress, Button1, x, y, 0);
+  sendButton(display_, window_, ButtonRelease, Button1, x, y, Button1Mask);
+}
+
 void DesktopProgram::wheel(int x, int y, int steps) {
   refreshWindow();
   XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x, y);
   XSync(display_, False);
-  // X reports a wheel step as a click of button 4 (up) or 5 (down).
+  // X reports a wheel notch as a click of button 4 (away from the user) or 5.
   const unsigned button = steps > 0 ? Button4 : Button5;
+  const unsigned mask = steps > 0 ? Button4Mask : Button5Mask;
   for (int i = 0; i < std::abs(steps); ++i) {
-    sendButton(display_, window_, ButtonPress, button, x, y);
-    sendButton(display_, window_, ButtonRelease, button, x, y);
+    sendButton(display_, window_, ButtonPress, button, x, y, 0);
+    sendButton(display_, window_, ButtonRelease, button, x, y, mask);
   }
 }
 
@@ -336,14 +325,15 @@ void DesktopProgram::drag(int x0, int y0, int x1, int y1) {
   refreshWindow();
   XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0, y0);
   XSync(display_, False);
-  sendButton(display_, window_, ButtonPress, Button1, x0, y0);
-  constexpr int kSteps = 12;
-  for (int i = 1; i <= kSteps; ++i) {
-    XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0 + (x1 - x0) * i / kSteps,
-                 y0 + (y1 - y0) * i / kSteps);
+  sendButton(display_, window_, ButtonPress, Button1, x0, y0, 0);
+  // The pointer moves in steps of about ten pixels, as a hand would.
+  const int steps = std::max(1, static_cast<int>(std::hypot(x1 - x0, y1 - y0) / 10));
+  for (int i = 1; i <= steps; ++i) {
+    XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0 + (x1 - x0) * i / steps,
+                 y0 + (y1 - y0) * i / steps);
     XSync(display_, False);
   }
-  sendButton(display_, window_, ButtonRelease, Button1, x1, y1);
+  sendButton(display_, window_, ButtonRelease, Button1, x1, y1, Button1Mask);
 }
 
 namespace {

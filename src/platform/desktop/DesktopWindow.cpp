@@ -28,10 +28,6 @@ namespace {
 // The kit's multi-tap time: a tap waiting for a second one is given up after it.
 constexpr double kMultiTapTimeout = 0.35;
 constexpr const char* kMultiTapKey = "desktop.multiTapTimeout";
-// Half the distance between the two fingers of a wheel pinch, in points.
-constexpr double kPinchHalfSpread = 40;
-constexpr int kPinchSteps = 4;
-constexpr double kPinchStepSeconds = 0.01;
 
 bool visibleInWindow(const ui::View& view) {
   for (const ui::View* v = &view; v; v = v->superview()) {
@@ -457,27 +453,12 @@ void DesktopWindow::mouseMoved(const SDL_Event& event) {
 void DesktopWindow::wheel(const SDL_Event& event) {
   ui::Window* key = keyWindow();
   if (!key || fingerButton_ != 0 || key->isTrackingTouches()) return;
-  int steps = event.wheel.y;
-  if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-  if (steps == 0) return;
-  const ui::Point centre = toPoints(event.wheel.mouseX, event.wheel.mouseY);
-  // Two fingers on either side of the pointer; the first one must land in
-  // the window, so near the left edge it lies to the right.
-  const double side = centre.x - kPinchHalfSpread >= 0 ? -1 : 1;
-  const double end = kPinchHalfSpread * std::pow(kWheelStepScale, steps);
-  auto fingers = [&](double half) {
-    return std::vector<ui::Point>{{centre.x + side * half, centre.y},
-                                  {centre.x - side * half, centre.y}};
-  };
+  ui::Point steps{static_cast<double>(event.wheel.x), static_cast<double>(event.wheel.y)};
+  if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = {-steps.x, -steps.y};
+  if (steps.x == 0 && steps.y == 0) return;
   base::RunLoop::main().cancelPerforms(kMultiTapKey);
-  double t = now();
-  if (!key->injectTouchesBegan(fingers(kPinchHalfSpread), t)) return;
-  for (int i = 1; i <= kPinchSteps; ++i) {
-    const double half = kPinchHalfSpread + (end - kPinchHalfSpread) * i / kPinchSteps;
-    t += kPinchStepSeconds;
-    key->injectTouchesMoved(fingers(half), t);
-  }
-  key->injectTouchesEnded(t + kPinchStepSeconds);
+  // The kit scrolls the view under the pointer, or pinches the map there.
+  key->injectWheel(toPoints(event.wheel.mouseX, event.wheel.mouseY), steps, now());
   scheduleMultiTapTimeout();
 }
 

@@ -11,15 +11,12 @@
 #include "platform/base/Status.h"
 #include "platform/desktop/WindowLifecycle.h"
 #include "platform/ui/Types.h"
+#include "platform/ui/Window.h"
 
 union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
-
-namespace ui {
-class Window;
-}
 
 namespace desktop {
 
@@ -55,8 +52,10 @@ struct DesktopWindowOptions {
 // - the left button is one finger (press, move, lift); a second click soon
 //   after at the same place is a double tap (the kit counts taps by time and
 //   place, and its multi-tap time-out is run on the main loop);
-// - the wheel is a pinch centred at the pointer: one step spreads (or draws
-//   together) two fingers by kWheelStepScale;
+// - the wheel scrolls the list, table, text or page under the pointer by a
+//   step per notch, and over a view that takes pinches (the map) is a pinch
+//   centred at the pointer: one notch spreads (or draws together) two
+//   fingers by kWheelStepScale (ui::Window::injectWheel); it never taps;
 // - the right button held is a finger that does not move (a long press when
 //   held long enough);
 // - text typed (SDL's text input, so composed and non-Latin text arrives
@@ -84,7 +83,7 @@ struct DesktopWindowOptions {
 class DesktopWindow : public base::RunLoopWaiter {
  public:
   // One wheel step's pinch scale (up: spread, zoom in).
-  static constexpr double kWheelStepScale = 1.5;
+  static constexpr double kWheelStepScale = ui::Window::kWheelStepScale;
 
   // Starts SDL's video (the display of DISPLAY or WAYLAND_DISPLAY), opens the
   // window at the screen's size in points times the window scale and

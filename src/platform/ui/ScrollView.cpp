@@ -246,6 +246,30 @@ void ScrollView::endDragging(bool decelerate) {
   if (auto d = scrollDelegate_.lock()) d->scrollViewDidEndDecelerating(*this);
 }
 
+bool ScrollView::scrollByWheel(const Point& distance) {
+  if (!scrollEnabled_ || dragging_) return false;
+  const Rect b = bounds();
+  const bool canH =
+      distance.x != 0 && contentSize_.width + contentInset_.left + contentInset_.right > b.width;
+  const bool canV =
+      distance.y != 0 && contentSize_.height + contentInset_.top + contentInset_.bottom > b.height;
+  if (!canH && !canV) return false;
+  Point o = b.origin();
+  if (canH) o.x += distance.x;
+  if (canV) o.y += distance.y;
+  o = clampOffset(o);
+  // At the end of the range the wheel is spent here: an outer view does not
+  // start moving instead.
+  if (o == b.origin()) return true;
+  auto keep = self<ScrollView>();
+  decelerating_ = true;
+  if (auto d = scrollDelegate_.lock()) d->scrollViewWillBeginDecelerating(*this);
+  setContentOffset(o);
+  decelerating_ = false;
+  if (auto d = scrollDelegate_.lock()) d->scrollViewDidEndDecelerating(*this);
+  return true;
+}
+
 void ScrollView::pinchZoom(double factor, const Point& center) {
   auto zv = zoomingView();
   if (!zv || factor <= 0) return;

@@ -53,7 +53,8 @@ class ScrollViewDelegate {
 // delegate as the platform does. Real touches drive the same through the
 // view's own pan recogniser (on while scrolling is enabled) and, when the
 // zoom range is not a single scale, its pinch recogniser, which zooms about
-// the fingers. Animations complete at once. Main thread.
+// the fingers. A mouse wheel scrolls the content (scrollByWheel). Animations
+// complete at once. Main thread.
 class ScrollView : public View {
  public:
   ScrollView();
@@ -128,6 +129,10 @@ class ScrollView : public View {
   void dragBy(const Point& translation);
   // Lifts the finger; with `decelerate` the content glides (settling at once).
   void endDragging(bool decelerate);
+  // A wheel moves the content along each axis it can scroll, within the
+  // range, and glides to rest at once (the delegate hears the scroll and the
+  // deceleration end, as after a flick).
+  bool scrollByWheel(const Point& distance) override;
   // A pinch about `center` (this view's coordinates) by `factor`.
   void pinchZoom(double factor, const Point& center);
   // A tap on the status bar: scrolls to the top when allowed.

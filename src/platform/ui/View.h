@@ -164,6 +164,14 @@ class View : public Responder {
   virtual std::shared_ptr<View> hitTestWithEvent(const Point& point);
   virtual bool pointInsideWithEvent(const Point& point) const;
 
+  // A mouse wheel turned over the view: moves its content by `distance`
+  // (points; positive y shows what lies further down). False when the view
+  // has nothing to scroll that way, so the wheel goes on to its superview.
+  virtual bool scrollByWheel(const Point& distance) {
+    (void)distance;
+    return false;
+  }
+
   // Gesture recognisers attached to this view.
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
   void removeGestureRecognizer(const GestureRecognizer* recognizer);

@@ -14,6 +14,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/URLConnection.h"
@@ -139,10 +140,47 @@ struct WebView::Load {
 
 WebView::WebView() {
   setBackgroundColor(Color::white(1));
+  installPan();
 }
 
 WebView::WebView(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::white(1));
+  installPan();
+}
+
+void WebView::installPan() {
+  pan_ = std::make_shared<PanGestureRecognizer>(
+      makeAction("handlePan:", [this](Object*) { handlePan(); }));
+  addGestureRecognizer(pan_);
+}
+
+void WebView::handlePan() {
+  switch (pan_->state()) {
+    case GestureRecognizerState::Began:
+      panTranslation_ = {};
+      [[fallthrough]];
+    case GestureRecognizerState::Changed: {
+      // The page moves with the finger.
+      const Point t = pan_->translationInView(this);
+      setContentOffset({contentOffset_.x - (t.x - panTranslation_.x),
+                        contentOffset_.y - (t.y - panTranslation_.y)});
+      panTranslation_ = t;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool WebView::scrollByWheel(const Point& distance) {
+  const Size content = contentSize();
+  const Rect b = bounds();
+  const bool canH = distance.x != 0 && content.width > b.width;
+  const bool canV = distance.y != 0 && content.height > b.height;
+  if (!canH && !canV) return false;
+  setContentOffset(
+      {contentOffset_.x + (canH ? distance.x : 0), contentOffset_.y + (canV ? distance.y : 0)});
+  return true;
 }
 
 WebView::~WebView() {

@@ -14,6 +14,7 @@ class HttpClient;
 
 namespace ui {
 
+class PanGestureRecognizer;
 class URLConnection;
 class WebPage;
 class WebView;
@@ -90,7 +91,9 @@ class WebViewDelegate {
 // time-out or an unsupported scheme fails the load. Each finished page is an
 // entry of the back and forward history. A load started while another runs
 // replaces it (the earlier one ends without a callback). The view draws the
-// laid-out page, scrolled to its offset. Main thread.
+// laid-out page, scrolled to its offset; a finger drag (its own pan
+// recogniser, which keeps a drag from following a link) and a mouse wheel
+// scroll the page within its size. Main thread.
 class WebView : public View {
  public:
   WebView();
@@ -170,6 +173,9 @@ class WebView : public View {
   void layoutSubviews() override;
   void setFrame(const Rect& frame) override;
   void touchesEnded(const Touches& touches) override;
+  bool scrollByWheel(const Point& distance) override;
+  // The recogniser that turns a finger drag into a scroll of the page.
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
 
   // Largest number of images fetched for one page.
   static constexpr int kMaxImagesPerPage = 64;
@@ -186,6 +192,8 @@ class WebView : public View {
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
   void relayout();
+  void installPan();
+  void handlePan();
   bool scrollToFragment(const std::string& fragment);
   std::shared_ptr<WebViewDelegate> lockedDelegate() const { return delegate_.lock(); }
 
@@ -201,6 +209,8 @@ class WebView : public View {
   bool scalesPageToFit_ = false;
   double pageScale_ = 1;
   Point contentOffset_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  Point panTranslation_;
   std::shared_ptr<Load> loading_;
   std::unique_ptr<WebPage> page_;
 };

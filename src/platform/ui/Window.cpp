@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -335,6 +336,50 @@ void Window::injectTouchesCancelled() {
   if (sequence_ && !sequence_->viewCancelled) sequence_->hitView->touchesCancelled(touches);
   finishSequence();
   flushPendingGestures();
+}
+
+bool Window::injectWheel(const Point& point, const Point& steps, double timestamp) {
+  if (isHidden() || sequence_ || (steps.x == 0 && steps.y == 0)) return false;
+  if (Application::sharedApplication().isIgnoringInteractionEvents()) return false;
+  layoutIfNeeded();
+  const auto hit = hitTestWithEvent(convertPointFromView(point, nullptr));
+  for (View* v = hit.get(); v; v = v->superview()) {
+    if (steps.y != 0) {
+      const auto& recognizers = v->gestureRecognizers();
+      const bool pinches = std::any_of(recognizers.begin(), recognizers.end(), [](const auto& r) {
+        return r->isEnabled() && dynamic_cast<PinchGestureRecognizer*>(r.get());
+      });
+      if (pinches) {
+        injectPinch(point, std::pow(kWheelStepScale, steps.y), timestamp);
+        return true;
+      }
+    }
+    if (v->scrollByWheel({steps.x * kWheelStepDistance, -steps.y * kWheelStepDistance})) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Window::injectPinch(const Point& centre, double factor, double timestamp) {
+  constexpr double kHalfSpread = 40;
+  constexpr int kSteps = 4;
+  constexpr double kStepSeconds = 0.01;
+  // The first finger must land in the window, so near the left edge it lies
+  // to the right of the centre.
+  const double side = centre.x - kHalfSpread >= 0 ? -1 : 1;
+  const double end = kHalfSpread * factor;
+  auto fingers = [&](double half) {
+    return std::vector<Point>{{centre.x + side * half, centre.y},
+                              {centre.x - side * half, centre.y}};
+  };
+  double t = timestamp;
+  if (!injectTouchesBegan(fingers(kHalfSpread), t)) return;
+  for (int i = 1; i <= kSteps; ++i) {
+    t += kStepSeconds;
+    injectTouchesMoved(fingers(kHalfSpread + (end - kHalfSpread) * i / kSteps), t);
+  }
+  injectTouchesEnded(t + kStepSeconds);
 }
 
 void Window::finishSequence() {

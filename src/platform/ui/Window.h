@@ -70,6 +70,17 @@ class Window : public View {
   // fingers still down and those lifting in this step (the platform event's
   // touches for a view). Empty outside a touch sequence.
   Touches touchesForView(const View* view) const;
+  // A mouse wheel at a point of the window: `steps` notches along each axis
+  // (y > 0: turned away from the user; x > 0: to the right). It never touches
+  // anything: the nearest view under the point, or above it, that takes
+  // pinches (the map) is pinched about the point, spread by kWheelStepScale
+  // per notch away from the user; the nearest one that can scroll that way
+  // moves its content by kWheelStepDistance per notch (away from the user
+  // shows what lies above). False when no view there took the wheel.
+  bool injectWheel(const Point& point, const Point& steps, double timestamp);
+  static constexpr double kWheelStepScale = 1.5;
+  static constexpr double kWheelStepDistance = 60;
+
   // Ends gestures that wait for more taps (the platform's multi-tap time-out).
   void flushPendingGestures();
   bool isTrackingTouches() const { return sequence_.has_value(); }
@@ -93,6 +104,9 @@ class Window : public View {
   // The tap count of a finger coming down at `p` (window coordinates).
   int tapCountAt(const Point& p, double timestamp) const;
   void cancelViewTouches();
+  // Two fingers on either side of `centre` drawn apart (or together) by
+  // `factor`.
+  void injectPinch(const Point& centre, double factor, double timestamp);
   void finishSequence();
   std::vector<std::shared_ptr<GestureRecognizer>> liveRecognizers() const;
 

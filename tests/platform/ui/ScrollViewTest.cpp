@@ -94,6 +94,30 @@ TEST_F(ScrollViewTest, ADragFollowsTheFingerThenSettlesWithinTheRange) {
   EXPECT_FALSE(t::dragScrollView(*scroll, {0, -10}));
 }
 
+TEST_F(ScrollViewTest, AWheelMovesTheContentWithinTheRangeAndComesToRest) {
+  // Screens load what came into sight when a scroll comes to rest.
+  EXPECT_TRUE(scroll->scrollByWheel({0, 120}));
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 120));
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"beginDecel", "scroll", "endDecel"}));
+  EXPECT_FALSE(scroll->isDecelerating());
+
+  // Past the end it stops there; at the end it takes the wheel and moves
+  // nowhere, so an outer view does not scroll instead.
+  delegate->calls.clear();
+  EXPECT_TRUE(scroll->scrollByWheel({0, 5000}));
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 600));
+  EXPECT_TRUE(scroll->scrollByWheel({0, 60}));
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 600));
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"beginDecel", "scroll", "endDecel"}));
+
+  // An axis without more content than room, and a scroll view that does not
+  // scroll, leave the wheel to the views around them.
+  EXPECT_FALSE(scroll->scrollByWheel({60, 0}));
+  scroll->setScrollEnabled(false);
+  EXPECT_FALSE(scroll->scrollByWheel({0, -60}));
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 600));
+}
+
 TEST_F(ScrollViewTest, PagingSettlesOnAPageInTheDirectionOfTheDrag) {
   scroll->setContentSize({320 * 5, 400});
   scroll->setPagingEnabled(true);

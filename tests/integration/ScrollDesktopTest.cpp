@@ -1,0 +1,219 @@
+// Scrolling in `orvane`'s window as a traveller does it, under a virtual X
+// server over Porto (imported with citygen and installed with its English
+// articles): the wheel over the search results scrolls them and the search
+// stays open (no row is picked), on a tablet too, where the list lies in a
+// popover over the map, which does not zoom; the article of the Palácio da
+// Bolsa, opened from its place screen, scrolls by the wheel and by a drag.
+// Screenshots in build/test-output/desktop/scroll/.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+const std::string kSource = ORV_SOURCE_DIR;
+const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+
+std::string resources() {
+  return std::string(ORV_BUILD_DIR) + "/share/orvane";
+}
+
+// How many pixels differ between two pictures of one size within a rectangle.
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
+  int changed = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = a.pixel(i, j);
+      const gfx::Rgba8 q = b.pixel(i, j);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
+    }
+  }
+  return changed;
+}
+
+// How many rows y in [from, to) of `after` differ from row y + shift of
+// `before`: what `before` showed moved up by `shift` pixels in `after`.
+int shiftedRowsDiffer(const gfx::Image& before, const gfx::Image& after, int shift, int from,
+                      int to) {
+  int differ = 0;
+  for (int y = from; y < to; ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      const gfx::Rgba8 p = before.pixel(x, y + shift);
+      const gfx::Rgba8 q = after.pixel(x, y);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) {
+        ++differ;
+        break;
+      }
+    }
+  }
+  return differ;
+}
+
+class ScrollDesktopTest : public ::testing::Test {
+ protected:
+  // Porto is imported once for the tests of this file, on one storage.
+  static void SetUpTestSuite() {
+    if (!base::files::exists(kExtract)) return;
+    dir_ = new orvtest::TempDir();
+    storage_ = dir_->file("storage");
+    if (!base::files::createDirectories(storage_ + "/Documents")) return;
+    installed_ = installPorto();
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
+    ASSERT_TRUE(installed_.empty()) << installed_;
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+  }
+
+  // What `make run` does: Porto imported into the maps directory, installed
+  // as the active map, and its English article set installed. What went
+  // wrong, or empty.
+  static std::string installPorto() {
+    const std::string maps = storage_ + "/Documents";
+    std::vector<std::string> importArguments{"osm",    "--in",      kExtract, "--out", maps,
+                                             "--name", "Porto",     "--base", "porto", "--map-id",
+                                             "9001",   "--country", "PT"};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      importArguments.push_back(std::string("--") + input);
+      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
+    }
+    const orvtest::ToolRun imported = orvtest::runProgram(
+        "citygen", importArguments, dir_->file("citygen.log"), orvtest::Captured::OutputAndErrors);
+    if (imported.exitStatus != 0) return "citygen: " + imported.output;
+    const orvtest::ToolRun installed = orvtest::runProgram(
+        "orvane",
+        {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
+         "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
+        dir_->file("install.log"), orvtest::Captured::OutputAndErrors);
+    if (installed.exitStatus != 0) return "install: " + installed.output;
+    const orvtest::ToolRun articles =
+        orvtest::runProgram("orvane-article",
+                            {"--storage", storage_, "--resources", resources(), "--map", "9001",
+                             "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
+                            dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
+    if (articles.exitStatus != 0) return "articles: " + articles.output;
+    return {};
+  }
+
+  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more = {}) {
+    std::string problem;
+    std::vector<std::string> arguments{"--storage", storage_,    "--resources",
+                                       resources(), "--network", "none"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
+                                                  dir_->file("orvane.log"), &problem);
+    EXPECT_TRUE(program) << problem;
+    return program;
+  }
+
+  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
+    gfx::Image shot = program.captureWhenSteady(30, 0.3, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "scroll/" + name);
+    return shot;
+  }
+
+  static inline orvtest::TempDir* dir_ = nullptr;
+  static inline std::string storage_;
+  static inline std::string installed_ = "Porto was not installed";
+  std::unique_ptr<orvtest::XvfbServer> server_;
+};
+
+TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrollsTheArticle) {
+  auto program = startProgram();
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(map.isNull());
+  ASSERT_EQ(map.width(), 640);
+
+  // A search with many results.
+  program->click(320, 84);
+  steady(*program, "0-search-field");
+  program->typeText("Rua");
+  const gfx::Image results = steady(*program, "1-results");
+  ASSERT_FALSE(results.isNull());
+
+  // Three notches towards the user over the list: the list moves, the search
+  // field and its text stay (no row was picked, nothing was pushed).
+  program->wheel(320, 700, -3);
+  const gfx::Image scrolled = steady(*program, "2-results-wheeled");
+  ASSERT_FALSE(scrolled.isNull());
+  EXPECT_GT(changedPixels(results, scrolled, 0, 300, 640, 600), 5000)
+      << "the result list did not move";
+  EXPECT_EQ(changedPixels(results, scrolled, 0, 0, 640, 120), 0)
+      << "the search bar changed: a row was picked";
+
+  // The place screen of the Palácio da Bolsa, from its search result.
+  for (int i = 0; i < 3; ++i) program->pressKey("BackSpace");
+  program->typeText("Bolsa");
+  steady(*program, "3-bolsa");
+  program->click(300, 200);
+  steady(*program, "4-callout");
+  program->click(450, 487);
+  steady(*program, "5-place");
+  // Its article, from the abstract.
+  program->click(320, 808);
+  const gfx::Image article = steady(*program, "6-article");
+  ASSERT_FALSE(article.isNull());
+  // Four notches towards the user over the page: it moves up by four steps
+  // of 60 points (two pixels a point), under the viewer's bar.
+  program->wheel(320, 700, -4);
+  const gfx::Image wheeled = steady(*program, "7-article-wheeled");
+  ASSERT_FALSE(wheeled.isNull());
+  EXPECT_GT(changedPixels(article, wheeled, 0, 100, 640, 1000), 5000) << "the article did not move";
+  EXPECT_EQ(shiftedRowsDiffer(article, wheeled, 480, 120, 600), 0)
+      << "the article did not move by four wheel steps";
+  // A drag down by 200 pixels from the middle of the page (a link or not):
+  // the page follows the pointer and no link is followed.
+  program->drag(320, 500, 320, 700);
+  const gfx::Image dragged = steady(*program, "8-article-dragged");
+  ASSERT_FALSE(dragged.isNull());
+  EXPECT_EQ(shiftedRowsDiffer(dragged, wheeled, 200, 120, 900), 0)
+      << "the article did not follow the drag";
+}
+
+TEST_F(ScrollDesktopTest, OnATabletTheWheelOverTheResultPopoverScrollsItAndLeavesTheMap) {
+  auto program = startProgram({"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(map.isNull());
+  orvtest::saveScreenshot(map, "scroll/tablet-0-map");
+  program->click(230, 42);
+  steady(*program, "tablet-1-field");
+  program->typeText("Bolsa");
+  const gfx::Image results = steady(*program, "tablet-2-results");
+  ASSERT_FALSE(results.isNull());
+  // The result list's popover lies over the map: the wheel scrolls the list
+  // and leaves the map and the search as they were.
+  program->wheel(220, 400, -2);
+  const gfx::Image scrolled = steady(*program, "tablet-3-results-wheeled");
+  ASSERT_FALSE(scrolled.isNull());
+  EXPECT_GT(changedPixels(results, scrolled, 70, 80, 315, 590), 2000) << "the list did not move";
+  EXPECT_EQ(changedPixels(results, scrolled, 400, 70, 368, 950), 0) << "the map moved";
+  EXPECT_EQ(changedPixels(results, scrolled, 0, 0, 768, 64), 0) << "the search bar changed";
+  // Back up by as many notches: the list is where it was.
+  program->wheel(220, 400, 2);
+  const gfx::Image back = steady(*program, "tablet-4-results-back");
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(changedPixels(results, back, 0, 0, 768, 1024), 0);
+}
+
+}  // namespace
