@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,16 +121,24 @@ bool runCommand(const Command& command, const ui::Window& window) {
 }
 
 // Until a stop signal arrives the main run loop serves the program.
-void runUntilStopped() {
+// Runs `run` and, when SIGINT or SIGTERM arrives meanwhile, calls `stop` on a
+// thread of its own, so that the program ends the way it ends otherwise.
+// Returns when `run` does. Without the signal pipe `run` still runs, and the
+// signals end the program at once, as they would by default.
+void runStoppedBySignals(const std::function<void()>& run, const std::function<void()>& stop) {
   if (!orvtools::catchSignals({SIGINT, SIGTERM})) {
-    base::logError("orvane") << "cannot catch SIGINT and SIGTERM: ending now";
+    base::logError("orvane") << "cannot catch SIGINT and SIGTERM";
+    run();
     return;
   }
-  std::thread waiter([] {
-    orvtools::waitForSignal();
-    base::RunLoop::main().stop();
+  std::thread waiter([&stop] {
+    const int signal = orvtools::waitForSignal();
+    if (signal == 0) return;
+    base::logInfo("orvane") << "signal " << signal << ": ending as when the window closes";
+    stop();
   });
-  base::RunLoop::main().run();
+  run();
+  orvtools::stopWaiting();
   waiter.join();
 }
 
@@ -267,7 +276,8 @@ int run(int argc, char** argv) {
         status = 1;
       }
     } else if (!cl.has("exit-after-start")) {
-      runUntilStopped();
+      runStoppedBySignals([] { base::RunLoop::main().run(); },
+                          [] { base::RunLoop::main().stop(); });
     }
   } else {
     desktop::DesktopWindowOptions windowOptions;
@@ -294,7 +304,9 @@ int run(int argc, char** argv) {
         status = 1;
       } else {
         base::logInfo("orvane") << "showing " << windowOptions.title << " in a window";
-        (*shown)->run();
+        desktop::DesktopWindow& shownWindow = **shown;
+        runStoppedBySignals([&shownWindow] { shownWindow.run(); },
+                            [&shownWindow] { shownWindow.requestClose(); });
       }
     }
   }

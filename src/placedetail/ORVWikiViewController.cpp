@@ -504,6 +504,11 @@ void ORVWikiViewController::closeWikiView() {
   }
 }
 
+bool ORVWikiViewController::accessibilityPerformEscape() {
+  closeWikiView();
+  return true;
+}
+
 // --- Popovers and bars ------------------------------------------------------------------
 
 void ORVWikiViewController::presentPopoverWithNavigationControllerFromRect(

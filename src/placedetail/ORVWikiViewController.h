@@ -124,6 +124,8 @@ class ORVWikiViewController : public ORVUIViewController,
 
   // --- Actions ------------------------------------------------------------------------
   void closeWikiView();
+  // Escape closes the viewer as its Done button does.
+  bool accessibilityPerformEscape() override;
   void toggleTOCView(ui::Button& sender);
   void goBack();
   void goForward();

@@ -647,13 +647,20 @@ TEST_F(ArticleViewerTest, AFileThatIsNotUtf8StaysAsFirstShown) {
   EXPECT_EQ(viewer_->loadGeneration(), 2u) << "one load only";
 }
 
-TEST_F(ArticleViewerTest, CloseResetsTheBarAndPops) {
-  open(casa_);
-  settle();
-  ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().done));
-  ui::testing::pump();
-  EXPECT_EQ(nav_->topViewController(), root_);
-  EXPECT_FALSE(ui::Application::sharedApplication().isStatusBarHidden());
+TEST_F(ArticleViewerTest, DoneAndEscapeCloseTheViewerResetTheBarAndPop) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "done");
+    open(casa_);
+    settle();
+    if (escape) {
+      EXPECT_TRUE(viewer_->accessibilityPerformEscape());
+    } else {
+      ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().done));
+    }
+    ui::testing::pump();
+    EXPECT_EQ(nav_->topViewController(), root_);
+    EXPECT_FALSE(ui::Application::sharedApplication().isStatusBarHidden());
+  }
 }
 
 // --- Viewer on a tablet ---------------------------------------------------------------------

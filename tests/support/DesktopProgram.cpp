@@ -338,9 +338,24 @@ void DesktopProgram::drag(int x0, int y0, int x1, int y1) {
 
 namespace {
 
+void sendKeyEvent(Display* display, Window window, KeyCode code, int type, unsigned state) {
+  XEvent event{};
+  event.xkey.type = type;
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.same_screen = True;
+  event.xkey.keycode = code;
+  event.xkey.state = state;
+  XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+}
+
 // A key press and release; Shift is held when the key symbol is the key's
-// second one ("A", "!").
-void sendKey(Display* display, Window window, KeySym keysym) {
+// second one ("A", "!"). The modifier keys `modifiers` are pressed before
+// and released after it (the program sees them as held, not just flagged).
+void sendKey(Display* display, Window window, KeySym keysym,
+             const std::vector<std::pair<KeySym, unsigned>>& modifiers = {}) {
   const KeyCode code = XKeysymToKeycode(display, keysym);
   if (code == 0) return;
   unsigned state = 0;
@@ -349,17 +364,20 @@ void sendKey(Display* display, Window window, KeySym keysym) {
     if (perCode > 1 && syms[0] != keysym && syms[1] == keysym) state = ShiftMask;
     XFree(syms);
   }
-  for (const int type : {KeyPress, KeyRelease}) {
-    XEvent event{};
-    event.xkey.type = type;
-    event.xkey.display = display;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.same_screen = True;
-    event.xkey.keycode = code;
-    event.xkey.state = state;
-    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  unsigned held = 0;
+  for (const auto& [sym, mask] : modifiers) {
+    if (const KeyCode m = XKeysymToKeycode(display, sym)) {
+      sendKeyEvent(display, window, m, KeyPress, held);
+      held |= mask;
+    }
+  }
+  sendKeyEvent(display, window, code, KeyPress, state | held);
+  sendKeyEvent(display, window, code, KeyRelease, state | held);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+    held &= ~it->second;
+    if (const KeyCode m = XKeysymToKeycode(display, it->first)) {
+      sendKeyEvent(display, window, m, KeyRelease, held | it->second);
+    }
   }
   XSync(display, False);
 }
@@ -368,8 +386,19 @@ void sendKey(Display* display, Window window, KeySym keysym) {
 
 void DesktopProgram::pressKey(const std::string& keyName) {
   refreshWindow();
-  const KeySym keysym = XStringToKeysym(keyName.c_str());
-  if (keysym != NoSymbol) sendKey(display_, window_, keysym);
+  std::vector<std::pair<KeySym, unsigned>> modifiers;
+  std::string key = keyName;
+  // "ctrl+q": the modifiers before the last "+" (a lone "+" is no key name).
+  for (auto plus = key.find('+'); plus != std::string::npos && plus + 1 < key.size();
+       plus = key.find('+')) {
+    const std::string name = key.substr(0, plus);
+    key = key.substr(plus + 1);
+    if (name == "ctrl") modifiers.emplace_back(XK_Control_L, ControlMask);
+    if (name == "shift") modifiers.emplace_back(XK_Shift_L, ShiftMask);
+    if (name == "alt") modifiers.emplace_back(XK_Alt_L, Mod1Mask);
+  }
+  const KeySym keysym = XStringToKeysym(key.c_str());
+  if (keysym != NoSymbol) sendKey(display_, window_, keysym, modifiers);
 }
 
 void DesktopProgram::typeText(const std::string& text) {

@@ -104,7 +104,8 @@ class DesktopProgram {
   // pixels, with the pointer moving in small steps between them.
   void drag(int x0, int y0, int x1, int y1);
   // A key press and release, by X key name ("Return", "Escape",
-  // "BackSpace", "a").
+  // "BackSpace", "a", "plus"), after modifiers joined with "+" that are held
+  // meanwhile: "ctrl+q", "shift+Left" ("ctrl", "shift", "alt").
   void pressKey(const std::string& keyName);
   // Types printable ASCII text, one key per character (with Shift where the
   // character needs it).
@@ -115,6 +116,8 @@ class DesktopProgram {
   // The exit status once the program ends within `seconds`, else -1.
   int waitForExit(double seconds = 60) { return program_->waitForExit(seconds); }
   bool running() { return program_->running(); }
+  // Sends the program a signal (SIGINT as Ctrl+C in its terminal would).
+  void signal(int number) { program_->signal(number); }
   std::string log() const { return program_->log(); }
   _XDisplay* display() const { return display_; }
 

@@ -35,4 +35,9 @@ int waitForSignal() {
   }
 }
 
+void stopWaiting() {
+  const unsigned char none = 0;
+  [[maybe_unused]] const auto written = write(signalPipe[1], &none, 1);
+}
+
 }  // namespace orvtools

@@ -9,7 +9,11 @@ namespace orvtools {
 bool catchSignals(std::initializer_list<int> signals);
 
 // Blocks until one of the caught signals arrives and returns it; 0 when the
-// pipe cannot be read.
+// pipe cannot be read or after stopWaiting().
 int waitForSignal();
+
+// Ends a waitForSignal() that waits now or comes later (it returns 0), so
+// that a thread waiting for a signal can be joined when none came. Any thread.
+void stopWaiting();
 
 }  // namespace orvtools

@@ -11,14 +11,20 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/desktop/DisplayWatch.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/BarItemView.h"
-#include "platform/ui/NavigationBar.h"
+#include "platform/ui/DrawerController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace desktop {
@@ -29,12 +35,12 @@ namespace {
 constexpr double kMultiTapTimeout = 0.35;
 constexpr const char* kMultiTapKey = "desktop.multiTapTimeout";
 
-bool visibleInWindow(const ui::View& view) {
-  for (const ui::View* v = &view; v; v = v->superview()) {
-    if (v->isHidden() || v->alpha() <= 0) return false;
-  }
-  return view.window() != nullptr;
-}
+// An arrow key drags the map by this part of its size, in a few slow steps,
+// and the finger rests before it lifts.
+constexpr double kArrowPanFraction = 0.125;
+constexpr int kPanSteps = 4;
+constexpr double kPanStepSeconds = 0.05;
+constexpr double kPanRestSeconds = 0.3;
 
 // The code points of a UTF-8 text, one string each.
 std::vector<std::string> codePoints(const char* utf8) {
@@ -159,6 +165,13 @@ DesktopWindow::~DesktopWindow() {
 void DesktopWindow::run() {
   if (closed_) return;
   base::RunLoop::main().run();
+}
+
+void DesktopWindow::requestClose() {
+  std::weak_ptr<int> alive = alive_;
+  base::RunLoop::main().post([this, alive] {
+    if (alive.lock()) close();
+  });
 }
 
 ui::Window* DesktopWindow::keyWindow() const {
@@ -462,6 +475,15 @@ void DesktopWindow::wheel(const SDL_Event& event) {
   scheduleMultiTapTimeout();
 }
 
+void DesktopWindow::pinch(const ui::Point& centre, int steps) {
+  ui::Window* key = keyWindow();
+  if (!key) return;
+  // As the wheel turned there: the map under the point zooms.
+  base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  key->injectWheel(centre, ui::Point{0, static_cast<double>(steps)}, now());
+  scheduleMultiTapTimeout();
+}
+
 void DesktopWindow::scheduleMultiTapTimeout() {
   base::RunLoop& loop = base::RunLoop::main();
   loop.cancelPerforms(kMultiTapKey);
@@ -482,21 +504,82 @@ void DesktopWindow::textInput(const char* utf8) {
 }
 
 void DesktopWindow::keyDown(const SDL_Event& event) {
+  const SDL_Keycode key = event.key.keysym.sym;
+  const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+  // Ctrl+Q quits; Ctrl+W closes the one window, which quits too.
+  if (ctrl && (key == SDLK_q || key == SDLK_w)) {
+    close();
+    return;
+  }
+  if (key == SDLK_ESCAPE) {
+    escape();
+    return;
+  }
   ui::Responder* first = ui::Responder::currentFirstResponder();
   auto* field = dynamic_cast<ui::TextField*>(first);
   auto* view = dynamic_cast<ui::TextView*>(first);
-  switch (event.key.keysym.sym) {
-    case SDLK_BACKSPACE:
-      if (field) field->deleteBackward();
-      if (view) view->deleteBackward();
+  if (field || view) {
+    const auto move = [&](ui::CaretMove m) {
+      if (field) field->moveCaret(m);
+      if (view) view->moveCaret(m);
+    };
+    switch (key) {
+      case SDLK_BACKSPACE:
+        if (field) field->deleteBackward();
+        if (view) view->deleteBackward();
+        break;
+      case SDLK_DELETE:
+        if (field) field->deleteForward();
+        if (view) view->deleteForward();
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        if (field) field->returnKeyPressed();
+        if (view) view->insertText("\n");
+        break;
+      case SDLK_LEFT:
+        move(ui::CaretMove::Backward);
+        break;
+      case SDLK_RIGHT:
+        move(ui::CaretMove::Forward);
+        break;
+      // A one-line field has no line above or below: up and down go to its
+      // start and end.
+      case SDLK_HOME:
+      case SDLK_UP:
+        if (key == SDLK_HOME || field) move(ui::CaretMove::ToStart);
+        break;
+      case SDLK_END:
+      case SDLK_DOWN:
+        if (key == SDLK_END || field) move(ui::CaretMove::ToEnd);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  // Without a text input, + and - zoom the map and the arrows pan it.
+  switch (key) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      zoomFrontContent(1);
       break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      if (field) field->returnKeyPressed();
-      if (view) view->insertText("\n");
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      zoomFrontContent(-1);
       break;
-    case SDLK_ESCAPE:
-      escape();
+    case SDLK_LEFT:
+      panFrontContent(-1, 0);
+      break;
+    case SDLK_RIGHT:
+      panFrontContent(1, 0);
+      break;
+    case SDLK_UP:
+      panFrontContent(0, -1);
+      break;
+    case SDLK_DOWN:
+      panFrontContent(0, 1);
       break;
     default:
       break;
@@ -504,25 +587,113 @@ void DesktopWindow::keyDown(const SDL_Event& event) {
 }
 
 void DesktopWindow::escape() {
+  // The frontmost thing that can be dismissed, in the order they lie on
+  // each other: alerts, action sheets, popovers, then the screens.
+  if (const auto alerts = ui::AlertView::visibleAlerts(); !alerts.empty()) {
+    const auto& alert = alerts.back();
+    int button = alert->cancelButtonIndex();
+    if (button < 0 && alert->numberOfButtons() == 1) button = 0;
+    // An alert that asks for a choice keeps Escape from the screens under it.
+    if (button >= 0) alert->userTappedButtonAtIndex(button);
+    return;
+  }
+  if (const auto sheets = ui::ActionSheet::visibleActionSheets(); !sheets.empty()) {
+    sheets.back()->userTappedOutside();
+    return;
+  }
+  if (const auto popovers = ui::PopoverController::visiblePopovers(); !popovers.empty()) {
+    popovers.back()->userTappedOutside();
+    return;
+  }
   ui::Window* key = keyWindow();
   if (!key) return;
+  std::shared_ptr<ui::ViewController> front = key->rootViewController();
+  if (!front) return;
+  while (auto presented = front->presentedViewController()) front = presented;
+  if (front->presentingViewController() &&
+      front->modalPresentationStyle() == ui::ModalPresentationStyle::Popover) {
+    if (auto popover = front->popoverPresentationController()) {
+      popover->userTappedOutside();
+      return;
+    }
+  }
+  // The screen on display inside the frontmost one, then its containers
+  // outwards, until one of them handles Escape.
+  std::vector<std::shared_ptr<ui::ViewController>> chain{front};
+  for (;;) {
+    std::shared_ptr<ui::ViewController> inner;
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(chain.back().get())) {
+      inner = nav->topViewController();
+    } else if (auto* drawer = dynamic_cast<ui::DrawerController*>(chain.back().get())) {
+      inner = drawer->centerViewController();
+    }
+    if (!inner) break;
+    chain.push_back(std::move(inner));
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if ((*it)->accessibilityPerformEscape()) return;
+  }
+}
+
+ui::ScrollView* DesktopWindow::frontZoomableContent(ui::Point* centreInWindow) const {
+  ui::Window* key = keyWindow();
+  if (!key) return nullptr;
   key->layoutIfNeeded();
-  // The frontmost navigation bar that shows a back button: the last one
-  // drawn, depth first.
-  std::shared_ptr<ui::NavigationBar> front;
+  // The last zoomable scroll view drawn, depth first, whose centre is not
+  // covered by anything outside it.
+  ui::ScrollView* found = nullptr;
   std::vector<ui::View*> stack{key};
   while (!stack.empty()) {
     ui::View* v = stack.back();
     stack.pop_back();
-    if (auto* bar = dynamic_cast<ui::NavigationBar*>(v)) {
-      if (auto back = bar->backButtonView(); back && visibleInWindow(*back)) {
-        front = bar->self<ui::NavigationBar>();
-      }
+    if (v->isHidden() || v->alpha() <= 0) continue;
+    if (auto* scroll = dynamic_cast<ui::ScrollView*>(v);
+        scroll && scroll->maximumZoomScale() > scroll->minimumZoomScale() &&
+        scroll->isUserInteractionEnabled()) {
+      found = scroll;
     }
     const auto& subs = v->subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) stack.push_back(it->get());
   }
-  if (front) front->backButtonTapped();
+  if (!found) return nullptr;
+  const ui::Rect b = found->bounds();
+  const ui::Point centre = found->convertPointToView({b.midX(), b.midY()}, key);
+  const auto hit = key->hitTestWithEvent(centre);
+  if (!hit || !hit->isDescendantOfView(found)) return nullptr;
+  *centreInWindow = centre;
+  return found;
+}
+
+void DesktopWindow::zoomFrontContent(int steps) {
+  ui::Window* key = keyWindow();
+  ui::Point centre;
+  if (!key || fingerButton_ != 0 || key->isTrackingTouches()) return;
+  if (!frontZoomableContent(&centre)) return;
+  pinch(centre, steps);
+}
+
+void DesktopWindow::panFrontContent(int dx, int dy) {
+  ui::Window* key = keyWindow();
+  ui::Point centre;
+  if (!key || fingerButton_ != 0 || key->isTrackingTouches()) return;
+  ui::ScrollView* content = frontZoomableContent(&centre);
+  if (!content) return;
+  // A finger drags the content a step towards the arrow's side, so the view
+  // moves that way; it rests before it lifts, so nothing glides on.
+  const ui::Size size = content->bounds().size();
+  const ui::Point to{centre.x - dx * size.width * kArrowPanFraction,
+                     centre.y - dy * size.height * kArrowPanFraction};
+  base::RunLoop::main().cancelPerforms(kMultiTapKey);
+  double t = now();
+  if (!key->injectTouchesBegan({centre}, t)) return;
+  for (int i = 1; i <= kPanSteps; ++i) {
+    t += kPanStepSeconds;
+    key->injectTouchesMoved({{centre.x + (to.x - centre.x) * i / kPanSteps,
+                              centre.y + (to.y - centre.y) * i / kPanSteps}},
+                            t);
+  }
+  key->injectTouchesEnded(t + kPanRestSeconds);
+  scheduleMultiTapTimeout();
 }
 
 void DesktopWindow::windowResized(int width, int height) {

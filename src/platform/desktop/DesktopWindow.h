@@ -18,6 +18,11 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 
+namespace ui {
+class ScrollView;
+class Window;
+}  // namespace ui
+
 namespace desktop {
 
 // How the desktop window is made.
@@ -60,8 +65,16 @@ struct DesktopWindowOptions {
 //   held long enough);
 // - text typed (SDL's text input, so composed and non-Latin text arrives
 //   whole) goes to the first responder when it is a text input; Backspace
-//   deletes backwards, Return ends the line (a new line in a text view);
-// - Escape taps the back button of the frontmost navigation bar.
+//   and Delete delete before and after the caret, the arrows, Home and End
+//   move the caret (up and down in a one-line field: to its start and end),
+//   Return presses the field's return key (a new line in a text view);
+// - without a text input, + and - zoom the map (the zoomable content in
+//   front) as a wheel step does, and the arrows drag it a step;
+// - Escape dismisses the frontmost alert (its cancel button), action sheet
+//   or popover (as a tap outside), else the screens on display handle it
+//   (ui::Responder::accessibilityPerformEscape): a modal screen taps its
+//   Cancel or Done; a navigation stack does not go back;
+// - Ctrl+Q and Ctrl+W close the window.
 //
 // Resizing the window changes the screen's size; a change between portrait
 // and landscape shape turns the interface when the screen on display agrees
@@ -99,6 +112,10 @@ class DesktopWindow : public base::RunLoopWaiter {
   // Runs the main run loop until the window is closed (or the loop stopped).
   void run();
   bool isClosed() const { return closed_; }
+  // Closes the window on the main thread as the window manager's close
+  // does (a signal's way to end the program). Any thread, while the window
+  // exists; nothing once it is closed.
+  void requestClose();
 
   // Draws and shows a frame when the screen changed since the last one (or
   // nothing has been shown yet). True when a frame was drawn.
@@ -138,6 +155,15 @@ class DesktopWindow : public base::RunLoopWaiter {
   void textInput(const char* utf8);
   void keyDown(const SDL_Event& event);
   void escape();
+  // Two fingers spread (steps > 0) or drawn together around a point.
+  void pinch(const ui::Point& centre, int steps);
+  // The zoomable content in front (the map) whose centre is not covered,
+  // and that centre in the key window; null when there is none.
+  ui::ScrollView* frontZoomableContent(ui::Point* centreInWindow) const;
+  void zoomFrontContent(int steps);
+  // Drags the zoomable content in front so that the view moves a step
+  // towards (dx, dy).
+  void panFrontContent(int dx, int dy);
   // Runs the kit's multi-tap time-out once the taps stop.
   void scheduleMultiTapTimeout();
   void present();
@@ -163,6 +189,8 @@ class DesktopWindow : public base::RunLoopWaiter {
   bool driveApplication_ = false;
   nlohmann::json launchOptions_;
   WindowLifecycle lifecycle_;
+  // Held while the window exists: work posted by requestClose() finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace desktop

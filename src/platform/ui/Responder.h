@@ -35,6 +35,11 @@ class Responder : public Object {
   // A bar shown above the keyboard while this responder is first responder.
   virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
 
+  // The escape action (the desktop's Escape key): dismisses what this
+  // responder presents the way its own close or cancel control would. True
+  // when it did; the default does nothing and returns false.
+  virtual bool accessibilityPerformEscape() { return false; }
+
   // Touch delivery; the defaults pass the touches on to the next responder.
   virtual void touchesBegan(const Touches& touches);
   virtual void touchesMoved(const Touches& touches);

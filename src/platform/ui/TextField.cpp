@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
@@ -19,6 +21,19 @@ TextField::~TextField() = default;
 
 void TextField::setText(std::string text) {
   text_ = std::move(text);
+  selection_.reset();
+  setNeedsDisplay();
+}
+
+Range TextField::selectedRange() const {
+  if (selection_) return *selection_;
+  return {utf16Length(text_), 0};
+}
+
+void TextField::setSelectedRange(const Range& range) {
+  const std::int64_t len = utf16Length(text_);
+  const std::int64_t loc = std::clamp<std::int64_t>(range.location, 0, len);
+  selection_ = Range{loc, std::clamp<std::int64_t>(range.length, 0, len - loc)};
   setNeedsDisplay();
 }
 
@@ -73,6 +88,7 @@ bool TextField::resignFirstResponder() {
 
 void TextField::didBecomeFirstResponder() {
   if (clearsOnBeginEditing_) text_.clear();
+  selection_.reset();
   if (auto d = delegate_.lock()) d->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(kControlEventEditingDidBegin);
   base::NotificationCenter::defaultCenter().post(kTextDidBeginEditingNotification, this);
@@ -100,20 +116,39 @@ bool TextField::replaceTextInRange(const Range& range, const std::string& replac
     return false;
   }
   text_ = replaceUtf16Range(text_, range, replacement);
+  selection_ = Range{range.location + utf16Length(replacement), 0};
+  if (selection_->location >= utf16Length(text_)) selection_.reset();
   changed();
   return true;
 }
 
 bool TextField::insertText(const std::string& text) {
-  return replaceTextInRange({utf16Length(text_), 0}, text);
+  return replaceTextInRange(selectedRange(), text);
 }
 
 bool TextField::deleteBackward() {
-  const std::int64_t len = utf16Length(text_);
-  if (len == 0) return false;
-  // The last character may be a surrogate pair (two units).
-  const std::int64_t keepUnits = utf16Length(utf16Prefix(text_, len - 1));
-  return replaceTextInRange({keepUnits, len - keepUnits}, "");
+  const Range sel = selectedRange();
+  if (sel.length > 0) return replaceTextInRange(sel, "");
+  if (sel.location == 0) return false;
+  const std::int64_t from = previousCharacterBoundary(text_, sel.location);
+  return replaceTextInRange({from, sel.location - from}, "");
+}
+
+bool TextField::deleteForward() {
+  const Range sel = selectedRange();
+  if (sel.length > 0) return replaceTextInRange(sel, "");
+  const std::int64_t to = nextCharacterBoundary(text_, sel.location);
+  if (to == sel.location) return false;
+  return replaceTextInRange({sel.location, to - sel.location}, "");
+}
+
+bool TextField::moveCaret(CaretMove move) {
+  if (!isFirstResponder()) return false;
+  const Range sel = selectedRange();
+  const std::int64_t to = caretAfterMove(text_, sel, move);
+  if (sel.length == 0 && to == sel.location) return false;
+  setSelectedRange({to, 0});
+  return true;
 }
 
 bool TextField::returnKeyPressed() {
@@ -129,6 +164,7 @@ bool TextField::clearButtonTapped() {
   if (auto d = delegate_.lock(); d && !d->textFieldShouldClear(*this)) return false;
   if (text_.empty()) return false;
   text_.clear();
+  selection_.reset();
   changed();
   return true;
 }
@@ -185,9 +221,22 @@ void TextField::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   ctx.setFillColor(placeholder ? Color::white(0.7) : textColor_);
   ctx.drawText(t, Rect(b.x + left, b.midY() - s.height / 2, width, s.height), style);
   if (isFirstResponder()) {
-    // The caret after the text.
-    double x = b.x + left + (placeholder ? 0 : std::min(s.width, width));
-    if (alignment_ == TextAlignment::Center) x = b.midX() + (placeholder ? 0 : s.width / 2);
+    // The caret after the characters before it (bullets of a secret text
+    // count one per character).
+    double before = 0;
+    if (!placeholder) {
+      const std::string head = utf16Prefix(text_, selectedRange().location);
+      std::string shownHead = head;
+      if (secure_) {
+        shownHead.clear();
+        for (std::int64_t i = 0; i < utf16Length(head); ++i) shownHead += "\u2022";
+      }
+      before = std::min(gfx::measureText(shownHead, style).width, width);
+    }
+    const double shownWidth = placeholder ? 0 : std::min(s.width, width);
+    double x = b.x + left + before;
+    if (alignment_ == TextAlignment::Center) x = b.midX() - shownWidth / 2 + before;
+    if (alignment_ == TextAlignment::Right) x = b.x + left + width - shownWidth + before;
     ctx.setFillColor(tintColor());
     ctx.fillRect(Rect(x + 1, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/TextUtf16.h"
 
 namespace ui {
 
@@ -91,11 +92,22 @@ class TextField : public Control {
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isEditing() const { return isFirstResponder(); }
 
-  // What the keyboard does: type a text at the end, delete the last
-  // character, replace a range (paste), press return, tap the clear button.
-  // Each returns whether the text changed (return: whether it was allowed).
+  // The selection (UTF-16 units); typing replaces it. A caret (length 0) at
+  // the end by default and after setText().
+  Range selectedRange() const;
+  void setSelectedRange(const Range& range);
+
+  // What the keyboard does: type a text at the caret, delete the character
+  // before or after it, replace a range (paste), press return, tap the clear
+  // button. Each returns whether the text changed (return: whether it was
+  // allowed). Deleting asks the delegate about the change as typing does.
   bool insertText(const std::string& text);
   bool deleteBackward();
+  bool deleteForward();
+  // The caret keys: a selection collapses to its start (backward, to the
+  // start) or its end. False when the field is not editing or the caret
+  // stays where it is.
+  bool moveCaret(CaretMove move);
   bool replaceTextInRange(const Range& range, const std::string& replacement);
   bool returnKeyPressed();
   bool clearButtonTapped();
@@ -117,6 +129,8 @@ class TextField : public Control {
   void changed();
 
   std::string text_;
+  // The selection; none: a caret at the end of the text.
+  std::optional<Range> selection_;
   std::string placeholder_;
   Font font_ = Font::system(17);
   Color textColor_ = Color::black();

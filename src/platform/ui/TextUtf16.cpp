@@ -73,6 +73,35 @@ std::string utf16Prefix(std::string_view text, std::int64_t units) {
   return std::string(text.substr(0, byteOffset(text, units)));
 }
 
+std::int64_t previousCharacterBoundary(std::string_view text, std::int64_t units) {
+  if (units <= 0) return 0;
+  return utf16Length(text.substr(0, byteOffset(text, units - 1)));
+}
+
+std::int64_t nextCharacterBoundary(std::string_view text, std::int64_t units) {
+  const std::int64_t length = utf16Length(text);
+  if (units >= length) return length;
+  const std::int64_t next = utf16Length(text.substr(0, byteOffset(text, units + 1)));
+  // One unit further splits a surrogate pair: the character ends one later.
+  return next > units ? next : std::min(units + 2, length);
+}
+
+std::int64_t caretAfterMove(std::string_view text, Range selection, CaretMove move) {
+  switch (move) {
+    case CaretMove::Backward:
+      return selection.length > 0 ? selection.location
+                                  : previousCharacterBoundary(text, selection.location);
+    case CaretMove::Forward:
+      return selection.length > 0 ? selection.location + selection.length
+                                  : nextCharacterBoundary(text, selection.location);
+    case CaretMove::ToStart:
+      return 0;
+    case CaretMove::ToEnd:
+      return utf16Length(text);
+  }
+  return selection.location;
+}
+
 namespace {
 
 // The code point of a well-formed UTF-8 sequence of `bytes` bytes at `i`.

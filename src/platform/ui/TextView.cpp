@@ -123,9 +123,26 @@ bool TextView::deleteBackward() {
   const Range sel = selectedRange();
   if (sel.length > 0) return replaceTextInRange(sel, "");
   if (sel.location == 0) return false;
-  const std::string before = utf16Prefix(text_, sel.location - 1);
-  const std::int64_t from = utf16Length(before);
+  const std::int64_t from = previousCharacterBoundary(text_, sel.location);
   return replaceTextInRange({from, sel.location - from}, "");
+}
+
+bool TextView::deleteForward() {
+  const Range sel = selectedRange();
+  if (sel.length > 0) return replaceTextInRange(sel, "");
+  const std::int64_t to = nextCharacterBoundary(text_, sel.location);
+  if (to == sel.location) return false;
+  return replaceTextInRange({sel.location, to - sel.location}, "");
+}
+
+bool TextView::moveCaret(CaretMove move) {
+  if (!isFirstResponder()) return false;
+  const Range sel = selectedRange();
+  const std::int64_t to = caretAfterMove(text_, sel, move);
+  if (sel.length == 0 && to == sel.location) return false;
+  setSelectedRange({to, 0});
+  setNeedsDisplay();
+  return true;
 }
 
 void TextView::touchesEnded(const Touches& touches) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextUtf16.h"
 
 namespace ui {
 
@@ -80,6 +81,11 @@ class TextView : public ScrollView {
   // What the keyboard does; each returns whether the text changed.
   bool insertText(const std::string& text);
   bool deleteBackward();
+  bool deleteForward();
+  // The caret keys (the start and the end are those of the whole text): a
+  // selection collapses to its start (backward, to the start) or its end.
+  // False when the view is not editing or the caret stays where it is.
+  bool moveCaret(CaretMove move);
   bool replaceTextInRange(const Range& range, const std::string& replacement);
   // Scrolling a range into view: headless, the start of the text stays shown.
   void scrollRangeToVisible(const Range& range) { (void)range; }

@@ -175,6 +175,29 @@ std::shared_ptr<NavigationItem> ViewController::navigationItem() {
   return navigationItem_;
 }
 
+bool ViewController::accessibilityPerformEscape() {
+  if (!presenting_) return false;
+  ViewController* shown = this;
+  if (auto* nav = dynamic_cast<NavigationController*>(this)) {
+    shown = nav->topViewController().get();
+    if (!shown) return false;
+  }
+  const auto item = shown->navigationItem();
+  std::vector<std::shared_ptr<BarButtonItem>> items = item->leftBarButtonItems();
+  items.insert(items.end(), item->rightBarButtonItems().begin(), item->rightBarButtonItems().end());
+  // Cancel and Stop leave without a change; Done is taken only where neither is.
+  for (const auto wanted :
+       {BarButtonSystemItem::Cancel, BarButtonSystemItem::Stop, BarButtonSystemItem::Done}) {
+    for (const auto& b : items) {
+      if (b->systemItem() != wanted || !b->isEnabled() || !b->action()) continue;
+      const auto keep = b;
+      b->action().send(b.get());
+      return true;
+    }
+  }
+  return false;
+}
+
 void ViewController::setToolbarItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items,
                                              bool animated) {
   (void)animated;

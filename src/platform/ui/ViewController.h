@@ -110,6 +110,11 @@ class ViewController : public Responder {
   bool isMovingToParentViewController() const { return movingToParent_; }
   bool isMovingFromParentViewController() const { return movingFromParent_; }
   ModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
+  // Escape: a controller presented modally (or the top of a navigation
+  // stack presented so) taps the enabled Cancel, Done or Stop system item of
+  // its navigation bar; otherwise nothing (Escape never goes back in a
+  // navigation stack).
+  bool accessibilityPerformEscape() override;
   void setModalPresentationStyle(ModalPresentationStyle style);
   ModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
   void setModalTransitionStyle(ModalTransitionStyle style) { modalTransitionStyle_ = style; }

@@ -17,10 +17,13 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -298,19 +301,53 @@ TEST_F(DesktopWindowTest, TypedTextAndEditingKeysGoToTheFirstResponder) {
   desktoptest::expectWindowShowsKitSnapshot(*desktop_, *window_, "typed-text");
 }
 
-TEST_F(DesktopWindowTest, EscapeIsTheBackButtonOfTheNavigationBar) {
+TEST_F(DesktopWindowTest, EscapeDismissesTheFrontmostAlertOrModalScreenButNeverGoesBack) {
   auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
   ASSERT_NO_FATAL_FAILURE(open(nav));
-  // Nothing to go back to: Escape does nothing.
-  desktoptest::pushKey(id(), SDLK_ESCAPE);
-  runFor(0.1);
-  EXPECT_EQ(nav->viewControllers().size(), 1u);
   nav->pushViewControllerAnimated(screen_, false);
   runFor(0.1);
   ASSERT_EQ(nav->viewControllers().size(), 2u);
+  // A modal screen with Cancel and Done, and an alert over it.
+  auto modal = std::make_shared<ui::ViewController>();
+  std::vector<std::string> taps;
+  modal->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+      ui::BarButtonSystemItem::Cancel, ui::makeAction("cancel", [&](ui::Object*) {
+        taps.push_back("cancel");
+        nav->dismissViewControllerAnimatedCompletion(false);
+      })));
+  modal->navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
+      ui::BarButtonSystemItem::Done,
+      ui::makeAction("done", [&](ui::Object*) { taps.push_back("done"); })));
+  nav->presentViewControllerAnimatedCompletion(std::make_shared<ui::NavigationController>(modal),
+                                               false);
+  struct Answers : ui::AlertViewDelegate {
+    void alertViewClickedButtonAtIndex(ui::AlertView&, int index) override {
+      clicked.push_back(index);
+    }
+    std::vector<int> clicked;
+  };
+  auto answers = std::make_shared<Answers>();
+  auto alert = std::make_shared<ui::AlertView>("Delete?", "", answers, "Keep",
+                                               std::vector<std::string>{"Delete"});
+  alert->show();
+  runFor(0.1);
+
+  // The alert goes first, by its cancel button.
   desktoptest::pushKey(id(), SDLK_ESCAPE);
   runFor(0.2);
-  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(answers->clicked, std::vector<int>{alert->cancelButtonIndex()});
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_TRUE(taps.empty());
+  // Then the modal screen, by its Cancel (not Done).
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  EXPECT_EQ(taps, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  // A navigation stack does not go back.
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(taps.size(), 1u);
 }
 
 TEST_F(DesktopWindowTest, ResizingChangesTheScreenAndTurnsItWhenTheScreenAllows) {

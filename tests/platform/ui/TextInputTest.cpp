@@ -113,6 +113,109 @@ TEST_F(TextInputTest, DelegateLimitsTheLengthAndReturnClosesTheKeyboard) {
   EXPECT_EQ(field->text(), "from code");
 }
 
+TEST_F(TextInputTest, CaretKeysMoveTheCaretAndTypingAndDeletingHappenAtIt) {
+  // Each case: a start text (the caret at its end), then keys; "<" ">" move
+  // back and forward, "^" "$" to the start and the end, "B" deletes
+  // backwards, "D" forwards, anything else is typed.
+  struct Case {
+    const char* start;
+    const char* keys;
+    const char* text;
+    std::int64_t caret;
+  };
+  auto field = add(std::make_shared<TextField>(Rect(10, 10, 200, 30)));
+  ASSERT_TRUE(field->becomeFirstResponder());
+  for (const Case& c : std::vector<Case>{
+           {"abc", "<<D", "ac", 1},
+           {"abc", "<<B", "bc", 0},
+           {"bc", "^a", "abc", 1},
+           {"abc", "^$x", "abcx", 4},
+           {"abc", "^<", "abc", 0},
+           {"abc", ">D", "abc", 3},
+           {"abc", "^BD", "bc", 0},
+           // A surrogate pair is one character for the caret and for deleting.
+           {"a\U0001F600b", "<<", "a\U0001F600b", 1},
+           {"a\U0001F600b", "<<D", "ab", 1},
+           {"a\U0001F600b", "<B", "ab", 1},
+           {"a\U0001F600b", "^>>x", "a\U0001F600xb", 4},
+       }) {
+    field->setText(c.start);
+    for (const char* k = c.keys; *k; ++k) {
+      switch (*k) {
+        case '<':
+          field->moveCaret(CaretMove::Backward);
+          break;
+        case '>':
+          field->moveCaret(CaretMove::Forward);
+          break;
+        case '^':
+          field->moveCaret(CaretMove::ToStart);
+          break;
+        case '$':
+          field->moveCaret(CaretMove::ToEnd);
+          break;
+        case 'B':
+          field->deleteBackward();
+          break;
+        case 'D':
+          field->deleteForward();
+          break;
+        default:
+          field->insertText(std::string(1, *k));
+          break;
+      }
+    }
+    EXPECT_EQ(field->text(), c.text) << c.start << " + " << c.keys;
+    EXPECT_EQ(field->selectedRange(), (Range{c.caret, 0})) << c.start << " + " << c.keys;
+  }
+}
+
+TEST_F(TextInputTest, DeletingAfterTheCaretAsksTheDelegateAboutThatRange) {
+  struct Recorder : TextFieldDelegate {
+    bool textFieldShouldChangeCharactersInRangeReplacementString(TextField&, const Range& r,
+                                                                 const std::string& s) override {
+      asked.push_back(r);
+      replacement = s;
+      return allow;
+    }
+    std::vector<Range> asked;
+    std::string replacement = "?";
+    bool allow = false;
+  };
+  auto recorder = std::make_shared<Recorder>();
+  auto field = add(std::make_shared<TextField>(Rect(10, 10, 200, 30)));
+  field->setDelegate(recorder);
+  field->setText("list");
+  ASSERT_TRUE(field->becomeFirstResponder());
+  field->moveCaret(CaretMove::ToStart);
+  EXPECT_FALSE(field->deleteForward()) << "a refused change is not made";
+  EXPECT_EQ(field->text(), "list");
+  EXPECT_EQ(recorder->asked, (std::vector<Range>{{0, 1}}));
+  EXPECT_EQ(recorder->replacement, "");
+  recorder->allow = true;
+  field->moveCaret(CaretMove::ToEnd);
+  EXPECT_FALSE(field->deleteForward()) << "nothing after the caret";
+  EXPECT_EQ(recorder->asked.size(), 1u);
+  // Without the focus the caret keys do nothing.
+  ASSERT_TRUE(field->resignFirstResponder());
+  EXPECT_FALSE(field->moveCaret(CaretMove::ToStart));
+  EXPECT_EQ(field->selectedRange(), (Range{4, 0}));
+}
+
+TEST_F(TextInputTest, TextViewCaretKeysMoveWithinTheWholeText) {
+  auto view = add(std::make_shared<TextView>(Rect(10, 50, 200, 100)));
+  view->setText("one\ntwo");
+  ASSERT_TRUE(view->becomeFirstResponder());
+  EXPECT_TRUE(view->moveCaret(CaretMove::ToStart));
+  EXPECT_TRUE(view->deleteForward());
+  EXPECT_TRUE(view->moveCaret(CaretMove::Forward));
+  view->insertText("x");
+  EXPECT_EQ(view->text(), "nxe\ntwo");
+  EXPECT_TRUE(view->moveCaret(CaretMove::ToEnd));
+  EXPECT_FALSE(view->moveCaret(CaretMove::Forward));
+  EXPECT_EQ(view->selectedRange(), (Range{7, 0}));
+}
+
 TEST_F(TextInputTest, KeyboardShowsForTheFirstInputAndHidesWhenTheLastLetsGo) {
   std::vector<std::string> notes;
   std::vector<double> heights;
