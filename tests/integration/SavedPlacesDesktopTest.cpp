@@ -32,7 +32,7 @@ constexpr int kSavedX = 598, kSavedY = 84;       // the map's saved-places butto
 constexpr int kDoneX = 580, kDoneY = 84;         // Saved Places' "Done"
 constexpr int kSearchX = 320, kSearchY = 84;     // the search field
 constexpr int kResultX = 250, kResultY = 190;    // the first search result
-constexpr int kCalloutX = 400, kCalloutY = 472;  // the result's callout on the map
+constexpr int kCalloutX = 400, kCalloutY = 585;  // the result's callout on the map
 constexpr int kSaveX = 160, kSaveY = 990;        // the place screen's Save
 constexpr int kBackX = 70, kBackY = 84;          // the place screen's back button, "Map"
 
@@ -146,6 +146,9 @@ TEST_F(SavedPlacesDesktopTest,
   const gfx::Image empty = clickAndCapture(*program, kSavedX, kSavedY, "2-saved-places-empty");
   clickAndCapture(*program, kDoneX, kDoneY, "3-map");
 
+  // Porto's whole map fills the window at the widest zoom, where a result
+  // near its edge cannot be centred: the user zooms in first.
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
   // Search, pick the result, open its place screen from the callout, Save.
   program->click(kSearchX, kSearchY);
   program->captureWhenSteady(20, 0.3);

@@ -142,6 +142,9 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
   ASSERT_FALSE(map.isNull());
   ASSERT_EQ(map.width(), 640);
+  // Porto's whole map fills the window at the widest zoom, where a result
+  // near its edge cannot be centred: the user zooms in first.
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
 
   // A search with many results.
   program->click(320, 84);
@@ -166,7 +169,7 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   steady(*program, "3-bolsa");
   program->click(300, 200);
   steady(*program, "4-callout");
-  program->click(450, 487);
+  program->click(400, 585);
   steady(*program, "5-place");
   // Its article, from the abstract.
   program->click(320, 808);

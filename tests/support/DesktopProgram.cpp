@@ -321,6 +321,15 @@ void DesktopProgram::wheel(int x, int y, int steps) {
   }
 }
 
+bool DesktopProgram::zoomInWithDoubleClicks(int x, int y, int levels) {
+  for (int i = 0; i < levels; ++i) {
+    click(x, y);
+    click(x, y);
+    if (captureWhenSteady(30, 0.5, 3).isNull()) return false;
+  }
+  return true;
+}
+
 void DesktopProgram::drag(int x0, int y0, int x1, int y1) {
   refreshWindow();
   XWarpPointer(display_, 0, window_, 0, 0, 0, 0, x0, y0);

@@ -103,6 +103,10 @@ class DesktopProgram {
   // A left-button drag from one point of the window to another, in window
   // pixels, with the pointer moving in small steps between them.
   void drag(int x0, int y0, int x1, int y1);
+  // Zooms the map in by `levels` with double clicks at a point of the
+  // window, waiting after each for the picture to settle; false when it did
+  // not settle.
+  bool zoomInWithDoubleClicks(int x, int y, int levels);
   // A key press and release, by X key name ("Return", "Escape",
   // "BackSpace", "a", "plus"), after modifiers joined with "+" that are held
   // meanwhile: "ctrl+q", "shift+Left" ("ctrl", "shift", "alt").
