@@ -22,10 +22,6 @@
 
 namespace {
 
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
 tiletest::TestMap town() {
   return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
 }
@@ -53,8 +49,8 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
   // No Hub answers here, so the program is told it has no network and does
   // not try to sync.
-  const std::vector<std::string> common{"--storage", storage,     "--resources",
-                                        resources(), "--network", "none"};
+  const std::vector<std::string> common{
+      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
   std::vector<std::string> install = common;
   install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
                                  "--map-name", "North Town", "--country", "FI"});
@@ -133,8 +129,8 @@ TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
   ASSERT_TRUE(base::files::createDirectories(maps));
   ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{"--storage", storage,     "--resources",
-                                        resources(), "--network", "none"};
+  const std::vector<std::string> common{
+      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
   std::vector<std::string> install = common;
   install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
                                  "--map-name", "North Town", "--country", "FI"});
@@ -197,8 +193,8 @@ TEST(DesktopProgram, TheMapInstalledLastIsTheActiveMap) {
   ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
   ASSERT_TRUE(tiletest::writeMapFiles(maps, south).ok());
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{"--storage", storage,     "--resources",
-                                        resources(), "--network", "none"};
+  const std::vector<std::string> common{
+      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
   const auto runOrvane = [&](std::vector<std::string> extra, const std::string& log) {
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), extra.begin(), extra.end());

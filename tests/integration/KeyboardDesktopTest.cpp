@@ -23,25 +23,8 @@
 
 namespace {
 
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
 tiletest::TestMap town() {
   return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
-}
-
-// Pixels of the rectangle that differ between two pictures.
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  int n = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
-    }
-  }
-  return n;
 }
 
 // Tiles in the program's tile caches (written when it leaves the foreground).
@@ -90,7 +73,7 @@ class KeyboardDesktop : public ::testing::Test {
 
   // No Hub answers here: the program is told it has no network.
   static std::vector<std::string> common() {
-    return {"--storage", storage_, "--resources", resources(), "--network", "none"};
+    return {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
   }
 
   void SetUp() override {
@@ -204,7 +187,7 @@ TEST_F(KeyboardDesktop, CaretKeysEditTheSearchTextWhereTheCaretIs) {
     for (const auto& k : c.keys) program->pressKey(k);
     const gfx::Image edited = fieldShowing(std::string("caret-") + c.typed);
     ASSERT_FALSE(edited.isNull());
-    EXPECT_EQ(changedPixels(straight, edited, kFieldX, kFieldY, kFieldW, kFieldH), 0)
+    EXPECT_EQ(orvtest::changedPixels(straight, edited, kFieldX, kFieldY, kFieldW, kFieldH), 0)
         << "the field does not show \"ac\" with the caret after the a";
   }
   program->close();
@@ -227,9 +210,9 @@ TEST_F(KeyboardDesktop, EscapeDismissesTheFrontmostAlertAndModalScreen) {
   ASSERT_FALSE(closed.isNull());
   orvtest::saveScreenshot(closed, "keyboard/escape-alert-closed");
   // The alert's box in the middle of the window, then the map again.
-  EXPECT_GT(changedPixels(map, alert, 100, 450, 440, 240), 20000) << "no alert";
+  EXPECT_GT(orvtest::changedPixels(map, alert, 100, 450, 440, 240), 20000) << "no alert";
   // (The map's scale bar near the bottom may come and go meanwhile.)
-  EXPECT_EQ(changedPixels(map, closed, 0, 130, 640, 800), 0) << "Escape left the alert";
+  EXPECT_EQ(orvtest::changedPixels(map, closed, 0, 130, 640, 800), 0) << "Escape left the alert";
   // The bookmark button: the saved places screen, presented with Done.
   program->click(598, 84);
   const gfx::Image modal = program->captureWhenSteady(20, 0.3, 3);
@@ -239,8 +222,9 @@ TEST_F(KeyboardDesktop, EscapeDismissesTheFrontmostAlertAndModalScreen) {
   const gfx::Image modalClosed = program->captureWhenSteady(20, 0.3, 3);
   ASSERT_FALSE(modalClosed.isNull());
   orvtest::saveScreenshot(modalClosed, "keyboard/escape-saved-places-closed");
-  EXPECT_GT(changedPixels(map, modal, 0, 130, 640, 800), 100000) << "no saved places screen";
-  EXPECT_EQ(changedPixels(map, modalClosed, 0, 130, 640, 800), 0)
+  EXPECT_GT(orvtest::changedPixels(map, modal, 0, 130, 640, 800), 100000)
+      << "no saved places screen";
+  EXPECT_EQ(orvtest::changedPixels(map, modalClosed, 0, 130, 640, 800), 0)
       << "Escape left the saved places screen";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
@@ -258,7 +242,8 @@ TEST_F(KeyboardDesktop, PlusMinusAndArrowsMoveTheMapOnlyWhenNoFieldHasTheKeyboar
     const gfx::Image after = program->captureWhenSteady(30, 0.5, 3);
     ASSERT_FALSE(after.isNull());
     orvtest::saveScreenshot(after, std::string("keyboard/map-") + key);
-    EXPECT_GT(changedPixels(before, after, 40, 300, 560, 600), 2000) << "the map did not move";
+    EXPECT_GT(orvtest::changedPixels(before, after, 40, 300, 560, 600), 2000)
+        << "the map did not move";
     before = after;
   }
   // With the search field holding the keyboard, + is typed, not a zoom.
@@ -268,7 +253,7 @@ TEST_F(KeyboardDesktop, PlusMinusAndArrowsMoveTheMapOnlyWhenNoFieldHasTheKeyboar
   program->typeText("+");
   const gfx::Image typed = program->captureWhenSteady(20, 0.3, 3);
   ASSERT_FALSE(typed.isNull());
-  EXPECT_GT(changedPixels(editing, typed, kFieldX, kFieldY, kFieldW, kFieldH), 0)
+  EXPECT_GT(orvtest::changedPixels(editing, typed, kFieldX, kFieldY, kFieldW, kFieldH), 0)
       << "+ did not reach the field";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();

@@ -18,10 +18,6 @@
 
 namespace {
 
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
 // A town of about 4 km by 4 km: at the zoom range's widest it would be a
 // few dozen points across.
 tiletest::TestMap town() {
@@ -52,8 +48,8 @@ TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
   ASSERT_TRUE(base::files::createDirectories(maps));
   ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{"--storage", storage,     "--resources",
-                                        resources(), "--network", "none"};
+  const std::vector<std::string> common{
+      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
   std::vector<std::string> install = common;
   install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
                                  "--map-name", "North Town", "--country", "FI"});

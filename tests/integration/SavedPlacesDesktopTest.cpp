@@ -24,8 +24,7 @@
 
 namespace {
 
-const std::string kSource = ORV_SOURCE_DIR;
-const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+const std::string kExtract = orvtest::portoExtract();
 
 // Where the user taps, in window pixels of the phone window (640 x 1136).
 constexpr int kSavedX = 598, kSavedY = 84;       // the map's saved-places button
@@ -43,10 +42,6 @@ constexpr int kRowsHeight = 560;
 constexpr int kFirstRowY = 390;
 constexpr int kFirstRowHeight = 130;
 
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
 // One number the Hub store answers now, read without disturbing the
 // program that may be writing it; nothing when it cannot be read.
 std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
@@ -55,19 +50,6 @@ std::optional<std::int64_t> hubValue(const std::string& storage, const std::stri
   auto rows = db.query(sql);
   if (!rows.next() || rows.isNull(0)) return std::nullopt;
   return rows.getInt64(0);
-}
-
-// How many pixels differ between two pictures of one size within a rectangle.
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  int changed = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
-    }
-  }
-  return changed;
 }
 
 class SavedPlacesDesktopTest : public ::testing::Test {
@@ -83,32 +65,14 @@ class SavedPlacesDesktopTest : public ::testing::Test {
 
   // What `make run` does on a fresh storage: Porto imported into its maps
   // directory and installed as the active map.
-  void installPorto() {
-    std::vector<std::string> importArguments{
-        "osm",    "--in",      kExtract, "--out", storage_ + "/Documents",
-        "--name", "Porto",     "--base", "porto", "--map-id",
-        "9001",   "--country", "PT"};
-    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-      importArguments.push_back(std::string("--") + input);
-      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
-    }
-    const orvtest::ToolRun imported = orvtest::runProgram(
-        "citygen", importArguments, dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(imported.exitStatus, 0) << imported.output;
-    const orvtest::ToolRun installed = orvtest::runProgram(
-        "orvane",
-        {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
-         "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
-        dir_.file("install.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
-  }
+  void installPorto() { ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), ""); }
 
   // `orvane` in its window, with no network (no Hub is asked).
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName) {
     std::string problem;
     auto program = orvtest::DesktopProgram::start(
         *server_, "orvane",
-        {"--storage", storage_, "--resources", resources(), "--network", "none"},
+        {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"},
         dir_.file(logName), &problem);
     EXPECT_TRUE(program) << problem;
     if (program) {
@@ -165,7 +129,7 @@ TEST_F(SavedPlacesDesktopTest,
 
   // At once: Saved Places shows the place's row instead of the empty text.
   const gfx::Image saved = clickAndCapture(*program, kSavedX, kSavedY, "9-saved-places");
-  EXPECT_GT(changedPixels(empty, saved, 0, kRowsY, 640, kRowsHeight), 5000)
+  EXPECT_GT(orvtest::changedPixels(empty, saved, 0, kRowsY, 640, kRowsHeight), 5000)
       << "Saved Places shows no row for the place just saved";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
@@ -178,9 +142,9 @@ TEST_F(SavedPlacesDesktopTest,
   orvtest::saveScreenshot(restarted, "saved-places/10-porto-again");
   const gfx::Image savedAgain =
       clickAndCapture(*again, kSavedX, kSavedY, "11-saved-places-after-restart");
-  EXPECT_GT(changedPixels(empty, savedAgain, 0, kRowsY, 640, kRowsHeight), 5000)
+  EXPECT_GT(orvtest::changedPixels(empty, savedAgain, 0, kRowsY, 640, kRowsHeight), 5000)
       << "Saved Places shows no row after the restart";
-  EXPECT_LT(changedPixels(saved, savedAgain, 0, kFirstRowY, 640, kFirstRowHeight), 100)
+  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, 0, kFirstRowY, 640, kFirstRowHeight), 100)
       << "the place's row looks otherwise after the restart";
   again->close();
   EXPECT_EQ(again->waitForExit(60), 0) << again->log();

@@ -20,25 +20,7 @@
 
 namespace {
 
-const std::string kSource = ORV_SOURCE_DIR;
-const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
-
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
-// How many pixels differ between two pictures of one size within a rectangle.
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  int changed = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
-    }
-  }
-  return changed;
-}
+const std::string kExtract = orvtest::portoExtract();
 
 // How many rows y in [from, to) of `after` differ from row y + shift of
 // `before`: what `before` showed moved up by `shift` pixels in `after`.
@@ -86,35 +68,23 @@ class ScrollDesktopTest : public ::testing::Test {
   // wrong, or empty.
   static std::string installPorto() {
     const std::string maps = storage_ + "/Documents";
-    std::vector<std::string> importArguments{"osm",    "--in",      kExtract, "--out", maps,
-                                             "--name", "Porto",     "--base", "porto", "--map-id",
-                                             "9001",   "--country", "PT"};
-    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-      importArguments.push_back(std::string("--") + input);
-      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
+    if (std::string problem = orvtest::importAndInstallPorto(storage_, dir_->path());
+        !problem.empty()) {
+      return problem;
     }
-    const orvtest::ToolRun imported = orvtest::runProgram(
-        "citygen", importArguments, dir_->file("citygen.log"), orvtest::Captured::OutputAndErrors);
-    if (imported.exitStatus != 0) return "citygen: " + imported.output;
-    const orvtest::ToolRun installed = orvtest::runProgram(
-        "orvane",
-        {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
-         "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
-        dir_->file("install.log"), orvtest::Captured::OutputAndErrors);
-    if (installed.exitStatus != 0) return "install: " + installed.output;
-    const orvtest::ToolRun articles =
-        orvtest::runProgram("orvane-article",
-                            {"--storage", storage_, "--resources", resources(), "--map", "9001",
-                             "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
-                            dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
+    const orvtest::ToolRun articles = orvtest::runProgram(
+        "orvane-article",
+        {"--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001",
+         "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
+        dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
     if (articles.exitStatus != 0) return "articles: " + articles.output;
     return {};
   }
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more = {}) {
     std::string problem;
-    std::vector<std::string> arguments{"--storage", storage_,    "--resources",
-                                       resources(), "--network", "none"};
+    std::vector<std::string> arguments{
+        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
                                                   dir_->file("orvane.log"), &problem);
@@ -158,9 +128,9 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   program->wheel(320, 700, -3);
   const gfx::Image scrolled = steady(*program, "2-results-wheeled");
   ASSERT_FALSE(scrolled.isNull());
-  EXPECT_GT(changedPixels(results, scrolled, 0, 300, 640, 600), 5000)
+  EXPECT_GT(orvtest::changedPixels(results, scrolled, 0, 300, 640, 600), 5000)
       << "the result list did not move";
-  EXPECT_EQ(changedPixels(results, scrolled, 0, 0, 640, 120), 0)
+  EXPECT_EQ(orvtest::changedPixels(results, scrolled, 0, 0, 640, 120), 0)
       << "the search bar changed: a row was picked";
 
   // The place screen of the Palácio da Bolsa, from its search result.
@@ -180,7 +150,8 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   program->wheel(320, 700, -4);
   const gfx::Image wheeled = steady(*program, "7-article-wheeled");
   ASSERT_FALSE(wheeled.isNull());
-  EXPECT_GT(changedPixels(article, wheeled, 0, 100, 640, 1000), 5000) << "the article did not move";
+  EXPECT_GT(orvtest::changedPixels(article, wheeled, 0, 100, 640, 1000), 5000)
+      << "the article did not move";
   EXPECT_EQ(shiftedRowsDiffer(article, wheeled, 480, 120, 600), 0)
       << "the article did not move by four wheel steps";
   // A drag down by 200 pixels from the middle of the page (a link or not):
@@ -209,14 +180,16 @@ TEST_F(ScrollDesktopTest, OnATabletTheWheelOverTheResultPopoverScrollsItAndLeave
   program->wheel(220, 400, -2);
   const gfx::Image scrolled = steady(*program, "tablet-3-results-wheeled");
   ASSERT_FALSE(scrolled.isNull());
-  EXPECT_GT(changedPixels(results, scrolled, 70, 80, 315, 590), 2000) << "the list did not move";
-  EXPECT_EQ(changedPixels(results, scrolled, 400, 70, 368, 950), 0) << "the map moved";
-  EXPECT_EQ(changedPixels(results, scrolled, 0, 0, 768, 64), 0) << "the search bar changed";
+  EXPECT_GT(orvtest::changedPixels(results, scrolled, 70, 80, 315, 590), 2000)
+      << "the list did not move";
+  EXPECT_EQ(orvtest::changedPixels(results, scrolled, 400, 70, 368, 950), 0) << "the map moved";
+  EXPECT_EQ(orvtest::changedPixels(results, scrolled, 0, 0, 768, 64), 0)
+      << "the search bar changed";
   // Back up by as many notches: the list is where it was.
   program->wheel(220, 400, 2);
   const gfx::Image back = steady(*program, "tablet-4-results-back");
   ASSERT_FALSE(back.isNull());
-  EXPECT_EQ(changedPixels(results, back, 0, 0, 768, 1024), 0);
+  EXPECT_EQ(orvtest::changedPixels(results, back, 0, 0, 768, 1024), 0);
 }
 
 }  // namespace

@@ -37,14 +37,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string kSource = ORV_SOURCE_DIR;
-const std::string kExtract = kSource + "/../shared/data/osm/porto.osm.pbf";
+const std::string kExtract = orvtest::portoExtract();
 // The Palácio da Bolsa, Porto's place 360.
 constexpr const char* kNotedPlace = "900100360";
 constexpr const char* kNote = "closed on Mondays";
-
-std::string resources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
 
 std::string firstSyncTable() {
   return kSource + "/tests/data/hub/startup-first-sync.json";
@@ -76,19 +72,6 @@ bool pollUntil(double seconds, Condition condition) {
   return true;
 }
 
-// How many pixels differ between two pictures of one size within a rectangle.
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  int changed = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
-    }
-  }
-  return changed;
-}
-
 // Pixels of the info marker's red (the found-place marker) in a rectangle.
 int markerRedPixels(const gfx::Image& image, int x, int y, int w, int h) {
   int red = 0;
@@ -116,27 +99,11 @@ class StartupDesktopTest : public ::testing::Test {
   // directory and installed as the active map; then `orvane-hub` puts a note
   // on the Palácio da Bolsa. Neither reaches a Hub.
   void installPortoWithANote() {
-    std::vector<std::string> importArguments{
-        "osm",    "--in",      kExtract, "--out", storage_ + "/Documents",
-        "--name", "Porto",     "--base", "porto", "--map-id",
-        "9001",   "--country", "PT"};
-    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-      importArguments.push_back(std::string("--") + input);
-      importArguments.push_back(kSource + "/data/osm/" + input + ".json");
-    }
-    const orvtest::ToolRun imported = orvtest::runProgram(
-        "citygen", importArguments, dir_.file("citygen.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(imported.exitStatus, 0) << imported.output;
-    const orvtest::ToolRun installed = orvtest::runProgram(
-        "orvane",
-        {"--headless", "--storage", storage_, "--resources", resources(), "--network", "none",
-         "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
-        dir_.file("install.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
     const orvtest::ToolRun noted =
         orvtest::runProgram("orvane-hub",
-                            {"--storage", storage_, "--resources", resources(), "--map", "9001",
-                             "note", kNotedPlace, kNote},
+                            {"--storage", storage_, "--resources", orvtest::packageResources(),
+                             "--map", "9001", "note", kNotedPlace, kNote},
                             dir_.file("note.log"), orvtest::Captured::OutputAndErrors);
     ASSERT_EQ(noted.exitStatus, 0) << noted.output;
     ASSERT_EQ(hubValue(storage_, "select persistState from mapObjAttribute"), 3) << noted.output;
@@ -173,7 +140,7 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
 
   auto peer = orvtest::HubPeerProgram::start(firstSyncTable());
   ASSERT_TRUE(peer) << peer.error();
-  auto program = startProgram((*peer)->url(), resources());
+  auto program = startProgram((*peer)->url(), orvtest::packageResources());
   ASSERT_TRUE(program);
   ASSERT_TRUE(program->waitForWindow("Orvane", 60))
       << "no window titled Orvane: " << program->log();
@@ -216,7 +183,7 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   const gfx::Image tapped = program->captureWhenSteady(30, 0.5, 3);
   ASSERT_FALSE(tapped.isNull()) << "the window's picture did not settle after the click";
   orvtest::saveScreenshot(tapped, "startup/porto-map-tap");
-  EXPECT_GT(changedPixels(zoomed, tapped, tapX - 150, tapY - 200, 300, 300), 200)
+  EXPECT_GT(orvtest::changedPixels(zoomed, tapped, tapX - 150, tapY - 200, 300, 300), 200)
       << "the click changed nothing near where it was made";
   EXPECT_GT(markerRedPixels(tapped, tapX - 150, tapY - 200, 300, 300),
             markerRedPixels(zoomed, tapX - 150, tapY - 200, 300, 300) + 100)
@@ -279,11 +246,11 @@ TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalytic
   }
   const std::string package = dir_.file("resources");
   ASSERT_TRUE(base::files::createDirectories(package));
-  for (const auto& entry : std::filesystem::directory_iterator(resources())) {
+  for (const auto& entry : std::filesystem::directory_iterator(orvtest::packageResources())) {
     if (entry.path().filename() == "Info.json") continue;
     std::filesystem::create_symlink(entry.path(), package + "/" + entry.path().filename().string());
   }
-  const auto infoText = base::files::readFile(resources() + "/Info.json");
+  const auto infoText = base::files::readFile(orvtest::packageResources() + "/Info.json");
   ASSERT_TRUE(infoText);
   nlohmann::json info = nlohmann::json::parse(*infoText, nullptr, false);
   ASSERT_TRUE(info.is_object()) << *infoText;

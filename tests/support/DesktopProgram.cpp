@@ -432,4 +432,55 @@ std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
   return gfx::writePngFile(image, path) ? path : std::string();
 }
 
+std::string packageResources() {
+  return std::string(ORV_BUILD_DIR) + "/share/orvane";
+}
+
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
+  int changed = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = a.pixel(i, j);
+      const gfx::Rgba8 q = b.pixel(i, j);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
+    }
+  }
+  return changed;
+}
+
+std::string portoExtract() {
+  return std::string(ORV_SOURCE_DIR) + "/../shared/data/osm/porto.osm.pbf";
+}
+
+std::string importAndInstallPorto(const std::string& storage, const std::string& logDir) {
+  const std::string source = ORV_SOURCE_DIR;
+  std::vector<std::string> importArguments{"osm",
+                                           "--in",
+                                           portoExtract(),
+                                           "--out",
+                                           storage + "/Documents",
+                                           "--name",
+                                           "Porto",
+                                           "--base",
+                                           "porto",
+                                           "--map-id",
+                                           "9001",
+                                           "--country",
+                                           "PT"};
+  for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+    importArguments.push_back(std::string("--") + input);
+    importArguments.push_back(source + "/data/osm/" + input + ".json");
+  }
+  const ToolRun imported =
+      runProgram("citygen", importArguments, logDir + "/citygen.log", Captured::OutputAndErrors);
+  if (imported.exitStatus != 0) return "citygen: " + imported.output;
+  const ToolRun installed = runProgram(
+      "orvane",
+      {"--headless", "--storage", storage, "--resources", packageResources(), "--network", "none",
+       "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
+      logDir + "/install.log", Captured::OutputAndErrors);
+  if (installed.exitStatus != 0) return "install: " + installed.output;
+  return {};
+}
+
 }  // namespace orvtest

@@ -16,6 +16,18 @@ namespace orvtest {
 
 class XvfbServer;
 
+// The application package of this build (its share/orvane).
+std::string packageResources();
+// How many pixels differ between two pictures of one size within a rectangle.
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
+// The OpenStreetMap extract of Porto beside the project.
+std::string portoExtract();
+// What `make run` does on a fresh storage: Porto imported by citygen into the
+// storage's maps directory and installed by orvane as the active map, with no
+// network; the tools' output in "citygen.log" and "install.log" of `logDir`.
+// What went wrong, with the tool's output, or empty.
+std::string importAndInstallPorto(const std::string& storage, const std::string& logDir);
+
 // A program of this build started in the background, its standard output
 // and errors into a log file; killed when the object goes if still running.
 class BackgroundProgram {
