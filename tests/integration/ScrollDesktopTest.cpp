@@ -5,6 +5,7 @@
 // popover over the map, which does not zoom; the article of the Palácio da
 // Bolsa, opened from its place screen, scrolls by the wheel and by a drag.
 // Screenshots in build/test-output/desktop/scroll/.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,33 @@ class ScrollDesktopTest : public ::testing::Test {
     return shot;
   }
 
+  // As steady(), once the list in a rectangle shows rows: a picture that
+  // settled before the search answered (an empty list) is taken again.
+  gfx::Image steadyWithRows(orvtest::DesktopProgram& program, const std::string& name, int x, int y,
+                            int w, int h) {
+    const auto end = orvtest::deadlineIn(30);
+    gfx::Image shot;
+    do {
+      shot = program.captureWhenSteady(30, 0.3, 3);
+      if (!shot.isNull() && textPixels(shot, x, y, w, h) > 2000) break;
+    } while (std::chrono::steady_clock::now() < end);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "scroll/" + name);
+    return shot;
+  }
+
+  // Dark pixels (text and icons) in a rectangle.
+  static int textPixels(const gfx::Image& image, int x, int y, int w, int h) {
+    int dark = 0;
+    for (int j = y; j < y + h; ++j) {
+      for (int i = x; i < x + w; ++i) {
+        const gfx::Rgba8 p = image.pixel(i, j);
+        if (p.r < 128 && p.g < 128 && p.b < 128) ++dark;
+      }
+    }
+    return dark;
+  }
+
   static inline orvtest::TempDir* dir_ = nullptr;
   static inline std::string storage_;
   static inline std::string installed_ = "Porto was not installed";
@@ -120,7 +148,7 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   program->click(320, 84);
   steady(*program, "0-search-field");
   program->typeText("Rua");
-  const gfx::Image results = steady(*program, "1-results");
+  const gfx::Image results = steadyWithRows(*program, "1-results", 0, 300, 640, 600);
   ASSERT_FALSE(results.isNull());
 
   // Three notches towards the user over the list: the list moves, the search
@@ -173,7 +201,7 @@ TEST_F(ScrollDesktopTest, OnATabletTheWheelOverTheResultPopoverScrollsItAndLeave
   program->click(230, 42);
   steady(*program, "tablet-1-field");
   program->typeText("Bolsa");
-  const gfx::Image results = steady(*program, "tablet-2-results");
+  const gfx::Image results = steadyWithRows(*program, "tablet-2-results", 70, 80, 315, 590);
   ASSERT_FALSE(results.isNull());
   // The result list's popover lies over the map: the wheel scrolls the list
   // and leaves the map and the search as they were.
