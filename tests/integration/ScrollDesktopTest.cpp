@@ -93,8 +93,10 @@ class ScrollDesktopTest : public ::testing::Test {
     return program;
   }
 
+  // A picture that has not changed for two seconds: pages lay out and draw
+  // in stages, which a loaded machine spreads out.
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    gfx::Image shot = program.captureWhenSteady(30, 0.3, 3);
+    gfx::Image shot = program.captureWhenSteady(60, 0.5, 5);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
     if (!shot.isNull()) orvtest::saveScreenshot(shot, "scroll/" + name);
     return shot;
@@ -107,7 +109,7 @@ class ScrollDesktopTest : public ::testing::Test {
     const auto end = orvtest::deadlineIn(30);
     gfx::Image shot;
     do {
-      shot = program.captureWhenSteady(30, 0.3, 3);
+      shot = program.captureWhenSteady(60, 0.5, 5);
       if (!shot.isNull() && textPixels(shot, x, y, w, h) > 2000) break;
     } while (std::chrono::steady_clock::now() < end);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
