@@ -115,6 +115,9 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
   auto contents = self<ui::ViewController>();
   auto me = self<ORVViewControllerWithSearchBar>();
   searchTableController_ = std::make_shared<ORVSearchTableController>();
+  // A tapped result row shows the place on the map; its rows carry no
+  // detail button of their own.
+  searchTableController_->setDoNotShowAccessoryDetailDisclosureButton(true);
   searchTableController_->setDelegate(me);
   const auto connectResults = [this] {
     mySearchController_->setSearchResultsDataSource(searchTableController_);

@@ -32,6 +32,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
@@ -71,6 +72,25 @@ class InMapSearchTest : public MapSearchTest {
     screen_->setUsageRecordSinkForTesting(
         [this](std::shared_ptr<ORVDataCollectionMapObject> record) { records_.push_back(record); });
     present(screen_);
+  }
+
+  // Searches for two places and checks that no result row carries the
+  // detail button (the (i) at the row's end): a tapped row shows its place
+  // on the map, and nothing else would answer that button.
+  void expectResultRowsWithoutDetailButton(const std::string& picture) {
+    engines_.search->answer("ribeira", {place("Cais da Ribeira", 1), place("Praça da Ribeira", 2)});
+    ASSERT_TRUE(ui::testing::typeText(displayBar(), "Ribeira"));
+    settle();
+    ASSERT_EQ(screen_->searchTableController()->orvTableDataSet().size(), 2u);
+    EXPECT_TRUE(screen_->searchTableController()->doNotShowAccessoryDetailDisclosureButton());
+    const auto cells = resultTable().visibleCells();
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& cell : cells) {
+      SCOPED_TRACE(cell->accessibilityLabel());
+      EXPECT_EQ(cell->accessoryType(), ui::TableViewCellAccessoryType::None);
+      EXPECT_FALSE(cell->accessoryButton() && ui::testing::isOnScreen(*cell->accessoryButton()));
+    }
+    snapshot(*window_, picture);
   }
 
   bool barSpinnerShows() {
@@ -173,6 +193,21 @@ TEST_F(InMapSearchTest, FewResultsGetNoButtonOrABottomInsetThatLetsThemScrollUp)
   const double height = screen_->view()->bounds().height;
   EXPECT_EQ(resultTable().rowHeight(), 44);
   EXPECT_EQ(resultTable().contentInset(), (ui::EdgeInsets{0, 0, height - 3 * 44, 0}));
+}
+
+TEST_F(InMapSearchTest, PhoneResultRowsCarryNoDetailButton) {
+  show();
+  ASSERT_TRUE(ui::testing::tap(*screen_->navigationBarSearchBar()));
+  expectResultRowsWithoutDetailButton("phone_search_results_no_detail_button.png");
+}
+
+TEST_F(InMapSearchTest, TabletResultRowsCarryNoDetailButton) {
+  useTablet();
+  show();
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  ui::testing::pump();
+  screen_->toolbar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
+  expectResultRowsWithoutDetailButton("tablet_search_results_no_detail_button.png");
 }
 
 TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {
