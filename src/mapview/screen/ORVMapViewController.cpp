@@ -120,13 +120,8 @@ void ORVMapViewController::viewDidLoad() {
   if (ORVAppType::isGuideApp()) navigationItem()->setHidesBackButton(true);
 
   auto source = makeDataSourceForActiveMap();
-  double transparentBars = 0;
-  if (!ui::isPad() && nav) {
-    if (nav->navigationBar()->isTranslucent()) transparentBars += 64;
-    if (nav->toolbar()->isTranslucent()) transparentBars += 44;
-  }
   const ui::Rect bounds = view()->bounds();
-  mapView_ = ORVMapTiledScrollView::create(bounds, transparentBars, source,
+  mapView_ = ORVMapTiledScrollView::create(bounds, transparentBarsHeight(), source,
                                            self<ORVMapViewController>(), true, true);
   mapView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
   // Until a map is bound the view shows grey.
@@ -165,6 +160,15 @@ void ORVMapViewController::viewDidLoad() {
   showMeInfoIconOverlayIfNeeded();
 }
 
+double ORVMapViewController::transparentBarsHeight() {
+  ui::NavigationController* nav = navigationController();
+  if (ui::isPad() || !nav) return 0;
+  double height = 0;
+  if (nav->navigationBar()->isTranslucent()) height += 64;
+  if (nav->toolbar()->isTranslucent()) height += 44;
+  return height;
+}
+
 std::shared_ptr<ORVMapTileDataSource> ORVMapViewController::makeDataSourceForActiveMap() {
   auto source = std::make_shared<ORVMapTileDataSource>();
   if (auto map = ORVMapDatabasePool::sharedInstance()->activeMap()) {
@@ -185,6 +189,10 @@ void ORVMapViewController::holdMapViewToActiveMap() {
 
 void ORVMapViewController::viewDidLayoutSubviews() {
   ORVViewControllerWithSearchBar::viewDidLayoutSubviews();
+  // The navigation stack makes its bars opaque after this screen's view has
+  // loaded: the centring leaves out only bars that cover the map now, or a
+  // centred place would lie half a bar below the middle of the map.
+  if (mapView_) mapView_->setIOS7TransparentBars(transparentBarsHeight());
   if (!firstLayout) return;
   setOversizedMapViewFrameForHeadingRotation();
   if (ui::isPad() || startPositionApplied) return;

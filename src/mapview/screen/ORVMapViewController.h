@@ -413,6 +413,10 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   std::shared_ptr<ORVMapTileDataSource> makeDataSourceForActiveMap();
   // Zoom-out and panning stop at the active map's bounds.
   void holdMapViewToActiveMap();
+  // The height the navigation stack's translucent bars cover over the map
+  // (phone: 64 for the navigation bar, 44 more for the toolbar); 0 on a
+  // tablet and outside a navigation stack.
+  double transparentBarsHeight();
   static bool loginHintWanted();
   // The top places once the Hub answered for the discovery record.
   void showTopPlaces(const std::shared_ptr<ORVMap>& map, bool mapChanged,

@@ -166,9 +166,25 @@ device::Coordinate ORVMapTiledScrollView::coordinateForPoint(const ui::Point& po
   return coordinateOf(mercatorToScreenProjection_.mercatorForPoint(mapPoint));
 }
 
+ui::Point ORVMapTiledScrollView::visibleCenter() const {
+  const ui::Rect b = bounds();
+  return {b.midX(), b.midY() + iOS7TransparentBars_ / 2};
+}
+
 device::Coordinate ORVMapTiledScrollView::centerCoordinate() const {
   if (!mapView_) return {kNoCentre, kNoCentre};
-  return coordinateForPoint(mapCenter());
+  const ui::Point centre = visibleCenter();
+  const double z = zoomScale();
+  return coordinateForPoint({centre.x / z, centre.y / z});
+}
+
+void ORVMapTiledScrollView::setIOS7TransparentBars(double height) {
+  if (height == iOS7TransparentBars_) return;
+  const device::Coordinate centre = centerCoordinate();
+  iOS7TransparentBars_ = height;
+  if (centre.latitude != kNoCentre || centre.longitude != kNoCentre) {
+    setCenterCoordinateAnimated(centre, false);
+  }
 }
 
 void ORVMapTiledScrollView::setCenterCoordinateAnimated(const device::Coordinate& coordinate,
@@ -223,11 +239,15 @@ void ORVMapTiledScrollView::setCenterMercatorAnimated(const ORVMercatorPoint& po
       return;
     }
   }
+  // The point goes exactly to the middle of the part the bars leave
+  // visible, where centerCoordinate() reads the centre: scrolling merely
+  // until the bars leave it visible would put it anywhere within half the
+  // bars' height of that middle, and every centre stored and set again
+  // would move the map.
   const ui::Size size = bounds().size();
-  const double b = iOS7TransparentBars_;
-  const ui::Rect target =
-      ui::Rect(f.x - size.width / 2, f.y - (size.height - b) / 2, size.width, size.height - b)
-          .integral();
+  const ui::Point middle = visibleCenter();
+  const ui::Rect target(std::round(f.x - (middle.x - bounds().x)),
+                        std::round(f.y - (middle.y - bounds().y)), size.width, size.height);
   if (animated) {
     ui::View::beginAnimationsContext(kMoveAnimationName);
     ui::View::setAnimationCurve(ui::ViewAnimationCurve::EaseInOut);

@@ -63,8 +63,8 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
  public:
   // initWithFrame:iOS7TransparentBars:dataSource:tapDetectingViewDelegate:
   // tileFade:showsUserLocation: `iOS7TransparentBars` is the height (points)
-  // of the view that transparent bars cover, which centring leaves out;
-  // `tileFade` picks the layer view whose tiles fade in.
+  // that transparent bars cover at the top of the view, which centring
+  // leaves out; `tileFade` picks the layer view whose tiles fade in.
   static std::shared_ptr<ORVMapTiledScrollView> create(
       const ui::Rect& frame, double iOS7TransparentBars,
       std::shared_ptr<TiledMapScrollViewDataSource> dataSource,
@@ -92,8 +92,16 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   ui::Point pointForCoordinate(const device::Coordinate& coordinate) const;
   // A point in layer points as a coordinate.
   device::Coordinate coordinateForPoint(const ui::Point& point) const;
-  // The coordinate at mapCenter(); (1000, 1000) while there is no layer view.
+  // The middle of the map that the bars leave visible, in this view's
+  // points: the bounds' centre, lowered by half the transparent bars.
+  ui::Point visibleCenter() const;
+  // The coordinate at visibleCenter(), where the centring puts a coordinate,
+  // so that a centre read and set again does not move the map; (1000, 1000)
+  // while there is no layer view.
   device::Coordinate centerCoordinate() const;
+  // Scrolls the coordinate to visibleCenter() (within the map's rectangle;
+  // a point in its outer margin re-aims the view on the installed map that
+  // holds it, or is ignored).
   void setCenterCoordinateAnimated(const device::Coordinate& coordinate, bool animated);
   void setCenterCoordinate(const device::Coordinate& coordinate);
   void setCenterMercatorAnimated(const ORVMercatorPoint& point, bool animated);
@@ -283,6 +291,9 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   std::int32_t colOffset() const { return colOffset_; }
   std::int32_t rowOffset() const { return rowOffset_; }
   double iOS7TransparentBars() const { return iOS7TransparentBars_; }
+  // The bars over the view changed (their translucency is known only once
+  // the navigation stack has loaded): the centre stays where it is.
+  void setIOS7TransparentBars(double height);
   bool tileFade() const { return tileFade_; }
   bool showsUserLocation() const { return showsUserLocation_; }
   void setShowsUserLocation(bool shows) { showsUserLocation_ = shows; }
@@ -348,7 +359,7 @@ class ORVMapTiledScrollView : public ui::ScrollView, public ui::ScrollViewDelega
   double scaleNormalizedByResolution_ = 0;
   std::int32_t colOffset_ = 0;
   std::int32_t rowOffset_ = 0;
-  const double iOS7TransparentBars_;
+  double iOS7TransparentBars_;
   const bool tileFade_;
   bool showsUserLocation_;
   double screenScale_ = 1;

@@ -191,6 +191,9 @@ TEST_F(MapScreenSearchTest, AChosenResultIsCentredWithItsLabel) {
   auto cafe = place("Café Regatta", {60.165, 24.94});
   engines_.search->answer("regatta", {cafe});
   show(makeScreen());
+  // Zoomed in from the widest zoom, where the town fills the view and a
+  // place off its middle cannot be centred.
+  screen_->mapView()->setZoom(16);
   beginSearch();
   type("regatta");
   settleSearch();
@@ -205,6 +208,18 @@ TEST_F(MapScreenSearchTest, AChosenResultIsCentredWithItsLabel) {
   EXPECT_TRUE(marker->selected());
   const ui::Rect shown = screen_->mapView()->convertRectToView(marker->frame(), window_.get());
   EXPECT_TRUE(window_->bounds().contains({shown.midX(), shown.maxY()}));
+  // The place lies in the middle of the map between the navigation bar and
+  // the window's bottom (the phone's map screen hides its toolbar), where
+  // the centre is read: the centre after the choice is the place.
+  const auto& mapView = *screen_->mapView();
+  const ui::Point pin =
+      mapView.convertPointToView(mapView.pointForCoordinate(cafe->coordinate()), window_.get());
+  const ui::Rect bar =
+      nav_->navigationBar()->convertRectToView(nav_->navigationBar()->bounds(), window_.get());
+  ASSERT_TRUE(nav_->isToolbarHidden());
+  EXPECT_NEAR(pin.x, window_->bounds().midX(), 1);
+  EXPECT_NEAR(pin.y, (bar.maxY() + window_->bounds().maxY()) / 2, 1);
+  EXPECT_TRUE(near(screen_->centerCoordinate(), cafe->coordinate(), 1e-5));
 }
 
 TEST_F(MapScreenSearchTest, CancelReportsTheSearchAndEndsIt) {

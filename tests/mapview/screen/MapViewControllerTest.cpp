@@ -179,6 +179,28 @@ TEST_F(MapScreenModelTest, SaveStateStoresThePositionInTheMapUnderTheCentreAndMa
   }
 }
 
+TEST_F(MapScreenModelTest, ASavedCentreOpensAgainExactlyRestartAfterRestart) {
+  activate(northTown(), device::Coordinate{60.1712, 24.9431}, 16);
+  device::Coordinate saved{};
+  for (int start = 0; start < 4; ++start) {
+    SCOPED_TRACE(start);
+    window_.reset();
+    nav_.reset();
+    screen_.reset();
+    ORVMVC::resetProcessFlagsForTesting();
+    show(makeScreen());
+    if (start > 0) {
+      EXPECT_NEAR(screen_->centerCoordinate().latitude, saved.latitude, 1e-7);
+      EXPECT_NEAR(screen_->centerCoordinate().longitude, saved.longitude, 1e-7);
+    }
+    screen_->saveState();
+    saved = {ORVMapsList::getActiveMap()->lastLatitude(),
+             ORVMapsList::getActiveMap()->lastLongitude()};
+  }
+  EXPECT_NEAR(saved.latitude, 60.1712, 1e-5) << "the map drifted over the restarts";
+  EXPECT_NEAR(saved.longitude, 24.9431, 1e-5);
+}
+
 TEST_F(MapScreenModelTest, OnlyAnotherInstalledMapReplacesTheActiveOne) {
   show(makeScreen());
   auto pool = ORVMapDatabasePool::sharedInstance();

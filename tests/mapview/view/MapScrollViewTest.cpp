@@ -22,6 +22,11 @@ namespace {
 
 constexpr double kDegreesPrecision = 1e-9;
 
+bool nearCoordinate(const device::Coordinate& a, const device::Coordinate& b, double degrees) {
+  return std::abs(a.latitude - b.latitude) <= degrees &&
+         std::abs(a.longitude - b.longitude) <= degrees;
+}
+
 // Great-circle distance in metres on the mean-radius sphere.
 double groundMetres(const device::Coordinate& a, const device::Coordinate& b) {
   constexpr double r = 6371008.8, k = 0.017453292519943295;
@@ -141,6 +146,34 @@ TEST_F(MapScrollViewTest, ANewFrameKeepsTheCoordinateInTheCentre) {
   EXPECT_EQ(tiny->centerCoordinate(), (device::Coordinate{1000, 1000}));
   tiny->setFrame({0, 0, 100, 100});
   EXPECT_EQ(tiny->bounds().size(), ui::Size(100, 100));
+}
+
+TEST_F(MapScrollViewTest, CentringLeavesTheBarsOutAndTheCentreReadIsTheCentreSet) {
+  auto view = showMapView({0, 0, 320, 480}, tileSourceFor(northTown()));
+  view->setZoom(16);
+  const device::Coordinate c = tiletest::centreOf(northTown());
+  view->setCenterCoordinate(c);
+  // Bars over the top of the view: the centre stays where it was.
+  view->setIOS7TransparentBars(64);
+  EXPECT_TRUE(nearCoordinate(view->centerCoordinate(), c, 1e-5));
+  for (double bars : {0.0, 64.0, 108.0}) {
+    view->setIOS7TransparentBars(bars);
+    // Moves north and south, east and west: each lands on the middle of
+    // the part the bars leave visible, whichever way the map scrolled.
+    for (const device::Coordinate& target :
+         {device::Coordinate{60.18, 24.93}, device::Coordinate{60.16, 24.97}, c}) {
+      SCOPED_TRACE(testing::Message() << "bars " << bars << " at " << target.latitude);
+      view->setCenterCoordinate(target);
+      const ui::Point shown = view->pointForCoordinate(target);
+      EXPECT_NEAR(shown.x, view->bounds().midX(), 0.5);
+      EXPECT_NEAR(shown.y, view->bounds().midY() + bars / 2, 0.5);
+      EXPECT_TRUE(nearCoordinate(view->centerCoordinate(), target, 1e-5));
+      // The centre read and set again, as a restart does: nothing moves.
+      const ui::Point offset = view->contentOffset();
+      for (int i = 0; i < 3; ++i) view->setCenterCoordinate(view->centerCoordinate());
+      EXPECT_EQ(view->contentOffset(), offset);
+    }
+  }
 }
 
 TEST_F(MapScrollViewTest, CentringFarAwayReaimsTheTileSourceOnTheMapThereAndKeepsTheZoom) {
