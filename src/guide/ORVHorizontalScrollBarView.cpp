@@ -26,6 +26,11 @@ ORVHorizontalScrollBarViewCell::ORVHorizontalScrollBarViewCell()
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(2, 38, kWidth - 4, 26));
   titleLabel_->setFont(ui::Font::system(9));
   titleLabel_->setNumberOfLines(2);
+  // A title wraps between its words; a word wider than the column makes the
+  // title smaller rather than being broken ("Entertainment").
+  titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+  titleLabel_->setAdjustsFontSizeToFitWidth(true);
+  titleLabel_->setMinimumScaleFactor(0.7);
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
   titleLabel_->setBackgroundColor(ui::Color::clear());
   overlayImageView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, kWidth, kHeight));

@@ -97,6 +97,7 @@ ui::Image categoryImageForCatAlt1Alt2(std::int64_t id, std::int64_t alt1, std::i
       return image;
     }
   }
+  ORVUserInterfaceUtil::reportMissingCategoryImage(static_cast<long>(id));
   return {};
 }
 

@@ -68,6 +68,8 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   static constexpr const char* kNibName = "ORVMapObjectDetailView";
   // The longest note kept, in UTF-16 units.
   static constexpr std::size_t kMaxNoteLength = 400;
+  // How far the note's placeholder and counter keep from the row's sides.
+  static constexpr double kNoteTextMargin = 5;
   static constexpr double kPinRowHeight = 73;
   static constexpr double kPinColorRowHeight = 50;
   static constexpr double kMapRowHeight = 200;

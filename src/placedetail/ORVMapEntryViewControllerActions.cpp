@@ -376,7 +376,8 @@ void ORVMapEntryViewController::initNoteTextView() {
   editor->setDelegate(self<ui::TextViewDelegate>());
   editor->setScrollEnabled(true);
   editor->setCanCancelContentTouches(true);
-  placeholderLabel_ = std::make_shared<ui::Label>(ui::Rect(5, 0, view()->bounds().width, 34));
+  placeholderLabel_ =
+      std::make_shared<ui::Label>(ui::Rect(kNoteTextMargin, 0, view()->bounds().width, 34));
   placeholderLabel_->setText(actionText("Add your private note"));
   placeholderLabel_->setTextColor(ui::Color::white(2.0 / 3));
   placeholderLabel_->setBackgroundColor(ui::Color::clear());

@@ -305,6 +305,28 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::abstractCell(ui::T
   return cell;
 }
 
+namespace {
+
+constexpr double kRowMargin = 15;
+
+// The lists row reads as one line: "List: " and then the list's name, both
+// in the row's text size and centred on the row's height; the layout's head
+// label is made for a small caption above the text.
+void layOutListsRow(ORVTableViewCellWithLeftSidedButton& cell) {
+  const auto& head = cell.headTextLabel();
+  const auto& text = cell.textLabel();
+  if (!head || !text) return;
+  const ui::Rect content = cell.contentView()->bounds();
+  const double x = text->frame().x;
+  const double headWidth = head->sizeThatFits({0, 0}).width;
+  head->setFrame({x, 0, headWidth, content.height});
+  const double textX = x + headWidth;
+  text->setFrame({textX, 0, std::max(0.0, content.width - textX - kRowMargin), content.height});
+  text->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+}
+
+}  // namespace
+
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::listsCell() {
   auto cell = ui::Nib::loadFirst<ORVTableViewCellWithLeftSidedButton>(
       ORVTableViewCellWithLeftSidedButton::kLayoutName, nullptr);
@@ -333,6 +355,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::listsCell() {
     text->setFont(ui::Font::system(17));
     text->setTextAlignment(ui::TextAlignment::Center);
   }
+  layOutListsRow(*cell);
   if (auto button = cell->leftSidedButton()) {
     setLeftSidedButtonImageWithCheckmarkAnimated(*button, n > 0, false);
     std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
@@ -361,9 +384,11 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::noteCell() {
     cell->contentView()->addSubview(editor);
     if (remainingNoteCharsLabel_) {
       cell->addSubview(remainingNoteCharsLabel_);
+      // At the note's bottom right corner, as far in from the right edge as
+      // the note's text and placeholder are from the left one.
       const ui::Rect f = remainingNoteCharsLabel_->frame();
-      remainingNoteCharsLabel_->setFrame(
-          {editor->frame().width - f.width, editor->frame().height - f.height, f.width, f.height});
+      remainingNoteCharsLabel_->setFrame({editor->frame().width - f.width - kNoteTextMargin,
+                                          editor->frame().height - f.height, f.width, f.height});
     }
   } else {
     if (auto text = cell->textLabel()) {

@@ -407,6 +407,52 @@ TEST_F(GuideListScreenTest, ANearbyListThatFollowsThePositionIsInDistanceOrder) 
       << "not following: the saved choice stays";
 }
 
+// Saved Places on a map with a place index leads with "Name": a list opened
+// again (as after a restart) shows the order remembered when it was last
+// opened or chosen, and opening it does not remember another one.
+TEST_F(GuideListScreenTest, ANameListOnAnIndexMapReopensOnTheRememberedSort) {
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(indexMap_);
+  mapsCover_ = true;
+  index_->places = {place("Sé", 41.1428, -8.6113), place("Capela das Almas", 41.1472, -8.6064)};
+  struct Case {
+    const char* what;
+    bool position;
+    bool byName;
+    bool byRelevance;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"first use", false, true, true, "Name"},
+                        Case{"first use with a position", true, true, true, "Name"},
+                        Case{"by relevance", false, false, true, "Relevance"},
+                        Case{"by relevance with a position", true, false, true, "Relevance"},
+                        Case{"by distance", true, false, false, "Distance"},
+                        Case{"by name", true, true, false, "Name"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.position) {
+      givePosition(41.1428, -8.6113);
+    } else {
+      losePosition();
+    }
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setBool("searchorderkey", c.byName);
+    defaults.setBool("searchorderrelevkey", c.byRelevance);
+    std::vector<std::string> shown;
+    for (int opening = 0; opening < 3; ++opening) {
+      auto pinned = std::make_shared<ORVGuideStructurePinned>("Saved Places");
+      pinned->setGuideStructureMap(indexMap_);
+      auto screen = std::make_shared<GuideList>(pinned, indexMap_);
+      show(screen);
+      const auto fields = screen->horizontalScrollBarGetSortBarFields();
+      ASSERT_TRUE(fields);
+      const auto segment = screen->scrollAndFilterBar()->selectedSegmentedControlState();
+      ASSERT_GE(segment, 0);
+      ASSERT_LT(static_cast<std::size_t>(segment), fields->size());
+      shown.push_back((*fields)[static_cast<std::size_t>(segment)]);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>(3, c.shown));
+  }
+}
+
 TEST_F(GuideListScreenTest, ShowAllOnMapAndCloseReportTheList) {
   const auto node = pagedNode(3, 0, 0);
   auto screen = std::make_shared<GuideList>(node, sqlMap_);

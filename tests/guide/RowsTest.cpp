@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "citygen/OsmCategories.h"
 #include "guide/GuideTestSupport.h"
 #include "guide/ORVAddonMapObjectTableViewCell.h"
 #include "guide/ORVMapObjectTableViewCell.h"
+#include "places/ORVMapObjectType.h"
+#include "places/ORVMapObjectTypeFactory.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/TempDir.h"
 
 namespace guidetest {
@@ -91,6 +96,36 @@ class RowsTest : public GuideTest {
     EXPECT_TRUE(gfx::writePngFile(context->makeImage(2), path)) << path;
   }
 };
+
+// Every place type of the imported cities' tree has a category icon, its
+// own or through its level-2 and level-1 categories, found without a logged
+// "no image named" for the images it falls back from; the address rows'
+// icon exists too.
+TEST_F(RowsTest, EveryCategoryOfTheTreeHasAnIconWithoutAMissingImageLogged) {
+  std::vector<std::string> missing;
+  base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+    if (line.find("no image named") != std::string::npos) missing.push_back(line);
+  });
+  citygen::Status status;
+  const auto categories = citygen::OsmCategories::load(
+      std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
+  ASSERT_TRUE(categories) << status.error();
+  const auto factory = ORVMapObjectTypeFactory::sharedInstance();
+  int types = 0;
+  for (const auto& category : categories->tree().categories) {
+    for (const auto& sub : category.subcategories) {
+      for (const auto& type : sub.types) {
+        const auto node = factory->categoryByCategoryId(type.id);
+        ASSERT_TRUE(node) << type.id;
+        EXPECT_FALSE(ORVUserInterfaceUtil::categoryImageForCat(node.get()).isNull()) << type.id;
+        ++types;
+      }
+    }
+  }
+  EXPECT_GT(types, 50);
+  EXPECT_FALSE(ui::imageNamed("mapcat_15.png").isNull()) << "the address rows' icon";
+  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
+}
 
 TEST_F(RowsTest, TagsAreRecognisedInEitherCaseLetterByLetter) {
   struct Case {

@@ -732,6 +732,14 @@ TEST_F(PlaceScreenTest, TheNoteRowOpensTheEditorAndATapOutsideSaves) {
   EXPECT_TRUE(screen_->noteTextView()->isFirstResponder());
   EXPECT_TRUE(screen_->webAddNote());
   ASSERT_TRUE(ui::testing::typeText(*screen_->noteTextView(), "Arab Room first"));
+  // The counter keeps the margin of the note's text from the row's right edge.
+  const auto& counter = *screen_->remainingNoteCharsLabel();
+  ASSERT_TRUE(counter.superview());
+  const ui::Rect inRow = counter.convertRectToView(counter.bounds(), counter.superview());
+  EXPECT_FALSE(counter.isHidden());
+  EXPECT_EQ(counter.text(), "385");
+  EXPECT_DOUBLE_EQ(counter.superview()->bounds().width - inRow.maxX(),
+                   ORVMapEntryViewController::kNoteTextMargin);
   snapshot("place-note-editor-open-phone.png");
   screen_->hideKeyboard();
   ui::testing::pump();
@@ -1070,6 +1078,23 @@ TEST_F(PlaceScreenStoreTest, TheListsRowAndButtonFollowTheSavedLists) {
     open(place);
     ASSERT_GE(screen_->addFavoritesSection(), 0);
     EXPECT_EQ(listsRow(), std::make_pair(c.row, c.checked));
+    {
+      // "List: " and the name read as one line: one height, the name after
+      // the caption, neither cut.
+      auto cell = std::dynamic_pointer_cast<ORVTableViewCellWithLeftSidedButton>(
+          screen_->tableViewCellForRowAtIndexPath(
+              *screen_->tableView(), {static_cast<int>(screen_->addFavoritesSection()), 0}));
+      ASSERT_TRUE(cell && cell->headTextLabel() && cell->textLabel());
+      const auto& head = *cell->headTextLabel();
+      const auto& text = *cell->textLabel();
+      EXPECT_EQ(head.text(), "List: ");
+      EXPECT_EQ(head.frame().y, text.frame().y);
+      EXPECT_EQ(head.frame().height, text.frame().height);
+      EXPECT_GE(text.frame().x, head.frame().maxX());
+      EXPECT_GE(head.frame().width, head.sizeThatFits({0, 0}).width);
+      EXPECT_GE(head.frame().height, head.sizeThatFits({0, 0}).height);
+      EXPECT_GE(text.frame().height, text.sizeThatFits({0, 0}).height);
+    }
     if (c.before.size() == 2) snapshot("place-lists-phone.png");
 
     screen_->addBookmarkButtonPressed(nullptr);

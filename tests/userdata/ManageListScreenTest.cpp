@@ -139,8 +139,8 @@ TEST_F(ManageListScreenTest, TheOverviewCountsForOneMapOrForEveryMap) {
     const char* notes;
     const char* tapas;
   };
-  for (const Case& c : {Case{true, "3 items", "1 items", "2 items"},
-                        Case{false, "4 items", "2 items", "3 items"}}) {
+  for (const Case& c :
+       {Case{true, "3 items", "1 item", "2 items"}, Case{false, "4 items", "2 items", "3 items"}}) {
     SCOPED_TRACE(c.filtered ? "Porto" : "every map");
     auto screen = overview(c.filtered);
     push(screen);
@@ -215,7 +215,7 @@ TEST_F(ManageListScreenTest, ACheckButtonTogglesTheMembershipFollowedByOneRefres
   screen->countings = 0;
   ASSERT_TRUE(ui::testing::tap(button));
   EXPECT_TRUE(shows(button, "check_green"));
-  EXPECT_EQ(detail(*screen, 0, tapasRow), "1 items");
+  EXPECT_EQ(detail(*screen, 0, tapasRow), "1 item");
   settle();
   EXPECT_TRUE(isMember(*place, *tapas));
   EXPECT_EQ(screen->countings, 1) << "one refresh after the toggle";

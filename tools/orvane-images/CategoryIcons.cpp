@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,12 +17,15 @@ namespace packageimages {
 
 namespace {
 
-// The colour of each level-1 and level-2 category: its level-1 category's.
+// The colour of each category of the tree: its level-1 category's.
 std::map<std::int32_t, std::array<int, 4>> categoryColors(const citygen::CategoryTree& tree) {
   std::map<std::int32_t, std::array<int, 4>> colors;
   for (const auto& category : tree.categories) {
     colors[category.id] = category.color;
-    for (const auto& sub : category.subcategories) colors[sub.id] = category.color;
+    for (const auto& sub : category.subcategories) {
+      colors[sub.id] = category.color;
+      for (const auto& type : sub.types) colors.emplace(type.id, category.color);
+    }
   }
   return colors;
 }
@@ -60,7 +64,7 @@ citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& image
     }
     const auto color = colors.find(id);
     if (color == colors.end()) {
-      return citygen::Status::failure(where + ": no level-1 or level-2 category has this id");
+      return citygen::Status::failure(where + ": no category of the tree has this id");
     }
     if (!value.is_string()) return citygen::Status::failure(where + ": must name a style icon");
     const std::string file = value.get<std::string>() + ".png";
@@ -85,6 +89,21 @@ citygen::Status categoryIcons(const CategoryIconInputs& inputs, ImageList& image
                       [icon, iconFont, letterFont](int density, citygen::Status& s) {
                         return citygen::drawGlyphIcon(icon, density, iconFont, letterFont, s);
                       }});
+  }
+  // A place shows the icon of its type, else of the type's level-2, else of
+  // its level-1 category: with an icon for every level-1 and level-2
+  // category, every place of the tree has one.
+  for (const auto& category : categories->tree().categories) {
+    for (const std::int32_t id : [&] {
+           std::vector<std::int32_t> ids{category.id};
+           for (const auto& sub : category.subcategories) ids.push_back(sub.id);
+           return ids;
+         }()) {
+      if (!icons->contains(std::to_string(id))) {
+        return citygen::Status::failure(inputs.iconTablePath + ": category " + std::to_string(id) +
+                                        " has no icon");
+      }
+    }
   }
   return {};
 }

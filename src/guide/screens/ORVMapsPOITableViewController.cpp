@@ -239,14 +239,34 @@ void ORVMapsPOITableViewController::reloadDueToLocationUpdate() {
   ORVRootTableViewController::reloadDueToLocationUpdate();
 }
 
-void ORVMapsPOITableViewController::setDefaultFilterBarSortSelection() {
+std::int64_t ORVMapsPOITableViewController::rememberedSortSegment(bool byNameOrRelevance) {
+  // Positions are taken in the fields this list offers, asked of the same
+  // utility: on maps with a place index a name list leads with "Name", where
+  // the fixed positions name another order than the one remembered (the list
+  // reopened on "Name" for a remembered distance order, and its opening sort
+  // then remembered that instead). The relevance position is kept for the
+  // opening sort, which runs before the bar asks for its fields.
   auto util = ORVFilterBarUtilFactory::getFilterBarUtil();
+  const auto fields = util->availableSortBarFieldWithGuideStructure(guideStructure());
+  setRelevanceSortOptionIndex(util->relevanceSortOptionIndex());
+  if (!byNameOrRelevance) return util->indexOfDistanceSortOption();
+  // Both flags are set only by the first-use defaults; after a choice one of
+  // them is, and a remembered relevance order opens on "Relevance".
+  auto& defaults = base::UserDefaults::standard();
+  if (fields && defaults.boolForKey(ORVFilterBarUtil::kSearchOrderRelevanceKey) &&
+      !defaults.boolForKey(ORVFilterBarUtil::kSearchOrderKey)) {
+    const auto relevance =
+        std::find(fields->begin(), fields->end(), ORVLocalization::localizedString("Relevance"));
+    if (relevance != fields->end()) return relevance - fields->begin();
+  }
+  return util->indexOfNameOrRelevanceSortOption();
+}
+
+void ORVMapsPOITableViewController::setDefaultFilterBarSortSelection() {
   const bool byNameOrRelevance =
       searchOrderByNameOrRelevance() && !(isGuideStructureNearby_ && followLocation_);
   if (!scrollAndFilterBar()) return;
-  scrollAndFilterBar()->setSelectedSegmentedControlState(
-      byNameOrRelevance ? util->indexOfNameOrRelevanceSortOption()
-                        : util->indexOfDistanceSortOption());
+  scrollAndFilterBar()->setSelectedSegmentedControlState(rememberedSortSegment(byNameOrRelevance));
   const auto& node = guideStructure();
   if (isArticleList(node) || is<ORVGuideStructureTopPlaceForScores>(node)) {
     horizontalScrollBarGetSortBarFields();
@@ -686,10 +706,8 @@ void ORVMapsPOITableViewController::filterSegmentedControlChanged(ui::SegmentedC
   }
   reloadDataFromDB();
   if (scrollAndFilterBar()) {
-    auto util = ORVFilterBarUtilFactory::getFilterBarUtil();
     scrollAndFilterBar()->setSelectedSegmentedControlState(
-        searchOrderByNameOrRelevance() ? util->indexOfNameOrRelevanceSortOption()
-                                       : util->indexOfDistanceSortOption());
+        rememberedSortSegment(searchOrderByNameOrRelevance()));
   }
   resetFilterBarToPrevious();
 }

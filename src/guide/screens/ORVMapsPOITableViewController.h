@@ -98,6 +98,8 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController,
   // parent's path, "/" and the node's id.
   static std::string guideStructurePath(const ORVGuideStructure* node);
   void setToolbarItemsShowOnMap(bool show, bool animated);
+  // The bar opens on the sort order chosen last ("searchorderkey",
+  // "searchorderrelevkey").
   void setDefaultFilterBarSortSelection();
   void showOrHideToolBarIfNeeded();
   // Only on a tablet.
@@ -140,6 +142,9 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController,
   void showRowsOnMap();
 
  private:
+  // The sort segment of the order remembered in the user defaults, by name
+  // or relevance or else by distance, among the fields the list offers.
+  std::int64_t rememberedSortSegment(bool byNameOrRelevance);
   void buildCityHeader();
   void openArticleViewer(const std::shared_ptr<ORVMap>& map,
                          const std::shared_ptr<ORVWikiArticle>& article,

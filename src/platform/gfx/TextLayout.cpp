@@ -164,11 +164,10 @@ std::string truncateToWidth(const std::string& text, const TextStyle& style, dou
 // text are cut to it.
 void applyAttributes(PangoLayout* layout, const std::vector<TextStyle::Attribute>& attributes,
                      std::size_t textSize) {
-  if (attributes.empty()) {
-    pango_layout_set_attributes(layout, nullptr);
-    return;
-  }
   PangoAttrList* list = pango_attr_list_new();
+  // A word too long for its line is broken between two characters, with no
+  // hyphen added (Pango adds one by default), as interface texts break.
+  pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
   for (const auto& a : attributes) {
     if (a.start >= textSize || a.length == 0) continue;
     const auto start = static_cast<guint>(a.start);

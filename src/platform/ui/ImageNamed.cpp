@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -18,6 +19,12 @@ namespace {
 std::map<std::string, Image>& cache() {
   static std::map<std::string, Image> images;
   return images;
+}
+
+// The names whose absence was logged.
+std::set<std::string>& reported() {
+  static std::set<std::string> names;
+  return names;
 }
 
 bool hasExtension(const std::string& name) {
@@ -53,18 +60,27 @@ Image load(const std::string& name) {
 
 }  // namespace
 
-Image imageNamed(const std::string& name) {
+Image imageNamedIfPresent(const std::string& name) {
   if (name.empty()) return {};
   auto& images = cache();
   if (auto it = images.find(name); it != images.end()) return it->second;
   Image image = load(name);
-  if (image.isNull()) base::logWarning("ui") << "no image named " << name;
   images[name] = image;
+  return image;
+}
+
+Image imageNamed(const std::string& name) {
+  Image image = imageNamedIfPresent(name);
+  // One line per missing name, however often it is asked for.
+  if (image.isNull() && !name.empty() && reported().insert(name).second) {
+    base::logWarning("ui") << "no image named " << name;
+  }
   return image;
 }
 
 void clearImageCache() {
   cache().clear();
+  reported().clear();
 }
 
 Image imageWithColor(const Color& color, const Size& size, double scale) {

@@ -12,6 +12,9 @@ namespace ui {
 // file name. A null image (and one logged line per name) when there is none.
 // Images are cached by name. Main thread.
 Image imageNamed(const std::string& name);
+// The same without the logged line: for a caller that falls back to another
+// image when this one is missing.
+Image imageNamedIfPresent(const std::string& name);
 
 // Forgets the cached images (tests that change the resources directory).
 void clearImageCache();

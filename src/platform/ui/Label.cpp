@@ -112,14 +112,36 @@ Font Label::effectiveFont() const {
   if (!adjustsFontSize_ || text_.empty() || bounds().width <= 0) return font_;
   const double minSize = font_.size * (minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5);
   Font f = font_;
+  // On several lines the text fits when no word has to be broken across
+  // lines and the lines fit the height.
+  std::vector<std::string> words;
+  if (numberOfLines_ != 1) {
+    std::string word;
+    for (const char c : text_) {
+      if (c == ' ' || c == '\n' || c == '\t') {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+  }
   // Shrink in half points until the text fits the width (on the allowed lines).
   while (f.size > minSize) {
     gfx::TextStyle style = textStyle(f);
     style.lineBreak = numberOfLines_ == 1 ? LineBreakMode::Clip : LineBreakMode::WordWrap;
     const Size unlimited =
         gfx::measureText(text_, style, {numberOfLines_ == 1 ? 0 : bounds().width, 0});
-    const bool fits = numberOfLines_ == 1 ? unlimited.width <= bounds().width
-                                          : unlimited.height <= bounds().height;
+    bool fits = numberOfLines_ == 1 ? unlimited.width <= bounds().width
+                                    : unlimited.height <= bounds().height;
+    if (fits && numberOfLines_ != 1) {
+      gfx::TextStyle one = textStyle(f);
+      one.maxLines = 1;
+      fits = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+        return gfx::measureText(w, one, {0, 0}).width <= bounds().width;
+      });
+    }
     if (fits) break;
     f.size = std::max(minSize, f.size - 0.5);
   }

@@ -54,7 +54,9 @@ class Label : public View, public Highlightable {
   void setShadowOffset(const Size& offset) { shadowOffset_ = offset; }
 
   // The font the text is drawn in: the label's font, shrunk (down to the
-  // minimum scale) while the text does not fit when shrinking is on.
+  // minimum scale) while the text does not fit when shrinking is on; on
+  // several lines it fits when its lines fit the height and none of its
+  // words is wider than the label.
   Font effectiveFont() const;
   // The rectangle the text takes within `bounds` for that many lines (0: no
   // limit), at the bounds' origin.

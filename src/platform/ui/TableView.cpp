@@ -118,12 +118,12 @@ void TableView::setBackgroundView(std::shared_ptr<View> view) {
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
   separatorStyle_ = style;
-  for (auto& [ip, cell] : visible_) cell->setNeedsDisplay();
+  for (auto& [ip, cell] : visible_) cell->setNeedsLayout();
 }
 
 void TableView::setSeparatorColor(const Color& color) {
   separatorColor_ = color;
-  for (auto& [ip, cell] : visible_) cell->setNeedsDisplay();
+  for (auto& [ip, cell] : visible_) cell->setNeedsLayout();
 }
 
 EdgeInsets TableView::separatorInset() const {
@@ -134,7 +134,7 @@ EdgeInsets TableView::separatorInset() const {
 
 void TableView::setSeparatorInset(const EdgeInsets& insets) {
   separatorInset_ = insets;
-  for (auto& [ip, cell] : visible_) cell->setNeedsDisplay();
+  for (auto& [ip, cell] : visible_) cell->setNeedsLayout();
 }
 
 void TableView::setEditingAnimated(bool editing, bool animated) {

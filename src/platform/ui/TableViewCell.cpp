@@ -8,6 +8,7 @@
 #include "platform/ui/Highlightable.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 namespace ui {
@@ -337,6 +338,7 @@ void TableViewCell::layoutSubviews() {
     shownAccessory_->setFrame(Rect(b.width + 10, 0, 0, 0));
   }
   contentView_->setFrame(Rect(left, 0, std::max(0.0, right - left), b.height));
+  layoutSeparator();
 
   // The standard subviews, by style.
   const Rect c = contentView_->bounds();
@@ -392,11 +394,34 @@ void TableViewCell::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
                          : Color::rgb255(217, 217, 217));
     ctx.fillRect(b);
   }
-  if (auto* t = table(); t && t->separatorStyle() != TableViewCellSeparatorStyle::None) {
-    const EdgeInsets in = t->separatorInset();
-    ctx.setFillColor(t->separatorColor());
-    ctx.fillRect(Rect(in.left, b.maxY() - 0.5, std::max(0.0, b.width - in.left - in.right), 0.5));
+}
+
+void TableViewCell::layoutSeparator() {
+  auto* t = table();
+  if (!t || t->separatorStyle() == TableViewCellSeparatorStyle::None) {
+    if (separatorView_) separatorView_->setHidden(true);
+    return;
   }
+  if (!separatorView_) {
+    separatorView_ = std::make_shared<View>();
+    separatorView_->setUserInteractionEnabled(false);
+  }
+  // Just above the content view, so that an opaque content does not hide the
+  // line, while views added to the cell itself stay in front of it.
+  const auto& views = subviews();
+  const auto content = std::find(views.begin(), views.end(), contentView_);
+  if (content == views.end() || content + 1 == views.end() || *(content + 1) != separatorView_) {
+    if (separatorView_->superview() == this) separatorView_->removeFromSuperview();
+    insertSubviewAboveSubview(separatorView_, contentView_.get());
+  }
+  // One device pixel high, across the row from the table's inset.
+  const Rect b = bounds();
+  const double line = 1.0 / std::max(1.0, Screen::mainScreen().scale());
+  const EdgeInsets in = t->separatorInset();
+  separatorView_->setHidden(false);
+  separatorView_->setBackgroundColor(t->separatorColor());
+  separatorView_->setFrame(
+      Rect(in.left, b.height - line, std::max(0.0, b.width - in.left - in.right), line));
 }
 
 }  // namespace ui

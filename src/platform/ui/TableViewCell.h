@@ -85,6 +85,8 @@ class TableViewCell : public View {
   void passHighlightToContent();
   void rebuildAccessory();
   double accessoryWidth() const;
+  // The line under the row, as the table draws it (none when it draws none).
+  void layoutSeparator();
 
   std::string reuseIdentifier_;
   TableViewCellStyle style_;
@@ -109,6 +111,7 @@ class TableViewCell : public View {
   bool showsEditingControl_ = false;
   std::shared_ptr<Button> deleteButton_;
   std::shared_ptr<View> editingControl_;
+  std::shared_ptr<View> separatorView_;
 };
 
 }  // namespace ui

@@ -213,7 +213,11 @@ std::shared_ptr<ui::Toolbar> ORVUserInterfaceUtil::createPrevNextToolbarWithTarg
 }
 
 ui::Image ORVUserInterfaceUtil::categoryImageForCategoryID(long categoryID) {
-  return ui::imageNamed("mapcat_" + std::to_string(categoryID) + ".png");
+  return ui::imageNamedIfPresent("mapcat_" + std::to_string(categoryID) + ".png");
+}
+
+void ORVUserInterfaceUtil::reportMissingCategoryImage(long categoryID) {
+  ui::imageNamed("mapcat_" + std::to_string(categoryID) + ".png");
 }
 
 ui::Image ORVUserInterfaceUtil::imageWithColorWithSize(const ui::Color& color,

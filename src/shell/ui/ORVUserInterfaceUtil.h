@@ -122,19 +122,27 @@ class ORVUserInterfaceUtil {
   // the category, else of its parent, else of its grandparent; null when
   // none exists or there is no category. `Category` is the places model's
   // category (categoryID(), parentCategory() giving a pointer-like value).
+  // A missing image that a fall-back replaces is not logged; one line names
+  // the category's own image when no image of the three exists.
   template <class Category>
   static ui::Image categoryImageForCat(const Category* category) {
     if (!category) return {};
     if (auto image = categoryImageForCategoryID(category->categoryID())) return image;
     const auto parent = category->parentCategory();
-    if (!parent) return {};
-    if (auto image = categoryImageForCategoryID(parent->categoryID())) return image;
-    const auto grandparent = parent->parentCategory();
-    if (!grandparent) return {};
-    return categoryImageForCategoryID(grandparent->categoryID());
+    if (parent) {
+      if (auto image = categoryImageForCategoryID(parent->categoryID())) return image;
+      const auto grandparent = parent->parentCategory();
+      if (grandparent) {
+        if (auto image = categoryImageForCategoryID(grandparent->categoryID())) return image;
+      }
+    }
+    reportMissingCategoryImage(category->categoryID());
+    return {};
   }
-  // The package image "mapcat_<id>.png", or a null image.
+  // The package image "mapcat_<id>.png", or a null image (not logged).
   static ui::Image categoryImageForCategoryID(long categoryID);
+  // Logs that no image stands for the category.
+  static void reportMissingCategoryImage(long categoryID);
 
   // A new image of `size` points at scale 1 filled with the colour.
   static ui::Image imageWithColorWithSize(const ui::Color& color, const ui::Size& size);

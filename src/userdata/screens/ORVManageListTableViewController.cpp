@@ -303,7 +303,10 @@ std::shared_ptr<ORVHubList> ORVManageListTableViewController::listAt(int row) co
 }
 
 std::string ORVManageListTableViewController::itemsText(std::int64_t count) const {
-  return std::to_string(count) + " " + ORVLocalization::localizedString("items");
+  // One place is "1 item": the singular key for a count of one, as the
+  // ratings' counts do.
+  return std::to_string(count) + " " +
+         ORVLocalization::localizedString(count == 1 ? "item" : "items");
 }
 
 int ORVManageListTableViewController::numberOfSectionsInTableView(ui::TableView&) {

@@ -89,6 +89,30 @@ TEST(TextLayoutTest, WrappingLineLimitsAndCounting) {
   EXPECT_LE(longWord.width, 50);
 }
 
+// A word too long for its line ("Entertainment" in a narrow column) breaks
+// between two characters without a hyphen: drawn, it is the longest prefix
+// that fits, then the rest on the next line.
+TEST(TextLayoutTest, AWordBrokenAcrossLinesGetsNoHyphen) {
+  const std::string word = "Entertainment";
+  TextStyle style{UIFont::system(11)};
+  style.lineBreak = LineBreakMode::WordWrap;
+  const double width = 45;
+  std::size_t fits = 1;
+  while (fits < word.size() && measureText(word.substr(0, fits + 1), style).width <= width) ++fits;
+  ASSERT_LT(fits, word.size()) << "the word must not fit the width";
+  const auto draw = [&](const std::string& text) {
+    auto c = BitmapContext::create(60, 40, BitmapFormat::RGBX);
+    c->setFillColor(Color::rgb(1, 1, 1));
+    c->fillRect(Rect(0, 0, 60, 40));
+    c->setFillColor(Color::rgb(0, 0, 0));
+    c->drawText(text, Rect(0, 0, width, 40), style);
+    return c->makeImage();
+  };
+  EXPECT_EQ(TextLayout(word, style, {width, 0}).lineCount(), 2);
+  EXPECT_TRUE(draw(word).samePixels(draw(word.substr(0, fits) + "\n" + word.substr(fits))))
+      << "broken after \"" << word.substr(0, fits) << "\" with a mark added";
+}
+
 TEST(TextLayoutTest, BadUtf8IsCutAtTheFirstBadByte) {
   TextLayout layout("Caf\xc3\xa9 \xff\xfe tail", TextStyle{UIFont::system(13)});
   EXPECT_EQ(layout.text(), "Caf\xc3\xa9 ");

@@ -4,6 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
@@ -158,6 +159,41 @@ TEST_F(ControlTest, SwitchSegmentsSliderAndPageControlReportValueChanges) {
   pages->setHidesForSinglePage(true);
   pages->setNumberOfPages(1);
   EXPECT_TRUE(pages->isHidden());
+}
+
+// A column title of two lines (a sort bar's type column): titles of short
+// words wrap between them at the label's size; a word wider than the column
+// makes the title smaller until it fits whole, instead of being broken.
+TEST_F(ControlTest, AShrinkingLabelOfSeveralLinesShrinksUntilNoWordIsBroken) {
+  struct Case {
+    const char* title;
+    bool shrinks;
+  };
+  for (const Case& c : {Case{"Entertainment", true}, Case{"Hostels and apartments", false},
+                        Case{"Food and drink", false}}) {
+    SCOPED_TRACE(c.title);
+    auto label = std::make_shared<Label>(Rect(0, 0, 48, 26));
+    label->setFont(Font::system(9));
+    label->setNumberOfLines(2);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.7);
+    label->setText(c.title);
+    const Font f = label->effectiveFont();
+    EXPECT_EQ(f.size < 9, c.shrinks) << f.size;
+    EXPECT_GE(f.size, 9 * 0.7);
+    gfx::TextStyle one;
+    one.font = f;
+    std::string word;
+    for (const char ch : std::string(c.title) + " ") {
+      if (ch != ' ') {
+        word += ch;
+        continue;
+      }
+      EXPECT_LE(gfx::measureText(word, one).width, 48) << word;
+      word.clear();
+    }
+  }
 }
 
 TEST_F(ControlTest, LabelShrinksItsFontToFitAndMeasuresItsText) {

@@ -318,5 +318,41 @@ TEST_F(TableViewTest, DetailButtonAndScrollingToARow) {
   EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y) << "kept within the content";
 }
 
+// Rows whose content is opaque (the place rows paint their own white
+// background) still show the line under them across the row from the
+// table's inset, not only under the accessory; a table without separators
+// shows none.
+TEST_F(TableViewTest, TheSeparatorRunsTheRowsWidthFromTheInsetAboveAnOpaqueContent) {
+  auto c = show({numbered(3)});
+  c->accessory = TableViewCellAccessoryType::DisclosureIndicator;
+  auto table = c->tableView();
+  table->reloadData();
+  t::pump();
+  for (const auto& cell : table->visibleCells()) {
+    cell->contentView()->setBackgroundColor(Color::white(1));
+  }
+  t::pump();
+  const auto cell = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  const Rect row = cell->convertRectToView(cell->bounds(), window.get());
+  const gfx::Rgba8 separator{200, 199, 204, 255};
+  const auto lineAt = [&](const Image& shot, double x, double yBelowRow) {
+    const double scale = shot.scale();
+    return shot.pixel(static_cast<int>(std::lround(x * scale)),
+                      static_cast<int>(std::lround(row.maxY() * scale)) - 1 -
+                          static_cast<int>(std::lround(yBelowRow * scale)));
+  };
+  const Image shot = window->snapshot();
+  for (const double x : {row.x + 20, row.midX(), row.maxX() - 60}) {
+    EXPECT_EQ(lineAt(shot, x, 0), separator) << "at x " << x;
+  }
+  EXPECT_NE(lineAt(shot, row.x + 5, 0), separator) << "left of the inset";
+  EXPECT_NE(lineAt(shot, row.midX(), 1), separator) << "the line is one pixel high";
+
+  table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+  t::pump();
+  EXPECT_NE(lineAt(window->snapshot(), row.midX(), 0), separator) << "no separators";
+}
+
 }  // namespace
 }  // namespace uitest
