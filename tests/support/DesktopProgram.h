@@ -135,6 +135,8 @@ class DesktopProgram {
   // Sends the program a signal (SIGINT as Ctrl+C in its terminal would).
   void signal(int number) { program_->signal(number); }
   std::string log() const { return program_->log(); }
+  // The program's process id (to read what /proc says of it).
+  pid_t pid() const { return program_->pid(); }
   _XDisplay* display() const { return display_; }
 
  private:

@@ -32,7 +32,10 @@ base::Mutex mainThreadMutex;
 std::thread::id mainThreadId ORV_GUARDED_BY(mainThreadMutex);
 bool mainThreadBound ORV_GUARDED_BY(mainThreadMutex) = false;
 
-constexpr double kMaxRealWait = 1.0;
+// The longest single wait for a far timer: keeps the time-outs of condition
+// variables and window systems (milliseconds in an int) in range. The loop
+// then looks at the clock and waits again.
+constexpr double kLongestWait = 24 * 3600.0;
 
 }  // namespace
 
@@ -151,6 +154,8 @@ void RunLoop::performAfter(std::string key, double delay, Task task) {
     std::uint64_t id = nextTimerId_++;
     timers_.emplace(std::make_pair(due, sequence_++),
                     Timer{id, 0.0, false, std::move(key), std::move(task)});
+    // The waiting loop sleeps until its earliest time: it must look again.
+    woken_ = true;
   }
   notifyWaiters();
 }
@@ -169,6 +174,7 @@ RunLoop::TimerId RunLoop::addTimer(double interval, bool repeats, Task task) {
     double due = clock().now() + std::max(0.0, interval);
     timers_.emplace(std::make_pair(due, sequence_++),
                     Timer{id, std::max(interval, 1e-3), repeats, std::string(), std::move(task)});
+    woken_ = true;
   }
   notifyWaiters();
   return id;
@@ -205,9 +211,10 @@ bool RunLoop::takeReady(Task& out, double now) {
 }
 
 double RunLoop::waitBudget(double now) const {
-  if (timers_.empty()) return clock().isVirtual() ? -1.0 : kMaxRealWait;
-  if (clock().isVirtual()) return -1.0;
-  return std::clamp(timers_.begin()->first.first - now, 0.0, kMaxRealWait);
+  // Nothing to wake for but work, a new timer or a moved clock, each of
+  // which wakes the loop.
+  if (timers_.empty() || clock().isVirtual()) return -1.0;
+  return std::clamp(timers_.begin()->first.first - now, 0.0, kLongestWait);
 }
 
 void RunLoop::execute(Task& task) {

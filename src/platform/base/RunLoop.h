@@ -102,7 +102,8 @@ class RunLoop {
 
   // Takes the next ready task, or returns false. Caller holds mutex_.
   bool takeReady(Task& out, double now) ORV_REQUIRES(mutex_);
-  // How long a waiter may sleep (real seconds); negative means "until woken".
+  // How long a waiter may sleep: until the earliest timer is due (real
+  // seconds); negative means "until woken" (work, a new timer, the clock).
   double waitBudget(double now) const ORV_REQUIRES(mutex_);
   void execute(Task& task);
   // Ends a runHereIfIdle() run and wakes the loop for work that came meanwhile.

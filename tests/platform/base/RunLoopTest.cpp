@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 
@@ -128,6 +130,74 @@ TEST_F(RunLoopTest, PostAndWaitRunsOnTheTargetThread) {
 
 TEST_F(RunLoopTest, RunUntilGivesUpAfterItsTimeout) {
   EXPECT_FALSE(loop_.runUntil([] { return false; }, 0.05));
+}
+
+TEST_F(RunLoopTest, PerformFromAnotherThreadWakesALoopWaitingWithoutTimers) {
+  base::RunLoopThread thread("idle-thread");
+  thread.start();
+  thread.loop().postAndWait([] {});  // the loop is up; it now waits with nothing due
+  std::atomic<int> fired{0};
+  // Due at once on a clock that does not move: only the wake can run it.
+  thread.loop().performAfter("a", 0.0, [&] { ++fired; });
+  EXPECT_TRUE(loop_.runUntil([&] { return fired.load() == 1; }, 5.0));
+  thread.stop();
+}
+
+// Records how long the loop asks to wait each time, and waits until woken
+// whatever the time asked (the test wakes it).
+class RecordingWaiter : public base::RunLoopWaiter {
+ public:
+  void wait(double seconds) override {
+    base::UniqueLock lock(mutex_);
+    waits_.push_back(seconds);
+    changed_.notify_all();
+    lock.wait(changed_, [this]() ORV_REQUIRES(mutex_) { return woken_; });
+    woken_ = false;
+  }
+  void wake() override {
+    {
+      base::LockGuard lock(mutex_);
+      woken_ = true;
+    }
+    changed_.notify_all();
+  }
+  // The times asked so far, once there are at least `count` (bounded wait).
+  std::vector<double> waitsOnceThereAre(std::size_t count) {
+    base::UniqueLock lock(mutex_);
+    lock.waitFor(changed_, std::chrono::seconds(10),
+                 [&]() ORV_REQUIRES(mutex_) { return waits_.size() >= count; });
+    return waits_;
+  }
+
+ private:
+  base::Mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ ORV_GUARDED_BY(mutex_) = false;
+  std::vector<double> waits_ ORV_GUARDED_BY(mutex_);
+};
+
+// On the real clock an idle loop sleeps until woken, and a loop with a timer
+// sleeps until that timer is due: it never wakes just to look at the clock.
+TEST(RunLoopWaitTest, AnIdleLoopWaitsForWorkAndATimedOneForItsNextTimer) {
+  base::RunLoop loop;
+  RecordingWaiter waiter;
+  loop.setWaiter(&waiter);
+  std::thread runner([&] { loop.run(); });
+
+  std::vector<double> waits = waiter.waitsOnceThereAre(1);
+  ASSERT_GE(waits.size(), 1u);
+  EXPECT_LT(waits.back(), 0) << "an idle loop must wait until woken";
+
+  loop.performAfter("far", 100.0, [] {});
+  waits = waiter.waitsOnceThereAre(2);
+  ASSERT_GE(waits.size(), 2u) << "a new timer must wake the loop";
+  EXPECT_GT(waits.back(), 99.0);
+  EXPECT_LE(waits.back(), 100.0);
+
+  loop.cancelPerforms("far");
+  loop.stop();
+  runner.join();
+  loop.setWaiter(nullptr);
 }
 
 TEST(SerialQueueTest, RunsTasksInOrderAndSyncSeesEarlierAsyncWork) {

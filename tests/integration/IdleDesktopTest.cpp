@@ -1,0 +1,154 @@
+// An idle program sleeps: under a virtual X server, orvane over an installed
+// town draws its map and is then left alone; over the next seconds none of
+// its threads (main loop, tile cache, search, sync, analytics, queues,
+// drawing threads, network watch) wakes more than a few times, as each
+// waits for its work or for the one timer it needs. The context switches of
+// each thread are read from /proc. The program still ends cleanly when its
+// window is closed.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include "mapview/TileTestCity.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+tiletest::TestMap town() {
+  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
+}
+
+struct ThreadSwitches {
+  std::string name;
+  long long switches = 0;  // voluntary and involuntary context switches so far
+};
+
+// Every thread of the process by id; empty once it has ended.
+std::map<std::string, ThreadSwitches> readThreads(pid_t pid) {
+  std::map<std::string, ThreadSwitches> threads;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(entry.path() / "status");
+    ThreadSwitches thread;
+    std::string line;
+    while (std::getline(status, line)) {
+      std::istringstream fields(line);
+      std::string key;
+      fields >> key;
+      if (key == "Name:") {
+        std::getline(fields >> std::ws, thread.name);
+      } else if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+        long long n = 0;
+        fields >> n;
+        thread.switches += n;
+      }
+    }
+    if (!thread.name.empty()) threads[entry.path().filename().string()] = thread;
+  }
+  return threads;
+}
+
+// Switches of each thread between two readings; a thread born meanwhile
+// counts all of its own.
+std::map<std::string, ThreadSwitches> switchesBetween(
+    const std::map<std::string, ThreadSwitches>& before,
+    const std::map<std::string, ThreadSwitches>& after) {
+  std::map<std::string, ThreadSwitches> delta;
+  for (const auto& [id, thread] : after) {
+    const auto earlier = before.find(id);
+    delta[id] = {thread.name,
+                 thread.switches - (earlier == before.end() ? 0 : earlier->second.switches)};
+  }
+  return delta;
+}
+
+long long total(const std::map<std::string, ThreadSwitches>& threads) {
+  long long sum = 0;
+  for (const auto& [id, thread] : threads) sum += thread.switches;
+  return sum;
+}
+
+std::string describe(const std::map<std::string, ThreadSwitches>& threads) {
+  std::string text;
+  for (const auto& [id, thread] : threads) {
+    text += "  " + id + " \"" + thread.name + "\": " + std::to_string(thread.switches) + "\n";
+  }
+  return text;
+}
+
+TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
+  auto server = orvtest::XvfbServer::start(1000, 1400);
+  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const std::string maps = storage + "/Documents";
+  ASSERT_TRUE(base::files::createDirectories(maps));
+  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
+  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
+  const std::vector<std::string> common{
+      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
+  std::vector<std::string> install = common;
+  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
+                                 "--map-name", "North Town", "--country", "FI"});
+  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
+                                                         orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+
+  std::string problem;
+  auto program =
+      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  const gfx::Image shot = program->captureWhenSteady(60, 0.5, 3);
+  ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle";
+  orvtest::saveScreenshot(shot, "idle/map");
+
+  // Idleness is watched over real time, so the test sleeps here by design.
+  // First the work of the start settles (tiles written to the cache, the
+  // first checks): the program counts as settled after a second in which
+  // its threads together switched at most a few times, or after 20 s.
+  using std::chrono::seconds;
+  auto previous = readThreads(program->pid());
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(seconds(1));
+    auto now = readThreads(program->pid());
+    const long long quiet = total(switchesBetween(previous, now));
+    previous = std::move(now);
+    if (quiet <= 3) break;
+  }
+
+  // Then five seconds left alone. A thread may wake for a timer it needs (a
+  // cache write, a sync check, an analytics flush) once or twice, but not
+  // every second.
+  constexpr long long kMostSwitchesPerThread = 3;
+  const auto start = readThreads(program->pid());
+  ASSERT_FALSE(start.empty()) << "cannot read the program's threads in /proc";
+  std::this_thread::sleep_for(seconds(5));
+  const auto delta = switchesBetween(start, readThreads(program->pid()));
+  ASSERT_TRUE(program->running()) << program->log();
+  for (const auto& [id, thread] : delta) {
+    EXPECT_LE(thread.switches, kMostSwitchesPerThread)
+        << "thread " << id << " \"" << thread.name << "\" woke while the program was idle";
+  }
+  std::cout << "context switches per thread in 5 s of idleness:\n" << describe(delta);
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+}
+
+}  // namespace
