@@ -287,9 +287,16 @@ std::unique_ptr<quartz_renderer::placed_label> quartz_renderer::place_text(
       finder.update_detector(p);
       break;
     }
-    case LINE_PLACEMENT:
-      finder.find_line_placements(p, *g);
+    case LINE_PLACEMENT: {
+      // Repeated labels keep the gap their rule gives between the labels
+      // of one line, wherever the line is cut into pieces.
+      std::vector<std::pair<double, double>>& placed = lineLabels_[{&sym, *text}];
+      p.repeats = &placed;
+      p.repeat_distance = label->info->get_width() +
+                          std::max(static_cast<double>(p.label_spacing), p.minimum_distance);
+      if (finder.find_line_placements(p, *g)) placed.push_back(label_centre(*p.placements.back()));
       break;
+    }
     case INTERIOR_PLACEMENT: {
       double x = 0;
       double y = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "renderer/label_collision_detector4.h"
 
@@ -145,6 +146,12 @@ class quartz_renderer {
   gfx::GraphicsContext& context_;
   label_collision_detector4 detector_;
   std::map<std::string, int> shieldRefs_;
+  // Centres of the labels placed along lines on this tile, by symbolizer and
+  // text: the pieces of one line (the ways of a river) repeat its name only
+  // as far apart as one line would.
+  std::map<std::pair<const text_symbolizer*, std::u16string>,
+           std::vector<std::pair<double, double>>>
+      lineLabels_;
   // Labels placed early, not drawn yet, by symbolizer and feature.
   std::map<std::pair<const text_symbolizer*, const feature*>, std::unique_ptr<placed_label>>
       earlyLabels_;

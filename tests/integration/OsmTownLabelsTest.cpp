@@ -33,7 +33,7 @@ Tile tileAt(double latitude, double longitude, int zoom) {
 std::string townXml(const std::string& body) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
          "<osm version=\"0.6\" generator=\"hand\">\n" +
-         R"(<bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.530"/>)" + "\n" +
+         R"(<bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.540"/>)" + "\n" +
          body + "</osm>\n";
 }
 
@@ -78,11 +78,11 @@ TEST_F(TownLabels, ACityOrTownNameWinsOverTheStationIconOnItsPoint) {
   // so every glyph drawn is the settlement's.
   for (const char* place : {"city", "town"}) {
     SCOPED_TRACE(place);
-    build(std::string(R"(
+    ASSERT_NO_FATAL_FAILURE(build(std::string(R"(
   <node id="1" lat="47.140" lon="9.520"><tag k="place" v=")") +
-          place + R"("/><tag k="name" v="Hauptstadt"/></node>
+                                  place + R"("/><tag k="name" v="Hauptstadt"/></node>
   <node id="2" lat="47.1401" lon="9.5201"><tag k="railway" v="station"/></node>
-)");
+)"));
     for (int zoom : {13, 14}) {
       SCOPED_TRACE("zoom " + std::to_string(zoom));
       const auto drawn = record(47.140, 9.520, zoom);
@@ -90,6 +90,27 @@ TEST_F(TownLabels, ACityOrTownNameWinsOverTheStationIconOnItsPoint) {
       EXPECT_EQ(icons(*drawn), 0u) << "the icon under the name is left out";
     }
   }
+}
+
+TEST_F(TownLabels, ARiverInSeveralPiecesRepeatsItsNameOnlyAsOftenAsOneLine) {
+  // Three ways of one river that do not meet (a weir between each), side by
+  // side within one tile of zoom 14; each alone is long enough for the name.
+  std::string body;
+  for (int i = 0; i < 3; ++i) {
+    const double west = 9.5155 + 0.0067 * i;
+    body += "<node id=\"" + std::to_string(10 + 2 * i) + "\" lat=\"47.140\" lon=\"" +
+            std::to_string(west) + "\"/><node id=\"" + std::to_string(11 + 2 * i) +
+            "\" lat=\"47.140\" lon=\"" + std::to_string(west + 0.0062) + "\"/>";
+    body += "<way id=\"" + std::to_string(100 + i) + "\"><nd ref=\"" + std::to_string(10 + 2 * i) +
+            "\"/><nd ref=\"" + std::to_string(11 + 2 * i) +
+            "\"/><tag k=\"waterway\" v=\"river\"/><tag k=\"name\" v=\"Samina\"/></way>";
+  }
+  // The town's name lies on another tile.
+  body += R"(<node id="1" lat="47.131" lon="9.511"><tag k="place" v="village"/>
+    <tag k="name" v="Dorf"/></node>)";
+  ASSERT_NO_FATAL_FAILURE(build(body));
+  const auto drawn = record(47.140, 9.525, 14);
+  EXPECT_EQ(filledGlyphs(*drawn), 6u) << "one label of six letters";
 }
 
 }  // namespace
