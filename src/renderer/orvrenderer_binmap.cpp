@@ -12,6 +12,7 @@
 #include "renderer/DSSingelton.h"
 #include "renderer/Map.h"
 #include "renderer/feature.h"
+#include "renderer/geometry.h"
 #include "renderer/load_map.h"
 #include "renderer/orvbin_featureset.h"
 #include "renderer/orvbin_grid.h"
@@ -21,6 +22,7 @@
 #include "renderer/sqlite_datasource.h"
 #include "renderer/sqlite_featureset.h"
 #include "renderer/symb_Obj.h"
+#include "renderer/text_symbolizer.h"
 
 namespace orvane {
 namespace {
@@ -244,7 +246,23 @@ void orvrenderer_binmap::renderFeatures(std::vector<feature*>& features, addon_t
     bool queued = false;
     processFeature(f, zoom, groups, shields, texts, deferred, queued);
   }
-  postProcessStep1(deferred);
+  // The names of places (point labels of point features) lead the text list,
+  // their features being of the lowest kinds. Each wins over the icons of
+  // features of a higher kind: it is placed before the first of them is
+  // drawn, and painted later with the other labels. Only a leading run of the
+  // list is placed early, so labels keep their order among themselves.
+  std::size_t early = 0;
+  for (const orvfeature_rule& step : deferred) {
+    const int type = step.symbolizer->type();
+    if (type == POINT_SYMBOLIZER || type == WIKI_SYMBOLIZER) {
+      for (; early < texts.size() && winsOverIconsOfKind(texts[early], step.f->kind()); ++early) {
+        if (const auto* sym = texts[early].symbolizer->get_if<text_symbolizer>()) {
+          renderer_->place_text_early(*sym, *texts[early].f);
+        }
+      }
+    }
+    procSymbolizer(*step.symbolizer, *step.f);
+  }
 }
 
 bool orvrenderer_binmap::processFeature(feature* f, int zoom, rule_groups& groups,
@@ -289,6 +307,15 @@ bool orvrenderer_binmap::processFeature(feature* f, int zoom, rule_groups& group
     prevLayer = r->layer_id();
   }
   return true;
+}
+
+bool orvrenderer_binmap::winsOverIconsOfKind(const orvfeature_rule& step, int kind) {
+  if (step.symbolizer->type() != TEXT_SYMBOLIZER || !step.f->primary() || step.f->kind() >= kind) {
+    return false;
+  }
+  const auto* sym = step.symbolizer->get_if<text_symbolizer>();
+  const geometry* g = step.f->get_geometry();
+  return sym && sym->get_label_placement() == POINT_PLACEMENT && g && g->type() == POINT_TYPE;
 }
 
 void orvrenderer_binmap::postProcessStep1(const step_list& steps) {

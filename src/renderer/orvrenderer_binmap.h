@@ -87,6 +87,9 @@ class orvrenderer_binmap {
                       step_list& texts, step_list& deferred, bool& queued);
   // Draws every queued step of the list, in order.
   void postProcessStep1(const step_list& steps);
+  // Whether a queued label is a place's name that is placed before the icons
+  // of features of `kind`: a point label of a point feature of a lower kind.
+  static bool winsOverIconsOfKind(const orvfeature_rule& step, int kind);
   // Sorts the features of zoom 13 and above (after adding what is left in
   // the add-on table) and processes them, then draws the deferred steps.
   void renderFeatures(std::vector<feature*>& features, addon_table addons, int zoom,

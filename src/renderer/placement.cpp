@@ -30,4 +30,17 @@ placement::placement(const string_info& i, const shield_symbolizer& sym, bool di
   }
 }
 
+std::pair<double, double> label_centre(const text_path& path) {
+  const std::vector<character_node>& nodes = path.nodes();
+  if (nodes.empty()) return {path.starting_x, path.starting_y};
+  double x = 0.0;
+  double y = 0.0;
+  for (const character_node& n : nodes) {
+    x += n.x;
+    y += n.y;
+  }
+  const double count = static_cast<double>(nodes.size());
+  return {path.starting_x + x / count, path.starting_y - y / count};
+}
+
 }  // namespace orvane

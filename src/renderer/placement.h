@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "renderer/enumeration.h"
@@ -42,6 +43,16 @@ class placement {
   bool allow_overlap = false;
   double image_width = 0.0;
   double image_height = 0.0;
+  // Text along a line: the centres (bitmap pixels, y down) of the labels of
+  // the same text and symbolizer placed before on the tile, from other
+  // pieces of the line, and how far the centre of a new one must keep from
+  // each. Null: no such labels are known.
+  const std::vector<std::pair<double, double>>* repeats = nullptr;
+  double repeat_distance = 0.0;
 };
+
+// The centre of a placed label: the mean of its characters' positions
+// (bitmap pixels, y down).
+std::pair<double, double> label_centre(const text_path& path);
 
 }  // namespace orvane

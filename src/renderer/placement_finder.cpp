@@ -137,6 +137,16 @@ bool placement_finder::find_point_placements(placement& p, geometry& path, doubl
   return false;
 }
 
+bool placement_finder::keeps_from_repeats(const placement& p, const text_path& candidate) {
+  if (!p.repeats || p.repeats->empty()) return true;
+  const auto [x, y] = label_centre(candidate);
+  const double least = p.repeat_distance * p.repeat_distance;
+  for (const auto& [rx, ry] : *p.repeats) {
+    if ((x - rx) * (x - rx) + (y - ry) * (y - ry) < least) return false;
+  }
+  return true;
+}
+
 bool placement_finder::find_line_placements(placement& p, geometry& path) {
   std::vector<placement_vertex> vertices;
   std::vector<double> distances;
@@ -179,9 +189,11 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
           const double offset = side == 0 ? base - diff : base + diff;
           if (auto candidate =
                   place_candidate(p, vertices, distances, static_cast<int>(i), offset)) {
-            p.placements.push_back(std::move(candidate));
-            update_detector(p);
-            return true;
+            if (keeps_from_repeats(p, *candidate)) {
+              p.placements.push_back(std::move(candidate));
+              update_detector(p);
+              return true;
+            }
           }
           if (!p.envelopes.empty()) p.envelopes = {};
         }

@@ -64,7 +64,9 @@ class placement_finder {
   bool find_point_placements(placement& p, geometry& path, double mx, double my);
   // Text along a line, character by character, turned to read left to right;
   // candidates are tried outward from each target position along the line
-  // (distances measured on a 0.8 scale). At most one label per line.
+  // (distances measured on a 0.8 scale). At most one label per line; a
+  // candidate closer than the placement's repeat distance to a label of the
+  // same text on another piece of the line is passed over.
   bool find_line_placements(placement& p, geometry& path);
 
   // One candidate along a line starting `distance` (0.8 scale) into segment
@@ -85,6 +87,9 @@ class placement_finder {
   // Tests every character box of a candidate against the detector, queueing
   // the boxes in the placement; false at the first collision.
   bool test_placement(placement& p, text_path& path, int orientation);
+  // Whether a candidate along a line keeps the placement's repeat distance
+  // from the labels of the same text placed before on other pieces.
+  static bool keeps_from_repeats(const placement& p, const text_path& candidate);
   // Reserves one box.
   void update_detector(const Envelope<double>& box);
   // Reserves (and takes out) every box of the placement's queue, in order.

@@ -247,24 +247,33 @@ void quartz_renderer::process(const wiki_symbolizer& sym, feature& f) {
   drawPointIcon(sym, f);
 }
 
-void quartz_renderer::process(const text_symbolizer& sym, feature& f) {
+struct quartz_renderer::placed_label {
+  std::shared_ptr<quartz_font_face_set> faces;
+  std::unique_ptr<string_info> info;
+  std::unique_ptr<placement> p;
+};
+
+std::unique_ptr<quartz_renderer::placed_label> quartz_renderer::place_text(
+    const text_symbolizer& sym, feature& f) {
   const std::optional<std::u16string> text = labelText(sym, f);
-  if (!text || text->empty()) return;
-  const std::shared_ptr<quartz_font_face_set> faces = faceSet(sym);
-  if (faces->size() == 0) {
+  if (!text || text->empty()) return nullptr;
+  auto label = std::make_unique<placed_label>();
+  label->faces = faceSet(sym);
+  if (label->faces->size() == 0) {
     const std::string message = "Unable to find specified font face '" + sym.get_face_name() + "'";
     base::logError("renderer") << message;
     throw config_error(message);
   }
-  string_info info(*text);
-  faces->get_string_info(info);
+  label->info = std::make_unique<string_info>(*text);
+  label->faces->get_string_info(*label->info);
   geometry* g = f.get_geometry();
   if (!g || g->num_points() == 0) {
     base::logError("renderer") << "geom object has 0 points!!";
-    return;
+    return nullptr;
   }
 
-  placement p(info, sym);
+  label->p = std::make_unique<placement>(*label->info, sym);
+  placement& p = *label->p;
   placement_finder finder(detector_);
   switch (sym.get_label_placement()) {
     case POINT_PLACEMENT: {
@@ -278,9 +287,16 @@ void quartz_renderer::process(const text_symbolizer& sym, feature& f) {
       finder.update_detector(p);
       break;
     }
-    case LINE_PLACEMENT:
-      finder.find_line_placements(p, *g);
+    case LINE_PLACEMENT: {
+      // Repeated labels keep the gap their rule gives between the labels
+      // of one line, wherever the line is cut into pieces.
+      std::vector<std::pair<double, double>>& placed = lineLabels_[{&sym, *text}];
+      p.repeats = &placed;
+      p.repeat_distance = label->info->get_width() +
+                          std::max(static_cast<double>(p.label_spacing), p.minimum_distance);
+      if (finder.find_line_placements(p, *g)) placed.push_back(label_centre(*p.placements.back()));
       break;
+    }
     case INTERIOR_PLACEMENT: {
       double x = 0;
       double y = 0;
@@ -293,7 +309,25 @@ void quartz_renderer::process(const text_symbolizer& sym, feature& f) {
     default:
       break;
   }
-  for (const auto& path : p.placements) add_text(sym, *path, *faces);
+  return label;
+}
+
+void quartz_renderer::draw_placed(const text_symbolizer& sym, placed_label& label) {
+  for (const auto& path : label.p->placements) add_text(sym, *path, *label.faces);
+}
+
+void quartz_renderer::place_text_early(const text_symbolizer& sym, feature& f) {
+  earlyLabels_[{&sym, &f}] = place_text(sym, f);
+}
+
+void quartz_renderer::process(const text_symbolizer& sym, feature& f) {
+  const auto early = earlyLabels_.find({&sym, &f});
+  if (early != earlyLabels_.end()) {
+    if (early->second) draw_placed(sym, *early->second);
+    earlyLabels_.erase(early);
+    return;
+  }
+  if (const std::unique_ptr<placed_label> label = place_text(sym, f)) draw_placed(sym, *label);
 }
 
 void quartz_renderer::add_text(const text_symbolizer& sym, text_path& path,

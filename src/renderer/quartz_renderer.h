@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "renderer/label_collision_detector4.h"
 
@@ -93,7 +95,13 @@ class quartz_renderer {
   // when there is one, else the name), placed at a point, along the line or
   // in the interior, then drawn glyph by glyph with a halo. Nothing for an
   // empty text. Throws config_error when the symbolizer's face has no fonts.
+  // A label placed before by place_text_early is drawn where it was placed.
   void process(const text_symbolizer& sym, feature& f);
+  // Places the feature's label now, against what is reserved so far, and
+  // keeps it until process() of the same symbolizer and feature draws it:
+  // the label then wins over icons drawn in between, while it is still
+  // painted over them and the lines of later layers.
+  void place_text_early(const text_symbolizer& sym, feature& f);
   // The feature's shield: its icon with the text on it, at the point or
   // once along the line (shields whose ref was already drawn along a line
   // of this tile are left out). A shield's collision box is its drawn icon
@@ -125,12 +133,28 @@ class quartz_renderer {
  private:
   // The icon of a point or wiki symbolizer at the feature's label position.
   void drawPointIcon(const point_symbolizer& sym, feature& f);
+  // A label with its text measured and its placement found (the placement
+  // may hold no path).
+  struct placed_label;
+  // Measures and places the feature's label; null when there is nothing to
+  // draw. Throws config_error as process() does.
+  std::unique_ptr<placed_label> place_text(const text_symbolizer& sym, feature& f);
+  void draw_placed(const text_symbolizer& sym, placed_label& label);
 
   Map& map_;
   int zoom_;
   gfx::GraphicsContext& context_;
   label_collision_detector4 detector_;
   std::map<std::string, int> shieldRefs_;
+  // Centres of the labels placed along lines on this tile, by symbolizer and
+  // text: the pieces of one line (the ways of a river) repeat its name only
+  // as far apart as one line would.
+  std::map<std::pair<const text_symbolizer*, std::u16string>,
+           std::vector<std::pair<double, double>>>
+      lineLabels_;
+  // Labels placed early, not drawn yet, by symbolizer and feature.
+  std::map<std::pair<const text_symbolizer*, const feature*>, std::unique_ptr<placed_label>>
+      earlyLabels_;
 };
 
 }  // namespace orvane

@@ -64,6 +64,14 @@ void openBinaryMap(const std::string& mapPath) {
   }
 }
 
+// The loaded style's background becomes the one every tile is painted in.
+void takeStyleBackground() {
+  if (const color* background = m.background()) {
+    bgColor = *background;
+    bgColorFromStyle = true;
+  }
+}
+
 // Forgets the map and style in use after a failed open, so that the next
 // call opens them again from the start.
 void forgetMapAfterFailure() {
@@ -142,7 +150,7 @@ int renderer_init(const char* basePath, const char* mapPath, const char* styleDi
 
     if (mapPath) {
       load_map(m);
-      if (const color* background = m.background()) bgColor = *background;
+      takeStyleBackground();
     }
     return mapVersion;
   });
@@ -174,11 +182,12 @@ int renderer_useDatabases(const char* basePath, const char* mapPath, const char*
       ruleGroupCache().clear();
       rulesMapCache().clear();
       load_map(m);
-      if (const color* background = m.background()) bgColor = *background;
+      takeStyleBackground();
       initBackgroundColor = false;
     } else {
       ruleGroupCache().clear();
       load_map(m);
+      takeStyleBackground();
     }
     return mapVersion;
   });
@@ -265,17 +274,22 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
   return RENDERER_DRAWN;
 }
 
-void drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, int height,
-                   int isFirstMap, const char* stylePath, float tileLeft, float tileBottom,
-                   float tileRight, float tileTop, float mapLeft, float mapBottom, float mapRight,
-                   float mapTop) {
-  if (!context) return;
-  color background = bgColor;
+int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, int height,
+                  int isFirstMap, const char* stylePath, float tileLeft, float tileBottom,
+                  float tileRight, float tileTop, float mapLeft, float mapBottom, float mapRight,
+                  float mapTop) {
+  if (!context) return 0;
   if (!initBackgroundColor) {
     if (stylesheetPath.empty()) stylesheetPath = text(stylePath);
     try {
       DSSingelton::resetDSConnections();
-      if (std::optional<color> read = initOsmDSInstance().backgroundColor()) background = *read;
+      // Kept as the style's background: the next tile may be painted before
+      // renderer_init has loaded the style (drawing threads take turns on
+      // the render lock between painting and drawing), and must not fall
+      // back to the start colour. Without a background row the style's is
+      // the one style loading gives it.
+      bgColor = initOsmDSInstance().backgroundColor().value_or(default_style_background);
+      bgColorFromStyle = true;
       initBackgroundColor = true;
     } catch (const std::exception& e) {
       base::logError(kComponent) << "drawBackColor: the style's background cannot be read: "
@@ -285,13 +299,15 @@ void drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width,
                                  << e.what();
     }
   }
+  const color background = bgColor;
+  const int fromStyle = bgColorFromStyle ? 1 : 0;
   const gfx::Color fill = gfx::Color::rgb(background.red, background.green, background.blue, 1.0);
 
   saved_gstate saved(*context);
   if (coverWholeTile != 0) {
     context->setFillColor(fill);
     context->fillRect(gfx::Rect(0, 0, width, height));
-    return;
+    return fromStyle;
   }
   if (isFirstMap != 0) {
     context->setFillColor(gfx::Color::rgb(1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0));
@@ -311,6 +327,7 @@ void drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width,
   context->addLineTo(x0, y1);
   context->closePath();
   context->fillPath();
+  return fromStyle;
 }
 
 void freeFeatureCaches() {

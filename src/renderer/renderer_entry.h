@@ -92,12 +92,15 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
 // style's background colour (read from the style the first time after a
 // style load; the style at `stylePath` when none is loaded yet). With
 // coverWholeTile non-zero the whole bitmap; otherwise the map's part, after
-// painting the whole bitmap grey (1/3) when isFirstMap is non-zero. A style
-// that cannot be read is logged and the last known background is used.
-void drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, int height,
-                   int isFirstMap, const char* stylePath, float tileLeft, float tileBottom,
-                   float tileRight, float tileTop, float mapLeft, float mapBottom, float mapRight,
-                   float mapTop);
+// painting the whole bitmap grey (1/3) when isFirstMap is non-zero. The
+// colour read becomes the style's background for every later tile, also for
+// those painted before renderer_init. A style that cannot be read is logged
+// and the last known background is used. Returns 1 when the colour painted
+// is a style's, 0 when no style has been read yet (the start colour).
+int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, int height,
+                  int isFirstMap, const char* stylePath, float tileLeft, float tileBottom,
+                  float tileRight, float tileTop, float mapLeft, float mapBottom, float mapRight,
+                  float mapTop);
 
 // Empties the feature caches (on memory warnings).
 void freeFeatureCaches();

@@ -33,6 +33,7 @@ std::string fennix_prefix;
 
 Map m(256, 256, kStartSrs);
 color bgColor = kDefaultBackground;
+bool bgColorFromStyle = false;
 bool initBackgroundColor = false;
 int splitLayer = 16;
 orvbin_featureset* dbFeatureSet = nullptr;
@@ -72,6 +73,7 @@ void resetRendererGlobalsForTesting() {
   fennix_prefix.clear();
   m = Map(256, 256, kStartSrs);
   bgColor = kDefaultBackground;
+  bgColorFromStyle = false;
   initBackgroundColor = false;
   splitLayer = 16;
   dbFeatureSet = nullptr;

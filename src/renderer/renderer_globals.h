@@ -57,6 +57,8 @@ extern std::string fennix_prefix;
 extern Map m;
 // Background colour of the current style.
 extern color bgColor;
+// bgColor has been read from a style (it is not the start value).
+extern bool bgColorFromStyle;
 // The background has been read since the last style load.
 extern bool initBackgroundColor;
 // Layer id up to which symbolizers are drawn at once.

@@ -124,7 +124,7 @@ ORVTileRenderResult ScriptedTileRenderer::mapGoogle(gfx::GraphicsContext& contex
   return result == results.end() ? ORVTileRenderResult::Drawn : result->second;
 }
 
-void ScriptedTileRenderer::drawBackColor(gfx::GraphicsContext&, int coverWholeTile, int width,
+bool ScriptedTileRenderer::drawBackColor(gfx::GraphicsContext&, int coverWholeTile, int width,
                                          int height, int isFirstMap, const char* stylePath,
                                          const ORVRendererRect& tile, const ORVRendererRect& map) {
   Entry entry(*this, "drawBackColor");
@@ -132,6 +132,7 @@ void ScriptedTileRenderer::drawBackColor(gfx::GraphicsContext&, int coverWholeTi
          "x" + std::to_string(height) + " first=" + std::to_string(isFirstMap) + " style=" +
          text(stylePath) + " tile=" + std::to_string(tile.left) + "," + std::to_string(tile.top) +
          " map=" + std::to_string(map.left) + "," + std::to_string(map.top));
+  return unstyledBackgrounds.count(text(stylePath)) == 0;
 }
 
 void ScriptedTileRenderer::freeFeatureCaches() {

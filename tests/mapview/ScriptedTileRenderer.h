@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ class ScriptedTileRenderer : public ORVTileRenderer {
   ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
                                 renderer_tile_params& params, const ORVRendererRect& tile,
                                 const ORVRendererRect& map) override;
-  void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
+  bool drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
                      int isFirstMap, const char* stylePath, const ORVRendererRect& tile,
                      const ORVRendererRect& map) override;
   void freeFeatureCaches() override;
@@ -64,6 +65,8 @@ class ScriptedTileRenderer : public ORVTileRenderer {
   std::map<std::string, bool> throwsWhileDrawing;
   // The next init() opens nothing.
   bool initFailsOnce = false;
+  // Backgrounds of these style paths are painted before any style was read.
+  std::set<std::string> unstyledBackgrounds;
 
   // Calls, one line each; the draws in full.
   std::vector<std::string> calls() const;

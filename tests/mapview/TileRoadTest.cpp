@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,11 +19,17 @@
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/tiles/ORVTileCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
+#include "mapview/tiles/ORVVectorTileRenderer.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
+#include "renderer/DSSingelton.h"
+#include "renderer/orvbin_featureset.h"
+#include "renderer/renderer_caches.h"
+#include "renderer/renderer_entry.h"
+#include "renderer/renderer_globals.h"
 
 // The whole tile road on generated maps: the installed-map pool, the vector
 // renderer and the tile cache of the program.
@@ -34,6 +41,16 @@ using TileOrigin = ORVMapTileDataSource::TileOrigin;
 ORVTileCoord tileOf(const device::Coordinate& c, int zoom) {
   const TileXYZ t = tileAt(c, zoom);
   return {t.x, t.y, static_cast<std::int16_t>(t.zoom)};
+}
+
+// Puts the renderer back where it is in a process that has drawn nothing yet.
+void forgetRendererState() {
+  orvane::DSSingelton::resetDSConnections();
+  delete orvane::dbFeatureSet;
+  orvane::resetRendererGlobalsForTesting();
+  orvane::ruleGroupCache().clear();
+  orvane::rulesMapCache().clear();
+  freeFeatureCaches();
 }
 
 std::size_t distinctColours(const gfx::Image& image) {
@@ -219,6 +236,74 @@ TEST_F(TileRoadTest, SixteenThreadsAskForOverlappingTilesOfTwoMaps) {
       viennaWest().northWest, viennaEast().southEast, 10, 18);
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A fresh storage drawn at once by eight threads, as the map view does at
+// start: the first tiles are painted while the renderer is still being
+// started by another thread. Every round starts the renderer and the cache
+// afresh; every tile drawn and every tile cached is the tile one thread alone
+// draws. A few rounds here; --gtest_repeat gives the longer run.
+TEST_F(TileRoadTest, EightThreadsDrawTheSameViewOfAFreshStorageAlike) {
+  ASSERT_TRUE(installMaps({grazBare()}).ok());
+  const ORVTileCoord centre = tileOf(centreOf(grazBare()), 15);
+  std::vector<ORVTileCoord> view;
+  for (std::uint32_t dx = 0; dx < 3; ++dx) {
+    for (std::uint32_t dy = 0; dy < 3; ++dy)
+      view.push_back({centre.x + dx - 1, centre.y + dy - 1, 15});
+  }
+  constexpr int kRounds = 3;
+  constexpr std::size_t kThreads = 8;
+  auto freshSource = [&](const std::string& cacheName) {
+    forgetRendererState();
+    // The cache's writer thread is made by the first cache, for its files.
+    ORVTileCacheThread::resetSharedInstanceForTesting();
+    ORVMapTileDataSource::Collaborators c;
+    c.renderer = std::make_shared<ORVVectorTileRenderer>();
+    c.cache = std::make_shared<ORVTileCache>(temp_.file(cacheName));
+    return std::make_unique<ORVMapTileDataSource>(c);
+  };
+
+  std::vector<gfx::Image> expected;
+  {
+    auto alone = freshSource("reference-cache");
+    for (const ORVTileCoord& tile : view) {
+      expected.push_back(alone->tileImageForTileCoord(tile));
+      ASSERT_FALSE(expected.back().isNull());
+    }
+    const gfx::Rgba8 ground = expected.front().pixel(2, 2);
+    ASSERT_EQ((std::vector<int>{ground.r, ground.g, ground.b}), (std::vector<int>{243, 240, 232}))
+        << "the style's background shows on this map";
+  }
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto source = freshSource("cache-" + std::to_string(round));
+    std::atomic<int> wrong{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        // The threads share the view, as the layer's drawing threads do.
+        for (std::size_t k = t; k < view.size(); k += kThreads) {
+          const gfx::Image image = source->tileImageForTileCoord(view[k]);
+          if (image.isNull() || !image.samePixels(expected[k])) ++wrong;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "tiles drawn unlike the tile one thread draws";
+
+    ORVTileCacheThread::sharedInstance()->flushPendingWork();
+    std::size_t cached = 0;
+    for (std::size_t k = 0; k < view.size(); ++k) {
+      const auto data = source->tilecache().cacheLookupForTileCoord(view[k]);
+      if (!data) continue;  // not cached is allowed; cached wrong is not
+      ++cached;
+      EXPECT_TRUE(gfx::decodePng(*data).samePixels(expected[k])) << "cached tile " << k;
+    }
+    EXPECT_GT(cached, 0u);
+  }
 }
 
 }  // namespace

@@ -290,6 +290,11 @@ TEST_F(TileSourceTest, RendererFailuresDecideWhetherTheTileIsServedAndCached) {
       {"an exception while drawing",
        [&](ScriptedTileRenderer& r) { r.throwsWhileDrawing[first] = true; }, TileOrigin::None,
        false, 1, "scripted failure while drawing"},
+      {"a background painted before any style was read",
+       [&](ScriptedTileRenderer& r) {
+         r.unstyledBackgrounds.insert(*(*lookup_->maps->begin())->getOrvaneStyleSheetPath());
+       },
+       TileOrigin::Rendered, false, 2, "painted before its style was read; not cached"},
       {"the map cannot be opened",
        [&](ScriptedTileRenderer& r) { r.versions[first] = std::nullopt; }, TileOrigin::None, false,
        0, "the renderer cannot open map"},

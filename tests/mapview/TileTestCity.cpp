@@ -55,8 +55,10 @@ citygen::BinaryMapInput binaryMap(const TestMap& map) {
   };
   using Type = citygen::MapFeature::Type;
 
-  add(1, 0, std::nullopt, Type::Polygon, "Landuse " + std::to_string(map.mapId),
-      {{{nw.x + 5, nw.y - 5}, {se.x - 5, nw.y - 5}, {se.x - 5, se.y + 5}, {nw.x + 5, se.y + 5}}});
+  if (map.landuse) {
+    add(1, 0, std::nullopt, Type::Polygon, "Landuse " + std::to_string(map.mapId),
+        {{{nw.x + 5, nw.y - 5}, {se.x - 5, nw.y - 5}, {se.x - 5, se.y + 5}, {nw.x + 5, se.y + 5}}});
+  }
   int street = 0;
   for (double x = nw.x + kStreetSpacing / 2; x < se.x; x += kStreetSpacing) {
     add(2, 3, 12, Type::Line, "Gasse " + std::to_string(++street),
@@ -155,6 +157,12 @@ TestMap viennaWest() {
 
 TestMap viennaEast() {
   return {2, "vienna_east", {48.225, 16.365}, {48.170, 16.425}, 44};
+}
+
+TestMap grazBare() {
+  TestMap map{3, "graz_bare", {47.090, 15.400}, {47.050, 15.460}, 44};
+  map.landuse = false;
+  return map;
 }
 
 device::Coordinate centreOf(const TestMap& map) {

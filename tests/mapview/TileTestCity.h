@@ -20,12 +20,16 @@ struct TestMap {
   device::Coordinate northWest;
   device::Coordinate southEast;
   std::int64_t version = 44;
+  // Without it the style's background shows wherever no street or place is.
+  bool landuse = true;
 };
 
 // Two maps of Vienna that overlap in a band of about 2 km: tiles there are
 // drawn from both.
 TestMap viennaWest();
 TestMap viennaEast();
+// A map of Graz without landuse: its tiles show the style's background.
+TestMap grazBare();
 
 // Writes "<baseName>.orvdb" and "<baseName>.orvbin" into the maps directory.
 citygen::Status writeMapFiles(const std::string& mapsDirectory, const TestMap& map);

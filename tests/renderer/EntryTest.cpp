@@ -172,16 +172,28 @@ TEST_F(RendererEntry, BackgroundBeforeTheRendererStarts) {
   // The first tile's background is painted before renderer_init, from the
   // style database it names.
   auto context = bitmap();
-  drawBackColor(context.get(), 1, kSize, kSize, 1, stylePath().c_str(), 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(
+      drawBackColor(context.get(), 1, kSize, kSize, 1, stylePath().c_str(), 0, 0, 0, 0, 0, 0, 0, 0),
+      1);
   EXPECT_EQ(pixel(*context, 10, 10), kBackground);
   EXPECT_EQ(stylesheetPath, stylePath());
+  // Another drawing thread may paint its tile before the first one starts
+  // the renderer: it gets the style's background too, not the start colour.
+  auto next = bitmap();
+  EXPECT_EQ(
+      drawBackColor(next.get(), 1, kSize, kSize, 1, stylePath().c_str(), 0, 0, 0, 0, 0, 0, 0, 0),
+      1);
+  EXPECT_EQ(pixel(*next, 10, 10), kBackground);
 
-  // A style that cannot be read leaves the last known background, logged.
+  // A style that cannot be read leaves the last known background, logged;
+  // before any style was read that is the start colour, which the caller is
+  // told of.
   renderertest::resetRendererState();
   DSSingelton::resetDSConnections();
   renderertest::LogLines log;
-  drawBackColor(context.get(), 1, kSize, kSize, 1, dir_.file("missing.rsdb").c_str(), 0, 0, 0, 0, 0,
-                0, 0, 0);
+  EXPECT_EQ(drawBackColor(context.get(), 1, kSize, kSize, 1, dir_.file("missing.rsdb").c_str(), 0,
+                          0, 0, 0, 0, 0, 0, 0),
+            0);
   EXPECT_EQ(pixel(*context, 10, 10), (gfx::Rgba8{165, 191, 221, 255}));
   EXPECT_FALSE(log.lines().empty());
 }

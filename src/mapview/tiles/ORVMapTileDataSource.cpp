@@ -102,7 +102,9 @@ struct ORVMapTileDataSource::MapFacts {
 struct ORVMapTileDataSource::RenderOutcome {
   gfx::Image image;
   std::int64_t cacheMapId = 0;
-  bool renderError = false;  // a map drew with an error: keep the tile out of the cache
+  // A map drew with an error, or the background is not the style's: keep
+  // the tile out of the cache.
+  bool renderError = false;
 };
 
 base::RecursiveMutex& ORVMapTileDataSource::renderLock() {
@@ -245,15 +247,26 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
 
   {
     base::LockGuard render(renderLock());
+    bool styleBackground = true;
     if (cover) {
-      renderer_->drawBackColor(*context, 1, size, size, 1, cString(maps.front().stylePath), {}, {});
+      styleBackground = renderer_->drawBackColor(*context, 1, size, size, 1,
+                                                 cString(maps.front().stylePath), {}, {});
     } else {
       bool first = true;
       for (const MapFacts& map : maps) {
-        renderer_->drawBackColor(*context, 0, size, size, first ? 1 : 0, cString(map.stylePath),
-                                 tileBox, rendererRectFromBottomLeft(map.mercatorRect));
+        styleBackground &=
+            renderer_->drawBackColor(*context, 0, size, size, first ? 1 : 0, cString(map.stylePath),
+                                     tileBox, rendererRectFromBottomLeft(map.mercatorRect));
         first = false;
       }
+    }
+    // A tile painted before any style was read shows the renderer's start
+    // colour instead of the ground: shown once, never kept.
+    if (!styleBackground) {
+      base::logError(kMapTileDataSourceLog)
+          << "tile " << tile.x << "," << tile.y << "," << tile.zoom
+          << " painted before its style was read; not cached";
+      outcome.renderError = true;
     }
   }
 

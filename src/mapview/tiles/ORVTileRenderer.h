@@ -62,8 +62,9 @@ class ORVTileRenderer {
   virtual ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
                                         renderer_tile_params& params, const ORVRendererRect& tile,
                                         const ORVRendererRect& map) = 0;
-  // Paints the background of one map's part of the tile.
-  virtual void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width,
+  // Paints the background of one map's part of the tile; false when it was
+  // painted in the renderer's start colour because no style has been read.
+  virtual bool drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width,
                              int height, int isFirstMap, const char* stylePath,
                              const ORVRendererRect& tile, const ORVRendererRect& map) = 0;
   virtual void freeFeatureCaches() = 0;

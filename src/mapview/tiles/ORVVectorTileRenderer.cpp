@@ -61,12 +61,13 @@ ORVTileRenderResult ORVVectorTileRenderer::mapGoogle(gfx::GraphicsContext& conte
                                           map.top));
 }
 
-void ORVVectorTileRenderer::drawBackColor(gfx::GraphicsContext& context, int coverWholeTile,
+bool ORVVectorTileRenderer::drawBackColor(gfx::GraphicsContext& context, int coverWholeTile,
                                           int width, int height, int isFirstMap,
                                           const char* stylePath, const ORVRendererRect& tile,
                                           const ORVRendererRect& map) {
-  ::drawBackColor(&context, coverWholeTile, width, height, isFirstMap, stylePath, tile.left,
-                  tile.bottom, tile.right, tile.top, map.left, map.bottom, map.right, map.top);
+  return ::drawBackColor(&context, coverWholeTile, width, height, isFirstMap, stylePath, tile.left,
+                         tile.bottom, tile.right, tile.top, map.left, map.bottom, map.right,
+                         map.top);
 }
 
 void ORVVectorTileRenderer::freeFeatureCaches() {

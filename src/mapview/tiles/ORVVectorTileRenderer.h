@@ -19,7 +19,7 @@ class ORVVectorTileRenderer final : public ORVTileRenderer {
   ORVTileRenderResult mapGoogle(gfx::GraphicsContext& context, int coverWholeTile,
                                 renderer_tile_params& params, const ORVRendererRect& tile,
                                 const ORVRendererRect& map) override;
-  void drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
+  bool drawBackColor(gfx::GraphicsContext& context, int coverWholeTile, int width, int height,
                      int isFirstMap, const char* stylePath, const ORVRendererRect& tile,
                      const ORVRendererRect& map) override;
   void freeFeatureCaches() override;

@@ -1,0 +1,117 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "integration/OsmTownSupport.h"
+#include "orvane-render/TileRendering.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/gfx/RecordingContext.h"
+#include "renderer/renderer_entry.h"
+#include "support/TempDir.h"
+
+// Labels of small hand-written towns imported with data/osm and drawn by the
+// renderer, counted glyph by glyph.
+namespace townlabels {
+namespace {
+
+constexpr int kTileSize = 512;
+
+struct Tile {
+  unsigned x = 0;
+  unsigned y = 0;
+};
+
+Tile tileAt(double latitude, double longitude, int zoom) {
+  const double n = std::ldexp(1.0, zoom);
+  const double phi = latitude * M_PI / 180;
+  return {static_cast<unsigned>((longitude + 180) / 360 * n),
+          static_cast<unsigned>((1 - std::asinh(std::tan(phi)) / M_PI) / 2 * n)};
+}
+
+std::string townXml(const std::string& body) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+         "<osm version=\"0.6\" generator=\"hand\">\n" +
+         R"(<bounds minlat="47.130" minlon="9.510" maxlat="47.150" maxlon="9.540"/>)" + "\n" +
+         body + "</osm>\n";
+}
+
+class TownLabels : public ::testing::Test {
+ protected:
+  void build(const std::string& body) {
+    osmtest::buildTown(townXml(body), town_);
+    ASSERT_TRUE(town_.status.ok()) << town_.status.error();
+    orvrender::TileRenderer::resetForTesting();
+    renderer_ = std::make_unique<orvrender::TileRenderer>(town_.report.mapDatabasePath,
+                                                          town_.report.styleDirectory, kTileSize);
+    ASSERT_TRUE(renderer_->open());
+  }
+
+  // The tile at (latitude, longitude), drawn into a recording.
+  std::unique_ptr<gfx::RecordingContext> record(double latitude, double longitude, int zoom) {
+    const Tile t = tileAt(latitude, longitude, zoom);
+    auto context =
+        std::make_unique<gfx::RecordingContext>(kTileSize, kTileSize, gfx::Origin::BottomLeft);
+    EXPECT_EQ(renderer_->renderInto(*context, t.x, t.y, zoom), RENDERER_DRAWN);
+    return context;
+  }
+
+  // Glyphs filled (one per character drawn) and icons drawn on a recording.
+  static std::size_t filledGlyphs(const gfx::RecordingContext& context) {
+    std::size_t n = 0;
+    for (const auto& c : context.callsOf(gfx::RecordingContext::Kind::Glyphs)) {
+      if (c.textMode == gfx::TextDrawingMode::Fill) n += c.glyphs.size();
+    }
+    return n;
+  }
+  static std::size_t icons(const gfx::RecordingContext& context) {
+    return context.callsOf(gfx::RecordingContext::Kind::Image).size();
+  }
+
+  osmtest::Town town_;
+  std::unique_ptr<orvrender::TileRenderer> renderer_;
+};
+
+TEST_F(TownLabels, ACityOrTownNameWinsOverTheStationIconOnItsPoint) {
+  // The station stands on the settlement's point; it has no name of its own,
+  // so every glyph drawn is the settlement's.
+  for (const char* place : {"city", "town"}) {
+    SCOPED_TRACE(place);
+    ASSERT_NO_FATAL_FAILURE(build(std::string(R"(
+  <node id="1" lat="47.140" lon="9.520"><tag k="place" v=")") +
+                                  place + R"("/><tag k="name" v="Hauptstadt"/></node>
+  <node id="2" lat="47.1401" lon="9.5201"><tag k="railway" v="station"/></node>
+)"));
+    for (int zoom : {13, 14}) {
+      SCOPED_TRACE("zoom " + std::to_string(zoom));
+      const auto drawn = record(47.140, 9.520, zoom);
+      EXPECT_EQ(filledGlyphs(*drawn), 10u) << "the name in full";
+      EXPECT_EQ(icons(*drawn), 0u) << "the icon under the name is left out";
+    }
+  }
+}
+
+TEST_F(TownLabels, ARiverInSeveralPiecesRepeatsItsNameOnlyAsOftenAsOneLine) {
+  // Three ways of one river that do not meet (a weir between each), side by
+  // side within one tile of zoom 14; each alone is long enough for the name.
+  std::string body;
+  for (int i = 0; i < 3; ++i) {
+    const double west = 9.5155 + 0.0067 * i;
+    body += "<node id=\"" + std::to_string(10 + 2 * i) + "\" lat=\"47.140\" lon=\"" +
+            std::to_string(west) + "\"/><node id=\"" + std::to_string(11 + 2 * i) +
+            "\" lat=\"47.140\" lon=\"" + std::to_string(west + 0.0062) + "\"/>";
+    body += "<way id=\"" + std::to_string(100 + i) + "\"><nd ref=\"" + std::to_string(10 + 2 * i) +
+            "\"/><nd ref=\"" + std::to_string(11 + 2 * i) +
+            "\"/><tag k=\"waterway\" v=\"river\"/><tag k=\"name\" v=\"Samina\"/></way>";
+  }
+  // The town's name lies on another tile.
+  body += R"(<node id="1" lat="47.131" lon="9.511"><tag k="place" v="village"/>
+    <tag k="name" v="Dorf"/></node>)";
+  ASSERT_NO_FATAL_FAILURE(build(body));
+  const auto drawn = record(47.140, 9.525, 14);
+  EXPECT_EQ(filledGlyphs(*drawn), 6u) << "one label of six letters";
+}
+
+}  // namespace
+}  // namespace townlabels
