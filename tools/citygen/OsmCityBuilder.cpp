@@ -68,6 +68,9 @@ constexpr std::int32_t kRoadCategory = 29;
 constexpr std::int32_t kMetroStationType = 6011;
 // How far a stop of a line may lie from the station of its name.
 constexpr double kStopReach = 500;
+// The object type of cities and towns, which the program names by their name
+// in the content language.
+constexpr std::int32_t kCityType = 20100;
 // The object type of peaks, whose details show their elevation.
 constexpr std::int32_t kPeakType = 7041;
 // The object type of squares; a square drawn as an area and named again by a
@@ -393,6 +396,9 @@ class Import {
     p.nameFr = tag(tags, "name:fr");
     p.nameIt = tag(tags, "name:it");
     p.nameEs = tag(tags, "name:es");
+    // A city or town without an English name goes by its own in English, as
+    // most do there: without one it would be shown nowhere in English.
+    if (type == kCityType && !p.nameEn && !p.name.empty()) p.nameEn = p.name;
     const osm::LonLat position = geo::toLonLat(at);
     p.latitude = position.lat;
     p.longitude = position.lon;
