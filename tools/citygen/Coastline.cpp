@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace citygen::geo {
 
@@ -127,8 +130,20 @@ bool strictlyInside(const MercatorPoint& p, const MercatorBox& box) {
   return p.x > box.minX && p.x < box.maxX && p.y > box.minY && p.y < box.maxY;
 }
 
+// An end that lies this many times nearer its nearest edge than the edge
+// along its last step leaves by the nearest one.
+constexpr double kNearEdge = 4;
+
+// How far a point inside the box lies from its nearest edge.
+double edgeDistance(const MercatorPoint& p, const MercatorBox& box) {
+  return std::min({p.x - box.minX, box.maxX - p.x, p.y - box.minY, box.maxY - p.y});
+}
+
 // A gap in the data: a chain that stops inside the box goes on with the chain
-// that starts nearest to its end inside the box.
+// that starts nearest to its end inside the box, unless the edge is nearer. A
+// stretch that stops close to the edge (a harbour's coast broken at a pier)
+// is closed along the edge with its neighbours there; joined straight to a
+// stretch far across the box it would cut the land off and make it sea.
 void joinGaps(std::vector<Chain>& chains, const MercatorBox& box) {
   for (bool joined = true; joined;) {
     joined = false;
@@ -146,7 +161,9 @@ void joinGaps(std::vector<Chain>& chains, const MercatorBox& box) {
           bestDistance = d;
         }
       }
-      if (best == chains.size()) continue;
+      if (best == chains.size() || bestDistance > edgeDistance(chains[i].points.back(), box)) {
+        continue;
+      }
       chains[i].points.insert(chains[i].points.end(), chains[best].points.begin(),
                               chains[best].points.end());
       chains[i].cutBack = chains[best].cutBack;
@@ -328,6 +345,13 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
           endExit = exitAlong(*previous, part.back(), box);
         }
       }
+      // An end right by one edge leaves by it, whatever its last step (a
+      // stretch running along the edge would else be taken across the box).
+      const auto nearEdge = [&](const std::optional<MercatorPoint>& exit, const MercatorPoint& p) {
+        return exit && edgeDistance(p, box) * kNearEdge < std::hypot(exit->x - p.x, exit->y - p.y);
+      };
+      if (nearEdge(startExit, part.front())) startExit.reset();
+      if (nearEdge(endExit, part.back())) endExit.reset();
       c.start = perimeter.position(startExit.value_or(part.front()));
       c.end = perimeter.position(endExit.value_or(part.back()));
       c.run = std::move(part);
@@ -382,6 +406,58 @@ std::vector<Ring> seaRings(const std::vector<CoastWay>& coast, const MercatorBox
   }
   rings.insert(rings.end(), islands.begin(), islands.end());
   return rings;
+}
+
+double shareInSea(const std::vector<Ring>& sea, const MercatorBox& box,
+                  const std::vector<LandSample>& land) {
+  if (!(box.width() > 0 && box.height() > 0)) return 0;
+  // The sea as a grid of cells over the box, filled row by row between the
+  // rings' crossings of the row's centre line where the winding is not 0.
+  constexpr int kCells = 512;
+  const double cellWidth = box.width() / kCells;
+  const double cellHeight = box.height() / kCells;
+  std::vector<std::uint8_t> wet(static_cast<std::size_t>(kCells) * kCells, 0);
+  std::vector<std::pair<double, int>> crossings;
+  for (int row = 0; row < kCells; ++row) {
+    const double y = box.minY + (row + 0.5) * cellHeight;
+    crossings.clear();
+    for (const Ring& ring : sea) {
+      for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const MercatorPoint& a = ring[j];
+        const MercatorPoint& b = ring[i];
+        if ((a.y <= y) == (b.y <= y)) continue;
+        crossings.emplace_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1);
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+      winding += crossings[k].second;
+      if (winding == 0) continue;
+      // The cells whose centres lie between the two crossings.
+      const double from = std::ceil((crossings[k].first - box.minX) / cellWidth - 0.5);
+      const double to = std::floor((crossings[k + 1].first - box.minX) / cellWidth - 0.5);
+      const int first = static_cast<int>(std::clamp(from, 0.0, double{kCells}));
+      const int last = static_cast<int>(std::clamp(to, -1.0, double{kCells - 1}));
+      for (int column = first; column <= last; ++column) {
+        wet[static_cast<std::size_t>(row) * kCells + static_cast<std::size_t>(column)] = 1;
+      }
+    }
+  }
+  double total = 0;
+  double inSea = 0;
+  for (const LandSample& sample : land) {
+    if (!box.contains(sample.at)) continue;
+    const int column =
+        std::clamp(static_cast<int>((sample.at.x - box.minX) / cellWidth), 0, kCells - 1);
+    const int row =
+        std::clamp(static_cast<int>((sample.at.y - box.minY) / cellHeight), 0, kCells - 1);
+    total += sample.weight;
+    if (wet[static_cast<std::size_t>(row) * kCells + static_cast<std::size_t>(column)]) {
+      inSea += sample.weight;
+    }
+  }
+  return total > 0 ? inSea / total : 0;
 }
 
 }  // namespace citygen::geo

@@ -68,12 +68,23 @@ constexpr std::int32_t kRoadCategory = 29;
 constexpr std::int32_t kMetroStationType = 6011;
 // How far a stop of a line may lie from the station of its name.
 constexpr double kStopReach = 500;
+// The object type of cities and towns, which the program names by their name
+// in the content language.
+constexpr std::int32_t kCityType = 20100;
 // The object type of peaks, whose details show their elevation.
 constexpr std::int32_t kPeakType = 7041;
 // The object type of squares; a square drawn as an area and named again by a
 // node is one place.
 constexpr std::int32_t kSquareType = 1045;
 constexpr double kSquareReach = 150;
+// The largest share of the buildings, land use and streets that a sea closed
+// from the coastline may cover; more means the coast was closed the wrong way
+// round, and no sea is drawn rather than a sea over the city.
+constexpr double kMaxLandInSea = 0.2;
+// The width a street stands for when the land is weighed, in metres.
+constexpr double kStreetWidth = 8;
+// The longest stretch of a street one land sample stands for, in metres.
+constexpr double kStreetSampleStep = 25;
 
 std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
   const std::string* value = tags.get(key);
@@ -249,6 +260,31 @@ std::vector<ProjectedPolygon> projectArea(const osm::Area& area) {
   return polygons;
 }
 
+// Whether a drawn way is a street or road on the ground: the land that a sea
+// must not cover (piers and bridges may lie over the water).
+bool isLandStreet(const osm::Tags& tags) {
+  const std::string* highway = tags.get("highway");
+  if (!highway || tags.get("bridge") || tags.get("man_made")) return false;
+  static const std::set<std::string> kStreets = {
+      "motorway",      "motorway_link", "trunk",        "trunk_link",
+      "primary",       "primary_link",  "secondary",    "secondary_link",
+      "tertiary",      "tertiary_link", "unclassified", "residential",
+      "living_street", "service",       "pedestrian",   "road"};
+  return kStreets.count(*highway) > 0;
+}
+
+// Whether an area is a building or land use on the ground (land use that
+// holds water, as harbours and basins do, does not count).
+bool isLandArea(const osm::Tags& tags) {
+  if (tags.get("man_made")) return false;
+  const std::string* building = tags.get("building");
+  if (building && *building != "no") return true;
+  const std::string* landuse = tags.get("landuse");
+  static const std::set<std::string> kWet = {"basin",       "reservoir", "salt_pond",
+                                             "aquaculture", "harbour",   "port"};
+  return landuse && kWet.count(*landuse) == 0;
+}
+
 // An administrative area whose name places inside it take at its level.
 struct AdminArea {
   int level = 0;
@@ -360,6 +396,9 @@ class Import {
     p.nameFr = tag(tags, "name:fr");
     p.nameIt = tag(tags, "name:it");
     p.nameEs = tag(tags, "name:es");
+    // A city or town without an English name goes by its own in English, as
+    // most do there: without one it would be shown nowhere in English.
+    if (type == kCityType && !p.nameEn && !p.name.empty()) p.nameEn = p.name;
     const osm::LonLat position = geo::toLonLat(at);
     p.latitude = position.lat;
     p.longitude = position.lon;
@@ -469,6 +508,9 @@ class Import {
       if (run.size() >= 2) runs.push_back(std::move(run));
     }
     if (runs.empty()) return;
+    if (isLandStreet(way.tags)) {
+      for (const Run& run : runs) noteStreetLand(run);
+    }
     const std::string* natural = way.tags.get("natural");
     if (natural && *natural == "coastline") {
       for (const Run& run : runs) {
@@ -518,6 +560,11 @@ class Import {
     const std::vector<ProjectedPolygon> polygons = projectArea(area);
     if (polygons.empty()) return;
     const osm::Tags tags = areaTags(area);
+    if (isLandArea(tags)) {
+      for (const ProjectedPolygon& polygon : polygons) {
+        land_.push_back({geo::insidePoint(polygon.outer, polygon.inners), polygon.area});
+      }
+    }
     if (const StyleClass* cls = style_.classFor(StyleClass::Geometry::Area, tags)) {
       bool named = false;
       for (const ProjectedPolygon& polygon : polygons) {
@@ -635,11 +682,35 @@ class Import {
     features_.push_back({std::move(f), order});
   }
 
+  // Land samples along a street: one per stretch of at most
+  // kStreetSampleStep, weighed by the area the stretch covers.
+  void noteStreetLand(const Run& run) {
+    for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+      const double length = distance(run[i], run[i + 1]);
+      const int pieces = std::max(1, static_cast<int>(std::ceil(length / kStreetSampleStep)));
+      for (int k = 0; k < pieces; ++k) {
+        const double t = (k + 0.5) / pieces;
+        land_.push_back(
+            {{run[i].x + t * (run[i + 1].x - run[i].x), run[i].y + t * (run[i + 1].y - run[i].y)},
+             length / pieces * kStreetWidth});
+      }
+    }
+  }
+
   void addSea(OsmImportReport& report) {
     const StyleClass* cls = style_.seaClass();
     if (!cls) return;
     std::string problem;
     std::vector<Ring> rings = geo::seaRings(coast_, box_, &problem);
+    if (!rings.empty()) {
+      const double share = geo::shareInSea(rings, box_, land_);
+      if (share > kMaxLandInSea) {
+        problem = "the coastline closes into a sea over " +
+                  std::to_string(static_cast<int>(std::lround(share * 100))) +
+                  " % of the buildings, land use and streets";
+        rings.clear();
+      }
+    }
     if (!problem.empty()) {
       // A sea over the land would hide the city; no sea at all shows it.
       base::logWarning("citygen") << "no sea drawn: " << problem;
@@ -1288,6 +1359,8 @@ class Import {
   std::unordered_map<std::int64_t, MercatorPoint> placePoints_;
   std::unordered_set<std::int64_t> areaWays_;
   std::vector<geo::CoastWay> coast_;
+  // Where the buildings, land use and streets lie: what a sea must not cover.
+  std::vector<geo::LandSample> land_;
   // Named lines waiting to be joined, by class and texts (std::map: the
   // features come out in one order on every run).
   std::map<std::string, std::vector<LinePiece>> namedLines_;

@@ -51,7 +51,8 @@ struct OsmImportReport {
   // the city, one line each.
   std::vector<std::string> unmatched;
   std::size_t seaRings = 0;
-  // Why the coastline gave no sea, when it could not be closed.
+  // Why the coastline gave no sea: it could not be closed, or closed it
+  // would have put the city's buildings, land use and streets in the sea.
   std::string seaProblem;
   std::size_t incompleteWays = 0;
   std::size_t incompleteRelations = 0;
