@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -80,8 +81,22 @@ ORVQuarrixMapObjectFactory::~ORVQuarrixMapObjectFactory() = default;
 // --- Search by name ----------------------------------------------------------------------------
 
 std::string ORVQuarrixMapObjectFactory::normalizeSearchText(const std::string& text) {
-  std::string out = text;
-  out.erase(std::remove(out.begin(), out.end(), '\''), out.end());
+  // The index cuts its words at an apostrophe ("Na'am" is "na" and "am"), so a
+  // typed one, straight or curly, becomes a blank: the query's words are then
+  // the index's.
+  static constexpr std::string_view kCurly = "\u2019";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      out += ' ';
+    } else if (text.compare(i, kCurly.size(), kCurly) == 0) {
+      out += ' ';
+      i += kCurly.size() - 1;
+    } else {
+      out += text[i];
+    }
+  }
   return out;
 }
 

@@ -67,7 +67,8 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   // the index.
   std::shared_ptr<QXSearchResult> searchForUserContentInMapLocation(
       const QXSearchQuery& query, ORVMap& map, const std::optional<device::Location>& location);
-  // The text without apostrophes.
+  // The text with every apostrophe (straight ' or curly ’) turned into a
+  // blank, as the index cuts its words there.
   std::string normalizeSearchText(const std::string& text) override;
 
   // Wrapper orders: relevance (typos, proximity, record score higher first,

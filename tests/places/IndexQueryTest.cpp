@@ -351,8 +351,48 @@ TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
   EXPECT_EQ(names(byDistance->mapObjects()),
             (std::vector<std::string>{"Bahnhof Süd", "Bahnhof Nord"}));
 
-  // Apostrophes are removed before the search.
-  EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker'"), "Zum Anker");
+  // Apostrophes, straight or curly, cut words as the index does.
+  EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker' d’Or"), "Zum  Anker  d Or");
+}
+
+// The first places a typed text finds, through the search bar's path: the
+// engine's folding, then its search by relevance.
+std::vector<std::string> typedSearch(ORVQuarrixMapObjectFactory& engine,
+                                     const std::shared_ptr<ORVMap>& map, const std::string& typed,
+                                     std::size_t first = 3) {
+  const auto result = engine.mapObjectsWithNameInMapLocationSortCriteria(
+      engine.normalizeSearchText(typed), map, std::nullopt, 1);
+  auto found = names(result->mapObjects());
+  if (found.size() > first) found.resize(first);
+  return found;
+}
+
+TEST_F(IndexQueryTest, ApostrophesTypedStraightOrCurlyFindTheNamesThatHoldThem) {
+  const auto map = makeMap("cidade",
+                           {{.uid = 1, .name = "Na'am Kitchen", .type = 2011},
+                            {.uid = 2, .name = "Marc O'Pão", .type = 2041},
+                            {.uid = 3, .name = "Fio d'Ouro", .type = 4026},
+                            {.uid = 4, .name = "Fiorentina Douro", .type = 2011, .score = 5},
+                            {.uid = 5, .name = "Café d’Arte", .type = 2021},
+                            {.uid = 6, .name = "Nam Kitchen", .type = 2011, .score = 5}},
+                           {});
+  struct Case {
+    const char* typed;
+    const char* first;
+  } cases[] = {
+      {"Na'am Kitchen", "Na'am Kitchen"},
+      {"na’am", "Na'am Kitchen"},
+      {"Marc O'P", "Marc O'Pão"},
+      {"Fio d'O", "Fio d'Ouro"},
+      {"fio d’ouro", "Fio d'Ouro"},
+      {"Café d'Arte", "Café d’Arte"},
+      {"arte", "Café d’Arte"},
+  };
+  for (const auto& c : cases) {
+    const auto found = typedSearch(engine_, map, c.typed);
+    ASSERT_FALSE(found.empty()) << c.typed;
+    EXPECT_EQ(found.front(), c.first) << c.typed;
+  }
 }
 
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
