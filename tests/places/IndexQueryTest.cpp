@@ -395,6 +395,72 @@ TEST_F(IndexQueryTest, ApostrophesTypedStraightOrCurlyFindTheNamesThatHoldThem) 
   }
 }
 
+TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLanguage) {
+  citygen::Status status;
+  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+  ASSERT_TRUE(tree) << status.error();
+  const std::string categories =
+      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
+  fakes_->store->categories =
+      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  const auto map = makeMap("porto",
+                           {{.uid = 1, .name = "Ribeira Negra", .type = 2011, .score = 4},
+                            {.uid = 2, .name = "Ribeirinha", .type = 2021, .score = 5},
+                            {.uid = 3, .name = "Ribeira Square Hotel", .type = 1484, .score = 6},
+                            {.uid = 4, .name = "Ribeiras do Douro", .type = 2011, .score = 3},
+                            {.uid = 5, .name = "Ribeira", .type = 30012, .score = 1},
+                            {.uid = 6, .name = "Ribeira", .type = 6013, .score = 2},
+                            {.uid = 7, .name = "Estação de São Bento", .type = 6012, .score = 6},
+                            {.uid = 8, .name = "Campanhã", .type = 6012, .score = 6},
+                            {.uid = 9, .name = "Treze Tapas", .type = 2011, .score = 1},
+                            {.uid = 10, .name = "Trevo", .type = 2021, .score = 1},
+                            {.uid = 11, .name = "Casa da Música", .type = 1011, .score = 3},
+                            {.uid = 12, .name = "Casa da Música Café", .type = 2021, .score = 5}},
+                           {});
+  struct Case {
+    const char* typed;
+    std::vector<std::string> first;  // the first places found, in order
+  } cases[] = {
+      // The places named exactly as typed before longer names with higher
+      // scores; among them the higher score first (the tram stop).
+      {"Ribeira", {"Ribeira", "Ribeira", "Ribeira Square Hotel"}},
+      {"ribeira", {"Ribeira", "Ribeira"}},
+      {"Casa da Música", {"Casa da Música", "Casa da Música Café"}},
+      {"casa da musica", {"Casa da Música", "Casa da Música Café"}},
+      // No exact name: the order by score stays.
+      {"Ribei", {"Ribeira Square Hotel", "Ribeirinha", "Ribeira Negra"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typedSearch(engine_, map, c.typed, c.first.size()), c.first) << c.typed;
+  }
+  // "tre" begins the Spanish name of railway stations ("Estación de tren"),
+  // "Bahnhof" is their German one: with English content only names are found.
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto tre = typedSearch(engine_, map, "Tre", 100);
+  ASSERT_GE(tre.size(), 2u);
+  EXPECT_EQ(sorted({tre[0], tre[1]}), (std::vector<std::string>{"Trevo", "Treze Tapas"}));
+  for (const char* station : {"Campanhã", "Estação de São Bento"}) {
+    EXPECT_EQ(std::count(tre.begin(), tre.end(), station), 0) << station;
+  }
+  EXPECT_TRUE(typedSearch(engine_, map, "Bahnhof", 100).empty());
+  // The English category name finds its places.
+  EXPECT_EQ(sorted(typedSearch(engine_, map, "Railway sta", 100)),
+            (std::vector<std::string>{"Campanhã", "Estação de São Bento"}));
+  const auto ribeira =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("Ribeira", map, std::nullopt, 1);
+  ASSERT_GE(ribeira->mapObjects().size(), 2u);
+  EXPECT_EQ(ribeira->mapObjects()[0]->mapObjectTypeId(), 6013);
+  EXPECT_EQ(ribeira->mapObjects()[1]->mapObjectTypeId(), 30012);
+  const auto trams =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("tram", map, std::nullopt, 1);
+  ASSERT_EQ(trams->mapObjects().size(), 1u);
+  EXPECT_EQ(trams->mapObjects()[0]->highlightedSubTitle(), "<em>Tram</em> stop");
+}
+
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
   const std::string maps = ORVMap::mapsDirectoryPath();
   fakes_->store->userContent =
