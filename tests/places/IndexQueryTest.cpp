@@ -47,6 +47,7 @@ namespace {
 struct Place {
   std::uint64_t uid = 0;
   std::string name;
+  std::optional<std::string> nameEn;  // English name, found besides the local one
   std::int32_t type = 0;
   double latitude = 48.05;
   double longitude = 16.05;
@@ -62,6 +63,12 @@ std::shared_ptr<QXIndexable> placeEntry(const Place& p) {
   auto record = std::make_shared<ORVMapObjectIndexable>();
   record->setMapobjectID(p.uid);
   record->setName(p.name);
+  std::vector<std::string> texts{p.name};
+  if (p.nameEn) {
+    record->setNameExist(1);
+    record->setStoredNameForLang(0, p.nameEn);
+    texts.push_back(*p.nameEn);
+  }
   record->setLatitude(p.latitude);
   record->setLongitude(p.longitude);
   record->setObjTypeID(static_cast<std::uint64_t>(p.type));
@@ -78,7 +85,7 @@ std::shared_ptr<QXIndexable> placeEntry(const Place& p) {
   }
   std::vector<std::string> tags{std::to_string(p.type)};
   tags.insert(tags.end(), p.tags.begin(), p.tags.end());
-  return std::make_shared<citygen::IndexEntry>(record, std::vector<std::string>{p.name}, tags);
+  return std::make_shared<citygen::IndexEntry>(record, std::move(texts), tags);
 }
 
 // A record of the user-content index: one of the user's own places.
@@ -459,6 +466,38 @@ TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLang
       engine_.mapObjectsWithNameInMapLocationSortCriteria("tram", map, std::nullopt, 1);
   ASSERT_EQ(trams->mapObjects().size(), 1u);
   EXPECT_EQ(trams->mapObjects()[0]->highlightedSubTitle(), "<em>Tram</em> stop");
+}
+
+TEST_F(IndexQueryTest, CitiesWithoutANameInTheContentLanguageGoByTheirLocalName) {
+  const auto map = makeMap("land",
+                           {{.uid = 1, .name = "Vaduz", .type = 20100, .tags = {"s2", "s7"}},
+                            {.uid = 2, .name = "Schaan", .type = 20100},
+                            {.uid = 3, .name = "Lisboa", .nameEn = "Lisbon", .type = 20100},
+                            {.uid = 4, .name = "Vaduzer Hof", .type = 2011}},
+                           {});
+  struct Case {
+    const char* language;
+    const char* typed;
+    std::vector<std::string> first;
+  } cases[] = {
+      {"en", "Vaduz", {"Vaduz", "Vaduzer Hof"}},
+      {"en", "schaan", {"Schaan"}},
+      {"en", "Lisbon", {"Lisbon"}},
+      {"en", "Lisboa", {"Lisbon"}},
+      {"de", "Lisbon", {"Lisboa"}},
+      {"de", "Vaduz", {"Vaduz", "Vaduzer Hof"}},
+  };
+  for (const auto& c : cases) {
+    setLanguage(c.language);
+    EXPECT_EQ(typedSearch(engine_, map, c.typed, 10), c.first) << c.language << " " << c.typed;
+  }
+  setLanguage("en");
+  auto listed = names(engine_.mapObjectsWithObjTypesInMap({20100}, map)->mapObjects());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Lisbon", "Schaan", "Vaduz"}));
+  const auto article = engine_.cityArticle(map);
+  ASSERT_EQ(article->mapObjects().size(), 1u);
+  EXPECT_EQ(article->mapObjects()[0]->name(), "Vaduz");
 }
 
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {
