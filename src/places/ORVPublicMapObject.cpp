@@ -62,10 +62,11 @@ bool ORVPublicMapObject::initWithValues(const Values& values, const ORVMap& map)
   const std::optional<std::string>& ownName =
       validLanguage(language) ? *names[static_cast<std::size_t>(language)] : values.nameEn;
   const bool titleNamed = values.typeId == kTitleNamedTypeId;
-  if (titleNamed && !ownName) return false;
 
   setNameForLanguage(language, ownName);
-  setName(titleNamed ? ownName : values.objectName);
+  // A city or town without a name in the content language keeps its local
+  // name, as every other place does.
+  setName(titleNamed && ownName ? ownName : values.objectName);
   // The English name only for localized rows: otherwise it stays empty, also
   // when English is the content language.
   setNameEN(values.loadLocalized ? values.nameEn : std::nullopt);

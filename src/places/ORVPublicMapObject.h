@@ -22,8 +22,8 @@ class ORVMapObjectIndexable;
 //
 // Display name: the local name, and of the other languages only that of the
 // current content language (and English when the row is loaded localized);
-// a place of kTitleNamedTypeId is named by its title in the content
-// language and does not exist without one.
+// a place of kTitleNamedTypeId (a city or town) is named by its title in the
+// content language, and by its local name when it has no such title.
 //
 // Wikipedia availability per content language: 0 not known yet, 1 no
 // article, 2 abstract only, 3 abstract and article page. Construction fixes
@@ -70,21 +70,20 @@ class ORVPublicMapObject : public ORVMapObject {
   ORVPublicMapObject();
   ~ORVPublicMapObject() override;
 
-  // A place from the values; null for a place of kTitleNamedTypeId without a
-  // name in the content language. `map` gives the city-and-country texts.
+  // A place from the values. `map` gives the city-and-country texts.
   static std::shared_ptr<ORVPublicMapObject> withValues(const Values& values, const ORVMap& map);
   // A place from a map-database row: MM_OBJECT_ID, obj_type, OBJECT_NAME and
   // OBJECT_NAME_EN/DE/FR/IT/ES, LATITUDE, LONGITUDE, WIKIPEDIA_PAGE,
   // WIKIPEDIA_ABSTRACT and the boundary columns (found ignoring case; absent
   // or NULL reads as nothing or 0), with the district text from the row (the
-  // map's localized name when the row's is empty). Null as withValues().
+  // map's localized name when the row's is empty).
   static std::shared_ptr<ORVPublicMapObject> fromResultSet(const base::ResultSet& row,
                                                            const ORVMap& map, bool loadLocalized);
   // A place from a record of the map's place index: its type, local name, the
   // five names of the record, position, uniqueId (no orvaneId), the article
   // score as page value and an abstract value when the record has an
   // abstract in the content language, localized; then its house-number list
-  // and details from the record. Null as withValues().
+  // and details from the record.
   static std::shared_ptr<ORVPublicMapObject> withIndexable(const ORVMapObjectIndexable& record,
                                                            ORVMap& map);
   // The details from a record of the place index: phone, web site, opening

@@ -1,13 +1,18 @@
 #include "places/ORVQuarrixMapObjectFactory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVHubRecordStore.h"
 #include "places/ORVMapObjectCategoriesIndexable.h"
 #include "places/ORVMapObjectIndexable.h"
+#include "places/ORVMapObjectType.h"
+#include "places/ORVMapObjectTypeFactory.h"
 #include "places/ORVPersonalList.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
@@ -21,6 +26,9 @@
 #include "searchindex/objects/QXIndexDelegate.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
+#include "searchindex/unicode/StringNormalizer.h"
+#include "searchindex/unicode/Tokenizer.h"
+#include "searchindex/unicode/Utf16.h"
 #include "shell/ORVCLLocation.h"
 
 namespace {
@@ -70,6 +78,79 @@ std::shared_ptr<ORVMapObjectFactoryReturnObject> emptyResult() {
 // search runs; nothing of them is used.
 class IgnoringDelegate final : public QXIndexDelegate {};
 
+// The words of a text as the index stores them: cut by the engine's tokenizer,
+// folded and lowered. One instance per search (not thread-safe).
+class IndexWords {
+ public:
+  std::vector<std::u16string> of(std::string_view text) {
+    std::vector<std::u16string> words;
+    const std::u16string units = quarrix::toUtf16(text);
+    for (const auto& word : tokenizer_.tokenizeNoSep(units.data(), units.size())) {
+      words.push_back(tokenizer_.normalizer().normalize(word, true).buffer());
+    }
+    return words;
+  }
+
+ private:
+  quarrix::Tokenizer tokenizer_;
+};
+
+// Whether the typed words are, in order, all the words of one of the names the
+// record is found by (its local name and its names by language).
+bool namedExactly(const QXIndexable& record, const std::vector<std::u16string>& typed,
+                  IndexWords& words) {
+  if (typed.empty()) return false;
+  std::vector<std::string> names;
+  if (const auto* place = dynamic_cast<const ORVMapObjectIndexable*>(&record)) {
+    if (place->name()) names.push_back(*place->name());
+    for (int language = 0; language < ORVGenericMapObject::kLanguageCount; ++language) {
+      if (auto name = place->nameForLang(language)) names.push_back(std::move(*name));
+    }
+  } else if (auto texts = record.textToIndex()) {
+    names = std::move(*texts);
+  }
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return words.of(name) == typed; });
+}
+
+// Whether every typed word that `hit` matched in the category index matched a
+// word of `nameWords` (a whole word, or the start of one for a prefix): the
+// category's texts in the other languages do not count.
+bool matchedInName(const QXHit& hit, const std::vector<std::u16string>& nameWords) {
+  std::map<std::uint64_t, bool> typedWords;  // sequence id -> matched in the name
+  auto note = [&](std::uint64_t sequence, bool matched) {
+    typedWords[sequence] = typedWords[sequence] || matched;
+  };
+  for (std::size_t i = 0; i < hit.matchedWords().size(); ++i) {
+    const std::u16string word = quarrix::toUtf16(hit.matchedWords()[i]);
+    note(hit.getWordSequenceID(i),
+         std::find(nameWords.begin(), nameWords.end(), word) != nameWords.end());
+  }
+  for (std::size_t i = 0; i < hit.matchedPrefixes().size(); ++i) {
+    const std::u16string prefix = quarrix::toUtf16(hit.matchedPrefixes()[i]);
+    note(hit.getPrefixSequenceID(i),
+         std::any_of(nameWords.begin(), nameWords.end(),
+                     [&](const std::u16string& word) { return word.starts_with(prefix); }));
+  }
+  return !typedWords.empty() && std::all_of(typedWords.begin(), typedWords.end(),
+                                            [](const auto& entry) { return entry.second; });
+}
+
+// The name the program shows for a category: the category tree's (the content
+// language's), else the one its record carries.
+std::optional<std::string> shownCategoryName(const ORVMapObjectCategoriesIndexable& category) {
+  if (category.tagID()) {
+    char* end = nullptr;
+    const long long id = std::strtoll(category.tagID()->c_str(), &end, 10);
+    if (end != category.tagID()->c_str() && *end == '\0') {
+      if (const auto node = ORVMapObjectTypeFactory::sharedInstance()->categoryByCategoryId(id)) {
+        return node->nameLocalized();
+      }
+    }
+  }
+  return category.categoryName();
+}
+
 }  // namespace
 
 ORVQuarrixMapObjectFactory::ORVQuarrixMapObjectFactory()
@@ -80,13 +161,28 @@ ORVQuarrixMapObjectFactory::~ORVQuarrixMapObjectFactory() = default;
 // --- Search by name ----------------------------------------------------------------------------
 
 std::string ORVQuarrixMapObjectFactory::normalizeSearchText(const std::string& text) {
-  std::string out = text;
-  out.erase(std::remove(out.begin(), out.end(), '\''), out.end());
+  // The index cuts its words at an apostrophe ("Na'am" is "na" and "am"), so a
+  // typed one, straight or curly, becomes a blank: the query's words are then
+  // the index's.
+  static constexpr std::string_view kCurly = "\u2019";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      out += ' ';
+    } else if (text.compare(i, kCurly.size(), kCurly) == 0) {
+      out += ' ';
+      i += kCurly.size() - 1;
+    } else {
+      out += text[i];
+    }
+  }
   return out;
 }
 
 bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
                                                               const ORVQxHit& b) {
+  if (a.exactName() != b.exactName()) return a.exactName();
   if (a.distance() != b.distance()) return a.distance() < b.distance();
   if (a.proximityDistance() != b.proximityDistance()) {
     return a.proximityDistance() < b.proximityDistance();
@@ -170,12 +266,22 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
         static_cast<float>(location->coordinate.longitude), kRadius);
   }
   const auto index = map.indexMap();
+  IndexWords words;
+  const std::vector<std::u16string> typed = words.of(textQuery.strQuery().value_or(""));
+  auto wrap = [&](const std::shared_ptr<QXHit>& hit) {
+    auto wrapper = ORVQxHit::initWithHit(hit);
+    // Only a match without typos can be the name itself.
+    if (hit->distance() == 0 && hit->userData()) {
+      wrapper->setExactName(namedExactly(*hit->userData(), typed, words));
+    }
+    return wrapper;
+  };
 
   // Text hits.
   if (index) {
     const auto result = guarded("the place index", [&] { return index->search(query); });
     if (result) {
-      for (const auto& hit : result->hits()) wrappers.push_back(ORVQxHit::initWithHit(hit));
+      for (const auto& hit : result->hits()) wrappers.push_back(wrap(hit));
     }
   }
   // Hits through matching categories, each category once.
@@ -205,7 +311,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
   }
   // The user's own places.
   if (const auto result = searchForUserContentInMapLocation(textQuery, map, location)) {
-    for (const auto& hit : result->hits()) wrappers.push_back(ORVQxHit::initWithHit(hit));
+    for (const auto& hit : result->hits()) wrappers.push_back(wrap(hit));
   }
   map.setQuarrixDelegate({});
 
@@ -223,20 +329,27 @@ std::vector<std::shared_ptr<QXHit>> ORVQuarrixMapObjectFactory::searchForCategor
   std::vector<std::shared_ptr<QXHit>> hits;
   const auto index = ORVPlaceServices::recordStore()->categoryIndex();
   if (!index) return hits;
-  QXSearchQuery query(kCategoryHits);
+  // The index finds a category by its names in every language; only a match in
+  // the name the program shows counts, so more candidates are read than kept.
+  QXSearchQuery query(kCategoryCandidates);
   query.setQueryString(textQuery.strQuery());
   const auto result = guarded("the category index", [&] { return index->search(query); });
   if (!result) return hits;
+  IndexWords words;
   std::vector<std::string> tags;
   for (const auto& hit : result->hits()) {
     const auto* category =
         dynamic_cast<const ORVMapObjectCategoriesIndexable*>(hit->userData().get());
+    if (category) {
+      const auto name = shownCategoryName(*category);
+      if (name && !matchedInName(*hit, words.of(*name))) continue;
+    }
     const std::string tag = category && category->tagID() ? *category->tagID() : std::string();
     const auto present = std::find(tags.begin(), tags.end(), tag);
     if (present != tags.end()) {
       // A later hit of the same tag replaces the earlier one.
       hits[static_cast<std::size_t>(present - tags.begin())] = hit;
-    } else {
+    } else if (hits.size() < kCategoryHits) {
       tags.push_back(tag);
       hits.push_back(hit);
     }

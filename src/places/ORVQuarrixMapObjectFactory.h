@@ -38,6 +38,8 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
  public:
   static constexpr std::uint64_t kTextHits = 100;
   static constexpr std::uint64_t kCategoryHits = 3;
+  // Category-index hits read to find kCategoryHits that match in the shown name.
+  static constexpr std::uint64_t kCategoryCandidates = 50;
   static constexpr std::uint64_t kUserContentHits = 50;
   static constexpr std::uint64_t kRadius = 20000;  // metres
   static constexpr std::size_t kMaxPlaces = 100;
@@ -60,18 +62,22 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   std::vector<std::shared_ptr<ORVQxHit>> searchForTextInMapLocationSortCriteria(
       const QXSearchQuery& query, ORVMap& map, const std::optional<device::Location>& location,
       std::int64_t sortCriteria);
-  // The category index's hits for the query's text (3 at most), one per tag.
+  // The category index's hits for the query's text (3 at most), one per tag,
+  // each matched in the category's shown name (the category tree's, in the
+  // content language): a name in another language finds nothing.
   std::vector<std::shared_ptr<QXHit>> searchForCategoryInMap(const QXSearchQuery& query);
   // The user-content index's result for the query's text (50 hits at most):
   // within 20 km of `location`, else inside the map's rectangle. Null without
   // the index.
   std::shared_ptr<QXSearchResult> searchForUserContentInMapLocation(
       const QXSearchQuery& query, ORVMap& map, const std::optional<device::Location>& location);
-  // The text without apostrophes.
+  // The text with every apostrophe (straight ' or curly ’) turned into a
+  // blank, as the index cuts its words there.
   std::string normalizeSearchText(const std::string& text) override;
 
-  // Wrapper orders: relevance (typos, proximity, record score higher first,
-  // first matched word, exact words more first) and, for places, distance
+  // Wrapper orders: relevance (a hit whose record is named exactly as typed
+  // first, then typos, proximity, record score higher first, first matched
+  // word, exact words more first) and, for places, distance
   // (the hit's own typos, distance from the device position `device`,
   // proximity, first matched word). Strict weak orderings: equal wrappers end
   // in any order. A search takes the device position once, so that one sort

@@ -28,6 +28,10 @@ class ORVQxHit {
   void setCategoryHit(std::shared_ptr<QXHit> hit) { categoryHit_ = std::move(hit); }
   bool isTag() const { return isTag_; }
   void setIsTag(bool isTag) { isTag_ = isTag; }
+  // The typed words are all the words of one of the record's names: such a
+  // hit ranks before every other (set by the engine that ranks).
+  bool exactName() const { return exactName_; }
+  void setExactName(bool exact) { exactName_ = exact; }
   std::shared_ptr<ORVMapObject> mapObj() const { return mapObj_.lock(); }
   void setMapObj(const std::shared_ptr<ORVMapObject>& place) { mapObj_ = place; }
 
@@ -54,5 +58,6 @@ class ORVQxHit {
   std::shared_ptr<QXHit> hit_;
   std::shared_ptr<QXHit> categoryHit_;
   bool isTag_ = false;
+  bool exactName_ = false;
   std::weak_ptr<ORVMapObject> mapObj_;
 };

@@ -47,6 +47,7 @@ namespace {
 struct Place {
   std::uint64_t uid = 0;
   std::string name;
+  std::optional<std::string> nameEn;  // English name, found besides the local one
   std::int32_t type = 0;
   double latitude = 48.05;
   double longitude = 16.05;
@@ -62,6 +63,12 @@ std::shared_ptr<QXIndexable> placeEntry(const Place& p) {
   auto record = std::make_shared<ORVMapObjectIndexable>();
   record->setMapobjectID(p.uid);
   record->setName(p.name);
+  std::vector<std::string> texts{p.name};
+  if (p.nameEn) {
+    record->setNameExist(1);
+    record->setStoredNameForLang(0, p.nameEn);
+    texts.push_back(*p.nameEn);
+  }
   record->setLatitude(p.latitude);
   record->setLongitude(p.longitude);
   record->setObjTypeID(static_cast<std::uint64_t>(p.type));
@@ -78,7 +85,7 @@ std::shared_ptr<QXIndexable> placeEntry(const Place& p) {
   }
   std::vector<std::string> tags{std::to_string(p.type)};
   tags.insert(tags.end(), p.tags.begin(), p.tags.end());
-  return std::make_shared<citygen::IndexEntry>(record, std::vector<std::string>{p.name}, tags);
+  return std::make_shared<citygen::IndexEntry>(record, std::move(texts), tags);
 }
 
 // A record of the user-content index: one of the user's own places.
@@ -351,8 +358,146 @@ TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
   EXPECT_EQ(names(byDistance->mapObjects()),
             (std::vector<std::string>{"Bahnhof Süd", "Bahnhof Nord"}));
 
-  // Apostrophes are removed before the search.
-  EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker'"), "Zum Anker");
+  // Apostrophes, straight or curly, cut words as the index does.
+  EXPECT_EQ(engine_.normalizeSearchText("Zum 'Anker' d’Or"), "Zum  Anker  d Or");
+}
+
+// The first places a typed text finds, through the search bar's path: the
+// engine's folding, then its search by relevance.
+std::vector<std::string> typedSearch(ORVQuarrixMapObjectFactory& engine,
+                                     const std::shared_ptr<ORVMap>& map, const std::string& typed,
+                                     std::size_t first = 3) {
+  const auto result = engine.mapObjectsWithNameInMapLocationSortCriteria(
+      engine.normalizeSearchText(typed), map, std::nullopt, 1);
+  auto found = names(result->mapObjects());
+  if (found.size() > first) found.resize(first);
+  return found;
+}
+
+TEST_F(IndexQueryTest, ApostrophesTypedStraightOrCurlyFindTheNamesThatHoldThem) {
+  const auto map = makeMap("cidade",
+                           {{.uid = 1, .name = "Na'am Kitchen", .type = 2011},
+                            {.uid = 2, .name = "Marc O'Pão", .type = 2041},
+                            {.uid = 3, .name = "Fio d'Ouro", .type = 4026},
+                            {.uid = 4, .name = "Fiorentina Douro", .type = 2011, .score = 5},
+                            {.uid = 5, .name = "Café d’Arte", .type = 2021},
+                            {.uid = 6, .name = "Nam Kitchen", .type = 2011, .score = 5}},
+                           {});
+  struct Case {
+    const char* typed;
+    const char* first;
+  } cases[] = {
+      {"Na'am Kitchen", "Na'am Kitchen"},
+      {"na’am", "Na'am Kitchen"},
+      {"Marc O'P", "Marc O'Pão"},
+      {"Fio d'O", "Fio d'Ouro"},
+      {"fio d’ouro", "Fio d'Ouro"},
+      {"Café d'Arte", "Café d’Arte"},
+      {"arte", "Café d’Arte"},
+  };
+  for (const auto& c : cases) {
+    const auto found = typedSearch(engine_, map, c.typed);
+    ASSERT_FALSE(found.empty()) << c.typed;
+    EXPECT_EQ(found.front(), c.first) << c.typed;
+  }
+}
+
+TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLanguage) {
+  citygen::Status status;
+  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+  ASSERT_TRUE(tree) << status.error();
+  const std::string categories =
+      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
+  fakes_->store->categories =
+      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  const auto map = makeMap("porto",
+                           {{.uid = 1, .name = "Ribeira Negra", .type = 2011, .score = 4},
+                            {.uid = 2, .name = "Ribeirinha", .type = 2021, .score = 5},
+                            {.uid = 3, .name = "Ribeira Square Hotel", .type = 1484, .score = 6},
+                            {.uid = 4, .name = "Ribeiras do Douro", .type = 2011, .score = 3},
+                            {.uid = 5, .name = "Ribeira", .type = 30012, .score = 1},
+                            {.uid = 6, .name = "Ribeira", .type = 6013, .score = 2},
+                            {.uid = 7, .name = "Estação de São Bento", .type = 6012, .score = 6},
+                            {.uid = 8, .name = "Campanhã", .type = 6012, .score = 6},
+                            {.uid = 9, .name = "Treze Tapas", .type = 2011, .score = 1},
+                            {.uid = 10, .name = "Trevo", .type = 2021, .score = 1},
+                            {.uid = 11, .name = "Casa da Música", .type = 1011, .score = 3},
+                            {.uid = 12, .name = "Casa da Música Café", .type = 2021, .score = 5}},
+                           {});
+  struct Case {
+    const char* typed;
+    std::vector<std::string> first;  // the first places found, in order
+  } cases[] = {
+      // The places named exactly as typed before longer names with higher
+      // scores; among them the higher score first (the tram stop).
+      {"Ribeira", {"Ribeira", "Ribeira", "Ribeira Square Hotel"}},
+      {"ribeira", {"Ribeira", "Ribeira"}},
+      {"Casa da Música", {"Casa da Música", "Casa da Música Café"}},
+      {"casa da musica", {"Casa da Música", "Casa da Música Café"}},
+      // No exact name: the order by score stays.
+      {"Ribei", {"Ribeira Square Hotel", "Ribeirinha", "Ribeira Negra"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typedSearch(engine_, map, c.typed, c.first.size()), c.first) << c.typed;
+  }
+  // "tre" begins the Spanish name of railway stations ("Estación de tren"),
+  // "Bahnhof" is their German one: with English content only names are found.
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto tre = typedSearch(engine_, map, "Tre", 100);
+  ASSERT_GE(tre.size(), 2u);
+  EXPECT_EQ(sorted({tre[0], tre[1]}), (std::vector<std::string>{"Trevo", "Treze Tapas"}));
+  for (const char* station : {"Campanhã", "Estação de São Bento"}) {
+    EXPECT_EQ(std::count(tre.begin(), tre.end(), station), 0) << station;
+  }
+  EXPECT_TRUE(typedSearch(engine_, map, "Bahnhof", 100).empty());
+  // The English category name finds its places.
+  EXPECT_EQ(sorted(typedSearch(engine_, map, "Railway sta", 100)),
+            (std::vector<std::string>{"Campanhã", "Estação de São Bento"}));
+  const auto ribeira =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("Ribeira", map, std::nullopt, 1);
+  ASSERT_GE(ribeira->mapObjects().size(), 2u);
+  EXPECT_EQ(ribeira->mapObjects()[0]->mapObjectTypeId(), 6013);
+  EXPECT_EQ(ribeira->mapObjects()[1]->mapObjectTypeId(), 30012);
+  const auto trams =
+      engine_.mapObjectsWithNameInMapLocationSortCriteria("tram", map, std::nullopt, 1);
+  ASSERT_EQ(trams->mapObjects().size(), 1u);
+  EXPECT_EQ(trams->mapObjects()[0]->highlightedSubTitle(), "<em>Tram</em> stop");
+}
+
+TEST_F(IndexQueryTest, CitiesWithoutANameInTheContentLanguageGoByTheirLocalName) {
+  const auto map = makeMap("land",
+                           {{.uid = 1, .name = "Vaduz", .type = 20100, .tags = {"s2", "s7"}},
+                            {.uid = 2, .name = "Schaan", .type = 20100},
+                            {.uid = 3, .name = "Lisboa", .nameEn = "Lisbon", .type = 20100},
+                            {.uid = 4, .name = "Vaduzer Hof", .type = 2011}},
+                           {});
+  struct Case {
+    const char* language;
+    const char* typed;
+    std::vector<std::string> first;
+  } cases[] = {
+      {"en", "Vaduz", {"Vaduz", "Vaduzer Hof"}},
+      {"en", "schaan", {"Schaan"}},
+      {"en", "Lisbon", {"Lisbon"}},
+      {"en", "Lisboa", {"Lisbon"}},
+      {"de", "Lisbon", {"Lisboa"}},
+      {"de", "Vaduz", {"Vaduz", "Vaduzer Hof"}},
+  };
+  for (const auto& c : cases) {
+    setLanguage(c.language);
+    EXPECT_EQ(typedSearch(engine_, map, c.typed, 10), c.first) << c.language << " " << c.typed;
+  }
+  setLanguage("en");
+  auto listed = names(engine_.mapObjectsWithObjTypesInMap({20100}, map)->mapObjects());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Lisbon", "Schaan", "Vaduz"}));
+  const auto article = engine_.cityArticle(map);
+  ASSERT_EQ(article->mapObjects().size(), 1u);
+  EXPECT_EQ(article->mapObjects()[0]->name(), "Vaduz");
 }
 
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {

@@ -103,10 +103,11 @@ TEST_F(PublicPlaceTest, NamesInTheContentLanguageAndTitleNamedPlaces) {
     double score;
   };
   const std::vector<Case> cases = {
-      // A city (type 20100) is named by its title in the content language.
+      // A city (type 20100) is named by its title in the content language,
+      // else by its local name.
       {"en", 20100, false, true, "Vienna", "Vienna", 2.0},
       {"de", 20100, false, true, "Wien", "Wien", 2.0},
-      {"fr", 20100, false, false, std::nullopt, std::nullopt, 0},
+      {"fr", 20100, false, true, "Wien", "Wien", 2.0},
       // Other places keep their local name; English only when localized.
       {"en", 1011, false, true, "Wien Museum", "Wien Museum", 2.1},
       {"en", 1011, true, true, "Wien Museum", "Vienna Museum (Wien Museum)", 2.1},
