@@ -139,6 +139,12 @@ TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
   EXPECT_EQ(screen_->showOnMapItem()->actionSelector(), "tappedMapButtonInSearch:");
   EXPECT_EQ(screen_->showOnMapItem()->width(), 34);
   EXPECT_TRUE(ui::testing::findViewWithAccessibilityLabel(resultTable(), "Cais da Ribeira"));
+  // The bar is attached to the top: its red reaches up under the status
+  // bar, where the map would otherwise show.
+  EXPECT_EQ(screen_->positionForBar(displayBar()), ui::BarPosition::TopAttached);
+  EXPECT_EQ(displayBar().heightUnderStatusBar(), 20);
+  EXPECT_EQ(screen_->navigationBarSearchBar()->heightUnderStatusBar(), 0)
+      << "the navigation bar's own search bar is not attached itself";
   snapshot(*window_, "phone_search_results.png");
 
   // Closing by cancel: the results and the text go, the navigation bar

@@ -1,5 +1,7 @@
 // Text fields, text views, search bars and the search display controller;
 // the first responder and the keyboard notifications.
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
@@ -383,6 +386,58 @@ TEST_F(TextInputTest, SearchDisplayShowsResultsWhileTheBarHoldsText) {
   screen->calls.clear();
   screen->bar->setText("Zoo");
   EXPECT_TRUE(screen->calls.empty());
+}
+
+// Whether a pixel of a snapshot is (about) a colour.
+bool near(const gfx::Rgba8& p, const Color& c) {
+  const auto close = [](std::uint8_t a, double b) { return std::abs(a - b * 255) <= 3; };
+  return close(p.r, c.red) && close(p.g, c.green) && close(p.b, c.blue);
+}
+
+// A search bar delegate that places the bar.
+struct BarPlacer : SearchBarDelegate {
+  BarPosition position = BarPosition::Any;
+  BarPosition positionForBar(View&) override { return position; }
+};
+
+TEST_F(TextInputTest, ASearchBarAttachedToTheTopColoursTheStatusBarAboveIt) {
+  const Color red = Color::rgb255(247, 70, 61);
+  struct Case {
+    const char* name;
+    BarPosition position;
+    double y;
+    bool inToolbar;
+    bool coloured;
+  };
+  for (const Case& c :
+       {Case{"attached, right under the status bar", BarPosition::TopAttached, 20, false, true},
+        Case{"at the top, not attached", BarPosition::Top, 20, false, false},
+        Case{"attached, lower down", BarPosition::TopAttached, 100, false, false},
+        Case{"attached, but an item of a toolbar", BarPosition::TopAttached, 20, true, false}}) {
+    SCOPED_TRACE(c.name);
+    auto placer = std::make_shared<BarPlacer>();
+    placer->position = c.position;
+    auto bar = std::make_shared<SearchBar>(Rect(0, 0, 320, 44));
+    bar->setBarTintColor(red);
+    bar->setDelegate(placer);
+    std::shared_ptr<View> holder = bar;
+    if (c.inToolbar) {
+      auto toolbar = std::make_shared<Toolbar>(Rect(0, c.y, 320, 44));
+      toolbar->setItems({BarButtonItem::withCustomView(bar)});
+      holder = toolbar;
+    } else {
+      bar->setFrame(Rect(0, c.y, 320, 44));
+    }
+    add(holder);
+    const gfx::Image shot = window->snapshot();
+    // Ten points above the bar (in the status bar for the bars at 20), left
+    // of the clock and right of the signal marks.
+    const gfx::Rgba8 above = shot.pixel(200, static_cast<int>((c.y - 10) * 2));
+    EXPECT_EQ(near(above, red), c.coloured);
+    EXPECT_TRUE(near(shot.pixel(200, static_cast<int>((c.y + 3) * 2)), red)) << "the bar itself";
+    EXPECT_EQ(bar->heightUnderStatusBar(), c.coloured ? 20 : 0);
+    holder->removeFromSuperview();
+  }
 }
 
 TEST_F(TextInputTest, OnATabletToolbarTheResultsShowInAPopoverUnderTheBar) {
