@@ -9,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -438,6 +439,57 @@ TEST_F(TextInputTest, ASearchBarAttachedToTheTopColoursTheStatusBarAboveIt) {
     EXPECT_EQ(bar->heightUnderStatusBar(), c.coloured ? 20 : 0);
     holder->removeFromSuperview();
   }
+}
+
+TEST_F(TextInputTest, TheCaretStandsBeforeThePlaceholderAndTheTextWithoutCoveringALetter) {
+  // As on the map screen: a white bar tint, and the field's own blue from
+  // the application's look.
+  const Color blue = Color::rgb255(66, 107, 242);
+  Appearance::forKind(Appearance::Kind::TextField, Appearance::Container::SearchBar).tintColor =
+      blue;
+  auto bar = add(std::make_shared<SearchBar>(Rect(0, 100, 320, 44)));
+  bar->setTintColor(Color::white(1));
+  bar->setPlaceholder("Search Map");
+  auto field = bar->searchField();
+  // Where the field's text begins, in window pixels: after its border and
+  // the magnifier glass.
+  const Rect inWindow = field->convertRectToView(field->bounds(), nullptr);
+  const int textX = static_cast<int>((inWindow.x + 7 + field->leadingInset()) * 2);
+  const int y0 = static_cast<int>(inWindow.y * 2) + 4;
+  const int y1 = static_cast<int>(inWindow.maxY() * 2) - 4;
+  const int x1 = static_cast<int>(inWindow.maxX() * 2) - 4;
+  const auto sameFrom = [&](const gfx::Image& a, const gfx::Image& b, int x) {
+    int differ = 0;
+    for (int yy = y0; yy < y1; ++yy) {
+      for (int xx = x; xx < x1; ++xx) differ += a.pixel(xx, yy) == b.pixel(xx, yy) ? 0 : 1;
+    }
+    return differ;
+  };
+  const auto caretPixels = [&](const gfx::Image& shot) {
+    int n = 0;
+    for (int yy = y0; yy < y1; ++yy) {
+      for (int xx = textX - 8; xx < x1; ++xx) n += near(shot.pixel(xx, yy), blue) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t caret;
+  };
+  for (const Case& c : {Case{"placeholder", "", 0}, Case{"caret before the text", "Sé", 0}}) {
+    SCOPED_TRACE(c.name);
+    bar->setText(c.text);
+    const gfx::Image idle = window->snapshot();
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    field->setSelectedRange({c.caret, 0});
+    const gfx::Image editing = window->snapshot();
+    EXPECT_EQ(sameFrom(idle, editing, textX), 0) << "the caret covers the first letter";
+    EXPECT_GT(caretPixels(editing), 20) << "no blue caret just before the text";
+    EXPECT_EQ(caretPixels(idle), 0);
+    ASSERT_TRUE(bar->resignFirstResponder());
+  }
+  Appearance::resetForTesting();
 }
 
 TEST_F(TextInputTest, OnATabletToolbarTheResultsShowInAPopoverUnderTheBar) {
