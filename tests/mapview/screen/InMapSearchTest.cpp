@@ -27,10 +27,12 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -75,6 +77,17 @@ class InMapSearchTest : public MapSearchTest {
 
   bool barSpinnerShows() {
     return !ui::testing::findViews<ui::ActivityIndicatorView>(displayBar()).empty();
+  }
+
+  // The search answered with nothing, and the result list says so.
+  void expectNoResults(const std::string& picture) {
+    EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
+    window_->layoutIfNeeded();
+    auto label = screen_->mySearchController()->noResultsLabel();
+    ASSERT_TRUE(label) << "an empty list without a word";
+    EXPECT_EQ(label->text(), "No Results");
+    EXPECT_TRUE(ui::testing::isOnScreen(*label));
+    snapshot(*window_, picture);
   }
 
   std::shared_ptr<SearchScreen> screen_;
@@ -179,6 +192,23 @@ TEST_F(InMapSearchTest, FewResultsGetNoButtonOrABottomInsetThatLetsThemScrollUp)
   const double height = screen_->view()->bounds().height;
   EXPECT_EQ(resultTable().rowHeight(), 44);
   EXPECT_EQ(resultTable().contentInset(), (ui::EdgeInsets{0, 0, height - 3 * 44, 0}));
+}
+
+TEST_F(InMapSearchTest, ATextThatFindsNothingSaysNoResultsOnAPhone) {
+  show();
+  typeOnPhone("Nowhere");
+  settle();
+  expectNoResults("phone_no_results.png");
+}
+
+TEST_F(InMapSearchTest, ATextThatFindsNothingSaysNoResultsOnATablet) {
+  useTablet();
+  show();
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Nowhere"));
+  settle();
+  expectNoResults("tablet_no_results.png");
 }
 
 TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {

@@ -492,6 +492,29 @@ TEST_F(TextInputTest, TheCaretStandsBeforeThePlaceholderAndTheTextWithoutCoverin
   Appearance::resetForTesting();
 }
 
+TEST_F(TextInputTest, AResultsTableWithoutRowsSaysNoResultsWhileTheBarHoldsAText) {
+  auto screen = std::make_shared<SearchScreen>();
+  window = showInWindow(screen);
+  ASSERT_TRUE(t::typeText(*screen->bar, "C"));
+  auto results = screen->display->searchResultsTableView();
+  window->layoutIfNeeded();
+  EXPECT_FALSE(screen->display->noResultsLabel()) << "two places start with C";
+  ASSERT_TRUE(t::typeText(*screen->bar, "x"));
+  window->layoutIfNeeded();
+  auto label = screen->display->noResultsLabel();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "No Results");
+  // In the middle of the table, within what it shows.
+  const Rect inTable = label->frame();
+  EXPECT_GT(inTable.y, 0);
+  EXPECT_LT(inTable.maxY(), results->bounds().maxY());
+  ASSERT_TRUE(window->writeSnapshot(outputFile("search-no-results-phone.png")));
+  // Rows again: the label goes.
+  ASSERT_TRUE(screen->bar->searchField()->deleteBackward());
+  window->layoutIfNeeded();
+  EXPECT_FALSE(screen->display->noResultsLabel());
+}
+
 TEST_F(TextInputTest, OnATabletToolbarTheResultsShowInAPopoverUnderTheBar) {
   useTablet();
   auto screen = std::make_shared<SearchScreen>();
