@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,8 +160,12 @@ struct Layout {
 
 const Layout kPhone{"phone", false, 320, 84, 20,   58,  478, 52, 0,
                     130,     640,   900, 58, 1078, 598, 84,  2};
-const Layout kTablet{"tablet", true, 230, 42,  97, 27,  203, 30, 60,
-                     70,       340,  500, 737, 42, 390, 42,  1};
+const Layout kTablet{"tablet", true, 230, 42,  97, 27,  203, 30, 80,
+                     100,      290,  550, 737, 42, 390, 42,  1};
+
+void PrintTo(const Layout& layout, std::ostream* os) {
+  *os << layout.idiom;
+}
 
 class ScreensDesktopIdiom : public ScreensDesktop, public ::testing::WithParamInterface<Layout> {};
 
