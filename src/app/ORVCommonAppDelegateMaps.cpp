@@ -29,6 +29,10 @@ void ORVCommonAppDelegate::applyProgramAppearance() {
   nav.barTintColor = ui::Color::rgb255(247, 70, 61);
   nav.tintColor = ui::Color::white(1);
   nav.titleTextColor = ui::Color::white(1);
+  // The caret of a search field is blue on both idioms, not the white of
+  // the red search bar around it.
+  ui::Appearance::forKind(ui::Appearance::Kind::TextField, ui::Appearance::Container::SearchBar)
+      .tintColor = ui::Color::rgb255(66, 107, 242);
 }
 
 void ORVCommonAppDelegate::applyDeviceFacts() {

@@ -22,8 +22,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "userdata/ORVHubList.h"
@@ -232,6 +234,36 @@ TEST_F(FavoritesScreenTest, ThePlaceholderShowsOnlyForEmptySavedPlaces) {
               "Tap on a place of interest, enter the detail screen and tap on the Save button");
     if (c.filtered) snapshot("saved_places_empty_phone.png");
   }
+}
+
+TEST_F(FavoritesScreenTest, InATabletPopoverThePlaceholderTextsAreCentredWithinIt) {
+  useTablet();
+  auto screen = savedPlaces(false);
+  auto root = std::make_shared<ui::ViewController>();
+  window_ = ui::testing::showInWindow(root);
+  // As the lists button shows it: in a navigation stack in a popover 320
+  // points wide, the screen's view made at the popover's size.
+  nav_ = std::make_shared<ui::NavigationController>(screen);
+  auto popover = std::make_shared<ui::PopoverController>(nav_);
+  popover->setPopoverContentSize({320, 600});
+  popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+      {380, 20, 10, 10}, *root->view(), ui::kPopoverArrowDirectionUp, false);
+  settle();
+  window_->layoutIfNeeded();
+  const auto& placeholder = *screen->noSavesYetView();
+  ASSERT_FALSE(placeholder.isHidden());
+  const ui::Rect area = placeholder.bounds();
+  EXPECT_EQ(area.width, screen->view()->bounds().width);
+  for (const auto& label :
+       {screen->noSavesYetPrimaryLabel(), screen->noSavesYetDescriptionLabel()}) {
+    SCOPED_TRACE(label->text());
+    const ui::Rect f = label->frame();
+    EXPECT_GE(f.x, 0);
+    EXPECT_LE(f.maxX(), area.maxX()) << "the text runs out of the popover";
+    EXPECT_NEAR(f.midX(), area.midX(), 0.5) << "the text is not centred";
+  }
+  snapshot("saved_places_empty_tablet_popover.png");
+  popover->dismissPopoverAnimated(false);
 }
 
 TEST_F(FavoritesScreenTest, RemovingTheLastSavedPlaceShowsThePlaceholder) {

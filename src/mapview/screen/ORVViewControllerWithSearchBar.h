@@ -207,6 +207,9 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   // The guide node the list showed before a category was chosen.
   std::shared_ptr<ORVGuideStructure> mapGuideStructure() const { return mapGuideStructure_; }
 
+  // Every bar of the screen is attached to the top: the phone's search
+  // display bar, right under the status bar, colours the status bar too.
+  ui::BarPosition positionForBar(ui::View& bar) override;
   bool searchBarShouldBeginEditing(ui::SearchBar& bar) override;
   void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
   bool searchBarShouldChangeTextInRangeReplacementText(ui::SearchBar& bar, const ui::Range& range,

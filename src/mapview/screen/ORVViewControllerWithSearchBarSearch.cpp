@@ -172,6 +172,10 @@ void ORVViewControllerWithSearchBar::makeShowOnMapItemIfNeeded() {
 
 // --- Search bar and search display ------------------------------------------
 
+ui::BarPosition ORVViewControllerWithSearchBar::positionForBar(ui::View&) {
+  return ui::BarPosition::TopAttached;
+}
+
 bool ORVViewControllerWithSearchBar::searchBarShouldBeginEditing(ui::SearchBar& bar) {
   if (ui::isPad()) {
     saveMapEntryNoteChangesIfNeeded();

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 constexpr double kWidth = 270;
 constexpr double kAlertButtonHeight = 44;
+// The least room kept between an alert and the status bar or the window's
+// bottom edge.
+constexpr double kAlertMargin = 10;
+// Side margins of the title and the message.
+constexpr double kTextInset = 16;
 
 std::vector<std::shared_ptr<AlertView>>& shownAlertViews() {
   static std::vector<std::shared_ptr<AlertView>> list;
@@ -31,11 +37,15 @@ class AlertHost : public View {
     setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
   }
   void layoutSubviews() override {
+    // The alert keeps clear of the status bar and of the window's edges; a
+    // taller one is cut to that room and scrolls its texts.
+    const Rect b = bounds();
+    const double top = Application::sharedApplication().statusBarFrame().height + kAlertMargin;
+    const Rect room(b.x, b.y + top, b.width, std::max(0.0, b.height - top - kAlertMargin));
     for (auto& sub : subviews()) {
-      const Size s = sub->sizeThatFits({kWidth, 0});
-      const Rect b = bounds();
-      sub->setFrame(Rect(std::floor(b.midX() - s.width / 2), std::floor(b.midY() - s.height / 2),
-                         s.width, s.height));
+      const Size s = sub->sizeThatFits({kWidth, room.height});
+      sub->setFrame(Rect(std::floor(room.midX() - s.width / 2),
+                         std::floor(room.midY() - s.height / 2), s.width, s.height));
     }
   }
   void touchesBegan(const Touches&) override {}
@@ -73,8 +83,15 @@ AlertView::AlertView(std::string title, std::string message,
   messageLabel_->setTextAlignment(TextAlignment::Center);
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setLineBreakMode(LineBreakMode::WordWrap);
-  addSubview(titleLabel_);
-  addSubview(messageLabel_);
+  // The title and the message scroll together when the alert cannot show
+  // them whole; the text fields and the buttons stay in view.
+  textScroll_ = std::make_shared<ScrollView>(Rect(0, 0, kWidth, 0));
+  textScroll_->setBackgroundColor(std::nullopt);
+  textScroll_->setOpaque(false);
+  textScroll_->setShowsHorizontalScrollIndicator(false);
+  textScroll_->addSubview(titleLabel_);
+  textScroll_->addSubview(messageLabel_);
+  addSubview(textScroll_);
   if (cancelButtonTitle) {
     titles_.push_back(*cancelButtonTitle);
     cancelIndex_ = 0;
@@ -185,38 +202,55 @@ void AlertView::updateFirstOtherEnabled() {
     b->setEnabled(!d || d->alertViewShouldEnableFirstOtherButton(*this));
 }
 
-Size AlertView::sizeThatFits(const Size& size) const {
-  (void)size;
-  const double textWidth = kWidth - 32;
-  double h = 20;
+double AlertView::textsHeight() const {
+  const double textWidth = kWidth - 2 * kTextInset;
   titleLabel_->setText(title_);
   messageLabel_->setText(message_);
+  double h = 20;
   if (!title_.empty()) h += titleLabel_->sizeThatFits({textWidth, 0}).height + 4;
   if (!message_.empty()) h += messageLabel_->sizeThatFits({textWidth, 0}).height + 4;
-  h += static_cast<double>(fields_.size()) * 34;
-  h += 16;
+  return h;
+}
+
+double AlertView::controlsHeight() const {
+  double h = static_cast<double>(fields_.size()) * 34 + 16;
   const int n = static_cast<int>(titles_.size());
   h += (n == 2 ? 1 : n) * kAlertButtonHeight;
-  return {kWidth, h};
+  return h;
+}
+
+Size AlertView::sizeThatFits(const Size& size) const {
+  const double whole = textsHeight() + controlsHeight();
+  // Cut to the height offered, but the buttons and a few lines of the
+  // texts always show.
+  if (size.height > 0 && whole > size.height) {
+    const double least = controlsHeight() + std::min(textsHeight(), 3 * kAlertButtonHeight);
+    return {kWidth, std::max(size.height, least)};
+  }
+  return {kWidth, whole};
 }
 
 void AlertView::layoutSubviews() {
-  const double textWidth = kWidth - 32;
+  const double textWidth = kWidth - 2 * kTextInset;
+  const double texts = textsHeight();
   double y = 20;
-  titleLabel_->setText(title_);
-  messageLabel_->setText(message_);
   if (!title_.empty()) {
     const double h = titleLabel_->sizeThatFits({textWidth, 0}).height;
-    titleLabel_->setFrame(Rect(16, y, textWidth, h));
+    titleLabel_->setFrame(Rect(kTextInset, y, textWidth, h));
     y += h + 4;
   }
   titleLabel_->setHidden(title_.empty());
   if (!message_.empty()) {
     const double h = messageLabel_->sizeThatFits({textWidth, 0}).height;
-    messageLabel_->setFrame(Rect(16, y, textWidth, h));
-    y += h + 4;
+    messageLabel_->setFrame(Rect(kTextInset, y, textWidth, h));
   }
   messageLabel_->setHidden(message_.empty());
+  // The texts take what the text fields and buttons leave.
+  const double shown = std::max(0.0, std::min(texts, bounds().height - controlsHeight()));
+  textScroll_->setFrame(Rect(0, 0, kWidth, shown));
+  textScroll_->setContentSize(Size(kWidth, texts));
+  textScroll_->setScrollEnabled(texts > shown);
+  y = shown;
   for (auto& f : fields_) {
     f->setFrame(Rect(15, y, kWidth - 30, 30));
     y += 34;

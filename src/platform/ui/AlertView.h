@@ -12,6 +12,7 @@ namespace ui {
 class AlertView;
 class Button;
 class Label;
+class ScrollView;
 class TextField;
 
 class AlertViewDelegate {
@@ -81,10 +82,20 @@ class AlertView : public View {
   // The alerts on screen, oldest first.
   static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
 
+  // Within a window the alert keeps below the status bar and inside the
+  // window; when its texts need more room than that, it is as tall as the
+  // room and its title and message scroll between the top and the buttons.
   void layoutSubviews() override;
+  // The height the alert needs, or the height offered when that is less
+  // (though never less than its buttons and a few lines of text).
   Size sizeThatFits(const Size& size) const override;
+  // The view that holds the title and the message.
+  std::shared_ptr<ScrollView> textScrollView() const { return textScroll_; }
 
  private:
+  // The heights of the title and message area and of the fields and buttons.
+  double textsHeight() const;
+  double controlsHeight() const;
   void rebuildButtons();
   void removeFromScreen();
   void updateFirstOtherEnabled();
@@ -97,6 +108,7 @@ class AlertView : public View {
   AlertViewStyle style_ = AlertViewStyle::Default;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> messageLabel_;
+  std::shared_ptr<ScrollView> textScroll_;
   std::vector<std::shared_ptr<TextField>> fields_;
   std::vector<std::shared_ptr<Button>> buttons_;
   std::shared_ptr<View> host_;

@@ -4,8 +4,10 @@
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -177,6 +179,28 @@ Image SearchBar::backgroundImageForBarPositionBarMetrics(BarPosition position,
   return detail::barBackgroundImage(backgroundImages_, position);
 }
 
+BarPosition SearchBar::barPosition() const {
+  if (auto d = delegate_.lock()) {
+    if (const BarPosition asked = d->positionForBar(const_cast<SearchBar&>(*this));
+        asked != BarPosition::Any) {
+      return asked;
+    }
+  }
+  return BarPosition::Top;
+}
+
+double SearchBar::heightUnderStatusBar() const {
+  if (barPosition() != BarPosition::TopAttached || !window()) return 0;
+  // A bar inside another bar (a navigation bar's title, a toolbar's item)
+  // is not itself attached to the top: the outer bar's background is.
+  for (const View* v = superview(); v; v = v->superview()) {
+    if (dynamic_cast<const NavigationBar*>(v) || dynamic_cast<const Toolbar*>(v)) return 0;
+  }
+  const double top = convertPointToView(Point(0, 0), nullptr).y;
+  const double statusBar = Application::sharedApplication().statusBarFrame().height;
+  return top > 0 && top <= statusBar ? top : 0;
+}
+
 TextAutocorrectionType SearchBar::autocorrectionType() const {
   return field_->autocorrectionType();
 }
@@ -263,9 +287,13 @@ Size SearchBar::sizeThatFits(const Size& size) const {
 
 void SearchBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   (void)rect;
-  const Image img = backgroundImageForBarPositionBarMetrics(BarPosition::Any, BarMetrics::Default);
+  // Attached to the top, the background reaches up under the status bar
+  // (the status bar draws no background of its own).
+  const double under = heightUnderStatusBar();
+  const Rect area(bounds().x, bounds().y - under, bounds().width, bounds().height + under);
+  const Image img = backgroundImageForBarPositionBarMetrics(barPosition(), BarMetrics::Default);
   if (!img.isNull()) {
-    ctx.drawImage(img, bounds());
+    ctx.drawImage(img, area);
   } else {
     const auto look = Appearance::resolve(Appearance::Kind::SearchBar, *this);
     const std::optional<Color> tint =
@@ -274,7 +302,7 @@ void SearchBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
                           : (look.barStyle.value_or(barStyle_) == BarStyle::Black
                                  ? Color::white(0.15)
                                  : Color::rgb255(201, 201, 206)));
-    ctx.fillRect(bounds());
+    ctx.fillRect(area);
   }
   if (!prompt_.empty()) {
     gfx::TextStyle style;

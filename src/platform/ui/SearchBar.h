@@ -40,6 +40,12 @@ class SearchBarDelegate {
   virtual void searchBarBookmarkButtonClicked(SearchBar& bar) { (void)bar; }
   virtual void searchBarCancelButtonClicked(SearchBar& bar) { (void)bar; }
   virtual void searchBarResultsListButtonClicked(SearchBar& bar) { (void)bar; }
+  // Where the bar sits: a bar attached to the top of the screen, right under
+  // the status bar, draws its background under the status bar too.
+  virtual BarPosition positionForBar(View& bar) {
+    (void)bar;
+    return BarPosition::Any;
+  }
 };
 
 // A bar with a search field and optional cancel, bookmark and results-list
@@ -75,6 +81,11 @@ class SearchBar : public View {
   void setBackgroundImageForBarPositionBarMetrics(Image image, BarPosition position,
                                                   BarMetrics metrics);
   Image backgroundImageForBarPositionBarMetrics(BarPosition position, BarMetrics metrics) const;
+  // What the delegate answers; Top without one.
+  BarPosition barPosition() const;
+  // How far the background reaches up under the status bar: the room
+  // between the window's top and a bar attached to the top, else 0.
+  double heightUnderStatusBar() const;
   TextAutocorrectionType autocorrectionType() const;
   void setAutocorrectionType(TextAutocorrectionType type);
   TextAutocapitalizationType autocapitalizationType() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -10,6 +11,70 @@
 #include "platform/ui/Window.h"
 
 namespace ui {
+
+namespace {
+
+// The table of results. While a search with a text runs and the table has
+// no row at all, it says so in the middle of what it shows, as a blank
+// table would read as "still searching".
+class SearchResultsTableView : public TableView {
+ public:
+  SearchResultsTableView(const Rect& frame, std::weak_ptr<SearchDisplayController> controller)
+      : TableView(frame, TableViewStyle::Plain), controller_(std::move(controller)) {}
+
+  void layoutSubviews() override {
+    TableView::layoutSubviews();
+    const bool empty = showsNoResults();
+    if (!empty) {
+      if (noResults_) noResults_->setHidden(true);
+      return;
+    }
+    if (!noResults_) {
+      noResults_ = std::make_shared<Label>();
+      noResults_->setText(SearchDisplayController::kNoResultsText);
+      noResults_->setFont(Font::boldSystem(20));
+      noResults_->setTextColor(Color::white(0.6));
+      noResults_->setTextAlignment(TextAlignment::Center);
+      noResults_->setBackgroundColor(std::nullopt);
+      noResults_->setOpaque(false);
+      noResults_->setUserInteractionEnabled(false);
+    }
+    // Over the section headers (moving a view marks the table for layout
+    // again, so only when it is not in front already).
+    if (noResults_->superview() != this || subviews().back() != noResults_) addSubview(noResults_);
+    // Centred in the part of the table in view, below its header.
+    const Rect b = bounds();
+    const double header = tableHeaderView() ? tableHeaderView()->frame().height : 0;
+    const double top = std::max(b.y + contentInset().top, header);
+    const double height = 30;
+    const double mid = top + std::max(0.0, b.maxY() - top) / 2;
+    noResults_->setFrame(Rect(0, std::floor(mid - height / 2), b.width, height));
+    noResults_->setHidden(false);
+  }
+
+  std::shared_ptr<Label> noResultsLabel() const {
+    return noResults_ && !noResults_->isHidden() && noResults_->superview() == this ? noResults_
+                                                                                    : nullptr;
+  }
+
+ private:
+  bool showsNoResults() {
+    auto controller = controller_.lock();
+    if (!controller || !controller->isActive() || !controller->searchBar() ||
+        controller->searchBar()->text().empty()) {
+      return false;
+    }
+    for (int s = 0; s < numberOfSections(); ++s) {
+      if (numberOfRowsInSection(s) > 0) return false;
+    }
+    return true;
+  }
+
+  std::weak_ptr<SearchDisplayController> controller_;
+  std::shared_ptr<Label> noResults_;
+};
+
+}  // namespace
 
 SearchDisplayController::SearchDisplayController(
     std::shared_ptr<SearchBar> searchBar, const std::shared_ptr<ViewController>& contentsController)
@@ -33,7 +98,8 @@ void SearchDisplayController::setSearchResultsDelegate(std::weak_ptr<TableViewDe
 
 std::shared_ptr<TableView> SearchDisplayController::searchResultsTableView() {
   if (!resultsTable_) {
-    resultsTable_ = std::make_shared<TableView>(Rect(0, 0, 320, 400), TableViewStyle::Plain);
+    resultsTable_ = std::make_shared<SearchResultsTableView>(Rect(0, 0, 320, 400),
+                                                             weakSelf<SearchDisplayController>());
     resultsTable_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     resultsTable_->setDataSource(resultsDataSource_);
     resultsTable_->setDelegate(resultsDelegate_);
@@ -42,6 +108,11 @@ std::shared_ptr<TableView> SearchDisplayController::searchResultsTableView() {
     }
   }
   return resultsTable_;
+}
+
+std::shared_ptr<Label> SearchDisplayController::noResultsLabel() const {
+  auto* table = dynamic_cast<SearchResultsTableView*>(resultsTable_.get());
+  return table ? table->noResultsLabel() : nullptr;
 }
 
 void SearchDisplayController::setActiveAnimated(bool active, bool animated) {

@@ -8,6 +8,7 @@
 
 namespace ui {
 
+class Label;
 class SearchBar;
 class SearchDisplayController;
 class TableView;
@@ -56,10 +57,15 @@ class SearchDisplayDelegate {
 // bar. On a tablet, when the bar lies on a toolbar, the results show instead
 // in a popover under the bar, the toolbar stays usable, and a tap outside
 // them ends the search.
-// Editing the bar activates it; its cancel button deactivates it.
+// Editing the bar activates it; its cancel button deactivates it. While
+// active with a text in the bar, a results table without any row shows
+// "No Results" (after each layout of the table, so also when its owner
+// reloads it).
 // Main thread only.
 class SearchDisplayController : public Object, public PopoverControllerDelegate {
  public:
+  static constexpr const char* kNoResultsText = "No Results";
+
   SearchDisplayController(std::shared_ptr<SearchBar> searchBar,
                           const std::shared_ptr<ViewController>& contentsController);
   ~SearchDisplayController() override;
@@ -85,6 +91,8 @@ class SearchDisplayController : public Object, public PopoverControllerDelegate 
   void setActive(bool active) { setActiveAnimated(active, false); }
   void setActiveAnimated(bool active, bool animated);
   bool isShowingResults() const { return showingResults_; }
+  // The "No Results" label while the results table shows it, else null.
+  std::shared_ptr<Label> noResultsLabel() const;
 
   // From the search bar.
   void searchBarDidBeginEditing();

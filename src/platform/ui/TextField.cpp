@@ -237,8 +237,12 @@ void TextField::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
     double x = b.x + left + before;
     if (alignment_ == TextAlignment::Center) x = b.midX() - shownWidth / 2 + before;
     if (alignment_ == TextAlignment::Right) x = b.x + left + width - shownWidth + before;
+    // Two points wide, on the boundary between the characters; before the
+    // first character (or the placeholder) wholly ahead of it, so that it
+    // never covers a letter.
+    const double caretLeft = before > 0 ? x - 1 : x - 2;
     ctx.setFillColor(tintColor());
-    ctx.fillRect(Rect(x + 1, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
+    ctx.fillRect(Rect(caretLeft, b.midY() - font_.size * 0.6, 2, font_.size * 1.2));
   }
 }
 

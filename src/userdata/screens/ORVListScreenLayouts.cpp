@@ -1,5 +1,7 @@
 #include "userdata/screens/ORVListScreenLayouts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -55,9 +57,9 @@ Objects editLayout(ui::Object* owner) {
   return nameForm(owner, {deleteCell});
 }
 
-std::shared_ptr<ui::Label> placeholderLabel(const ui::Rect& frame, const ui::Font& font,
-                                            const ui::Color& color, int lines) {
-  auto label = std::make_shared<ui::Label>(frame);
+std::shared_ptr<ui::Label> placeholderLabel(const ui::Font& font, const ui::Color& color,
+                                            int lines) {
+  auto label = std::make_shared<ui::Label>();
   label->setFont(font);
   label->setTextColor(color);
   label->setTextAlignment(ui::TextAlignment::Center);
@@ -65,31 +67,49 @@ std::shared_ptr<ui::Label> placeholderLabel(const ui::Rect& frame, const ui::Fon
   label->setLineBreakMode(ui::LineBreakMode::WordWrap);
   label->setBackgroundColor(std::nullopt);
   label->setOpaque(false);
-  label->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   return label;
 }
 
 // The empty saved places: the picture, "There are no saved places (in)",
-// the map's name and how to save a place, centred in the upper half.
+// the map's name and how to save a place, centred in the upper half. It
+// places them for the width it has at each layout: the screen's view may
+// have no size yet when the placeholder is put in, and a popover gives it
+// another width than the screen's.
+class SavedPlacesPlaceholder : public ui::View {
+ public:
+  SavedPlacesPlaceholder()
+      : picture_(std::make_shared<ui::ImageView>(ui::imageNamed("no_saved_places"))),
+        primary_(placeholderLabel(ui::Font::system(17), ui::Color::white(0.45), 1)),
+        secondary_(placeholderLabel(ui::Font::boldSystem(22), ui::Color::white(0.25), 1)),
+        description_(placeholderLabel(ui::Font::system(14), ui::Color::white(0.55), 3)) {
+    for (const auto& subview :
+         std::vector<std::shared_ptr<ui::View>>{picture_, primary_, secondary_, description_}) {
+      addSubview(subview);
+    }
+  }
+  void layoutSubviews() override {
+    const double width = bounds().width;
+    picture_->setFrame({std::floor(width / 2 - 40), 50, 80, 80});
+    primary_->setFrame({20, 146, std::max(0.0, width - 40), 24});
+    secondary_->setFrame({20, 172, std::max(0.0, width - 40), 30});
+    description_->setFrame({30, 214, std::max(0.0, width - 60), 60});
+  }
+
+  std::shared_ptr<ui::ImageView> picture_;
+  std::shared_ptr<ui::Label> primary_;
+  std::shared_ptr<ui::Label> secondary_;
+  std::shared_ptr<ui::Label> description_;
+};
+
 Objects favoritesLayout(ui::Object* owner) {
   const double width = ui::Screen::mainScreen().bounds().width;
-  auto placeholder = std::make_shared<ui::View>(ui::Rect(0, 0, width, 400));
+  auto placeholder = std::make_shared<SavedPlacesPlaceholder>();
+  placeholder->setFrame({0, 0, width, 400});
   placeholder->setAutoresizingMask(kFlexibleSize);
   placeholder->setBackgroundColor(ui::Color::white(1));
-  auto picture = std::make_shared<ui::ImageView>(ui::imageNamed("no_saved_places"));
-  picture->setFrame({width / 2 - 40, 50, 80, 80});
-  picture->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin |
-                               ui::kAutoresizingFlexibleRightMargin);
-  auto primary =
-      placeholderLabel({20, 146, width - 40, 24}, ui::Font::system(17), ui::Color::white(0.45), 1);
-  auto secondary = placeholderLabel({20, 172, width - 40, 30}, ui::Font::boldSystem(22),
-                                    ui::Color::white(0.25), 1);
-  auto description =
-      placeholderLabel({30, 214, width - 60, 60}, ui::Font::system(14), ui::Color::white(0.55), 3);
-  for (const auto& subview :
-       std::vector<std::shared_ptr<ui::View>>{picture, primary, secondary, description}) {
-    placeholder->addSubview(subview);
-  }
+  const auto& primary = placeholder->primary_;
+  const auto& secondary = placeholder->secondary_;
+  const auto& description = placeholder->description_;
   if (auto* screen = dynamic_cast<ORVFavoritesViewController*>(owner)) {
     screen->setNoSavesYetView(placeholder);
     screen->setNoSavesYetPrimaryLabel(primary);

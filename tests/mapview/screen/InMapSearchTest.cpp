@@ -27,10 +27,12 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -97,6 +99,17 @@ class InMapSearchTest : public MapSearchTest {
     return !ui::testing::findViews<ui::ActivityIndicatorView>(displayBar()).empty();
   }
 
+  // The search answered with nothing, and the result list says so.
+  void expectNoResults(const std::string& picture) {
+    EXPECT_TRUE(screen_->searchTableController()->orvTableDataSet().empty());
+    window_->layoutIfNeeded();
+    auto label = screen_->mySearchController()->noResultsLabel();
+    ASSERT_TRUE(label) << "an empty list without a word";
+    EXPECT_EQ(label->text(), "No Results");
+    EXPECT_TRUE(ui::testing::isOnScreen(*label));
+    snapshot(*window_, picture);
+  }
+
   std::shared_ptr<SearchScreen> screen_;
   std::vector<std::shared_ptr<ORVDataCollectionMapObject>> records_;
 };
@@ -159,6 +172,12 @@ TEST_F(InMapSearchTest, ThePhoneGoesThroughItsFourSearchStates) {
   EXPECT_EQ(screen_->showOnMapItem()->actionSelector(), "tappedMapButtonInSearch:");
   EXPECT_EQ(screen_->showOnMapItem()->width(), 34);
   EXPECT_TRUE(ui::testing::findViewWithAccessibilityLabel(resultTable(), "Cais da Ribeira"));
+  // The bar is attached to the top: its red reaches up under the status
+  // bar, where the map would otherwise show.
+  EXPECT_EQ(screen_->positionForBar(displayBar()), ui::BarPosition::TopAttached);
+  EXPECT_EQ(displayBar().heightUnderStatusBar(), 20);
+  EXPECT_EQ(screen_->navigationBarSearchBar()->heightUnderStatusBar(), 0)
+      << "the navigation bar's own search bar is not attached itself";
   snapshot(*window_, "phone_search_results.png");
 
   // Closing by cancel: the results and the text go, the navigation bar
@@ -208,6 +227,23 @@ TEST_F(InMapSearchTest, TabletResultRowsCarryNoDetailButton) {
   ui::testing::pump();
   screen_->toolbar()->setBarTintColor(ui::Color::rgb255(247, 70, 61));
   expectResultRowsWithoutDetailButton("tablet_search_results_no_detail_button.png");
+}
+
+TEST_F(InMapSearchTest, ATextThatFindsNothingSaysNoResultsOnAPhone) {
+  show();
+  typeOnPhone("Nowhere");
+  settle();
+  expectNoResults("phone_no_results.png");
+}
+
+TEST_F(InMapSearchTest, ATextThatFindsNothingSaysNoResultsOnATablet) {
+  useTablet();
+  show();
+  ASSERT_TRUE(displayBar().becomeFirstResponder());
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::typeText(displayBar(), "Nowhere"));
+  settle();
+  expectNoResults("tablet_no_results.png");
 }
 
 TEST_F(InMapSearchTest, ALateListForATextShortenedToOneLetterIsDropped) {

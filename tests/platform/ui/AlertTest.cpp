@@ -6,6 +6,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
@@ -175,6 +176,49 @@ TEST_F(AlertTest, TextInputAlertEnablesItsFirstOtherButtonThroughTheDelegate) {
   login->setAlertViewStyle(AlertViewStyle::LoginAndPasswordInput);
   ASSERT_TRUE(login->textFieldAtIndex(1));
   EXPECT_TRUE(login->textFieldAtIndex(1)->isSecureTextEntry());
+}
+
+TEST_F(AlertTest, AnAlertFitsBelowTheStatusBarAndScrollsATextTooLongForTheWindow) {
+  std::string longText;
+  for (int i = 0; i < 80; ++i) longText += "Turn on the location services of your device. ";
+  struct Case {
+    const char* name;
+    bool tablet;
+    std::string message;
+    bool scrolls;
+  };
+  for (const Case& c :
+       {Case{"phone, short", false, "Short.", false}, Case{"phone, long", false, longText, true},
+        Case{"tablet, long", true, longText + longText, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.tablet) useTablet();
+    window = showInWindow(std::make_shared<ViewController>());
+    auto alert = std::make_shared<AlertView>("Help", c.message, recorder, "Ok");
+    alert->show();
+    window->layoutIfNeeded();
+    const Rect box = alert->convertRectToView(alert->bounds(), nullptr);
+    const Rect w = window->bounds();
+    EXPECT_GE(box.y, 20 + 10) << "under the status bar";
+    EXPECT_LE(box.maxY(), w.maxY() - 10) << "below the window's bottom";
+    auto texts = alert->textScrollView();
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->isScrollEnabled(), c.scrolls);
+    EXPECT_EQ(texts->contentSize().height > texts->bounds().height + 0.5, c.scrolls);
+    // The button lies inside the alert, under the texts, whole.
+    const Rect ok = alert->buttonAtIndex(0)->frame();
+    EXPECT_GE(ok.y, texts->frame().maxY());
+    EXPECT_LE(ok.maxY(), alert->bounds().height + 0.5);
+    if (!c.scrolls) EXPECT_LT(box.height, 200) << "a short alert is as tall as its text";
+    if (c.scrolls) {
+      ASSERT_TRUE(window->writeSnapshot(
+          outputFile(std::string("alert-long-") + (c.tablet ? "tablet" : "phone") + ".png")));
+      // The end of the text can be scrolled into view.
+      const double end = texts->contentSize().height - texts->bounds().height;
+      ASSERT_TRUE(t::dragScrollView(*texts, {0, -(end + 100)}));
+      EXPECT_NEAR(texts->contentOffset().y, end, 1);
+    }
+    ASSERT_TRUE(t::pressAlertButton(*alert, "Ok"));
+  }
 }
 
 TEST_F(AlertTest, PhoneSheetRisesFromTheBottomAndAnOutsideTapCancels) {

@@ -1,5 +1,7 @@
 // Text fields, text views, search bars and the search display controller;
 // the first responder and the keyboard notifications.
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,10 +9,12 @@
 
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
@@ -383,6 +387,132 @@ TEST_F(TextInputTest, SearchDisplayShowsResultsWhileTheBarHoldsText) {
   screen->calls.clear();
   screen->bar->setText("Zoo");
   EXPECT_TRUE(screen->calls.empty());
+}
+
+// Whether a pixel of a snapshot is (about) a colour.
+bool near(const gfx::Rgba8& p, const Color& c) {
+  const auto close = [](std::uint8_t a, double b) { return std::abs(a - b * 255) <= 3; };
+  return close(p.r, c.red) && close(p.g, c.green) && close(p.b, c.blue);
+}
+
+// A search bar delegate that places the bar.
+struct BarPlacer : SearchBarDelegate {
+  BarPosition position = BarPosition::Any;
+  BarPosition positionForBar(View&) override { return position; }
+};
+
+TEST_F(TextInputTest, ASearchBarAttachedToTheTopColoursTheStatusBarAboveIt) {
+  const Color red = Color::rgb255(247, 70, 61);
+  struct Case {
+    const char* name;
+    BarPosition position;
+    double y;
+    bool inToolbar;
+    bool coloured;
+  };
+  for (const Case& c :
+       {Case{"attached, right under the status bar", BarPosition::TopAttached, 20, false, true},
+        Case{"at the top, not attached", BarPosition::Top, 20, false, false},
+        Case{"attached, lower down", BarPosition::TopAttached, 100, false, false},
+        Case{"attached, but an item of a toolbar", BarPosition::TopAttached, 20, true, false}}) {
+    SCOPED_TRACE(c.name);
+    auto placer = std::make_shared<BarPlacer>();
+    placer->position = c.position;
+    auto bar = std::make_shared<SearchBar>(Rect(0, 0, 320, 44));
+    bar->setBarTintColor(red);
+    bar->setDelegate(placer);
+    std::shared_ptr<View> holder = bar;
+    if (c.inToolbar) {
+      auto toolbar = std::make_shared<Toolbar>(Rect(0, c.y, 320, 44));
+      toolbar->setItems({BarButtonItem::withCustomView(bar)});
+      holder = toolbar;
+    } else {
+      bar->setFrame(Rect(0, c.y, 320, 44));
+    }
+    add(holder);
+    const gfx::Image shot = window->snapshot();
+    // Ten points above the bar (in the status bar for the bars at 20), left
+    // of the clock and right of the signal marks.
+    const gfx::Rgba8 above = shot.pixel(200, static_cast<int>((c.y - 10) * 2));
+    EXPECT_EQ(near(above, red), c.coloured);
+    EXPECT_TRUE(near(shot.pixel(200, static_cast<int>((c.y + 3) * 2)), red)) << "the bar itself";
+    EXPECT_EQ(bar->heightUnderStatusBar(), c.coloured ? 20 : 0);
+    holder->removeFromSuperview();
+  }
+}
+
+TEST_F(TextInputTest, TheCaretStandsBeforeThePlaceholderAndTheTextWithoutCoveringALetter) {
+  // As on the map screen: a white bar tint, and the field's own blue from
+  // the application's look.
+  const Color blue = Color::rgb255(66, 107, 242);
+  Appearance::forKind(Appearance::Kind::TextField, Appearance::Container::SearchBar).tintColor =
+      blue;
+  auto bar = add(std::make_shared<SearchBar>(Rect(0, 100, 320, 44)));
+  bar->setTintColor(Color::white(1));
+  bar->setPlaceholder("Search Map");
+  auto field = bar->searchField();
+  // Where the field's text begins, in window pixels: after its border and
+  // the magnifier glass.
+  const Rect inWindow = field->convertRectToView(field->bounds(), nullptr);
+  const int textX = static_cast<int>((inWindow.x + 7 + field->leadingInset()) * 2);
+  const int y0 = static_cast<int>(inWindow.y * 2) + 4;
+  const int y1 = static_cast<int>(inWindow.maxY() * 2) - 4;
+  const int x1 = static_cast<int>(inWindow.maxX() * 2) - 4;
+  const auto sameFrom = [&](const gfx::Image& a, const gfx::Image& b, int x) {
+    int differ = 0;
+    for (int yy = y0; yy < y1; ++yy) {
+      for (int xx = x; xx < x1; ++xx) differ += a.pixel(xx, yy) == b.pixel(xx, yy) ? 0 : 1;
+    }
+    return differ;
+  };
+  const auto caretPixels = [&](const gfx::Image& shot) {
+    int n = 0;
+    for (int yy = y0; yy < y1; ++yy) {
+      for (int xx = textX - 8; xx < x1; ++xx) n += near(shot.pixel(xx, yy), blue) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t caret;
+  };
+  for (const Case& c : {Case{"placeholder", "", 0}, Case{"caret before the text", "Sé", 0}}) {
+    SCOPED_TRACE(c.name);
+    bar->setText(c.text);
+    const gfx::Image idle = window->snapshot();
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    field->setSelectedRange({c.caret, 0});
+    const gfx::Image editing = window->snapshot();
+    EXPECT_EQ(sameFrom(idle, editing, textX), 0) << "the caret covers the first letter";
+    EXPECT_GT(caretPixels(editing), 20) << "no blue caret just before the text";
+    EXPECT_EQ(caretPixels(idle), 0);
+    ASSERT_TRUE(bar->resignFirstResponder());
+  }
+  Appearance::resetForTesting();
+}
+
+TEST_F(TextInputTest, AResultsTableWithoutRowsSaysNoResultsWhileTheBarHoldsAText) {
+  auto screen = std::make_shared<SearchScreen>();
+  window = showInWindow(screen);
+  ASSERT_TRUE(t::typeText(*screen->bar, "C"));
+  auto results = screen->display->searchResultsTableView();
+  window->layoutIfNeeded();
+  EXPECT_FALSE(screen->display->noResultsLabel()) << "two places start with C";
+  ASSERT_TRUE(t::typeText(*screen->bar, "x"));
+  window->layoutIfNeeded();
+  auto label = screen->display->noResultsLabel();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "No Results");
+  // In the middle of the table, within what it shows.
+  const Rect inTable = label->frame();
+  EXPECT_GT(inTable.y, 0);
+  EXPECT_LT(inTable.maxY(), results->bounds().maxY());
+  ASSERT_TRUE(window->writeSnapshot(outputFile("search-no-results-phone.png")));
+  // Rows again: the label goes.
+  ASSERT_TRUE(screen->bar->searchField()->deleteBackward());
+  window->layoutIfNeeded();
+  EXPECT_FALSE(screen->display->noResultsLabel());
 }
 
 TEST_F(TextInputTest, OnATabletToolbarTheResultsShowInAPopoverUnderTheBar) {
