@@ -1,0 +1,158 @@
+// The screens of a saved place as a traveller reads them, in `orvane`'s
+// window over Porto (imported and installed as `make run` does) under a
+// virtual X server, without a network: on a phone the Palácio da Bolsa is
+// saved from its place screen and given a note (the editor's counter keeps
+// its margin), and Saved Places shows the same sort when the program starts
+// again; then a tablet on the same storage shows the place in Saved Places
+// and its place screen with the note. Screenshots in
+// build/test-output/desktop/list-screens/.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+const std::string kExtract = orvtest::portoExtract();
+
+// One number the Hub store answers now; nothing when it cannot be read.
+std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
+  base::Database db;
+  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
+  auto rows = db.query(sql);
+  if (!rows.next() || rows.isNull(0)) return std::nullopt;
+  return rows.getInt64(0);
+}
+
+class ListScreensDesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!base::files::exists(kExtract)) return;
+    dir_ = new orvtest::TempDir();
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+  }
+
+  // A fresh storage with Porto installed as the active map.
+  void installPorto(const std::string& name) {
+    storage_ = dir_->file(name);
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_->path()), "");
+  }
+
+  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName,
+                                                        const std::vector<std::string>& more) {
+    std::string problem;
+    std::vector<std::string> arguments{
+        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
+                                                  dir_->file(logName), &problem);
+    EXPECT_TRUE(program) << problem;
+    if (program) {
+      EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+    }
+    return program;
+  }
+
+  // The picture once it has settled, kept as `name`.
+  static gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
+    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "list-screens/" + name);
+    return shot;
+  }
+  static gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
+                                    const std::string& name) {
+    program.click(x, y);
+    return steady(program, name);
+  }
+
+  static orvtest::TempDir* dir_;
+  std::unique_ptr<orvtest::XvfbServer> server_;
+  std::string storage_;
+};
+
+orvtest::TempDir* ListScreensDesktopTest::dir_ = nullptr;
+
+// The sort bar of Saved Places on a phone, in window pixels.
+constexpr int kSortBarX = 40, kSortBarY = 256, kSortBarW = 600, kSortBarH = 132;
+
+TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(installPorto("storage"));
+  auto program = startProgram("phone.log", {"--idiom", "phone"});
+  ASSERT_TRUE(program && program->window());
+  ASSERT_FALSE(steady(*program, "phone-1-porto").isNull());
+
+  // The Palácio da Bolsa, found and opened from its callout, then saved.
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
+  program->click(320, 84);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Bolsa");
+  steady(*program, "phone-2-search");
+  clickAndCapture(*program, 250, 190, "phone-3-result");
+  clickAndCapture(*program, 400, 585, "phone-4-place");
+  clickAndCapture(*program, 160, 990, "phone-5-saved");
+  EXPECT_EQ(hubValue(storage_, "select count(*) from Annotation where pinned=1"), 1);
+
+  // Two wheel steps bring up the note row; the editor opens on a click and
+  // its counter stands at the note's bottom right, clear of the edge.
+  program->wheel(320, 700, -2);
+  steady(*program, "phone-6-place-rows");
+  clickAndCapture(*program, 350, 995, "phone-7-note-editor-open");
+  program->typeText("Arab Room at noon");
+  steady(*program, "phone-8-note-typed");
+  // Leaving the screen saves the note.
+  clickAndCapture(*program, 70, 84, "phone-9-map");
+  EXPECT_EQ(hubValue(storage_, "select count(*) from mapObjAttribute where length(attr_note) > 0"),
+            1)
+      << "the note was not saved";
+
+  const gfx::Image saved = clickAndCapture(*program, 598, 84, "phone-10-saved-places");
+  ASSERT_FALSE(saved.isNull());
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+
+  // The next start: Saved Places opens on the same sort.
+  auto again = startProgram("phone-again.log", {"--idiom", "phone"});
+  ASSERT_TRUE(again && again->window());
+  ASSERT_FALSE(again->captureWhenSteady(60, 0.5, 5).isNull());
+  const gfx::Image savedAgain = clickAndCapture(*again, 598, 84, "phone-11-saved-after-restart");
+  ASSERT_FALSE(savedAgain.isNull());
+  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, kSortBarX, kSortBarY, kSortBarW, kSortBarH),
+            50)
+      << "the sort bar shows another sort after the restart";
+  again->close();
+  EXPECT_EQ(again->waitForExit(60), 0) << again->log();
+
+  // The tablet on the same storage: Saved Places in its popover, then the
+  // place screen of its row.
+  auto tablet = startProgram("tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(tablet && tablet->window());
+  tablet->captureWhenSteady(60, 0.5, 8);
+  steady(*tablet, "tablet-1-porto");
+  clickAndCapture(*tablet, 390, 42, "tablet-2-saved-places");
+  clickAndCapture(*tablet, 400, 210, "tablet-3-place");
+  tablet->close();
+  EXPECT_EQ(tablet->waitForExit(60), 0) << tablet->log();
+}
+
+}  // namespace
