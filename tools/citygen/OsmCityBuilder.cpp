@@ -352,6 +352,7 @@ class Import {
     for (const osm::Way& way : extract_.ways) addWay(way);
     addNamedLines();
     for (const osm::Area& area : extract_.areas) addArea(area);
+    for (const osm::Area& area : extract_.cutAreas) addCutSquare(area);
     buildStreets();
     tieAddresses();
     addSea(report);
@@ -596,8 +597,40 @@ class Import {
     if (boundary && *boundary == "administrative") return;
     if (const auto type = categories_.objectTypeFor(tags)) {
       const auto lineage = categories_.lineage(*type);
-      if (lineage && lineage->category == kRoadCategory) return;
+      if (lineage && lineage->category == kRoadCategory) {
+        // A street's area drawn as a multipolygon is a piece of that street
+        // (a closed way is one already).
+        if (area.fromRelation && tag(tags, "name")) {
+          osm::Way& outline = areaOutlines_.emplace_back();
+          outline.id = -area.id;
+          outline.tags = tags;
+          outline.firstNode = outline.lastNode = -area.id;
+          std::vector<Run> runs;
+          for (const ProjectedPolygon& polygon : polygons) {
+            Run run = polygon.outer;
+            run.push_back(run.front());
+            runs.push_back(std::move(run));
+          }
+          streetPieces_.push_back(
+              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}});
+        }
+        return;
+      }
       addPlace(*type, tags, inside);
+    }
+  }
+
+  // A square mapped as a multipolygon that the extract cut: placed inside
+  // what of it lies in the box.
+  void addCutSquare(const osm::Area& area) {
+    const auto type = categories_.objectTypeFor(area.tags);
+    if (!type || *type != kSquareType) return;
+    std::vector<ProjectedPolygon> polygons = projectArea(area);
+    for (ProjectedPolygon& polygon : polygons) {
+      Ring inside = geo::clipRing(polygon.outer, box_);
+      if (inside.size() < 3) continue;
+      addPlace(*type, area.tags, geo::insidePoint(inside, polygon.inners));
+      return;
     }
   }
 
@@ -765,6 +798,15 @@ class Import {
     // street split by a square, a junction at a middle node, two
     // carriageways). Distinct streets of one name in different districts
     // stay apart.
+    // A street's area named as a square beside it is that square's surface:
+    // its names go to the square, and it is no street of its own.
+    std::erase_if(streetPieces_, [&](const StreetPiece& piece) {
+      const std::string* area = piece.way->tags.get("area");
+      const bool isArea = piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
+      if (!isArea) return false;
+      const geo::MercatorBox box = geo::boxOf(piece.runs);
+      return joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+    });
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](std::size_t i) {
@@ -1372,6 +1414,8 @@ class Import {
   };
   std::vector<Square> squares_;
   std::vector<StreetPiece> streetPieces_;
+  // The outlines of streets' multipolygon areas, standing for their ways.
+  std::deque<osm::Way> areaOutlines_;
   std::vector<Street> streets_;
   std::unordered_map<std::string, std::vector<std::size_t>> streetsByName_;
   std::vector<PendingAddress> pendingAddresses_;
