@@ -153,4 +153,49 @@ TEST_F(TownPlaces, ASquareIsAPlaceTaggedAsOneAndAStreetsAreaStaysItsStreet) {
   EXPECT_LT(rows.doubleValue("LONGITUDE"), 9.528);
 }
 
+// --- Districts ---------------------------------------------------------------------------------
+
+TEST_F(TownPlaces, APlaceTakesOneDistrictTheFinestNamedOne) {
+  // The town (level 8) over the whole box; its old town in the west drawn
+  // twice, as a district (level 9) and as a part of it with the same outline
+  // (level 10); a suburb given as a point in the east.
+  build(R"(
+  <node id="1" lat="47.1305" lon="9.5105"/><node id="2" lat="47.1305" lon="9.5295"/>
+  <node id="3" lat="47.1495" lon="9.5295"/><node id="4" lat="47.1495" lon="9.5105"/>
+  <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Au"/></way>
+  <node id="5" lat="47.131" lon="9.511"/><node id="6" lat="47.131" lon="9.519"/>
+  <node id="7" lat="47.149" lon="9.519"/><node id="8" lat="47.149" lon="9.511"/>
+  <way id="101"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="9"/><tag k="name" v="Altstadt"/></way>
+  <way id="102"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="10"/>
+    <tag k="name" v="Bezirksteil Altstadt"/></way>
+  <node id="9" lat="47.140" lon="9.526"><tag k="place" v="suburb"/><tag k="name" v="Neudorf"/></node>
+  <node id="10" lat="47.140" lon="9.515"><tag k="tourism" v="museum"/><tag k="name" v="Stadtmuseum"/></node>
+  <node id="11" lat="47.141" lon="9.525"><tag k="amenity" v="cafe"/><tag k="name" v="Café Neudorf"/></node>
+)");
+  struct Case {
+    const char* place;
+    int level;
+    const char* district;
+  };
+  const Case cases[] = {
+      {"Stadtmuseum", 10, "Bezirksteil Altstadt"},
+      {"Café Neudorf", 9, "Neudorf"},
+  };
+  for (const Case& c : cases) {
+    auto rows = db_.query(
+        "select b.* from mm_object o join orv_aggregated_boundaries b on o.BOUNDARY_ID = "
+        "b.BOUNDARY_ID where o.OBJECT_NAME = ?",
+        {std::string(c.place)});
+    ASSERT_TRUE(rows.next()) << c.place;
+    for (int level = 3; level <= 11; ++level) {
+      const auto name = rows.getText("BOUNDARY_" + std::to_string(level));
+      EXPECT_EQ(name, level == c.level ? std::optional<std::string>(c.district) : std::nullopt)
+          << c.place << " level " << level;
+    }
+  }
+}
+
 }  // namespace

@@ -928,7 +928,7 @@ class Import {
       }
       admins_.push_back(std::move(admin));
     }
-    // The most specific areas first, so that a place takes the first name of a level.
+    // The most specific areas first: a place takes the first that holds it.
     std::stable_sort(admins_.begin(), admins_.end(),
                      [](const AdminArea& a, const AdminArea& b) { return a.level > b.level; });
     for (const osm::Node& node : extract_.nodes) {
@@ -963,14 +963,19 @@ class Import {
     return row.id;
   }
 
+  // One level per place, so that its district text names one area: the most
+  // specific administrative area around it, or where none is finer than the
+  // city's own level, the nearest named district within reach.
   BoundaryRow boundaryRowFor(const MercatorPoint& at) const {
     BoundaryRow row;
+    const AdminArea* finest = nullptr;
     for (const AdminArea& admin : admins_) {
-      auto& slot = row.levels[static_cast<std::size_t>(admin.level - 3)];
-      if (!slot && admin.contains(at)) slot = admin.name;
+      if (admin.contains(at)) {
+        finest = &admin;
+        break;
+      }
     }
-    const bool hasLocal = row.levels[6] || row.levels[7] || row.levels[8];
-    if (!hasLocal) {
+    if (!finest || finest->level < 9) {
       const District* nearest = nullptr;
       double best = kDistrictReach;
       for (const District& d : districts_) {
@@ -979,8 +984,12 @@ class Import {
           nearest = &d;
         }
       }
-      if (nearest) row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
+      if (nearest) {
+        row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
+        return row;
+      }
     }
+    if (finest) row.levels[static_cast<std::size_t>(finest->level - 3)] = finest->name;
     return row;
   }
 
