@@ -75,4 +75,127 @@ TEST_F(TownPlaces, CitiesAndTownsCarryAnEnglishNameEvenWithoutOneOfTheirOwn) {
   }
 }
 
+// --- Squares -----------------------------------------------------------------------------------
+
+TEST_F(TownPlaces, ASquareIsAPlaceTaggedAsOneAndAStreetsAreaStaysItsStreet) {
+  build(R"(
+  <node id="1" lat="47.135" lon="9.512"/><node id="2" lat="47.135" lon="9.516"/>
+  <way id="100"><nd ref="1"/><nd ref="2"/><tag k="highway" v="pedestrian"/><tag k="name" v="Marktgasse"/></way>
+  <node id="3" lat="47.1352" lon="9.512"/><node id="4" lat="47.1352" lon="9.516"/>
+  <node id="5" lat="47.1356" lon="9.516"/><node id="6" lat="47.1356" lon="9.512"/>
+  <way id="101"><nd ref="3"/><nd ref="4"/><nd ref="5"/><nd ref="6"/><nd ref="3"/>
+    <tag k="highway" v="pedestrian"/><tag k="area" v="yes"/><tag k="name" v="Marktgasse"/></way>
+  <node id="10" lat="47.140" lon="9.512"/><node id="11" lat="47.140" lon="9.514"/>
+  <node id="12" lat="47.142" lon="9.514"/><node id="13" lat="47.142" lon="9.512"/>
+  <way id="102"><nd ref="10"/><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="10"/></way>
+  <relation id="500"><member type="way" ref="102" role="outer"/>
+    <tag k="type" v="multipolygon"/><tag k="highway" v="pedestrian"/><tag k="area" v="yes"/>
+    <tag k="name" v="Praça Nova"/></relation>
+  <node id="20" lat="47.138" lon="9.520"/><node id="21" lat="47.138" lon="9.521"/>
+  <node id="22" lat="47.139" lon="9.521"/><node id="23" lat="47.139" lon="9.520"/>
+  <way id="103"><nd ref="20"/><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="20"/>
+    <tag k="place" v="square"/><tag k="highway" v="pedestrian"/><tag k="area" v="yes"/>
+    <tag k="name" v="Terreiro"/></way>
+  <node id="30" lat="47.144" lon="9.520"/><node id="31" lat="47.144" lon="9.524"/>
+  <node id="32" lat="47.148" lon="9.524"/><node id="33" lat="47.148" lon="9.520"/>
+  <node id="34" lat="47.1445" lon="9.5205"/><node id="35" lat="47.1445" lon="9.5235"/>
+  <node id="36" lat="47.1475" lon="9.5235"/><node id="37" lat="47.1475" lon="9.5205"/>
+  <way id="104"><nd ref="30"/><nd ref="31"/><nd ref="32"/><nd ref="33"/><nd ref="30"/></way>
+  <way id="105"><nd ref="34"/><nd ref="35"/><nd ref="36"/><nd ref="37"/><nd ref="34"/></way>
+  <relation id="510"><member type="way" ref="104" role="outer"/><member type="way" ref="105" role="inner"/>
+    <tag k="type" v="multipolygon"/><tag k="place" v="square"/><tag k="name" v="Rathausplatz"/></relation>
+  <node id="40" lat="47.151" lon="9.526"/><node id="41" lat="47.149" lon="9.526"/>
+  <node id="42" lat="47.149" lon="9.528"/><node id="43" lat="47.151" lon="9.528"/>
+  <way id="106"><nd ref="40"/><nd ref="41"/><nd ref="42"/><nd ref="43"/></way>
+  <relation id="520"><member type="way" ref="106" role="outer"/><member type="way" ref="107" role="outer"/>
+    <tag k="type" v="multipolygon"/><tag k="place" v="square"/><tag k="name" v="Seeplatz"/></relation>
+)");
+  struct Case {
+    const char* name;
+    std::int64_t squares;
+    std::int64_t streets;
+  };
+  const Case cases[] = {
+      // A pedestrian street and its area: one street.
+      {"Marktgasse", 0, 1},
+      // A street's area drawn as a multipolygon: a street.
+      {"Praça Nova", 0, 1},
+      // Tagged as a square and as a pedestrian area: a square.
+      {"Terreiro", 1, 0},
+      // A multipolygon square with a hole, and one cut by the box.
+      {"Rathausplatz", 1, 0},
+      {"Seeplatz", 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = ? and obj_type = 1045",
+                    {std::string(c.name)}),
+              c.squares)
+        << c.name;
+    EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = ? and obj_type between "
+                    "29000 and 29999",
+                    {std::string(c.name)}),
+              c.streets)
+        << c.name;
+  }
+  // Placed on the square: outside its hole, and inside the box.
+  auto rows = db_.query(
+      "select OBJECT_NAME, LATITUDE, LONGITUDE from mm_object where obj_type = 1045 and "
+      "OBJECT_NAME in ('Rathausplatz', 'Seeplatz') order by OBJECT_NAME");
+  ASSERT_TRUE(rows.next());
+  const double lat = rows.doubleValue("LATITUDE");
+  const double lon = rows.doubleValue("LONGITUDE");
+  EXPECT_TRUE(lat > 47.144 && lat < 47.148 && lon > 9.520 && lon < 9.524) << lat << "," << lon;
+  EXPECT_FALSE(lat > 47.1445 && lat < 47.1475 && lon > 9.5205 && lon < 9.5235) << lat << "," << lon;
+  ASSERT_TRUE(rows.next());
+  EXPECT_GT(rows.doubleValue("LATITUDE"), 47.149);
+  EXPECT_LT(rows.doubleValue("LATITUDE"), 47.150);
+  EXPECT_GT(rows.doubleValue("LONGITUDE"), 9.526);
+  EXPECT_LT(rows.doubleValue("LONGITUDE"), 9.528);
+}
+
+// --- Districts ---------------------------------------------------------------------------------
+
+TEST_F(TownPlaces, APlaceTakesOneDistrictTheFinestNamedOne) {
+  // The town (level 8) over the whole box; its old town in the west drawn
+  // twice, as a district (level 9) and as a part of it with the same outline
+  // (level 10); a suburb given as a point in the east.
+  build(R"(
+  <node id="1" lat="47.1305" lon="9.5105"/><node id="2" lat="47.1305" lon="9.5295"/>
+  <node id="3" lat="47.1495" lon="9.5295"/><node id="4" lat="47.1495" lon="9.5105"/>
+  <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="8"/><tag k="name" v="Au"/></way>
+  <node id="5" lat="47.131" lon="9.511"/><node id="6" lat="47.131" lon="9.519"/>
+  <node id="7" lat="47.149" lon="9.519"/><node id="8" lat="47.149" lon="9.511"/>
+  <way id="101"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="9"/><tag k="name" v="Altstadt"/></way>
+  <way id="102"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/>
+    <tag k="boundary" v="administrative"/><tag k="admin_level" v="10"/>
+    <tag k="name" v="Bezirksteil Altstadt"/></way>
+  <node id="9" lat="47.140" lon="9.526"><tag k="place" v="suburb"/><tag k="name" v="Neudorf"/></node>
+  <node id="10" lat="47.140" lon="9.515"><tag k="tourism" v="museum"/><tag k="name" v="Stadtmuseum"/></node>
+  <node id="11" lat="47.141" lon="9.525"><tag k="amenity" v="cafe"/><tag k="name" v="Café Neudorf"/></node>
+)");
+  struct Case {
+    const char* place;
+    int level;
+    const char* district;
+  };
+  const Case cases[] = {
+      {"Stadtmuseum", 10, "Bezirksteil Altstadt"},
+      {"Café Neudorf", 9, "Neudorf"},
+  };
+  for (const Case& c : cases) {
+    auto rows = db_.query(
+        "select b.* from mm_object o join orv_aggregated_boundaries b on o.BOUNDARY_ID = "
+        "b.BOUNDARY_ID where o.OBJECT_NAME = ?",
+        {std::string(c.place)});
+    ASSERT_TRUE(rows.next()) << c.place;
+    for (int level = 3; level <= 11; ++level) {
+      const auto name = rows.getText("BOUNDARY_" + std::to_string(level));
+      EXPECT_EQ(name, level == c.level ? std::optional<std::string>(c.district) : std::nullopt)
+          << c.place << " level " << level;
+    }
+  }
+}
+
 }  // namespace

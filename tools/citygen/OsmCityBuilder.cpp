@@ -352,6 +352,7 @@ class Import {
     for (const osm::Way& way : extract_.ways) addWay(way);
     addNamedLines();
     for (const osm::Area& area : extract_.areas) addArea(area);
+    for (const osm::Area& area : extract_.cutAreas) addCutSquare(area);
     buildStreets();
     tieAddresses();
     addSea(report);
@@ -596,8 +597,40 @@ class Import {
     if (boundary && *boundary == "administrative") return;
     if (const auto type = categories_.objectTypeFor(tags)) {
       const auto lineage = categories_.lineage(*type);
-      if (lineage && lineage->category == kRoadCategory) return;
+      if (lineage && lineage->category == kRoadCategory) {
+        // A street's area drawn as a multipolygon is a piece of that street
+        // (a closed way is one already).
+        if (area.fromRelation && tag(tags, "name")) {
+          osm::Way& outline = areaOutlines_.emplace_back();
+          outline.id = -area.id;
+          outline.tags = tags;
+          outline.firstNode = outline.lastNode = -area.id;
+          std::vector<Run> runs;
+          for (const ProjectedPolygon& polygon : polygons) {
+            Run run = polygon.outer;
+            run.push_back(run.front());
+            runs.push_back(std::move(run));
+          }
+          streetPieces_.push_back(
+              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}});
+        }
+        return;
+      }
       addPlace(*type, tags, inside);
+    }
+  }
+
+  // A square mapped as a multipolygon that the extract cut: placed inside
+  // what of it lies in the box.
+  void addCutSquare(const osm::Area& area) {
+    const auto type = categories_.objectTypeFor(area.tags);
+    if (!type || *type != kSquareType) return;
+    std::vector<ProjectedPolygon> polygons = projectArea(area);
+    for (ProjectedPolygon& polygon : polygons) {
+      Ring inside = geo::clipRing(polygon.outer, box_);
+      if (inside.size() < 3) continue;
+      addPlace(*type, area.tags, geo::insidePoint(inside, polygon.inners));
+      return;
     }
   }
 
@@ -765,6 +798,15 @@ class Import {
     // street split by a square, a junction at a middle node, two
     // carriageways). Distinct streets of one name in different districts
     // stay apart.
+    // A street's area named as a square beside it is that square's surface:
+    // its names go to the square, and it is no street of its own.
+    std::erase_if(streetPieces_, [&](const StreetPiece& piece) {
+      const std::string* area = piece.way->tags.get("area");
+      const bool isArea = piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
+      if (!isArea) return false;
+      const geo::MercatorBox box = geo::boxOf(piece.runs);
+      return joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+    });
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](std::size_t i) {
@@ -886,7 +928,7 @@ class Import {
       }
       admins_.push_back(std::move(admin));
     }
-    // The most specific areas first, so that a place takes the first name of a level.
+    // The most specific areas first: a place takes the first that holds it.
     std::stable_sort(admins_.begin(), admins_.end(),
                      [](const AdminArea& a, const AdminArea& b) { return a.level > b.level; });
     for (const osm::Node& node : extract_.nodes) {
@@ -921,14 +963,19 @@ class Import {
     return row.id;
   }
 
+  // One level per place, so that its district text names one area: the most
+  // specific administrative area around it, or where none is finer than the
+  // city's own level, the nearest named district within reach.
   BoundaryRow boundaryRowFor(const MercatorPoint& at) const {
     BoundaryRow row;
+    const AdminArea* finest = nullptr;
     for (const AdminArea& admin : admins_) {
-      auto& slot = row.levels[static_cast<std::size_t>(admin.level - 3)];
-      if (!slot && admin.contains(at)) slot = admin.name;
+      if (admin.contains(at)) {
+        finest = &admin;
+        break;
+      }
     }
-    const bool hasLocal = row.levels[6] || row.levels[7] || row.levels[8];
-    if (!hasLocal) {
+    if (!finest || finest->level < 9) {
       const District* nearest = nullptr;
       double best = kDistrictReach;
       for (const District& d : districts_) {
@@ -937,8 +984,12 @@ class Import {
           nearest = &d;
         }
       }
-      if (nearest) row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
+      if (nearest) {
+        row.levels[static_cast<std::size_t>(nearest->level - 3)] = nearest->name;
+        return row;
+      }
     }
+    if (finest) row.levels[static_cast<std::size_t>(finest->level - 3)] = finest->name;
     return row;
   }
 
@@ -1372,6 +1423,8 @@ class Import {
   };
   std::vector<Square> squares_;
   std::vector<StreetPiece> streetPieces_;
+  // The outlines of streets' multipolygon areas, standing for their ways.
+  std::deque<osm::Way> areaOutlines_;
   std::vector<Street> streets_;
   std::unordered_map<std::string, std::vector<std::size_t>> streetsByName_;
   std::vector<PendingAddress> pendingAddresses_;

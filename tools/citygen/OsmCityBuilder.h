@@ -69,8 +69,9 @@ struct OsmImportReport {
 //    style sheet "orvane" with time stamp 0) and the place tables
 //    (PlaceTables.h): every named object that the categories give an object
 //    type, streets joined from the ways of one name, house numbers tied to
-//    their street, district names from complete administrative boundaries or
-//    the nearest named district;
+//    their street, and one district name per place: the most specific
+//    complete administrative boundary around it, or the nearest named
+//    district where no boundary finer than level 9 holds it;
 //  - "<base>.orvbin": every object that a style class draws, cut to the box,
 //    in the order of the classes' kinds (larger areas first), the sea made
 //    from the coastline, and the places' icons;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
@@ -136,6 +137,57 @@ class ExtractHandler : public osmium::handler::Handler {
   Extract& extract_;
 };
 
+// A square mapped as a multipolygon whose members the extract partly lacks:
+// its outer ways that are there, joined where they share an end node, each
+// chain closed straight across its gap. Nothing for other relations, or when
+// no outer way is there.
+template <typename Manager>
+std::optional<Area> cutSquare(const osmium::Relation& relation, const Manager& manager) {
+  const char* place = relation.tags()["place"];
+  if (!place || std::strcmp(place, "square") != 0) return std::nullopt;
+  struct Piece {
+    std::int64_t first;
+    std::int64_t last;
+    std::vector<LonLat> points;
+  };
+  std::vector<Piece> pieces;
+  for (const osmium::RelationMember& member : relation.members()) {
+    if (member.type() != osmium::item_type::way || std::strcmp(member.role(), "inner") == 0) {
+      continue;
+    }
+    const osmium::Way* way = manager.get_member_way(member.ref());
+    if (!way || way->nodes().empty()) continue;
+    Piece piece{way->nodes().front().ref(), way->nodes().back().ref(), ringOf(way->nodes())};
+    if (!piece.points.empty()) pieces.push_back(std::move(piece));
+  }
+  Area out;
+  out.id = relation.id();
+  out.fromRelation = true;
+  out.tags = tagsOf(relation.tags());
+  std::vector<bool> used(pieces.size(), false);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (used[i]) continue;
+    used[i] = true;
+    std::vector<LonLat> ring = pieces[i].points;
+    std::int64_t end = pieces[i].last;
+    for (bool grown = true; grown && end != pieces[i].first;) {
+      grown = false;
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (used[k] || (pieces[k].first != end && pieces[k].last != end)) continue;
+        std::vector<LonLat> more = pieces[k].points;
+        if (pieces[k].first != end) std::reverse(more.begin(), more.end());
+        ring.insert(ring.end(), more.begin() + 1, more.end());
+        end = pieces[k].first != end ? pieces[k].first : pieces[k].last;
+        used[k] = grown = true;
+        break;
+      }
+    }
+    if (ring.size() >= 3) out.polygons.push_back({std::move(ring), {}});
+  }
+  if (out.polygons.empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 void Bounds::include(const LonLat& p) {
@@ -184,8 +236,10 @@ Status readExtract(const std::string& path, Extract& extract) {
                     osmium::apply(buffer, handler);
                   }));
     reader.close();
-    areas.for_each_incomplete_relation(
-        [&](const osmium::relations::RelationHandle&) { ++extract.incompleteRelations; });
+    areas.for_each_incomplete_relation([&](const osmium::relations::RelationHandle& handle) {
+      ++extract.incompleteRelations;
+      if (auto square = cutSquare(*handle, areas)) extract.cutAreas.push_back(std::move(*square));
+    });
   } catch (const std::exception& e) {
     extract = Extract();
     return Status::failure(path + ": " + e.what());
