@@ -27,6 +27,7 @@
 #include "searchindex/objects/QXIndexDelegate.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
+#include "searchindex/unicode/NormalizationData.h"
 #include "searchindex/unicode/StringNormalizer.h"
 #include "searchindex/unicode/Tokenizer.h"
 #include "searchindex/unicode/Utf16.h"
@@ -112,6 +113,34 @@ std::size_t nameLength(const QXIndexable* record) {
   }));
 }
 
+// Whether `text` holds at most `limit` word characters. Folding turns every
+// word character into one or more, so a name with more than the typed words'
+// characters cannot be what was typed; this spares cutting it.
+bool wordUnitsAtMost(std::string_view text, std::size_t limit) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;  // beyond the 16-bit range: surrogates, never word characters
+    } else if (lead >= 0xE0 && i + 2 < text.size()) {
+      length = 3;
+      c = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+    } else if (lead >= 0xC0 && i + 1 < text.size()) {
+      length = 2;
+      c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+    }
+    if (length < 4 &&
+        (quarrix::staticNormalizationData[c & 0xFFFF].classFlags & quarrix::kWordCharacter) != 0) {
+      if (++units > limit) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 // Whether the typed words are, in order, all the words of one of the names the
 // record is found by (its local name and its names by language).
 bool namedExactly(const QXIndexable& record, const std::vector<std::u16string>& typed,
@@ -126,8 +155,11 @@ bool namedExactly(const QXIndexable& record, const std::vector<std::u16string>& 
   } else if (auto texts = record.textToIndex()) {
     names = std::move(*texts);
   }
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return words.of(name) == typed; });
+  std::size_t typedUnits = 0;
+  for (const auto& word : typed) typedUnits += word.size();
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    return wordUnitsAtMost(name, typedUnits) && words.of(name) == typed;
+  });
 }
 
 // Whether every typed word that `hit` matched in the category index matched a
