@@ -4,19 +4,19 @@
 // imported from the OpenStreetMap extracts beside the project, against an
 // SQLite FTS5 table of the same names built in the same run.
 //
-//   BM_Recall/<city>/<kind>  recall@5: the share of queries whose place (or a
+//   BM_Recall/<city>_<Kind>  recall@5: the share of queries whose place (or a
 //                            place of the same local name) is among the first
 //                            five answered. Counters "ours" and "fts5", and
-//                            "queries". The kinds, from a sample of the
-//                            city's places (fixed seed):
-//       exact      the local name as it stands
-//       prefix     its first 60% of characters (at least 3)
-//       noaccent   the name with its accents removed (names that have some)
-//       typo       one letter of its longest word (5 letters or more, not the
-//                  first) replaced, deleted or doubled with another
-//       twowords   two of its words (3 letters or more), in the name's order
-//       reversed   the same two words the other way round
-//   BM_Keystroke/porto       every prefix of two characters or more of 200
+//                            "queries" (at most 3000, from the city's places
+//                            in an order fixed by a seed). The kinds:
+//       Exact      the local name as it stands
+//       Prefix     its first 60% of characters (at least 3)
+//       NoAccent   the name with its accents removed (names that have some)
+//       Typo       one letter of its longest word (5 letters or more, not the
+//                  first) replaced or deleted, or another letter put in there
+//       TwoWords   its two longest words (3 letters or more), in the name's order
+//       Reversed   the same two words the other way round
+//   BM_Keystroke             every prefix of two characters or more of 200
 //                            Porto names typed in turn, one place search each:
 //                            counters "ours_p50_ms", "ours_p95_ms",
 //                            "fts5_p50_ms", "fts5_p95_ms" (FTS5 answering
