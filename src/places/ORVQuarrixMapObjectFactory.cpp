@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "searchindex/objects/QXIndexDelegate.h"
 #include "searchindex/objects/QXSearchQuery.h"
 #include "searchindex/objects/QXSearchResult.h"
+#include "searchindex/unicode/NormalizationData.h"
 #include "searchindex/unicode/StringNormalizer.h"
 #include "searchindex/unicode/Tokenizer.h"
 #include "searchindex/unicode/Utf16.h"
@@ -95,6 +97,50 @@ class IndexWords {
   quarrix::Tokenizer tokenizer_;
 };
 
+// The characters of the record's local name (of its first text for records
+// of other kinds); the most there are without one.
+std::size_t nameLength(const QXIndexable* record) {
+  std::optional<std::string> name;
+  if (const auto* place = dynamic_cast<const ORVMapObjectIndexable*>(record)) {
+    name = place->name();
+  } else if (record) {
+    if (auto texts = record->textToIndex(); texts && !texts->empty()) name = texts->front();
+  }
+  if (!name) return std::numeric_limits<std::size_t>::max();
+  // UTF-8: every byte but the continuation bytes starts a character.
+  return static_cast<std::size_t>(std::count_if(name->begin(), name->end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Whether `text` holds at most `limit` word characters. Folding turns every
+// word character into one or more, so a name with more than the typed words'
+// characters cannot be what was typed; this spares cutting it.
+bool wordUnitsAtMost(std::string_view text, std::size_t limit) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;  // beyond the 16-bit range: surrogates, never word characters
+    } else if (lead >= 0xE0 && i + 2 < text.size()) {
+      length = 3;
+      c = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+    } else if (lead >= 0xC0 && i + 1 < text.size()) {
+      length = 2;
+      c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+    }
+    if (length < 4 &&
+        (quarrix::staticNormalizationData[c & 0xFFFF].classFlags & quarrix::kWordCharacter) != 0) {
+      if (++units > limit) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 // Whether the typed words are, in order, all the words of one of the names the
 // record is found by (its local name and its names by language).
 bool namedExactly(const QXIndexable& record, const std::vector<std::u16string>& typed,
@@ -109,8 +155,11 @@ bool namedExactly(const QXIndexable& record, const std::vector<std::u16string>& 
   } else if (auto texts = record.textToIndex()) {
     names = std::move(*texts);
   }
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return words.of(name) == typed; });
+  std::size_t typedUnits = 0;
+  for (const auto& word : typed) typedUnits += word.size();
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    return wordUnitsAtMost(name, typedUnits) && words.of(name) == typed;
+  });
 }
 
 // Whether every typed word that `hit` matched in the category index matched a
@@ -182,18 +231,21 @@ std::string ORVQuarrixMapObjectFactory::normalizeSearchText(const std::string& t
 
 bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
                                                               const ORVQxHit& b) {
+  // As the index engine ranks its own hits (the match before the place's
+  // score), with the exact name first and the shorter name last.
   if (a.exactName() != b.exactName()) return a.exactName();
   if (a.distance() != b.distance()) return a.distance() < b.distance();
   if (a.proximityDistance() != b.proximityDistance()) {
     return a.proximityDistance() < b.proximityDistance();
   }
-  const double scoreA = recordScore(a.userData().get());
-  const double scoreB = recordScore(b.userData().get());
-  if (scoreA != scoreB) return scoreA > scoreB;
   if (a.firstMatchedWord() != b.firstMatchedWord()) {
     return a.firstMatchedWord() < b.firstMatchedWord();
   }
-  return a.nbExactWords() > b.nbExactWords();
+  if (a.nbExactWords() != b.nbExactWords()) return a.nbExactWords() > b.nbExactWords();
+  const double scoreA = recordScore(a.userData().get());
+  const double scoreB = recordScore(b.userData().get());
+  if (scoreA != scoreB) return scoreA > scoreB;
+  return a.nameLength() < b.nameLength();
 }
 
 bool ORVQuarrixMapObjectFactory::compareTextSearchByDistance(
@@ -270,6 +322,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
   const std::vector<std::u16string> typed = words.of(textQuery.strQuery().value_or(""));
   auto wrap = [&](const std::shared_ptr<QXHit>& hit) {
     auto wrapper = ORVQxHit::initWithHit(hit);
+    wrapper->setNameLength(nameLength(hit->userData().get()));
     // Only a match without typos can be the name itself.
     if (hit->distance() == 0 && hit->userData()) {
       wrapper->setExactName(namedExactly(*hit->userData(), typed, words));
@@ -304,6 +357,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
     if (!result) continue;
     for (const auto& hit : result->hits()) {
       auto wrapper = ORVQxHit::initWithHit(hit);
+      wrapper->setNameLength(nameLength(hit->userData().get()));
       wrapper->setIsTag(true);
       wrapper->setCategoryHit(categoryHit);
       wrappers.push_back(std::move(wrapper));

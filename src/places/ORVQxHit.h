@@ -32,6 +32,10 @@ class ORVQxHit {
   // hit ranks before every other (set by the engine that ranks).
   bool exactName() const { return exactName_; }
   void setExactName(bool exact) { exactName_ = exact; }
+  // The characters of the record's name: of two hits that match alike, the
+  // shorter name ranks first (set by the engine that ranks).
+  std::size_t nameLength() const { return nameLength_; }
+  void setNameLength(std::size_t length) { nameLength_ = length; }
   std::shared_ptr<ORVMapObject> mapObj() const { return mapObj_.lock(); }
   void setMapObj(const std::shared_ptr<ORVMapObject>& place) { mapObj_ = place; }
 
@@ -59,5 +63,6 @@ class ORVQxHit {
   std::shared_ptr<QXHit> categoryHit_;
   bool isTag_ = false;
   bool exactName_ = false;
+  std::size_t nameLength_ = 0;
   std::weak_ptr<ORVMapObject> mapObj_;
 };

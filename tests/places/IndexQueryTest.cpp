@@ -423,7 +423,11 @@ TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLang
                             {.uid = 9, .name = "Treze Tapas", .type = 2011, .score = 1},
                             {.uid = 10, .name = "Trevo", .type = 2021, .score = 1},
                             {.uid = 11, .name = "Casa da Música", .type = 1011, .score = 3},
-                            {.uid = 12, .name = "Casa da Música Café", .type = 2021, .score = 5}},
+                            {.uid = 12, .name = "Casa da Música Café", .type = 2021, .score = 5},
+                            {.uid = 13, .name = "Igreja da Vitória", .type = 1021, .score = 6},
+                            {.uid = 14, .name = "Vitória Café", .type = 2021, .score = 1},
+                            {.uid = 15, .name = "Rua da Bandeirinha", .type = 29011},
+                            {.uid = 16, .name = "Rua da Bolsa", .type = 29011}},
                            {});
   struct Case {
     const char* typed;
@@ -435,8 +439,12 @@ TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLang
       {"ribeira", {"Ribeira", "Ribeira"}},
       {"Casa da Música", {"Casa da Música", "Casa da Música Café"}},
       {"casa da musica", {"Casa da Música", "Casa da Música Café"}},
-      // No exact name: the order by score stays.
+      // No exact name: matches alike rank by score.
       {"Ribei", {"Ribeira Square Hotel", "Ribeirinha", "Ribeira Negra"}},
+      // A name that begins with the typed word before a better-scored one
+      // that holds it later; of equal scores the shorter name first.
+      {"Vitó", {"Vitória Café", "Igreja da Vitória"}},
+      {"Rua da B", {"Rua da Bolsa", "Rua da Bandeirinha"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(typedSearch(engine_, map, c.typed, c.first.size()), c.first) << c.typed;
