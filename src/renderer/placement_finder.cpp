@@ -23,6 +23,10 @@ constexpr double kPi = std::numbers::pi;
 // true length, so that characters (advanced by their width on this scale)
 // stand 1.25 of their width apart.
 constexpr double kLineScale = 0.8;
+// The most a character along a line may turn from its neighbour, and the
+// most it may lean past upright: beyond, the letters of a label at a bend
+// spread, stack or read upside down.
+constexpr double kMaxCharacterTurn = kPi / 6;
 
 double distance_between(double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1, dy = y2 - y1;
@@ -137,6 +141,23 @@ bool placement_finder::find_point_placements(placement& p, geometry& path, doubl
   return false;
 }
 
+bool placement_finder::reads_well(const text_path& candidate) {
+  const std::vector<character_node>& nodes = candidate.nodes();
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    double upright = std::fmod(nodes[k].angle, 2 * kPi);
+    if (upright < 0) upright += 2 * kPi;
+    if (upright > kPi / 2 + kMaxCharacterTurn && upright < 3 * kPi / 2 - kMaxCharacterTurn) {
+      return false;
+    }
+    if (k == 0) continue;
+    double turn = std::fmod(nodes[k].angle - nodes[k - 1].angle, 2 * kPi);
+    if (turn > kPi) turn -= 2 * kPi;
+    if (turn < -kPi) turn += 2 * kPi;
+    if (std::fabs(turn) > kMaxCharacterTurn) return false;
+  }
+  return true;
+}
+
 bool placement_finder::keeps_from_repeats(const placement& p, const text_path& candidate) {
   if (!p.repeats || p.repeats->empty()) return true;
   const auto [x, y] = label_centre(candidate);
@@ -189,7 +210,7 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
           const double offset = side == 0 ? base - diff : base + diff;
           if (auto candidate =
                   place_candidate(p, vertices, distances, static_cast<int>(i), offset)) {
-            if (keeps_from_repeats(p, *candidate)) {
+            if (reads_well(*candidate) && keeps_from_repeats(p, *candidate)) {
               p.placements.push_back(std::move(candidate));
               update_detector(p);
               return true;

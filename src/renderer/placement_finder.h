@@ -65,7 +65,8 @@ class placement_finder {
   // Text along a line, character by character, turned to read left to right;
   // candidates are tried outward from each target position along the line
   // (distances measured on a 0.8 scale). At most one label per line; a
-  // candidate closer than the placement's repeat distance to a label of the
+  // candidate that does not read well (reads_well) is passed over, and one
+  // closer than the placement's repeat distance to a label of the
   // same text on another piece of the line is passed over.
   bool find_line_placements(placement& p, geometry& path);
 
@@ -87,6 +88,10 @@ class placement_finder {
   // Tests every character box of a candidate against the detector, queueing
   // the boxes in the placement; false at the first collision.
   bool test_placement(placement& p, text_path& path, int orientation);
+  // Whether a label along a line reads: no character turns more than 30
+  // degrees from its neighbour, and none leans more than 30 degrees past
+  // upright (reads upside down). Candidates that do not are passed over.
+  static bool reads_well(const text_path& candidate);
   // Whether a candidate along a line keeps the placement's repeat distance
   // from the labels of the same text placed before on other pieces.
   static bool keeps_from_repeats(const placement& p, const text_path& candidate);

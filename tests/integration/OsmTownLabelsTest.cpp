@@ -8,7 +8,11 @@
 #include "orvane-render/TileRendering.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/RecordingContext.h"
+#include "renderer/DSSingelton.h"
+#include "renderer/orvbin_featureset.h"
+#include "renderer/renderer_caches.h"
 #include "renderer/renderer_entry.h"
+#include "renderer/renderer_globals.h"
 #include "support/TempDir.h"
 
 // Labels of small hand-written towns imported with data/osm and drawn by the
@@ -42,6 +46,13 @@ class TownLabels : public ::testing::Test {
   void build(const std::string& body) {
     osmtest::buildTown(townXml(body), town_);
     ASSERT_TRUE(town_.status.ok()) << town_.status.error();
+    // The renderer starts afresh on each town, whatever an earlier test left
+    // open (data sources of another map would stand in for this one's).
+    orvane::DSSingelton::resetDSConnections();
+    delete orvane::dbFeatureSet;
+    orvane::resetRendererGlobalsForTesting();
+    orvane::ruleGroupCache().clear();
+    orvane::rulesMapCache().clear();
     orvrender::TileRenderer::resetForTesting();
     renderer_ = std::make_unique<orvrender::TileRenderer>(town_.report.mapDatabasePath,
                                                           town_.report.styleDirectory, kTileSize);

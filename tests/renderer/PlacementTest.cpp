@@ -319,23 +319,74 @@ TEST_F(Placement, TextOnAnyLinePointingLeftIsTurned) {
   }
 }
 
-TEST_F(Placement, TextFollowsASharpBend) {
-  const string_info info = makeInfo(8, 10, 10);
+TEST_F(Placement, TextTurnsNoSharpBendAndReadsUpright) {
+  const string_info info = makeInfo(8, 10, 10);  // 80 px on the 0.8 scale, 100 px true
   const auto sym = makeText();
-  placement p(info, sym);
-  // To the right for 100 px, then back to the left: three of the eight
-  // characters land on the way back (upside down, but fewer than half).
-  auto line = makeLine({{20, 100}, {120, 100}, {60, 101}});
-  ASSERT_TRUE(finder.find_line_placements(p, *line));
-  const auto& nodes = p.placements[0]->nodes();
-  ASSERT_EQ(nodes.size(), 8u);
-  EXPECT_EQ(nodes[0].c, u'A');
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(nodes[i].angle, 0, 1e-9) << i;
-  // The last three run back from the bend, turned by (about) pi.
-  for (int i = 5; i < 8; ++i) EXPECT_NEAR(std::cos(nodes[i].angle), -1, 1e-3) << i;
-  EXPECT_GT(nodes[5].x, nodes[4].x);
-  EXPECT_LT(nodes[6].x, nodes[5].x);
-  EXPECT_LT(nodes[7].x, nodes[6].x);
+  // From (x0, 300) to the right up to x 110, then round an arc of radius r
+  // from pointing right over pointing up to `to` degrees, in steps of
+  // `step` degrees (bitmap y grows down).
+  const auto arc = [](double x0, double r, double step, double to) {
+    std::vector<std::pair<double, double>> points{{x0, 300}};
+    for (double a = 0; a <= to + 1e-9; a += step) {
+      points.push_back({110 + r * std::sin(a * kPi / 180), 300 - r + r * std::cos(a * kPi / 180)});
+    }
+    return points;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> line;
+    bool placed;
+    double startX;  // where the label starts, when placed
+  };
+  const Case cases[] = {
+      // To the right for 100 px, then back: the label once ran round the
+      // bend, its last three letters stacked upside down on the first ones.
+      // It now stands on the straight part, which is just long enough.
+      {"a hairpin after room for the label", {{20, 100}, {125, 100}, {60, 101}}, true, 24.4},
+      {"a hairpin without room", {{20, 100}, {110, 100}, {50, 101}}, false, 0},
+      {"a right angle without room on either leg", {{20, 100}, {100, 100}, {100, 20}}, false, 0},
+      // Corners of 20 degrees and smooth curves are followed as before.
+      {"a gentle bend",
+       {{20, 100}, {80, 100}, {80 + 80 * std::cos(0.35), 100 - 80 * std::sin(0.35)}},
+       true,
+       40},
+      {"a curve up to upright", arc(10, 30, 10, 170), true, 54.45},
+  };
+  for (const Case& c : cases) {
+    detector.clear();
+    placement p(info, sym);
+    auto line = makeLine(c.line);
+    ASSERT_EQ(finder.find_line_placements(p, *line), c.placed) << c.what;
+    if (!c.placed) continue;
+    const text_path& path = *p.placements[0];
+    EXPECT_NEAR(path.starting_x, c.startX, 0.01) << c.what;
+    EXPECT_TRUE(placement_finder::reads_well(path)) << c.what;
+    for (const auto& node : path.nodes()) EXPECT_GT(std::cos(node.angle), -0.5) << c.what;
+  }
+}
+
+TEST(PlacementReading, LabelsReadWellWithoutSharpTurnsOrUpsideDownLetters) {
+  struct Case {
+    const char* what;
+    std::vector<double> degrees;  // the characters' angles, in path order
+    bool reads;
+  };
+  const Case cases[] = {
+      {"straight", {0, 0, 0, 0}, true},
+      {"turned to read left to right", {360, 360, 360}, true},
+      {"upside down", {180, 180, 180}, false},
+      {"a curve of 29 degrees per letter", {0, 29, 58, 87}, true},
+      {"a turn of 40 degrees", {0, 0, 40, 40}, false},
+      {"a turn across the full circle", {350, 10, 370}, true},
+      {"leaning 29 degrees past upright", {100, 110, 119}, true},
+      {"the last letter upside down", {100, 110, 125}, false},
+      {"upside down below the line", {-95, -100, -125}, false},
+  };
+  for (const Case& c : cases) {
+    text_path path(0, 0);
+    for (double d : c.degrees) path.add_node('a', 0, 0, d * kPi / 180);
+    EXPECT_EQ(placement_finder::reads_well(path), c.reads) << c.what;
+  }
 }
 
 TEST_F(Placement, CandidateWithMostCharactersUpsideDownIsTurned) {
@@ -497,7 +548,8 @@ bool referenceLinePlacement(placement_finder& finder, placement& p, line_string&
           auto path =
               finder.get_placement_offset(p, vertices, distances, orientation, static_cast<int>(i),
                                           side == 0 ? base - diff : base + diff);
-          if (path && finder.test_placement(p, *path, orientation)) {
+          if (path && finder.test_placement(p, *path, orientation) &&
+              placement_finder::reads_well(*path)) {
             p.placements.push_back(std::move(path));
             finder.update_detector(p);
             return true;
