@@ -160,6 +160,10 @@ void Button::stateDidChange() {
   refreshContent();
 }
 
+void Button::tintColorDidChange() {
+  refreshContent();
+}
+
 void Button::refreshContent() {
   const std::string title = currentTitle();
   const Image img = currentImage();
