@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/BarItemView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -144,6 +146,34 @@ TEST_F(AppearanceTest, BarButtonTitlesTakeTheTintOfTheBarTheyLieOn) {
   t::pump();
   bar->setTintColor(grey);
   EXPECT_EQ(doneView->titleLabel()->textColor(), red);
+}
+
+// A disabled bar button with an image (the browser's forward arrow) is drawn
+// faded; enabled again, at full strength.
+TEST_F(AppearanceTest, ADisabledImageBarButtonIsDrawnFaded) {
+  auto paint = gfx::BitmapContext::create(40, 40, gfx::BitmapFormat::RGBX);
+  paint->setFillColor(Color::rgb255(120, 60, 20));
+  paint->fillRect(Rect(0, 0, 40, 40));
+  const Image arrow = paint->makeImage(2);
+  auto screen = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(screen);
+  auto forward = BarButtonItem::withImage(arrow, BarButtonItemStyle::Plain, Action());
+  forward->setEnabled(false);
+  screen->setToolbarItemsAnimated({forward}, false);
+  nav->setToolbarHidden(false);
+  auto window = showInWindow(nav);
+  t::pump();
+  auto view = std::dynamic_pointer_cast<Button>(nav->toolbar()->viewForItem(*forward));
+  ASSERT_TRUE(view);
+  const Image faded = window->snapshot();
+  EXPECT_LT(view->imageView()->alpha(), 0.5);
+  EXPECT_EQ(pixelsNear(faded, *view, Color::rgb255(120, 60, 20), 10), 0)
+      << "the disabled arrow is drawn as an enabled one";
+  forward->setEnabled(true);
+  nav->toolbar()->setNeedsLayout();
+  t::pump();
+  EXPECT_EQ(view->imageView()->alpha(), 1.0);
+  EXPECT_GT(pixelsNear(window->snapshot(), *view, Color::rgb255(120, 60, 20), 10), 300);
 }
 
 }  // namespace
