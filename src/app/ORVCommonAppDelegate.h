@@ -143,7 +143,7 @@ class ORVCommonAppDelegate {
 
   // --- The maps, as start-up opens them, for the tools too ---------------------------
 
-  // The program's look of its bars: red with white items.
+  // The program's look of its bars and controls, for the phone or the tablet.
   static void applyProgramAppearance();
   // The kit takes the idiom and the screen scale of the device facts.
   static void applyDeviceFacts();

@@ -12,11 +12,11 @@
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 #include "mapview/tiles/ORVTileCache.h"
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/device/DeviceFacts.h"
-#include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVAppConfigurationFactory.h"
@@ -25,14 +25,7 @@
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 
 void ORVCommonAppDelegate::applyProgramAppearance() {
-  auto& nav = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);
-  nav.barTintColor = ui::Color::rgb255(247, 70, 61);
-  nav.tintColor = ui::Color::white(1);
-  nav.titleTextColor = ui::Color::white(1);
-  // The caret of a search field is blue on both idioms, not the white of
-  // the red search bar around it.
-  ui::Appearance::forKind(ui::Appearance::Kind::TextField, ui::Appearance::Container::SearchBar)
-      .tintColor = ui::Color::rgb255(66, 107, 242);
+  ORVUserInterfaceStyleController::setAppStyle();
 }
 
 void ORVCommonAppDelegate::applyDeviceFacts() {

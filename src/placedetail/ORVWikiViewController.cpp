@@ -67,12 +67,9 @@ bool isValidUtf8(const std::string& text) {
   return true;
 }
 
-// The kit draws a disabled image button as an enabled one: the viewer's bar
-// buttons fade when disabled.
+// A disabled button draws its image faded.
 void setButtonEnabled(const std::shared_ptr<ui::Button>& button, bool enabled) {
-  if (!button) return;
-  button->setEnabled(enabled);
-  button->setAlpha(enabled ? 1.0 : 0.35);
+  if (button) button->setEnabled(enabled);
 }
 
 std::string replacedAll(std::string text, const std::string& from, const std::string& to) {

@@ -12,6 +12,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "placedetail/ORVArticleLayouts.h"
 #include "placedetail/ORVInfoboxWebViewController.h"
 #include "placedetail/ORVTOCTableViewController.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverPresentationController.h"
@@ -661,6 +663,57 @@ TEST_F(ArticleViewerTest, DoneAndEscapeCloseTheViewerResetTheBarAndPop) {
     EXPECT_EQ(nav_->topViewController(), root_);
     EXPECT_FALSE(ui::Application::sharedApplication().isStatusBarHidden());
   }
+}
+
+// The viewer paints the phone's navigation bar white while it is open; the
+// screen it returns to shows the bar exactly as it was before, whichever way
+// the viewer closes.
+TEST_F(ArticleViewerTest, ThePhoneBarLooksAsBeforeOnceTheViewerCloses) {
+  ORVUserInterfaceStyleController::setAppStyle();
+  const auto barPixels = [](ui::Window& window) {
+    const gfx::Image shot = window.snapshot();
+    std::vector<gfx::Rgba8> pixels;
+    for (int y = 0; y < 128; ++y) {
+      for (int x = 0; x < shot.width(); ++x) pixels.push_back(shot.pixel(x, y));
+    }
+    return pixels;
+  };
+  const auto titled = [](const std::shared_ptr<ORVUIViewController>& screen) {
+    screen->setTitle("Casa da Ribeira");
+    return screen;
+  };
+  auto before =
+      std::make_shared<ORVUINavigationController>(titled(std::make_shared<ORVUIViewController>()));
+  auto beforeWindow = showInWindow(before);
+  ui::testing::pump();
+  const auto expected = barPixels(*beforeWindow);
+  const ui::Color titleBefore = before->navigationBar()->titleLabel()->textColor();
+  beforeWindow.reset();
+  before.reset();
+
+  for (const std::string way : {"done", "escape", "show on map"}) {
+    SCOPED_TRACE(way);
+    open(casa_, way == "show on map");
+    settle();
+    EXPECT_EQ(nav_->navigationBar()->barTintColor(), std::optional(ui::Color::white(1)))
+        << "the viewer's own bar style";
+    if (way == "done") {
+      ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().done));
+    } else if (way == "escape") {
+      EXPECT_TRUE(viewer_->accessibilityPerformEscape());
+    } else {
+      ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().pinToMap));
+    }
+    ui::testing::pump();
+    ASSERT_EQ(nav_->topViewController(), root_);
+    // As the place screen does when it appears again.
+    nav_->setNavigationBarHiddenAnimated(false, false);
+    titled(root_);
+    ui::testing::pump();
+    EXPECT_EQ(nav_->navigationBar()->titleLabel()->textColor(), titleBefore);
+    EXPECT_TRUE(barPixels(*window_) == expected) << "the bar looks otherwise than before";
+  }
+  snapshot("bar_after_article_phone.png");
 }
 
 // --- Viewer on a tablet ---------------------------------------------------------------------

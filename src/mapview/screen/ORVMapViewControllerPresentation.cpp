@@ -213,6 +213,11 @@ void ORVMapViewController::viewControllerRequestPresentationOfMapViewAnimatedAnd
   };
   if (ui::isPad()) {
     if (ORVDeviceInformationSingleton::isIOS8Version()) {
+      // The place popover is this screen's popover controller, not a
+      // presented screen: it goes too, or it would cover the place shown.
+      if (auto popover = popoverController(); popover && popover->isPopoverVisible()) {
+        popover->dismissPopoverAnimated(false);
+      }
       dismissViewControllerAnimatedCompletion(false, done);
     } else {
       if (auto popover = popoverController()) popover->dismissPopoverAnimated(false);

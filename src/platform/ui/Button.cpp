@@ -12,6 +12,8 @@ namespace ui {
 
 namespace {
 
+constexpr double kDisabledImageAlpha = 0.35;
+
 bool sameImage(const Image& a, const Image& b) {
   if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
   return a.data() == b.data() && a.scale() == b.scale();
@@ -160,6 +162,10 @@ void Button::stateDidChange() {
   refreshContent();
 }
 
+void Button::tintColorDidChange() {
+  refreshContent();
+}
+
 void Button::refreshContent() {
   const std::string title = currentTitle();
   const Image img = currentImage();
@@ -170,8 +176,13 @@ void Button::refreshContent() {
   titleLabel_->setHidden(title.empty());
   if (!sameImage(img, imageView_->image())) imageView_->setImage(img);
   imageView_->setHidden(img.isNull());
-  imageView_->setAlpha(
-      isHighlighted() && adjustsImageWhenHighlighted_ && type_ != ButtonType::Custom ? 0.5 : 1.0);
+  // A disabled button's image is drawn faded, as its title is drawn grey.
+  double imageAlpha = 1.0;
+  if (!isEnabled() && adjustsImageWhenDisabled_)
+    imageAlpha = kDisabledImageAlpha;
+  else if (isHighlighted() && adjustsImageWhenHighlighted_ && type_ != ButtonType::Custom)
+    imageAlpha = 0.5;
+  imageView_->setAlpha(imageAlpha);
   if (moved) setNeedsLayout();
   setNeedsDisplay();
 }

@@ -66,6 +66,8 @@ class Button : public Control {
 
  protected:
   void stateDidChange() override;
+  // The title's colour follows the tint where the button lies now.
+  void tintColorDidChange() override;
 
  private:
   void init();

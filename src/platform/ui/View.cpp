@@ -153,6 +153,15 @@ void View::setTintColor(std::optional<Color> color) {
   if (color == tintColor_) return;
   tintColor_ = color;
   setNeedsDisplay();
+  tintDidChangeBelow();
+}
+
+void View::tintDidChangeBelow() {
+  tintColorDidChange();
+  for (auto& sub : std::vector<std::shared_ptr<View>>(subviews_)) {
+    // A subview with a tint of its own keeps it, and so does its subtree.
+    if (!sub->tintColor_) sub->tintDidChangeBelow();
+  }
 }
 
 void View::boundsSizeChanged(const Size& oldSize) {
@@ -214,6 +223,8 @@ void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t i
   view->superview_ = this;
   if (oldWindow != newWindow) view->moveToWindow(oldWindow, newWindow);
   view->didMoveToSuperview();
+  // What the view inherits now comes from its new ancestors.
+  if (!view->tintColor_) view->tintDidChangeBelow();
   didAddSubview(view.get());
   view->setNeedsLayout();
   setNeedsLayout();

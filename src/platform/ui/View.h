@@ -79,6 +79,10 @@ class View : public Responder {
   TiledLayer* tiledLayer() const { return tiledLayer_.get(); }
   // The tint that the application-wide look gives views of this kind here.
   virtual std::optional<Color> appearanceTintColor() const { return std::nullopt; }
+  // Called when tintColor() may have changed: this view's or an ancestor's
+  // tint was set, or the view moved under another superview. Views that
+  // copy the tint into a subview (a button's title) refresh it here.
+  virtual void tintColorDidChange() {}
 
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
@@ -230,6 +234,8 @@ class View : public Responder {
 
   void setSuperviewInternal(View* superview);
   void moveToWindow(Window* oldWindow, Window* newWindow);
+  // tintColorDidChange() on this view and the subviews that inherit its tint.
+  void tintDidChangeBelow();
   void resizeSubviews(const Size& oldSize);
   void boundsSizeChanged(const Size& oldSize);
   // Maps a point of this view's bounds space to its superview's space.

@@ -81,9 +81,12 @@ struct PresentationRecord {
   bool coversPresenter = false;
 };
 
+// Never destroyed: controllers that other statics hold (a popover still
+// shown when the program exits) are freed after this file's statics and
+// look themselves up here.
 std::map<const ViewController*, PresentationRecord>& records() {
-  static std::map<const ViewController*, PresentationRecord> map;
-  return map;
+  static auto* map = new std::map<const ViewController*, PresentationRecord>();
+  return *map;
 }
 
 }  // namespace

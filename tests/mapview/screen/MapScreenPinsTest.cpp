@@ -379,6 +379,38 @@ TEST_F(MapScreenPinsTest, TabletMarkersOpenThePlacePopoverWhoseNoteIsSavedBefore
   EXPECT_EQ(a->note(), std::optional<std::string>("Nice view"));
 }
 
+// The place screen's map row in the popover: the popover goes and the map
+// shows the place with its label, centred.
+TEST_F(MapScreenPinsTest, TabletShowOnMapClosesThePlacePopoverAndShowsThePlace) {
+  useTablet();
+  auto a = pinnedPlace("Café Regatta", {60.17, 24.95});
+  show(makeScreen());
+  screen_->setCenterCoordinate({60.165, 24.94});
+  screen_->mapView()->setZoom(16);
+  window_->layoutIfNeeded();
+  screen_->didSelectORVMapEntryOnMap(a, {300, 400, 28, 44});
+  auto popover = screen_->popoverController();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(popover->contentViewController());
+  ASSERT_TRUE(nav);
+  auto entry = std::dynamic_pointer_cast<ORVMapEntryViewController>(nav->viewControllers().front());
+  ASSERT_TRUE(entry);
+  window_->layoutIfNeeded();
+  ASSERT_GE(entry->mapCellSectionIndex(), 0) << "the place lies in an installed map";
+  ASSERT_TRUE(ui::testing::selectRow(
+      *entry->tableView(),
+      ui::IndexPath::forRow(0, static_cast<int>(entry->mapCellSectionIndex()))));
+  ui::testing::pump();
+  EXPECT_FALSE(popover->isPopoverVisible()) << "the place popover stayed over the map";
+  EXPECT_FALSE(screen_->presentedScreen());
+  EXPECT_TRUE(screen_->mapView()->markerForAnnotation(*a));
+  const auto centre = screen_->mapView()->centerCoordinate();
+  EXPECT_NEAR(centre.latitude, 60.17, 1e-4);
+  EXPECT_NEAR(centre.longitude, 24.95, 1e-4);
+  ui::testing::waitForTiles(*window_);
+  snapshot(*window_, "tablet_place_shown_on_map.png");
+}
+
 TEST_F(MapScreenPinsTest, ThePlacePopoverPointsAtThePlaceAgainAfterARotation) {
   useTablet();
   auto a = pinnedPlace("Café Regatta", {60.17, 24.95});

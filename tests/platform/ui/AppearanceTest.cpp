@@ -1,8 +1,16 @@
 // Application-wide looks of bars and controls, with containment.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/BarItemView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverHost.h"
@@ -13,6 +21,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
 
 namespace uitest {
 namespace {
@@ -20,7 +29,28 @@ namespace {
 using namespace ui;
 using A = Appearance;
 
-class AppearanceTest : public UiTest {};
+class AppearanceTest : public UiTest {
+ protected:
+  // Pixels of a view's frame in the window's snapshot (two pixels a point)
+  // within `tolerance` of `colour` in every channel.
+  static int pixelsNear(const Image& shot, const View& view, const Color& colour,
+                        int tolerance = 40) {
+    const Rect r = view.convertRectToView(view.bounds(), nullptr);
+    const auto channel = [](double c) { return static_cast<int>(c * 255 + 0.5); };
+    int n = 0;
+    for (int y = static_cast<int>(r.y * 2); y < static_cast<int>(r.maxY() * 2); ++y) {
+      for (int x = static_cast<int>(r.x * 2); x < static_cast<int>(r.maxX() * 2); ++x) {
+        const gfx::Rgba8 p = shot.pixel(x, y);
+        if (std::abs(p.r - channel(colour.red)) <= tolerance &&
+            std::abs(p.g - channel(colour.green)) <= tolerance &&
+            std::abs(p.b - channel(colour.blue)) <= tolerance) {
+          ++n;
+        }
+      }
+    }
+    return n;
+  }
+};
 
 TEST_F(AppearanceTest, KindsAndContainersResolveFromTheNarrowestScope) {
   const Color red = Color::rgb255(247, 70, 61);
@@ -71,6 +101,79 @@ TEST_F(AppearanceTest, KindsAndContainersResolveFromTheNarrowestScope) {
   EXPECT_EQ(table.separatorInset(), (EdgeInsets{0, 20, 0, 0}));
   table.setSeparatorInset({0, 0, 0, 0});
   EXPECT_EQ(table.separatorInset(), EdgeInsets{});
+}
+
+// A bar's buttons are made before they lie on the bar: their titles take the
+// bar's tint once they are there, and again when the bar's tint changes.
+TEST_F(AppearanceTest, BarButtonTitlesTakeTheTintOfTheBarTheyLieOn) {
+  const Color red = Color::rgb255(247, 70, 61);
+  const Color white = Color::white(1);
+  const Color grey = Color::white(1.0 / 3);
+  A::forKind(A::Kind::NavigationBar).barTintColor = red;
+  A::forKind(A::Kind::NavigationBar).tintColor = white;
+  auto first = std::make_shared<ViewController>();
+  first->setTitle("Porto");
+  auto nav = std::make_shared<NavigationController>(first);
+  auto window = showInWindow(nav);
+  auto second = std::make_shared<ViewController>();
+  second->setTitle("Place");
+  auto done = BarButtonItem::withSystemItem(BarButtonSystemItem::Done, Action());
+  second->navigationItem()->setRightBarButtonItem(done);
+  nav->pushViewControllerAnimated(second, false);
+  t::pump();
+  auto bar = nav->navigationBar();
+  auto doneView = std::dynamic_pointer_cast<Button>(bar->viewForItem(*done));
+  auto backView = bar->backButtonView();
+  ASSERT_TRUE(doneView && backView);
+  const Image shot = window->snapshot();
+  for (const auto& [name, view] :
+       {std::pair<const char*, std::shared_ptr<Button>>{"Done", doneView},
+        std::pair<const char*, std::shared_ptr<Button>>{"back", backView}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(view->titleLabel()->textColor(), white);
+    EXPECT_EQ(pixelsNear(shot, *view, defaultTintColor()), 0) << "blue ink on the red bar";
+    EXPECT_GT(pixelsNear(shot, *view, white), 20) << "no white text";
+  }
+  // A screen gives the bar another tint (as the article viewer does).
+  bar->setTintColor(grey);
+  EXPECT_EQ(doneView->titleLabel()->textColor(), grey);
+  EXPECT_EQ(backView->titleLabel()->textColor(), grey);
+  bar->setTintColor(std::nullopt);
+  EXPECT_EQ(doneView->titleLabel()->textColor(), white);
+  // A tint of the item's own stays.
+  done->setTintColor(red);
+  bar->setNeedsLayout();
+  t::pump();
+  bar->setTintColor(grey);
+  EXPECT_EQ(doneView->titleLabel()->textColor(), red);
+}
+
+// A disabled bar button with an image (the browser's forward arrow) is drawn
+// faded; enabled again, at full strength.
+TEST_F(AppearanceTest, ADisabledImageBarButtonIsDrawnFaded) {
+  auto paint = gfx::BitmapContext::create(40, 40, gfx::BitmapFormat::RGBX);
+  paint->setFillColor(Color::rgb255(120, 60, 20));
+  paint->fillRect(Rect(0, 0, 40, 40));
+  const Image arrow = paint->makeImage(2);
+  auto screen = std::make_shared<ViewController>();
+  auto nav = std::make_shared<NavigationController>(screen);
+  auto forward = BarButtonItem::withImage(arrow, BarButtonItemStyle::Plain, Action());
+  forward->setEnabled(false);
+  screen->setToolbarItemsAnimated({forward}, false);
+  nav->setToolbarHidden(false);
+  auto window = showInWindow(nav);
+  t::pump();
+  auto view = std::dynamic_pointer_cast<Button>(nav->toolbar()->viewForItem(*forward));
+  ASSERT_TRUE(view);
+  const Image faded = window->snapshot();
+  EXPECT_LT(view->imageView()->alpha(), 0.5);
+  EXPECT_EQ(pixelsNear(faded, *view, Color::rgb255(120, 60, 20), 10), 0)
+      << "the disabled arrow is drawn as an enabled one";
+  forward->setEnabled(true);
+  nav->toolbar()->setNeedsLayout();
+  t::pump();
+  EXPECT_EQ(view->imageView()->alpha(), 1.0);
+  EXPECT_GT(pixelsNear(window->snapshot(), *view, Color::rgb255(120, 60, 20), 10), 300);
 }
 
 }  // namespace

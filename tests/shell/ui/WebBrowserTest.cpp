@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -173,6 +174,13 @@ TEST_F(WebBrowserTest, PhoneBrowserLoadsFollowsHistoryAndOpensTheFirstPageOutsid
   EXPECT_FALSE(back->isEnabled());
   EXPECT_FALSE(forward->isEnabled());
   EXPECT_TRUE(window_->writeSnapshot(shelluitest::outputFile("browser_phone.png")));
+  // The arrows are images: disabled, they are drawn faded.
+  const auto arrowAlpha = [&](const ui::BarButtonItem& item) {
+    window_->layoutIfNeeded();
+    auto view = std::dynamic_pointer_cast<ui::Button>(nav_->toolbar()->viewForItem(item));
+    return view ? view->imageView()->alpha() : -1.0;
+  };
+  EXPECT_LT(arrowAlpha(*forward), 0.5) << "the disabled forward arrow looks enabled";
 
   ASSERT_TRUE(ui::testing::followLink(*browser->webView(), "Next page"));
   EXPECT_TRUE(browser->activityIndicatorView()) << "shown while the page loads";
@@ -183,6 +191,9 @@ TEST_F(WebBrowserTest, PhoneBrowserLoadsFollowsHistoryAndOpensTheFirstPageOutsid
   ASSERT_TRUE(ui::testing::waitForPage(*browser->webView()));
   EXPECT_FALSE(back->isEnabled());
   EXPECT_TRUE(forward->isEnabled());
+  EXPECT_EQ(arrowAlpha(*forward), 1.0);
+  EXPECT_LT(arrowAlpha(*back), 0.5);
+  EXPECT_TRUE(window_->writeSnapshot(shelluitest::outputFile("browser_phone_back_disabled.png")));
   ASSERT_TRUE(ui::testing::followLink(*browser->webView(), "Next page"));
   ASSERT_TRUE(ui::testing::waitForPage(*browser->webView()));
 

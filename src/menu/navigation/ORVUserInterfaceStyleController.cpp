@@ -1,0 +1,97 @@
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
+
+#include <cstddef>
+#include <string>
+
+#include "platform/device/DeviceFacts.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Application.h"
+#include "shell/ORVDeviceInformationSingleton.h"
+
+namespace {
+
+using A = ui::Appearance;
+
+const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
+const ui::Color kTitleRed = ui::Color::rgb255(133, 12, 20);
+const ui::Color kSearchFieldTint = ui::Color::rgb255(66, 107, 242);
+
+// Compares dotted version texts number by number ("7.0.10" is after
+// "7.0.3"); negative, zero or positive.
+int compareVersions(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    long x = 0, y = 0;
+    for (; i < a.size() && a[i] != '.'; ++i) {
+      if (a[i] >= '0' && a[i] <= '9') x = x * 10 + (a[i] - '0');
+    }
+    for (; j < b.size() && b[j] != '.'; ++j) {
+      if (b[j] >= '0' && b[j] <= '9') y = y * 10 + (b[j] - '0');
+    }
+    if (x != y) return x < y ? -1 : 1;
+    if (i < a.size()) ++i;
+    if (j < b.size()) ++j;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ORVUserInterfaceStyleController::setAppStyle() {
+  setStatusBarStyle();
+  if (ui::Application::sharedApplication().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad) {
+    setAppStyleIPad();
+  } else {
+    setAppStyleIPhone();
+  }
+}
+
+void ORVUserInterfaceStyleController::setStatusBarStyle() {
+  ui::Application::sharedApplication().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+void ORVUserInterfaceStyleController::setAppStyleIPhone() {
+  auto& nav = A::forKind(A::Kind::NavigationBar);
+  auto& toolbar = A::forKind(A::Kind::Toolbar);
+  nav.barStyle = navigationBarStyle();
+  toolbar.barStyle = toolbarStyle();
+  nav.tintColor = ui::Color::white(1);
+  toolbar.tintColor = toolBarTintColor();
+  A::forKind(A::Kind::SegmentedControl).tintColor = toolBarTintColor();
+  nav.barTintColor = kRed;
+  toolbar.barTintColor = toolBarColor();
+  nav.titleTextColor = kTitleRed;
+  auto& searchInNav = A::forKind(A::Kind::SearchBar, A::Container::NavigationBar);
+  searchInNav.barTintColor = kRed;
+  searchInNav.tintColor = ui::Color::white(1);
+  A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor = kSearchFieldTint;
+}
+
+void ORVUserInterfaceStyleController::setAppStyleIPad() {
+  auto& nav = A::forKind(A::Kind::NavigationBar);
+  auto& toolbar = A::forKind(A::Kind::Toolbar);
+  nav.barStyle = navigationBarStyle();
+  toolbar.barStyle = toolbarStyle();
+  toolbar.barTintColor = kRed;
+  toolbar.tintColor = ui::Color::white(1);
+  A::forKind(A::Kind::NavigationBar, A::Container::Popover).tintColor = toolBarTintColor();
+  auto& presented = A::forKind(A::Kind::Toolbar, ORVDeviceInformationSingleton::isIOS8Version()
+                                                     ? A::Container::Presentation
+                                                     : A::Container::Popover);
+  presented.barStyle = toolbarStyle();
+  presented.barTintColor = std::optional<ui::Color>();
+  presented.tintColor = toolBarTintColor();
+  nav.titleTextColor = ui::Color::black();
+  A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor = kSearchFieldTint;
+  A::forKind(A::Kind::TableView).separatorInset = ui::EdgeInsets{0, 15, 0, 0};
+}
+
+ui::Color ORVUserInterfaceStyleController::toolBarColor() {
+  const bool seeThrough = compareVersions(device::facts().systemVersion, "7.0.3") >= 0 &&
+                          !ORVDeviceInformationSingleton::isOlderDeviceType();
+  return ui::Color::rgb255(248, 248, 248).withAlpha(seeThrough ? 0.65 : 1.0);
+}
+
+ui::Color ORVUserInterfaceStyleController::toolBarTintColor() {
+  return ui::Color::rgb255(0, 122, 255);
+}
