@@ -13,6 +13,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVGenericMapGroup.h"
+#include "guide/ORVGuideStructureNearby.h"
 #include "hub/ORVHubMapSearch.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubServices.h"
@@ -157,6 +158,8 @@ void ORVProgramStartupSteps::startGuideSearchThread() {
   const auto map = pool->activeMap();
   auto thread = std::make_shared<ORVSearchThread>();
   thread->setAnalytics(std::make_shared<SearchWebEvents>(analytics()));
+  // Typed coordinates list what the guide's nearby list holds there.
+  thread->setNearbyPlaces(&ORVGuideStructureNearby::placesAroundLocationInMap);
   thread->start();
   thread->setSearchMap(true);
   thread->setSearchArticles(true);
@@ -172,6 +175,7 @@ void ORVProgramStartupSteps::startExtendedSearchThread(const std::string& catalo
   report("search thread on the catalogue");
   auto thread = std::make_shared<ORVExtendedSearchThread>();
   thread->setAnalytics(std::make_shared<SearchWebEvents>(analytics()));
+  thread->setNearbyPlaces(&ORVGuideStructureNearby::placesAroundLocationInMap);
   // The map store's searches for places in maps and for maps nearby ask the Hub.
   thread->setHubMapSearch(std::make_shared<ORVHubMapSearch>());
   thread->start();

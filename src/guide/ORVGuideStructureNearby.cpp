@@ -11,6 +11,19 @@
 #include "places/ORVMapObjectType.h"
 #include "places/ORVMapObjectTypeFactory.h"
 
+std::vector<std::shared_ptr<ORVGenericMapObject>>
+ORVGuideStructureNearby::placesAroundLocationInMap(const device::Location& location,
+                                                   const std::shared_ptr<ORVMap>& map) {
+  auto node = std::make_shared<ORVGuideStructureNearby>(std::string());
+  node->setLocation(location);
+  node->setDatabase_id(kNearbyId);
+  node->setGuideStructureImageID(kNearbyId);
+  node->setGuideStructureMap(map);
+  const Result answer = node->mapObjectFactoryObj();
+  if (!answer) return {};
+  return {answer->mapObjects().begin(), answer->mapObjects().end()};
+}
+
 void ORVGuideStructureNearby::setLocation(std::optional<device::Location> location) {
   if (location == location_) return;
   location_ = std::move(location);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guide/ORVGuideStructure.h"
+
+class ORVGenericMapObject;
+class ORVMap;
 
 // The places around a location, nearest first (id 100000, set by its
 // creator). Without a location it loads nothing. It keeps its places until
@@ -21,6 +26,13 @@ class ORVGuideStructureNearby : public ORVGuideStructure {
   static constexpr std::int64_t kPlacesCategoryId = 30;
 
   using ORVGuideStructure::ORVGuideStructure;
+
+  // The places a nearby node lists around a point of a map: a node without
+  // name, with id and icon id 100000, that location and map, read once.
+  // What the in-map search lists for typed coordinates (the search thread
+  // calls it on its own thread; the node is its own).
+  static std::vector<std::shared_ptr<ORVGenericMapObject>> placesAroundLocationInMap(
+      const device::Location& location, const std::shared_ptr<ORVMap>& map);
 
   const std::optional<device::Location>& location() const { return location_; }
   // Stores the location; a location equal to the current one changes

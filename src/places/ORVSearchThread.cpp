@@ -261,10 +261,15 @@ void ORVSearchThread::setEnginesForTesting(Engines engines) {
   engines_ = std::move(engines);
 }
 
+void ORVSearchThread::setNearbyPlaces(NearbyPlaces nearbyPlaces) {
+  base::LockGuard lock(settingsMutex_);
+  nearbyPlaces_ = std::move(nearbyPlaces);
+}
+
 ORVSearchThread::Snapshot ORVSearchThread::snapshot() const {
   base::LockGuard lock(settingsMutex_);
   return Snapshot{activeMap_,      addressRegex_, addressPosition_, searchMap_,
-                  searchArticles_, location_,     engines_};
+                  searchArticles_, location_,     engines_,         nearbyPlaces_};
 }
 
 void ORVSearchThread::cancelPendingRequests() {
@@ -334,9 +339,7 @@ ORVSearchResults ORVSearchThread::processLastNotification(ORVSearchParameter par
     }
     results.insert(results.end(), addressHits.begin(), addressHits.end());
 
-    if (results.empty() && engine) {
-      results = typedCoordinateHits(settings, parameter.searchTerm, *engine);
-    }
+    if (results.empty()) results = typedCoordinateHits(settings, parameter.searchTerm);
   }
 
   const std::string label =
@@ -384,18 +387,12 @@ ORVSearchResults ORVSearchThread::typedAddressHits(const Snapshot& settings,
 }
 
 ORVSearchResults ORVSearchThread::typedCoordinateHits(const Snapshot& settings,
-                                                      const std::string& term,
-                                                      ORVMapObjectSearchInterface& engine) {
+                                                      const std::string& term) {
   const auto coordinate = typedCoordinate(term);
-  if (!coordinate) return {};
+  if (!coordinate || !settings.nearbyPlaces) return {};
   device::Location location;
   location.coordinate = *coordinate;
-  // What the nearby guide node asks for its point: the listed places around
-  // it, of every type.
-  const auto answer =
-      engine.mapObjectsNearLocationActivePOIListOfMapObjectTypes(location, settings.map, {});
-  if (!answer) return {};
-  return ORVSearchResults(answer->mapObjects().begin(), answer->mapObjects().end());
+  return settings.nearbyPlaces(location, settings.map);
 }
 
 void ORVSearchThread::sendBackMessage(ORVSearchResults results) {

@@ -77,6 +77,12 @@ class ORVSearchThread : public ORVActiveMapFollower,
   static constexpr const char* kAnalyticsCategory = "in\u2010map_search";
   static constexpr const char* kAnalyticsAction = "/search";
 
+  // The places of the guide's nearby list around a point of a map, nearest
+  // first as that list has them: what typed coordinates find. The guide
+  // answers it (installed by the program); called on the search thread.
+  using NearbyPlaces = std::function<ORVSearchResults(const device::Location& location,
+                                                      const std::shared_ptr<ORVMap>& map)>;
+
   // Where the engines of a map come from (ORVSearchEngineFactory unless a
   // test installs others).
   struct Engines {
@@ -140,6 +146,8 @@ class ORVSearchThread : public ORVActiveMapFollower,
   // thread); none: nothing is reported.
   void setAnalytics(std::shared_ptr<ORVWebAnalytics> analytics);
   void setEnginesForTesting(Engines engines);
+  // The nearby list of typed coordinates; without one they find nothing.
+  void setNearbyPlaces(NearbyPlaces nearbyPlaces);
 
   // --- Requests -------------------------------------------------------------
 
@@ -184,15 +192,16 @@ class ORVSearchThread : public ORVActiveMapFollower,
     bool searchArticles = false;
     std::optional<device::Location> location;
     Engines engines;
+    NearbyPlaces nearbyPlaces;
   };
   Snapshot snapshot() const;
   // The address hits of the term read as street and house number; none when
   // the pattern does not compile or runs out of time.
   ORVSearchResults typedAddressHits(const Snapshot& settings, const std::string& term,
                                     ORVMapObjectSearchInterface& engine, std::int32_t sortCriteria);
-  // The places nearest to the term read as "latitude, longitude".
-  ORVSearchResults typedCoordinateHits(const Snapshot& settings, const std::string& term,
-                                       ORVMapObjectSearchInterface& engine);
+  // The places of the nearby list around the term read as "latitude,
+  // longitude"; none for any other term.
+  static ORVSearchResults typedCoordinateHits(const Snapshot& settings, const std::string& term);
 
   base::RunLoopThread thread_;
 
@@ -207,4 +216,5 @@ class ORVSearchThread : public ORVActiveMapFollower,
   std::weak_ptr<ORVSearchThreadDelegate> delegate_;
   std::shared_ptr<ORVWebAnalytics> analytics_;
   Engines engines_;
+  NearbyPlaces nearbyPlaces_;
 };

@@ -31,7 +31,7 @@ constexpr int kSavedX = 598, kSavedY = 84;       // the map's saved-places butto
 constexpr int kDoneX = 580, kDoneY = 84;         // Saved Places' "Done"
 constexpr int kSearchX = 320, kSearchY = 84;     // the search field
 constexpr int kResultX = 250, kResultY = 190;    // the first search result
-constexpr int kCalloutX = 400, kCalloutY = 585;  // the result's callout on the map
+constexpr int kCalloutX = 400, kCalloutY = 500;  // the result's callout on the map
 constexpr int kSaveX = 160, kSaveY = 990;        // the place screen's Save
 constexpr int kBackX = 70, kBackY = 84;          // the place screen's back button, "Map"
 

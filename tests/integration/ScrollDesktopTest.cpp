@@ -169,7 +169,8 @@ TEST_F(ScrollDesktopTest, TheWheelScrollsSearchResultsAndArticlesAndADragScrolls
   steady(*program, "3-bolsa");
   program->click(300, 200);
   steady(*program, "4-callout");
-  program->click(400, 585);
+  // The callout above the place, which lies in the middle of the map.
+  program->click(400, 500);
   steady(*program, "5-place");
   // Its article, from the abstract.
   program->click(320, 808);

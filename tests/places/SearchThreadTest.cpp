@@ -203,7 +203,7 @@ TEST_F(SearchThreadTest, APatternThatNeverEndsItsMatchGivesNoAddressHits) {
   EXPECT_TRUE(engines_.address->queries().empty());
 }
 
-TEST_F(SearchThreadTest, TypedCoordinatesGiveThePlacesNearThatPoint) {
+TEST_F(SearchThreadTest, TypedCoordinatesGiveTheNearbyListAtThatPoint) {
   struct Case {
     std::string term;
     std::optional<device::Coordinate> point;
@@ -219,19 +219,39 @@ TEST_F(SearchThreadTest, TypedCoordinatesGiveThePlacesNearThatPoint) {
       {"48.,2", std::nullopt},
       {"x48,2", std::nullopt},
   };
-  engines_.search->setNearby({FakePlace::make("Nearest"), FakePlace::make("Next")});
+  // The nearby list the guide would make there, asked on the thread; the
+  // engine's own near query is never asked.
+  std::mutex mutex;
+  std::vector<std::pair<device::Coordinate, std::shared_ptr<ORVMap>>> asked;
+  thread_->setNearbyPlaces([&](const device::Location& location,
+                               const std::shared_ptr<ORVMap>& map) -> ORVSearchResults {
+    std::lock_guard<std::mutex> lock(mutex);
+    asked.emplace_back(location.coordinate, map);
+    return {FakePlace::make("Nearest"), FakePlace::make("Next")};
+  });
+  engines_.search->setNearby({FakePlace::make("Engine's own")});
   for (const auto& c : cases) {
-    engines_.search->clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      asked.clear();
+    }
     const auto list = search(c.term);
+    std::lock_guard<std::mutex> lock(mutex);
     if (c.point) {
-      ASSERT_EQ(engines_.search->nearQueries().size(), 1u) << c.term;
-      EXPECT_EQ(engines_.search->nearQueries()[0], *c.point) << c.term;
+      ASSERT_EQ(asked.size(), 1u) << c.term;
+      EXPECT_EQ(asked[0].first, *c.point) << c.term;
+      EXPECT_EQ(asked[0].second, map_) << c.term;
       EXPECT_EQ(names(list), (std::vector<std::string>{"Nearest", "Next"})) << c.term;
     } else {
-      EXPECT_TRUE(engines_.search->nearQueries().empty()) << c.term;
+      EXPECT_TRUE(asked.empty()) << c.term;
       EXPECT_TRUE(list.empty()) << c.term;
     }
   }
+  EXPECT_TRUE(engines_.search->nearQueries().empty());
+
+  // Without a nearby list a typed coordinate finds nothing.
+  thread_->setNearbyPlaces(nullptr);
+  EXPECT_TRUE(search("48.2082, 16.3738").empty());
 }
 
 TEST_F(SearchThreadTest, EachSearchIsReportedWithItsTermAndCount) {
@@ -341,7 +361,7 @@ class SearchThreadOnTownTest : public QueryTownTest {
   std::shared_ptr<ORVMap> map_;
 };
 
-TEST_F(SearchThreadOnTownTest, NamesStreetsAndNumbersAndCoordinatesAreFound) {
+TEST_F(SearchThreadOnTownTest, NamesStreetsAndNumbersAreFound) {
   const auto krone = search("Krone");
   EXPECT_EQ(std::count(krone.begin(), krone.end(), "Gasthof Krone"), 1);
   EXPECT_EQ(std::count(krone.begin(), krone.end(), "Kronen-Apotheke"), 1);
@@ -350,10 +370,6 @@ TEST_F(SearchThreadOnTownTest, NamesStreetsAndNumbersAndCoordinatesAreFound) {
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers,
             (std::vector<std::string>{"Hauptstraße 1", "Hauptstraße 10", "Hauptstraße 12a"}));
-
-  const auto near = search("48.2200, 16.3600");
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(near[0], "Laden 28") << "the nearest shop first";
 }
 
 // The same town with its place index: searched and delivered at once.
@@ -362,7 +378,7 @@ class SearchThreadOnIndexTownTest : public SearchThreadOnTownTest {
   std::int64_t version() const override { return 44; }
 };
 
-TEST_F(SearchThreadOnIndexTownTest, NamesStreetsAndNumbersAndCoordinatesAreFoundAtOnce) {
+TEST_F(SearchThreadOnIndexTownTest, NamesStreetsAndNumbersAreFoundAtOnce) {
   ASSERT_TRUE(map_->supportsQuarrix());
   const auto krone = search("Krone");
   EXPECT_EQ(std::count(krone.begin(), krone.end(), "Gasthof Krone"), 1);
@@ -371,10 +387,6 @@ TEST_F(SearchThreadOnIndexTownTest, NamesStreetsAndNumbersAndCoordinatesAreFound
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers,
             (std::vector<std::string>{"Hauptstraße 1", "Hauptstraße 10", "Hauptstraße 12a"}));
-
-  const auto near = search("48.2200, 16.3600");
-  ASSERT_FALSE(near.empty());
-  EXPECT_EQ(std::count(near.begin(), near.end(), "Laden 28"), 1);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "catalogue/lists/ORVMapSections.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
+#include "guide/ORVGuideStructureNearby.h"
 #include "hub/ORVHubServices.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVExtendedSearchThread.h"
@@ -119,6 +120,8 @@ int searchMap(std::int64_t mapId, const std::vector<std::string>& texts, std::si
   }
   auto thread = std::make_shared<ORVSearchThread>();
   auto printer = std::make_shared<Printer>();
+  // Typed coordinates list the guide's nearby list there, as in the program.
+  thread->setNearbyPlaces(&ORVGuideStructureNearby::placesAroundLocationInMap);
   thread->start();
   // The pool tells the search thread of the active map, as at start-up.
   ORVMapDatabasePool::sharedInstance()->setSearchThread(thread);
