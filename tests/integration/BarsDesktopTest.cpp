@@ -178,7 +178,7 @@ TEST_F(BarsDesktopTest, OnAPhoneTheBarIsAsBeforeTheArticleAndItsBackButtonIsLegi
   steadyWithText(*program, "phone-1-search", 0, 130, 640, 300);
   program->click(250, 190);
   steady(*program, "phone-2-result-on-map");
-  program->click(400, 585);
+  program->click(400, 500);  // the callout above the centred place
   const gfx::Image before = steady(*program, "phone-3-place-bar-before");
   ASSERT_FALSE(before.isNull());
   // The back button ("Map") at the left of the red bar: white, not blue.

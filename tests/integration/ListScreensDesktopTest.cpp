@@ -109,7 +109,7 @@ TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterAResta
   program->typeText("Bolsa");
   steady(*program, "phone-2-search");
   clickAndCapture(*program, 250, 190, "phone-3-result");
-  clickAndCapture(*program, 400, 585, "phone-4-place");
+  clickAndCapture(*program, 400, 500, "phone-4-place");  // the callout above the centred place
   clickAndCapture(*program, 160, 990, "phone-5-saved");
   EXPECT_EQ(hubValue(storage_, "select count(*) from Annotation where pinned=1"), 1);
 
