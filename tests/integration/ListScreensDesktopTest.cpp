@@ -17,6 +17,7 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/DesktopProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
 
@@ -151,6 +152,76 @@ TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterAResta
   steady(*tablet, "tablet-1-porto");
   clickAndCapture(*tablet, 390, 42, "tablet-2-saved-places");
   clickAndCapture(*tablet, 400, 210, "tablet-3-place");
+  tablet->close();
+  EXPECT_EQ(tablet->waitForExit(60), 0) << tablet->log();
+}
+
+// A place kept in a list of the user's own: its place screen names the list,
+// the bookmark button opens the lists overview, and Saved Places and Notes
+// hold the place with its note, on a phone and on a tablet. The list, the pin
+// and the note are made with `orvane-hub` as another device's sync would
+// leave them.
+TEST_F(ListScreensDesktopTest, APlaceInAListOfTheUsersOwnShowsInItsScreensAndLists) {
+  ASSERT_NO_FATAL_FAILURE(installPorto("lists"));
+  const std::string place = "900100360";  // the Palácio da Bolsa
+  const std::vector<std::vector<std::string>> changes{{"list", "add", "Porto trip"},
+                                                      {"list", "put", "1", place},
+                                                      {"pin", place},
+                                                      {"note", place, "Arab Room at noon"}};
+  for (const auto& change : changes) {
+    std::vector<std::string> arguments{
+        "--storage", storage_, "--resources", orvtest::packageResources(),
+        "--network", "none",   "--map",       "9001"};
+    arguments.insert(arguments.end(), change.begin(), change.end());
+    const orvtest::ToolRun run = orvtest::runProgram("orvane-hub", arguments, dir_->file("hub.log"),
+                                                     orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+  }
+
+  auto program = startProgram("lists-phone.log", {"--idiom", "phone"});
+  ASSERT_TRUE(program && program->window());
+  const gfx::Image map = steady(*program, "lists-phone-1-porto");
+  ASSERT_FALSE(map.isNull());
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
+  program->click(320, 84);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Bolsa");
+  steady(*program, "lists-phone-2-search");
+  clickAndCapture(*program, 250, 190, "lists-phone-3-result");
+  const gfx::Image placeScreen = clickAndCapture(*program, 400, 500, "lists-phone-4-place");
+  program->wheel(320, 700, -3);
+  const gfx::Image listRow = steady(*program, "lists-phone-5-place-list-row");
+  EXPECT_GT(orvtest::changedPixels(placeScreen, listRow, 0, 130, 640, 1000), 10000)
+      << "the place screen did not scroll to its rows";
+  clickAndCapture(*program, 70, 84, "lists-phone-6-map");
+  const gfx::Image overview = clickAndCapture(*program, 598, 84, "lists-phone-7-lists");
+  const gfx::Image saved = clickAndCapture(*program, 300, 250, "lists-phone-8-saved-places");
+  clickAndCapture(*program, 70, 84, "lists-phone-9-lists-again");
+  const gfx::Image notes = clickAndCapture(*program, 300, 355, "lists-phone-10-notes");
+  EXPECT_GT(orvtest::changedPixels(overview, saved, 0, 130, 640, 1000), 10000);
+  EXPECT_GT(orvtest::changedPixels(overview, notes, 0, 130, 640, 1000), 10000);
+  EXPECT_GT(orvtest::changedPixels(saved, notes, 0, 0, 640, 130), 500)
+      << "Notes shows the title of Saved Places";
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+
+  auto tablet = startProgram("lists-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(tablet && tablet->window());
+  tablet->captureWhenSteady(60, 0.5, 8);
+  steady(*tablet, "lists-tablet-1-porto");
+  ASSERT_TRUE(tablet->zoomInWithDoubleClicks(384, 560, 3));
+  tablet->click(224, 42);
+  tablet->captureWhenSteady(20, 0.3);
+  tablet->typeText("Bolsa");
+  steady(*tablet, "lists-tablet-2-search");
+  clickAndCapture(*tablet, 240, 104, "lists-tablet-3-result");
+  clickAndCapture(*tablet, 376, 452, "lists-tablet-4-place");
+  tablet->wheel(384, 720, -3);
+  steady(*tablet, "lists-tablet-5-place-list-row");
+  tablet->pressKey("Escape");
+  steady(*tablet, "lists-tablet-6-map");
+  clickAndCapture(*tablet, 390, 42, "lists-tablet-7-lists");
+  clickAndCapture(*tablet, 320, 220, "lists-tablet-8-notes");
   tablet->close();
   EXPECT_EQ(tablet->waitForExit(60), 0) << tablet->log();
 }
