@@ -16,6 +16,12 @@
 //                  first) replaced or deleted, or another letter put in there
 //       TwoWords   its two longest words (3 letters or more), in the name's order
 //       Reversed   the same two words the other way round
+//                            The two word kinds also give "unambiguous",
+//                            "ours_unambiguous" and "fts5_unambiguous": the
+//                            same over the queries whose two words are not
+//                            whole words of five or more places of other names
+//                            ("Rua João" names dozens of streets; which one
+//                            was meant is not in the text).
 //   BM_Keystroke             every prefix of two characters or more of 200
 //                            Porto names typed in turn, one place search each:
 //                            counters "ours_p50_ms", "ours_p95_ms",
@@ -146,10 +152,15 @@ class Fts5 {
   sqlite3_stmt* query_ = nullptr;
 };
 
+std::vector<std::string> foldedWordsOf(const std::string& text);
+
 struct City {
   std::shared_ptr<ORVMap> map;
   std::map<std::int64_t, Place> places;  // by global id
   std::unique_ptr<Fts5> fts5;
+  // The local names' words, folded (small letters, no accents), in the order
+  // of `places`.
+  std::vector<std::pair<const Place*, std::vector<std::string>>> foldedWords;
 };
 
 // Both cities installed as index maps in one scratch storage.
@@ -253,6 +264,9 @@ struct Cities {
       }
     }
     city.fts5 = std::make_unique<Fts5>(city.places);
+    for (const auto& [id, place] : city.places) {
+      city.foldedWords.emplace_back(&place, foldedWordsOf(place.local));
+    }
   }
 
   portocity::Scratch scratch;
@@ -321,6 +335,45 @@ std::optional<std::string> withoutAccents(const std::string& name) {
   std::string out = utf8(stripped);
   if (out == name) return std::nullopt;
   return out;
+}
+
+// The words of a text (runs of letters and digits), in small letters and
+// without accents.
+std::vector<std::string> foldedWordsOf(const std::string& text) {
+  const std::string plain = withoutAccents(text).value_or(text);
+  icu::UnicodeString folded = unicode(plain);
+  folded.foldCase();
+  std::vector<std::string> words;
+  icu::UnicodeString word;
+  for (std::int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
+    const UChar32 c = folded.char32At(i);
+    if (u_isalnum(c)) {
+      word.append(c);
+    } else if (!word.isEmpty()) {
+      words.push_back(utf8(word));
+      word.remove();
+    }
+  }
+  if (!word.isEmpty()) words.push_back(utf8(word));
+  return words;
+}
+
+// Whether the typed words name at least kFirst places of other local names as
+// well as `local`: every typed word is a whole word of their names. No
+// ranking can then be sure to put the place meant among the first five, and
+// which one the typist meant is not in the text.
+bool ambiguous(const City& city, const std::string& typed, const std::string& local) {
+  const std::vector<std::string> words = foldedWordsOf(typed);
+  std::size_t others = 0;
+  for (const auto& entry : city.foldedWords) {
+    if (entry.first->local == local) continue;
+    const std::vector<std::string>& nameWords = entry.second;
+    const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+      return std::find(nameWords.begin(), nameWords.end(), w) != nameWords.end();
+    });
+    if (all && ++others >= kFirst) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> withTypo(const std::string& name, std::mt19937& rng) {
@@ -431,21 +484,39 @@ void BM_Recall(benchmark::State& state, bool isPorto, Kind kind) {
   std::size_t queries = 0;
   std::size_t ours = 0;
   std::size_t fts5 = 0;
+  // The two word kinds are also counted without their ambiguous queries.
+  const bool words = kind == Kind::TwoWords || kind == Kind::Reversed;
+  std::size_t clear = 0;
+  std::size_t oursClear = 0;
+  std::size_t fts5Clear = 0;
   for (auto _ : state) {
-    queries = ours = fts5 = 0;
+    queries = ours = fts5 = clear = oursClear = fts5Clear = 0;
     for (const Place* place : places) {
       if (queries == kSample) break;
       const auto typed = typedFor(kind, place->local, rng);
       if (!typed || letters(*typed) < 2) continue;
       ++queries;
-      if (found(city, ourSearch(city, *typed), place->local)) ++ours;
-      if (found(city, city.fts5->search(*typed, kFirst), place->local)) ++fts5;
+      const bool byUs = found(city, ourSearch(city, *typed), place->local);
+      const bool byFts5 = found(city, city.fts5->search(*typed, kFirst), place->local);
+      if (byUs) ++ours;
+      if (byFts5) ++fts5;
+      if (words && !ambiguous(city, *typed, place->local)) {
+        ++clear;
+        if (byUs) ++oursClear;
+        if (byFts5) ++fts5Clear;
+      }
     }
   }
   const double n = static_cast<double>(std::max<std::size_t>(queries, 1));
   state.counters["queries"] = static_cast<double>(queries);
   state.counters["ours"] = static_cast<double>(ours) / n;
   state.counters["fts5"] = static_cast<double>(fts5) / n;
+  if (words) {
+    const double m = static_cast<double>(std::max<std::size_t>(clear, 1));
+    state.counters["unambiguous"] = static_cast<double>(clear);
+    state.counters["ours_unambiguous"] = static_cast<double>(oursClear) / m;
+    state.counters["fts5_unambiguous"] = static_cast<double>(fts5Clear) / m;
+  }
 }
 
 #define RECALL(city, isPorto, kind)                                \
