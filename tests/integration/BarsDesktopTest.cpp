@@ -95,32 +95,14 @@ class BarsDesktopTest : public ::testing::Test {
   // as the active map, and its English article set installed. What went
   // wrong, or empty.
   static std::string installPorto() {
-    const std::string maps = storage_ + "/Documents";
-    if (std::string problem = orvtest::importAndInstallPorto(storage_, dir_->path());
-        !problem.empty()) {
-      return problem;
-    }
-    const orvtest::ToolRun articles = orvtest::runProgram(
-        "orvane-article",
-        {"--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001",
-         "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
-        dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
-    if (articles.exitStatus != 0) return "articles: " + articles.output;
-    return {};
+    return orvtest::importAndInstallPortoWithArticles(storage_, dir_->path());
   }
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more,
                                                         const std::string& logName) {
     std::string problem;
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_->file(logName), &problem);
+    auto program = orvtest::startOrvane(*server_, storage_, more, dir_->file(logName), &problem);
     EXPECT_TRUE(program) << problem;
-    if (program) {
-      EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    }
     return program;
   }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopTown.h"
 #include "mapview/TileTestCity.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -22,9 +23,7 @@
 
 namespace {
 
-tiletest::TestMap town() {
-  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
-}
+using desktoptown::town;
 
 // Whether any pixel of the rectangle differs between two pictures.
 bool changedIn(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
@@ -43,20 +42,10 @@ TEST(DesktopProgram, OrvaneShowsTheMapScreenInAWindowAndEndsCleanlyWhenItIsClose
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   orvtest::TempDir dir;
   const std::string storage = dir.file("storage");
-  const std::string maps = storage + "/Documents";
-  ASSERT_TRUE(base::files::createDirectories(maps));
-  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
-  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
   // No Hub answers here, so the program is told it has no network and does
   // not try to sync.
-  const std::vector<std::string> common{
-      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
-  std::vector<std::string> install = common;
-  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
-                                 "--map-name", "North Town", "--country", "FI"});
-  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
-                                                         orvtest::Captured::OutputAndErrors);
-  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
+  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
 
   std::string problem;
   auto program =
@@ -125,18 +114,8 @@ TEST(DesktopProgram, AFirstWindowFitsTheDisplay) {
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   orvtest::TempDir dir;
   const std::string storage = dir.file("storage");
-  const std::string maps = storage + "/Documents";
-  ASSERT_TRUE(base::files::createDirectories(maps));
-  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
-  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{
-      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
-  std::vector<std::string> install = common;
-  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
-                                 "--map-name", "North Town", "--country", "FI"});
-  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
-                                                         orvtest::Captured::OutputAndErrors);
-  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
+  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
 
   struct Case {
     const char* idiom;
@@ -193,8 +172,7 @@ TEST(DesktopProgram, TheMapInstalledLastIsTheActiveMap) {
   ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
   ASSERT_TRUE(tiletest::writeMapFiles(maps, south).ok());
   ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{
-      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
+  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
   const auto runOrvane = [&](std::vector<std::string> extra, const std::string& log) {
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), extra.begin(), extra.end());

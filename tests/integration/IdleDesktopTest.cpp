@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "DesktopTown.h"
 #include "mapview/TileTestCity.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
@@ -28,9 +29,7 @@
 
 namespace {
 
-tiletest::TestMap town() {
-  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
-}
+using desktoptown::town;
 
 struct ThreadSwitches {
   std::string name;
@@ -96,18 +95,8 @@ TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   orvtest::TempDir dir;
   const std::string storage = dir.file("storage");
-  const std::string maps = storage + "/Documents";
-  ASSERT_TRUE(base::files::createDirectories(maps));
-  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
-  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{
-      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
-  std::vector<std::string> install = common;
-  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
-                                 "--map-name", "North Town", "--country", "FI"});
-  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
-                                                         orvtest::Captured::OutputAndErrors);
-  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
+  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
 
   std::string problem;
   auto program =

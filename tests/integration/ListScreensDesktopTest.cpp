@@ -25,14 +25,7 @@ namespace {
 
 const std::string kExtract = orvtest::portoExtract();
 
-// One number the Hub store answers now; nothing when it cannot be read.
-std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
-  base::Database db;
-  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
-  auto rows = db.query(sql);
-  if (!rows.next() || rows.isNull(0)) return std::nullopt;
-  return rows.getInt64(0);
-}
+using orvtest::hubValue;
 
 class ListScreensDesktopTest : public ::testing::Test {
  protected:
@@ -62,15 +55,8 @@ class ListScreensDesktopTest : public ::testing::Test {
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName,
                                                         const std::vector<std::string>& more) {
     std::string problem;
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_->file(logName), &problem);
+    auto program = orvtest::startOrvane(*server_, storage_, more, dir_->file(logName), &problem);
     EXPECT_TRUE(program) << problem;
-    if (program) {
-      EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    }
     return program;
   }
 
@@ -169,9 +155,8 @@ TEST_F(ListScreensDesktopTest, APlaceInAListOfTheUsersOwnShowsInItsScreensAndLis
                                                       {"pin", place},
                                                       {"note", place, "Arab Room at noon"}};
   for (const auto& change : changes) {
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(),
-        "--network", "none",   "--map",       "9001"};
+    std::vector<std::string> arguments = orvtest::orvaneArguments(storage_);
+    arguments.insert(arguments.end(), {"--map", "9001"});
     arguments.insert(arguments.end(), change.begin(), change.end());
     const orvtest::ToolRun run = orvtest::runProgram("orvane-hub", arguments, dir_->file("hub.log"),
                                                      orvtest::Captured::OutputAndErrors);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopTown.h"
 #include "mapview/TileTestCity.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-// A town of about 4 km by 4 km: at the zoom range's widest it would be a
-// few dozen points across.
-tiletest::TestMap town() {
-  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
-}
+using desktoptown::town;
 
 // The share of the map's part of the window (between the navigation bar
 // and the legend) that is the grey of a tile without a map.
@@ -44,18 +41,8 @@ TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   orvtest::TempDir dir;
   const std::string storage = dir.file("storage");
-  const std::string maps = storage + "/Documents";
-  ASSERT_TRUE(base::files::createDirectories(maps));
-  ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
-  ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-  const std::vector<std::string> common{
-      "--storage", storage, "--resources", orvtest::packageResources(), "--network", "none"};
-  std::vector<std::string> install = common;
-  install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
-                                 "--map-name", "North Town", "--country", "FI"});
-  const orvtest::ToolRun installed = orvtest::runProgram("orvane", install, dir.file("install.log"),
-                                                         orvtest::Captured::OutputAndErrors);
-  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
+  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
 
   std::string problem;
   auto program =

@@ -42,15 +42,7 @@ constexpr int kRowsHeight = 560;
 constexpr int kFirstRowY = 390;
 constexpr int kFirstRowHeight = 130;
 
-// One number the Hub store answers now, read without disturbing the
-// program that may be writing it; nothing when it cannot be read.
-std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
-  base::Database db;
-  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
-  auto rows = db.query(sql);
-  if (!rows.next() || rows.isNull(0)) return std::nullopt;
-  return rows.getInt64(0);
-}
+using orvtest::hubValue;
 
 class SavedPlacesDesktopTest : public ::testing::Test {
  protected:
@@ -70,15 +62,8 @@ class SavedPlacesDesktopTest : public ::testing::Test {
   // `orvane` in its window, with no network (no Hub is asked).
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName) {
     std::string problem;
-    auto program = orvtest::DesktopProgram::start(
-        *server_, "orvane",
-        {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"},
-        dir_.file(logName), &problem);
+    auto program = orvtest::startOrvane(*server_, storage_, {}, dir_.file(logName), &problem);
     EXPECT_TRUE(program) << problem;
-    if (program) {
-      EXPECT_TRUE(program->waitForWindow("Orvane", 60))
-          << "no window titled Orvane: " << program->log();
-    }
     return program;
   }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopTown.h"
 #include "mapview/TileTestCity.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-tiletest::TestMap town() {
-  return {101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
-}
+using desktoptown::town;
 
 bool near(const gfx::Rgba8& p, int r, int g, int b, int tolerance = 6) {
   return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
@@ -89,16 +88,7 @@ class ScreensDesktop : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new orvtest::TempDir;
     storage_ = dir_->file("storage");
-    const std::string maps = storage_ + "/Documents";
-    ASSERT_TRUE(base::files::createDirectories(maps));
-    ASSERT_TRUE(tiletest::writeMapFiles(maps, town()).ok());
-    ASSERT_TRUE(tiletest::writeStyle(maps).ok());
-    std::vector<std::string> install = common();
-    install.insert(install.end(), {"--headless", "--install", "north_town.orvdb", "--map-id", "101",
-                                   "--map-name", "North Town", "--country", "FI"});
-    const orvtest::ToolRun installed = orvtest::runProgram(
-        "orvane", install, dir_->file("install.log"), orvtest::Captured::OutputAndErrors);
-    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    ASSERT_EQ(desktoptown::install(storage_, dir_->file("install.log")), "");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -106,9 +96,7 @@ class ScreensDesktop : public ::testing::Test {
   }
 
   // No Hub answers here: the program is told it has no network.
-  static std::vector<std::string> common() {
-    return {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
-  }
+  static std::vector<std::string> common() { return orvtest::orvaneArguments(storage_); }
 
   void SetUp() override {
     auto server = orvtest::XvfbServer::start(1400, 1400);

@@ -68,24 +68,12 @@ class ScrollDesktopTest : public ::testing::Test {
   // as the active map, and its English article set installed. What went
   // wrong, or empty.
   static std::string installPorto() {
-    const std::string maps = storage_ + "/Documents";
-    if (std::string problem = orvtest::importAndInstallPorto(storage_, dir_->path());
-        !problem.empty()) {
-      return problem;
-    }
-    const orvtest::ToolRun articles = orvtest::runProgram(
-        "orvane-article",
-        {"--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001",
-         "--lang", "en", "--install", maps + "/wikipedia_9001_en.zip"},
-        dir_->file("articles.log"), orvtest::Captured::OutputAndErrors);
-    if (articles.exitStatus != 0) return "articles: " + articles.output;
-    return {};
+    return orvtest::importAndInstallPortoWithArticles(storage_, dir_->path());
   }
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more = {}) {
     std::string problem;
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
+    std::vector<std::string> arguments = orvtest::orvaneArguments(storage_);
     arguments.insert(arguments.end(), more.begin(), more.end());
     auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
                                                   dir_->file("orvane.log"), &problem);

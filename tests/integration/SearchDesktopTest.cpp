@@ -59,17 +59,9 @@ class SearchDesktopTest : public ::testing::Test {
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName,
                                                         std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(), "--network", "none"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::string problem;
-    auto program =
-        orvtest::DesktopProgram::start(*server_, "orvane", arguments, dir_.file(logName), &problem);
+    auto program = orvtest::startOrvane(*server_, storage_, extra, dir_.file(logName), &problem);
     EXPECT_TRUE(program) << problem;
-    if (program) {
-      EXPECT_TRUE(program->waitForWindow("Orvane", 60))
-          << "no window titled Orvane: " << program->log();
-    }
     return program;
   }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/ProgramRun.h"
@@ -474,13 +475,58 @@ std::string importAndInstallPorto(const std::string& storage, const std::string&
   const ToolRun imported =
       runProgram("citygen", importArguments, logDir + "/citygen.log", Captured::OutputAndErrors);
   if (imported.exitStatus != 0) return "citygen: " + imported.output;
-  const ToolRun installed = runProgram(
-      "orvane",
-      {"--headless", "--storage", storage, "--resources", packageResources(), "--network", "none",
-       "--install", "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
-      logDir + "/install.log", Captured::OutputAndErrors);
+  return installMap(storage, "porto.orvdb", "9001", "Porto", "PT", logDir + "/install.log");
+}
+
+std::string importAndInstallPortoWithArticles(const std::string& storage,
+                                              const std::string& logDir) {
+  if (std::string problem = importAndInstallPorto(storage, logDir); !problem.empty()) {
+    return problem;
+  }
+  const ToolRun articles =
+      runProgram("orvane-article",
+                 {"--storage", storage, "--resources", packageResources(), "--map", "9001",
+                  "--lang", "en", "--install", storage + "/Documents/wikipedia_9001_en.zip"},
+                 logDir + "/articles.log", Captured::OutputAndErrors);
+  if (articles.exitStatus != 0) return "articles: " + articles.output;
+  return {};
+}
+
+std::vector<std::string> orvaneArguments(const std::string& storage) {
+  return {"--storage", storage, "--resources", packageResources(), "--network", "none"};
+}
+
+std::string installMap(const std::string& storage, const std::string& database,
+                       const std::string& mapId, const std::string& name,
+                       const std::string& country, const std::string& logPath) {
+  std::vector<std::string> arguments = orvaneArguments(storage);
+  arguments.insert(arguments.end(), {"--headless", "--install", database, "--map-id", mapId,
+                                     "--map-name", name, "--country", country});
+  const ToolRun installed = runProgram("orvane", arguments, logPath, Captured::OutputAndErrors);
   if (installed.exitStatus != 0) return "install: " + installed.output;
   return {};
+}
+
+std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
+  base::Database db;
+  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
+  auto rows = db.query(sql);
+  if (!rows.next() || rows.isNull(0)) return std::nullopt;
+  return rows.getInt64(0);
+}
+
+std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
+                                            const std::vector<std::string>& more,
+                                            const std::string& logPath, std::string* problem) {
+  std::vector<std::string> arguments = orvaneArguments(storage);
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  auto program = DesktopProgram::start(server, "orvane", arguments, logPath, problem);
+  if (!program) return nullptr;
+  if (!program->waitForWindow("Orvane", 60)) {
+    if (problem) *problem = "no window titled Orvane: " + program->log();
+    return nullptr;
+  }
+  return program;
 }
 
 }  // namespace orvtest

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,22 @@ std::string portoExtract();
 // network; the tools' output in "citygen.log" and "install.log" of `logDir`.
 // What went wrong, with the tool's output, or empty.
 std::string importAndInstallPorto(const std::string& storage, const std::string& logDir);
+// importAndInstallPorto, then Porto's English article set installed by
+// orvane-article ("articles.log" of `logDir`). What went wrong, or empty.
+std::string importAndInstallPortoWithArticles(const std::string& storage,
+                                              const std::string& logDir);
+// What every test run of orvane starts with: `storage`, this build's package
+// and no network (no Hub answers in the tests, so it does not try to sync).
+std::vector<std::string> orvaneArguments(const std::string& storage);
+// `orvane --headless --install` of the map database `database`, written into
+// the storage's maps directory, as map `mapId` named `name` in `country`.
+// What went wrong, with orvane's output, or empty.
+std::string installMap(const std::string& storage, const std::string& database,
+                       const std::string& mapId, const std::string& name,
+                       const std::string& country, const std::string& logPath);
+// The first value `sql` answers from the Hub store of `storage`; nothing when
+// the store cannot be read or the value is null.
+std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql);
 
 // A program of this build started in the background, its standard output
 // and errors into a log file; killed when the object goes if still running.
@@ -149,6 +167,13 @@ class DesktopProgram {
   std::string title_;
   unsigned long window_ = 0;
 };
+
+// orvane in a window of `server`: orvaneArguments(`storage`) and `more`, its
+// log at `logPath`, once its window "Orvane" shows. Null, with `problem` set,
+// when it did not start or showed no window.
+std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
+                                            const std::vector<std::string>& more,
+                                            const std::string& logPath, std::string* problem);
 
 // Writes `image` as build/test-output/desktop/<name>.png (`name` may hold
 // folders, "startup/map"); the path written, or empty when it failed.
