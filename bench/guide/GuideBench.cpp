@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include "catalogue/model/ORVMap.h"
-#include "citygen/OsmCategories.h"
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVGuideStructureGenerator.h"
 #include "guide/ORVMapObjectTableViewCell.h"
@@ -44,10 +43,7 @@ struct Porto {
     std::error_code linkError;
     std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
                                               resources + "/images", linkError);
-    citygen::Status status;
-    const auto categories = citygen::OsmCategories::load(
-        std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
-    if (categories) status = categories->writeDatabase(resources + "/category_names.sqlite");
+    citygen::Status status = portocity::writeCategoryResources(resources, false);
     if (!status.ok()) {
       error = status.error();
       return;

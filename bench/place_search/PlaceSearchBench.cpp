@@ -51,8 +51,6 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
-#include "citygen/OsmCategories.h"
-#include "citygen/PlaceIndexWriter.h"
 #include "hub/ORVHubServices.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectIndexable.h"
@@ -173,13 +171,7 @@ struct Cities {
     base::RunLoop::bindMainToCurrentThread();
     const std::string resources = scratch.path() + "/resources";
     base::files::createDirectories(resources);
-    citygen::Status status;
-    const auto categories = citygen::OsmCategories::load(
-        std::string(ORV_SOURCE_DIR) + "/data/osm/categories.json", status);
-    if (categories) status = categories->writeDatabase(resources + "/category_names.sqlite");
-    if (status.ok()) {
-      status = citygen::writeCategoryIndex(resources + "/category_names.idx", categories->tree());
-    }
+    citygen::Status status = portocity::writeCategoryResources(resources, true);
     if (!status.ok()) {
       error = status.error();
       return;

@@ -139,4 +139,16 @@ Scratch::~Scratch() {
   base::files::removeAll(path_);
 }
 
+citygen::Status writeCategoryResources(const std::string& resources, bool withIndex) {
+  citygen::Status status;
+  const auto categories =
+      citygen::OsmCategories::load(kSource + "/data/osm/categories.json", status);
+  if (!categories) return status;
+  status = categories->writeDatabase(resources + "/category_names.sqlite");
+  if (status.ok() && withIndex) {
+    status = citygen::writeCategoryIndex(resources + "/category_names.idx", categories->tree());
+  }
+  return status;
+}
+
 }  // namespace portocity

@@ -30,6 +30,11 @@ std::string extractUnavailable(const std::string& fileName);
 citygen::Status importExtract(const std::string& fileName, const citygen::OsmCityIdentity& city,
                               const std::string& mapsDirectory, citygen::OsmImportReport& report);
 
+// The category names of data/osm written into the application package
+// directory `resources` as category_names.sqlite and, with `withIndex`, the
+// category index category_names.idx. Fails with the reason.
+citygen::Status writeCategoryResources(const std::string& resources, bool withIndex);
+
 // Imports Porto into the maps directory of the storage the shell is
 // configured on (ORVShellSetup::configure) and registers it in that
 // storage's maps list as map 9001, version 44, the map pool reading that
