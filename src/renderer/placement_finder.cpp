@@ -158,6 +158,17 @@ bool placement_finder::reads_well(const text_path& candidate) {
   return true;
 }
 
+bool placement_finder::crosses_edge(const std::vector<Envelope<double>>& boxes) {
+  bool on = false, off = false;
+  for (const Envelope<double>& box : boxes) {
+    if (box.maxx() > 0 && box.minx() < mapWidth && box.maxy() > 0 && box.miny() < mapHeight)
+      on = true;
+    if (box.minx() < 0 || box.miny() < 0 || box.maxx() > mapWidth || box.maxy() > mapHeight)
+      off = true;
+  }
+  return on && off;
+}
+
 bool placement_finder::keeps_from_repeats(const placement& p, const text_path& candidate) {
   if (!p.repeats || p.repeats->empty()) return true;
   const auto [x, y] = label_centre(candidate);
@@ -210,7 +221,8 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
           const double offset = side == 0 ? base - diff : base + diff;
           if (auto candidate =
                   place_candidate(p, vertices, distances, static_cast<int>(i), offset)) {
-            if (reads_well(*candidate) && keeps_from_repeats(p, *candidate)) {
+            if (reads_well(*candidate) && keeps_from_repeats(p, *candidate) &&
+                !crosses_edge(boxes_)) {
               p.placements.push_back(std::move(candidate));
               update_detector(p);
               return true;

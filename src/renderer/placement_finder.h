@@ -67,7 +67,8 @@ class placement_finder {
   // (distances measured on a 0.8 scale). At most one label per line; a
   // candidate that does not read well (reads_well) is passed over, and one
   // closer than the placement's repeat distance to a label of the
-  // same text on another piece of the line is passed over.
+  // same text on another piece of the line is passed over, and so is one
+  // that lies across the bitmap's edge (crosses_edge).
   bool find_line_placements(placement& p, geometry& path);
 
   // One candidate along a line starting `distance` (0.8 scale) into segment
@@ -95,6 +96,12 @@ class placement_finder {
   // Whether a candidate along a line keeps the placement's repeat distance
   // from the labels of the same text placed before on other pieces.
   static bool keeps_from_repeats(const placement& p, const text_path& candidate);
+  // Whether a candidate's character boxes lie partly on the bitmap and
+  // partly off it. A tile places the labels of a line on its own, so the
+  // neighbour tile may place the same line's label elsewhere: the halves of
+  // a label across the tile's edge would not match. A label wholly off the
+  // bitmap is not drawn here and stays as before.
+  static bool crosses_edge(const std::vector<Envelope<double>>& boxes);
   // Reserves one box.
   void update_detector(const Envelope<double>& box);
   // Reserves (and takes out) every box of the placement's queue, in order.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 
 #include "integration/OsmTownSupport.h"
 #include "orvane-render/TileRendering.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/RecordingContext.h"
 #include "renderer/DSSingelton.h"
@@ -117,11 +119,86 @@ TEST_F(TownLabels, ARiverInSeveralPiecesRepeatsItsNameOnlyAsOftenAsOneLine) {
             "\"/><tag k=\"waterway\" v=\"river\"/><tag k=\"name\" v=\"Samina\"/></way>";
   }
   // The town's name lies on another tile.
-  body += R"(<node id="1" lat="47.131" lon="9.511"><tag k="place" v="village"/>
-    <tag k="name" v="Dorf"/></node>)";
+  body += R"(<node id="1" lat="47.1400" lon="9.5378"><tag k="place" v="village"/>
+    <tag k="name" v="Oberdorf am Steinfelde"/></node>)";
   ASSERT_NO_FATAL_FAILURE(build(body));
   const auto drawn = record(47.140, 9.525, 14);
   EXPECT_EQ(filledGlyphs(*drawn), 6u) << "one label of six letters";
+}
+
+TEST_F(TownLabels, AStreetLabelAtTheSeamOfTwoTilesIsNotCutByTheEdge) {
+  // A street across the edge between two tiles of zoom 16 (and of two base
+  // tiles), its middle near that edge; a village's long name lies on the
+  // street in the eastern tile, beyond what the western tile reads. Each
+  // tile places the street's name on its own, so a name across the edge
+  // was drawn in two halves placed differently ("Rua dendes Tomás").
+  ASSERT_NO_FATAL_FAILURE(build(R"(
+  <node id="10" lat="47.140" lon="9.5316"/><node id="11" lat="47.140" lon="9.5398"/>
+  <way id="100"><nd ref="10"/><nd ref="11"/><tag k="highway" v="residential"/>
+    <tag k="name" v="Rua de Fernandes Tom&#225;s"/></way>
+  <node id="1" lat="47.1400" lon="9.5378"><tag k="place" v="village"/>
+    <tag k="name" v="Oberdorf am Steinfelde"/></node>
+)"));
+  constexpr int kZoom = 16;
+  const Tile west = tileAt(47.140, 9.5359, kZoom);
+  ASSERT_EQ(tileAt(47.140, 9.5363, kZoom).x, west.x + 1) << "the street crosses the tiles' seam";
+  const double seamLongitude = (west.x + 1) / std::ldexp(1.0, kZoom) * 360 - 180;
+  const double longitudes[2] = {seamLongitude - 0.001, seamLongitude + 0.001};
+
+  // Filled glyphs of both tiles, x measured from the western tile's left.
+  struct Glyph {
+    gfx::GlyphIndex glyph;
+    gfx::Point at;
+    double inkLeft, inkRight;  // the glyph's ink, x from the western tile's left
+  };
+  std::vector<Glyph> glyphs[2];
+  for (int side = 0; side < 2; ++side) {
+    const auto tile = record(47.140, longitudes[side], kZoom);
+    for (const auto& c : tile->callsOf(gfx::RecordingContext::Kind::Glyphs)) {
+      if (c.textMode != gfx::TextDrawingMode::Fill) continue;
+      const auto font = gfx::Font::create(c.fontName, c.fontSize);
+      ASSERT_TRUE(font);
+      for (std::size_t k = 0; k < c.glyphs.size() && k < c.glyphOrigins.size(); ++k) {
+        gfx::Point at = c.glyphOrigins[k];
+        at.x += side * kTileSize;
+        // The street runs west to east: its letters stand upright.
+        const gfx::Rect ink = font->boundingRect(c.glyphs[k]);
+        glyphs[side].push_back({c.glyphs[k], at, at.x + ink.minX(), at.x + ink.maxX()});
+      }
+    }
+  }
+  // "Rua de Fernandes Tomás" (without its spaces) beside the village's name.
+  ASSERT_GE(glyphs[0].size() + glyphs[1].size(), 19u + 20u) << "the street's name is drawn";
+  // A glyph whose ink runs across the seam is drawn in halves: the other
+  // tile must draw the same glyph at the same place.
+  for (int side = 0; side < 2; ++side) {
+    for (const Glyph& g : glyphs[side]) {
+      if (g.inkLeft >= kTileSize || g.inkRight <= kTileSize) continue;
+      bool matched = false;
+      for (const Glyph& o : glyphs[1 - side]) {
+        matched |= o.glyph == g.glyph && std::fabs(o.at.x - g.at.x) < 0.5 &&
+                   std::fabs(o.at.y - g.at.y) < 0.5;
+      }
+      EXPECT_TRUE(matched) << "a glyph of the " << (side == 0 ? "western" : "eastern")
+                           << " tile at x " << g.at.x << " is cut by the seam";
+    }
+  }
+
+  // Both tiles side by side, for a look.
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(2 * kTileSize) * kTileSize * 4);
+  for (int side = 0; side < 2; ++side) {
+    const Tile t = tileAt(47.140, longitudes[side], kZoom);
+    const auto rendered = renderer_->render(t.x, t.y, kZoom);
+    ASSERT_FALSE(rendered.image.isNull());
+    const std::vector<std::uint8_t> tile = rendered.image.copyPixels(gfx::PixelLayout::RGBA);
+    for (int row = 0; row < kTileSize; ++row) {
+      std::copy_n(tile.begin() + static_cast<std::ptrdiff_t>(row) * kTileSize * 4, kTileSize * 4,
+                  pixels.begin() + (static_cast<std::ptrdiff_t>(row) * 2 + side) * kTileSize * 4);
+    }
+  }
+  const gfx::Image both = gfx::Image::fromPixels(2 * kTileSize, kTileSize, 2 * kTileSize * 4,
+                                                 gfx::PixelLayout::RGBA, pixels.data());
+  EXPECT_TRUE(gfx::writePngFile(both, orvtest::outputDirectory("labels") + "/street-at-seam.png"));
 }
 
 }  // namespace

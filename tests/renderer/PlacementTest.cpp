@@ -2,6 +2,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <queue>
 #include <random>
 #include <string>
 #include <utility>
@@ -513,7 +514,18 @@ TEST_F(Placement, LineLabelsCollideButIgnoreTheMinimumDistance) {
 // Text along a line the plain way, one whole candidate at a time: every
 // candidate's path from get_placement_offset (reading direction free), then
 // its boxes through test_placement, in the order find_line_placements tries
-// them. find_line_placements must give the same answers, paths and boxes.
+// them; one with boxes both on and off the bitmap is passed over.
+// find_line_placements must give the same answers, paths and boxes.
+bool acrossTheEdge(std::queue<Box> boxes) {
+  int on = 0, inside = 0, all = 0;
+  for (; !boxes.empty(); boxes.pop(), ++all) {
+    const Box& b = boxes.front();
+    if (b.maxx() > 0 && b.minx() < kSide && b.maxy() > 0 && b.miny() < kSide) ++on;
+    if (b.minx() >= 0 && b.miny() >= 0 && b.maxx() <= kSide && b.maxy() <= kSide) ++inside;
+  }
+  return on > 0 && inside < all;
+}
+
 bool referenceLinePlacement(placement_finder& finder, placement& p, line_string& line) {
   std::vector<placement_vertex> vertices;
   std::vector<double> distances;
@@ -549,7 +561,7 @@ bool referenceLinePlacement(placement_finder& finder, placement& p, line_string&
               finder.get_placement_offset(p, vertices, distances, orientation, static_cast<int>(i),
                                           side == 0 ? base - diff : base + diff);
           if (path && finder.test_placement(p, *path, orientation) &&
-              placement_finder::reads_well(*path)) {
+              placement_finder::reads_well(*path) && !acrossTheEdge(p.envelopes)) {
             p.placements.push_back(std::move(path));
             finder.update_detector(p);
             return true;
