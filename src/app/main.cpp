@@ -120,14 +120,24 @@ bool runCommand(const Command& command, const ui::Window& window) {
   return true;
 }
 
+// Hands SIGINT and SIGTERM to runStoppedBySignals. Called before the program
+// shows itself (its root line, its window), so that a signal sent as soon as
+// it is seen does not meet the default action. False, logged, when it cannot.
+bool catchStopSignals() {
+  if (orvtools::catchSignals({SIGINT, SIGTERM})) return true;
+  base::logError("orvane") << "cannot catch SIGINT and SIGTERM";
+  return false;
+}
+
 // Until a stop signal arrives the main run loop serves the program.
-// Runs `run` and, when SIGINT or SIGTERM arrives meanwhile, calls `stop` on a
-// thread of its own, so that the program ends the way it ends otherwise.
-// Returns when `run` does. Without the signal pipe `run` still runs, and the
-// signals end the program at once, as they would by default.
-void runStoppedBySignals(const std::function<void()>& run, const std::function<void()>& stop) {
-  if (!orvtools::catchSignals({SIGINT, SIGTERM})) {
-    base::logError("orvane") << "cannot catch SIGINT and SIGTERM";
+// Runs `run` and, when SIGINT or SIGTERM arrives meanwhile (or arrived since
+// catchStopSignals), calls `stop` on a thread of its own, so that the program
+// ends the way it ends otherwise. Returns when `run` does. When the signals
+// were not `caught`, `run` still runs and they end the program at once, as
+// they would by default.
+void runStoppedBySignals(bool caught, const std::function<void()>& run,
+                         const std::function<void()>& stop) {
+  if (!caught) {
     run();
     return;
   }
@@ -263,6 +273,9 @@ int run(int argc, char** argv) {
     launched = true;
     // What becoming active queued for the main queue runs now.
     base::RunLoop::main().pump();
+    const bool serves =
+        !command.any() && !cl.has("exit-after-first-frame") && !cl.has("exit-after-start");
+    const bool caught = serves && catchStopSignals();
     std::printf("root: %s\n", ORVProgramRoot::describe(*window).c_str());
     std::fflush(stdout);
     if (command.any()) {
@@ -276,8 +289,8 @@ int run(int argc, char** argv) {
         status = 1;
       }
     } else if (!cl.has("exit-after-start")) {
-      runStoppedBySignals([] { base::RunLoop::main().run(); },
-                          [] { base::RunLoop::main().stop(); });
+      runStoppedBySignals(
+          caught, [] { base::RunLoop::main().run(); }, [] { base::RunLoop::main().stop(); });
     }
   } else {
     desktop::DesktopWindowOptions windowOptions;
@@ -298,6 +311,7 @@ int run(int argc, char** argv) {
       windowOptions.launchOptions = launchOptions;
     }
     if (status == 0) {
+      const bool caught = catchStopSignals();
       auto shown = desktop::DesktopWindow::open(windowOptions);
       if (!shown) {
         std::fprintf(stderr, "orvane: %s\n", shown.status().error().c_str());
@@ -305,8 +319,9 @@ int run(int argc, char** argv) {
       } else {
         base::logInfo("orvane") << "showing " << windowOptions.title << " in a window";
         desktop::DesktopWindow& shownWindow = **shown;
-        runStoppedBySignals([&shownWindow] { shownWindow.run(); },
-                            [&shownWindow] { shownWindow.requestClose(); });
+        runStoppedBySignals(
+            caught, [&shownWindow] { shownWindow.run(); },
+            [&shownWindow] { shownWindow.requestClose(); });
       }
     }
   }
