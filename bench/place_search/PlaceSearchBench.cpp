@@ -51,10 +51,8 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectIndexable.h"
-#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVQuarrixMapObjectFactory.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -62,6 +60,7 @@
 #include "platform/base/RunLoop.h"
 #include "searchindex/objects/QXIndex.h"
 #include "shell/ORVDocumentStorage.h"
+#include "support/IndexScratchShell.h"
 #include "support/PortoCity.h"
 
 namespace {
@@ -168,21 +167,8 @@ struct Cities {
     error = portocity::portoUnavailable();
     if (error.empty()) error = portocity::extractUnavailable("liechtenstein.osm.pbf");
     if (!error.empty()) return;
-    base::RunLoop::bindMainToCurrentThread();
-    const std::string resources = scratch.path() + "/resources";
-    base::files::createDirectories(resources);
-    citygen::Status status = portocity::writeCategoryResources(resources, true);
-    if (!status.ok()) {
-      error = status.error();
-      return;
-    }
-    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), {});
-        !configured) {
-      error = configured.error();
-      return;
-    }
-    ORVQuarrixIndexFactory::install();
-    ORVHubServices::install();
+    error = configureIndexScratchShell(scratch.path());
+    if (!error.empty()) return;
 
     const std::string listPath =
         base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
@@ -195,8 +181,9 @@ struct Cities {
     const char* files[] = {"porto.osm.pbf", "liechtenstein.osm.pbf"};
     std::vector<citygen::OsmImportReport> reports(2);
     for (int i = 0; i < 2; ++i) {
-      status = portocity::importExtract(files[i], identities[i], ORVMap::mapsDirectoryPath(),
-                                        reports[static_cast<std::size_t>(i)]);
+      const citygen::Status status =
+          portocity::importExtract(files[i], identities[i], ORVMap::mapsDirectoryPath(),
+                                   reports[static_cast<std::size_t>(i)]);
       if (!status.ok()) {
         error = status.error();
         return;

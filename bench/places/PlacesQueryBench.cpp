@@ -39,12 +39,10 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVBoundarySingleton.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactory.h"
 #include "places/ORVMapObjectIndexable.h"
-#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVQuarrixMapObjectFactory.h"
 #include "places/ORVQxHit.h"
 #include "platform/base/Database.h"
@@ -56,6 +54,7 @@
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/IndexScratchShell.h"
 #include "support/PortoCity.h"
 
 namespace {
@@ -66,24 +65,11 @@ struct Porto {
     base::setMinimumLogLevel(base::LogLevel::Error);
     error = portocity::portoUnavailable();
     if (!error.empty()) return;
-    base::RunLoop::bindMainToCurrentThread();
-    const std::string resources = scratch.path() + "/resources";
-    base::files::createDirectories(resources);
-    citygen::Status status = portocity::writeCategoryResources(resources, true);
-    if (!status.ok()) {
-      error = status.error();
-      return;
-    }
-    if (const base::Status configured = portocity::configureScratchShell(scratch.path(), {});
-        !configured) {
-      error = configured.error();
-      return;
-    }
-    ORVQuarrixIndexFactory::install();
-    ORVHubServices::install();
+    error = configureIndexScratchShell(scratch.path());
+    if (!error.empty()) return;
 
     citygen::OsmImportReport report;
-    status = portocity::importPorto(ORVMap::mapsDirectoryPath(), report);
+    const citygen::Status status = portocity::importPorto(ORVMap::mapsDirectoryPath(), report);
     if (!status.ok()) {
       error = status.error();
       return;
