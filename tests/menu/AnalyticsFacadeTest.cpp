@@ -4,6 +4,7 @@
 // under each policy, the old store deleted once and the download
 // controller's reports.
 #include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -235,8 +236,13 @@ TEST_F(AnalyticsFacadeTest, AFailingFlushIsCaughtAndArchives) {
 TEST_F(AnalyticsFacadeTest, PageViewsStartTheTrackerAndWaitForIt) {
   consent(true);
   // A slow tracker start: a screen view issued meanwhile must wait, not drop.
+  facade();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  web_->onCreateTracker = [released] { released.wait(); };
   facade()->trackPageView("Map");
   facade()->trackPageView("Settings");
+  release.set_value();
   facade()->waitForTrackerQueue();
   const std::string tracker = "tracker " + ORVAppConfigurationFactory::webAnalyticsTrackingID();
   // The second view came before the tracker had started, so it asked for a

@@ -15,7 +15,8 @@ namespace analytics {
 // ("optOut 0|1", "exceptions 0|1", "dispatchInterval", "logLevel",
 // "tracker <id>", "screenView <name>", "dispatch") and keeps the hits
 // queued while a tracker exists and the client is not opted out; dispatch()
-// moves them to dispatched(). `onDispatch`, when set, runs inside dispatch().
+// moves them to dispatched(). `onDispatch`, when set, runs inside dispatch(),
+// `onCreateTracker` inside createDefaultTracker().
 // Any thread.
 class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public CallRecorder {
  public:
@@ -44,6 +45,12 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
     record("logLevel");
   }
   void createDefaultTracker(const std::string& propertyId) override {
+    std::function<void()> hook;
+    {
+      base::LockGuard lock(mutex_);
+      hook = onCreateTracker;
+    }
+    if (hook) hook();
     base::LockGuard lock(mutex_);
     trackerId_ = propertyId;
     record("tracker " + propertyId);
@@ -68,6 +75,8 @@ class RecordingWebAnalyticsClient final : public WebAnalyticsClient, public Call
 
   // Set before the client is used.
   std::function<void()> onDispatch;
+  // Runs before the tracker is made; a test holds it to make a slow start.
+  std::function<void()> onCreateTracker;
 
   std::vector<ScreenView> queue() const {
     base::LockGuard lock(mutex_);
