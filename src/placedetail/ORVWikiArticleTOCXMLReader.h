@@ -19,12 +19,15 @@ class ORVWikiArticleTOCXMLReaderDelegate {
 };
 
 // Reads an offline article page (well-formed XHTML) once with an
-// event-driven XML parser and hands its table of contents (the "table" with
-// id "toc") and its infobox (the first element whose class is exactly
-// "infobox") to the delegate. The parser processes no namespaces, no
-// document type definition and no external entity; a page that is not
-// well-formed is read up to its first error and only what ended before it
-// is delivered. The parse stops once both have been delivered.
+// event-driven XML parser and hands its table of contents (the "table" or
+// "div" with id "toc") and its infobox (the first element whose class list
+// holds "infobox") to the delegate. The parser processes no namespaces, no
+// document type definition and no external entity; HTML's named references
+// ("&nbsp;", "&eacute;") are read as their characters, in text and (in a
+// UTF-8 page) in attribute values, and an unknown one ("&foo;") is kept as
+// written. A page that is not well-formed, or that declares a document type
+// with declarations of its own, is read up to there and only what ended
+// before it is delivered. The parse stops once both have been delivered.
 //
 // The infobox is written out again as markup with text and attribute values
 // escaped, and without "script", "iframe", "object" and "embed" elements,

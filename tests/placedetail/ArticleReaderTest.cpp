@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "placedetail/ORVWikiArticleTOCXMLReader.h"
 #include "places/ORVWikiArticle.h"
 #include "platform/base/Files.h"
+#include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
 #include "support/TempDir.h"
 
@@ -140,10 +142,10 @@ TEST(ContentsReader, FileURLsAndPlainPathsReadTheSame) {
 }
 
 TEST(ContentsReader, PagesWithOneOfTheTwo) {
-  const auto vcard = readPage(fixture("Vcard_infobox.html"));
-  EXPECT_EQ(vcard->infoboxCalls, 0) << "a class list with infobox and vcard is no infobox";
-  ASSERT_EQ(vcard->tocCalls, 1);
-  expectContents(*vcard->toc, {{1, 1, "#Only", "Only"}});
+  const auto noInfobox = readPage(fixture("No_infobox.html"));
+  EXPECT_EQ(noInfobox->infoboxCalls, 0) << "a class \"infobox-header\" is no infobox";
+  ASSERT_EQ(noInfobox->tocCalls, 1);
+  expectContents(*noInfobox->toc, {{1, 1, "#Only", "Only"}});
 
   const auto noContents = readPage(fixture("No_contents.html"));
   EXPECT_EQ(noContents->tocCalls, 0);
@@ -157,10 +159,15 @@ TEST(ContentsReader, DamagedPagesDeliverWhatEndedBeforeTheFirstError) {
   EXPECT_EQ(cut->tocCalls, 1);
   EXPECT_EQ(cut->infoboxCalls, 0);
 
-  const auto nbsp = readPage(fixture("Nbsp_entity.html"));
-  ASSERT_EQ(nbsp->tocCalls, 1);
-  expectContents(*nbsp->toc, {{1, 1, "#A", "Before"}});
-  EXPECT_EQ(nbsp->infoboxCalls, 0) << "an entity XML does not define ends the reading";
+  // A bare "&" is no reference, in XML as in HTML.
+  const auto ampersand = readData(
+      "<html><body><table id=\"toc\"><tr><td><ul><li class=\"toclevel-1\"><a href=\"#A\">"
+      "<span class=\"toctext\">Before</span></a></li></ul></td></tr></table>"
+      "<p>Tom & Jerry</p><table class=\"infobox\"><tr><td>Never read</td></tr></table>"
+      "</body></html>");
+  ASSERT_EQ(ampersand->tocCalls, 1);
+  expectContents(*ampersand->toc, {{1, 0, "#A", "Before"}});
+  EXPECT_EQ(ampersand->infoboxCalls, 0);
 
   const auto missing = readPage(fixture("No_such_page.html"));
   EXPECT_EQ(missing->tocCalls + missing->infoboxCalls, 0);
@@ -175,6 +182,36 @@ TEST(ContentsReader, NoDocumentTypeDefinitionIsRead) {
       "<div class=\"infobox\">&b;</div></body></html>";
   const auto read = readData(page);
   EXPECT_EQ(read->tocCalls + read->infoboxCalls, 0);
+}
+
+// A document type is allowed with or without an external identifier (which
+// is never fetched); one that brings declarations of its own is not read.
+TEST(ContentsReader, DocumentTypesWithAndWithoutSystemIdentifier) {
+  const std::string body =
+      "<html><body><table id=\"toc\"><tr><td><ul><li class=\"toclevel-1\"><a href=\"#x\">"
+      "<span class=\"toctext\">Ten&nbsp;metres</span></a></li></ul></td></tr></table>"
+      "<div class=\"infobox\">&eacute;</div></body></html>";
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", true},
+      {"<!DOCTYPE html>", true},
+      {"<!DOCTYPE html SYSTEM \"about:legacy-compat\">", true},
+      {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
+       true},
+      {"<!DOCTYPE html [<!ENTITY nbsp \"&#160;\">]>", false},
+      {"<!DOCTYPE html SYSTEM \"x.dtd\" [<!ENTITY nbsp \"&#160;\">]>", false},
+  };
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  for (const auto& [doctype, read] : cases) {
+    const auto result = readData("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype + body);
+    if (!read) {
+      EXPECT_EQ(result->tocCalls + result->infoboxCalls, 0) << doctype;
+      continue;
+    }
+    ASSERT_EQ(result->tocCalls, 1) << doctype;
+    expectContents(*result->toc, {{1, 0, "#x", "Ten\u00A0metres"}});
+    EXPECT_EQ(result->infobox, "<div class=\"infobox\">\u00E9</div>") << doctype;
+  }
 }
 
 TEST(ContentsReader, StopsOnceBothAreDeliveredAndReadsToTheEndOtherwise) {
@@ -198,6 +235,142 @@ TEST(ContentsReader, StopsOnceBothAreDeliveredAndReadsToTheEndOtherwise) {
     readData(page);
     EXPECT_EQ(!lines.empty(), readsOn) << page;
   }
+}
+
+// --- Markup of real encyclopedia pages ----------------------------------------------------------
+
+TEST(ContentsReader, TheInfoboxIsTheFirstElementWhoseClassListHoldsInfobox) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"infobox", true},
+      {"infobox vcard", true},
+      {"infobox geography vcard", true},
+      {"vcard infobox", true},
+      {"  infobox\tvcard ", true},
+      {"infoboxes", false},
+      {"infobox-header", false},
+      {"vcard", false},
+      {"Infobox", false},
+      {"", false},
+  };
+  for (const auto& [classes, isInfobox] : cases) {
+    const auto read = readData("<html><body><table class=\"" + classes +
+                               "\"><tr><td>Built 1790</td></tr></table></body></html>");
+    ASSERT_EQ(read->infoboxCalls, isInfobox ? 1 : 0) << "\"" << classes << "\"";
+    if (isInfobox) {
+      // The parser gives a tab in an attribute value as a blank.
+      std::string written = classes;
+      std::replace(written.begin(), written.end(), '\t', ' ');
+      EXPECT_EQ(*read->infobox,
+                "<table class=\"" + written + "\"><tr><td>Built 1790</td></tr></table>");
+    }
+  }
+  // The first that holds it, wherever it stands.
+  const auto read = readData(
+      "<html><body><div class=\"infobox-header\">h</div><div class=\"box\">"
+      "<table class=\"infobox geography vcard\"><tr><td>Porto</td></tr></table></div>"
+      "<table class=\"infobox\"><tr><td>second</td></tr></table></body></html>");
+  ASSERT_EQ(read->infoboxCalls, 1);
+  EXPECT_EQ(*read->infobox,
+            "<table class=\"infobox geography vcard\"><tr><td>Porto</td></tr></table>");
+}
+
+// HTML's named references are read in text and in attribute values, in the
+// contents and in the infobox; an unknown one is kept as written.
+TEST(ContentsReader, HtmlEntitiesAreReadAsTheirCharacters) {
+  struct Case {
+    std::string written;
+    std::string text;  // as read
+  };
+  const std::vector<Case> cases = {
+      {"&nbsp;", "\u00A0"}, {"&ndash;", "\u2013"}, {"&eacute;", "\u00E9"}, {"&Eacute;", "\u00C9"},
+      {"&amp;", "&"},       {"&#160;", "\u00A0"},  {"&#x2013;", "\u2013"}, {"&hellip;", "\u2026"},
+      {"&foo;", "&foo;"},   {"&NBSP;", "&NBSP;"},
+  };
+  for (const auto& [written, text] : cases) {
+    // Every "@" of the page stands for Ten, the reference, metres.
+    std::string page =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><body><table class=\"infobox\"><tr>"
+        "<td title=\"@\">@</td></tr></table><div id=\"toc\"><ul><li class=\"toclevel-1\">"
+        "<a href=\"#@\"><span class=\"tocnumber\">1</span> <span class=\"toctext\">@</span>"
+        "</a></li></ul></div><p>@</p></body></html>";
+    for (auto at = page.find('@'); at != std::string::npos; at = page.find('@', at)) {
+      page.replace(at, 1, "Ten" + written + "metres");
+    }
+    const auto read = readData(page);
+    ASSERT_EQ(read->tocCalls, 1) << written;
+    expectContents(*read->toc, {{1, 1, "#Ten" + text + "metres", "Ten" + text + "metres"}});
+    ASSERT_EQ(read->infoboxCalls, 1) << written;
+    const std::string escaped = base::htmlEscaped("Ten" + text + "metres");
+    EXPECT_EQ(*read->infobox, "<table class=\"infobox\"><tr><td title=\"" + escaped + "\">" +
+                                  escaped + "</td></tr></table>")
+        << written;
+  }
+
+  // The page of old tests: "&nbsp;" between the contents and the infobox.
+  const auto nbsp = readPage(fixture("Nbsp_entity.html"));
+  ASSERT_EQ(nbsp->tocCalls, 1);
+  expectContents(*nbsp->toc, {{1, 1, "#A", "Before"}});
+  EXPECT_EQ(nbsp->infobox, "<table class=\"infobox\"><tr><td>Read on</td></tr></table>");
+}
+
+// A tag whose attribute carries an HTML reference is read again as written:
+// everything else in it must come out as the parser reads it.
+TEST(ContentsReader, AttributesWithHtmlEntitiesReadAsTheParserReadsTheRest) {
+  const std::string value = "a&#9;b&#xA;c&lt;d&quot;e&apos;f&amp;g\th\ni\r\nj&#x1F600;k 'l' &gt;";
+  const std::string tail = "x</th></tr></table></body></html>";
+  const auto infoboxWith = [&](const std::string& tag) {
+    const auto read = readData("<html><body><table class=\"infobox\"><tr>" + tag + tail);
+    EXPECT_EQ(read->infoboxCalls, 1) << tag;
+    return read->infobox.value_or("");
+  };
+  const std::string plain = infoboxWith("<th lang=\"pt\" title=\"" + value + "\" abbr='q\"r'>");
+  const std::string withEntity =
+      infoboxWith("<th  lang = \"pt\"\ntitle=\"" + value + "&nbsp;\" abbr='q\"r&ndash;' >");
+  std::string expected = plain;
+  expected.insert(expected.find("\" abbr="), "\u00A0");
+  expected.insert(expected.find("\">x</th>"), "\u2013");
+  EXPECT_EQ(withEntity, expected);
+}
+
+TEST(ContentsReader, ContentsInADivEndWithTheirOwnEnd) {
+  const auto read = readPage(fixture("Div_contents.html"));
+  ASSERT_EQ(read->tocCalls, 1);
+  expectContents(*read->toc, {
+                                 {1, 1, "#History", "History"},
+                                 {2, 1, "#Middle_Ages", "Middle\u00A0Ages"},
+                                 {3, 1, "#1110\u20131387", "1110\u20131387"},
+                                 {2, 1, "#Baroque", "Baroque"},
+                                 {1, 2, "#Cloister", "Cloister"},
+                             });
+  ASSERT_EQ(read->infoboxCalls, 1);
+  EXPECT_NE(read->infobox->find("<th colspan=\"2\" class=\"fn\">S\u00E9 do Porto</th>"),
+            std::string::npos);
+  EXPECT_NE(read->infobox->find("<td>30\u00A0m</td>"), std::string::npos);
+  EXPECT_NE(read->infobox->find("<span title=\"Romanesque &amp; Baroque\">Romanesque\u00A0&amp; "
+                                "Baroque</span>"),
+            std::string::npos);
+
+  // The block ends at the div that began it, not at the first div end in it
+  // (the title's), and not at a table end; what follows is not read into it.
+  const std::string entry =
+      "<li class=\"toclevel-1\"><a href=\"#B\"><span class=\"toctext\">B</span></a></li>";
+  const auto nested = readData(
+      "<html><body><div id=\"toc\"><div class=\"toctitle\"><div><h2>Contents</h2></div></div>"
+      "<ul><li class=\"toclevel-1\"><a href=\"#A\"><span class=\"toctext\">A</span></a>"
+      "<table><tr><td>t</td></tr></table></li>" +
+      entry + "</ul></div><ul>" + entry + "</ul><p>unclosed</body></html>");
+  ASSERT_EQ(nested->tocCalls, 1);
+  expectContents(*nested->toc, {{1, 0, "#A", "A"}, {1, 0, "#B", "B"}});
+
+  // A "div" block that never ends gives no contents; the "table" form keeps
+  // its end at the first table end.
+  const auto cut = readData("<html><body><div id=\"toc\"><ul>" + entry + "</ul>");
+  EXPECT_EQ(cut->tocCalls, 0);
+  const auto table =
+      readData("<html><body><table id=\"toc\"><tr><td><ul>" + entry +
+               "</ul><div><table><tr><td/></tr></table></div></td></tr></table></body></html>");
+  ASSERT_EQ(table->tocCalls, 1);
+  expectContents(*table->toc, {{1, 0, "#B", "B"}});
 }
 
 TEST(ContentsReader, ResultsForADelegateGoneAreDropped) {

@@ -128,7 +128,7 @@ class ArticleViewerTest : public shelluitest::ShellUiTest {
     articleSet_ = base::files::join(ORVMap::wikiDirectoryPath(), map_->getWikipediaDirectory());
     ASSERT_TRUE(base::files::createDirectories(articleSet_));
     copyPage("Full_page.html", "Casa_da_Ribeira.html");
-    copyPage("Vcard_infobox.html", "Torre_dos_Clérigos.html");
+    copyPage("No_infobox.html", "Torre_dos_Clérigos.html");
     copyPage("No_contents.html", "Quiet_Square.html");
 
     casa_ = place("Casa da Ribeira", 501, 41.141, -8.613);
@@ -370,6 +370,52 @@ TEST_F(ArticleViewerTest, PhoneContentsJumpToTheSectionAndClose) {
   EXPECT_FALSE(viewer_->webView()->isLoading());
   EXPECT_TRUE(viewer_->buttons().toc->isEnabled());
   EXPECT_TRUE(viewer_->buttons().forward->isEnabled());
+}
+
+// A page whose contents are a "div" (as real encyclopedia pages write them):
+// the button lists its entries, one of them jumps to its section.
+TEST_F(ArticleViewerTest, PhoneContentsOfADivBlockJumpToTheirSections) {
+  copyPage("Div_contents.html", "Casa_da_Ribeira.html");
+  open(casa_);
+  settle();
+  ASSERT_TRUE(viewer_->tocArray());
+  ASSERT_TRUE(viewer_->buttons().toc->isEnabled());
+  ASSERT_TRUE(viewer_->infoBoxUrl()) << "its infobox has the classes infobox and vcard";
+  ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().toc));
+  ui::testing::pump();
+  auto nav = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
+  ASSERT_TRUE(nav);
+  auto toc = std::dynamic_pointer_cast<ORVTOCTableViewController>(nav->topViewController());
+  ASSERT_TRUE(toc);
+  auto table = toc->tableView();
+  ASSERT_EQ(table->numberOfRowsInSection(0), 5);
+  const std::vector<std::pair<std::string, int>> rows = {{"History", 0},
+                                                         {"Middle\u00A0Ages", 1},
+                                                         {"1110\u20131387", 2},
+                                                         {"Baroque", 1},
+                                                         {"Cloister", 0}};
+  for (int row = 0; row < 5; ++row) {
+    auto cell = toc->tableViewCellForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
+    EXPECT_EQ(cell->textLabel()->text(), rows[static_cast<std::size_t>(row)].first) << row;
+    EXPECT_EQ(cell->indentationLevel(), rows[static_cast<std::size_t>(row)].second) << row;
+  }
+  snapshot("contents_div_phone.png");
+
+  ASSERT_TRUE(ui::testing::selectRow(*table, ui::IndexPath::forRow(2, 0)));
+  ui::testing::pump();
+  EXPECT_FALSE(nav_->presentedViewController()) << "closed after the jump";
+  EXPECT_EQ(viewer_->webView()->currentURL(), viewer_->startUrl().value_or("") + "#1110\u20131387");
+  const double third = viewer_->webView()->contentOffset().y;
+  EXPECT_GT(third, 0) << "moved to the third-level section";
+
+  ASSERT_TRUE(ui::testing::tap(*viewer_->buttons().toc));
+  ui::testing::pump();
+  nav = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
+  ASSERT_TRUE(nav);
+  toc = std::dynamic_pointer_cast<ORVTOCTableViewController>(nav->topViewController());
+  ASSERT_TRUE(ui::testing::selectRow(*toc->tableView(), ui::IndexPath::forRow(4, 0)));
+  ui::testing::pump();
+  EXPECT_GT(viewer_->webView()->contentOffset().y, third) << "\"Cloister\" stands further down";
 }
 
 TEST_F(ArticleViewerTest, PhoneInfoboxLinkBeforeAndAfterItsPageExists) {
