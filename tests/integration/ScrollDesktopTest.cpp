@@ -3,8 +3,10 @@
 // articles): the wheel over the search results scrolls them and the search
 // stays open (no row is picked), on a tablet too, where the list lies in a
 // popover over the map, which does not zoom; the article of the Palácio da
-// Bolsa, opened from its place screen, scrolls by the wheel and by a drag.
-// Screenshots in build/test-output/desktop/scroll/.
+// Bolsa, opened from its place screen, scrolls by the wheel and by a drag;
+// a real-sized article (a generated page of 1 MB in its place) opens fitting
+// the phone and the tablet, scrolls, and its contents button jumps to its
+// sections. Screenshots in build/test-output/desktop/scroll/.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/ArticlePage.h"
 #include "support/DesktopProgram.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -117,9 +120,68 @@ class ScrollDesktopTest : public ::testing::Test {
     return dark;
   }
 
+  // The generated article of 1 MB installed as the Palácio da Bolsa's, over
+  // Porto's set (its remote pictures on a server that is not there: the
+  // program runs without network). The tests that use it come last in the
+  // file: it replaces the page the tests above read.
+  void installArticlePage() {
+    if (pageInstalled_) return;
+    const orvtest::ArticlePage page = orvtest::generateArticlePage("http://127.0.0.1:9");
+    const std::string zip = dir_->file("wikipedia_9001_en.zip");
+    ASSERT_TRUE(orvtest::writeArticleArchive(page, zip, 9001, "en", "Palácio da Bolsa"));
+    const orvtest::ToolRun installed = orvtest::runProgram(
+        "orvane-article",
+        {"--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001",
+         "--install", zip},
+        dir_->file("article-page.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    pageInstalled_ = true;
+  }
+
+  // A steady picture for which `shown` holds, taken again until it does or
+  // `seconds` passed: a long page may open after the window settled once.
+  template <typename Shown>
+  gfx::Image steadyUntil(orvtest::DesktopProgram& program, const std::string& name, Shown shown,
+                         int seconds) {
+    const auto end = orvtest::deadlineIn(seconds);
+    gfx::Image shot;
+    do {
+      shot = program.captureWhenSteady(60, 0.5, 5);
+      if (!shot.isNull() && shown(shot)) break;
+    } while (std::chrono::steady_clock::now() < end);
+    EXPECT_TRUE(!shot.isNull() && shown(shot)) << "not shown: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "scroll/" + name);
+    return shot;
+  }
+
+  // The Palácio da Bolsa's place screen from its search result and callout.
+  void openBolsa(orvtest::DesktopProgram& program, bool tablet) {
+    if (tablet) {
+      program.click(230, 42);
+      steady(program, "page-tablet-1-field");
+      program.typeText("Bolsa");
+      steadyWithRows(program, "page-tablet-2-results", 70, 80, 315, 590);
+      program.click(240, 104);
+      steady(program, "page-tablet-3-callout");
+      program.click(376, 452);
+      steady(program, "page-tablet-4-place");
+    } else {
+      ASSERT_TRUE(program.zoomInWithDoubleClicks(320, 560, 3));
+      program.click(320, 84);
+      steady(program, "page-0-field");
+      program.typeText("Bolsa");
+      steadyWithRows(program, "page-1-results", 0, 150, 640, 200);
+      program.click(300, 200);
+      steady(program, "page-2-callout");
+      program.click(400, 500);
+      steady(program, "page-3-place");
+    }
+  }
+
   static inline orvtest::TempDir* dir_ = nullptr;
   static inline std::string storage_;
   static inline std::string installed_ = "Porto was not installed";
+  static inline bool pageInstalled_ = false;
   std::unique_ptr<orvtest::XvfbServer> server_;
 };
 
@@ -209,6 +271,70 @@ TEST_F(ScrollDesktopTest, OnATabletTheWheelOverTheResultPopoverScrollsItAndLeave
   const gfx::Image back = steady(*program, "tablet-4-results-back");
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(orvtest::changedPixels(results, back, 0, 0, 768, 1024), 0);
+}
+
+TEST_F(ScrollDesktopTest, ARealSizedArticleFitsThePhoneScrollsAndJumpsToItsSections) {
+  installArticlePage();
+  auto program = startProgram();
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  ASSERT_FALSE(program->captureWhenSteady(60, 0.5, 5).isNull());
+  openBolsa(*program, false);
+  program->click(320, 808);
+  // The viewer's light bar in place of the place screen's red one, and the
+  // page's text under it.
+  const auto viewerShown = [](const gfx::Image& shot) {
+    const gfx::Rgba8 p = shot.pixel(320, 110);
+    return !(p.r > 200 && p.g < 120) && textPixels(shot, 0, 100, 640, 1000) > 5000;
+  };
+  const gfx::Image article = steadyUntil(*program, "page-4-article", viewerShown, 300);
+  ASSERT_FALSE(article.isNull());
+  // The page fits the phone: its text starts at the left margin, not
+  // shrunk to a sliver (a page scaled down leaves the right side blank).
+  EXPECT_GT(textPixels(article, 320, 150, 300, 900), 2000) << "the right half is empty";
+
+  program->wheel(320, 700, -10);
+  const gfx::Image wheeled = steady(*program, "page-5-wheeled");
+  ASSERT_FALSE(wheeled.isNull());
+  EXPECT_GT(orvtest::changedPixels(article, wheeled, 0, 100, 640, 1000), 5000)
+      << "the article did not move";
+
+  // The contents button lists the sections; the third one is shown.
+  program->click(168, 47);
+  const gfx::Image contents = steady(*program, "page-6-contents");
+  ASSERT_FALSE(contents.isNull());
+  program->click(200, 350);
+  const gfx::Image jumped = steady(*program, "page-7-section");
+  ASSERT_FALSE(jumped.isNull());
+  EXPECT_GT(orvtest::changedPixels(wheeled, jumped, 0, 100, 640, 1000), 5000)
+      << "the contents entry did not move the article";
+}
+
+TEST_F(ScrollDesktopTest, ARealSizedArticleFitsTheTablet) {
+  installArticlePage();
+  auto program = startProgram({"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  ASSERT_FALSE(program->captureWhenSteady(60, 0.5, 5).isNull());
+  openBolsa(*program, true);
+  const gfx::Image place = program->captureWhenSteady(60, 0.5, 5);
+  ASSERT_FALSE(place.isNull());
+  // The article from the abstract of the place popover: most of the window
+  // changes once its text is drawn.
+  program->click(390, 930);
+  const gfx::Image article = steadyUntil(
+      *program, "page-tablet-5-article",
+      [&](const gfx::Image& shot) {
+        return orvtest::changedPixels(place, shot, 0, 0, 768, 1024) > 200000 &&
+               textPixels(shot, 0, 100, 768, 900) > 5000;
+      },
+      300);
+  ASSERT_FALSE(article.isNull());
+  program->wheel(384, 600, -10);
+  const gfx::Image wheeled = steady(*program, "page-tablet-6-wheeled");
+  ASSERT_FALSE(wheeled.isNull());
+  EXPECT_GT(orvtest::changedPixels(article, wheeled, 0, 100, 768, 900), 5000)
+      << "the article did not move";
 }
 
 }  // namespace
