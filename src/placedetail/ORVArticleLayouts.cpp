@@ -67,8 +67,9 @@ Objects wikiLayout(ui::Object* owner) {
   const double statusBar = ui::isPad() ? 20 : 0;
   const double top = statusBar + kBarInset + kBarHeight;
   auto webView = std::make_shared<ui::WebView>(ui::Rect(0, top, screen.width, screen.height - top));
+  // Articles are read at full size: the page lays out at the view's width
+  // and what cannot shrink to it pans sideways.
   webView->setAutoresizingMask(kFlexibleSize);
-  webView->setScalesPageToFit(true);
   auto gradient =
       std::make_shared<GradientView>(ui::Rect(0, 0, screen.width, statusBar + kGradientHeight));
   gradient->setBackgroundColor(std::nullopt);
@@ -169,7 +170,6 @@ Objects infoboxLayout(ui::Object* owner) {
   const ui::Rect screen = ui::Screen::mainScreen().bounds();
   auto webView = std::make_shared<ui::WebView>(screen);
   webView->setAutoresizingMask(kFlexibleSize);
-  webView->setScalesPageToFit(true);
   if (auto* infobox = dynamic_cast<ORVInfoboxWebViewController*>(owner)) {
     infobox->setInfoboxWebView(webView);
     // The page starts below the navigation bar.
