@@ -419,13 +419,15 @@ class WebPage::Container final : public litehtml::document_container {
   void fitTable(litehtml::element& table) {
     litehtml::css_length width = table.get_css_width();
     const auto replaced = tableWidths_.find(&table);
-    const bool ours = replaced != tableWidths_.end() && !width.is_predefined() &&
-                      width.units() == litehtml::css_units_percentage && width.val() == 100;
-    if (ours) {
-      width = replaced->second;
-    } else if (width.is_predefined() || width.units() == litehtml::css_units_percentage) {
-      return;
+    if (replaced != tableWidths_.end()) {
+      // Still the width put here, or the page's own again after a restyle.
+      if (!width.is_predefined() && width.units() == litehtml::css_units_percentage &&
+          width.val() == 100) {
+        width = replaced->second;
+      }
+      tableWidths_.erase(replaced);
     }
+    if (width.is_predefined() || width.units() == litehtml::css_units_percentage) return;
     const int pixels =
         document_->cvt_units(width, table.get_font_size(), static_cast<int>(clientWidth_));
     if (pixels > clientWidth_) {
@@ -433,8 +435,7 @@ class WebPage::Container final : public litehtml::document_container {
       litehtml::css_length full;
       full.set_value(100, litehtml::css_units_percentage);
       table.set_css_width(full);
-    } else if (ours) {
-      tableWidths_.erase(replaced);
+    } else {
       table.set_css_width(width);
     }
   }
