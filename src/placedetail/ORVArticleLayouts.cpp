@@ -66,9 +66,10 @@ Objects wikiLayout(ui::Object* owner) {
   // A tablet keeps its status bar over the viewer; a phone's viewer hides it.
   const double statusBar = ui::isPad() ? 20 : 0;
   const double top = statusBar + kBarInset + kBarHeight;
+  // Articles are read at full size (the view does not scale pages to fit):
+  // the page lays out at the view's width and what cannot shrink to it pans
+  // sideways.
   auto webView = std::make_shared<ui::WebView>(ui::Rect(0, top, screen.width, screen.height - top));
-  // Articles are read at full size: the page lays out at the view's width
-  // and what cannot shrink to it pans sideways.
   webView->setAutoresizingMask(kFlexibleSize);
   auto gradient =
       std::make_shared<GradientView>(ui::Rect(0, 0, screen.width, statusBar + kGradientHeight));
