@@ -66,9 +66,11 @@ Objects wikiLayout(ui::Object* owner) {
   // A tablet keeps its status bar over the viewer; a phone's viewer hides it.
   const double statusBar = ui::isPad() ? 20 : 0;
   const double top = statusBar + kBarInset + kBarHeight;
+  // Articles are read at full size (the view does not scale pages to fit):
+  // the page lays out at the view's width and what cannot shrink to it pans
+  // sideways.
   auto webView = std::make_shared<ui::WebView>(ui::Rect(0, top, screen.width, screen.height - top));
   webView->setAutoresizingMask(kFlexibleSize);
-  webView->setScalesPageToFit(true);
   auto gradient =
       std::make_shared<GradientView>(ui::Rect(0, 0, screen.width, statusBar + kGradientHeight));
   gradient->setBackgroundColor(std::nullopt);
@@ -169,7 +171,6 @@ Objects infoboxLayout(ui::Object* owner) {
   const ui::Rect screen = ui::Screen::mainScreen().bounds();
   auto webView = std::make_shared<ui::WebView>(screen);
   webView->setAutoresizingMask(kFlexibleSize);
-  webView->setScalesPageToFit(true);
   if (auto* infobox = dynamic_cast<ORVInfoboxWebViewController*>(owner)) {
     infobox->setInfoboxWebView(webView);
     // The page starts below the navigation bar.

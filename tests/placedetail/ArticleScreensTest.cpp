@@ -831,4 +831,27 @@ TEST_F(ArticleViewerTest, TabletListsAndRateOpenInAPopoverAtTheirButton) {
   EXPECT_FALSE(viewer_->presentedViewController());
 }
 
+// --- Width ---------------------------------------------------------------------------------
+
+// A page with a table too wide for a phone is read at full size: its text
+// wraps at the view's width and the table pans sideways.
+TEST_F(ArticleViewerTest, AWideArticleIsReadAtFullSizeOnAPhone) {
+  std::string cells;
+  for (int i = 0; i < 12; ++i) cells += "<td>Counterrevolutionaries" + std::to_string(i) + "</td>";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "word" + std::to_string(i) + " ";
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(articleSet_, "Wide_page.html"),
+                                               "<html><body><p><a href=\"#t\">" + text +
+                                                   "</a></p><table><tr>" + cells +
+                                                   "</tr></table></body></html>"));
+  open(place("Wide page", 77, 41.14, -8.61));
+  settle();
+  const auto& webView = *viewer_->webView();
+  const double width = webView.bounds().width;
+  EXPECT_EQ(webView.pageScale(), 1);
+  EXPECT_GT(webView.contentSize().width, width);
+  ASSERT_FALSE(webView.links().empty());
+  EXPECT_LE(webView.links().front().frame.maxX(), width);
+}
+
 }  // namespace

@@ -17,7 +17,9 @@ namespace ui {
 namespace {
 
 // How HTML elements look when the page says nothing: the usual defaults of
-// browsers, in points.
+// browsers, in points. As on a phone's browser, pictures and preformatted
+// text keep within the view's width, so that a page lays out at the width
+// of the view.
 constexpr const char* kDefaultStyleSheet = R"CSS(
 html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3,
 h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section,
@@ -51,7 +53,7 @@ dd { margin-left: 40px; }
 b, strong, dt { font-weight: bold; }
 i, em, cite, var, dfn, address { font-style: italic; }
 pre, tt, code, kbd, samp { font-family: monospace; }
-pre { white-space: pre; margin: 1em 0; }
+pre { white-space: pre-wrap; margin: 1em 0; }
 big { font-size: 1.17em; }
 small, sub, sup { font-size: 0.83em; }
 sub { vertical-align: sub; }
@@ -61,7 +63,7 @@ s, strike, del { text-decoration: line-through; }
 hr { border: 1px inset gray; margin: 0.5em auto; }
 center { text-align: center; }
 a:link, a { color: #0000ee; text-decoration: underline; }
-img { display: inline-block; }
+img { display: inline-block; max-width: 100%; }
 br { display: block; }
 )CSS";
 
@@ -127,7 +129,11 @@ class WebPage::Container final : public litehtml::document_container {
         base_(url_),
         resources_(std::move(resources)),
         screenSize_(screenSize) {}
-  ~Container() { document_.reset(); }
+  ~Container() {
+    pictures_.clear();
+    tables_.clear();
+    document_.reset();
+  }
 
   litehtml::document::ptr document_;
   std::string url_;
@@ -256,6 +262,13 @@ class WebPage::Container final : public litehtml::document_container {
   }
   void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                       litehtml::size& sz) override {
+    if (src && *src) {
+      const auto declared = declaredSizes_.find(pictureURL(src, baseurl));
+      if (declared != declaredSizes_.end()) {
+        sz = declared->second;
+        return;
+      }
+    }
     const Image* image = imageFor(src, baseurl);
     sz.width = image ? static_cast<int>(std::lround(image->size().width)) : 0;
     sz.height = image ? static_cast<int>(std::lround(image->size().height)) : 0;
@@ -362,6 +375,93 @@ class WebPage::Container final : public litehtml::document_container {
   void del_clip() override {
     if (context_) context_->restoreGState();
   }
+  // What keeps a page within the view's width beside the style sheet: the
+  // page's pictures and tables, found once, adjusted before every render (a
+  // change of media features restyles the page and undoes the adjustments).
+  void fitToWidth() {
+    const auto& root = document_ ? document_->root() : nullptr;
+    if (!root) return;
+    if (!fittingFound_) {
+      pictures_ = root->select_all(std::string("img"));
+      tables_ = root->select_all(std::string("table"));
+      fittingFound_ = true;
+    }
+    for (const auto& picture : pictures_) keepPictureShape(*picture);
+    for (const auto& table : tables_) fitTable(*table);
+  }
+  // A picture whose width and height attributes the page's style leaves
+  // alone keeps their shape when the style sheet caps it at the width of its
+  // box: its height follows its width, and the declared size stands as the
+  // picture's own, before and after the picture arrives.
+  void keepPictureShape(litehtml::element& picture) {
+    const char* src = picture.get_attr("src");
+    const char* width = picture.get_attr("width");
+    const char* height = picture.get_attr("height");
+    if (!src || !*src || !width || !height) return;
+    const int w = attributeLength(width), h = attributeLength(height);
+    const char* styleWidth = picture.get_style_property("width", false);
+    const char* styleHeight = picture.get_style_property("height", false);
+    if (w <= 0 || h <= 0 || !styleWidth || !styleHeight || std::string(styleWidth) != width ||
+        std::string(styleHeight) != height) {
+      return;
+    }
+    litehtml::size declared;
+    declared.width = w;
+    declared.height = h;
+    declaredSizes_.emplace(pictureURL(src, nullptr), declared);
+    picture.add_style("height: auto", "");
+    picture.parse_styles(true);
+  }
+  // litehtml gives a table the width its page sets even where that is wider
+  // than the view (it ignores max-width on tables): such a table takes the
+  // width of its box instead, as the style sheet's max-width makes a browser
+  // do. Its own width comes back when the view is wide enough for it.
+  void fitTable(litehtml::element& table) {
+    litehtml::css_length width = table.get_css_width();
+    const auto replaced = tableWidths_.find(&table);
+    if (replaced != tableWidths_.end()) {
+      // Still the width put here, or the page's own again after a restyle.
+      if (!width.is_predefined() && width.units() == litehtml::css_units_percentage &&
+          width.val() == 100) {
+        width = replaced->second;
+      }
+      tableWidths_.erase(replaced);
+    }
+    if (width.is_predefined() || width.units() == litehtml::css_units_percentage) return;
+    const int pixels =
+        document_->cvt_units(width, table.get_font_size(), static_cast<int>(clientWidth_));
+    if (pixels > clientWidth_) {
+      tableWidths_[&table] = width;
+      litehtml::css_length full;
+      full.set_value(100, litehtml::css_units_percentage);
+      table.set_css_width(full);
+    } else {
+      table.set_css_width(width);
+    }
+  }
+  // A length attribute in pixels ("120", "120px"); 0 for anything else.
+  static int attributeLength(const std::string& value) {
+    std::size_t digits = 0;
+    while (digits < value.size() && std::isdigit(static_cast<unsigned char>(value[digits]))) {
+      ++digits;
+    }
+    if (digits == 0 || digits > 6 || (digits < value.size() && value.substr(digits) != "px")) {
+      return 0;
+    }
+    return std::stoi(value.substr(0, digits));
+  }
+  std::string pictureURL(const char* src, const char* baseurl) const {
+    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
+    return resolveURL(base, src);
+  }
+  bool fittingFound_ = false;
+  litehtml::elements_vector pictures_;
+  litehtml::elements_vector tables_;
+  // Picture URL → the size its attributes declare.
+  std::map<std::string, litehtml::size> declaredSizes_;
+  // Table → its own width, while it is replaced by the width of its box.
+  std::map<const litehtml::element*, litehtml::css_length> tableWidths_;
+
   void get_client_rect(litehtml::position& client) const override {
     client =
         litehtml::position(0, 0, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
@@ -413,13 +513,12 @@ double WebPage::layout(double width, double height) {
   auto& doc = container_->document_;
   if (!doc) return width;
   doc->media_changed();
-  const int needed = doc->render(static_cast<int>(width));
-  if (needed > width) {
-    // A page wider than the view is laid out at the width it needs.
-    doc->render(needed);
-    return needed;
-  }
-  return width;
+  container_->fitToWidth();
+  // One render at the view's width: what cannot shrink to it (a wide table,
+  // a box of fixed width) makes the page wider, and the rest keeps to the
+  // view.
+  doc->render(static_cast<int>(width));
+  return std::max<double>(width, doc->width());
 }
 
 Size WebPage::size() const {

@@ -39,8 +39,9 @@ class WebPage {
   const std::vector<std::string>& wantedImages() const;
   WebResources takeResources();
 
-  // Lays the page out for a viewport of `width` × `height` points; returns
-  // the width the page needs (at least `width`).
+  // Lays the page out once, at the width of a viewport of `width` ×
+  // `height` points; returns the page's width: `width`, or more where
+  // something on the page cannot shrink to it.
   double layout(double width, double height);
   Size size() const;
   // Draws the part of the page in `clip` (page coordinates) at the

@@ -135,7 +135,9 @@ class WebView : public View {
   // The page's title ("" when it has none).
   const std::string& pageTitle() const { return title_; }
 
-  // Wide pages are scaled down to the view's width.
+  // A page that stays wider than the view once laid out at the view's width
+  // (something on it cannot shrink) is scaled down to the view's width;
+  // off, such a page pans sideways at full size.
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool on);
   // The factor the page is drawn at (1, or less for a scaled wide page).

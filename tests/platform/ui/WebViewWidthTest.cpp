@@ -1,0 +1,207 @@
+// Pages fit the width of the web view, as on a phone's browser: pictures,
+// tables and preformatted text keep within it, and only what cannot shrink
+// widens the page, which then pans sideways at full size.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/testing/UITesting.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The picture of the pages: 2000 × 800 pixels.
+constexpr double kPictureWidth = 2000;
+constexpr double kPictureHeight = 800;
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text + std::to_string(i) + " ";
+  return out;
+}
+
+// Every page ends with a paragraph of ordinary text, the link "after", that
+// must wrap at the view's width whatever came before it.
+std::string page(const std::string& body) {
+  return "<html><body><p><a href=\"#a\">before " + repeated("word", 30) + "</a></p>" + body +
+         "<p><a href=\"#z\">after " + repeated("text", 60) + "</a></p></body></html>";
+}
+
+std::string tableOf(int columns, const std::string& cellText) {
+  std::string row;
+  for (int i = 0; i < columns; ++i) {
+    row += "<td><a href=\"#c\">cell" + std::to_string(i) + " " + cellText + "</a></td>";
+  }
+  return "<table><tr>" + row + "</tr></table>";
+}
+
+class WebViewWidthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    ui::testing::resetForTesting();
+    base::Paths paths;
+    paths.resources = temp_.file("resources");
+    paths.documents = temp_.file("Documents");
+    paths.caches = temp_.file("Caches");
+    paths.temporary = temp_.file("tmp");
+    ASSERT_TRUE(base::files::createDirectories(paths.resources));
+    base::setPaths(paths);
+    const auto png = gfx::encodePng(
+        ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {kPictureWidth, kPictureHeight}, 1));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(base::files::writeFileAtomically(paths.resources + "/wide.png", *png));
+    baseURL_ = "file://" + paths.resources + "/page.html";
+  }
+  void TearDown() override {
+    ui::testing::pump();
+    ui::testing::resetForTesting();
+  }
+
+  std::shared_ptr<ui::WebView> show(const std::string& html, double width) {
+    auto webView = std::make_shared<ui::WebView>(ui::Rect(0, 0, width, 600));
+    webView->loadHTMLStringBaseURL(html, baseURL_);
+    EXPECT_TRUE(ui::testing::waitForPage(*webView));
+    return webView;
+  }
+
+  static std::optional<ui::WebView::Link> link(const ui::WebView& webView,
+                                               const std::string& textStart) {
+    for (const auto& l : webView.links()) {
+      if (l.text.rfind(textStart, 0) == 0) return l;
+    }
+    return std::nullopt;
+  }
+
+  orvtest::TempDir temp_;
+  std::string baseURL_;
+};
+
+TEST_F(WebViewWidthTest, ThePageLaysOutAtTheViewsWidthAndWidensOnlyForWhatCannotShrink) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool widens;  // something on the page cannot shrink to 320 pt
+  } const cases[] = {
+      {"picture with its size",
+       "<p><a href=\"#p\"><img src=\"wide.png\" width=\"2000\" "
+       "height=\"800\"></a></p>",
+       false},
+      {"picture without a size", "<p><a href=\"#p\"><img src=\"wide.png\"></a></p>", false},
+      {"table of three long cells", tableOf(3, repeated("long", 25)), false},
+      {"table 600 px wide",
+       "<table width=\"600\"><tr><td><a href=\"#c\">cell " + repeated("long", 25) +
+           "</a></td></tr></table>",
+       false},
+      {"long preformatted line", "<pre><a href=\"#p\">" + repeated("code", 80) + "</a></pre>",
+       false},
+      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
+      {"box 1000 px wide",
+       "<div style=\"width: 1000px\"><a href=\"#p\">fixed " + repeated("wide", 40) + "</a></div>",
+       true},
+  };
+  for (const double width : {320.0, 768.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(width)));
+      const auto webView = show(page(c.body), width);
+      EXPECT_EQ(webView->pageScale(), 1);
+      // Ordinary text wraps at the view's width, before and after.
+      for (const char* text : {"before", "after"}) {
+        const auto paragraph = link(*webView, text);
+        ASSERT_TRUE(paragraph) << text;
+        EXPECT_LE(paragraph->frame.maxX(), width) << text;
+        EXPECT_GT(paragraph->frame.maxX(), width / 2) << text << " fills the line";
+      }
+      const double contentWidth = webView->contentSize().width;
+      if (c.widens && width < 1000) {
+        EXPECT_GT(contentWidth, width);
+      } else {
+        EXPECT_EQ(contentWidth, width);
+      }
+    }
+  }
+}
+
+TEST_F(WebViewWidthTest, APictureWiderThanTheViewKeepsItsShape) {
+  for (const bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "with width and height" : "without");
+    const auto webView = show(page(std::string("<p><a href=\"#p\"><img src=\"wide.png\"") +
+                                   (sized ? " width=\"2000\" height=\"800\"" : "") + "></a></p>"),
+                              320);
+    // A picture without a size takes its box when it has arrived.
+    ASSERT_TRUE(ui::testing::pumpUntil([&] {
+      const auto links = webView->links();
+      return links.size() == 3 && links[1].frame.width > 0;
+    }));
+    const auto picture = webView->links().at(1);
+    EXPECT_LE(picture.frame.maxX(), 320);
+    EXPECT_GT(picture.frame.width, 280);
+    EXPECT_NEAR(picture.frame.height, picture.frame.width * kPictureHeight / kPictureWidth, 1);
+  }
+
+  // A picture the page makes smaller than the view keeps the page's size,
+  // even of another shape than its own.
+  const auto webView = show(
+      page("<p><a href=\"#p\"><img src=\"wide.png\" width=\"100\" height=\"100\"></a></p>"), 320);
+  const auto picture = webView->links().at(1);
+  EXPECT_EQ(picture.frame.width, 100);
+  EXPECT_EQ(picture.frame.height, 100);
+}
+
+TEST_F(WebViewWidthTest, ATableWiderThanTheViewGetsItsOwnWidthBackInAWiderView) {
+  const auto webView = show(page("<table style=\"width: 30em\"><tr><td>" + repeated("long", 40) +
+                                 "</td><td><a href=\"#c\">end</a>" + "</td></tr></table>"),
+                            320);
+  EXPECT_EQ(webView->contentSize().width, 320);
+  EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
+  webView->setFrame({0, 0, 768, 600});
+  EXPECT_EQ(webView->contentSize().width, 768);
+  const auto end = link(*webView, "end")->frame.maxX();
+  EXPECT_GT(end, 30 * 16 - 20) << "30em of 16 px";
+  EXPECT_LE(end, 30 * 16 + 8);
+  webView->setFrame({0, 0, 320, 600});
+  EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
+}
+
+TEST_F(WebViewWidthTest, AWidePagePansSidewaysAtFullSize) {
+  const auto webView = show(page(tableOf(12, "Extraordinarily Counterrevolutionaries")), 320);
+  ASSERT_GT(webView->contentSize().width, 320);
+  const double before = link(*webView, "cell11")->frame.x;
+  EXPECT_TRUE(webView->scrollByWheel({200, 0}));
+  EXPECT_EQ(webView->contentOffset().x, 200);
+  EXPECT_EQ(link(*webView, "cell11")->frame.x, before - 200);
+  EXPECT_EQ(webView->pageScale(), 1);
+}
+
+// A view that scales pages to fit shrinks only a page that stays wider than
+// the view once laid out at its width.
+TEST_F(WebViewWidthTest, ScalingToFitShrinksOnlyAPageThatCannotFit) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool shrinks;
+  } cases[] = {
+      {"picture and table", "<p><img src=\"wide.png\"></p>" + tableOf(3, repeated("long", 25)),
+       false},
+      {"box 1000 px wide", "<div style=\"width: 1000px\">fixed</div>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto webView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 600));
+    webView->setScalesPageToFit(true);
+    webView->loadHTMLStringBaseURL(page(c.body), baseURL_);
+    ASSERT_TRUE(ui::testing::waitForPage(*webView));
+    EXPECT_EQ(webView->pageScale() < 1, c.shrinks);
+    EXPECT_NEAR(webView->contentSize().width, 320, 0.01);
+  }
+}
+
+}  // namespace
