@@ -50,6 +50,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/testing/UITesting.h"
@@ -90,6 +91,9 @@ double wallSeconds() {
 void setUpProcess(const std::string& scratch) {
   base::setMinimumLogLevel(base::LogLevel::Error);
   base::RunLoop::bindMainToCurrentThread();
+  // The remote pictures are served on this machine: whatever routes it has,
+  // the network counts as there.
+  net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
   base::Paths paths;
@@ -179,11 +183,20 @@ struct Opened {
   double pageScale = 1;
 };
 
+// The folder of the article set of a page's file URL: the page reads the
+// viewer's style sheet beside the set ("../article.css").
+std::string readableDirectory(const std::string& fileURL) {
+  const std::string path = fileURL.substr(std::strlen("file://"));
+  const auto page = path.rfind('/');
+  return path.substr(0, path.rfind('/', page - 1));
+}
+
 // Opens `url` in a new phone-wide web view as the program would: the load
-// asked for, the main run loop pumped until the finish, the visible part
-// drawn as a task of that loop, then pumped until nothing happens for
-// kQuietSeconds. Nothing here waits on a synchronous call, so a view that
-// parses or fetches on other threads is measured the same way.
+// asked for, the main run loop pumped until the finish has come and the page
+// has a size, the visible part drawn as a task of that loop, then pumped
+// until nothing happens for kQuietSeconds. Nothing here waits on a
+// synchronous call, so a view that parses, lays out or fetches on other
+// threads and hands the result to the main loop is measured the same way.
 Opened openPage(const std::string& url, bool settle) {
   Opened opened;
   base::RunLoop& loop = base::RunLoop::main();
@@ -194,17 +207,22 @@ Opened openPage(const std::string& url, bool settle) {
   auto view = std::make_shared<ui::WebView>(ui::Rect(0, 0, kPhoneWidth, kPhoneHeight));
   auto delegate = std::make_shared<FinishDelegate>();
   view->setDelegate(delegate);
-  view->addReadableDirectory(setting().scratch + "/articles");
+  view->addReadableDirectory(readableDirectory(url));
   auto screen = gfx::BitmapContext::create(static_cast<int>(kPhoneWidth),
                                            static_cast<int>(kPhoneHeight), gfx::BitmapFormat::RGBX);
 
   const double start = processSeconds();
   const double startWall = wallSeconds();
   view->loadRequest(ui::URLRequest::withURL(url));
-  loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
-                kOpenTimeoutSeconds);
-  if (!delegate->finished) {
-    opened.problem = delegate->failed.empty() ? "no finish" : delegate->failed;
+  loop.runUntil(
+      [&] {
+        return (delegate->finished && view->contentSize().height > 0) || !delegate->failed.empty();
+      },
+      kOpenTimeoutSeconds);
+  if (!delegate->finished || !(view->contentSize().height > 0)) {
+    opened.problem = !delegate->failed.empty() ? delegate->failed
+                     : delegate->finished      ? "no size after the finish"
+                                               : "no finish";
     loop.setTaskObserver(nullptr);
     return opened;
   }
@@ -291,9 +309,12 @@ void BM_OpenArticle(benchmark::State& state) {
   }
   Opened opened;
   std::size_t requests = 0;
+  int open = 0;
   for (auto _ : state) {
     s.server.clearRequests();
-    opened = openPage(s.url("Lusarnia.html"), true);
+    // A query of its own (a file read ignores it): every open is a first
+    // open, never one of a page the view may keep laid out.
+    opened = openPage(s.url("Lusarnia.html?open=" + std::to_string(++open)), true);
     requests = s.server.requests().size();
     if (!opened.problem.empty()) {
       state.SkipWithError(("the page did not open: " + opened.problem).c_str());
@@ -371,33 +392,14 @@ int childMain(const std::string& url, bool open) {
   setUpProcess(scratch);
   int status = 0;
   if (open) {
-    auto view = std::make_shared<ui::WebView>(ui::Rect(0, 0, kPhoneWidth, kPhoneHeight));
-    auto delegate = std::make_shared<FinishDelegate>();
-    view->setDelegate(delegate);
-    const std::string path = url.substr(std::strlen("file://"));
-    view->addReadableDirectory(path.substr(0, path.rfind('/', path.rfind('/') - 1)));
-    auto screen = gfx::BitmapContext::create(
-        static_cast<int>(kPhoneWidth), static_cast<int>(kPhoneHeight), gfx::BitmapFormat::RGBX);
-    base::RunLoop& loop = base::RunLoop::main();
-    view->loadRequest(ui::URLRequest::withURL(url));
-    loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
-                  kOpenTimeoutSeconds);
-    if (delegate->finished) {
-      double lastWork = wallSeconds();
-      while (wallSeconds() - lastWork < kQuietSeconds) {
-        if (loop.pump() > 0) {
-          lastWork = wallSeconds();
-        } else {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-      }
-      view->drawHierarchy(*screen);
+    const Opened opened = openPage(url, true);
+    if (opened.problem.empty()) {
+      std::printf("first_screen_cpu_ms %.0f\nwhole_layout_cpu_ms %.0f\n", opened.firstScreen * 1e3,
+                  opened.wholeLayout * 1e3);
     } else {
+      std::fprintf(stderr, "the page did not open: %s\n", opened.problem.c_str());
       status = 1;
     }
-    view.reset();
-    base::drainGlobalQueues();
-    loop.pump();
   }
   base::files::removeAll(scratch);
   // The high-water mark of the resident set, for the parent.
