@@ -11,10 +11,13 @@
 //                     main run loop pumped as the program does:
 //                     first_screen_ms  load call to the finish callback and
 //                                      the first draw of the visible part
-//                     x_floor          first_screen_ms / floor_ms
+//                     x_floor          first_screen_ms / floor_ms (when
+//                                      BM_Floor ran before it in the run)
 //                     whole_layout_ms  load call to the last change of the
-//                                      page's size (pictures included), once
-//                                      nothing more happens for a second
+//                                      page's size (pictures included; the
+//                                      first screen when it never changes)
+//                     settled_ms       load call to the last main-loop task,
+//                                      once none comes for a second
 //                     longest_task_ms  the longest main-loop task meanwhile
 //                                      (wall; _cpu_ms: its thread's time)
 //                     content_width_pt, page_scale, picture_requests (remote
@@ -23,6 +26,9 @@
 //                     program run again with --article-page-open) that opens
 //                     the page and draws it (its VmHWM); baseline_mb the
 //                     same process set up without opening it
+//
+//   bench/placedetail_article_bench --article-page-open=FILE-URL
+// opens one page as BM_OpenArticle does and prints its times and peak.
 //
 //   bench/placedetail_article_bench --write-article-page=DIR
 // writes the page with its local pictures into DIR (remote pictures point
@@ -33,7 +39,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -214,24 +219,32 @@ Opened openPage(const std::string& url, bool settle) {
   const double start = processSeconds();
   const double startWall = wallSeconds();
   view->loadRequest(ui::URLRequest::withURL(url));
-  loop.runUntil(
-      [&] {
-        return (delegate->finished && view->contentSize().height > 0) || !delegate->failed.empty();
-      },
-      kOpenTimeoutSeconds);
-  if (!delegate->finished || !(view->contentSize().height > 0)) {
+  loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
+                kOpenTimeoutSeconds);
+  // The first screen: a draw (a task of the main loop, as the window's) that
+  // finds the page laid out. A view may still be laying out at the finish,
+  // or lay out when first drawn: then it is drawn again once it has a size.
+  const auto drawWhenLaidOut = [&] {
+    for (;;) {
+      bool drawn = false;
+      loop.post([&] {
+        view->drawHierarchy(*screen);
+        drawn = true;
+      });
+      loop.runUntil([&] { return drawn; }, kOpenTimeoutSeconds);
+      if (view->contentSize().height > 0) return true;
+      if (!loop.runUntil([&] { return view->contentSize().height > 0; }, kOpenTimeoutSeconds)) {
+        return false;
+      }
+    }
+  };
+  if (!delegate->finished || !drawWhenLaidOut()) {
     opened.problem = !delegate->failed.empty() ? delegate->failed
                      : delegate->finished      ? "no size after the finish"
                                                : "no finish";
     loop.setTaskObserver(nullptr);
     return opened;
   }
-  bool drawn = false;
-  loop.post([&] {
-    view->drawHierarchy(*screen);
-    drawn = true;
-  });
-  loop.runUntil([&] { return drawn; }, kOpenTimeoutSeconds);
   opened.firstScreen = processSeconds() - start;
   opened.firstScreenWall = wallSeconds() - startWall;
   opened.wholeLayout = opened.firstScreen;
