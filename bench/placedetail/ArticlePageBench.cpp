@@ -5,14 +5,10 @@
 // phone), against the floor of the same text drawn by gfx as plain runs.
 // Times are processor time of the whole process (every thread) unless
 // named wall; each case states its goal beside the figure (goal_*).
-//   BM_Floor          every text run of the page measured and drawn once by
-//                     gfx (floor_ms)
 //   BM_OpenArticle    the page opened from its file in a new web view, the
 //                     main run loop pumped as the program does:
 //                     first_screen_ms  load call to the finish callback and
 //                                      the first draw of the visible part
-//                     x_floor          first_screen_ms / floor_ms (when
-//                                      BM_Floor ran before it in the run)
 //                     whole_layout_ms  load call to the last change of the
 //                                      page's size (pictures included; the
 //                                      first screen when it never changes)
@@ -22,6 +18,9 @@
 //                                      (wall; _cpu_ms: its thread's time)
 //                     content_width_pt, page_scale, picture_requests (remote
 //                     pictures asked of the server)
+//   BM_Floor          every text run of the page measured and drawn once by
+//                     gfx (floor_ms); x_floor: first_screen_ms / floor_ms
+//                     when BM_OpenArticle ran before it
 //   BM_PeakMemory     the high-water resident set of a fresh process (this
 //                     program run again with --article-page-open) that opens
 //                     the page and draws it (its VmHWM); baseline_mb the
@@ -274,39 +273,8 @@ Opened openPage(const std::string& url, bool settle) {
   return opened;
 }
 
-double floorSeconds = 0;
-
-// The floor: the page's text as plain runs, each measured and drawn once at
-// the width of the page's column, one screen of bitmap reused.
-void BM_Floor(benchmark::State& state) {
-  if (!setting().problem.empty()) {
-    state.SkipWithError(setting().problem.c_str());
-    return;
-  }
-  const std::vector<std::string> runs = orvtest::plainTextRuns(setting().page.html);
-  auto context = gfx::BitmapContext::create(
-      static_cast<int>(kPhoneWidth), static_cast<int>(kPhoneHeight), gfx::BitmapFormat::RGBX);
-  gfx::TextStyle style;
-  style.font = gfx::UIFont(gfx::UIFont::Face::Regular, 14, "sans-serif");
-  double best = 0;
-  for (auto _ : state) {
-    const double start = processSeconds();
-    double y = 0;
-    for (const std::string& run : runs) {
-      const gfx::Size size = gfx::measureText(run, style, {kPhoneWidth - 16, 0});
-      if (y + size.height > kPhoneHeight) y = 0;
-      context->drawText(run, gfx::Rect(8, y, kPhoneWidth - 16, size.height), style);
-      y += size.height;
-    }
-    const double spent = processSeconds() - start;
-    best = best == 0 ? spent : std::min(best, spent);
-  }
-  floorSeconds = best;
-  state.counters["floor_ms"] = best * 1e3;
-  state.counters["runs"] = static_cast<double>(runs.size());
-  state.counters["page_kb"] = static_cast<double>(setting().page.html.size()) / 1024;
-}
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The first screen of BM_OpenArticle, for BM_Floor's ratio.
+double firstScreenSeconds = 0;
 
 void BM_OpenArticle(benchmark::State& state) {
   Setting& s = setting();
@@ -337,10 +305,7 @@ void BM_OpenArticle(benchmark::State& state) {
   state.counters["first_screen_ms"] = opened.firstScreen * 1e3;
   state.counters["goal_first_screen_ms"] = kGoalFirstScreenMs;
   state.counters["first_screen_wall_ms"] = opened.firstScreenWall * 1e3;
-  if (floorSeconds > 0) {
-    state.counters["x_floor"] = opened.firstScreen / floorSeconds;
-    state.counters["goal_x_floor"] = kGoalTimesFloor;
-  }
+  firstScreenSeconds = opened.firstScreen;
   state.counters["whole_layout_ms"] = opened.wholeLayout * 1e3;
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
   state.counters["settled_ms"] = opened.settled * 1e3;
@@ -353,6 +318,42 @@ void BM_OpenArticle(benchmark::State& state) {
   state.counters["picture_requests"] = static_cast<double>(requests);
 }
 BENCHMARK(BM_OpenArticle)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The floor: the page's text as plain runs, each measured and drawn once at
+// the width of the page's column, one screen of bitmap reused. It runs after
+// the page was opened, so that nothing it measures is kept for the open.
+void BM_Floor(benchmark::State& state) {
+  if (!setting().problem.empty()) {
+    state.SkipWithError(setting().problem.c_str());
+    return;
+  }
+  const std::vector<std::string> runs = orvtest::plainTextRuns(setting().page.html);
+  auto context = gfx::BitmapContext::create(
+      static_cast<int>(kPhoneWidth), static_cast<int>(kPhoneHeight), gfx::BitmapFormat::RGBX);
+  gfx::TextStyle style;
+  style.font = gfx::UIFont(gfx::UIFont::Face::Regular, 14, "sans-serif");
+  double best = 0;
+  for (auto _ : state) {
+    const double start = processSeconds();
+    double y = 0;
+    for (const std::string& run : runs) {
+      const gfx::Size size = gfx::measureText(run, style, {kPhoneWidth - 16, 0});
+      if (y + size.height > kPhoneHeight) y = 0;
+      context->drawText(run, gfx::Rect(8, y, kPhoneWidth - 16, size.height), style);
+      y += size.height;
+    }
+    const double spent = processSeconds() - start;
+    best = best == 0 ? spent : std::min(best, spent);
+  }
+  if (firstScreenSeconds > 0) {
+    state.counters["x_floor"] = firstScreenSeconds / best;
+    state.counters["goal_x_floor"] = kGoalTimesFloor;
+  }
+  state.counters["floor_ms"] = best * 1e3;
+  state.counters["runs"] = static_cast<double>(runs.size());
+  state.counters["page_kb"] = static_cast<double>(setting().page.html.size()) / 1024;
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peak resident set of this program run again with `flag` (a fresh
 // process), in MB, as the child reads it (VmHWM: a spawned child's own
