@@ -227,6 +227,8 @@ Opened openPage(const std::string& url, bool settle) {
     for (;;) {
       bool drawn = false;
       loop.post([&] {
+        // A window lays its views out before it draws them.
+        view->layoutIfNeeded();
         view->drawHierarchy(*screen);
         drawn = true;
       });
