@@ -90,8 +90,7 @@ double wallSeconds() {
 }
 
 // What a process needs to show pages: the main run loop, the font table of
-// the source tree, the view kit as on a phone, and paths in `scratch` with
-// the application's style sheets as resources.
+// the source tree, the view kit as on a phone, and its paths in `scratch`.
 void setUpProcess(const std::string& scratch) {
   base::setMinimumLogLevel(base::LogLevel::Error);
   base::RunLoop::bindMainToCurrentThread();
