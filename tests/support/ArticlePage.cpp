@@ -501,7 +501,7 @@ class PageWriter {
   void infobox() {
     Rng rng(11);
     out_ +=
-        "<table class=\"infobox geography vcard\" style=\"width:22em\">\n"
+        "<table class=\"infobox vcard\" style=\"width:22em\">\n"
         "<tr><th colspan=\"2\" class=\"infobox-above adr\"><div class=\"fn org "
         "country-name\">Rep&uacute;blica Lusarniana</div></th></tr>\n";
     int rows = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <future>
 #include <set>
@@ -217,7 +218,30 @@ double RunLoop::waitBudget(double now) const {
   return std::clamp(timers_.begin()->first.first - now, 0.0, kLongestWait);
 }
 
+void RunLoop::setTaskObserver(TaskObserver observer) {
+  base::LockGuard lock(mutex_);
+  taskObserver_ = observer ? std::make_shared<const TaskObserver>(std::move(observer)) : nullptr;
+}
+
+namespace {
+
+double threadProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
 void RunLoop::execute(Task& task) {
+  std::shared_ptr<const TaskObserver> observer;
+  {
+    base::LockGuard lock(mutex_);
+    observer = taskObserver_;
+  }
+  const auto startTime =
+      observer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+  const double startProcessor = observer ? threadProcessorSeconds() : 0;
   RunLoop* previous = currentLoop;
   currentLoop = this;
   try {
@@ -228,6 +252,10 @@ void RunLoop::execute(Task& task) {
     logError("runloop") << "task ended with an unknown exception";
   }
   currentLoop = previous;
+  if (observer) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - startTime;
+    (*observer)({elapsed.count(), threadProcessorSeconds() - startProcessor});
+  }
 }
 
 void RunLoop::bindToCurrentThread() {

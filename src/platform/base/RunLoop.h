@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,6 +87,19 @@ class RunLoop {
   // Wakes the loop so it re-reads the clock. Called when a virtual clock moves.
   void wake();
 
+  // How long one task of this loop took, in seconds: real time, and the
+  // processor time of the thread that ran it.
+  struct TaskDuration {
+    double seconds = 0;
+    double processorSeconds = 0;
+  };
+  using TaskObserver = std::function<void(const TaskDuration&)>;
+  // Called after every task this loop runs (posted, delayed or timer), on
+  // the thread that ran it, to find tasks that hold the loop too long. A
+  // task that pumps the loop itself is reported after the tasks it ran.
+  // Null removes it. Any thread.
+  void setTaskObserver(TaskObserver observer);
+
   // run() waits in `waiter` (null: on its own) from now on. Call on the
   // owning thread while the loop is not waiting; the waiter must outlive its
   // installation.
@@ -127,6 +141,7 @@ class RunLoop {
   bool runningElsewhere_ ORV_GUARDED_BY(mutex_) = false;
   std::thread::id owner_ ORV_GUARDED_BY(mutex_);
   RunLoopWaiter* waiter_ ORV_GUARDED_BY(mutex_) = nullptr;
+  std::shared_ptr<const TaskObserver> taskObserver_ ORV_GUARDED_BY(mutex_);
 };
 
 // Wakes every run loop of the process (the clock moved or was replaced).

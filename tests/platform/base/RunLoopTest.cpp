@@ -104,6 +104,44 @@ TEST_F(RunLoopTest, ExceptionInATaskIsContainedAndTheLoopGoesOn) {
   EXPECT_EQ(after, 1);
 }
 
+TEST_F(RunLoopTest, TaskObserverSeesEveryTaskUntilRemoved) {
+  std::vector<std::string> seen;
+  std::vector<base::RunLoop::TaskDuration> durations;
+  std::string running;
+  loop_.setTaskObserver([&](const base::RunLoop::TaskDuration& d) {
+    seen.push_back(running);
+    durations.push_back(d);
+    running = "outer";
+  });
+  loop_.post([&] { running = "plain"; });
+  loop_.post([&] {
+    running = "throws";
+    throw std::runtime_error("boom");
+  });
+  loop_.addTimer(1.0, false, [&] { running = "timer"; });
+  clock_.advance(1.0);
+  loop_.pump();
+  // A task that pumps the loop is reported after the task it ran, and took
+  // at least as long.
+  loop_.post([&] {
+    loop_.post([&] { running = "inner"; });
+    loop_.pump();
+  });
+  loop_.pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"plain", "throws", "timer", "inner", "outer"}));
+  ASSERT_EQ(durations.size(), 5u);
+  for (const auto& d : durations) {
+    EXPECT_GE(d.seconds, 0);
+    EXPECT_GE(d.processorSeconds, 0);
+  }
+  EXPECT_GE(durations[4].seconds, durations[3].seconds);
+
+  loop_.setTaskObserver(nullptr);
+  loop_.post([] {});
+  loop_.pump();
+  EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST_F(RunLoopTest, ThreadTimerFiresWhenTheVirtualClockMoves) {
   base::RunLoopThread thread("timer-thread");
   thread.start();
