@@ -337,8 +337,8 @@ class PageWriter {
     // What the page uses, as a site's sheet styles its own markup.
     const std::string_view used =
         "body { font-family: sans-serif; margin: 0; background: #f6f6f6; }\n"
-        ".mw-body { margin-left: 11em; padding: 1.25em 1.5em 1.5em; background: #fff; "
-        "color: #202122; }\n"
+        ".mw-body { padding: 1.25em 1.5em 1.5em; background: #fff; color: #202122; }\n"
+        "@media screen and (min-width: 1000px) { .mw-body { margin-left: 11em; } }\n"
         "h1.firstHeading { font-size: 1.8em; font-family: serif; border-bottom: 1px solid "
         "#a2a9b1; }\n"
         ".mw-body-content h2 { font-size: 1.5em; font-family: serif; margin-top: 1em; }\n"
