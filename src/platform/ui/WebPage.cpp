@@ -11,6 +11,8 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/gfx/TextWidthCache.h"
+#include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
 
@@ -134,6 +136,7 @@ class WebPage::Container final : public litehtml::document_container {
   std::string base_;
   std::string title_;
   WebResources resources_;
+  PageSelectorNames selectorNames_;
   std::set<std::string> wantedStylesheets_;
   std::vector<std::string> wantedImages_;
   Size screenSize_;
@@ -196,7 +199,7 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const FontEntry* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(std::lround(gfx::measureText(text, styleOf(*entry)).width));
+    return static_cast<int>(std::lround(gfx::TextWidthCache::shared().width(text, entry->font)));
   }
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
@@ -347,7 +350,7 @@ class WebPage::Container final : public litehtml::document_container {
       wantedStylesheets_.insert(resolved);
       return;
     }
-    text = it->second;
+    text = pruneStyleSheet(it->second, selectorNames_);
     baseurl = resolved;
   }
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool validX,
@@ -391,8 +394,12 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
-  container_->document_ =
-      litehtml::document::createFromString(html.c_str(), container_.get(), &sharedContext());
+  // The engine tries every rule on every element: rules that name a class or
+  // id the page lacks are dropped first.
+  container_->selectorNames_ = PageSelectorNames::scan(html);
+  const auto pruned = pruneInlineStyleSheets(html, container_->selectorNames_);
+  container_->document_ = litehtml::document::createFromString(
+      pruned ? pruned->c_str() : html.c_str(), container_.get(), &sharedContext());
 }
 
 WebPage::~WebPage() = default;
