@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include <litehtml/litehtml.h>
@@ -91,6 +92,49 @@ std::string trim(std::string s) {
   return s;
 }
 
+// A box that holds every part of a page.
+const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+
+// What a page paints, in the order it paints it (see WebPage::draw).
+struct PageDrawing {
+  enum class Kind : std::uint8_t { Text, Background, Borders, Marker };
+  struct Entry {
+    Kind kind;
+    std::uint32_t index;  // into the vector of its kind
+    std::int32_t clip;    // innermost clip, or -1
+    litehtml::position bounds;
+  };
+  // A word; its box is the entry's bounds.
+  struct Text {
+    std::string text;
+    litehtml::uint_ptr font;
+    litehtml::web_color color;
+  };
+  struct Borders {
+    litehtml::borders borders;
+    litehtml::position pos;
+    bool root;
+  };
+  struct Marker {
+    litehtml::list_marker marker;
+    std::string baseurl;
+  };
+  struct Clip {
+    Rect rect;
+    std::int32_t parent;
+  };
+  std::vector<Entry> entries;
+  std::vector<Text> texts;
+  std::vector<litehtml::background_paint> backgrounds;
+  std::vector<Borders> borders;
+  std::vector<Marker> markers;
+  std::vector<Clip> clips;
+  std::int32_t currentClip = -1;
+
+  void add(Kind kind, std::size_t index, const litehtml::position& bounds) {
+    entries.push_back({kind, static_cast<std::uint32_t>(index), currentClip, bounds});
+  }
+};
 }  // namespace
 
 std::string urlScheme(const std::string& url) {
@@ -143,7 +187,73 @@ class WebPage::Container final : public litehtml::document_container {
   double clientWidth_ = 320;
   double clientHeight_ = 480;
   std::optional<std::string> clicked_;
-  gfx::GraphicsContext* context_ = nullptr;
+
+  // What the page paints, recorded by one walk of the whole page after a
+  // layout and replayed for the part in view: the engine walks every element
+  // of the page at each draw, which costs tens of milliseconds a repaint on a
+  // long page. Pictures and fonts are looked up again at each replay, so a
+  // picture that arrives later is drawn in its box.
+  std::optional<PageDrawing> drawing_;
+  // Set while the drawing is being recorded: the drawing callbacks add to it.
+  PageDrawing* recording_ = nullptr;
+
+  static Rect clipRect(const litehtml::position& pos, bool validX, bool validY) {
+    Rect r = rectOf(pos);
+    if (!validX) r = {-1e6, r.y, 2e6, r.height};
+    if (!validY) r = {r.x, -1e6, r.width, 2e6};
+    return r;
+  }
+
+  void recordDrawing() {
+    drawing_.emplace();
+    recording_ = &*drawing_;
+    document_->draw(0, 0, 0, &kEverywhere);
+    recording_ = nullptr;
+  }
+
+  void replayDrawing(gfx::GraphicsContext& context, const Rect& clip) {
+    const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);
+    // Glyphs and underlines may reach a little past their boxes.
+    const Rect area = clip.insetBy(-4, -4);
+    std::vector<std::int32_t> chain;
+    for (const auto& entry : drawing_->entries) {
+      const auto& b = entry.bounds;
+      if (b.width <= 0 || b.height <= 0 || b.x >= area.maxX() || b.x + b.width <= area.x ||
+          b.y >= area.maxY() || b.y + b.height <= area.y) {
+        continue;
+      }
+      if (entry.clip >= 0) {
+        context.saveGState();
+        chain.clear();
+        for (auto c = entry.clip; c >= 0; c = drawing_->clips[static_cast<std::size_t>(c)].parent)
+          chain.push_back(c);
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+          context.clipToRect(drawing_->clips[static_cast<std::size_t>(*c)].rect);
+      }
+      switch (entry.kind) {
+        case PageDrawing::Kind::Text: {
+          const auto& t = drawing_->texts[entry.index];
+          draw_text(hdc, t.text.c_str(), t.font, t.color, entry.bounds);
+          break;
+        }
+        case PageDrawing::Kind::Background:
+          draw_background(hdc, drawing_->backgrounds[entry.index]);
+          break;
+        case PageDrawing::Kind::Borders: {
+          const auto& b = drawing_->borders[entry.index];
+          draw_borders(hdc, b.borders, b.pos, b.root);
+          break;
+        }
+        case PageDrawing::Kind::Marker: {
+          litehtml::list_marker marker = drawing_->markers[entry.index].marker;
+          marker.baseurl = drawing_->markers[entry.index].baseurl.c_str();
+          draw_list_marker(hdc, marker);
+          break;
+        }
+      }
+      if (entry.clip >= 0) context.restoreGState();
+    }
+  }
 
   struct FontEntry {
     gfx::UIFont font;
@@ -203,6 +313,11 @@ class WebPage::Container final : public litehtml::document_container {
   }
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
+    if (recording_) {
+      if (!text || !*text) return;
+      recording_->texts.push_back({text, handle, color});
+      return recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     const FontEntry* entry = fontFor(handle);
     if (!context || !entry || !text) return;
@@ -223,6 +338,10 @@ class WebPage::Container final : public litehtml::document_container {
   int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    if (recording_) {
+      recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
+      return recording_->add(PageDrawing::Kind::Marker, recording_->markers.size() - 1, marker.pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     if (const Image* image = imageFor(marker.image.c_str(), marker.baseurl)) {
@@ -264,6 +383,11 @@ class WebPage::Container final : public litehtml::document_container {
     sz.height = image ? static_cast<int>(std::lround(image->size().height)) : 0;
   }
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    if (recording_) {
+      recording_->backgrounds.push_back(bg);
+      return recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
+                             bg.is_root ? kEverywhere : bg.clip_box);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     const Rect clip = rectOf(bg.clip_box);
@@ -296,7 +420,11 @@ class WebPage::Container final : public litehtml::document_container {
     context->restoreGState();
   }
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
-                    const litehtml::position& pos, bool) override {
+                    const litehtml::position& pos, bool root) override {
+    if (recording_) {
+      recording_->borders.push_back({borders, pos, root});
+      return recording_->add(PageDrawing::Kind::Borders, recording_->borders.size() - 1, pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     const auto side = [&](const litehtml::border& b, const Rect& r) {
@@ -353,17 +481,18 @@ class WebPage::Container final : public litehtml::document_container {
     text = pruneStyleSheet(it->second, selectorNames_);
     baseurl = resolved;
   }
+  // Clips come only while the drawing is recorded: each drawn part keeps
+  // the clips around it.
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool validX,
                 bool validY) override {
-    if (!context_) return;
-    Rect r = rectOf(pos);
-    if (!validX) r = {-1e6, r.y, 2e6, r.height};
-    if (!validY) r = {r.x, -1e6, r.width, 2e6};
-    context_->saveGState();
-    context_->clipToRect(r);
+    if (!recording_) return;
+    recording_->clips.push_back({clipRect(pos, validX, validY), recording_->currentClip});
+    recording_->currentClip = static_cast<std::int32_t>(recording_->clips.size() - 1);
   }
   void del_clip() override {
-    if (context_) context_->restoreGState();
+    if (!recording_ || recording_->currentClip < 0) return;
+    recording_->currentClip =
+        recording_->clips[static_cast<std::size_t>(recording_->currentClip)].parent;
   }
   void get_client_rect(litehtml::position& client) const override {
     client =
@@ -417,6 +546,7 @@ WebResources WebPage::takeResources() {
 double WebPage::layout(double width, double height) {
   container_->clientWidth_ = std::max(1.0, width);
   container_->clientHeight_ = std::max(1.0, height);
+  container_->drawing_.reset();
   auto& doc = container_->document_;
   if (!doc) return width;
   doc->media_changed();
@@ -435,14 +565,13 @@ Size WebPage::size() const {
 }
 
 void WebPage::draw(gfx::GraphicsContext& context, const Rect& clip) {
-  auto& doc = container_->document_;
-  if (!doc) return;
-  container_->context_ = &context;
-  const litehtml::position area(
-      static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-      static_cast<int>(std::ceil(clip.width)) + 1, static_cast<int>(std::ceil(clip.height)) + 1);
-  doc->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
-  container_->context_ = nullptr;
+  if (!container_->document_) return;
+  prepareDrawing();
+  container_->replayDrawing(context, clip);
+}
+
+void WebPage::prepareDrawing() {
+  if (container_->document_ && !container_->drawing_) container_->recordDrawing();
 }
 
 const std::string& WebPage::title() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
@@ -141,6 +142,98 @@ TEST(StyleSheetPruningTest, APageLaysOutWithTheRulesThatMatchIt) {
   ASSERT_TRUE(second && third);
   EXPECT_EQ(second->y, 300);
   EXPECT_EQ(third->y, 340);
+}
+
+// A page with what draws in layers: clipped boxes, floats, shifted text,
+// lists, table cells, underlines, and words that cross band edges.
+std::string layeredPage() {
+  std::string html =
+      "<html><head><style>"
+      ".box { overflow: hidden; height: 50px; border: 2px solid red; background: #eef }"
+      ".fl { float: right; width: 70px; background: #fe0; border: 1px dashed blue }"
+      ".up { position: relative; top: -9px; color: green } .u { text-decoration: underline }"
+      "td { border: 1px solid #888; background: #cfc } ul.sq { list-style-type: square }"
+      "</style></head><body>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<div class=box><p>Clipped " + n +
+            " with more words than fit in the box, cut off by its overflow rule, line "
+            "two, line three, line four</p></div><div class=fl>float " +
+            n +
+            " Москва</div><p>Beside <span class=up>raised</span> <span class=u>under</span> "
+            "<s>struck</s> <b>東京</b></p><ul class=sq><li>one</li><li>two<ul><li>inner</li>"
+            "</ul></li></ul><table><tr><td>cell</td><td>cell " +
+            n + "</td></tr></table>";
+  }
+  return html + "</body></html>";
+}
+
+gfx::Image drawPage(WebPage& page, double bandHeight) {
+  const Size size = page.size();
+  auto bitmap = gfx::BitmapContext::create(static_cast<int>(size.width),
+                                           static_cast<int>(size.height), gfx::BitmapFormat::RGBX);
+  bitmap->setFillColor(gfx::Color::rgb(1, 1, 1));
+  bitmap->fillRect(Rect(0, 0, size.width, size.height));
+  for (double y = 0; y < size.height; y += bandHeight) {
+    const Rect band(0, y, size.width, bandHeight);
+    bitmap->saveGState();
+    bitmap->clipToRect(band);
+    page.draw(*bitmap, band);
+    bitmap->restoreGState();
+  }
+  return bitmap->makeImage();
+}
+
+int differingPixels(const gfx::Image& a, const gfx::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) == b.pixel(x, y) ? 0 : 1;
+  return differing;
+}
+
+TEST(WebPageDrawingTest, APartDrawnAloneLooksAsInTheWholePage) {
+  WebPage page(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  const gfx::Image whole = drawPage(page, page.size().height);
+  int dark = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) dark += whole.pixel(x, y).r < 90 ? 1 : 0;
+  EXPECT_GT(dark, 2000) << "the text is drawn";
+  for (const double band : {37.0, 100.0, 480.0}) {
+    EXPECT_EQ(differingPixels(drawPage(page, band), whole), 0) << "bands of " << band;
+  }
+}
+
+TEST(WebPageDrawingTest, ABoxThatHidesItsOverflowClipsItsText) {
+  std::string words;
+  for (int i = 0; i < 80; ++i) words += "overflow ";
+  WebPage page(
+      "<html><body style=\"margin:0\"><div style=\"overflow:hidden;height:20px;"
+      "margin-bottom:100px\">" +
+          words + "</div><div id=after>end</div></body></html>",
+      "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  ASSERT_EQ(page.anchorPosition("after")->y, 120);
+  const gfx::Image shot = drawPage(page, 480);
+  int darkInBox = 0, darkBelow = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      if (shot.pixel(x, y).r < 128) ++(y < 20 ? darkInBox : darkBelow);
+    }
+  EXPECT_GT(darkInBox, 50);
+  EXPECT_EQ(darkBelow, 0);
+}
+
+TEST(WebPageDrawingTest, ANewLayoutIsDrawnAsLaidOut) {
+  WebPage page(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  drawPage(page, 480);
+  page.layout(200, 480);
+  const gfx::Image relaid = drawPage(page, 480);
+  WebPage fresh(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  fresh.layout(200, 480);
+  EXPECT_EQ(differingPixels(relaid, drawPage(fresh, 480)), 0);
 }
 
 }  // namespace
