@@ -105,7 +105,9 @@ struct MarkupScan {
         // The text runs to the first end tag of the same name.
         std::size_t end = i;
         while ((end = html.find("</", end)) != std::string_view::npos &&
-               !startsWithNoCase(html, end + 2, tag)) {
+               !(startsWithNoCase(html, end + 2, tag) &&
+                 (end + 2 + tag.size() == n || isSpace(html[end + 2 + tag.size()]) ||
+                  html[end + 2 + tag.size()] == '>' || html[end + 2 + tag.size()] == '/'))) {
           end += 2;
         }
         if (end == std::string_view::npos) end = n;

@@ -117,6 +117,14 @@ TEST(StyleSheetPruningTest, InlineSheetsOfThePageArePruned) {
   ASSERT_TRUE(pruned.has_value());
   EXPECT_EQ(keptRules(*pruned), (std::set<int>{2, 4}));
   EXPECT_NE(pruned->find("<STYLE media=print></STYLE>"), std::string::npos) << *pruned;
+  // A sheet ends at its own end tag only.
+  const std::string longer =
+      "<style>.absent { content: '</styles>'; z-index: 1 } .lead { z-index: 2 }</style >"
+      "<style>.absent { z-index: 3 }</style><p class=lead>x</p>";
+  const auto prunedLonger = pruneInlineStyleSheets(longer, PageSelectorNames::scan(longer));
+  ASSERT_TRUE(prunedLonger.has_value());
+  EXPECT_EQ(*prunedLonger,
+            "<style> .lead { z-index: 2 }</style ><style></style><p class=lead>x</p>");
   const std::string nothingToDrop = "<style>.lead { z-index: 2 }</style><p class=lead>x</p>";
   EXPECT_FALSE(pruneInlineStyleSheets(nothingToDrop, PageSelectorNames::scan(nothingToDrop)));
 }
