@@ -130,6 +130,10 @@ struct PageDrawing {
   std::vector<Marker> markers;
   std::vector<Clip> clips;
   std::int32_t currentClip = -1;
+  // Pictures (URL, base) that were missing while recording and whose size
+  // the engine needed to place them: when one arrives, the page is recorded
+  // again. Pictures drawn into a box of their own are looked up at each draw.
+  std::vector<std::pair<std::string, std::string>> sizedByMissingPictures;
 
   void add(Kind kind, std::size_t index, const litehtml::position& bounds) {
     entries.push_back({kind, static_cast<std::uint32_t>(index), currentClip, bounds});
@@ -340,6 +344,10 @@ class WebPage::Container final : public litehtml::document_container {
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
     if (recording_) {
       recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
+      if (!marker.image.empty() && !imageFor(marker.image.c_str(), marker.baseurl)) {
+        recording_->sizedByMissingPictures.emplace_back(marker.image,
+                                                        recording_->markers.back().baseurl);
+      }
       return recording_->add(PageDrawing::Kind::Marker, recording_->markers.size() - 1, marker.pos);
     }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
@@ -385,6 +393,10 @@ class WebPage::Container final : public litehtml::document_container {
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
     if (recording_) {
       recording_->backgrounds.push_back(bg);
+      if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
+          !imageFor(bg.image.c_str(), bg.baseurl.c_str())) {
+        recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
+      }
       return recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
                              bg.is_root ? kEverywhere : bg.clip_box);
     }
@@ -571,7 +583,16 @@ void WebPage::draw(gfx::GraphicsContext& context, const Rect& clip) {
 }
 
 void WebPage::prepareDrawing() {
-  if (container_->document_ && !container_->drawing_) container_->recordDrawing();
+  auto& drawing = container_->drawing_;
+  if (drawing) {
+    for (const auto& [src, base] : drawing->sizedByMissingPictures) {
+      if (container_->imageFor(src.c_str(), base.c_str())) {
+        drawing.reset();
+        break;
+      }
+    }
+  }
+  if (container_->document_ && !drawing) container_->recordDrawing();
 }
 
 const std::string& WebPage::title() const {
