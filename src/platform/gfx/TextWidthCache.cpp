@@ -24,7 +24,7 @@ void makeKey(std::string& key, std::string_view text, const UIFont& font) {
 TextWidthCache::TextWidthCache(std::size_t capacity) : capacity_(capacity) {}
 
 TextWidthCache& TextWidthCache::shared() {
-  static TextWidthCache cache(65536);
+  static TextWidthCache cache(32768);
   return cache;
 }
 

@@ -28,7 +28,8 @@ class TextWidthCache {
   TextWidthCache(const TextWidthCache&) = delete;
   TextWidthCache& operator=(const TextWidthCache&) = delete;
 
-  // The cache that the web pages of the process share (65,536 texts).
+  // The cache that the web pages of the process share (32,768 texts: a long
+  // article has a few thousand distinct words in a few fonts).
   static TextWidthCache& shared();
 
   // Width in points of `text` on one line in `font`, not rounded.
