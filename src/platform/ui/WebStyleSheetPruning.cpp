@@ -261,7 +261,11 @@ class SheetReader {
   std::string_view css_;
 };
 
-void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& names) {
+// Rules in @media blocks nested deeper than this are kept unread, so that a
+// sheet of thousands of nested blocks costs neither stack nor time.
+constexpr int kMaxMediaDepth = 8;
+
+void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& names, int depth) {
   const SheetReader reader(css);
   std::size_t i = 0;
   while (i < css.size()) {
@@ -290,9 +294,9 @@ void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& 
     if (css[i] == '@') {
       std::size_t k = 1;
       while (k < prelude.size() && isNameChar(prelude[k])) ++k;
-      if (lowered(prelude.substr(1, k - 1)) == "media") {
+      if (depth < kMaxMediaDepth && lowered(prelude.substr(1, k - 1)) == "media") {
         out.append(css.substr(i, stop + 1 - i));
-        pruneInto(out, css.substr(stop + 1, end - 1 - (stop + 1)), names);
+        pruneInto(out, css.substr(stop + 1, end - 1 - (stop + 1)), names, depth + 1);
         out.push_back('}');
       } else {
         out.append(css.substr(i, end - i));
@@ -353,7 +357,7 @@ bool PageSelectorNames::mayHaveId(std::string_view id) const {
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names) {
   std::string out;
   out.reserve(css.size());
-  pruneInto(out, css, names);
+  pruneInto(out, css, names, 0);
   return out;
 }
 

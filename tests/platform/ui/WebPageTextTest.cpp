@@ -98,6 +98,18 @@ TEST(StyleSheetPruningTest, KeepsEveryRuleThatCanMatchThePage) {
   EXPECT_EQ(pruneStyleSheet(".lead{z-index:1}.absent{z-index:2}", names), ".lead{z-index:1}");
 }
 
+TEST(StyleSheetPruningTest, DeeplyNestedMediaBlocksAreKeptUnread) {
+  const PageSelectorNames names = PageSelectorNames::scan("<p class=lead>");
+  EXPECT_EQ(pruneStyleSheet("@media a { @media b { .absent { z-index: 1 } .lead { z-index: 2 } } }",
+                            names),
+            "@media a { @media b {  .lead { z-index: 2 } } }");
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "@media x{";
+  deep += ".absent { z-index: 1 }";
+  deep += std::string(20000, '}');
+  EXPECT_EQ(pruneStyleSheet(deep, names), deep);
+}
+
 TEST(StyleSheetPruningTest, AClassOrIdWithACharacterReferenceKeepsEveryRuleOfItsKind) {
   const PageSelectorNames names =
       PageSelectorNames::scan("<p class=\"caf&eacute;\">x</p><p id='a&#98;'>y</p>");
