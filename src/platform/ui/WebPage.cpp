@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include <litehtml/litehtml.h>
@@ -11,6 +12,8 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/gfx/TextWidthCache.h"
+#include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
 
@@ -91,6 +94,53 @@ std::string trim(std::string s) {
   return s;
 }
 
+// A box that holds every part of a page.
+const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+
+// What a page paints, in the order it paints it (see WebPage::draw).
+struct PageDrawing {
+  enum class Kind : std::uint8_t { Text, Background, Borders, Marker };
+  struct Entry {
+    Kind kind;
+    std::uint32_t index;  // into the vector of its kind
+    std::int32_t clip;    // innermost clip, or -1
+    litehtml::position bounds;
+  };
+  // A word; its box is the entry's bounds.
+  struct Text {
+    std::string text;
+    litehtml::uint_ptr font;
+    litehtml::web_color color;
+  };
+  struct Borders {
+    litehtml::borders borders;
+    litehtml::position pos;
+    bool root;
+  };
+  struct Marker {
+    litehtml::list_marker marker;
+    std::string baseurl;
+  };
+  struct Clip {
+    Rect rect;
+    std::int32_t parent;
+  };
+  std::vector<Entry> entries;
+  std::vector<Text> texts;
+  std::vector<litehtml::background_paint> backgrounds;
+  std::vector<Borders> borders;
+  std::vector<Marker> markers;
+  std::vector<Clip> clips;
+  std::int32_t currentClip = -1;
+  // Pictures (URL, base) that were missing while recording and whose size
+  // the engine needed to place them: when one arrives, the page is recorded
+  // again. Pictures drawn into a box of their own are looked up at each draw.
+  std::vector<std::pair<std::string, std::string>> sizedByMissingPictures;
+
+  void add(Kind kind, std::size_t index, const litehtml::position& bounds) {
+    entries.push_back({kind, static_cast<std::uint32_t>(index), currentClip, bounds});
+  }
+};
 }  // namespace
 
 std::string urlScheme(const std::string& url) {
@@ -140,13 +190,80 @@ class WebPage::Container final : public litehtml::document_container {
   std::string base_;
   std::string title_;
   WebResources resources_;
+  PageSelectorNames selectorNames_;
   std::set<std::string> wantedStylesheets_;
   std::vector<std::string> wantedImages_;
   Size screenSize_;
   double clientWidth_ = 320;
   double clientHeight_ = 480;
   std::optional<std::string> clicked_;
-  gfx::GraphicsContext* context_ = nullptr;
+
+  // What the page paints, recorded by one walk of the whole page after a
+  // layout and replayed for the part in view: the engine walks every element
+  // of the page at each draw, which costs tens of milliseconds a repaint on a
+  // long page. Pictures and fonts are looked up again at each replay, so a
+  // picture that arrives later is drawn in its box.
+  std::optional<PageDrawing> drawing_;
+  // Set while the drawing is being recorded: the drawing callbacks add to it.
+  PageDrawing* recording_ = nullptr;
+
+  static Rect clipRect(const litehtml::position& pos, bool validX, bool validY) {
+    Rect r = rectOf(pos);
+    if (!validX) r = {-1e6, r.y, 2e6, r.height};
+    if (!validY) r = {r.x, -1e6, r.width, 2e6};
+    return r;
+  }
+
+  void recordDrawing() {
+    drawing_.emplace();
+    recording_ = &*drawing_;
+    document_->draw(0, 0, 0, &kEverywhere);
+    recording_ = nullptr;
+  }
+
+  void replayDrawing(gfx::GraphicsContext& context, const Rect& clip) {
+    const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);
+    // Glyphs and underlines may reach a little past their boxes.
+    const Rect area = clip.insetBy(-4, -4);
+    std::vector<std::int32_t> chain;
+    for (const auto& entry : drawing_->entries) {
+      const auto& b = entry.bounds;
+      if (b.width <= 0 || b.height <= 0 || b.x >= area.maxX() || b.x + b.width <= area.x ||
+          b.y >= area.maxY() || b.y + b.height <= area.y) {
+        continue;
+      }
+      if (entry.clip >= 0) {
+        context.saveGState();
+        chain.clear();
+        for (auto c = entry.clip; c >= 0; c = drawing_->clips[static_cast<std::size_t>(c)].parent)
+          chain.push_back(c);
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+          context.clipToRect(drawing_->clips[static_cast<std::size_t>(*c)].rect);
+      }
+      switch (entry.kind) {
+        case PageDrawing::Kind::Text: {
+          const auto& t = drawing_->texts[entry.index];
+          draw_text(hdc, t.text.c_str(), t.font, t.color, entry.bounds);
+          break;
+        }
+        case PageDrawing::Kind::Background:
+          draw_background(hdc, drawing_->backgrounds[entry.index]);
+          break;
+        case PageDrawing::Kind::Borders: {
+          const auto& b = drawing_->borders[entry.index];
+          draw_borders(hdc, b.borders, b.pos, b.root);
+          break;
+        }
+        case PageDrawing::Kind::Marker: {
+          litehtml::list_marker marker = drawing_->markers[entry.index].marker;
+          marker.baseurl = drawing_->markers[entry.index].baseurl.c_str();
+          draw_list_marker(hdc, marker);
+          break;
+        }
+      }
+      if (entry.clip >= 0) context.restoreGState();
+    }
+  }
 
   struct FontEntry {
     gfx::UIFont font;
@@ -202,10 +319,15 @@ class WebPage::Container final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
     const FontEntry* entry = fontFor(handle);
     if (!entry || !text) return 0;
-    return static_cast<int>(std::lround(gfx::measureText(text, styleOf(*entry)).width));
+    return static_cast<int>(std::lround(gfx::TextWidthCache::shared().width(text, entry->font)));
   }
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
+    if (recording_) {
+      if (!text || !*text) return;
+      recording_->texts.push_back({text, handle, color});
+      return recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     const FontEntry* entry = fontFor(handle);
     if (!context || !entry || !text) return;
@@ -226,6 +348,14 @@ class WebPage::Container final : public litehtml::document_container {
   int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    if (recording_) {
+      recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
+      if (!marker.image.empty() && !imageFor(marker.image.c_str(), marker.baseurl)) {
+        recording_->sizedByMissingPictures.emplace_back(marker.image,
+                                                        recording_->markers.back().baseurl);
+      }
+      return recording_->add(PageDrawing::Kind::Marker, recording_->markers.size() - 1, marker.pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     if (const Image* image = imageFor(marker.image.c_str(), marker.baseurl)) {
@@ -274,6 +404,15 @@ class WebPage::Container final : public litehtml::document_container {
     sz.height = image ? static_cast<int>(std::lround(image->size().height)) : 0;
   }
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    if (recording_) {
+      recording_->backgrounds.push_back(bg);
+      if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
+          !imageFor(bg.image.c_str(), bg.baseurl.c_str())) {
+        recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
+      }
+      return recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
+                             bg.is_root ? kEverywhere : bg.clip_box);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     const Rect clip = rectOf(bg.clip_box);
@@ -306,7 +445,11 @@ class WebPage::Container final : public litehtml::document_container {
     context->restoreGState();
   }
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
-                    const litehtml::position& pos, bool) override {
+                    const litehtml::position& pos, bool root) override {
+    if (recording_) {
+      recording_->borders.push_back({borders, pos, root});
+      return recording_->add(PageDrawing::Kind::Borders, recording_->borders.size() - 1, pos);
+    }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
     const auto side = [&](const litehtml::border& b, const Rect& r) {
@@ -360,20 +503,21 @@ class WebPage::Container final : public litehtml::document_container {
       wantedStylesheets_.insert(resolved);
       return;
     }
-    text = it->second;
+    text = pruneStyleSheet(it->second, selectorNames_);
     baseurl = resolved;
   }
+  // Clips come only while the drawing is recorded: each drawn part keeps
+  // the clips around it.
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool validX,
                 bool validY) override {
-    if (!context_) return;
-    Rect r = rectOf(pos);
-    if (!validX) r = {-1e6, r.y, 2e6, r.height};
-    if (!validY) r = {r.x, -1e6, r.width, 2e6};
-    context_->saveGState();
-    context_->clipToRect(r);
+    if (!recording_) return;
+    recording_->clips.push_back({clipRect(pos, validX, validY), recording_->currentClip});
+    recording_->currentClip = static_cast<std::int32_t>(recording_->clips.size() - 1);
   }
   void del_clip() override {
-    if (context_) context_->restoreGState();
+    if (!recording_ || recording_->currentClip < 0) return;
+    recording_->currentClip =
+        recording_->clips[static_cast<std::size_t>(recording_->currentClip)].parent;
   }
   // What keeps a page within the view's width beside the style sheet: the
   // page's pictures and tables, found once, adjusted before every render (a
@@ -491,8 +635,12 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
-  container_->document_ =
-      litehtml::document::createFromString(html.c_str(), container_.get(), &sharedContext());
+  // The engine tries every rule on every element: rules that name a class or
+  // id the page lacks are dropped first.
+  container_->selectorNames_ = PageSelectorNames::scan(html);
+  const auto pruned = pruneInlineStyleSheets(html, container_->selectorNames_);
+  container_->document_ = litehtml::document::createFromString(
+      pruned ? pruned->c_str() : html.c_str(), container_.get(), &sharedContext());
 }
 
 WebPage::~WebPage() = default;
@@ -510,6 +658,7 @@ WebResources WebPage::takeResources() {
 double WebPage::layout(double width, double height) {
   container_->clientWidth_ = std::max(1.0, width);
   container_->clientHeight_ = std::max(1.0, height);
+  container_->drawing_.reset();
   auto& doc = container_->document_;
   if (!doc) return width;
   doc->media_changed();
@@ -527,14 +676,22 @@ Size WebPage::size() const {
 }
 
 void WebPage::draw(gfx::GraphicsContext& context, const Rect& clip) {
-  auto& doc = container_->document_;
-  if (!doc) return;
-  container_->context_ = &context;
-  const litehtml::position area(
-      static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-      static_cast<int>(std::ceil(clip.width)) + 1, static_cast<int>(std::ceil(clip.height)) + 1);
-  doc->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
-  container_->context_ = nullptr;
+  if (!container_->document_) return;
+  prepareDrawing();
+  container_->replayDrawing(context, clip);
+}
+
+void WebPage::prepareDrawing() {
+  auto& drawing = container_->drawing_;
+  if (drawing) {
+    for (const auto& [src, base] : drawing->sizedByMissingPictures) {
+      if (container_->imageFor(src.c_str(), base.c_str())) {
+        drawing.reset();
+        break;
+      }
+    }
+  }
+  if (container_->document_ && !drawing) container_->recordDrawing();
 }
 
 const std::string& WebPage::title() const {

@@ -45,8 +45,14 @@ class WebPage {
   double layout(double width, double height);
   Size size() const;
   // Draws the part of the page in `clip` (page coordinates) at the
-  // context's current transform.
+  // context's current transform. The first draw after a layout walks the
+  // whole page once (see prepareDrawing()); later ones draw only what lies
+  // in `clip`.
   void draw(gfx::GraphicsContext& context, const Rect& clip);
+  // Makes the walk of the whole page that the first draw after a layout
+  // needs, on the thread that owns the page (after layout, so that drawing
+  // on the main thread stays short).
+  void prepareDrawing();
 
   const std::string& title() const;
   // The base for relative links: the page's URL, or its <base href>.

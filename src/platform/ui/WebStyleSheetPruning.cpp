@@ -1,0 +1,385 @@
+#include "platform/ui/WebStyleSheetPruning.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view prefix) {
+  if (s.size() - at < prefix.size()) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(s[at + k])) != prefix[k]) return false;
+  }
+  return true;
+}
+
+// The text of these elements is not markup: a "<" in a script is no tag.
+bool isRawTextElement(std::string_view name) {
+  return name == "script" || name == "style" || name == "textarea" || name == "title" ||
+         name == "xmp" || name == "iframe" || name == "noembed" || name == "noframes";
+}
+
+// Walks the tags of a page as an HTML tokenizer does (comments, raw text,
+// quoted attribute values that may hold ">"), reporting each attribute and
+// the text of each <style> element as a range of the page.
+struct MarkupScan {
+  std::string_view html;
+  std::vector<std::pair<std::size_t, std::size_t>> styleTexts;  // [begin, end)
+
+  template <class OnAttribute>
+  void run(OnAttribute onAttribute) {
+    const std::size_t n = html.size();
+    std::size_t i = 0;
+    while (i < n) {
+      i = html.find('<', i);
+      if (i == std::string_view::npos) return;
+      if (html.compare(i, 4, "<!--") == 0) {
+        const std::size_t end = html.find("-->", i + 4);
+        if (end == std::string_view::npos) return;
+        i = end + 3;
+        continue;
+      }
+      if (i + 1 < n && (html[i + 1] == '!' || html[i + 1] == '?' || html[i + 1] == '/')) {
+        const std::size_t end = html.find('>', i + 1);
+        if (end == std::string_view::npos) return;
+        i = end + 1;
+        continue;
+      }
+      if (i + 1 >= n || !isAsciiLetter(html[i + 1])) {
+        ++i;
+        continue;
+      }
+      std::size_t p = i + 1;
+      while (p < n && !isSpace(html[p]) && html[p] != '/' && html[p] != '>') ++p;
+      const std::string tag = lowered(html.substr(i + 1, p - i - 1));
+      // Attributes up to the end of the tag.
+      while (p < n && html[p] != '>') {
+        if (isSpace(html[p]) || html[p] == '/') {
+          ++p;
+          continue;
+        }
+        const std::size_t nameStart = p;
+        ++p;  // a name may start with "=" or a quote
+        while (p < n && !isSpace(html[p]) && html[p] != '/' && html[p] != '>' && html[p] != '=') {
+          ++p;
+        }
+        const std::string_view name = html.substr(nameStart, p - nameStart);
+        while (p < n && isSpace(html[p])) ++p;
+        if (p >= n || html[p] != '=') continue;
+        ++p;
+        while (p < n && isSpace(html[p])) ++p;
+        if (p >= n) break;
+        std::string_view value;
+        if (html[p] == '"' || html[p] == '\'') {
+          const std::size_t close = html.find(html[p], p + 1);
+          if (close == std::string_view::npos) return;  // the rest of the page is this value
+          value = html.substr(p + 1, close - p - 1);
+          p = close + 1;
+        } else {
+          const std::size_t start = p;
+          while (p < n && !isSpace(html[p]) && html[p] != '>') ++p;
+          value = html.substr(start, p - start);
+        }
+        onAttribute(name, value);
+      }
+      if (p >= n) return;
+      i = p + 1;
+      if (isRawTextElement(tag)) {
+        // The text runs to the first end tag of the same name.
+        std::size_t end = i;
+        while ((end = html.find("</", end)) != std::string_view::npos &&
+               !(startsWithNoCase(html, end + 2, tag) &&
+                 (end + 2 + tag.size() == n || isSpace(html[end + 2 + tag.size()]) ||
+                  html[end + 2 + tag.size()] == '>' || html[end + 2 + tag.size()] == '/'))) {
+          end += 2;
+        }
+        if (end == std::string_view::npos) end = n;
+        if (tag == "style") styleTexts.emplace_back(i, end);
+        i = end;
+      }
+    }
+  }
+};
+
+bool isNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether one selector (no commas) can match an element of the page: not
+// when its rightmost compound names a class or id that the page lacks.
+// Anything the scan cannot read (escapes, unbalanced brackets) may match.
+bool selectorMayMatch(std::string_view selector, const PageSelectorNames& names) {
+  std::size_t compound = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < selector.size(); ++i) {
+    const char c = selector[i];
+    if (c == '\\' || c == '"' || c == '\'') return true;
+    if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      if (--depth < 0) return true;
+    } else if (depth == 0 && (isSpace(c) || c == '>' || c == '+' || c == '~')) {
+      compound = i + 1;
+    }
+  }
+  if (depth != 0) return true;
+  const std::string_view last = selector.substr(compound);
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    const char c = last[i];
+    if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      --depth;
+    } else if (depth == 0 && (c == '.' || c == '#')) {
+      std::size_t end = i + 1;
+      while (end < last.size() && isNameChar(last[end])) ++end;
+      const std::string_view name = last.substr(i + 1, end - i - 1);
+      if (!name.empty()) {
+        const bool present = c == '.' ? names.mayHaveClass(name) : names.mayHaveId(name);
+        if (!present) return false;
+      }
+      i = end - 1;
+    }
+  }
+  return true;
+}
+
+// Whether any selector of a rule's selector list may match.
+bool ruleMayMatch(std::string_view prelude, const PageSelectorNames& names) {
+  int depth = 0;
+  std::size_t start = 0;
+  bool any = false;
+  for (std::size_t i = 0; i <= prelude.size(); ++i) {
+    const char c = i < prelude.size() ? prelude[i] : ',';
+    if (c == '\\' || c == '"' || c == '\'') return true;
+    if (c == '(' || c == '[') ++depth;
+    if (c == ')' || c == ']') --depth;
+    if (c == ',' && depth == 0) {
+      std::string_view selector = prelude.substr(start, i - start);
+      while (!selector.empty() && isSpace(selector.front())) selector.remove_prefix(1);
+      while (!selector.empty() && isSpace(selector.back())) selector.remove_suffix(1);
+      if (selector.empty() || selectorMayMatch(selector, names)) any = true;
+      start = i + 1;
+    }
+  }
+  return any || depth != 0;
+}
+
+// A reader of CSS text that steps over comments and strings.
+class SheetReader {
+ public:
+  explicit SheetReader(std::string_view css) : css_(css) {}
+
+  // Position after the comment or string at `i`, or `i` when there is none
+  // there; npos when it does not end.
+  std::size_t skipCommentOrString(std::size_t i) const {
+    if (css_.compare(i, 2, "/*") == 0) {
+      const std::size_t end = css_.find("*/", i + 2);
+      return end == std::string_view::npos ? end : end + 2;
+    }
+    if (css_[i] == '"' || css_[i] == '\'') {
+      const char quote = css_[i];
+      for (std::size_t p = i + 1; p < css_.size(); ++p) {
+        if (css_[p] == '\\') {
+          ++p;
+        } else if (css_[p] == quote || css_[p] == '\n') {
+          return p + 1;
+        }
+      }
+      return std::string_view::npos;
+    }
+    return i;
+  }
+
+  // The first of `stops` at the top level from `i` (outside comments,
+  // strings and parentheses); npos when there is none.
+  std::size_t findTopLevel(std::size_t i, std::string_view stops) const {
+    int parens = 0;
+    while (i < css_.size()) {
+      const std::size_t skipped = skipCommentOrString(i);
+      if (skipped == std::string_view::npos) return skipped;
+      if (skipped != i) {
+        i = skipped;
+        continue;
+      }
+      const char c = css_[i];
+      if (c == '\\') {
+        i += 2;
+        continue;
+      }
+      if (c == '(') ++parens;
+      if (c == ')' && parens > 0) --parens;
+      if (parens == 0 && stops.find(c) != std::string_view::npos) return i;
+      ++i;
+    }
+    return std::string_view::npos;
+  }
+
+  // Position after the block whose "{" is at `open`; npos when it does not
+  // end.
+  std::size_t blockEnd(std::size_t open) const {
+    int depth = 0;
+    std::size_t i = open;
+    while (i < css_.size()) {
+      const std::size_t skipped = skipCommentOrString(i);
+      if (skipped == std::string_view::npos) return skipped;
+      if (skipped != i) {
+        i = skipped;
+        continue;
+      }
+      const char c = css_[i];
+      if (c == '\\') {
+        i += 2;
+        continue;
+      }
+      if (c == '{') ++depth;
+      if (c == '}' && --depth == 0) return i + 1;
+      ++i;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string_view css_;
+};
+
+// Rules in @media blocks nested deeper than this are kept unread, so that a
+// sheet of thousands of nested blocks costs neither stack nor time.
+constexpr int kMaxMediaDepth = 8;
+
+void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& names, int depth) {
+  const SheetReader reader(css);
+  std::size_t i = 0;
+  while (i < css.size()) {
+    // Blanks and comments between rules are kept.
+    const std::size_t skipped = reader.skipCommentOrString(i);
+    if (skipped == std::string_view::npos) break;
+    if (skipped != i && css[i] == '/') {
+      out.append(css.substr(i, skipped - i));
+      i = skipped;
+      continue;
+    }
+    if (isSpace(css[i])) {
+      out.push_back(css[i++]);
+      continue;
+    }
+    const std::size_t stop = reader.findTopLevel(i, css[i] == '@' ? "{;}" : "{}");
+    if (stop == std::string_view::npos || css[stop] == '}') break;
+    if (css[stop] == ';') {  // @import, @charset, @namespace
+      out.append(css.substr(i, stop + 1 - i));
+      i = stop + 1;
+      continue;
+    }
+    const std::size_t end = reader.blockEnd(stop);
+    if (end == std::string_view::npos) break;
+    const std::string_view prelude = css.substr(i, stop - i);
+    if (css[i] == '@') {
+      std::size_t k = 1;
+      while (k < prelude.size() && isNameChar(prelude[k])) ++k;
+      if (depth < kMaxMediaDepth && lowered(prelude.substr(1, k - 1)) == "media") {
+        out.append(css.substr(i, stop + 1 - i));
+        pruneInto(out, css.substr(stop + 1, end - 1 - (stop + 1)), names, depth + 1);
+        out.push_back('}');
+      } else {
+        out.append(css.substr(i, end - i));
+      }
+    } else if (ruleMayMatch(prelude, names)) {
+      out.append(css.substr(i, end - i));
+    }
+    i = end;
+  }
+  // What cannot be read stays as written.
+  if (i < css.size()) out.append(css.substr(i));
+}
+
+}  // namespace
+
+PageSelectorNames PageSelectorNames::scan(std::string_view html) {
+  PageSelectorNames names;
+  MarkupScan scan{html, {}};
+  scan.run([&](std::string_view attribute, std::string_view value) {
+    if (attribute.size() != 2 && attribute.size() != 5) return;
+    const std::string name = lowered(attribute);
+    if (name == "id") {
+      if (value.find('&') != std::string_view::npos) names.anyId_ = true;
+      std::string_view id = value;
+      while (!id.empty() && isSpace(id.front())) id.remove_prefix(1);
+      while (!id.empty() && isSpace(id.back())) id.remove_suffix(1);
+      names.ids_.insert(lowered(id));
+      // An id with a blank in it: keep every rule that names one of its parts.
+      for (std::size_t p = 0; p < value.size();) {
+        while (p < value.size() && isSpace(value[p])) ++p;
+        std::size_t q = p;
+        while (q < value.size() && !isSpace(value[q])) ++q;
+        if (q > p) names.ids_.insert(lowered(value.substr(p, q - p)));
+        p = q;
+      }
+    } else if (name == "class") {
+      if (value.find('&') != std::string_view::npos) names.anyClass_ = true;
+      for (std::size_t p = 0; p < value.size();) {
+        while (p < value.size() && isSpace(value[p])) ++p;
+        std::size_t q = p;
+        while (q < value.size() && !isSpace(value[q])) ++q;
+        if (q > p) names.classes_.insert(lowered(value.substr(p, q - p)));
+        p = q;
+      }
+    }
+  });
+  return names;
+}
+
+bool PageSelectorNames::mayHaveClass(std::string_view name) const {
+  return anyClass_ || classes_.count(lowered(name)) > 0;
+}
+
+bool PageSelectorNames::mayHaveId(std::string_view id) const {
+  return anyId_ || ids_.count(lowered(id)) > 0;
+}
+
+std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names) {
+  std::string out;
+  out.reserve(css.size());
+  pruneInto(out, css, names, 0);
+  return out;
+}
+
+std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
+                                                  const PageSelectorNames& names) {
+  MarkupScan scan{html, {}};
+  scan.run([](std::string_view, std::string_view) {});
+  std::optional<std::string> out;
+  std::size_t copied = 0;
+  for (const auto& [begin, end] : scan.styleTexts) {
+    std::string pruned = pruneStyleSheet(html.substr(begin, end - begin), names);
+    if (pruned.size() == end - begin) continue;
+    if (!out) {
+      out.emplace();
+      out->reserve(html.size());
+    }
+    out->append(html.substr(copied, begin - copied));
+    out->append(pruned);
+    copied = end;
+  }
+  if (out) out->append(html.substr(copied));
+  return out;
+}
+
+}  // namespace ui

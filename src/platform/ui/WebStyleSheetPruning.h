@@ -1,0 +1,47 @@
+#pragma once
+
+// Private to the view kit: style rules that cannot match a page, dropped
+// before the page is parsed. The HTML layout engine tries every selector of
+// every sheet on every element; real pages link sheets of thousands of rules
+// written for a whole site, of which a page uses a few hundred.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// The class names and ids that the elements of a page carry, read by a
+// quick scan of the markup (tags and their attributes; comments and the
+// text of scripts and style sheets skipped). Names are kept in lower case,
+// so that a rule is kept whatever case it writes them in.
+class PageSelectorNames {
+ public:
+  static PageSelectorNames scan(std::string_view html);
+
+  // False only when no element of the page can carry that class or id.
+  bool mayHaveClass(std::string_view name) const;
+  bool mayHaveId(std::string_view id) const;
+
+ private:
+  std::set<std::string, std::less<>> classes_;
+  std::set<std::string, std::less<>> ids_;
+  // A class or id attribute holds a character reference: its value is not
+  // known without decoding, so every class (or id) may be present.
+  bool anyClass_ = false;
+  bool anyId_ = false;
+};
+
+// `css` without the rules none of whose selectors can match: a selector
+// whose rightmost compound names a class or id that the page lacks. Rules
+// inside @media blocks are pruned the same way; other at-rules, and
+// everything from a place the scan cannot read on, are kept as written.
+std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names);
+
+// The page with the sheets of its <style> elements pruned; nothing when no
+// rule was dropped.
+std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
+                                                  const PageSelectorNames& names);
+
+}  // namespace ui

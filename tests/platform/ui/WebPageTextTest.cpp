@@ -1,0 +1,260 @@
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/ui/WebPage.h"
+#include "platform/ui/WebStyleSheetPruning.h"
+
+namespace ui {
+namespace {
+
+// The numbers of the rules a sheet still holds: each rule of the cases below
+// carries one "z-index: N".
+std::set<int> keptRules(const std::string& css) {
+  std::set<int> kept;
+  static const std::regex marker("z-index: *([0-9]+)");
+  for (auto it = std::sregex_iterator(css.begin(), css.end(), marker); it != std::sregex_iterator();
+       ++it) {
+    kept.insert(std::stoi((*it)[1].str()));
+  }
+  return kept;
+}
+
+constexpr const char* kPage = R"HTML(<!DOCTYPE html>
+<html><head><title>Porto</title>
+<!-- <p class="commented"> -->
+<script>if (a<b && c>d) { s = '<p class="scripted">'; }</script>
+</head><body>
+<div id="Main" class="content  Wide"><p class=lead>Ribeira</p>
+<table class='infobox vcard' data-note="a > b" id="box"><tr><td CLASS="label">Area</td></tr></table>
+<span title='<b class="quoted">'>x</span>
+</div></body></html>)HTML";
+
+TEST(StyleSheetPruningTest, KeepsEveryRuleThatCanMatchThePage) {
+  const PageSelectorNames names = PageSelectorNames::scan(kPage);
+  struct Case {
+    const char* what;
+    const char* css;
+    std::set<int> kept;
+  };
+  const std::vector<Case> cases = {
+      {"a class of the page", ".lead { z-index: 1 } .absent { z-index: 2 }", {1}},
+      {"classes and ids in any case",
+       ".WIDE { z-index: 1 } #main { z-index: 2 } #MAIN { z-index: 3 }",
+       {1, 2, 3}},
+      {"every class of a class list",
+       ".infobox { z-index: 1 } .vcard { z-index: 2 } .box { z-index: 3 }",
+       {1, 2}},
+      {"only the rightmost compound decides",
+       ".absent .lead { z-index: 1 } .lead .absent { z-index: 2 } #nope > p { z-index: 3 }",
+       {1, 3}},
+      {"one selector of a list that may match keeps the rule",
+       ".absent, td.label { z-index: 1 } .absent, #nope { z-index: 2 }",
+       {1}},
+      {"ids", "#box { z-index: 1 } table#box.infobox { z-index: 2 } #boxes { z-index: 3 }", {1, 2}},
+      {"pseudo-classes and elements",
+       "a.absent:hover { z-index: 1 } p:not(.absent) { z-index: 2 } .lead::first-line { z-index: 3 "
+       "}",
+       {2, 3}},
+      {"combinators without blanks",
+       "div>.absent { z-index: 1 } div+.lead { z-index: 2 } p~.absent { z-index: 3 }",
+       {2}},
+      {"names in comments, scripts and quoted values are no classes",
+       ".commented { z-index: 1 } .scripted { z-index: 2 } .content { z-index: 3 }",
+       {3}},
+      {"attribute selectors", "[data-note] { z-index: 1 } .absent[title] { z-index: 2 }", {1}},
+      {"rules of @media are pruned",
+       "@media (max-width: 600px) { .absent { z-index: 1 } .lead { z-index: 2 } } .x { z-index: 3 "
+       "}",
+       {2}},
+      {"other at-rules stay",
+       "@import url(more.css); @font-face { z-index: 1 } @page { z-index: 2 }",
+       {1, 2}},
+      {"comments with braces",
+       "/* } .lead { */ .absent { z-index: 1 } /* { */ .lead { z-index: 2 }",
+       {2}},
+      {"strings with braces",
+       ".lead::after { content: \"} .x {\"; z-index: 1 } .absent { content: '{'; z-index: 2 } "
+       ".wide { z-index: 3 }",
+       {1, 3}},
+      {"escapes and quotes in a selector are kept",
+       ".ab\\:sent { z-index: 1 } [title=\".absent\"] { z-index: 2 }",
+       {1, 2}},
+      {"a rule without an end is kept", ".absent { z-index: 1 } .absent { z-index: 2", {2}},
+      {"a stray brace keeps the rest", ".absent { z-index: 1 } } .absent { z-index: 2 }", {2}},
+      {"an empty selector is kept", "{ z-index: 1 } .absent{z-index:2}", {1}},
+  };
+  for (const auto& c : cases) {
+    const std::string pruned = pruneStyleSheet(c.css, names);
+    EXPECT_EQ(keptRules(pruned), c.kept) << c.what << ": " << pruned;
+  }
+  // Kept rules are copied as written.
+  EXPECT_EQ(pruneStyleSheet("@media screen {\n  .lead { z-index: 1 }\n}", names),
+            "@media screen {\n  .lead { z-index: 1 }\n}");
+  EXPECT_EQ(pruneStyleSheet(".lead{z-index:1}.absent{z-index:2}", names), ".lead{z-index:1}");
+}
+
+TEST(StyleSheetPruningTest, DeeplyNestedMediaBlocksAreKeptUnread) {
+  const PageSelectorNames names = PageSelectorNames::scan("<p class=lead>");
+  EXPECT_EQ(pruneStyleSheet("@media a { @media b { .absent { z-index: 1 } .lead { z-index: 2 } } }",
+                            names),
+            "@media a { @media b {  .lead { z-index: 2 } } }");
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "@media x{";
+  deep += ".absent { z-index: 1 }";
+  deep += std::string(20000, '}');
+  EXPECT_EQ(pruneStyleSheet(deep, names), deep);
+}
+
+TEST(StyleSheetPruningTest, AClassOrIdWithACharacterReferenceKeepsEveryRuleOfItsKind) {
+  const PageSelectorNames names =
+      PageSelectorNames::scan("<p class=\"caf&eacute;\">x</p><p id='a&#98;'>y</p>");
+  EXPECT_TRUE(names.mayHaveClass("anything"));
+  EXPECT_TRUE(names.mayHaveId("ab"));
+  const PageSelectorNames plain = PageSelectorNames::scan("<p class=\"cafe\" id=ab>x</p>");
+  EXPECT_FALSE(plain.mayHaveClass("anything"));
+  EXPECT_FALSE(plain.mayHaveId("a"));
+}
+
+TEST(StyleSheetPruningTest, InlineSheetsOfThePageArePruned) {
+  const std::string page =
+      "<html><head><style>.absent { z-index: 1 } .lead { z-index: 2 }</style>"
+      "<STYLE media=print>#nope { z-index: 3 }</STYLE></head>"
+      "<body><p class=lead>x</p><p style=\"z-index: 4\">y</p></body></html>";
+  const auto pruned = pruneInlineStyleSheets(page, PageSelectorNames::scan(page));
+  ASSERT_TRUE(pruned.has_value());
+  EXPECT_EQ(keptRules(*pruned), (std::set<int>{2, 4}));
+  EXPECT_NE(pruned->find("<STYLE media=print></STYLE>"), std::string::npos) << *pruned;
+  // A sheet ends at its own end tag only.
+  const std::string longer =
+      "<style>.absent { content: '</styles>'; z-index: 1 } .lead { z-index: 2 }</style >"
+      "<style>.absent { z-index: 3 }</style><p class=lead>x</p>";
+  const auto prunedLonger = pruneInlineStyleSheets(longer, PageSelectorNames::scan(longer));
+  ASSERT_TRUE(prunedLonger.has_value());
+  EXPECT_EQ(*prunedLonger,
+            "<style> .lead { z-index: 2 }</style ><style></style><p class=lead>x</p>");
+  const std::string nothingToDrop = "<style>.lead { z-index: 2 }</style><p class=lead>x</p>";
+  EXPECT_FALSE(pruneInlineStyleSheets(nothingToDrop, PageSelectorNames::scan(nothingToDrop)));
+}
+
+TEST(StyleSheetPruningTest, APageLaysOutWithTheRulesThatMatchIt) {
+  // Rules for classes the page lacks are dropped; those it uses (also from a
+  // linked sheet) still apply.
+  std::string sheet;
+  for (int i = 0; i < 500; ++i) sheet += ".unused" + std::to_string(i) + " { height: 900px }\n";
+  const std::string html =
+      "<html><head><style>" + sheet +
+      "#first.tall { height: 300px } @media screen { .wide { width: 250px } }</style>"
+      "<link rel=stylesheet href=\"linked.css\"></head><body style=\"margin:0\">"
+      "<div id=first class=tall>a</div><div id=second class=\"wide square\">b</div>"
+      "<div id=third>c</div></body></html>";
+  WebResources resources;
+  resources.stylesheets["http://example.org/pages/linked.css"] =
+      ".unused { height: 900px } div.square { height: 40px }";
+  WebPage page(html, "http://example.org/pages/porto.html", std::move(resources), Size(320, 480));
+  page.layout(320, 480);
+  const auto second = page.anchorPosition("second");
+  const auto third = page.anchorPosition("third");
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(second->y, 300);
+  EXPECT_EQ(third->y, 340);
+}
+
+// A page with what draws in layers: clipped boxes, floats, shifted text,
+// lists, table cells, underlines, and words that cross band edges.
+std::string layeredPage() {
+  std::string html =
+      "<html><head><style>"
+      ".box { overflow: hidden; height: 50px; border: 2px solid red; background: #eef }"
+      ".fl { float: right; width: 70px; background: #fe0; border: 1px dashed blue }"
+      ".up { position: relative; top: -9px; color: green } .u { text-decoration: underline }"
+      "td { border: 1px solid #888; background: #cfc } ul.sq { list-style-type: square }"
+      "</style></head><body>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<div class=box><p>Clipped " + n +
+            " with more words than fit in the box, cut off by its overflow rule, line "
+            "two, line three, line four</p></div><div class=fl>float " +
+            n +
+            " Москва</div><p>Beside <span class=up>raised</span> <span class=u>under</span> "
+            "<s>struck</s> <b>東京</b></p><ul class=sq><li>one</li><li>two<ul><li>inner</li>"
+            "</ul></li></ul><table><tr><td>cell</td><td>cell " +
+            n + "</td></tr></table>";
+  }
+  return html + "</body></html>";
+}
+
+gfx::Image drawPage(WebPage& page, double bandHeight) {
+  const Size size = page.size();
+  auto bitmap = gfx::BitmapContext::create(static_cast<int>(size.width),
+                                           static_cast<int>(size.height), gfx::BitmapFormat::RGBX);
+  bitmap->setFillColor(gfx::Color::rgb(1, 1, 1));
+  bitmap->fillRect(Rect(0, 0, size.width, size.height));
+  for (double y = 0; y < size.height; y += bandHeight) {
+    const Rect band(0, y, size.width, bandHeight);
+    bitmap->saveGState();
+    bitmap->clipToRect(band);
+    page.draw(*bitmap, band);
+    bitmap->restoreGState();
+  }
+  return bitmap->makeImage();
+}
+
+int differingPixels(const gfx::Image& a, const gfx::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) == b.pixel(x, y) ? 0 : 1;
+  return differing;
+}
+
+TEST(WebPageDrawingTest, APartDrawnAloneLooksAsInTheWholePage) {
+  WebPage page(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  const gfx::Image whole = drawPage(page, page.size().height);
+  int dark = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) dark += whole.pixel(x, y).r < 90 ? 1 : 0;
+  EXPECT_GT(dark, 2000) << "the text is drawn";
+  for (const double band : {37.0, 100.0, 480.0}) {
+    EXPECT_EQ(differingPixels(drawPage(page, band), whole), 0) << "bands of " << band;
+  }
+}
+
+TEST(WebPageDrawingTest, ABoxThatHidesItsOverflowClipsItsText) {
+  std::string words;
+  for (int i = 0; i < 80; ++i) words += "overflow ";
+  WebPage page(
+      "<html><body style=\"margin:0\"><div style=\"overflow:hidden;height:20px;"
+      "margin-bottom:100px\">" +
+          words + "</div><div id=after>end</div></body></html>",
+      "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  ASSERT_EQ(page.anchorPosition("after")->y, 120);
+  const gfx::Image shot = drawPage(page, 480);
+  int darkInBox = 0, darkBelow = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      if (shot.pixel(x, y).r < 128) ++(y < 20 ? darkInBox : darkBelow);
+    }
+  EXPECT_GT(darkInBox, 50);
+  EXPECT_EQ(darkBelow, 0);
+}
+
+TEST(WebPageDrawingTest, ANewLayoutIsDrawnAsLaidOut) {
+  WebPage page(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  page.layout(300, 480);
+  drawPage(page, 480);
+  page.layout(200, 480);
+  const gfx::Image relaid = drawPage(page, 480);
+  WebPage fresh(layeredPage(), "http://example.org/", {}, Size(320, 480));
+  fresh.layout(200, 480);
+  EXPECT_EQ(differingPixels(relaid, drawPage(fresh, 480)), 0);
+}
+
+}  // namespace
+}  // namespace ui
