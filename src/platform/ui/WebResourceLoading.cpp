@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <pthread.h>
 
 #include "platform/base/Log.h"
@@ -65,6 +66,28 @@ std::string attributeText(std::string_view raw) {
     text += raw[i];
   }
   return text;
+}
+
+// Pictures above this many pixels (16 MB decoded) are decoded one at a time.
+constexpr std::int64_t kLargePicturePixels = 4LL * 1000 * 1000;
+
+// Width × height from a PNG's or JPEG's header; 0 when unknown.
+std::int64_t headerPixels(std::string_view bytes) {
+  switch (gfx::sniffImageFormat(bytes)) {
+    case gfx::ImageFormat::Png: {
+      const gfx::PngHeader header = gfx::readPngHeader(bytes);
+      return header.ok() ? std::int64_t{header.width} * header.height : 0;
+    }
+    case gfx::ImageFormat::Jpeg: {
+      const auto properties = gfx::readJpegProperties(bytes);
+      if (!properties) return 0;
+      return properties->value("PixelWidth", std::int64_t{0}) *
+             properties->value("PixelHeight", std::int64_t{0});
+    }
+    case gfx::ImageFormat::Unknown:
+      break;
+  }
+  return 0;
 }
 
 std::size_t decodedBytes(const Image& picture) {
@@ -285,6 +308,11 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
 }
 
 Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
+  // A large picture takes many times its final size while it is decoded:
+  // one at a time, so that pictures fetched together cannot add that up.
+  static base::Mutex largeDecodeMutex;
+  std::optional<base::MutexLock> oneAtATime;
+  if (headerPixels(bytes) > kLargePicturePixels) oneAtATime.emplace(largeDecodeMutex);
   Image picture = gfx::decodeImageWithinPixelLimit(bytes, WebView::kMaxImagePixels);
   const Size points = picture.size();
   if (picture.isNull() || maxPixelWidth < 1 || points.width <= maxPixelWidth) return picture;

@@ -348,7 +348,11 @@ TEST(WebResourceLoadingTest, PicturesAreDecodedNoLargerThanTheScreenShowsThem) {
   struct Case {
     ui::Size size;
     int pixelWidth;
-  } const cases[] = {{{2000, 500}, 640}, {{641, 3}, 640}, {{300, 100}, 300}, {{640, 480}, 640}};
+  } const cases[] = {{{2000, 500}, 640},
+                     {{641, 3}, 640},
+                     {{300, 100}, 300},
+                     {{640, 480}, 640},
+                     {{2500, 2000}, 640}};  // large: decoded one at a time
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.width));
     const gfx::Image decoded =
