@@ -252,6 +252,8 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
     }
     const std::string tag = asciiLower(std::string(html.substr(i, nameEnd - i)));
     if (tag.empty()) continue;
+    // Other tags are only read past (a quoted value may hold a ">").
+    const bool keep = tag == "link" || tag == "base";
     std::map<std::string, std::string> attributes;
     std::size_t p = nameEnd;
     while (p < html.size() && html[p] != '>') {
@@ -272,24 +274,31 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
         while (p < html.size() && isSpace(html[p])) ++p;
         if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
           const std::size_t close = html.find(html[p], p + 1);
-          if (close == std::string_view::npos) return {};
-          value = attributeText(html.substr(p + 1, close - p - 1));
+          if (close == std::string_view::npos) {
+            p = html.size();  // an unended value: the page ends here
+            break;
+          }
+          if (keep) value = attributeText(html.substr(p + 1, close - p - 1));
           p = close + 1;
         } else {
           const std::size_t start = p;
           while (p < html.size() && !isSpace(html[p]) && html[p] != '>') ++p;
-          value = attributeText(html.substr(start, p - start));
+          if (keep) value = attributeText(html.substr(start, p - start));
         }
       }
-      attributes.emplace(std::move(name), std::move(value));
+      if (keep) attributes.emplace(std::move(name), std::move(value));
     }
+    if (p >= html.size()) break;
     i = p;
     if (tag == "script" || tag == "style") {
-      // Raw text up to the element's end tag.
-      const std::string lowered = asciiLower(std::string(html.substr(i)));
-      const std::size_t end = lowered.find("</" + tag);
-      if (end == std::string::npos) break;
-      i += end;
+      // Raw text up to the element's end tag, in any case.
+      std::size_t end = i;
+      while ((end = html.find("</", end)) != std::string_view::npos &&
+             asciiLower(std::string(html.substr(end + 2, tag.size()))) != tag) {
+        end += 2;
+      }
+      if (end == std::string_view::npos) break;
+      i = end;
     } else if (tag == "base" && !base && attributes.count("href")) {
       base = resolveURL(pageURL, attributes["href"]);
     } else if (tag == "link" && asciiLower(attributes["rel"]) == "stylesheet" &&

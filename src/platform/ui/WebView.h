@@ -90,9 +90,10 @@ class WebViewDelegate {
 // added with addReadableDirectory); lays out their HTML
 // and CSS (litehtml, drawn through gfx with Pango text), shows the page's
 // images (PNG and JPEG) and runs no script. A page is shown (and finished)
-// as soon as its text and stylesheets are there; its pictures follow, each
-// drawn as it arrives, and are kept for the view's life. A tap on a link follows it; a
-// link to a fragment of the page shown scrolls to it. As in a browser, an
+// as soon as its text and stylesheets are there; its pictures follow, a few
+// at a time, each drawn as it arrives (none from the network while the
+// network is down), and are kept for the view's life. A tap on a link
+// follows it; a link to a fragment of the page shown scrolls to it. As in a browser, an
 // answer with an HTTP error status is a loaded page; a transport failure, a
 // time-out or an unsupported scheme fails the load. Each finished page is an
 // entry of the back and forward history. A load started while another runs
@@ -122,7 +123,8 @@ class WebView : public View {
   void reload();
   void stopLoading();
   bool isLoading() const { return loading_ != nullptr; }
-  // True while pictures of the page shown are still to come.
+  // True while pictures are still to come: the page shown's, or one of an
+  // earlier page's still under way.
   bool isLoadingPictures() const { return !pictureQueue_.empty() || !picturesInFlight_.empty(); }
 
   bool canGoBack() const { return historyIndex_ > 0; }

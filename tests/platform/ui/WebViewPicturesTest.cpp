@@ -333,7 +333,10 @@ TEST(WebResourceLoadingTest, LinkedStylesheetsAreFoundByAScanOfTheTags) {
       {R"(<style>a::after { content: "<link rel='stylesheet' href='e.css'>" }</style>)", {}},
       {R"(<link rel="icon" href="f.ico"><link rel="alternate stylesheet" href="f.css">)", {}},
       {R"(<link rel="stylesheet" href="">)", {}},
+      {R"(<link rel="stylesheet" href="a.css"><img alt="g.css><link rel="stylesheet" href="g.css">)",
+       {"http://example.org/wiki/a.css"}},
       {R"(<link rel="stylesheet" href="g.css)", {}},
+      {R"(<link rel="stylesheet" href="g.css")", {}},
       {R"(<p>a < b</p><link rel="stylesheet" href="h.css"><!-- unended)",
        {"http://example.org/wiki/h.css"}},
   };
