@@ -41,18 +41,16 @@ bool isBlue(const gfx::Rgba8& p) {
   return p.b > 200 && p.r < 80 && p.g < 80;
 }
 
-// Tells the test what the view tells its delegate; `onFinish` runs on each
-// finish, as a screen's own reaction would.
+// Counts the view's finishes; `onFinish` runs on each, as a screen's own
+// reaction would.
 class Delegate : public ui::WebViewDelegate {
  public:
   void webViewDidFinishLoad(ui::WebView& webView) override {
     ++finishes;
     if (onFinish) onFinish(webView);
   }
-  void webViewDidFailLoadWithError(ui::WebView&, const ui::WebViewError&) override { ++failures; }
 
   int finishes = 0;
-  int failures = 0;
   std::function<void(ui::WebView&)> onFinish;
 };
 
