@@ -13,6 +13,7 @@
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/gfx/TextWidthCache.h"
+#include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
 namespace ui {
@@ -141,6 +142,22 @@ struct PageDrawing {
     entries.push_back({kind, static_cast<std::uint32_t>(index), currentClip, bounds});
   }
 };
+
+// The address of an @import as litehtml hands it over, which may still be
+// written url(...) or in quotes.
+std::string importedURL(std::string url) {
+  url = trim(std::move(url));
+  if (url.size() >= 5 && url.back() == ')' &&
+      std::equal(url.begin(), url.begin() + 4, "url(",
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+    url = trim(url.substr(4, url.size() - 5));
+  }
+  if (url.size() >= 2 && (url.front() == '"' || url.front() == '\'') && url.back() == url.front()) {
+    url = url.substr(1, url.size() - 2);
+  }
+  return url;
+}
+
 }  // namespace
 
 std::string urlScheme(const std::string& url) {
@@ -170,8 +187,8 @@ std::string urlFragment(const std::string& url) {
 }
 
 // The document container: fonts, text, images, backgrounds and borders of
-// litehtml drawn through gfx; stylesheets and pictures taken from the
-// resources fetched for the page.
+// litehtml drawn through gfx; stylesheets taken from the resources fetched
+// for the page, pictures from the view's store.
 class WebPage::Container final : public litehtml::document_container {
  public:
   Container(std::string url, WebResources resources, Size screenSize)
@@ -192,7 +209,9 @@ class WebPage::Container final : public litehtml::document_container {
   WebResources resources_;
   PageSelectorNames selectorNames_;
   std::set<std::string> wantedStylesheets_;
-  std::vector<std::string> wantedImages_;
+  std::vector<std::string> pictureURLs_;
+  std::set<std::string> pictureURLSet_;
+  std::set<std::string> missingAtLayout_;
   Size screenSize_;
   double clientWidth_ = 320;
   double clientHeight_ = 480;
@@ -281,11 +300,14 @@ class WebPage::Container final : public litehtml::document_container {
     style.lineBreak = gfx::LineBreakMode::Clip;
     return style;
   }
-  const Image* imageFor(const char* src, const char* baseurl) const {
-    if (!src || !*src) return nullptr;
+  std::string pictureURL(const char* src, const char* baseurl) const {
     const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
-    const auto it = resources_.images.find(resolveURL(base, src));
-    return it == resources_.images.end() ? nullptr : &it->second;
+    return resolveURL(base, src);
+  }
+  // The picture from the view's store (null when it has none yet).
+  Image imageFor(const char* src, const char* baseurl) const {
+    if (!src || !*src || !resources_.pictures) return {};
+    return resources_.pictures->picture(pictureURL(src, baseurl));
   }
 
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -350,7 +372,7 @@ class WebPage::Container final : public litehtml::document_container {
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
     if (recording_) {
       recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
-      if (!marker.image.empty() && !imageFor(marker.image.c_str(), marker.baseurl)) {
+      if (!marker.image.empty() && imageFor(marker.image.c_str(), marker.baseurl).isNull()) {
         recording_->sizedByMissingPictures.emplace_back(marker.image,
                                                         recording_->markers.back().baseurl);
       }
@@ -358,8 +380,8 @@ class WebPage::Container final : public litehtml::document_container {
     }
     auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
     if (!context) return;
-    if (const Image* image = imageFor(marker.image.c_str(), marker.baseurl)) {
-      context->drawImage(*image, rectOf(marker.pos));
+    if (const Image image = imageFor(marker.image.c_str(), marker.baseurl); !image.isNull()) {
+      context->drawImage(image, rectOf(marker.pos));
       return;
     }
     const Rect box = rectOf(marker.pos);
@@ -383,12 +405,11 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
-    if (!src || !*src || imageFor(src, baseurl)) return;
-    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
-    const std::string url = resolveURL(base, src);
-    if (std::find(wantedImages_.begin(), wantedImages_.end(), url) == wantedImages_.end()) {
-      wantedImages_.push_back(url);
-    }
+    if (!src || !*src) return;
+    std::string url = pictureURL(src, baseurl);
+    // Marks the picture as used by this page, so that the store keeps it.
+    if (resources_.pictures) resources_.pictures->hasAnswer(url);
+    if (pictureURLSet_.insert(url).second) pictureURLs_.push_back(std::move(url));
   }
   void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                       litehtml::size& sz) override {
@@ -399,15 +420,23 @@ class WebPage::Container final : public litehtml::document_container {
         return;
       }
     }
-    const Image* image = imageFor(src, baseurl);
-    sz.width = image ? static_cast<int>(std::lround(image->size().width)) : 0;
-    sz.height = image ? static_cast<int>(std::lround(image->size().height)) : 0;
+    const Image image = imageFor(src, baseurl);
+    if (!recording_ && src && *src) {
+      // Laying out, not drawing: remember which boxes lack their picture.
+      if (image.isNull()) {
+        missingAtLayout_.insert(pictureURL(src, baseurl));
+      } else {
+        missingAtLayout_.erase(pictureURL(src, baseurl));
+      }
+    }
+    sz.width = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().width));
+    sz.height = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().height));
   }
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
     if (recording_) {
       recording_->backgrounds.push_back(bg);
       if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
-          !imageFor(bg.image.c_str(), bg.baseurl.c_str())) {
+          imageFor(bg.image.c_str(), bg.baseurl.c_str()).isNull()) {
         recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
       }
       return recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
@@ -420,8 +449,8 @@ class WebPage::Container final : public litehtml::document_container {
       context->setFillColor(colorOf(bg.color));
       context->fillRect(clip);
     }
-    const Image* image = imageFor(bg.image.c_str(), bg.baseurl.c_str());
-    if (!image || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
+    const Image image = imageFor(bg.image.c_str(), bg.baseurl.c_str());
+    if (image.isNull() || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
     const double w = bg.image_size.width, h = bg.image_size.height;
     const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
                          bg.repeat == litehtml::background_repeat_repeat_x;
@@ -436,7 +465,7 @@ class WebPage::Container final : public litehtml::document_container {
     int drawn = 0;
     for (double y = startY; y < clip.maxY() && drawn < 4096; y += h) {
       for (double x = startX; x < clip.maxX() && drawn < 4096; x += w) {
-        gfx::drawImageApplyingOrientation(*context, *image, {x, y, w, h});
+        gfx::drawImageApplyingOrientation(*context, image, {x, y, w, h});
         ++drawn;
         if (!repeatX) break;
       }
@@ -497,7 +526,7 @@ class WebPage::Container final : public litehtml::document_container {
   void import_css(litehtml::tstring& text, const litehtml::tstring& url,
                   litehtml::tstring& baseurl) override {
     const std::string base = baseurl.empty() ? base_ : resolveURL(base_, baseurl);
-    const std::string resolved = resolveURL(base, url);
+    const std::string resolved = resolveURL(base, importedURL(url));
     const auto it = resources_.stylesheets.find(resolved);
     if (it == resources_.stylesheets.end()) {
       wantedStylesheets_.insert(resolved);
@@ -594,10 +623,6 @@ class WebPage::Container final : public litehtml::document_container {
     }
     return std::stoi(value.substr(0, digits));
   }
-  std::string pictureURL(const char* src, const char* baseurl) const {
-    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
-    return resolveURL(base, src);
-  }
   bool fittingFound_ = false;
   litehtml::elements_vector pictures_;
   litehtml::elements_vector tables_;
@@ -648,8 +673,11 @@ WebPage::~WebPage() = default;
 const std::set<std::string>& WebPage::wantedStylesheets() const {
   return container_->wantedStylesheets_;
 }
-const std::vector<std::string>& WebPage::wantedImages() const {
-  return container_->wantedImages_;
+const std::vector<std::string>& WebPage::pictureURLs() const {
+  return container_->pictureURLs_;
+}
+const std::set<std::string>& WebPage::picturesMissingAtLayout() const {
+  return container_->missingAtLayout_;
 }
 WebResources WebPage::takeResources() {
   return std::move(container_->resources_);
@@ -685,7 +713,7 @@ void WebPage::prepareDrawing() {
   auto& drawing = container_->drawing_;
   if (drawing) {
     for (const auto& [src, base] : drawing->sizedByMissingPictures) {
-      if (container_->imageFor(src.c_str(), base.c_str())) {
+      if (!container_->imageFor(src.c_str(), base.c_str()).isNull()) {
         drawing.reset();
         break;
       }
@@ -736,6 +764,21 @@ std::vector<WebPage::Link> WebPage::links() const {
     links.push_back({trim(text), resolve(href), frame});
   });
   return links;
+}
+
+std::set<std::string> WebPage::picturesSizingTheirBox() const {
+  std::set<std::string> sizing;
+  const auto& doc = container_->document_;
+  if (!doc) return sizing;
+  walk(doc->root(), [&](const litehtml::element::ptr& el) {
+    const char* tag = el->get_tagName();
+    const char* src = el->get_attr("src");
+    if (!tag || std::string(tag) != "img" || !src || !*src) return;
+    if (el->get_css_width().is_predefined() || el->get_css_height().is_predefined()) {
+      sizing.insert(container_->pictureURL(src, nullptr));
+    }
+  });
+  return sizing;
 }
 
 std::string WebPage::text() const {

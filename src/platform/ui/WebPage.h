@@ -18,25 +18,36 @@ class GraphicsContext;
 
 namespace ui {
 
-// The stylesheets and pictures of a page, fetched before it is laid out,
-// by resolved URL.
+class WebPictureStore;
+
+// What a page is parsed and laid out with: the stylesheets fetched before
+// the parse, by resolved URL, and the view's pictures (null: none).
 struct WebResources {
   std::map<std::string, std::string> stylesheets;
-  std::map<std::string, Image> images;
+  std::shared_ptr<WebPictureStore> pictures;
 };
 
 class WebPage {
  public:
-  // Parses the page; `url` resolves its relative links. Stylesheets and
-  // pictures that `resources` lacks are listed in wantedStylesheets() and
-  // wantedImages() (and left out).
+  // Parses the page; `url` resolves its relative links. Stylesheets that
+  // `resources` lacks are listed in wantedStylesheets() (and left out);
+  // pictures are read from the store whenever the page is laid out or drawn.
   WebPage(const std::string& html, const std::string& url, WebResources resources, Size screenSize);
   ~WebPage();
   WebPage(const WebPage&) = delete;
   WebPage& operator=(const WebPage&) = delete;
 
   const std::set<std::string>& wantedStylesheets() const;
-  const std::vector<std::string>& wantedImages() const;
+  // Every picture the page shows (its img elements, backgrounds and list
+  // markers), resolved, in document order, whether the store has it or not.
+  const std::vector<std::string>& pictureURLs() const;
+  // The pictures whose arrival changes the size of a box: an img element
+  // that shows it without both a width and a height given. Main thread, on a
+  // laid-out page.
+  std::set<std::string> picturesSizingTheirBox() const;
+  // The pictures the last layout found missing from the store (their boxes
+  // laid out without them).
+  const std::set<std::string>& picturesMissingAtLayout() const;
   WebResources takeResources();
 
   // Lays the page out once, at the width of a viewport of `width` ×

@@ -13,12 +13,15 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/gfx/ImageOperations.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/URLConnection.h"
 #include "platform/ui/WebPage.h"
+#include "platform/ui/WebResourceLoading.h"
 
 namespace ui {
 
@@ -28,9 +31,12 @@ constexpr const char* kWebViewLog = "ui.webview";
 // Error codes of the platform's URL loading system for files.
 constexpr int kFileDoesNotExist = -1100;
 constexpr int kNoPermissionsToReadFile = -1102;
-// A stylesheet may bring pictures of its own: at most this many rounds of
-// fetching a page's resources.
+// Rounds of fetching a page's stylesheets: those its links name, before the
+// parse, and those the parse asks for besides (@import).
 constexpr int kResourceRounds = 2;
+// Connecting, and any pause, for a stylesheet or a picture of a page: a
+// silent server must not hold the page long.
+constexpr double kResourceTimeoutSeconds = 10;
 
 std::string lowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -133,17 +139,17 @@ struct WebView::Load {
   int status = 0;
   std::string html;
   WebResources resources;
-  std::set<std::string> attempted;  // resources asked for already
-  int round = 0;
+  std::set<std::string> attempted;  // stylesheets asked for already
+  int round = 0;                    // rounds of fetching stylesheets begun
   std::unique_ptr<WebPage> page;
 };
 
-WebView::WebView() {
+WebView::WebView() : pictures_(std::make_shared<WebPictureStore>()) {
   setBackgroundColor(Color::white(1));
   installPan();
 }
 
-WebView::WebView(const Rect& frame) : View(frame) {
+WebView::WebView(const Rect& frame) : View(frame), pictures_(std::make_shared<WebPictureStore>()) {
   setBackgroundColor(Color::white(1));
   installPan();
 }
@@ -197,6 +203,7 @@ void WebView::loadRequest(const URLRequest& request) {
 
 void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) {
   stopLoading();
+  pictureQueue_.clear();
   auto load = std::make_shared<Load>();
   load->request = URLRequest::withURL(baseURL);
   load->url = baseURL;
@@ -283,6 +290,7 @@ void WebView::navigate(const URLRequest& request, WebViewNavigationType type, in
 
 void WebView::startLoad(const URLRequest& request, int historyTarget) {
   stopLoading();
+  pictureQueue_.clear();
   auto load = std::make_shared<Load>();
   load->request = request;
   load->historyTarget = historyTarget;
@@ -333,8 +341,14 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
   const gfx::ImageFormat format = gfx::sniffImageFormat(body);
   if (contentType.rfind("image/", 0) == 0 || format != gfx::ImageFormat::Unknown) {
     // A picture alone is shown on a page of its own.
-    const Image image = gfx::decodeImageWithinPixelLimit(body, kMaxImagePixels);
-    if (!image.isNull()) load->resources.images[load->url] = image;
+    const Screen& screen = Screen::mainScreen();
+    const Image image = decodePagePicture(
+        body, std::max(screen.bounds().width, screen.bounds().height) * screen.scale());
+    if (image.isNull()) {
+      pictures_->addFailure(load->url);
+    } else {
+      pictures_->add(load->url, image);
+    }
     load->html = "<html><body style=\"margin:0\"><img src=\"" + base::htmlEscaped(load->url) +
                  "\"></body></html>";
   } else if (contentType.rfind("text/plain", 0) == 0) {
@@ -342,56 +356,87 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
   } else {
     load->html = body;
   }
-  resourcesArrived(load);
+  prepareResources(load);
 }
 
-void WebView::resourcesArrived(const std::shared_ptr<Load>& load) {
+void WebView::prepareResources(const std::shared_ptr<Load>& load) {
+  if (load != loading_) return;
+  std::vector<std::string> wanted;
+  if (load->round == 0) {
+    pictures_->beginPage();
+    load->resources.pictures = pictures_;
+    for (auto& css : linkedStylesheets(load->html, load->url)) {
+      if (load->attempted.insert(css).second) wanted.push_back(std::move(css));
+    }
+  } else if (load->page) {
+    // The parse found stylesheets the links did not name (@import): parsed
+    // again once they are here.
+    for (const auto& css : load->page->wantedStylesheets()) {
+      if (load->attempted.insert(css).second) wanted.push_back(css);
+    }
+    load->resources = load->page->takeResources();
+    load->page.reset();
+  }
+  ++load->round;
+  if (wanted.empty()) {
+    parseAndLayout(load);
+    return;
+  }
+  // Fetched side by side; the parse waits for the last.
+  struct Round {
+    base::Mutex mutex;  // guards the two below
+    std::map<std::string, std::string> sheets ORV_GUARDED_BY(mutex);
+    std::size_t remaining ORV_GUARDED_BY(mutex) = 0;
+  };
+  auto round = std::make_shared<Round>();
+  {
+    base::LockGuard lock(round->mutex);
+    round->remaining = wanted.size();
+  }
+  const auto client = client_ ? client_ : net::sharedHttpClient();
+  const double timeout = std::min(load->request.timeoutInterval, kResourceTimeoutSeconds);
+  std::weak_ptr<WebView> weak = self<WebView>();
+  for (const auto& url : wanted) {
+    dispatchWebFetch([weak, load, round, url, timeout, client, readable = readableDirectories_] {
+      std::optional<std::string> sheet;
+      if (!load->cancelled) {
+        Fetched fetched = fetchNow(url, timeout, *client, readable);
+        if (fetched.error || fetched.status >= 400) {
+          base::logWarning(kWebViewLog) << "page resource not loaded: " << url;
+        } else {
+          sheet = std::move(fetched.body);
+        }
+      }
+      std::map<std::string, std::string> sheets;
+      {
+        base::LockGuard lock(round->mutex);
+        if (sheet) round->sheets[url] = std::move(*sheet);
+        if (--round->remaining > 0) return;
+        sheets = std::move(round->sheets);
+      }
+      base::RunLoop::main().post([weak, load, sheets = std::move(sheets)]() mutable {
+        auto view = weak.lock();
+        if (!view || load != view->loading_) return;
+        load->resources.stylesheets.merge(sheets);
+        view->parseAndLayout(load);
+      });
+    });
+  }
+}
+
+void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
   if (load != loading_) return;
   load->page = std::make_unique<WebPage>(load->html, load->url, std::move(load->resources),
                                          Screen::mainScreen().bounds().size());
-  std::vector<std::string> wanted;
-  for (const auto& css : load->page->wantedStylesheets()) {
-    if (load->attempted.insert(css).second) wanted.push_back(css);
-  }
-  for (const auto& image : load->page->wantedImages()) {
-    if (static_cast<int>(load->attempted.size()) >= kMaxImagesPerPage) break;
-    if (load->attempted.insert(image).second) wanted.push_back(image);
-  }
-  if (wanted.empty() || load->round >= kResourceRounds) {
-    commit(load);
-    return;
-  }
-  ++load->round;
-  load->resources = load->page->takeResources();
-  const auto client = client_ ? client_ : net::sharedHttpClient();
-  std::weak_ptr<WebView> weak = self<WebView>();
-  const std::set<std::string> stylesheets = load->page->wantedStylesheets();
-  base::dispatchGlobal(base::QueuePriority::Default, [weak, load, wanted, stylesheets, client,
-                                                      readable = readableDirectories_] {
-    WebResources fetchedResources;
-    for (const auto& url : wanted) {
-      if (load->cancelled) return;
-      const Fetched fetched = fetchNow(url, load->request.timeoutInterval, *client, readable);
-      if (fetched.error || fetched.status >= 400) {
-        base::logWarning(kWebViewLog) << "page resource not loaded: " << url;
-        continue;
-      }
-      if (stylesheets.count(url)) {
-        fetchedResources.stylesheets[url] = fetched.body;
-      } else {
-        const Image image = gfx::decodeImageWithinPixelLimit(fetched.body, kMaxImagePixels);
-        if (!image.isNull()) fetchedResources.images[url] = image;
+  if (load->round < kResourceRounds) {
+    for (const auto& css : load->page->wantedStylesheets()) {
+      if (!load->attempted.count(css)) {
+        prepareResources(load);
+        return;
       }
     }
-    base::RunLoop::main().post([weak, load, fetchedResources = std::move(fetchedResources)] {
-      auto view = weak.lock();
-      if (!view || load != view->loading_) return;
-      load->resources.stylesheets.insert(fetchedResources.stylesheets.begin(),
-                                         fetchedResources.stylesheets.end());
-      load->resources.images.insert(fetchedResources.images.begin(), fetchedResources.images.end());
-      view->resourcesArrived(load);
-    });
-  });
+  }
+  commit(load);
 }
 
 void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& error) {
@@ -422,7 +467,101 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
     scrollToFragment(fragment);
   }
   setNeedsDisplay();
+  fetchPictures();
   if (auto delegate = lockedDelegate()) delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::fetchPictures() {
+  ++picturePage_;
+  pageFetchesInFlight_ = 0;
+  pictureQueue_.clear();
+  shownPictures_.clear();
+  picturesSizingBoxes_.clear();
+  if (!page_) return;
+  picturesSizingBoxes_ = page_->picturesSizingTheirBox();
+  // Pictures that came while the page was laid out without them.
+  bool late = false, lateSizing = false;
+  std::vector<std::string> remote;
+  for (const auto& url : page_->pictureURLs()) {
+    shownPictures_.insert(url);
+    if (pictures_->hasAnswer(url)) {
+      if (page_->picturesMissingAtLayout().count(url) && !pictures_->picture(url).isNull()) {
+        late = true;
+        lateSizing = lateSizing || picturesSizingBoxes_.count(url);
+      }
+    } else if (!picturesInFlight_.count(url)) {
+      // Files of the article set first: they come from the disk at once.
+      if (urlScheme(url) == "file") {
+        pictureQueue_.push_back(url);
+      } else {
+        remote.push_back(url);
+      }
+    }
+  }
+  if (!remote.empty()) {
+    const auto reachability = net::ReachabilityMonitor::reachabilityForInternetConnection();
+    if (reachability->currentReachabilityStatus() == net::NetworkStatus::NotReachable) {
+      base::logInfo(kWebViewLog) << "no network: " << remote.size()
+                                 << " pictures of the page not asked for";
+    } else {
+      pictureQueue_.insert(pictureQueue_.end(), remote.begin(), remote.end());
+    }
+  }
+  if (lateSizing) {
+    relayout();
+  } else if (late) {
+    setNeedsDisplay();
+  }
+  fetchNextPictures();
+}
+
+void WebView::fetchNextPictures() {
+  const Screen& screen = Screen::mainScreen();
+  // The widest a picture can be shown: the screen's longer side, either way up.
+  const double maxPixelWidth =
+      std::max(screen.bounds().width, screen.bounds().height) * screen.scale();
+  const double timeout = std::min(request_.timeoutInterval, kResourceTimeoutSeconds);
+  const auto client = client_ ? client_ : net::sharedHttpClient();
+  std::weak_ptr<WebView> weak = self<WebView>();
+  while (pageFetchesInFlight_ < kPicturesInFlight && !pictureQueue_.empty()) {
+    const std::string url = std::move(pictureQueue_.front());
+    pictureQueue_.pop_front();
+    if (picturesInFlight_.count(url) || pictures_->hasAnswer(url)) continue;
+    picturesInFlight_.insert(url);
+    ++pageFetchesInFlight_;
+    dispatchWebFetch([weak, url, timeout, client, maxPixelWidth, page = picturePage_,
+                      readable = readableDirectories_] {
+      if (weak.expired()) return;
+      const Fetched fetched = fetchNow(url, timeout, *client, readable);
+      Image picture;
+      if (fetched.error || fetched.status >= 400) {
+        base::logWarning(kWebViewLog) << "picture not loaded: " << url;
+      } else {
+        picture = decodePagePicture(fetched.body, maxPixelWidth);
+      }
+      base::RunLoop::main().post([weak, url, picture, page] {
+        if (auto view = weak.lock()) view->pictureArrived(url, picture, page);
+      });
+    });
+  }
+}
+
+void WebView::pictureArrived(const std::string& url, const Image& picture, std::uint64_t page) {
+  picturesInFlight_.erase(url);
+  if (page == picturePage_) --pageFetchesInFlight_;
+  const bool shown = page_ && shownPictures_.count(url);
+  if (picture.isNull()) {
+    pictures_->addFailure(url);
+  } else if (pictures_->add(url, picture, shown) && shown) {
+    // A picture in a box of known size only needs drawing; one that gives
+    // its box the size lays the page out again.
+    if (picturesSizingBoxes_.count(url)) {
+      relayout();
+    } else {
+      setNeedsDisplay();
+    }
+  }
+  fetchNextPictures();
 }
 
 void WebView::setScalesPageToFit(bool on) {

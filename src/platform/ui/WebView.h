@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ namespace ui {
 class PanGestureRecognizer;
 class URLConnection;
 class WebPage;
+class WebPictureStore;
 class WebView;
 
 // How a load was started, with the platform's numbering.
@@ -85,8 +89,11 @@ class WebViewDelegate {
 // and reads file: URLs inside the resources directory (and the directories
 // added with addReadableDirectory); lays out their HTML
 // and CSS (litehtml, drawn through gfx with Pango text), shows the page's
-// images (PNG and JPEG) and runs no script. A tap on a link follows it; a
-// link to a fragment of the page shown scrolls to it. As in a browser, an
+// images (PNG and JPEG) and runs no script. A page is shown (and finished)
+// as soon as its text and stylesheets are there; its pictures follow, a few
+// at a time, each drawn as it arrives (none from the network while the
+// network is down), and are kept for the view's life. A tap on a link
+// follows it; a link to a fragment of the page shown scrolls to it. As in a browser, an
 // answer with an HTTP error status is a loaded page; a transport failure, a
 // time-out or an unsupported scheme fails the load. Each finished page is an
 // entry of the back and forward history. A load started while another runs
@@ -116,6 +123,9 @@ class WebView : public View {
   void reload();
   void stopLoading();
   bool isLoading() const { return loading_ != nullptr; }
+  // True while pictures are still to come: the page shown's, or one of an
+  // earlier page's still under way.
+  bool isLoadingPictures() const { return !pictureQueue_.empty() || !picturesInFlight_.empty(); }
 
   bool canGoBack() const { return historyIndex_ > 0; }
   bool canGoForward() const {
@@ -179,8 +189,8 @@ class WebView : public View {
   // The recogniser that turns a finger drag into a scroll of the page.
   const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
 
-  // Largest number of images fetched for one page.
-  static constexpr int kMaxImagesPerPage = 64;
+  // Pictures of a page fetched at the same time.
+  static constexpr int kPicturesInFlight = 4;
   // Pictures of a page above this many pixels are not shown.
   static constexpr long long kMaxImagePixels = 40LL * 1000 * 1000;
 
@@ -190,9 +200,13 @@ class WebView : public View {
   void startLoad(const URLRequest& request, int historyTarget);
   void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
                        const std::string& contentType);
-  void resourcesArrived(const std::shared_ptr<Load>& load);
+  void prepareResources(const std::shared_ptr<Load>& load);
+  void parseAndLayout(const std::shared_ptr<Load>& load);
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
+  void fetchPictures();
+  void fetchNextPictures();
+  void pictureArrived(const std::string& url, const Image& picture, std::uint64_t page);
   void relayout();
   void installPan();
   void handlePan();
@@ -215,6 +229,18 @@ class WebView : public View {
   Point panTranslation_;
   std::shared_ptr<Load> loading_;
   std::unique_ptr<WebPage> page_;
+  // The pictures of every page shown here; read by pages on other threads.
+  std::shared_ptr<WebPictureStore> pictures_;
+  // Pictures of the page shown still to fetch (in order), those being
+  // fetched (of any page), those the page shows and those that size a box.
+  std::deque<std::string> pictureQueue_;
+  std::set<std::string> picturesInFlight_;
+  // Counts the pages whose pictures were fetched, and the fetches of the
+  // page shown under way (those of earlier pages may still end meanwhile).
+  std::uint64_t picturePage_ = 0;
+  int pageFetchesInFlight_ = 0;
+  std::set<std::string> shownPictures_;
+  std::set<std::string> picturesSizingBoxes_;
 };
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/SystemURLOpener.h"
@@ -71,6 +72,9 @@ class WebViewTest : public ::testing::Test {
     paths.temporary = temp_.file("tmp");
     ASSERT_TRUE(base::files::createDirectories(paths.resources));
     base::setPaths(paths);
+    // The test server is on the loopback: pictures are fetched whatever the
+    // machine's own network.
+    net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(server_.isRunning());
     server_.handle("GET", "/page1.html", [](const TestHttpServer::Request&) {
       TestHttpServer::Response r;
@@ -101,6 +105,7 @@ class WebViewTest : public ::testing::Test {
     ui::testing::pump();
     webView_.reset();
     ui::testing::resetForTesting();
+    net::ReachabilityMonitor::setFixedStatus(std::nullopt);
   }
 
   void loadAndWait(const std::string& url, double timeout = 60) {
@@ -169,6 +174,7 @@ TEST_F(WebViewTest, LoadsFollowsLinksAndKeepsTheHistory) {
 
 TEST_F(WebViewTest, ThePageIsDrawnWithItsPicturesAndStyles) {
   loadAndWait(server_.url("/page1.html"));
+  ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
   const gfx::Image shot = snapshot();
   int red = 0, dark = 0;
   for (int y = 0; y < shot.height(); ++y)

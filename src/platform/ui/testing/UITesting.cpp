@@ -646,4 +646,9 @@ bool waitForPage(WebView& webView, double timeoutSeconds) {
   return pumpUntil([&] { return !webView.isLoading(); }, timeoutSeconds);
 }
 
+bool waitForPictures(WebView& webView, double timeoutSeconds) {
+  return pumpUntil([&] { return !webView.isLoading() && !webView.isLoadingPictures(); },
+                   timeoutSeconds);
+}
+
 }  // namespace ui::testing

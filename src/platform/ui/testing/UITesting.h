@@ -151,6 +151,9 @@ bool followLink(WebView& webView, std::string_view linkTextOrURL);
 void pageRequestsURL(WebView& webView, const std::string& url);
 // Pumps until the web view has no load running (or the time-out passes).
 bool waitForPage(WebView& webView, double timeoutSeconds = 20);
+// Pumps until the page shown has every picture it will get (or the time-out
+// passes): a page finishes before its pictures arrive.
+bool waitForPictures(WebView& webView, double timeoutSeconds = 20);
 
 // Pumps the main run loop until every view below `root` that is backed by a
 // tiled layer has drawn all its tiles in sight, or the time-out (real
