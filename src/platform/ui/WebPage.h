@@ -3,11 +3,14 @@
 // Private to the view kit: one laid-out web page of a WebView (litehtml
 // behind a document container that draws through gfx).
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Types.h"
@@ -25,6 +28,10 @@ struct WebResources {
   std::map<std::string, Image> images;
 };
 
+// A page belongs to one thread at a time: the web view parses and lays it
+// out on its worker, then hands it to the main thread, which draws it and
+// answers taps; the worker may lay it out again only while the main thread
+// leaves it alone.
 class WebPage {
  public:
   // Parses the page; `url` resolves its relative links. Stylesheets and
@@ -68,6 +75,27 @@ class WebPage {
   class Container;
   std::unique_ptr<Container> container_;
 };
+
+// What a web view's page text amounts to, for reusing a page laid out
+// before: a digest of the text that leaves out the attributes the view never
+// reads ("srcset", and "sauceset", the name the article viewer renames it
+// to). Two texts that differ only there are the same page.
+struct PageFingerprint {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::size_t length = 0;
+  bool operator==(const PageFingerprint&) const = default;
+};
+PageFingerprint pageFingerprint(std::string_view html);
+
+// How much parsing and layout the process's pages did, and how much of it
+// ran on the main thread (for tests of the web view).
+struct WebPageWork {
+  long long parses = 0;
+  long long layouts = 0;
+  long long onMainThread = 0;
+};
+WebPageWork webPageWork();
 
 // Resolves `reference` against `base` (RFC 3986); `reference` when it is
 // already absolute.
