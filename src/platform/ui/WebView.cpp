@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/base/Files.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
@@ -557,6 +559,7 @@ void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& er
 void WebView::commit(const std::shared_ptr<Load>& load) {
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
+  pendingSnapshot_ = Image();
   if (previous != page_) relayoutWanted_ = false;
   keepLaidOut({urlWithoutFragment(load->url), load->fingerprint, page_, load->width, load->height,
                load->needed});
@@ -635,6 +638,7 @@ void WebView::startRelayout() {
   relayoutPosted_ = false;
   if (!page_ || !relayoutWanted_ || isBusy(page_)) return;
   relayoutWanted_ = false;
+  takeSnapshot();
   busy_.push_back(page_);
   const Rect b = bounds();
   std::weak_ptr<WebView> weak = self<WebView>();
@@ -644,6 +648,24 @@ void WebView::startRelayout() {
       if (auto view = weak.lock()) view->relayoutFinished(page, width, height, needed);
     });
   });
+}
+
+void WebView::takeSnapshot() {
+  pendingSnapshot_ = Image();
+  const Rect b = bounds();
+  const double scale = Screen::mainScreen().scale();
+  const int width = static_cast<int>(std::ceil(b.width * scale));
+  const int height = static_cast<int>(std::ceil(b.height * scale));
+  if (width <= 0 || height <= 0) return;
+  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
+  if (!context) return;
+  context->setFillColor(Color::white(1));
+  context->fillRect({0, 0, double(width), double(height)});
+  context->scaleCTM(scale, scale);
+  context->translateCTM(-b.x, -b.y);
+  drawRect(*context, b);
+  pendingSnapshot_ = context->makeImage(scale);
+  pendingSnapshotOffset_ = contentOffset_;
 }
 
 void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
@@ -659,6 +681,7 @@ void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double widt
     retire(page);
     return;
   }
+  pendingSnapshot_ = Image();
   pageWidth_ = width;
   pageHeight_ = height;
   pageNeeded_ = needed;
@@ -739,9 +762,20 @@ void WebView::touchesEnded(const Touches& touches) {
 
 void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   (void)rect;
-  WebPage* page = shownPage();
-  if (!page) return;
   const Rect b = bounds();
+  WebPage* page = shownPage();
+  if (!page) {
+    // The worker lays the page out again: the view as it was, scrolled.
+    if (!page_ || pendingSnapshot_.isNull()) return;
+    context.saveGState();
+    context.clipToRect(b);
+    const Size size = pendingSnapshot_.size();
+    context.drawImage(pendingSnapshot_,
+                      {b.x + pendingSnapshotOffset_.x - contentOffset_.x,
+                       b.y + pendingSnapshotOffset_.y - contentOffset_.y, size.width, size.height});
+    context.restoreGState();
+    return;
+  }
   context.saveGState();
   context.clipToRect(b);
   context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);

@@ -209,6 +209,7 @@ class WebView : public View {
   void commit(const std::shared_ptr<Load>& load);
   void relayout();
   void startRelayout();
+  void takeSnapshot();
   void relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
                         double needed);
   void keepLaidOut(const LaidOutPage& entry);
@@ -251,6 +252,10 @@ class WebView : public View {
   std::vector<std::shared_ptr<WebPage>> busy_;
   bool relayoutWanted_ = false;
   bool relayoutPosted_ = false;
+  // What the view showed when its page went to the worker, drawn until the
+  // page is back: the picture and the scroll offset it was taken at.
+  Image pendingSnapshot_;
+  Point pendingSnapshotOffset_;
   std::vector<LaidOutPage> laidOut_;  // most recent first
   std::shared_ptr<base::SerialQueue> worker_;
 };
