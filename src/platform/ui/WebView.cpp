@@ -670,7 +670,9 @@ void WebView::takeSnapshot() {
 
 void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
                                double needed) {
-  busy_.erase(std::find(busy_.begin(), busy_.end(), page));
+  if (const auto at = std::find(busy_.begin(), busy_.end(), page); at != busy_.end()) {
+    busy_.erase(at);
+  }
   for (auto& kept : laidOut_) {
     if (kept.page != page) continue;
     kept.width = width;

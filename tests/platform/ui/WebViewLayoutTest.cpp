@@ -106,6 +106,22 @@ TEST_F(WebViewLayoutTest, ParseAndLayoutRunOffTheMainThreadOncePerPage) {
   EXPECT_EQ(webView_->contentOffset().y, 900);
 }
 
+// Each view has a worker of its own: their pages are parsed at the same
+// time, sharing the default style sheet and the text measurement.
+TEST_F(WebViewLayoutTest, TwoViewsParseTheirPagesAtOnce) {
+  auto other = std::make_shared<ui::WebView>(ui::Rect(0, 0, 768, 1024));
+  const std::string a = page("A.html", longPage("Alpha", 200));
+  const std::string b = page("B.html", longPage("Beta", 200));
+  webView_->loadRequest(ui::URLRequest::withURL(a));
+  other->loadRequest(ui::URLRequest::withURL(b));
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  ASSERT_TRUE(ui::testing::waitForPage(*other));
+  EXPECT_EQ(webView_->pageTitle(), "Alpha");
+  EXPECT_EQ(other->pageTitle(), "Beta");
+  EXPECT_EQ(other->links().size(), 200u);
+  EXPECT_EQ(other->contentSize().width, 768);
+}
+
 TEST_F(WebViewLayoutTest, APageOpenedAgainReusesItsLayout) {
   const std::string a = page("A.html", longPage("Alpha", 20));
   const std::string b = page("B.html", longPage("Beta", 20));
@@ -187,8 +203,7 @@ TEST(WebPageFingerprintTest, OnlyThePictureSetAttributesAreLeftOut) {
       {"", "", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ui::pageFingerprint(c.a) == ui::pageFingerprint(c.b), c.same)
-        << c.a << " / " << c.b;
+    EXPECT_EQ(ui::pageFingerprint(c.a) == ui::pageFingerprint(c.b), c.same) << c.a << " / " << c.b;
   }
 }
 
@@ -206,9 +221,8 @@ TEST_F(WebViewLayoutTest, ALoadReplacedWhileItsPageIsParsedIsNeverShown) {
   ASSERT_GT(ui::testing::webPageCounts().parses, before.parses);
   webView_->loadHTMLStringBaseURL("<title>Beta</title><p>Beta</p>", "file:///b.html");
   ASSERT_TRUE(ui::testing::waitForPage(*webView_));
-  ASSERT_TRUE(ui::testing::pumpUntil([&] {
-    return ui::testing::webPageCounts().parses == before.parses + 2;
-  }));
+  ASSERT_TRUE(ui::testing::pumpUntil(
+      [&] { return ui::testing::webPageCounts().parses == before.parses + 2; }));
   ui::testing::pump();
   EXPECT_EQ(delegate_->take(), (std::vector<std::string>{"start", "start", "finish Beta"}));
   EXPECT_EQ(webView_->pageTitle(), "Beta");
