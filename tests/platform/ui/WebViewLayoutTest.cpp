@@ -8,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebView.h"
@@ -244,8 +245,22 @@ TEST_F(WebViewLayoutTest, ResizesLayThePageOutAgainOnce) {
   webView_->setFrame({0, 0, 700, 480});
   webView_->setFrame({0, 0, 500, 480});
   webView_->setFrame({0, 0, 768, 1024});
-  EXPECT_TRUE(webView_->isLayingOut() || ui::testing::webPageCounts().layouts == before.layouts);
+  EXPECT_TRUE(webView_->isLayingOut());
+  // Drawn meanwhile, it shows the page: laid out again already, or as it
+  // was before the resize.
+  ui::testing::pump();
+  const auto darkPixels = [&] {
+    auto context = gfx::BitmapContext::create(768, 1024, gfx::BitmapFormat::RGBX);
+    webView_->drawHierarchy(*context);
+    const gfx::Image shot = context->makeImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) dark += shot.pixel(x, y).r < 100 ? 1 : 0;
+    return dark;
+  };
+  EXPECT_GT(darkPixels(), 200);
   ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_GT(darkPixels(), 200);
   const auto after = ui::testing::webPageCounts();
   EXPECT_EQ(after.layouts - before.layouts, 1);
   EXPECT_EQ(after.onMainThread, before.onMainThread);
