@@ -277,6 +277,18 @@ TEST_F(WebViewLayoutTest, ResizesLayThePageOutAgainOnce) {
   ASSERT_TRUE(ui::testing::waitForPage(*webView_));
   EXPECT_EQ(webView_->contentSize().width, 320);
   EXPECT_EQ(ui::testing::webPageCounts().parses, before.parses);
+
+  // A kept page shown again at another width is laid out for it first.
+  open(page("B.html", longPage("Beta", 10)));
+  webView_->setFrame({0, 0, 600, 480});
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  const auto wide = ui::testing::webPageCounts();
+  webView_->goBack();
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_EQ(webView_->pageTitle(), "Alpha");
+  EXPECT_EQ(webView_->contentSize().width, 600);
+  EXPECT_EQ(ui::testing::webPageCounts().parses, wide.parses);
+  EXPECT_EQ(ui::testing::webPageCounts().layouts, wide.layouts + 1);
 }
 
 }  // namespace
