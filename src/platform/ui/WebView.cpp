@@ -274,6 +274,8 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& 
 void WebView::reload() {
   if (history_.empty()) return;
   navigate(request_, WebViewNavigationType::Reload, historyIndex_);
+  // A reload reads the page's stylesheets and pictures again: no kept layout.
+  if (loading_) loading_->parseAgain = true;
 }
 
 void WebView::stopLoading() {

@@ -103,7 +103,7 @@ class WebViewDelegate {
 // width, and shown when ready; a resize lays the page out again there.
 // The view keeps the last pages it laid out: the same text opened again
 // (from a file or as a string, "srcset" attributes aside) reuses the
-// layout instead of parsing the page once more.
+// layout instead of parsing the page once more; a reload parses it again.
 class WebView : public View {
  public:
   WebView();

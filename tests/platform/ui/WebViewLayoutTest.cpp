@@ -147,10 +147,16 @@ TEST_F(WebViewLayoutTest, APageOpenedAgainReusesItsLayout) {
   EXPECT_EQ(after.parses, before.parses);
   EXPECT_EQ(after.layouts, before.layouts);
 
+  // A reload parses the page anew.
+  webView_->reload();
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_EQ(ui::testing::webPageCounts().parses, after.parses + 1);
+  EXPECT_EQ(webView_->historyURLs(), (std::vector<std::string>{a, a + "#p19"}));
+
   // A page changed on disk is new text: parsed again.
   page("A.html", longPage("Alpha changed", 20));
   open(a);
-  EXPECT_EQ(ui::testing::webPageCounts().parses, after.parses + 1);
+  EXPECT_EQ(ui::testing::webPageCounts().parses, after.parses + 2);
   EXPECT_EQ(webView_->pageTitle(), "Alpha changed");
 }
 
