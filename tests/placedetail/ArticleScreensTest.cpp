@@ -328,6 +328,39 @@ TEST_F(ArticleViewerTest, PhoneOpensTheArticleReadsItTwiceAndEnablesItsControls)
   snapshot("article_phone.png");
 }
 
+// The viewer loads the file and then its copy with "srcset" renamed: the
+// copy reuses the file's layout, and neither runs on the main thread.
+TEST_F(ArticleViewerTest, OneParseAndOneLayoutPerOpenOfAnArticle) {
+  const auto before = ui::testing::webPageCounts();
+  open(place("Quiet Square", 503, 41.14, -8.61));
+  settle();
+  const auto quiet = ui::testing::webPageCounts();
+  EXPECT_EQ(viewer_->loadGeneration(), 4u) << "both loads started and finished";
+  EXPECT_EQ(quiet.parses - before.parses, 1);
+  EXPECT_EQ(quiet.layouts - before.layouts, 1);
+  EXPECT_EQ(quiet.onMainThread, before.onMainThread);
+
+  // A page with a stylesheet: fetched before the one parse of its file
+  // load; the copy adds nothing.
+  release();
+  window_.reset();
+  viewer_.reset();
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  lookupsAtStart_ = lookups_.load();
+  open(casa_);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return viewer_->isReloadingImageFixedHTML(); }, 20));
+  const auto file = ui::testing::webPageCounts();
+  settle();
+  const auto copy = ui::testing::webPageCounts();
+  EXPECT_EQ(file.parses - quiet.parses, 1);
+  EXPECT_EQ(file.layouts - quiet.layouts, 1);
+  EXPECT_EQ(copy.parses, file.parses);
+  EXPECT_EQ(copy.layouts, file.layouts);
+  EXPECT_EQ(copy.onMainThread, before.onMainThread);
+  EXPECT_NE(viewer_->webView()->pageText().find("merchant"), std::string::npos);
+}
+
 TEST_F(ArticleViewerTest, PhoneContentsJumpToTheSectionAndClose) {
   open(casa_);
   settle();

@@ -1,6 +1,7 @@
 #include "platform/ui/WebPage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
 
+#include "platform/base/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
@@ -88,6 +90,53 @@ Rect rectOf(const litehtml::position& p) {
   return {double(p.x), double(p.y), double(p.width), double(p.height)};
 }
 
+std::atomic<long long> parses{0};
+std::atomic<long long> layouts{0};
+std::atomic<long long> onMainThread{0};
+
+void noteWork(std::atomic<long long>& counter) {
+  counter.fetch_add(1, std::memory_order_relaxed);
+  if (base::RunLoop::isMainThread()) onMainThread.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Two independent 64-bit digests of a stream of bytes (FNV-1a and a
+// multiply-rotate mix), so that two different pages agreeing on both is out
+// of the question.
+class Digest {
+ public:
+  void add(unsigned char c) {
+    first_ = (first_ ^ c) * 0x100000001b3ULL;
+    second_ = ((second_ ^ (c + 0x9e37U)) * 0xff51afd7ed558ccdULL);
+    second_ ^= second_ >> 29;
+    ++length_;
+  }
+  void add(std::string_view text) {
+    for (char c : text) add(static_cast<unsigned char>(c));
+  }
+  PageFingerprint result() const { return {first_, second_, length_}; }
+
+ private:
+  std::uint64_t first_ = 0xcbf29ce484222325ULL;
+  std::uint64_t second_ = 0x84222325cbf29ce4ULL;
+  std::size_t length_ = 0;
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Where the end tag `</name` starts at or after `from` (any case), or npos.
+std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t from) {
+  for (std::size_t at = html.find("</", from); at != std::string_view::npos;
+       at = html.find("</", at + 2)) {
+    if (equalsIgnoringCase(html.substr(at + 2, name.size()), name)) return at;
+  }
+  return std::string_view::npos;
+}
+
 std::string trim(std::string s) {
   const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
   s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
@@ -159,6 +208,88 @@ std::string importedURL(std::string url) {
 }
 
 }  // namespace
+
+PageFingerprint pageFingerprint(std::string_view html) {
+  Digest digest;
+  const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  std::size_t i = 0;
+  const std::size_t n = html.size();
+  while (i < n) {
+    if (html[i] != '<' || i + 1 >= n || !isAlpha(html[i + 1])) {
+      if (html.compare(i, 4, "<!--") == 0) {
+        // A comment is text to the parser's eye only up to its end.
+        const std::size_t end = html.find("-->", i + 4);
+        const std::size_t stop = end == std::string_view::npos ? n : end + 3;
+        digest.add(html.substr(i, stop - i));
+        i = stop;
+        continue;
+      }
+      digest.add(static_cast<unsigned char>(html[i++]));
+      continue;
+    }
+    // A start tag: its name, then its attributes one by one, whatever blanks
+    // stand between them.
+    std::size_t j = i + 1;
+    while (j < n && !isSpace(html[j]) && html[j] != '>' && html[j] != '/') ++j;
+    const std::string_view name = html.substr(i + 1, j - i - 1);
+    digest.add('<');
+    digest.add(name);
+    while (j < n && html[j] != '>') {
+      if (isSpace(html[j]) || html[j] == '/') {
+        if (html[j] == '/') digest.add('/');
+        ++j;
+        continue;
+      }
+      const std::size_t nameStart = j;
+      while (j < n && !isSpace(html[j]) && html[j] != '=' && html[j] != '>' && html[j] != '/') ++j;
+      const std::string_view attribute = html.substr(nameStart, j - nameStart);
+      std::size_t k = j;
+      while (k < n && isSpace(html[k])) ++k;
+      std::string_view value;
+      bool hasValue = false;
+      if (k < n && html[k] == '=') {
+        hasValue = true;
+        ++k;
+        while (k < n && isSpace(html[k])) ++k;
+        const std::size_t valueStart = k;
+        if (k < n && (html[k] == '"' || html[k] == '\'')) {
+          const std::size_t close = html.find(html[k], k + 1);
+          k = close == std::string_view::npos ? n : close + 1;
+        } else {
+          while (k < n && !isSpace(html[k]) && html[k] != '>') ++k;
+        }
+        value = html.substr(valueStart, k - valueStart);
+        j = k;
+      }
+      if (equalsIgnoringCase(attribute, "srcset") || equalsIgnoringCase(attribute, "sauceset")) {
+        continue;
+      }
+      digest.add('\0');
+      digest.add(attribute);
+      if (hasValue) {
+        digest.add('=');
+        digest.add(value);
+      }
+    }
+    digest.add('>');
+    i = j < n ? j + 1 : n;
+    // Elements whose content is text, not markup: taken as it stands.
+    for (const std::string_view raw : {"script", "style", "title", "textarea", "xmp"}) {
+      if (!equalsIgnoringCase(name, raw)) continue;
+      const std::size_t end = findEndTag(html, raw, i);
+      const std::size_t stop = end == std::string_view::npos ? n : end;
+      digest.add(html.substr(i, stop - i));
+      i = stop;
+      break;
+    }
+  }
+  return digest.result();
+}
+
+WebPageWork webPageWork() {
+  return {parses.load(), layouts.load(), onMainThread.load()};
+}
 
 std::string urlScheme(const std::string& url) {
   const auto colon = url.find(':');
@@ -624,6 +755,8 @@ class WebPage::Container final : public litehtml::document_container {
     return std::stoi(value.substr(0, digits));
   }
   bool fittingFound_ = false;
+  // The pictures whose arrival changes the size of their box.
+  std::optional<std::set<std::string>> sizingPictures_;
   litehtml::elements_vector pictures_;
   litehtml::elements_vector tables_;
   // Picture URL → the size its attributes declare.
@@ -660,6 +793,7 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  noteWork(parses);
   // The engine tries every rule on every element: rules that name a class or
   // id the page lacks are dropped first.
   container_->selectorNames_ = PageSelectorNames::scan(html);
@@ -684,6 +818,7 @@ WebResources WebPage::takeResources() {
 }
 
 double WebPage::layout(double width, double height) {
+  noteWork(layouts);
   container_->clientWidth_ = std::max(1.0, width);
   container_->clientHeight_ = std::max(1.0, height);
   container_->drawing_.reset();
@@ -766,16 +901,21 @@ std::vector<WebPage::Link> WebPage::links() const {
   return links;
 }
 
-std::set<std::string> WebPage::picturesSizingTheirBox() const {
-  std::set<std::string> sizing;
+const std::set<std::string>& WebPage::picturesSizingTheirBox() const {
+  // Found once, after the first layout: a picture whose size its attributes
+  // declare keeps its box (see fitToWidth), whatever its style says.
+  if (container_->sizingPictures_) return *container_->sizingPictures_;
+  auto& sizing = container_->sizingPictures_.emplace();
   const auto& doc = container_->document_;
   if (!doc) return sizing;
   walk(doc->root(), [&](const litehtml::element::ptr& el) {
     const char* tag = el->get_tagName();
     const char* src = el->get_attr("src");
     if (!tag || std::string(tag) != "img" || !src || !*src) return;
+    const std::string url = container_->pictureURL(src, nullptr);
+    if (container_->declaredSizes_.count(url)) return;
     if (el->get_css_width().is_predefined() || el->get_css_height().is_predefined()) {
-      sizing.insert(container_->pictureURL(src, nullptr));
+      sizing.insert(url);
     }
   });
   return sizing;

@@ -3,11 +3,14 @@
 // Private to the view kit: one laid-out web page of a WebView (litehtml
 // behind a document container that draws through gfx).
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Types.h"
@@ -27,6 +30,10 @@ struct WebResources {
   std::shared_ptr<WebPictureStore> pictures;
 };
 
+// A page belongs to one thread at a time: the web view parses and lays it
+// out on its worker, then hands it to the main thread, which draws it and
+// answers taps; the worker may lay it out again only while the main thread
+// leaves it alone.
 class WebPage {
  public:
   // Parses the page; `url` resolves its relative links. Stylesheets that
@@ -42,9 +49,9 @@ class WebPage {
   // markers), resolved, in document order, whether the store has it or not.
   const std::vector<std::string>& pictureURLs() const;
   // The pictures whose arrival changes the size of a box: an img element
-  // that shows it without both a width and a height given. Main thread, on a
-  // laid-out page.
-  std::set<std::string> picturesSizingTheirBox() const;
+  // that shows it without both a width and a height given. On a laid-out
+  // page, by the thread that holds it; found once.
+  const std::set<std::string>& picturesSizingTheirBox() const;
   // The pictures the last layout found missing from the store (their boxes
   // laid out without them).
   const std::set<std::string>& picturesMissingAtLayout() const;
@@ -86,6 +93,27 @@ class WebPage {
   class Container;
   std::unique_ptr<Container> container_;
 };
+
+// What a web view's page text amounts to, for reusing a page laid out
+// before: a digest of the text that leaves out the attributes the view never
+// reads ("srcset", and "sauceset", the name the article viewer renames it
+// to). Two texts that differ only there are the same page.
+struct PageFingerprint {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::size_t length = 0;
+  bool operator==(const PageFingerprint&) const = default;
+};
+PageFingerprint pageFingerprint(std::string_view html);
+
+// How much parsing and layout the process's pages did, and how much of it
+// ran on the main thread (for tests of the web view).
+struct WebPageWork {
+  long long parses = 0;
+  long long layouts = 0;
+  long long onMainThread = 0;
+};
+WebPageWork webPageWork();
 
 // Resolves `reference` against `base` (RFC 3986); `reference` when it is
 // already absolute.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/base/Files.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/ImageOperations.h"
@@ -130,6 +132,8 @@ Fetched fetchNow(const std::string& url, double timeout, net::HttpClient& client
 
 }  // namespace
 
+// A load is the main thread's, except while its parse runs on the worker:
+// the main thread then only compares it and cancels it.
 struct WebView::Load {
   URLRequest request;
   int historyTarget = -1;  // -1: a new history entry
@@ -141,8 +145,32 @@ struct WebView::Load {
   WebResources resources;
   std::set<std::string> attempted;  // stylesheets asked for already
   int round = 0;                    // rounds of fetching stylesheets begun
-  std::unique_ptr<WebPage> page;
+  PageFingerprint fingerprint;
+  bool fingerprinted = false;
+  bool parseAgain = false;  // a kept page matched, but it went meanwhile
+  std::shared_ptr<WebPage> page;
+  bool laidOut = false;  // `page` is laid out for the width and height below
+  double width = 0;
+  double height = 0;
+  double needed = 0;
 };
+
+// A page laid out before, kept to be shown again without parsing.
+struct WebView::LaidOutPage {
+  std::string url;  // without fragment
+  PageFingerprint fingerprint;
+  std::shared_ptr<WebPage> page;
+  double width = 0;
+  double height = 0;
+  double needed = 0;
+};
+
+namespace {
+
+// How many laid-out pages a view keeps (the page shown included).
+constexpr std::size_t kKeptPages = 2;
+
+}  // namespace
 
 WebView::WebView() : pictures_(std::make_shared<WebPictureStore>()) {
   setBackgroundColor(Color::white(1));
@@ -191,6 +219,31 @@ bool WebView::scrollByWheel(const Point& distance) {
 
 WebView::~WebView() {
   stopLoading();
+  if (!worker_) return;
+  // The worker may be parsing still: it ends, and the pages are freed, away
+  // from the main thread.
+  worker_->async([page = std::move(page_), laidOut = std::move(laidOut_)] {});
+  base::dispatchGlobal(base::QueuePriority::Background,
+                       [worker = std::move(worker_)]() mutable { worker.reset(); });
+}
+
+base::SerialQueue& WebView::worker() {
+  if (!worker_) worker_ = std::make_shared<base::SerialQueue>("web-layout");
+  return *worker_;
+}
+
+bool WebView::isBusy(const std::shared_ptr<WebPage>& page) const {
+  return page && std::find(busy_.begin(), busy_.end(), page) != busy_.end();
+}
+
+void WebView::retire(std::shared_ptr<WebPage> page) {
+  if (!page || page == page_ || isBusy(page) ||
+      std::any_of(laidOut_.begin(), laidOut_.end(),
+                  [&](const LaidOutPage& kept) { return kept.page == page; })) {
+    return;
+  }
+  // Freeing a large document takes a while: the worker does it.
+  worker().async([page = std::move(page)] {});
 }
 
 std::string WebView::currentURL() const {
@@ -224,6 +277,8 @@ void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& 
 void WebView::reload() {
   if (history_.empty()) return;
   navigate(request_, WebViewNavigationType::Reload, historyIndex_);
+  // A reload reads the page's stylesheets and pictures again: no kept layout.
+  if (loading_) loading_->parseAgain = true;
 }
 
 void WebView::stopLoading() {
@@ -258,7 +313,7 @@ void WebView::addReadableDirectory(const std::string& directory) {
 }
 
 void WebView::pageRequestsURL(const std::string& url) {
-  const std::string resolved = page_ ? page_->resolve(url) : resolveURL(url_, url);
+  const std::string resolved = resolveURL(page_ ? pageBase_ : url_, url);
   navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
 }
 
@@ -375,7 +430,7 @@ void WebView::prepareResources(const std::shared_ptr<Load>& load) {
       if (load->attempted.insert(css).second) wanted.push_back(css);
     }
     load->resources = load->page->takeResources();
-    load->page.reset();
+    retire(std::move(load->page));
   }
   ++load->round;
   if (wanted.empty()) {
@@ -426,15 +481,108 @@ void WebView::prepareResources(const std::shared_ptr<Load>& load) {
 
 void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
   if (load != loading_) return;
-  load->page = std::make_unique<WebPage>(load->html, load->url, std::move(load->resources),
-                                         Screen::mainScreen().bounds().size());
-  if (load->round < kResourceRounds) {
-    for (const auto& css : load->page->wantedStylesheets()) {
-      if (!load->attempted.count(css)) {
-        prepareResources(load);
-        return;
+  // The worker compares the text with the kept pages by their keys only: it
+  // never touches a page the main thread owns.
+  std::vector<std::pair<std::string, PageFingerprint>> kept;
+  if (!load->parseAgain) {
+    for (const auto& entry : laidOut_) kept.emplace_back(entry.url, entry.fingerprint);
+  }
+  const Rect b = bounds();
+  std::weak_ptr<WebView> weak = self<WebView>();
+  worker().async([weak, load, kept = std::move(kept), width = b.width, height = b.height,
+                  screen = Screen::mainScreen().bounds().size()] {
+    if (load->cancelled) return;
+    if (!load->fingerprinted) {
+      load->fingerprint = pageFingerprint(load->html);
+      load->fingerprinted = true;
+    }
+    const std::string url = urlWithoutFragment(load->url);
+    const bool known = std::any_of(kept.begin(), kept.end(), [&](const auto& key) {
+      return key.first == url && key.second == load->fingerprint;
+    });
+    if (!known) {
+      load->page =
+          std::make_shared<WebPage>(load->html, load->url, std::move(load->resources), screen);
+      // A stylesheet only the parse found (@import) costs one more round;
+      // a page that will be parsed again with it is not laid out.
+      const auto& sheets = load->page->wantedStylesheets();
+      const bool another = load->round < kResourceRounds &&
+                           std::any_of(sheets.begin(), sheets.end(), [&](const std::string& css) {
+                             return !load->attempted.count(css);
+                           });
+      if (!another) {
+        load->needed = load->page->layout(width, height);
+        load->width = width;
+        load->height = height;
+        load->laidOut = true;
+        // What the first draw and the pictures need, done here rather than
+        // on the main loop.
+        load->page->prepareDrawing();
+        load->page->picturesSizingTheirBox();
       }
     }
+    if (load->cancelled || weak.expired()) return;
+    base::RunLoop::main().post([weak, load] {
+      if (auto view = weak.lock()) view->pageParsed(load);
+    });
+  });
+}
+
+void WebView::pageParsed(const std::shared_ptr<Load>& load) {
+  if (load != loading_) {
+    retire(std::move(load->page));
+    return;
+  }
+  if (!load->page) {
+    // The text of a kept page.
+    const std::string url = urlWithoutFragment(load->url);
+    const auto kept = std::find_if(laidOut_.begin(), laidOut_.end(), [&](const LaidOutPage& e) {
+      return e.url == url && e.fingerprint == load->fingerprint;
+    });
+    if (kept == laidOut_.end()) {
+      load->parseAgain = true;
+      parseAndLayout(load);
+      return;
+    }
+    if (isBusy(kept->page)) {
+      // The worker is laying it out again: come back once that is done.
+      std::weak_ptr<WebView> weak = self<WebView>();
+      worker().async([weak, load] {
+        base::RunLoop::main().post([weak, load] {
+          if (auto view = weak.lock()) view->pageParsed(load);
+        });
+      });
+      return;
+    }
+    const Rect b = bounds();
+    load->page = kept->page;
+    load->width = kept->width;
+    load->height = kept->height;
+    load->needed = kept->needed;
+    load->laidOut = true;
+    if (kept->page != page_ && (kept->width != b.width || kept->height != b.height)) {
+      // Kept at another size: the worker lays it out for this one first.
+      laidOut_.erase(kept);
+      std::weak_ptr<WebView> weak = self<WebView>();
+      worker().async([weak, load, width = b.width, height = b.height] {
+        if (load->cancelled) return;
+        load->needed = load->page->layout(width, height);
+        load->page->prepareDrawing();
+        load->page->picturesSizingTheirBox();
+        load->width = width;
+        load->height = height;
+        base::RunLoop::main().post([weak, load] {
+          if (auto view = weak.lock()) view->pageParsed(load);
+        });
+      });
+      return;
+    }
+    commit(load);
+    return;
+  }
+  if (!load->laidOut) {
+    prepareResources(load);
+    return;
   }
   commit(load);
 }
@@ -448,7 +596,18 @@ void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& er
 }
 
 void WebView::commit(const std::shared_ptr<Load>& load) {
+  std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
+  pendingSnapshot_ = Image();
+  if (previous != page_) relayoutWanted_ = false;
+  keepLaidOut({urlWithoutFragment(load->url), load->fingerprint, page_, load->width, load->height,
+               load->needed});
+  retire(std::move(previous));
+  pageWidth_ = load->width;
+  pageHeight_ = load->height;
+  pageNeeded_ = load->needed;
+  pageSize_ = page_->size();
+  pageBase_ = page_->baseURL();
   url_ = load->url;
   status_ = load->status;
   title_ = page_->title();
@@ -461,14 +620,33 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
     history_[static_cast<std::size_t>(historyIndex_)] = url_;
   }
   loading_.reset();
-  relayout();
+  applyPageLayout();
   contentOffset_ = {0, 0};
   if (const std::string fragment = urlFragment(url_); !fragment.empty()) {
     scrollToFragment(fragment);
   }
   setNeedsDisplay();
+  // The view changed size while the page was parsed: lay it out again.
+  const Rect b = bounds();
+  if (b.width != pageWidth_ || b.height != pageHeight_) relayout();
   fetchPictures();
   if (auto delegate = lockedDelegate()) delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::keepLaidOut(const LaidOutPage& entry) {
+  laidOut_.erase(
+      std::remove_if(laidOut_.begin(), laidOut_.end(),
+                     [&](const LaidOutPage& kept) {
+                       return kept.page == entry.page ||
+                              (kept.url == entry.url && kept.fingerprint == entry.fingerprint);
+                     }),
+      laidOut_.end());
+  laidOut_.insert(laidOut_.begin(), entry);
+  while (laidOut_.size() > kKeptPages) {
+    std::shared_ptr<WebPage> oldest = std::move(laidOut_.back().page);
+    laidOut_.pop_back();
+    retire(std::move(oldest));
+  }
 }
 
 void WebView::fetchPictures() {
@@ -566,15 +744,89 @@ void WebView::pictureArrived(const std::string& url, const Image& picture, std::
 
 void WebView::setScalesPageToFit(bool on) {
   scalesPageToFit_ = on;
-  relayout();
+  applyPageLayout();
+}
+
+void WebView::applyPageLayout() {
+  if (!page_) return;
+  const double width = bounds().width;
+  pageScale_ = scalesPageToFit_ && pageNeeded_ > width && width > 0 ? width / pageNeeded_ : 1;
+  setContentOffset(contentOffset_);
 }
 
 void WebView::relayout() {
   if (!page_) return;
+  // Started from the main loop, so that the changes of one pass (several
+  // resizes, pictures) cost one layout; one more follows a layout under way.
+  relayoutWanted_ = true;
+  if (relayoutPosted_ || isBusy(page_)) return;
+  relayoutPosted_ = true;
+  std::weak_ptr<WebView> weak = self<WebView>();
+  base::RunLoop::main().post([weak] {
+    if (auto view = weak.lock()) view->startRelayout();
+  });
+}
+
+void WebView::startRelayout() {
+  relayoutPosted_ = false;
+  if (!page_ || !relayoutWanted_ || isBusy(page_)) return;
+  relayoutWanted_ = false;
+  takeSnapshot();
+  busy_.push_back(page_);
   const Rect b = bounds();
-  const double needed = page_->layout(b.width, b.height);
-  pageScale_ = scalesPageToFit_ && needed > b.width && b.width > 0 ? b.width / needed : 1;
+  std::weak_ptr<WebView> weak = self<WebView>();
+  worker().async([weak, page = page_, width = b.width, height = b.height] {
+    const double needed = page->layout(width, height);
+    page->prepareDrawing();
+    page->picturesSizingTheirBox();
+    base::RunLoop::main().post([weak, page, width, height, needed] {
+      if (auto view = weak.lock()) view->relayoutFinished(page, width, height, needed);
+    });
+  });
+}
+
+void WebView::takeSnapshot() {
+  pendingSnapshot_ = Image();
+  const Rect b = bounds();
+  const double scale = Screen::mainScreen().scale();
+  const int width = static_cast<int>(std::ceil(b.width * scale));
+  const int height = static_cast<int>(std::ceil(b.height * scale));
+  if (width <= 0 || height <= 0) return;
+  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
+  if (!context) return;
+  context->setFillColor(Color::white(1));
+  context->fillRect({0, 0, double(width), double(height)});
+  context->scaleCTM(scale, scale);
+  context->translateCTM(-b.x, -b.y);
+  drawRect(*context, b);
+  pendingSnapshot_ = context->makeImage(scale);
+  pendingSnapshotOffset_ = contentOffset_;
+}
+
+void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
+                               double needed) {
+  if (const auto at = std::find(busy_.begin(), busy_.end(), page); at != busy_.end()) {
+    busy_.erase(at);
+  }
+  for (auto& kept : laidOut_) {
+    if (kept.page != page) continue;
+    kept.width = width;
+    kept.height = height;
+    kept.needed = needed;
+  }
+  if (page != page_) {
+    retire(page);
+    return;
+  }
+  pendingSnapshot_ = Image();
+  pageWidth_ = width;
+  pageHeight_ = height;
+  pageNeeded_ = needed;
+  pageSize_ = page_->size();
+  applyPageLayout();
   setNeedsDisplay();
+  const Rect b = bounds();
+  if (relayoutWanted_ || b.width != width || b.height != height) relayout();
 }
 
 void WebView::setFrame(const Rect& frame) {
@@ -589,8 +841,7 @@ void WebView::layoutSubviews() {
 
 Size WebView::contentSize() const {
   if (!page_) return {};
-  const Size s = page_->size();
-  return {s.width * pageScale_, s.height * pageScale_};
+  return {pageSize_.width * pageScale_, pageSize_.height * pageScale_};
 }
 
 void WebView::setContentOffset(const Point& offset) {
@@ -602,8 +853,9 @@ void WebView::setContentOffset(const Point& offset) {
 }
 
 bool WebView::scrollToFragment(const std::string& fragment) {
-  if (!page_) return false;
-  const auto at = page_->anchorPosition(fragment);
+  WebPage* page = shownPage();
+  if (!page) return false;
+  const auto at = page->anchorPosition(fragment);
   if (!at) return false;
   setContentOffset({0, at->y * pageScale_});
   return true;
@@ -611,8 +863,9 @@ bool WebView::scrollToFragment(const std::string& fragment) {
 
 std::vector<WebView::Link> WebView::links() const {
   std::vector<Link> links;
-  if (!page_) return links;
-  for (const auto& link : page_->links()) {
+  WebPage* page = shownPage();
+  if (!page) return links;
+  for (const auto& link : page->links()) {
     const Rect f = link.frame;
     links.push_back({link.text, link.url,
                      Rect(f.x * pageScale_ - contentOffset_.x, f.y * pageScale_ - contentOffset_.y,
@@ -622,14 +875,16 @@ std::vector<WebView::Link> WebView::links() const {
 }
 
 std::string WebView::pageText() const {
-  return page_ ? page_->text() : std::string();
+  WebPage* page = shownPage();
+  return page ? page->text() : std::string();
 }
 
 void WebView::tapAtPoint(const Point& point) {
-  if (!page_ || !isUserInteractionEnabled()) return;
+  WebPage* page = shownPage();
+  if (!page || !isUserInteractionEnabled()) return;
   const Point inPage((point.x + contentOffset_.x) / pageScale_,
                      (point.y + contentOffset_.y) / pageScale_);
-  if (const auto url = page_->click(inPage)) {
+  if (const auto url = page->click(inPage)) {
     navigate(URLRequest::withURL(*url), WebViewNavigationType::LinkClicked, -1);
   }
 }
@@ -644,14 +899,26 @@ void WebView::touchesEnded(const Touches& touches) {
 
 void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   (void)rect;
-  if (!page_) return;
   const Rect b = bounds();
+  WebPage* page = shownPage();
+  if (!page) {
+    // The worker lays the page out again: the view as it was, scrolled.
+    if (!page_ || pendingSnapshot_.isNull()) return;
+    context.saveGState();
+    context.clipToRect(b);
+    const Size size = pendingSnapshot_.size();
+    context.drawImage(pendingSnapshot_,
+                      {b.x + pendingSnapshotOffset_.x - contentOffset_.x,
+                       b.y + pendingSnapshotOffset_.y - contentOffset_.y, size.width, size.height});
+    context.restoreGState();
+    return;
+  }
   context.saveGState();
   context.clipToRect(b);
   context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);
   context.scaleCTM(pageScale_, pageScale_);
-  page_->draw(context, Rect(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
-                            b.width / pageScale_, b.height / pageScale_));
+  page->draw(context, Rect(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
+                           b.width / pageScale_, b.height / pageScale_));
   context.restoreGState();
 }
 

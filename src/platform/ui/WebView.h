@@ -11,6 +11,10 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
+namespace base {
+class SerialQueue;
+}
+
 namespace net {
 class HttpClient;
 }
@@ -101,6 +105,12 @@ class WebViewDelegate {
 // laid-out page, scrolled to its offset; a finger drag (its own pan
 // recogniser, which keeps a drag from following a link) and a mouse wheel
 // scroll the page within its size. Main thread.
+//
+// Pages are parsed and laid out on a worker of the view, at the view's
+// width, and shown when ready; a resize lays the page out again there.
+// The view keeps the last pages it laid out: the same text opened again
+// (from a file or as a string, "srcset" attributes aside) reuses the
+// layout instead of parsing the page once more; a reload parses it again.
 class WebView : public View {
  public:
   WebView();
@@ -126,6 +136,9 @@ class WebView : public View {
   // True while pictures are still to come: the page shown's, or one of an
   // earlier page's still under way.
   bool isLoadingPictures() const { return !pictureQueue_.empty() || !picturesInFlight_.empty(); }
+  // True while the page shown is to be laid out again, or being laid out
+  // (after a resize).
+  bool isLayingOut() const { return page_ && (relayoutWanted_ || isBusy(page_)); }
 
   bool canGoBack() const { return historyIndex_ > 0; }
   bool canGoForward() const {
@@ -196,18 +209,32 @@ class WebView : public View {
 
  private:
   struct Load;
+  struct LaidOutPage;
   void navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget);
   void startLoad(const URLRequest& request, int historyTarget);
   void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
                        const std::string& contentType);
   void prepareResources(const std::shared_ptr<Load>& load);
   void parseAndLayout(const std::shared_ptr<Load>& load);
+  void pageParsed(const std::shared_ptr<Load>& load);
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
   void fetchPictures();
   void fetchNextPictures();
   void pictureArrived(const std::string& url, const Image& picture, std::uint64_t page);
   void relayout();
+  void startRelayout();
+  void takeSnapshot();
+  void relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
+                        double needed);
+  void keepLaidOut(const LaidOutPage& entry);
+  void applyPageLayout();
+  void retire(std::shared_ptr<WebPage> page);
+  base::SerialQueue& worker();
+  // The page shown when the main thread may use it (not while the worker
+  // lays it out again).
+  WebPage* shownPage() const { return isBusy(page_) ? nullptr : page_.get(); }
+  bool isBusy(const std::shared_ptr<WebPage>& page) const;
   void installPan();
   void handlePan();
   bool scrollToFragment(const std::string& fragment);
@@ -228,7 +255,24 @@ class WebView : public View {
   std::shared_ptr<PanGestureRecognizer> pan_;
   Point panTranslation_;
   std::shared_ptr<Load> loading_;
-  std::unique_ptr<WebPage> page_;
+  std::shared_ptr<WebPage> page_;
+  // What the page shown was last laid out for, and the width it needs.
+  double pageWidth_ = 0;
+  double pageHeight_ = 0;
+  double pageNeeded_ = 0;
+  Size pageSize_;
+  std::string pageBase_;
+  // The pages the worker is laying out again, and whether the page shown
+  // wants another layout once that is done.
+  std::vector<std::shared_ptr<WebPage>> busy_;
+  bool relayoutWanted_ = false;
+  bool relayoutPosted_ = false;
+  // What the view showed when its page went to the worker, drawn until the
+  // page is back: the picture and the scroll offset it was taken at.
+  Image pendingSnapshot_;
+  Point pendingSnapshotOffset_;
+  std::vector<LaidOutPage> laidOut_;  // most recent first
+  std::shared_ptr<base::SerialQueue> worker_;
   // The pictures of every page shown here; read by pages on other threads.
   std::shared_ptr<WebPictureStore> pictures_;
   // Pictures of the page shown still to fetch (in order), those being

@@ -163,11 +163,13 @@ TEST_F(WebViewWidthTest, ATableWiderThanTheViewGetsItsOwnWidthBackInAWiderView) 
   EXPECT_EQ(webView->contentSize().width, 320);
   EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
   webView->setFrame({0, 0, 768, 600});
+  ASSERT_TRUE(ui::testing::waitForPage(*webView));
   EXPECT_EQ(webView->contentSize().width, 768);
   const auto end = link(*webView, "end")->frame.maxX();
   EXPECT_GT(end, 30 * 16 - 20) << "30em of 16 px";
   EXPECT_LE(end, 30 * 16 + 8);
   webView->setFrame({0, 0, 320, 600});
+  ASSERT_TRUE(ui::testing::waitForPage(*webView));
   EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
 }
 

@@ -33,6 +33,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/TiledLayer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebPage.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
@@ -643,12 +644,20 @@ void pageRequestsURL(WebView& webView, const std::string& url) {
 }
 
 bool waitForPage(WebView& webView, double timeoutSeconds) {
-  return pumpUntil([&] { return !webView.isLoading(); }, timeoutSeconds);
+  return pumpUntil([&] { return !webView.isLoading() && !webView.isLayingOut(); }, timeoutSeconds);
+}
+
+WebPageCounts webPageCounts() {
+  const WebPageWork work = webPageWork();
+  return {work.parses, work.layouts, work.onMainThread};
 }
 
 bool waitForPictures(WebView& webView, double timeoutSeconds) {
-  return pumpUntil([&] { return !webView.isLoading() && !webView.isLoadingPictures(); },
-                   timeoutSeconds);
+  return pumpUntil(
+      [&] {
+        return !webView.isLoading() && !webView.isLoadingPictures() && !webView.isLayingOut();
+      },
+      timeoutSeconds);
 }
 
 }  // namespace ui::testing

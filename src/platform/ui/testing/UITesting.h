@@ -149,11 +149,21 @@ bool followLink(WebView& webView, std::string_view linkTextOrURL);
 // As the page would: the page asks for a URL (a frame, a refresh, a script
 // of a real browser), relative to the page's.
 void pageRequestsURL(WebView& webView, const std::string& url);
-// Pumps until the web view has no load running (or the time-out passes).
+// Pumps until the web view has no load running and its page is not being
+// laid out again (or the time-out passes).
 bool waitForPage(WebView& webView, double timeoutSeconds = 20);
-// Pumps until the page shown has every picture it will get (or the time-out
-// passes): a page finishes before its pictures arrive.
+// Pumps until the page shown has every picture it will get and is laid out
+// for them (or the time-out passes): a page finishes before its pictures
+// arrive.
 bool waitForPictures(WebView& webView, double timeoutSeconds = 20);
+// How many pages the process has parsed and laid out so far, and how many
+// of those parses and layouts ran on the main thread.
+struct WebPageCounts {
+  long long parses = 0;
+  long long layouts = 0;
+  long long onMainThread = 0;
+};
+WebPageCounts webPageCounts();
 
 // Pumps the main run loop until every view below `root` that is backed by a
 // tiled layer has drawn all its tiles in sight, or the time-out (real
