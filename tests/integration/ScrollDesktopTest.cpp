@@ -129,11 +129,11 @@ class ScrollDesktopTest : public ::testing::Test {
     const orvtest::ArticlePage page = orvtest::generateArticlePage("http://127.0.0.1:9");
     const std::string zip = dir_->file("wikipedia_9001_en.zip");
     ASSERT_TRUE(orvtest::writeArticleArchive(page, zip, 9001, "en", "Palácio da Bolsa"));
-    const orvtest::ToolRun installed = orvtest::runProgram(
-        "orvane-article",
-        {"--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001",
-         "--install", zip},
-        dir_->file("article-page.log"), orvtest::Captured::OutputAndErrors);
+    const orvtest::ToolRun installed =
+        orvtest::runProgram("orvane-article",
+                            {"--storage", storage_, "--resources", orvtest::packageResources(),
+                             "--map", "9001", "--install", zip},
+                            dir_->file("article-page.log"), orvtest::Captured::OutputAndErrors);
     ASSERT_EQ(installed.exitStatus, 0) << installed.output;
     pageInstalled_ = true;
   }
