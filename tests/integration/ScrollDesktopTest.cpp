@@ -289,9 +289,16 @@ TEST_F(ScrollDesktopTest, ARealSizedArticleFitsThePhoneScrollsAndJumpsToItsSecti
   };
   const gfx::Image article = steadyUntil(*program, "page-4-article", viewerShown, 300);
   ASSERT_FALSE(article.isNull());
-  // The page fits the phone: its text starts at the left margin, not
-  // shrunk to a sliver (a page scaled down leaves the right side blank).
-  EXPECT_GT(textPixels(article, 320, 150, 300, 900), 2000) << "the right half is empty";
+  // The page fits the phone at full size: a page scaled down to its width
+  // leaves the right half of the window blank.
+  int drawn = 0;
+  for (int y = 150; y < 1050; ++y) {
+    for (int x = 320; x < 620; ++x) {
+      const gfx::Rgba8 p = article.pixel(x, y);
+      if (p.r < 235 || p.g < 235 || p.b < 235) ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 5000) << "the right half is empty";
 
   program->wheel(320, 700, -10);
   const gfx::Image wheeled = steady(*program, "page-5-wheeled");

@@ -53,8 +53,8 @@ struct Fetched {
   std::optional<WebViewError> error;
 };
 
-// A file: URL read from the resources directory or another readable
-// directory; anything outside them is refused, so that a page cannot read
+// A file: URL read from one of the readable directories (the resources
+// directory among them); anything outside them is refused, so that a page cannot read
 // the user's files.
 Fetched readResourceFile(const std::string& url, const std::vector<std::string>& readable) {
   Fetched result;
@@ -79,8 +79,7 @@ Fetched readResourceFile(const std::string& url, const std::vector<std::string>&
     return !rootError && !directory.empty() && !root.empty() &&
            file.string().rfind(root.string() + "/", 0) == 0;
   };
-  if (ec || (!inside(base::paths().resources) &&
-             std::none_of(readable.begin(), readable.end(), inside))) {
+  if (ec || std::none_of(readable.begin(), readable.end(), inside)) {
     result.error =
         WebViewError{kNoPermissionsToReadFile, "file outside the readable directories", url};
     return result;
@@ -312,6 +311,13 @@ void WebView::addReadableDirectory(const std::string& directory) {
   readableDirectories_.push_back(directory);
 }
 
+std::vector<std::string> WebView::readableDirectories() const {
+  // Taken on the main thread: the fetches read files on other threads.
+  std::vector<std::string> readable = readableDirectories_;
+  readable.push_back(base::paths().resources);
+  return readable;
+}
+
 void WebView::pageRequestsURL(const std::string& url) {
   const std::string resolved = resolveURL(page_ ? pageBase_ : url_, url);
   navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
@@ -376,7 +382,7 @@ void WebView::startLoad(const URLRequest& request, int historyTarget) {
   }
   // Files and refusals are answered on a later pass, as a network load is.
   const auto client = client_ ? client_ : net::sharedHttpClient();
-  base::RunLoop::main().post([weak, load, client, readable = readableDirectories_] {
+  base::RunLoop::main().post([weak, load, client, readable = readableDirectories()] {
     auto view = weak.lock();
     if (!view) return;
     Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client, readable);
@@ -452,7 +458,7 @@ void WebView::prepareResources(const std::shared_ptr<Load>& load) {
   const double timeout = std::min(load->request.timeoutInterval, kResourceTimeoutSeconds);
   std::weak_ptr<WebView> weak = self<WebView>();
   for (const auto& url : wanted) {
-    dispatchWebFetch([weak, load, round, url, timeout, client, readable = readableDirectories_] {
+    dispatchWebFetch([weak, load, round, url, timeout, client, readable = readableDirectories()] {
       std::optional<std::string> sheet;
       if (!load->cancelled) {
         Fetched fetched = fetchNow(url, timeout, *client, readable);
@@ -708,7 +714,7 @@ void WebView::fetchNextPictures() {
     picturesInFlight_.insert(url);
     ++pageFetchesInFlight_;
     dispatchWebFetch([weak, url, timeout, client, maxPixelWidth, page = picturePage_,
-                      readable = readableDirectories_] {
+                      readable = readableDirectories()] {
       if (weak.expired()) return;
       const Fetched fetched = fetchNow(url, timeout, *client, readable);
       Image picture;

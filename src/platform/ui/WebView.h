@@ -238,6 +238,8 @@ class WebView : public View {
   void installPan();
   void handlePan();
   bool scrollToFragment(const std::string& fragment);
+  // The resources directory and the readable directories.
+  std::vector<std::string> readableDirectories() const;
   std::shared_ptr<WebViewDelegate> lockedDelegate() const { return delegate_.lock(); }
 
   std::weak_ptr<WebViewDelegate> delegate_;
