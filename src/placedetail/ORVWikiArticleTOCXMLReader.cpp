@@ -12,6 +12,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/HtmlText.h"
 #include "platform/base/Log.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 
@@ -75,30 +76,12 @@ bool hasClass(std::string_view classes, std::string_view token) {
   return false;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The text of the reference "&name;" that XML does not define: an HTML name
 // gives its character; any other is kept as written, as a browser shows it.
 std::string entityText(std::string_view name) {
   std::string text;
   if (const auto c = ORVHtmlEntityUtil::codePoint(name)) {
-    appendUtf8(text, *c);
+    base::appendUtf8(text, *c);
   } else {
     text.append("&").append(name).append(";");
   }
@@ -148,7 +131,7 @@ std::string attributeValue(std::string_view raw) {
       }
       const std::string_view ref = raw.substr(i + 1, semicolon - i - 1);
       if (const auto ch = characterReference(ref)) {
-        appendUtf8(out, *ch);
+        base::appendUtf8(out, *ch);
       } else if (ref == "apos") {
         out += '\'';
       } else {

@@ -6,6 +6,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/Utf8.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -13,24 +14,6 @@ namespace {
 
 base::Mutex tableMutex;
 std::optional<std::map<std::string, std::string>> mainTable ORV_GUARDED_BY(tableMutex);
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -144,7 +127,7 @@ class StringsParser {
             code = code * 16 + static_cast<char32_t>(v);
             ++pos_;
           }
-          appendUtf8(out, code);
+          base::appendUtf8(out, code);
           break;
         }
         default:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/Files.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 
@@ -827,24 +828,6 @@ constexpr std::array<Entity, 22> kEntities = {{
     {"hellip", "\u2026"}, {"shy", "\u00ad"},
 }};
 
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-}
-
 // Text between two tags with its entities read (an unknown one stays as
 // written) and runs of white space made one blank.
 std::string readText(std::string_view raw) {
@@ -867,7 +850,7 @@ std::string readText(std::string_view raw) {
           const unsigned code = static_cast<unsigned>(
               std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10));
           if (code > 0 && code < 0x110000) {
-            appendUtf8(out, code);
+            base::appendUtf8(out, code);
             i = end;
             continue;
           }
