@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WebViewTestSetUp.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
@@ -50,15 +51,7 @@ std::string renamed(std::string text, const std::string& from, const std::string
 class WebViewLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    ui::testing::resetForTesting();
-    base::Paths paths;
-    paths.resources = temp_.file("resources");
-    paths.documents = temp_.file("Documents");
-    paths.caches = temp_.file("Caches");
-    paths.temporary = temp_.file("tmp");
-    ASSERT_TRUE(base::files::createDirectories(paths.resources));
-    base::setPaths(paths);
+    ASSERT_TRUE(webviewtest::setUpWebViewTest(temp_));
     webView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 480));
     webView_->setDelegate(delegate_);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "WebViewTestSetUp.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
@@ -63,15 +64,7 @@ std::string redPicture() {
 class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    ui::testing::resetForTesting();
-    base::Paths paths;
-    paths.resources = temp_.file("resources");
-    paths.documents = temp_.file("Documents");
-    paths.caches = temp_.file("Caches");
-    paths.temporary = temp_.file("tmp");
-    ASSERT_TRUE(base::files::createDirectories(paths.resources));
-    base::setPaths(paths);
+    ASSERT_TRUE(webviewtest::setUpWebViewTest(temp_));
     // The test server is on the loopback: pictures are fetched whatever the
     // machine's own network.
     net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);

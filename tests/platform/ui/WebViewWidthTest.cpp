@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WebViewTestSetUp.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/Font.h"
@@ -46,20 +47,12 @@ std::string tableOf(int columns, const std::string& cellText) {
 class WebViewWidthTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    ui::testing::resetForTesting();
-    base::Paths paths;
-    paths.resources = temp_.file("resources");
-    paths.documents = temp_.file("Documents");
-    paths.caches = temp_.file("Caches");
-    paths.temporary = temp_.file("tmp");
-    ASSERT_TRUE(base::files::createDirectories(paths.resources));
-    base::setPaths(paths);
+    ASSERT_TRUE(webviewtest::setUpWebViewTest(temp_));
     const auto png = gfx::encodePng(
         ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {kPictureWidth, kPictureHeight}, 1));
     ASSERT_TRUE(png);
-    ASSERT_TRUE(base::files::writeFileAtomically(paths.resources + "/wide.png", *png));
-    baseURL_ = "file://" + paths.resources + "/page.html";
+    ASSERT_TRUE(base::files::writeFileAtomically(base::paths().resources + "/wide.png", *png));
+    baseURL_ = "file://" + base::paths().resources + "/page.html";
   }
   void TearDown() override {
     ui::testing::pump();
