@@ -17,7 +17,8 @@
 //                     longest_task_ms  the longest main-loop task meanwhile
 //                                      (wall; _cpu_ms: its thread's time)
 //                     content_width_pt, page_scale, picture_requests (remote
-//                     pictures asked of the server)
+//                     pictures asked of the server), parses and layouts
+//                     (of the page, the open through its settling)
 //   BM_Floor          every text run of the page measured and drawn once by
 //                     gfx (floor_ms); x_floor: first_screen_ms / floor_ms
 //                     when BM_OpenArticle ran before it
@@ -291,13 +292,18 @@ void BM_OpenArticle(benchmark::State& state) {
   }
   Opened opened;
   std::size_t requests = 0;
+  ui::testing::WebPageCounts counts;
   int open = 0;
   for (auto _ : state) {
     s.server.clearRequests();
+    const ui::testing::WebPageCounts before = ui::testing::webPageCounts();
     // A query of its own (a file read ignores it): every open is a first
     // open, never one of a page the view may keep laid out.
     opened = openPage(s.url("Lusarnia.html?open=" + std::to_string(++open)), true);
     requests = s.server.requests().size();
+    const ui::testing::WebPageCounts after = ui::testing::webPageCounts();
+    counts = {after.parses - before.parses, after.layouts - before.layouts,
+              after.onMainThread - before.onMainThread};
     if (!opened.problem.empty()) {
       state.SkipWithError(("the page did not open: " + opened.problem).c_str());
       return;
@@ -317,6 +323,8 @@ void BM_OpenArticle(benchmark::State& state) {
   state.counters["content_height_pt"] = opened.content.height;
   state.counters["page_scale"] = opened.pageScale;
   state.counters["picture_requests"] = static_cast<double>(requests);
+  state.counters["parses"] = static_cast<double>(counts.parses);
+  state.counters["layouts"] = static_cast<double>(counts.layouts);
 }
 BENCHMARK(BM_OpenArticle)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
@@ -73,13 +76,21 @@ img { display: inline-block; max-width: 100%; }
 br { display: block; }
 )CSS";
 
-litehtml::context& sharedContext() {
-  static litehtml::context* context = [] {
-    auto* c = new litehtml::context;
-    c->load_master_stylesheet(kDefaultStyleSheet);
-    return c;
-  }();
-  return *context;
+// The view kit's own style sheet without the rules that name tags the page
+// lacks: the engine tries each of its rules on every element. Pages of one
+// kind share a handful of tag sets, so the contexts are kept, a few dozen at
+// most; a page holds its own for its life.
+std::shared_ptr<litehtml::context> contextFor(const PageSelectorNames& names) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<litehtml::context>, std::less<>> contexts;
+  std::string sheet = pruneStyleSheet(kDefaultStyleSheet, names);
+  std::lock_guard lock(mutex);
+  if (const auto it = contexts.find(sheet); it != contexts.end()) return it->second;
+  if (contexts.size() >= 32) contexts.clear();
+  auto context = std::make_shared<litehtml::context>();
+  context->load_master_stylesheet(sheet.c_str());
+  contexts.emplace(std::move(sheet), context);
+  return context;
 }
 
 gfx::Color colorOf(const litehtml::web_color& c) {
@@ -333,6 +344,9 @@ class WebPage::Container final : public litehtml::document_container {
     document_.reset();
   }
 
+  // Outlives the document, which reads its style sheet again on a change of
+  // media.
+  std::shared_ptr<litehtml::context> context_;
   litehtml::document::ptr document_;
   std::string url_;
   std::string base_;
@@ -794,12 +808,13 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
   noteWork(parses);
-  // The engine tries every rule on every element: rules that name a class or
-  // id the page lacks are dropped first.
+  // The engine tries every rule on every element: rules that name a tag,
+  // class or id the page lacks are dropped first, the view's own included.
   container_->selectorNames_ = PageSelectorNames::scan(html);
   const auto pruned = pruneInlineStyleSheets(html, container_->selectorNames_);
+  container_->context_ = contextFor(container_->selectorNames_);
   container_->document_ = litehtml::document::createFromString(
-      pruned ? pruned->c_str() : html.c_str(), container_.get(), &sharedContext());
+      pruned ? pruned->c_str() : html.c_str(), container_.get(), container_->context_.get());
 }
 
 WebPage::~WebPage() = default;

@@ -37,14 +37,15 @@ bool isRawTextElement(std::string_view name) {
 }
 
 // Walks the tags of a page as an HTML tokenizer does (comments, raw text,
-// quoted attribute values that may hold ">"), reporting each attribute and
-// the text of each <style> element as a range of the page.
+// quoted attribute values that may hold ">"), reporting each start tag's
+// name (lower case), each attribute and the text of each <style> element as
+// a range of the page.
 struct MarkupScan {
   std::string_view html;
   std::vector<std::pair<std::size_t, std::size_t>> styleTexts;  // [begin, end)
 
-  template <class OnAttribute>
-  void run(OnAttribute onAttribute) {
+  template <class OnTag, class OnAttribute>
+  void run(OnTag onTag, OnAttribute onAttribute) {
     const std::size_t n = html.size();
     std::size_t i = 0;
     while (i < n) {
@@ -69,6 +70,7 @@ struct MarkupScan {
       std::size_t p = i + 1;
       while (p < n && !isSpace(html[p]) && html[p] != '/' && html[p] != '>') ++p;
       const std::string tag = lowered(html.substr(i + 1, p - i - 1));
+      onTag(tag);
       // Attributes up to the end of the tag.
       while (p < n && html[p] != '>') {
         if (isSpace(html[p]) || html[p] == '/') {
@@ -124,10 +126,12 @@ bool isNameChar(char c) {
 }
 
 // Whether one selector (no commas) can match an element of the page: not
-// when its rightmost compound names a class or id that the page lacks.
-// Anything the scan cannot read (escapes, unbalanced brackets) may match.
+// when any of its compounds names a tag, class or id that the page lacks,
+// since every compound (the subject, its ancestors and siblings) must match
+// an element of the page. Names inside brackets or parentheses (:not(.x),
+// [title=".x"]) do not count, nor a tag with a namespace. Anything the scan
+// cannot read (escapes, quotes, unbalanced brackets) may match.
 bool selectorMayMatch(std::string_view selector, const PageSelectorNames& names) {
-  std::size_t compound = 0;
   int depth = 0;
   for (std::size_t i = 0; i < selector.size(); ++i) {
     const char c = selector[i];
@@ -136,28 +140,40 @@ bool selectorMayMatch(std::string_view selector, const PageSelectorNames& names)
       ++depth;
     } else if (c == ')' || c == ']') {
       if (--depth < 0) return true;
-    } else if (depth == 0 && (isSpace(c) || c == '>' || c == '+' || c == '~')) {
-      compound = i + 1;
     }
   }
   if (depth != 0) return true;
-  const std::string_view last = selector.substr(compound);
-  for (std::size_t i = 0; i < last.size(); ++i) {
-    const char c = last[i];
+  bool compoundStart = true;
+  for (std::size_t i = 0; i < selector.size(); ++i) {
+    const char c = selector[i];
     if (c == '(' || c == '[') {
       ++depth;
     } else if (c == ')' || c == ']') {
       --depth;
-    } else if (depth == 0 && (c == '.' || c == '#')) {
-      std::size_t end = i + 1;
-      while (end < last.size() && isNameChar(last[end])) ++end;
-      const std::string_view name = last.substr(i + 1, end - i - 1);
+    } else if (depth > 0) {
+      continue;
+    } else if (isSpace(c) || c == '>' || c == '+' || c == '~') {
+      compoundStart = true;
+      continue;
+    } else if (c == '.' || c == '#' || (compoundStart && isAsciiLetter(c))) {
+      const std::size_t begin = c == '.' || c == '#' ? i + 1 : i;
+      std::size_t end = begin;
+      while (end < selector.size() && isNameChar(selector[end])) ++end;
+      const std::string_view name = selector.substr(begin, end - begin);
       if (!name.empty()) {
-        const bool present = c == '.' ? names.mayHaveClass(name) : names.mayHaveId(name);
+        bool present = true;
+        if (c == '.') {
+          present = names.mayHaveClass(name);
+        } else if (c == '#') {
+          present = names.mayHaveId(name);
+        } else if (end >= selector.size() || selector[end] != '|') {
+          present = names.mayHaveTag(name);
+        }
         if (!present) return false;
       }
       i = end - 1;
     }
+    compoundStart = false;
   }
   return true;
 }
@@ -315,34 +331,35 @@ void pruneInto(std::string& out, std::string_view css, const PageSelectorNames& 
 PageSelectorNames PageSelectorNames::scan(std::string_view html) {
   PageSelectorNames names;
   MarkupScan scan{html, {}};
-  scan.run([&](std::string_view attribute, std::string_view value) {
-    if (attribute.size() != 2 && attribute.size() != 5) return;
-    const std::string name = lowered(attribute);
-    if (name == "id") {
-      if (value.find('&') != std::string_view::npos) names.anyId_ = true;
-      std::string_view id = value;
-      while (!id.empty() && isSpace(id.front())) id.remove_prefix(1);
-      while (!id.empty() && isSpace(id.back())) id.remove_suffix(1);
-      names.ids_.insert(lowered(id));
-      // An id with a blank in it: keep every rule that names one of its parts.
-      for (std::size_t p = 0; p < value.size();) {
-        while (p < value.size() && isSpace(value[p])) ++p;
-        std::size_t q = p;
-        while (q < value.size() && !isSpace(value[q])) ++q;
-        if (q > p) names.ids_.insert(lowered(value.substr(p, q - p)));
-        p = q;
-      }
-    } else if (name == "class") {
-      if (value.find('&') != std::string_view::npos) names.anyClass_ = true;
-      for (std::size_t p = 0; p < value.size();) {
-        while (p < value.size() && isSpace(value[p])) ++p;
-        std::size_t q = p;
-        while (q < value.size() && !isSpace(value[q])) ++q;
-        if (q > p) names.classes_.insert(lowered(value.substr(p, q - p)));
-        p = q;
-      }
-    }
-  });
+  scan.run([&](const std::string& tag) { names.tags_.insert(tag); },
+           [&](std::string_view attribute, std::string_view value) {
+             if (attribute.size() != 2 && attribute.size() != 5) return;
+             const std::string name = lowered(attribute);
+             if (name == "id") {
+               if (value.find('&') != std::string_view::npos) names.anyId_ = true;
+               std::string_view id = value;
+               while (!id.empty() && isSpace(id.front())) id.remove_prefix(1);
+               while (!id.empty() && isSpace(id.back())) id.remove_suffix(1);
+               names.ids_.insert(lowered(id));
+               // An id with a blank in it: keep every rule that names one of its parts.
+               for (std::size_t p = 0; p < value.size();) {
+                 while (p < value.size() && isSpace(value[p])) ++p;
+                 std::size_t q = p;
+                 while (q < value.size() && !isSpace(value[q])) ++q;
+                 if (q > p) names.ids_.insert(lowered(value.substr(p, q - p)));
+                 p = q;
+               }
+             } else if (name == "class") {
+               if (value.find('&') != std::string_view::npos) names.anyClass_ = true;
+               for (std::size_t p = 0; p < value.size();) {
+                 while (p < value.size() && isSpace(value[p])) ++p;
+                 std::size_t q = p;
+                 while (q < value.size() && !isSpace(value[q])) ++q;
+                 if (q > p) names.classes_.insert(lowered(value.substr(p, q - p)));
+                 p = q;
+               }
+             }
+           });
   return names;
 }
 
@@ -352,6 +369,16 @@ bool PageSelectorNames::mayHaveClass(std::string_view name) const {
 
 bool PageSelectorNames::mayHaveId(std::string_view id) const {
   return anyId_ || ids_.count(lowered(id)) > 0;
+}
+
+bool PageSelectorNames::mayHaveTag(std::string_view tag) const {
+  // Elements the HTML parser puts in where the markup leaves them out (the
+  // document's frame, a table's row group and row, a column group), or makes
+  // of other tags (<image> is read as img, </p> and </br> make elements).
+  static const std::set<std::string, std::less<>> kImplied = {
+      "html", "head", "body", "tbody", "tr", "colgroup", "p", "br", "img"};
+  const std::string name = lowered(tag);
+  return tags_.count(name) > 0 || kImplied.count(name) > 0;
 }
 
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names) {
@@ -364,7 +391,7 @@ std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names
 std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
                                                   const PageSelectorNames& names) {
   MarkupScan scan{html, {}};
-  scan.run([](std::string_view, std::string_view) {});
+  scan.run([](const std::string&) {}, [](std::string_view, std::string_view) {});
   std::optional<std::string> out;
   std::size_t copied = 0;
   for (const auto& [begin, end] : scan.styleTexts) {

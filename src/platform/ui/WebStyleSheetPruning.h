@@ -12,10 +12,10 @@
 
 namespace ui {
 
-// The class names and ids that the elements of a page carry, read by a
-// quick scan of the markup (tags and their attributes; comments and the
-// text of scripts and style sheets skipped). Names are kept in lower case,
-// so that a rule is kept whatever case it writes them in.
+// The tag names of a page's elements and the class names and ids they
+// carry, read by a quick scan of the markup (tags and their attributes;
+// comments and the text of scripts and style sheets skipped). Names are kept
+// in lower case, so that a rule is kept whatever case it writes them in.
 class PageSelectorNames {
  public:
   static PageSelectorNames scan(std::string_view html);
@@ -23,10 +23,14 @@ class PageSelectorNames {
   // False only when no element of the page can carry that class or id.
   bool mayHaveClass(std::string_view name) const;
   bool mayHaveId(std::string_view id) const;
+  // Tags the markup never names count too when the HTML parser makes such
+  // elements on its own (html, head, body, tbody...).
+  bool mayHaveTag(std::string_view tag) const;
 
  private:
   std::set<std::string, std::less<>> classes_;
   std::set<std::string, std::less<>> ids_;
+  std::set<std::string, std::less<>> tags_;
   // A class or id attribute holds a character reference: its value is not
   // known without decoding, so every class (or id) may be present.
   bool anyClass_ = false;
@@ -34,7 +38,7 @@ class PageSelectorNames {
 };
 
 // `css` without the rules none of whose selectors can match: a selector
-// whose rightmost compound names a class or id that the page lacks. Rules
+// any of whose compounds names a tag, class or id that the page lacks. Rules
 // inside @media blocks are pruned the same way; other at-rules, and
 // everything from a place the scan cannot read on, are kept as written.
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names);

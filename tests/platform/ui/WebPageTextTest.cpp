@@ -49,9 +49,18 @@ TEST(StyleSheetPruningTest, KeepsEveryRuleThatCanMatchThePage) {
       {"every class of a class list",
        ".infobox { z-index: 1 } .vcard { z-index: 2 } .box { z-index: 3 }",
        {1, 2}},
-      {"only the rightmost compound decides",
-       ".absent .lead { z-index: 1 } .lead .absent { z-index: 2 } #nope > p { z-index: 3 }",
-       {1, 3}},
+      {"every compound decides",
+       ".absent .lead { z-index: 1 } .lead .absent { z-index: 2 } #nope > p { z-index: 3 } "
+       ".content .lead { z-index: 4 } #box + .absent { z-index: 5 } .wide ~ p { z-index: 6 }",
+       {4, 6}},
+      {"tags",
+       "p { z-index: 1 } video { z-index: 2 } ul li { z-index: 3 } div > TD.label { z-index: 4 } "
+       "svg|rect { z-index: 5 } p:not(video) { z-index: 6 } * { z-index: 7 } SPAN { z-index: 8 }",
+       {1, 4, 5, 6, 7, 8}},
+      {"tags the parser puts in",
+       "html body { z-index: 1 } head title { z-index: 2 } tbody > tr { z-index: 3 } "
+       "colgroup { z-index: 4 } thead { z-index: 5 }",
+       {1, 2, 3, 4}},
       {"one selector of a list that may match keeps the rule",
        ".absent, td.label { z-index: 1 } .absent, #nope { z-index: 2 }",
        {1}},
