@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WebViewTestSetUp.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
@@ -24,16 +25,8 @@ using orvtest::TestHttpServer;
 class WebViewSpeedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    ui::testing::resetForTesting();
-    base::Paths paths;
-    paths.resources = temp_.file("resources");
-    paths.documents = temp_.file("Documents");
-    paths.caches = temp_.file("Caches");
-    paths.temporary = temp_.file("tmp");
-    ASSERT_TRUE(base::files::createDirectories(paths.resources));
-    ASSERT_TRUE(base::files::createDirectories(paths.documents));
-    base::setPaths(paths);
+    ASSERT_TRUE(webviewtest::setUpWebViewTest(temp_));
+    ASSERT_TRUE(base::files::createDirectories(temp_.file("Documents")));
     net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(server_.isRunning());
     server_.serveFile("/red.png", TestHttpServer::File(*gfx::encodePng(
