@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
 
@@ -93,6 +97,7 @@ Rect rectOf(const litehtml::position& p) {
 std::atomic<long long> parses{0};
 std::atomic<long long> layouts{0};
 std::atomic<long long> onMainThread{0};
+std::atomic<long long> alive{0};
 
 void noteWork(std::atomic<long long>& counter) {
   counter.fetch_add(1, std::memory_order_relaxed);
@@ -287,8 +292,14 @@ PageFingerprint pageFingerprint(std::string_view html) {
   return digest.result();
 }
 
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
 WebPageWork webPageWork() {
-  return {parses.load(), layouts.load(), onMainThread.load()};
+  return {parses.load(), layouts.load(), onMainThread.load(), alive.load()};
 }
 
 std::string urlScheme(const std::string& url) {
@@ -809,6 +820,7 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  alive.fetch_add(1, std::memory_order_relaxed);
   noteWork(parses);
   // The engine tries every rule on every element: rules that name a class or
   // id the page lacks are dropped first.
@@ -818,7 +830,10 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
       pruned ? pruned->c_str() : html.c_str(), container_.get(), &sharedContext());
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage() {
+  container_.reset();
+  alive.fetch_sub(1, std::memory_order_relaxed);
+}
 
 const std::set<std::string>& WebPage::wantedStylesheets() const {
   return container_->wantedStylesheets_;
