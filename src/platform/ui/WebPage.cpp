@@ -377,10 +377,28 @@ class WebPage::Container final : public litehtml::document_container {
 
   void recordDrawing() {
     drawing_.emplace();
+    // A page recorded again (after a relayout) needs about as much as the
+    // last time: room made at once, rather than by growing and copying
+    // vectors of a few megabytes each.
+    // (A little more: pictures that arrived add a few parts.)
+    const auto room = [](std::size_t last) { return last + last / 8; };
+    drawing_->entries.reserve(room(lastRecorded_.entries));
+    drawing_->texts.reserve(room(lastRecorded_.texts));
+    drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
+    drawing_->borders.reserve(room(lastRecorded_.borders));
     recording_ = &*drawing_;
     document_->draw(0, 0, 0, &kEverywhere);
     recording_ = nullptr;
+    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->backgrounds.size(),
+                     drawing_->borders.size()};
   }
+  struct RecordedCounts {
+    std::size_t entries = 0;
+    std::size_t texts = 0;
+    std::size_t backgrounds = 0;
+    std::size_t borders = 0;
+  };
+  RecordedCounts lastRecorded_;
 
   void replayDrawing(gfx::GraphicsContext& context, const Rect& clip) {
     const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);

@@ -527,8 +527,6 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
         load->page->prepareDrawing();
         load->page->picturesSizingTheirBox();
       }
-      // The parse's own data (the parser's tree, the pruned text) is freed.
-      returnFreedMemory();
     }
     if (load->cancelled || weak.expired()) return;
     base::RunLoop::main().post([weak, load] {
@@ -791,8 +789,6 @@ void WebView::startRelayout() {
     const double needed = page->layout(width, height);
     page->prepareDrawing();
     page->picturesSizingTheirBox();
-    // The previous layout and drawing are freed.
-    returnFreedMemory();
     base::RunLoop::main().post([weak, page, width, height, needed] {
       if (auto view = weak.lock()) view->relayoutFinished(page, width, height, needed);
     });
