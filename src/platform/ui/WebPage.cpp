@@ -10,6 +10,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
 
@@ -104,6 +108,7 @@ Rect rectOf(const litehtml::position& p) {
 std::atomic<long long> parses{0};
 std::atomic<long long> layouts{0};
 std::atomic<long long> onMainThread{0};
+std::atomic<long long> alive{0};
 
 void noteWork(std::atomic<long long>& counter) {
   counter.fetch_add(1, std::memory_order_relaxed);
@@ -298,8 +303,14 @@ PageFingerprint pageFingerprint(std::string_view html) {
   return digest.result();
 }
 
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
 WebPageWork webPageWork() {
-  return {parses.load(), layouts.load(), onMainThread.load()};
+  return {parses.load(), layouts.load(), onMainThread.load(), alive.load()};
 }
 
 std::string urlScheme(const std::string& url) {
@@ -340,7 +351,7 @@ class WebPage::Container final : public litehtml::document_container {
         screenSize_(screenSize) {}
   ~Container() {
     pictures_.clear();
-    tables_.clear();
+    boxes_.clear();
     document_.reset();
   }
 
@@ -380,10 +391,28 @@ class WebPage::Container final : public litehtml::document_container {
 
   void recordDrawing() {
     drawing_.emplace();
+    // A page recorded again (after a relayout) needs about as much as the
+    // last time: room made at once, rather than by growing and copying
+    // vectors of a few megabytes each.
+    // (A little more: pictures that arrived add a few parts.)
+    const auto room = [](std::size_t last) { return last + last / 8; };
+    drawing_->entries.reserve(room(lastRecorded_.entries));
+    drawing_->texts.reserve(room(lastRecorded_.texts));
+    drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
+    drawing_->borders.reserve(room(lastRecorded_.borders));
     recording_ = &*drawing_;
     document_->draw(0, 0, 0, &kEverywhere);
     recording_ = nullptr;
+    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->backgrounds.size(),
+                     drawing_->borders.size()};
   }
+  struct RecordedCounts {
+    std::size_t entries = 0;
+    std::size_t texts = 0;
+    std::size_t backgrounds = 0;
+    std::size_t borders = 0;
+  };
+  RecordedCounts lastRecorded_;
 
   void replayDrawing(gfx::GraphicsContext& context, const Rect& clip) {
     const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);
@@ -694,18 +723,34 @@ class WebPage::Container final : public litehtml::document_container {
         recording_->clips[static_cast<std::size_t>(recording_->currentClip)].parent;
   }
   // What keeps a page within the view's width beside the style sheet: the
-  // page's pictures and tables, found once, adjusted before every render (a
-  // change of media features restyles the page and undoes the adjustments).
+  // page's pictures and its boxes of a fixed width, found once, adjusted
+  // before every render (a change of media features restyles the page and
+  // undoes the adjustments).
   void fitToWidth() {
     const auto& root = document_ ? document_->root() : nullptr;
     if (!root) return;
     if (!fittingFound_) {
       pictures_ = root->select_all(std::string("img"));
-      tables_ = root->select_all(std::string("table"));
+      findBoxes(root);
       fittingFound_ = true;
     }
     for (const auto& picture : pictures_) keepPictureShape(*picture);
-    for (const auto& table : tables_) fitTable(*table);
+    for (const auto& box : boxes_) fitBox(*box);
+  }
+  // The elements whose width the page may fix: everything but pictures
+  // (the style sheet caps those), table cells and columns (their table is
+  // what fits), and text.
+  void findBoxes(const litehtml::element::ptr& element) {
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      const auto child = element->get_child(static_cast<int>(i));
+      const char* tag = child->get_tagName();
+      if (!tag || !*tag) continue;
+      const std::string_view name(tag);
+      if (name != "img" && name != "td" && name != "th" && name != "col" && name != "colgroup") {
+        boxes_.push_back(child);
+      }
+      findBoxes(child);
+    }
   }
   // A picture whose width and height attributes the page's style leaves
   // alone keeps their shape when the style sheet caps it at the width of its
@@ -730,31 +775,31 @@ class WebPage::Container final : public litehtml::document_container {
     picture.add_style("height: auto", "");
     picture.parse_styles(true);
   }
-  // litehtml gives a table the width its page sets even where that is wider
-  // than the view (it ignores max-width on tables): such a table takes the
-  // width of its box instead, as the style sheet's max-width makes a browser
-  // do. Its own width comes back when the view is wide enough for it.
-  void fitTable(litehtml::element& table) {
-    litehtml::css_length width = table.get_css_width();
-    const auto replaced = tableWidths_.find(&table);
-    if (replaced != tableWidths_.end()) {
+  // litehtml gives a box or a table the width its page sets even where that
+  // is wider than the view (it ignores max-width on tables): such a box
+  // takes the width of its container instead, as a phone's browser fits it.
+  // Its own width comes back when the view is wide enough for it.
+  void fitBox(litehtml::element& box) {
+    litehtml::css_length width = box.get_css_width();
+    const auto replaced = boxWidths_.find(&box);
+    if (replaced != boxWidths_.end()) {
       // Still the width put here, or the page's own again after a restyle.
       if (!width.is_predefined() && width.units() == litehtml::css_units_percentage &&
           width.val() == 100) {
         width = replaced->second;
       }
-      tableWidths_.erase(replaced);
+      boxWidths_.erase(replaced);
     }
     if (width.is_predefined() || width.units() == litehtml::css_units_percentage) return;
     const int pixels =
-        document_->cvt_units(width, table.get_font_size(), static_cast<int>(clientWidth_));
+        document_->cvt_units(width, box.get_font_size(), static_cast<int>(clientWidth_));
     if (pixels > clientWidth_) {
-      tableWidths_[&table] = width;
+      boxWidths_[&box] = width;
       litehtml::css_length full;
       full.set_value(100, litehtml::css_units_percentage);
-      table.set_css_width(full);
+      box.set_css_width(full);
     } else {
-      table.set_css_width(width);
+      box.set_css_width(width);
     }
   }
   // A length attribute in pixels ("120", "120px"); 0 for anything else.
@@ -772,11 +817,11 @@ class WebPage::Container final : public litehtml::document_container {
   // The pictures whose arrival changes the size of their box.
   std::optional<std::set<std::string>> sizingPictures_;
   litehtml::elements_vector pictures_;
-  litehtml::elements_vector tables_;
+  litehtml::elements_vector boxes_;
   // Picture URL → the size its attributes declare.
   std::map<std::string, litehtml::size> declaredSizes_;
-  // Table → its own width, while it is replaced by the width of its box.
-  std::map<const litehtml::element*, litehtml::css_length> tableWidths_;
+  // Box → its own width, while it is replaced by the width of its container.
+  std::map<const litehtml::element*, litehtml::css_length> boxWidths_;
 
   void get_client_rect(litehtml::position& client) const override {
     client =
@@ -807,6 +852,7 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  alive.fetch_add(1, std::memory_order_relaxed);
   noteWork(parses);
   // The engine tries every rule on every element: rules that name a tag,
   // class or id the page lacks are dropped first, the view's own included.
@@ -817,7 +863,10 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
       pruned ? pruned->c_str() : html.c_str(), container_.get(), container_->context_.get());
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage() {
+  container_.reset();
+  alive.fetch_sub(1, std::memory_order_relaxed);
+}
 
 const std::set<std::string>& WebPage::wantedStylesheets() const {
   return container_->wantedStylesheets_;

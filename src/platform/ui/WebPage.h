@@ -106,14 +106,23 @@ struct PageFingerprint {
 };
 PageFingerprint pageFingerprint(std::string_view html);
 
-// How much parsing and layout the process's pages did, and how much of it
-// ran on the main thread (for tests of the web view).
+// How much parsing and layout the process's pages did, how much of it ran
+// on the main thread, and how many pages are alive (for tests of the web
+// view).
 struct WebPageWork {
   long long parses = 0;
   long long layouts = 0;
   long long onMainThread = 0;
+  long long alive = 0;
 };
 WebPageWork webPageWork();
+
+// Gives the memory that parses, layouts and freed pages leave unused back to
+// the system. The allocator keeps freed memory in the arena of the thread
+// that freed it, where pictures decoded on other threads cannot reuse it: a
+// large page's parse would otherwise raise the process's size for its life.
+// Takes a few milliseconds: for the view's worker, not the main thread.
+void returnFreedMemory();
 
 // Resolves `reference` against `base` (RFC 3986); `reference` when it is
 // already absolute.

@@ -1,6 +1,7 @@
 #include "platform/ui/WebResourceLoading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -331,6 +332,19 @@ Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
       gfx::resizedImageInterpolationQuality(picture, pixels, gfx::InterpolationQuality::High);
   if (smaller.isNull()) return picture;
   return smaller.withScaleAndOrientation(smaller.width() / points.width, smaller.orientation());
+}
+
+void pictureDecoded(const Image& picture) {
+  // Pictures are decoded by several threads, each freeing into an arena of
+  // its own, between the pictures kept: returned at this pace, the waste
+  // stays within a few pictures' worth.
+  constexpr std::size_t kBytesBetweenReturns = 4u * 1024 * 1024;
+  static std::atomic<std::size_t> decoded{0};
+  const std::size_t bytes = decodedBytes(picture);
+  const std::size_t before = decoded.fetch_add(bytes, std::memory_order_relaxed);
+  if (before / kBytesBetweenReturns != (before + bytes) / kBytesBetweenReturns) {
+    returnFreedMemory();
+  }
 }
 
 }  // namespace ui

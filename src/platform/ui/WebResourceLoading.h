@@ -84,4 +84,9 @@ std::vector<std::string> linkedStylesheets(std::string_view html, const std::str
 // WebView::kMaxImagePixels. Any thread.
 Image decodePagePicture(std::string_view bytes, double maxPixelWidth);
 
+// Notes a picture decoded off the main thread: each time pictures of a few
+// megabytes in all have been decoded, the memory their fetching and decoding
+// freed goes back to the system (see returnFreedMemory()). Any thread.
+void pictureDecoded(const Image& picture);
+
 }  // namespace ui

@@ -221,7 +221,11 @@ WebView::~WebView() {
   if (!worker_) return;
   // The worker may be parsing still: it ends, and the pages are freed, away
   // from the main thread.
-  worker_->async([page = std::move(page_), laidOut = std::move(laidOut_)] {});
+  worker_->async([page = std::move(page_), laidOut = std::move(laidOut_)]() mutable {
+    page.reset();
+    laidOut.clear();
+    returnFreedMemory();
+  });
   base::dispatchGlobal(base::QueuePriority::Background,
                        [worker = std::move(worker_)]() mutable { worker.reset(); });
 }
@@ -242,7 +246,10 @@ void WebView::retire(std::shared_ptr<WebPage> page) {
     return;
   }
   // Freeing a large document takes a while: the worker does it.
-  worker().async([page = std::move(page)] {});
+  worker().async([page = std::move(page)]() mutable {
+    page.reset();
+    returnFreedMemory();
+  });
 }
 
 std::string WebView::currentURL() const {
@@ -716,13 +723,16 @@ void WebView::fetchNextPictures() {
     dispatchWebFetch([weak, url, timeout, client, maxPixelWidth, page = picturePage_,
                       readable = readableDirectories()] {
       if (weak.expired()) return;
-      const Fetched fetched = fetchNow(url, timeout, *client, readable);
       Image picture;
-      if (fetched.error || fetched.status >= 400) {
-        base::logWarning(kWebViewLog) << "picture not loaded: " << url;
-      } else {
-        picture = decodePagePicture(fetched.body, maxPixelWidth);
+      {
+        const Fetched fetched = fetchNow(url, timeout, *client, readable);
+        if (fetched.error || fetched.status >= 400) {
+          base::logWarning(kWebViewLog) << "picture not loaded: " << url;
+        } else {
+          picture = decodePagePicture(fetched.body, maxPixelWidth);
+        }
       }
+      if (!picture.isNull()) pictureDecoded(picture);
       base::RunLoop::main().post([weak, url, picture, page] {
         if (auto view = weak.lock()) view->pictureArrived(url, picture, page);
       });

@@ -203,7 +203,12 @@ TEST_F(WebViewPicturesTest, APageShownAgainFetchesNoPictureAgain) {
   };
   webView_->loadRequest(ui::URLRequest::withURL(url));
   ASSERT_TRUE(waitForFinishes(2));
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return server_.requestsFor("/gone.png").size() == 1; }));
+  // Both asked for (the fetches run side by side, in any order) before the
+  // stalled one is let go.
+  ASSERT_TRUE(ui::testing::pumpUntil([&] {
+    return server_.requestsFor("/slow.png").size() == 1 &&
+           server_.requestsFor("/gone.png").size() == 1;
+  }));
   server_.releaseStalls();
   ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
   EXPECT_GE(pixelsWhere(isRed), 2 * kRedPicturePixels);

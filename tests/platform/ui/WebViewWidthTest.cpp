@@ -1,5 +1,5 @@
 // Pages fit the width of the web view, as on a phone's browser: pictures,
-// tables and preformatted text keep within it, and only what cannot shrink
+// boxes, tables and preformatted text keep within it, and only what cannot shrink
 // widens the page, which then pans sideways at full size.
 
 #include <string>
@@ -96,10 +96,20 @@ TEST_F(WebViewWidthTest, ThePageLaysOutAtTheViewsWidthAndWidensOnlyForWhatCannot
        false},
       {"long preformatted line", "<pre><a href=\"#p\">" + repeated("code", 80) + "</a></pre>",
        false},
-      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
       {"box 1000 px wide",
        "<div style=\"width: 1000px\"><a href=\"#p\">fixed " + repeated("wide", 40) + "</a></div>",
-       true},
+       false},
+      {"float 50em wide",
+       "<div style=\"float: right; width: 50em\"><a href=\"#p\">float " + repeated("wide", 40) +
+           "</a></div>",
+       false},
+      {"boxes 900 px wide in a box 1000 px wide",
+       "<div style=\"width: 1000px\"><div style=\"width: 900px\"><a "
+       "href=\"#p\">inner " +
+           repeated("wide", 40) + "</a></div></div>",
+       false},
+      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
+      {"word of 120 letters", "<p><a href=\"#p\">" + std::string(120, 'w') + "</a></p>", true},
   };
   for (const double width : {320.0, 768.0}) {
     for (const auto& c : cases) {
@@ -149,21 +159,31 @@ TEST_F(WebViewWidthTest, APictureWiderThanTheViewKeepsItsShape) {
   EXPECT_EQ(picture.frame.height, 100);
 }
 
-TEST_F(WebViewWidthTest, ATableWiderThanTheViewGetsItsOwnWidthBackInAWiderView) {
-  const auto webView = show(page("<table style=\"width: 30em\"><tr><td>" + repeated("long", 40) +
-                                 "</td><td><a href=\"#c\">end</a>" + "</td></tr></table>"),
-                            320);
-  EXPECT_EQ(webView->contentSize().width, 320);
-  EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
-  webView->setFrame({0, 0, 768, 600});
-  ASSERT_TRUE(ui::testing::waitForPage(*webView));
-  EXPECT_EQ(webView->contentSize().width, 768);
-  const auto end = link(*webView, "end")->frame.maxX();
-  EXPECT_GT(end, 30 * 16 - 20) << "30em of 16 px";
-  EXPECT_LE(end, 30 * 16 + 8);
-  webView->setFrame({0, 0, 320, 600});
-  ASSERT_TRUE(ui::testing::waitForPage(*webView));
-  EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
+TEST_F(WebViewWidthTest, ABoxWiderThanTheViewGetsItsOwnWidthBackInAWiderView) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"table", "<table style=\"width: 30em\"><tr><td>" + repeated("long", 40) +
+                    "</td><td><a href=\"#c\">end</a></td></tr></table>"},
+      {"box", "<div style=\"width: 30em; text-align: right\">" + repeated("long", 40) +
+                  "<a href=\"#c\">end</a></div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto webView = show(page(c.body), 320);
+    EXPECT_EQ(webView->contentSize().width, 320);
+    EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
+    webView->setFrame({0, 0, 768, 600});
+    ASSERT_TRUE(ui::testing::waitForPage(*webView));
+    EXPECT_EQ(webView->contentSize().width, 768);
+    const auto end = link(*webView, "end")->frame.maxX();
+    EXPECT_GT(end, 30 * 16 - 20) << "30em of 16 px";
+    EXPECT_LE(end, 30 * 16 + 8);
+    webView->setFrame({0, 0, 320, 600});
+    ASSERT_TRUE(ui::testing::waitForPage(*webView));
+    EXPECT_LE(link(*webView, "end")->frame.maxX(), 320);
+  }
 }
 
 TEST_F(WebViewWidthTest, AWidePagePansSidewaysAtFullSize) {
@@ -186,7 +206,8 @@ TEST_F(WebViewWidthTest, ScalingToFitShrinksOnlyAPageThatCannotFit) {
   } cases[] = {
       {"picture and table", "<p><img src=\"wide.png\"></p>" + tableOf(3, repeated("long", 25)),
        false},
-      {"box 1000 px wide", "<div style=\"width: 1000px\">fixed</div>", true},
+      {"box 1000 px wide", "<div style=\"width: 1000px\">fixed</div>", false},
+      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -649,7 +649,7 @@ bool waitForPage(WebView& webView, double timeoutSeconds) {
 
 WebPageCounts webPageCounts() {
   const WebPageWork work = webPageWork();
-  return {work.parses, work.layouts, work.onMainThread};
+  return {work.parses, work.layouts, work.onMainThread, work.alive};
 }
 
 bool waitForPictures(WebView& webView, double timeoutSeconds) {

@@ -156,12 +156,14 @@ bool waitForPage(WebView& webView, double timeoutSeconds = 20);
 // for them (or the time-out passes): a page finishes before its pictures
 // arrive.
 bool waitForPictures(WebView& webView, double timeoutSeconds = 20);
-// How many pages the process has parsed and laid out so far, and how many
-// of those parses and layouts ran on the main thread.
+// How many pages the process has parsed and laid out so far, how many of
+// those parses and layouts ran on the main thread, and how many parsed pages
+// are alive now.
 struct WebPageCounts {
   long long parses = 0;
   long long layouts = 0;
   long long onMainThread = 0;
+  long long alive = 0;
 };
 WebPageCounts webPageCounts();
 
