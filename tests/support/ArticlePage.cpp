@@ -227,7 +227,7 @@ constexpr std::array<Section, 30> kSections = {{
     {1, "External links", "External_links", false},
 }};
 
-struct PictureSpec {
+struct PicturePlan {
   int index;
   int width;   // pixels
   int height;  // pixels
@@ -250,7 +250,7 @@ class PageWriter {
         paragraphLinks_(paragraphLinks) {}
 
   ArticlePage::Counts counts;
-  std::vector<PictureSpec> pictures;
+  std::vector<PicturePlan> pictures;
 
   std::string write() {
     styleSheet();
@@ -472,25 +472,25 @@ class PageWriter {
     }
   }
 
-  PictureSpec& addPicture(int index, int width, int height, bool png) {
-    PictureSpec spec{index, width, height, png, index % 2 == 0, {}};
+  PicturePlan& addPicture(int index, int width, int height, bool png) {
+    PicturePlan plan{index, width, height, png, index % 2 == 0, {}};
     const std::string name = "p" + pad3(index) + (png ? ".png" : ".jpg");
-    spec.path = spec.local ? folder_ + "/" + name : "/upload/" + name;
-    pictures.push_back(spec);
+    plan.path = plan.local ? folder_ + "/" + name : "/upload/" + name;
+    pictures.push_back(plan);
     ++counts.pictures;
     return pictures.back();
   }
 
-  std::string source(const PictureSpec& spec) const {
-    return spec.local ? spec.path : remoteBase_ + spec.path;
+  std::string source(const PicturePlan& plan) const {
+    return plan.local ? plan.path : remoteBase_ + plan.path;
   }
 
-  void image(const PictureSpec& spec, std::string_view cls, bool sized, bool srcset) {
-    const std::string src = source(spec);
+  void image(const PicturePlan& plan, std::string_view cls, bool sized, bool srcset) {
+    const std::string src = source(plan);
     out_ += "<img alt=\"\" src=\"" + src + "\"";
     if (sized) {
-      out_ += " width=\"" + std::to_string(spec.width) + "\" height=\"" +
-              std::to_string(spec.height) + "\"";
+      out_ += " width=\"" + std::to_string(plan.width) + "\" height=\"" +
+              std::to_string(plan.height) + "\"";
     }
     if (!cls.empty()) out_ += " class=\"" + std::string(cls) + "\"";
     // Real pages offer larger files for dense screens; the same file here, so
@@ -647,23 +647,23 @@ class PageWriter {
     Rng rng(5000 + static_cast<std::uint64_t>(index));
     const bool png = index % 5 == 0;
     const int height = rng.between(120, 260);
-    const PictureSpec& spec = addPicture(index, 220, height, png);
+    const PicturePlan& plan = addPicture(index, 220, height, png);
     // Every tenth picture comes without its size, as older pages write them.
     const bool sized = index % 10 != 3;
     out_ += std::string("<div class=\"thumb ") + (index % 4 == 1 ? "tleft" : "tright") +
             "\"><div class=\"thumbinner\" style=\"width:222px;\">";
     out_ += "<a href=\"File:Picture_" + pad3(index) + ".html\" class=\"image\">";
     ++counts.links;
-    image(spec, "thumbimage", sized, true);
+    image(plan, "thumbimage", sized, true);
     out_ += "</a><div class=\"thumbcaption\">";
     out_ += pick(rng, kSentences);
     out_ += "</div></div></div>\n";
   }
 
   void panorama(int index) {
-    const PictureSpec& spec = addPicture(index, 1600, 400, false);
+    const PicturePlan& plan = addPicture(index, 1600, 400, false);
     out_ += "<div class=\"thumb tnone\"><div class=\"thumbinner\"><div class=\"wide-image\">";
-    image(spec, "", true, false);
+    image(plan, "", true, false);
     out_ += "</div><div class=\"thumbcaption\">Panorama of the estuary at dusk</div></div></div>\n";
   }
 
@@ -673,11 +673,11 @@ class PageWriter {
       Rng rng(7000 + static_cast<std::uint64_t>(i));
       const int width = rng.between(100, 120);
       const int height = rng.between(80, 120);
-      const PictureSpec& spec = addPicture(i, width, height, i % 3 == 0);
+      const PicturePlan& plan = addPicture(i, width, height, i % 3 == 0);
       out_ += "<li class=\"gallerybox\" style=\"width: 155px\"><div class=\"thumb\">";
       out_ += "<a href=\"File:Gallery_" + pad3(i) + ".html\" class=\"image\">";
       ++counts.links;
-      image(spec, "", true, true);
+      image(plan, "", true, true);
       out_ += "</a></div><div class=\"gallerytext\"><p>";
       out_ += pick(rng, kLinkPhrases);
       out_ += "</p></div></li>\n";
@@ -789,11 +789,11 @@ class PageWriter {
 
 // A picture as a camera or a drawing program would give it: a gradient with
 // a few blocks of colour, different for every index.
-std::string pictureBytes(const PictureSpec& spec) {
-  const int w = spec.width;
-  const int h = spec.height;
+std::string pictureBytes(const PicturePlan& plan) {
+  const int w = plan.width;
+  const int h = plan.height;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  Rng rng(20000 + static_cast<std::uint64_t>(spec.index));
+  Rng rng(20000 + static_cast<std::uint64_t>(plan.index));
   const int r0 = rng.below(256), g0 = rng.below(256), b0 = rng.below(256);
   const int bx = rng.below(w), by = rng.below(h), bw = w / 3 + 1, bh = h / 3 + 1;
   for (int y = 0; y < h; ++y) {
@@ -810,7 +810,7 @@ std::string pictureBytes(const PictureSpec& spec) {
   }
   const gfx::Image image =
       gfx::Image::fromPixels(w, h, w * 4, gfx::PixelLayout::RGBA, pixels.data());
-  const auto bytes = spec.png ? gfx::encodePng(image) : gfx::encodeJpeg(image, 0.8);
+  const auto bytes = plan.png ? gfx::encodePng(image) : gfx::encodeJpeg(image, 0.8);
   return bytes ? *bytes : std::string();
 }
 
@@ -901,9 +901,9 @@ ArticlePage generateArticlePage(const std::string& remoteBase, const std::string
   ArticlePage page;
   page.html = writer.write();
   page.counts = writer.counts;
-  for (const PictureSpec& spec : writer.pictures) {
-    (spec.local ? page.localPictures : page.remotePictures)
-        .emplace_back(spec.path, pictureBytes(spec));
+  for (const PicturePlan& plan : writer.pictures) {
+    (plan.local ? page.localPictures : page.remotePictures)
+        .emplace_back(plan.path, pictureBytes(plan));
   }
   return page;
 }
