@@ -27,10 +27,13 @@ namespace net {
 class HttpClient;
 }
 class ORVGenericMapObject;
+class ORVHubAbuseReporting;
 class ORVHubPOIImage;
+class ORVHubRatingAgreement;
 class ORVHubUser;
 class ORVMap;
 class ORVMapObject;
+class ORVRatingRecord;
 struct ORVHubDiscoveryMap;
 struct ORVHubUsersReply;
 struct ORVHubUsersResponse;
@@ -315,6 +318,21 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // Sends the stored photo abuse reports, deleting each once accepted (the
   // sync's photo step); true when none is left unsent.
   static bool sendPhotoAbuseReports();
+
+  // --- Agreements and abuse reports --------------------------------------------------
+
+  // The ratings module's agreements and the accounts module's abuse reports,
+  // installed at start-up (null removes one; then the operations below store
+  // nothing and log their first use). Any thread.
+  static void setRatingAgreement(std::shared_ptr<ORVHubRatingAgreement> service);
+  static void setAbuseReporting(std::shared_ptr<ORVHubAbuseReporting> service);
+  // The active user agrees with another user's rating, or revokes that.
+  void agreeRecommendation(const std::shared_ptr<ORVRatingRecord>& rating);
+  void unagreeRecommendation(const std::shared_ptr<ORVRatingRecord>& rating);
+  // Stores an abuse report of the rating (type 1) or the user (type 3), then
+  // asks for a push.
+  static void reportAbuseRecommendation(const ORVRatingRecord& rating);
+  static void reportAbuseUser(const ORVHubUser& user);
 
   // --- Daily usage ----------------------------------------------------------------------
 

@@ -79,6 +79,23 @@
 //                     ("hub-kept-<seconds>.sqlite"), oldest first: the Hub
 //                     user each belongs to, whether it was merged back, and
 //                     its rows still to push per table and in total
+//   rate N MARK [TEXT], unrate R
+//                     rate place N of the installed map --map ID (MARK 0
+//                     heart, 1 like, 2 fair, 3 bad) or delete the own rating
+//                     of local id R, and print the rows changed
+//   agree R, revoke R agree with another user's rating of local id R, or
+//                     revoke that, and print the rows changed
+//   ratings N         prints the ratings the index holds for place N of the
+//                     installed map --map ID, featured ones included
+//   follow HUBID, unfollow HUBID
+//                     follow or stop following the user of that Hub id and
+//                     print the rows changed with the counts
+//   features          prints the account's flags
+//   avatar ID -o PNG  draws the picture of the user of local id ID at scales
+//                     1 to 3, small and large, into PNG files named after PNG
+//   report rating ID, report user ID
+//                     stores an abuse report of the rating or user of that
+//                     local id and prints the pending reports
 //   sync [--push|--manual]
 //                     runs one sync call (forced; --push only pushes, --manual
 //                     as the sync button) and prints each request with its
@@ -101,12 +118,18 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/Agreements.h"
+#include "orvane-hub/Avatars.h"
+#include "orvane-hub/Follows.h"
 #include "orvane-hub/Kept.h"
 #include "orvane-hub/LegacyImport.h"
 #include "orvane-hub/MapSearch.h"
 #include "orvane-hub/Notifications.h"
 #include "orvane-hub/Photos.h"
 #include "orvane-hub/PlaceCache.h"
+#include "orvane-hub/RatingIndex.h"
+#include "orvane-hub/Ratings.h"
+#include "orvane-hub/Reports.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "orvane-hub/Support.h"
 #include "orvane-hub/Sync.h"
@@ -166,6 +189,16 @@ constexpr const char* kUsage =
     "  logout                 log out and print the store before and after\n"
     "  kept                   list the databases forced log-outs kept aside, with their\n"
     "                         Hub user and unsent rows per table\n"
+    "  rate N MARK [TEXT] --map ID | unrate R\n"
+    "                         rate place N of the map, or delete the own rating R\n"
+    "  agree R | revoke R     agree with another user's rating R, or revoke that\n"
+    "  ratings N --map ID     print the index's ratings of place N, featured ones too\n"
+    "  follow HUBID | unfollow HUBID\n"
+    "                         follow or stop following that user, print the counts\n"
+    "  features               print the account's flags\n"
+    "  avatar ID -o PNG       draw user ID's picture at scales 1 to 3 into PNG files\n"
+    "  report rating ID | report user ID\n"
+    "                         store an abuse report and print the pending ones\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
@@ -175,6 +208,14 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (words.empty()) return false;
   if (words[0] == "call") return words.size() == 2;
   if (args.has("post")) return false;
+  if (orvhubtool::isRatingsCommand(words)) return orvhubtool::ratingsCommandWellFormed(words, args);
+  if (orvhubtool::isRatingIndexCommand(words))
+    return orvhubtool::ratingIndexCommandWellFormed(words, args);
+  if (orvhubtool::isAgreementsCommand(words))
+    return orvhubtool::agreementsCommandWellFormed(words, args);
+  if (orvhubtool::isFollowsCommand(words)) return orvhubtool::followsCommandWellFormed(words, args);
+  if (orvhubtool::isAvatarsCommand(words)) return orvhubtool::avatarsCommandWellFormed(words, args);
+  if (orvhubtool::isReportsCommand(words)) return orvhubtool::reportsCommandWellFormed(words, args);
   if (orvhubtool::isPlaceCacheCommand(words)) return true;
   if (orvhubtool::isUsersCommand(words)) return true;
   if (orvhubtool::isMapSearchCommand(words)) return true;
@@ -319,6 +360,13 @@ int run(int argc, char** argv) {
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::runSavedPlacesCommand(words, args);
   }
+  if (orvhubtool::isRatingsCommand(words)) return orvhubtool::runRatingsCommand(words, args);
+  if (orvhubtool::isRatingIndexCommand(words))
+    return orvhubtool::runRatingIndexCommand(words, args);
+  if (orvhubtool::isAgreementsCommand(words)) return orvhubtool::runAgreementsCommand(words, args);
+  if (orvhubtool::isFollowsCommand(words)) return orvhubtool::runFollowsCommand(words, args);
+  if (orvhubtool::isAvatarsCommand(words)) return orvhubtool::runAvatarsCommand(words, args);
+  if (orvhubtool::isReportsCommand(words)) return orvhubtool::runReportsCommand(words, args);
   if (orvhubtool::isPlaceCacheCommand(words)) return orvhubtool::runPlaceCacheCommand(words);
   if (orvhubtool::isUsersCommand(words)) return orvhubtool::runUsersCommand(words);
   if (orvhubtool::isMapSearchCommand(words)) return orvhubtool::runMapSearchCommand(words);

@@ -1,0 +1,1 @@
+// An abuse report.

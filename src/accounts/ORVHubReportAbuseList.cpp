@@ -1,0 +1,1 @@
+// The pending abuse reports.

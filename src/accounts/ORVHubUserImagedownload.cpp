@@ -1,0 +1,1 @@
+// The download of a user's picture.

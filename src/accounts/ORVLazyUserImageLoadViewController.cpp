@@ -1,0 +1,1 @@
+// Users' pictures loaded lazily in lists.

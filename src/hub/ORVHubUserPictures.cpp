@@ -1,0 +1,1 @@
+// The pictures of a Hub user: avatars, custom pictures and their sizes.

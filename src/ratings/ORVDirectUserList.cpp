@@ -1,0 +1,1 @@
+// The recipients of a rating sent to chosen users.

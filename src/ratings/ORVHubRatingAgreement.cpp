@@ -1,0 +1,1 @@
+// Agreements with other users' ratings.

@@ -1,0 +1,1 @@
+// The ratings' part of the sync.
