@@ -303,6 +303,88 @@ PageFingerprint pageFingerprint(std::string_view html) {
   return digest.result();
 }
 
+namespace {
+
+bool prefixStartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  }
+  return true;
+}
+
+// The tag named `name` starts at `at` ("<name" and then no more name).
+bool prefixTagNamed(std::string_view text, std::size_t at, std::string_view name) {
+  if (!prefixStartsWithNoCase(text, at + 1, name)) return false;
+  const std::size_t after = at + 1 + name.size();
+  if (after >= text.size()) return true;
+  const char c = text[after];
+  return c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c));
+}
+
+// Just past the '>' of the tag starting at `at` (quoted values may hold
+// '>'); npos when it never ends.
+std::size_t prefixTagEnd(std::string_view text, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes) {
+  // Where the body starts counts; a page without a body tag counts from its
+  // first byte.
+  std::optional<bool> hasBody;
+  std::size_t target = std::string_view::npos;
+  std::size_t at = 0;
+  while ((at = html.find('<', at)) != std::string_view::npos) {
+    std::size_t end;
+    if (html.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = html.find("-->", at + 4);
+      end = close == std::string_view::npos ? close : close + 3;
+    } else {
+      end = prefixTagEnd(html, at);
+      // Elements whose text is not markup: the cut comes after their end tag.
+      for (const std::string_view raw : {"script", "style", "textarea", "title"}) {
+        if (end == std::string_view::npos || !prefixTagNamed(html, at, raw)) continue;
+        std::size_t close = end;
+        while ((close = html.find("</", close)) != std::string_view::npos &&
+               !prefixTagNamed(html, close + 1, raw)) {
+          close += 2;
+        }
+        end = close == std::string_view::npos ? close : prefixTagEnd(html, close);
+        break;
+      }
+    }
+    if (end == std::string_view::npos) return 0;
+    if (target == std::string_view::npos && prefixTagNamed(html, at, "body"))
+      target = end + bodyBytes;
+    if (target == std::string_view::npos && end >= bodyBytes) {
+      if (!hasBody) {
+        hasBody = false;
+        for (std::size_t b = html.find('<', end); b != std::string_view::npos && !*hasBody;
+             b = html.find('<', b + 1)) {
+          hasBody = prefixTagNamed(html, b, "body");
+        }
+      }
+      if (!*hasBody) target = bodyBytes;
+    }
+    if (target != std::string_view::npos && end >= target) return end < html.size() ? end : 0;
+    at = end;
+  }
+  return 0;
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);

@@ -106,6 +106,13 @@ struct PageFingerprint {
 };
 PageFingerprint pageFingerprint(std::string_view html);
 
+// Where a page's text can be cut so that its first part shows on its own:
+// just after the first tag that ends at least `bodyBytes` bytes into the body
+// (or into the text, when it has no body tag), never inside a tag, a comment
+// or the text of a script, style, textarea or title element. 0 when the text
+// is not that long.
+std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes);
+
 // How much parsing and layout the process's pages did, how much of it ran
 // on the main thread, and how many pages are alive (for tests of the web
 // view).
