@@ -44,7 +44,7 @@ constexpr double kResourceTimeoutSeconds = 10;
 // on its own, while the whole is parsed: the part holds about this much of
 // the body's markup (a screen or more of text).
 constexpr std::size_t kPrefixPageBytes = 200 * 1024;
-constexpr std::size_t kPrefixBodyBytes = 80 * 1024;
+constexpr std::size_t kPrefixBodyBytes = 64 * 1024;
 
 std::string lowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

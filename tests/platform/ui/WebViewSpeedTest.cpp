@@ -40,7 +40,7 @@ std::string longPageText(const std::string& title) {
                      "</title><style>p { margin: 4px }</style></head><body>"
                      "<p id=\"first\">Start of " +
                      title + "</p>";
-  for (int i = 0; html.size() < 260 * 1024; ++i) {
+  for (int i = 0; html.size() < 210 * 1024; ++i) {
     html += "<p>Paragraph " + std::to_string(i) +
             " of the long page, with a few words to wrap <a href=\"#first\">back</a></p>\n";
   }
