@@ -14,6 +14,8 @@
 //                     whole_layout_ms  load call to the last change of the
 //                                      page's size (pictures included; the
 //                                      first screen when it never changes)
+//                     finish_ms        load call to the finish callback (the
+//                                      whole page's text laid out and shown)
 //                     settled_ms       load call to the last main-loop task,
 //                                      once none comes for a second
 //                     longest_task_ms  the longest main-loop task meanwhile
@@ -182,6 +184,7 @@ struct Opened {
   double firstScreen = 0;  // processor seconds
   double firstScreenWall = 0;
   double wholeLayout = 0;
+  double finish = 0;  // processor seconds to the finish callback
   double settled = 0;
   double longestTask = 0;  // wall seconds
   double longestTaskProcessor = 0;
@@ -251,6 +254,7 @@ Opened openPage(const std::string& url, bool settle) {
   opened.firstScreenWall = wallSeconds() - startWall;
   loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
                 kOpenTimeoutSeconds);
+  opened.finish = processSeconds() - start;
   if (!delegate->finished || !shown) {
     opened.problem = !delegate->failed.empty() ? delegate->failed
                      : delegate->finished      ? "no size after the finish"
@@ -325,6 +329,7 @@ void BM_OpenArticle(benchmark::State& state) {
   firstScreenSeconds = opened.firstScreen;
   state.counters["whole_layout_ms"] = opened.wholeLayout * 1e3;
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
+  state.counters["finish_ms"] = opened.finish * 1e3;
   state.counters["settled_ms"] = opened.settled * 1e3;
   state.counters["longest_task_ms"] = opened.longestTask * 1e3;
   state.counters["longest_task_cpu_ms"] = opened.longestTaskProcessor * 1e3;
