@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -97,12 +98,42 @@ std::shared_ptr<litehtml::context> contextFor(const PageSelectorNames& names) {
   return context;
 }
 
+// A font's metrics, measured once per process: every page creates its fonts
+// anew, and measuring one asks the font system to match it (the first part
+// of a long page and the whole page create the same fonts).
+gfx::FontMetrics metricsOf(const gfx::UIFont& font) {
+  static std::mutex mutex;
+  static std::map<std::tuple<int, double, std::string>, gfx::FontMetrics, std::less<>> known;
+  auto key = std::make_tuple(static_cast<int>(font.face), font.size, font.family);
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+  }
+  const gfx::FontMetrics metrics = gfx::fontMetrics(font);
+  std::lock_guard lock(mutex);
+  if (known.size() >= 512) known.clear();
+  known.emplace(std::move(key), metrics);
+  return metrics;
+}
+
 gfx::Color colorOf(const litehtml::web_color& c) {
   return gfx::Color::rgb(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
 Rect rectOf(const litehtml::position& p) {
   return {double(p.x), double(p.y), double(p.width), double(p.height)};
+}
+
+std::mutex parseHookMutex;
+std::function<void(std::size_t)> parseHook;
+
+void runParseHook(std::size_t length) {
+  std::function<void(std::size_t)> hook;
+  {
+    std::lock_guard lock(parseHookMutex);
+    hook = parseHook;
+  }
+  if (hook) hook(length);
 }
 
 std::atomic<long long> parses{0};
@@ -385,6 +416,11 @@ std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes) {
   return 0;
 }
 
+void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook) {
+  std::lock_guard lock(parseHookMutex);
+  parseHook = std::move(hook);
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -582,7 +618,7 @@ class WebPage::Container final : public litehtml::document_container {
                                       : gfx::UIFont::Face::Regular;
     FontEntry entry{
         gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
-    entry.metrics = gfx::fontMetrics(entry.font);
+    entry.metrics = metricsOf(entry.font);
     if (fm) {
       fm->ascent = static_cast<int>(std::lround(entry.metrics.ascent));
       fm->descent = static_cast<int>(std::lround(entry.metrics.descent));
@@ -935,6 +971,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
   alive.fetch_add(1, std::memory_order_relaxed);
+  runParseHook(html.size());
   noteWork(parses);
   // The engine tries every rule on every element: rules that name a tag,
   // class or id the page lacks are dropped first, the view's own included.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,6 +124,10 @@ struct WebPageWork {
   long long alive = 0;
 };
 WebPageWork webPageWork();
+
+// Called on the parsing thread at the start of every parse with the length
+// of the page's text, so that a test can hold a parse there; empty: none.
+void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook);
 
 // Gives the memory that parses, layouts and freed pages leave unused back to
 // the system. The allocator keeps freed memory in the arena of the thread

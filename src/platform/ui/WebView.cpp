@@ -40,11 +40,12 @@ constexpr int kResourceRounds = 2;
 // Connecting, and any pause, for a stylesheet or a picture of a page: a
 // silent server must not hold the page long.
 constexpr double kResourceTimeoutSeconds = 10;
-// A page whose text is longer than this first shows a part of it, laid out
-// on its own, while the whole is parsed: the part holds about this much of
-// the body's markup (a screen or more of text).
-constexpr std::size_t kPrefixPageBytes = 200 * 1024;
-constexpr std::size_t kPrefixBodyBytes = 64 * 1024;
+// A long page first shows a part of it, parsed and laid out on its own,
+// while the whole is parsed: the part holds about this much of the body's
+// markup (on an encyclopedia article, many screens of text), and is made
+// only when the page holds at least this much more after it.
+constexpr std::size_t kPrefixBodyBytes = 32 * 1024;
+constexpr std::size_t kPrefixRestBytes = 128 * 1024;
 
 std::string lowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -154,6 +155,9 @@ struct WebView::Load {
   bool fingerprinted = false;
   bool parseAgain = false;   // a kept page matched, but it went meanwhile
   bool prefixTried = false;  // the first part of a long page was laid out
+  // A fragment of this page asked for while its first part was shown: the
+  // view goes there once the whole page is shown.
+  std::optional<URLRequest> fragment;
   std::shared_ptr<WebPage> page;
   bool laidOut = false;  // `page` is laid out for the width and height below
   double width = 0;
@@ -330,8 +334,10 @@ void WebView::goForward() {
 }
 
 void WebView::goToFragment(const std::string& fragment) {
-  if (!page_) return;
-  navigate(URLRequest::withURL(urlWithoutFragment(url_) + "#" + fragment),
+  if (!page_ && !prefix_) return;
+  // While the first part of a page is shown, the page being loaded.
+  const std::string& url = prefix_ ? loading_->url : url_;
+  navigate(URLRequest::withURL(urlWithoutFragment(url) + "#" + fragment),
            WebViewNavigationType::Other, -1);
 }
 
@@ -347,7 +353,10 @@ std::vector<std::string> WebView::readableDirectories() const {
 }
 
 void WebView::pageRequestsURL(const std::string& url) {
-  const std::string resolved = resolveURL(page_ ? pageBase_ : url_, url);
+  const std::string resolved = resolveURL(prefix_ ? prefix_->baseURL()
+                                          : page_ ? pageBase_
+                                                  : url_,
+                                          url);
   navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
 }
 
@@ -355,26 +364,38 @@ void WebView::navigate(const URLRequest& request, WebViewNavigationType type, in
   if (auto delegate = lockedDelegate()) {
     if (!delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
   }
+  // While the first part of a page is shown, a fragment of that page is
+  // remembered: the view goes there once the whole page is shown (the part
+  // may not hold it yet).
+  if (prefix_ && type != WebViewNavigationType::Reload &&
+      request.url.find('#') != std::string::npos &&
+      urlWithoutFragment(request.url) == urlWithoutFragment(loading_->url)) {
+    loading_->fragment = request;
+    return;
+  }
   // A fragment of the page shown: scroll to it, as one more history entry.
   // Going back or forward between entries of the page shown only scrolls.
-  const std::string fragment = urlFragment(request.url);
   if (page_ && !prefix_ && type != WebViewNavigationType::Reload &&
       (request.url.find('#') != std::string::npos || type == WebViewNavigationType::BackForward) &&
       urlWithoutFragment(request.url) == urlWithoutFragment(url_)) {
     stopLoading();
-    if (historyTarget < 0) {
-      history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
-      history_.push_back(request.url);
-      historyIndex_ = static_cast<int>(history_.size()) - 1;
-    } else {
-      historyIndex_ = historyTarget;
-    }
-    url_ = request.url;
-    request_ = request;
-    if (!scrollToFragment(fragment)) setContentOffset({0, 0});
+    showFragment(request, historyTarget);
     return;
   }
   startLoad(request, historyTarget);
+}
+
+void WebView::showFragment(const URLRequest& request, int historyTarget) {
+  if (historyTarget < 0) {
+    history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
+    history_.push_back(request.url);
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  } else {
+    historyIndex_ = historyTarget;
+  }
+  url_ = request.url;
+  request_ = request;
+  if (!scrollToFragment(urlFragment(request.url))) setContentOffset({0, 0});
 }
 
 void WebView::startLoad(const URLRequest& request, int historyTarget) {
@@ -534,10 +555,13 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
     const bool known = std::any_of(kept.begin(), kept.end(), [&](const auto& key) {
       return key.first == url && key.second == load->fingerprint;
     });
-    if (!known && !load->prefixTried && load->html.size() > kPrefixPageBytes) {
-      // A long page: its first part is shown while the whole is parsed.
+    if (!known && !load->prefixTried && load->html.size() > kPrefixBodyBytes + kPrefixRestBytes) {
+      // A long page: its first part is shown while the whole is parsed. The
+      // part's style sheets are pruned to what the part itself names, so
+      // that it parses a small sheet.
       load->prefixTried = true;
-      if (const std::size_t cut = pagePrefixLength(load->html, kPrefixBodyBytes); cut > 0) {
+      const std::size_t cut = pagePrefixLength(load->html, kPrefixBodyBytes);
+      if (cut > 0 && load->html.size() - cut >= kPrefixRestBytes) {
         auto prefix = std::make_shared<WebPage>(load->html.substr(0, cut), load->url,
                                                 WebResources(load->resources), screen);
         const double needed = prefix->layout(width, height);
@@ -551,6 +575,12 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
     if (!known) {
       load->page =
           std::make_shared<WebPage>(load->html, load->url, std::move(load->resources), screen);
+      if (load->cancelled) {
+        // Superseded during the parse: freed here, not laid out.
+        load->page.reset();
+        returnFreedMemory();
+        return;
+      }
       // A stylesheet only the parse found (@import) costs one more round;
       // a page that will be parsed again with it is not laid out.
       const auto& sheets = load->page->wantedStylesheets();
@@ -660,8 +690,11 @@ void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& er
 
 void WebView::commit(const std::shared_ptr<Load>& load) {
   // The first part of the page was shown: the whole takes its place where it
-  // was scrolled to.
-  const Point offset = prefix_ ? contentOffset_ : Point{0, 0};
+  // was scrolled to. The page shown given again in its own history entry
+  // (the viewer's copy, its kept layout) stays where it is too.
+  const bool keepOffset =
+      prefix_ || (load->page && load->page == page_ && load->historyTarget == historyIndex_);
+  const Point offset = keepOffset ? contentOffset_ : Point{0, 0};
   retire(std::move(prefix_));
   prefix_.reset();
   std::shared_ptr<WebPage> previous = std::move(page_);
@@ -693,6 +726,9 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
   if (const std::string fragment = urlFragment(url_); !fragment.empty()) {
     scrollToFragment(fragment);
   }
+  // A fragment asked for while the first part was shown: gone to now, as
+  // one more history entry.
+  if (load->fragment) showFragment(*load->fragment, -1);
   setNeedsDisplay();
   // The view changed size while the page was parsed: lay it out again.
   const Rect b = bounds();

@@ -108,11 +108,13 @@ class WebViewDelegate {
 //
 // Pages are parsed and laid out on a worker of the view, at the view's
 // width, and shown when ready; a resize lays the page out again there.
-// A long page (over 200 KB of text) shows its first part, laid out on its
-// own, while the whole is parsed: the view draws it, scrolls it and follows
-// its links, and answers links() and pageText() from it; the load is still
-// under way (no history entry, no finish, no pictures fetched, resizes wait)
-// until the whole page takes its place, scrolled where the part was.
+// A long page (more than 160 KB of text) shows its first part, laid out on
+// its own, while the whole is parsed: the view draws it, scrolls it and
+// follows its links, and answers links() and pageText() from it; the load is
+// still under way (no history entry, no finish, no pictures fetched, resizes
+// wait) until the whole page takes its place, scrolled where the part was. A
+// link to a fragment of that page is gone to once the whole is shown; a load
+// started meanwhile drops the part and the whole.
 // The view keeps the last pages it laid out: the same text opened again
 // (from a file or as a string, "srcset" attributes aside) reuses the
 // layout instead of parsing the page once more; a reload parses it again.
@@ -216,6 +218,7 @@ class WebView : public View {
   struct Load;
   struct LaidOutPage;
   void navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget);
+  void showFragment(const URLRequest& request, int historyTarget);
   void startLoad(const URLRequest& request, int historyTarget);
   void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
                        const std::string& contentType);

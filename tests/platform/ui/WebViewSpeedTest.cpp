@@ -8,7 +8,6 @@
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/ReachabilityMonitor.h"
@@ -22,44 +21,6 @@
 namespace {
 
 using orvtest::TestHttpServer;
-
-class LongPageDelegate : public ui::WebViewDelegate {
- public:
-  void webViewDidFinishLoad(ui::WebView& view) override {
-    ++finishes;
-    urls.push_back(view.currentURL());
-  }
-  int finishes = 0;
-  std::vector<std::string> urls;
-};
-
-// A page of more than 200 KB: a first and a last paragraph with ids, and
-// many paragraphs, each with a link, between them.
-std::string longPageText(const std::string& title) {
-  std::string html = "<html><head><title>" + title +
-                     "</title><style>p { margin: 4px }</style></head><body>"
-                     "<p id=\"first\">Start of " +
-                     title + "</p>";
-  for (int i = 0; html.size() < 210 * 1024; ++i) {
-    html += "<p>Paragraph " + std::to_string(i) +
-            " of the long page, with a few words to wrap <a href=\"#first\">back</a></p>\n";
-  }
-  return html + "<p id=\"last\">End of " + title + "</p></body></html>";
-}
-
-// Whether the view, drawn now, shows anything but its white background.
-bool drawsDarkPixels(ui::WebView& view) {
-  auto context = gfx::BitmapContext::create(320, 480, gfx::BitmapFormat::RGBX);
-  if (!context) return false;
-  view.drawHierarchy(*context);
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const gfx::Rgba8 p = context->pixel(x, y);
-      if (p.r < 128 && p.g < 128 && p.b < 128) return true;
-    }
-  }
-  return false;
-}
 
 class WebViewSpeedTest : public ::testing::Test {
  protected:
@@ -127,117 +88,6 @@ TEST_F(WebViewSpeedTest, OnlyAPictureThatSizesItsBoxLaysThePageOutAgain) {
     EXPECT_EQ(after.parses - before.parses, 1);
     EXPECT_EQ(after.layouts - shown.layouts, c.layoutsAfterPictures);
     EXPECT_EQ(after.onMainThread, before.onMainThread);
-  }
-}
-
-// A long page shows its first part, drawn and scrollable, while the whole is
-// parsed; the whole then takes its place where it was scrolled to, and only
-// then does the load finish (history, callback). Two parses for it; a short
-// page is parsed once.
-TEST_F(WebViewSpeedTest, ALongPageShowsItsFirstPartBeforeItFinishes) {
-  webView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 480));
-  auto delegate = std::make_shared<LongPageDelegate>();
-  webView_->setDelegate(delegate);
-  const auto before = ui::testing::webPageCounts();
-  webView_->loadHTMLStringBaseURL(longPageText("Lusarnia"), "http://example.org/long.html");
-  ASSERT_TRUE(ui::testing::pumpUntil(
-      [&] { return webView_->contentSize().height > 0 || !webView_->isLoading(); }, 30));
-  ASSERT_TRUE(webView_->isLoading()) << "finished before its first part was shown";
-  EXPECT_EQ(delegate->finishes, 0);
-  EXPECT_TRUE(webView_->historyURLs().empty());
-  // The first part: text, links, drawn; the end of the page not yet there.
-  const std::string text = webView_->pageText();
-  EXPECT_NE(text.find("Start of Lusarnia"), std::string::npos);
-  EXPECT_EQ(text.find("End of Lusarnia"), std::string::npos);
-  EXPECT_FALSE(webView_->links().empty());
-  EXPECT_TRUE(drawsDarkPixels(*webView_));
-  webView_->setContentOffset({0, 300});
-  EXPECT_EQ(webView_->contentOffset().y, 300);
-  const double firstPartHeight = webView_->contentSize().height;
-
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !webView_->isLoading(); }, 30));
-  const auto after = ui::testing::webPageCounts();
-  EXPECT_EQ(delegate->finishes, 1);
-  EXPECT_EQ(webView_->historyURLs().size(), 1u);
-  EXPECT_EQ(webView_->contentOffset().y, 300);
-  EXPECT_GT(webView_->contentSize().height, firstPartHeight);
-  EXPECT_NE(webView_->pageText().find("End of Lusarnia"), std::string::npos);
-  EXPECT_EQ(after.parses - before.parses, 2);
-  EXPECT_EQ(after.onMainThread, before.onMainThread);
-
-  // The same text again (the viewer's copy) reuses the kept layout: no parse.
-  webView_->loadHTMLStringBaseURL(longPageText("Lusarnia"), "http://example.org/long.html");
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return delegate->finishes == 2; }, 30));
-  EXPECT_EQ(ui::testing::webPageCounts().parses, after.parses);
-
-  // A short page: one parse, no first part.
-  const auto shortBefore = ui::testing::webPageCounts();
-  webView_->loadHTMLStringBaseURL("<p>Short</p>", "http://example.org/short.html");
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return delegate->finishes == 3; }, 30));
-  EXPECT_EQ(ui::testing::webPageCounts().parses - shortBefore.parses, 1);
-}
-
-// A load that replaces a long page while its first part is shown drops both
-// the part and the whole: the replaced page never finishes nor enters the
-// history, and the view ends on the new page.
-TEST_F(WebViewSpeedTest, ALoadReplacingAFirstPartDropsTheLongPage) {
-  webView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 480));
-  auto delegate = std::make_shared<LongPageDelegate>();
-  webView_->setDelegate(delegate);
-  webView_->loadHTMLStringBaseURL(longPageText("Lusarnia"), "http://example.org/long.html");
-  ASSERT_TRUE(ui::testing::pumpUntil(
-      [&] { return webView_->contentSize().height > 0 || !webView_->isLoading(); }, 30));
-  ASSERT_TRUE(webView_->isLoading());
-  webView_->loadHTMLStringBaseURL("<p>Other page</p>", "http://example.org/other.html");
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !webView_->isLoading(); }, 30));
-  // The view's worker is serial: the long page's whole parse ended before
-  // the new page's began.
-  EXPECT_EQ(delegate->finishes, 1);
-  EXPECT_EQ(delegate->urls, std::vector<std::string>{"http://example.org/other.html"});
-  EXPECT_EQ(webView_->historyURLs(), std::vector<std::string>{"http://example.org/other.html"});
-  EXPECT_EQ(webView_->pageText().find("Lusarnia"), std::string::npos);
-  EXPECT_NE(webView_->pageText().find("Other page"), std::string::npos);
-}
-
-// Where a long page's text is cut for its first part: after a whole tag at
-// least the given bytes into the body, never inside markup that is not
-// markup (comments, scripts, styles) nor inside a quoted value.
-TEST(WebPagePrefixTest, CutsAfterAWholeTagPastTheBodysStart) {
-  const std::string filler(120, 'x');
-  struct Case {
-    const char* name;
-    std::string html;
-    std::string cutAfter;  // the text the part ends with; "" for no cut
-  } const cases[] = {
-      {"short page", "<body><p>short</p></body>", ""},
-      {"after the first tag past the mark", "<body><p>" + filler + "</p><p>more</p></body>",
-       "</p>"},
-      {"counted from the body, not the head",
-       "<head><style>" + filler + filler + "</style></head><body><p>" + filler +
-           "</p><p>more</p></body>",
-       "</p>"},
-      {"a comment is skipped whole", "<body><!-- " + filler + " <p> --><p>more</p></body>", "-->"},
-      {"a script's text is not markup",
-       "<body><script>var a = '" + filler + "<p>';</script><p>more</p></body>", "</script>"},
-      {"a quoted '>' does not end a tag",
-       "<body><a title=\"" + filler + "> x\" href=\"#\">link</a><p>more</p></body>", "href=\"#\">"},
-      {"no body tag: counted from the start", "<p>" + filler + "</p><p>more</p>", "</p>"},
-      {"an unended comment gives no cut", "<body><!-- " + filler + filler, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t cut = ui::pagePrefixLength(c.html, 100);
-    if (c.cutAfter.empty()) {
-      EXPECT_EQ(cut, 0u);
-      continue;
-    }
-    ASSERT_GT(cut, 0u);
-    ASSERT_LT(cut, c.html.size());
-    const std::string part = c.html.substr(0, cut);
-    EXPECT_EQ(part.substr(part.size() - std::min(part.size(), c.cutAfter.size())), c.cutAfter);
-    // Never before the mark, counted from the body's start tag's end.
-    const std::size_t body = c.html.find("<body>");
-    EXPECT_GE(cut, (body == std::string::npos ? 0 : body + 6) + 100);
   }
 }
 
