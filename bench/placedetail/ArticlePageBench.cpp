@@ -7,11 +7,15 @@
 // named wall; each case states its goal beside the figure (goal_*).
 //   BM_OpenArticle    the page opened from its file in a new web view, the
 //                     main run loop pumped as the program does:
-//                     first_screen_ms  load call to the finish callback and
-//                                      the first draw of the visible part
+//                     first_screen_ms  load call to the first draw of the
+//                                      visible part (of the page's first
+//                                      part, for a long page, or at the
+//                                      finish callback)
 //                     whole_layout_ms  load call to the last change of the
 //                                      page's size (pictures included; the
 //                                      first screen when it never changes)
+//                     finish_ms        load call to the finish callback (the
+//                                      whole page's text laid out and shown)
 //                     settled_ms       load call to the last main-loop task,
 //                                      once none comes for a second
 //                     longest_task_ms  the longest main-loop task meanwhile
@@ -180,6 +184,7 @@ struct Opened {
   double firstScreen = 0;  // processor seconds
   double firstScreenWall = 0;
   double wholeLayout = 0;
+  double finish = 0;  // processor seconds to the finish callback
   double settled = 0;
   double longestTask = 0;  // wall seconds
   double longestTaskProcessor = 0;
@@ -218,8 +223,13 @@ Opened openPage(const std::string& url, bool settle) {
   const double start = processSeconds();
   const double startWall = wallSeconds();
   view->loadRequest(ui::URLRequest::withURL(url));
-  loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
-                kOpenTimeoutSeconds);
+  // A long page shows its first part before it finishes: the first screen
+  // is the first draw of whatever page the view shows.
+  loop.runUntil(
+      [&] {
+        return delegate->finished || !delegate->failed.empty() || view->contentSize().height > 0;
+      },
+      kOpenTimeoutSeconds);
   // The first screen: a draw (a task of the main loop, as the window's) that
   // finds the page laid out. A view may still be laying out at the finish,
   // or lay out when first drawn: then it is drawn again once it has a size.
@@ -239,16 +249,20 @@ Opened openPage(const std::string& url, bool settle) {
       }
     }
   };
-  if (!delegate->finished || !drawWhenLaidOut()) {
+  const bool shown = (delegate->finished || view->contentSize().height > 0) && drawWhenLaidOut();
+  opened.firstScreen = processSeconds() - start;
+  opened.firstScreenWall = wallSeconds() - startWall;
+  loop.runUntil([&] { return delegate->finished || !delegate->failed.empty(); },
+                kOpenTimeoutSeconds);
+  opened.finish = processSeconds() - start;
+  if (!delegate->finished || !shown) {
     opened.problem = !delegate->failed.empty() ? delegate->failed
                      : delegate->finished      ? "no size after the finish"
                                                : "no finish";
     loop.setTaskObserver(nullptr);
     return opened;
   }
-  opened.firstScreen = processSeconds() - start;
-  opened.firstScreenWall = wallSeconds() - startWall;
-  opened.wholeLayout = opened.firstScreen;
+  opened.wholeLayout = processSeconds() - start;
 
   ui::Size size = view->contentSize();
   double lastWork = wallSeconds();
@@ -315,6 +329,7 @@ void BM_OpenArticle(benchmark::State& state) {
   firstScreenSeconds = opened.firstScreen;
   state.counters["whole_layout_ms"] = opened.wholeLayout * 1e3;
   state.counters["goal_whole_layout_ms"] = kGoalWholeLayoutMs;
+  state.counters["finish_ms"] = opened.finish * 1e3;
   state.counters["settled_ms"] = opened.settled * 1e3;
   state.counters["longest_task_ms"] = opened.longestTask * 1e3;
   state.counters["longest_task_cpu_ms"] = opened.longestTaskProcessor * 1e3;

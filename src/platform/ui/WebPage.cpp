@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -97,12 +98,42 @@ std::shared_ptr<litehtml::context> contextFor(const PageSelectorNames& names) {
   return context;
 }
 
+// A font's metrics, measured once per process: every page creates its fonts
+// anew, and measuring one asks the font system to match it (the first part
+// of a long page and the whole page create the same fonts).
+gfx::FontMetrics metricsOf(const gfx::UIFont& font) {
+  static std::mutex mutex;
+  static std::map<std::tuple<int, double, std::string>, gfx::FontMetrics, std::less<>> known;
+  auto key = std::make_tuple(static_cast<int>(font.face), font.size, font.family);
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+  }
+  const gfx::FontMetrics metrics = gfx::fontMetrics(font);
+  std::lock_guard lock(mutex);
+  if (known.size() >= 512) known.clear();
+  known.emplace(std::move(key), metrics);
+  return metrics;
+}
+
 gfx::Color colorOf(const litehtml::web_color& c) {
   return gfx::Color::rgb(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
 Rect rectOf(const litehtml::position& p) {
   return {double(p.x), double(p.y), double(p.width), double(p.height)};
+}
+
+std::mutex parseHookMutex;
+std::function<void(std::size_t)> parseHook;
+
+void runParseHook(std::size_t length) {
+  std::function<void(std::size_t)> hook;
+  {
+    std::lock_guard lock(parseHookMutex);
+    hook = parseHook;
+  }
+  if (hook) hook(length);
 }
 
 std::atomic<long long> parses{0};
@@ -303,6 +334,93 @@ PageFingerprint pageFingerprint(std::string_view html) {
   return digest.result();
 }
 
+namespace {
+
+bool prefixStartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  }
+  return true;
+}
+
+// The tag named `name` starts at `at` ("<name" and then no more name).
+bool prefixTagNamed(std::string_view text, std::size_t at, std::string_view name) {
+  if (!prefixStartsWithNoCase(text, at + 1, name)) return false;
+  const std::size_t after = at + 1 + name.size();
+  if (after >= text.size()) return true;
+  const char c = text[after];
+  return c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c));
+}
+
+// Just past the '>' of the tag starting at `at` (quoted values may hold
+// '>'); npos when it never ends.
+std::size_t prefixTagEnd(std::string_view text, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes) {
+  // Where the body starts counts; a page without a body tag counts from its
+  // first byte.
+  std::optional<bool> hasBody;
+  std::size_t target = std::string_view::npos;
+  std::size_t at = 0;
+  while ((at = html.find('<', at)) != std::string_view::npos) {
+    std::size_t end;
+    if (html.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = html.find("-->", at + 4);
+      end = close == std::string_view::npos ? close : close + 3;
+    } else {
+      end = prefixTagEnd(html, at);
+      // Elements whose text is not markup: the cut comes after their end tag.
+      for (const std::string_view raw : {"script", "style", "textarea", "title"}) {
+        if (end == std::string_view::npos || !prefixTagNamed(html, at, raw)) continue;
+        std::size_t close = end;
+        while ((close = html.find("</", close)) != std::string_view::npos &&
+               !prefixTagNamed(html, close + 1, raw)) {
+          close += 2;
+        }
+        end = close == std::string_view::npos ? close : prefixTagEnd(html, close);
+        break;
+      }
+    }
+    if (end == std::string_view::npos) return 0;
+    if (target == std::string_view::npos && prefixTagNamed(html, at, "body"))
+      target = end + bodyBytes;
+    if (target == std::string_view::npos && end >= bodyBytes) {
+      if (!hasBody) {
+        hasBody = false;
+        for (std::size_t b = html.find('<', end); b != std::string_view::npos && !*hasBody;
+             b = html.find('<', b + 1)) {
+          hasBody = prefixTagNamed(html, b, "body");
+        }
+      }
+      if (!*hasBody) target = bodyBytes;
+    }
+    if (target != std::string_view::npos && end >= target) return end < html.size() ? end : 0;
+    at = end;
+  }
+  return 0;
+}
+
+void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook) {
+  std::lock_guard lock(parseHookMutex);
+  parseHook = std::move(hook);
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -500,7 +618,7 @@ class WebPage::Container final : public litehtml::document_container {
                                       : gfx::UIFont::Face::Regular;
     FontEntry entry{
         gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
-    entry.metrics = gfx::fontMetrics(entry.font);
+    entry.metrics = metricsOf(entry.font);
     if (fm) {
       fm->ascent = static_cast<int>(std::lround(entry.metrics.ascent));
       fm->descent = static_cast<int>(std::lround(entry.metrics.descent));
@@ -853,6 +971,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
   alive.fetch_add(1, std::memory_order_relaxed);
+  runParseHook(html.size());
   noteWork(parses);
   // The engine tries every rule on every element: rules that name a tag,
   // class or id the page lacks are dropped first, the view's own included.

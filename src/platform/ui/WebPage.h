@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,6 +107,13 @@ struct PageFingerprint {
 };
 PageFingerprint pageFingerprint(std::string_view html);
 
+// Where a page's text can be cut so that its first part shows on its own:
+// just after the first tag that ends at least `bodyBytes` bytes into the body
+// (or into the text, when it has no body tag), never inside a tag, a comment
+// or the text of a script, style, textarea or title element. 0 when the text
+// is not that long.
+std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes);
+
 // How much parsing and layout the process's pages did, how much of it ran
 // on the main thread, and how many pages are alive (for tests of the web
 // view).
@@ -116,6 +124,10 @@ struct WebPageWork {
   long long alive = 0;
 };
 WebPageWork webPageWork();
+
+// Called on the parsing thread at the start of every parse with the length
+// of the page's text, so that a test can hold a parse there; empty: none.
+void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook);
 
 // Gives the memory that parses, layouts and freed pages leave unused back to
 // the system. The allocator keeps freed memory in the arena of the thread

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "platform/base/Files.h"
 #include "platform/base/HtmlText.h"
@@ -39,6 +40,12 @@ constexpr int kResourceRounds = 2;
 // Connecting, and any pause, for a stylesheet or a picture of a page: a
 // silent server must not hold the page long.
 constexpr double kResourceTimeoutSeconds = 10;
+// A long page first shows a part of it, parsed and laid out on its own,
+// while the whole is parsed: the part holds about this much of the body's
+// markup (on an encyclopedia article, many screens of text), and is made
+// only when the page holds at least this much more after it.
+constexpr std::size_t kPrefixBodyBytes = 32 * 1024;
+constexpr std::size_t kPrefixRestBytes = 128 * 1024;
 
 std::string lowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -146,7 +153,11 @@ struct WebView::Load {
   int round = 0;                    // rounds of fetching stylesheets begun
   PageFingerprint fingerprint;
   bool fingerprinted = false;
-  bool parseAgain = false;  // a kept page matched, but it went meanwhile
+  bool parseAgain = false;   // a kept page matched, but it went meanwhile
+  bool prefixTried = false;  // the first part of a long page was laid out
+  // A fragment of this page asked for while its first part was shown: the
+  // view goes there once the whole page is shown.
+  std::optional<URLRequest> fragment;
   std::shared_ptr<WebPage> page;
   bool laidOut = false;  // `page` is laid out for the width and height below
   double width = 0;
@@ -221,8 +232,10 @@ WebView::~WebView() {
   if (!worker_) return;
   // The worker may be parsing still: it ends, and the pages are freed, away
   // from the main thread.
-  worker_->async([page = std::move(page_), laidOut = std::move(laidOut_)]() mutable {
+  worker_->async([page = std::move(page_), prefix = std::move(prefix_),
+                  laidOut = std::move(laidOut_)]() mutable {
     page.reset();
+    prefix.reset();
     laidOut.clear();
     returnFreedMemory();
   });
@@ -292,6 +305,18 @@ void WebView::stopLoading() {
   loading_->cancelled = true;
   if (loading_->connection) loading_->connection->cancel();
   loading_.reset();
+  dropPrefix();
+}
+
+void WebView::dropPrefix() {
+  if (!prefix_) return;
+  // The page shown before comes back, where it was.
+  std::shared_ptr<WebPage> prefix = std::move(prefix_);
+  retire(std::move(prefix));
+  contentOffset_ = offsetBeforePrefix_;
+  applyPageLayout();
+  setNeedsDisplay();
+  if (relayoutWanted_) relayout();
 }
 
 void WebView::goBack() {
@@ -309,8 +334,10 @@ void WebView::goForward() {
 }
 
 void WebView::goToFragment(const std::string& fragment) {
-  if (!page_) return;
-  navigate(URLRequest::withURL(urlWithoutFragment(url_) + "#" + fragment),
+  if (!page_ && !prefix_) return;
+  // While the first part of a page is shown, the page being loaded.
+  const std::string& url = prefix_ ? loading_->url : url_;
+  navigate(URLRequest::withURL(urlWithoutFragment(url) + "#" + fragment),
            WebViewNavigationType::Other, -1);
 }
 
@@ -326,7 +353,10 @@ std::vector<std::string> WebView::readableDirectories() const {
 }
 
 void WebView::pageRequestsURL(const std::string& url) {
-  const std::string resolved = resolveURL(page_ ? pageBase_ : url_, url);
+  const std::string resolved = resolveURL(prefix_ ? prefix_->baseURL()
+                                          : page_ ? pageBase_
+                                                  : url_,
+                                          url);
   navigate(URLRequest::withURL(resolved), WebViewNavigationType::Other, -1);
 }
 
@@ -334,26 +364,38 @@ void WebView::navigate(const URLRequest& request, WebViewNavigationType type, in
   if (auto delegate = lockedDelegate()) {
     if (!delegate->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
   }
+  // While the first part of a page is shown, a fragment of that page is
+  // remembered: the view goes there once the whole page is shown (the part
+  // may not hold it yet).
+  if (prefix_ && type != WebViewNavigationType::Reload &&
+      request.url.find('#') != std::string::npos &&
+      urlWithoutFragment(request.url) == urlWithoutFragment(loading_->url)) {
+    loading_->fragment = request;
+    return;
+  }
   // A fragment of the page shown: scroll to it, as one more history entry.
   // Going back or forward between entries of the page shown only scrolls.
-  const std::string fragment = urlFragment(request.url);
-  if (page_ && type != WebViewNavigationType::Reload &&
+  if (page_ && !prefix_ && type != WebViewNavigationType::Reload &&
       (request.url.find('#') != std::string::npos || type == WebViewNavigationType::BackForward) &&
       urlWithoutFragment(request.url) == urlWithoutFragment(url_)) {
     stopLoading();
-    if (historyTarget < 0) {
-      history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
-      history_.push_back(request.url);
-      historyIndex_ = static_cast<int>(history_.size()) - 1;
-    } else {
-      historyIndex_ = historyTarget;
-    }
-    url_ = request.url;
-    request_ = request;
-    if (!scrollToFragment(fragment)) setContentOffset({0, 0});
+    showFragment(request, historyTarget);
     return;
   }
   startLoad(request, historyTarget);
+}
+
+void WebView::showFragment(const URLRequest& request, int historyTarget) {
+  if (historyTarget < 0) {
+    history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
+    history_.push_back(request.url);
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  } else {
+    historyIndex_ = historyTarget;
+  }
+  url_ = request.url;
+  request_ = request;
+  if (!scrollToFragment(urlFragment(request.url))) setContentOffset({0, 0});
 }
 
 void WebView::startLoad(const URLRequest& request, int historyTarget) {
@@ -513,9 +555,32 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
     const bool known = std::any_of(kept.begin(), kept.end(), [&](const auto& key) {
       return key.first == url && key.second == load->fingerprint;
     });
+    if (!known && !load->prefixTried && load->html.size() > kPrefixBodyBytes + kPrefixRestBytes) {
+      // A long page: its first part is shown while the whole is parsed. The
+      // part's style sheets are pruned to what the part itself names, so
+      // that it parses a small sheet.
+      load->prefixTried = true;
+      const std::size_t cut = pagePrefixLength(load->html, kPrefixBodyBytes);
+      if (cut > 0 && load->html.size() - cut >= kPrefixRestBytes) {
+        auto prefix = std::make_shared<WebPage>(load->html.substr(0, cut), load->url,
+                                                WebResources(load->resources), screen);
+        const double needed = prefix->layout(width, height);
+        prefix->prepareDrawing();
+        if (load->cancelled || weak.expired()) return;
+        base::RunLoop::main().post([weak, load, prefix = std::move(prefix), needed]() mutable {
+          if (auto view = weak.lock()) view->prefixParsed(load, std::move(prefix), needed);
+        });
+      }
+    }
     if (!known) {
       load->page =
           std::make_shared<WebPage>(load->html, load->url, std::move(load->resources), screen);
+      if (load->cancelled) {
+        // Superseded during the parse: freed here, not laid out.
+        load->page.reset();
+        returnFreedMemory();
+        return;
+      }
       // A stylesheet only the parse found (@import) costs one more round;
       // a page that will be parsed again with it is not laid out.
       const auto& sheets = load->page->wantedStylesheets();
@@ -600,15 +665,38 @@ void WebView::pageParsed(const std::shared_ptr<Load>& load) {
   commit(load);
 }
 
+void WebView::prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<WebPage> prefix,
+                           double needed) {
+  if (load != loading_) {
+    retire(std::move(prefix));
+    return;
+  }
+  if (!prefix_) offsetBeforePrefix_ = contentOffset_;
+  retire(std::exchange(prefix_, std::move(prefix)));
+  prefixSize_ = prefix_->size();
+  prefixNeeded_ = needed;
+  contentOffset_ = {0, 0};
+  applyPageLayout();
+}
+
 void WebView::failLoad(const std::shared_ptr<Load>& load, const WebViewError& error) {
   if (load != loading_) return;
   loading_.reset();
+  dropPrefix();
   base::logWarning(kWebViewLog) << "page not loaded (" << error.code << ", " << error.description
                                 << ")";
   if (auto delegate = lockedDelegate()) delegate->webViewDidFailLoadWithError(*this, error);
 }
 
 void WebView::commit(const std::shared_ptr<Load>& load) {
+  // The first part of the page was shown: the whole takes its place where it
+  // was scrolled to. The page shown given again in its own history entry
+  // (the viewer's copy, its kept layout) stays where it is too.
+  const bool keepOffset =
+      prefix_ || (load->page && load->page == page_ && load->historyTarget == historyIndex_);
+  const Point offset = keepOffset ? contentOffset_ : Point{0, 0};
+  retire(std::move(prefix_));
+  prefix_.reset();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
   pendingSnapshot_ = Image();
@@ -633,11 +721,14 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
     history_[static_cast<std::size_t>(historyIndex_)] = url_;
   }
   loading_.reset();
+  contentOffset_ = offset;
   applyPageLayout();
-  contentOffset_ = {0, 0};
   if (const std::string fragment = urlFragment(url_); !fragment.empty()) {
     scrollToFragment(fragment);
   }
+  // A fragment asked for while the first part was shown: gone to now, as
+  // one more history entry.
+  if (load->fragment) showFragment(*load->fragment, -1);
   setNeedsDisplay();
   // The view changed size while the page was parsed: lay it out again.
   const Rect b = bounds();
@@ -764,14 +855,24 @@ void WebView::setScalesPageToFit(bool on) {
 }
 
 void WebView::applyPageLayout() {
-  if (!page_) return;
+  if (!page_ && !prefix_) {
+    pageScale_ = 1;
+    return;
+  }
   const double width = bounds().width;
-  pageScale_ = scalesPageToFit_ && pageNeeded_ > width && width > 0 ? width / pageNeeded_ : 1;
+  const double needed = prefix_ ? prefixNeeded_ : pageNeeded_;
+  pageScale_ = scalesPageToFit_ && needed > width && width > 0 ? width / needed : 1;
   setContentOffset(contentOffset_);
 }
 
 void WebView::relayout() {
   if (!page_) return;
+  // While the first part of a page is shown the view waits for the whole,
+  // which is checked against the view's size when it comes.
+  if (prefix_) {
+    relayoutWanted_ = true;
+    return;
+  }
   // Started from the main loop, so that the changes of one pass (several
   // resizes, pictures) cost one layout; one more follows a layout under way.
   relayoutWanted_ = true;
@@ -856,6 +957,7 @@ void WebView::layoutSubviews() {
 }
 
 Size WebView::contentSize() const {
+  if (prefix_) return {prefixSize_.width * pageScale_, prefixSize_.height * pageScale_};
   if (!page_) return {};
   return {pageSize_.width * pageScale_, pageSize_.height * pageScale_};
 }

@@ -108,6 +108,13 @@ class WebViewDelegate {
 //
 // Pages are parsed and laid out on a worker of the view, at the view's
 // width, and shown when ready; a resize lays the page out again there.
+// A long page (more than 160 KB of text) shows its first part, laid out on
+// its own, while the whole is parsed: the view draws it, scrolls it and
+// follows its links, and answers links() and pageText() from it; the load is
+// still under way (no history entry, no finish, no pictures fetched, resizes
+// wait) until the whole page takes its place, scrolled where the part was. A
+// link to a fragment of that page is gone to once the whole is shown; a load
+// started meanwhile drops the part and the whole.
 // The view keeps the last pages it laid out: the same text opened again
 // (from a file or as a string, "srcset" attributes aside) reuses the
 // layout instead of parsing the page once more; a reload parses it again.
@@ -211,12 +218,16 @@ class WebView : public View {
   struct Load;
   struct LaidOutPage;
   void navigate(const URLRequest& request, WebViewNavigationType type, int historyTarget);
+  void showFragment(const URLRequest& request, int historyTarget);
   void startLoad(const URLRequest& request, int historyTarget);
   void documentArrived(const std::shared_ptr<Load>& load, int status, const std::string& body,
                        const std::string& contentType);
   void prepareResources(const std::shared_ptr<Load>& load);
   void parseAndLayout(const std::shared_ptr<Load>& load);
   void pageParsed(const std::shared_ptr<Load>& load);
+  void prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<WebPage> prefix,
+                    double needed);
+  void dropPrefix();
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
   void fetchPictures();
@@ -233,7 +244,12 @@ class WebView : public View {
   base::SerialQueue& worker();
   // The page shown when the main thread may use it (not while the worker
   // lays it out again).
-  WebPage* shownPage() const { return isBusy(page_) ? nullptr : page_.get(); }
+  // The first part of a long page, while the whole is parsed, is the page
+  // shown.
+  WebPage* shownPage() const {
+    if (prefix_) return prefix_.get();
+    return isBusy(page_) ? nullptr : page_.get();
+  }
   bool isBusy(const std::shared_ptr<WebPage>& page) const;
   void installPan();
   void handlePan();
@@ -258,6 +274,12 @@ class WebView : public View {
   Point panTranslation_;
   std::shared_ptr<Load> loading_;
   std::shared_ptr<WebPage> page_;
+  // The first part of the page being loaded, shown until the whole comes;
+  // its size, and where the page shown before was scrolled to.
+  std::shared_ptr<WebPage> prefix_;
+  Size prefixSize_;
+  double prefixNeeded_ = 0;
+  Point offsetBeforePrefix_;
   // What the page shown was last laid out for, and the width it needs.
   double pageWidth_ = 0;
   double pageHeight_ = 0;
