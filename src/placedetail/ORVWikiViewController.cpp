@@ -319,7 +319,9 @@ bool ORVWikiViewController::webViewShouldStartLoadWithRequestNavigationType(
 
 void ORVWikiViewController::webViewDidStartLoad(ui::WebView&) {
   ++loadGeneration_;
+  // The contents go with the page: the button waits for the next page's.
   tocArray_.reset();
+  setButtonEnabled(buttons_.toc, false);
   infoBoxUrl_.reset();
 }
 

@@ -306,7 +306,19 @@ TEST_F(ScrollDesktopTest, ARealSizedArticleFitsThePhoneScrollsAndJumpsToItsSecti
   EXPECT_GT(orvtest::changedPixels(article, wheeled, 0, 100, 640, 1000), 5000)
       << "the article did not move";
 
-  // The contents button lists the sections; the third one is shown.
+  // The contents button lists the sections once the whole page is read (the
+  // page's first part shows before): the third one is shown.
+  const auto contentsReady = [](const gfx::Image& shot) {
+    int dark = 0;
+    for (int y = 30; y < 65; ++y) {
+      for (int x = 150; x < 190; ++x) {
+        const gfx::Rgba8 p = shot.pixel(x, y);
+        if (p.r + p.g + p.b < 450) ++dark;
+      }
+    }
+    return dark > 100;
+  };
+  ASSERT_FALSE(steadyUntil(*program, "page-5-contents-ready", contentsReady, 300).isNull());
   program->click(168, 47);
   const gfx::Image contents = steady(*program, "page-6-contents");
   ASSERT_FALSE(contents.isNull());
