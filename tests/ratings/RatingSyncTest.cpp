@@ -275,6 +275,10 @@ TEST_F(RatingSyncTest, APushCarriesOwnRatingsAndAgreementsAndTheAcceptedOnesGoIn
   ASSERT_EQ(s.ownNewB, 2);
   ASSERT_EQ(s.ownDeletedB, 3);
   ASSERT_EQ(s.ownAgreesFollowedB, 7);
+  ASSERT_TRUE(ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
+      "insert into DirectUser (directUserID, directEmail, rec_id) values (501, null, ?), "
+      "(null, 'ana@example.org', ?)",
+      {s.ownNewB, s.ownNewB}));
   auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath("ratings-push.json"));
   ASSERT_TRUE(rows.ok()) << rows.error();
   hubtest::HubPeer peer(*rows);
