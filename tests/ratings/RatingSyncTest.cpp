@@ -90,11 +90,11 @@ class RatingSyncTest : public hubtest::HubTest {
     return rating;
   }
 
-  static bool rsApply(const nlohmann::json& ratings, bool userIsTemp = false) {
-    return ORVHubChangeSet::getSynResult({{"recommendations", ratings}}, seedWhoAmI(),
+  // Applies a change set of these ratings, as the self user's reply.
+  bool rsApply(const nlohmann::json& ratings, bool userIsTemp = false) const {
+    return ORVHubChangeSet::getSynResult({{"recommendations", ratings}}, seed_.selfHub,
                                          userIsTemp) == ORVHubChangeSet::Applied::Stored;
   }
-  static std::int64_t seedWhoAmI() { return 100; }
 
   std::shared_ptr<ORVHubUser> user_;
   ratingtest::RatingStoreSeed seed_;
@@ -106,7 +106,7 @@ class RatingSyncTest : public hubtest::HubTest {
 
 TEST_F(RatingSyncTest, TheHubsRatingsAreStoredAsSentAndOnlyFullOnesAnnounceAChange) {
   const auto& s = seed_;
-  // Each case touches rows of its own; `check` gives the row it wrote.
+  // Each case touches rows of its own; `row` reads what it wrote.
   struct RsApplyCase {
     const char* name;
     nlohmann::json entries;
