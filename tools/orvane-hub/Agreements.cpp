@@ -17,7 +17,7 @@
 namespace orvhubtool {
 namespace {
 
-std::optional<std::int64_t> ratingId(const std::string& text) {
+std::optional<std::int64_t> agreementRatingId(const std::string& text) {
   std::int64_t value = 0;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value <= 0) {
@@ -26,14 +26,14 @@ std::optional<std::int64_t> ratingId(const std::string& text) {
   return value;
 }
 
-std::string column(const base::ResultSet& row, const char* name) {
+std::string agreementColumn(const base::ResultSet& row, const char* name) {
   return row.getText(name).value_or("-");
 }
 
 // Prints, under `heading`, the user's agreement rows with the rating of Hub
 // id `agreed`; answers whether one is not revoked.
-bool printAgreementRows(const char* heading, std::int64_t agreed,
-                        std::optional<std::int64_t> author) {
+bool printUsersAgreementRows(const char* heading, std::int64_t agreed,
+                             std::optional<std::int64_t> author) {
   std::printf("%s\n", heading);
   bool live = false;
   bool any = false;
@@ -44,9 +44,10 @@ bool printAgreementRows(const char* heading, std::int64_t agreed,
         {agreed, author});
     while (rows.next()) {
       std::printf("agreement with rating %lld: row %s, Hub id %s, place %s, state %s\n",
-                  static_cast<long long>(agreed), column(rows, "r_id").c_str(),
-                  column(rows, "hub_id").c_str(), column(rows, "mapobj_id").c_str(),
-                  column(rows, "persistState").c_str());
+                  static_cast<long long>(agreed), agreementColumn(rows, "r_id").c_str(),
+                  agreementColumn(rows, "hub_id").c_str(),
+                  agreementColumn(rows, "mapobj_id").c_str(),
+                  agreementColumn(rows, "persistState").c_str());
       live = live || rows.int64Value("persistState") != 2;
       any = true;
     }
@@ -62,12 +63,12 @@ bool isAgreementsCommand(const std::vector<std::string>& words) {
 }
 
 bool agreementsCommandWellFormed(const std::vector<std::string>& words, const base::CommandLine&) {
-  return words.size() == 2 && ratingId(words[1]).has_value();
+  return words.size() == 2 && agreementRatingId(words[1]).has_value();
 }
 
 int runAgreementsCommand(const std::vector<std::string>& words, const base::CommandLine&) {
   const bool agree = words[0] == "agree";
-  const std::int64_t localId = *ratingId(words[1]);
+  const std::int64_t localId = *agreementRatingId(words[1]);
   const auto hub = ORVHubPersistController::sharedInstance();
   bool stored = false;
   hub->inDatabase([&](base::Database& db) {
@@ -92,7 +93,7 @@ int runAgreementsCommand(const std::vector<std::string>& words, const base::Comm
     std::fprintf(stderr, "orvane-hub: there is no active user\n");
     return 1;
   }
-  const bool heldBefore = printAgreementRows("before:", *agreed, user->id());
+  const bool heldBefore = printUsersAgreementRows("before:", *agreed, user->id());
   if (!agree && !heldBefore) {
     std::fprintf(stderr, "orvane-hub: no agreement with rating %lld to revoke\n",
                  static_cast<long long>(*agreed));
@@ -104,7 +105,7 @@ int runAgreementsCommand(const std::vector<std::string>& words, const base::Comm
   } else {
     facade->unagreeRecommendation(rating);
   }
-  const bool heldAfter = printAgreementRows(
+  const bool heldAfter = printUsersAgreementRows(
       agree ? "after the agreement:" : "after the revocation:", *agreed, user->id());
   std::printf("ratings of the user: %lld\n", static_cast<long long>(user->numberRatings()));
   return heldAfter == agree ? 0 : 1;
