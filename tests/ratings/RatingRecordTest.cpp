@@ -385,6 +385,28 @@ TEST_F(RatingRecordTest, TheIndexEntryNamesThePlace) {
   EXPECT_FALSE(load(seed_.noAuthorC)->getIndexable());
 }
 
+// The record side of the apply: the place found by its Hub id, the author's
+// Hub id turned into the local id (none for a user the device does not know).
+TEST_F(RatingRecordTest, ARatingFromTheHubFindsItsPlaceAndAuthor) {
+  const auto rating = ORVHubRatingRecord::initRecommendationWithHubMabObj(
+      seed_.placeAHub, seed_.followedHub, "Gilded hall", 0, 1700000900, 12);
+  EXPECT_EQ(rating->currentState(), ORVHubRecord::kStateInSync);
+  EXPECT_EQ(rating->mapObjId(), seed_.placeA);
+  EXPECT_EQ(rating->orvane_id(), seed_.placeAOrvane);
+  EXPECT_TRUE(rating->entry());
+  EXPECT_EQ(rating->price(), 12);
+  rating->changeHubIDToLocalID();
+  EXPECT_EQ(rating->authorID(), seed_.followed);
+
+  const auto unknown = ORVHubRatingRecord::initRecommendationWithHubMabObj(
+      424242, 999999, std::nullopt, 2, 1700000900, std::nullopt);
+  EXPECT_FALSE(unknown->mapObjId());
+  EXPECT_FALSE(unknown->orvane_id());
+  EXPECT_FALSE(unknown->entry());
+  unknown->changeHubIDToLocalID();
+  EXPECT_FALSE(unknown->authorID());
+}
+
 // orvane-hub's rating commands on the installed test town.
 class RatingRecordToolTest : public placestest::TownTest {
  protected:
