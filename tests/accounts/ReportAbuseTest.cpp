@@ -23,6 +23,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVRatingRecord.h"
 #include "platform/base/Database.h"
 #include "platform/net/CurlHttpClient.h"
@@ -247,6 +248,30 @@ TEST_F(ReportAbuseTest, RecordRowsRoundTripAndReportsOfObjectsWithoutLocalIdStor
 
   ORVHubObjectController::reportAbuseRecommendation(ReportTestRating(std::nullopt));
   EXPECT_TRUE(rows().empty()) << "a rating without local id is not reported";
+}
+
+TEST_F(ReportAbuseTest, APlaceReportStoresThePlaceFirstAndGoesOutOnceThePlaceHasAHubId) {
+  auto place =
+      std::make_shared<ORVPrivateUserMapObject>("Miradouro", 41.14, -8.62, std::nullopt, 7, 3);
+  const auto report =
+      ORVHubReportAbuse::initWithMapObjectType(*place, ORVHubReportAbuse::kTypePlace);
+  ASSERT_TRUE(report);
+  ASSERT_TRUE(place->localMapObjectId()) << "the place cache stored the place";
+  EXPECT_EQ(report->id(), place->localMapObjectId());
+  hub_->persist(*report);
+  const std::int64_t localId = *place->localMapObjectId();
+  EXPECT_EQ(rows(), ReportRows{row(localId, 2, 1)});
+
+  startPeer(R"([{"call": "POST report", "expect": {"body": {"type": 2, "id": 8000000002}},
+                 "envelope": {"success": true}}])");
+  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(true));
+  EXPECT_EQ(peer_->requests().size(), 0u) << "the place has no Hub id yet";
+  hub_->executeUpdateWithArgs("update MapObject set Hub_MapObj_ID=? where Local_MapObj_ID=?",
+                              {std::int64_t{8'000'000'002}, localId});
+  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(true));
+  ORVHubReportAbuseController::setAbusesToUnchanged();
+  EXPECT_EQ(rows(), ReportRows{row(localId, 2, 0)});
+  expectPeerClean();
 }
 
 TEST_F(ReportAbuseTest, TheToolStoresAReportAndPrintsThePendingOnes) {
