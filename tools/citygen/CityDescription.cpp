@@ -97,6 +97,10 @@ std::optional<CityDescription> parseCityDescription(const std::string& jsonText,
     status = Status::failure(error);
     return std::nullopt;
   }
+  if (const auto* featured = json::member(*document, "featuredRatings")) {
+    city.featuredRatings = parseFeaturedRatings(featured->dump(), status);
+    if (!city.featuredRatings) return std::nullopt;
+  }
   if (!isPlainName(*baseName)) {
     status = Status::failure("city: \"baseName\" may hold only letters, digits, '_' and '-'");
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "citygen/FeaturedRatings.h"
 #include "citygen/Status.h"
 
 // The readable description of one city package, "city.json":
@@ -23,8 +24,9 @@
 //       "minZoom": 10, "maxZoom": 18,
 //       "stylesheetName": "orvane",       optional; also names the style-sheet
 //       "stylesheetCreatedAt": 0          directory written beside the map
-//     }
-//   }
+//     },
+//     "featuredRatings": {...}            optional: ratings of featured users
+//   }                                     (FeaturedRatings.h)
 //
 // Coordinates are WGS84 degrees. Unknown keys are ignored, so later writers
 // can add their own sections.
@@ -56,6 +58,7 @@ struct CityDescription {
   std::string baseName;
   bool addon = false;
   MapConfig mapConfig;
+  std::optional<FeaturedRatings> featuredRatings;
 
   // "<baseName>.orvdb", the map database's file name.
   std::string mapDatabaseFileName() const { return baseName + ".orvdb"; }

@@ -5,8 +5,13 @@
 
 namespace citygen {
 
-Status MapDatabaseWriter::write(const std::string& path, const std::optional<MapConfig>& config) {
-  return writeSqliteFile(path, [&](base::Database& db) { return writeMapConfig(db, config); });
+Status MapDatabaseWriter::write(const std::string& path, const std::optional<MapConfig>& config,
+                                const std::optional<FeaturedRatings>& featured) {
+  return writeSqliteFile(path, [&](base::Database& db) {
+    Status status = writeMapConfig(db, config);
+    if (status.ok() && featured) status = writeFeaturedRatings(db, *featured);
+    return status;
+  });
 }
 
 Status MapDatabaseWriter::writeMapConfig(base::Database& db,

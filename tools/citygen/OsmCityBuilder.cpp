@@ -329,14 +329,15 @@ class Import {
  public:
   Import(const OsmCategories& categories, const OsmStyle& style, const osm::Extract& extract,
          const OsmCityIdentity& city, const OsmWikipediaList* wikipedia,
-         const OsmHotelTable* hotels, const ScoreRule* scores)
+         const OsmHotelTable* hotels, const ScoreRule* scores, const FeaturedRatings* featured)
       : categories_(categories),
         style_(style),
         extract_(extract),
         city_(city),
         wikipedia_(wikipedia),
         hotels_(hotels),
-        scores_(scores) {}
+        scores_(scores),
+        featured_(featured) {}
 
   Status run(const std::string& mapsDirectory, OsmImportReport& report) {
     bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
@@ -1316,7 +1317,9 @@ class Import {
     config.stylesheetCreatedAt = 0;
     Status status = writeSqliteFile(base + ".orvdb", [&](base::Database& db) {
       Status s = MapDatabaseWriter::writeMapConfig(db, config);
-      return s.ok() ? writePlaceTables(db, tables_) : s;
+      if (s.ok()) s = writePlaceTables(db, tables_);
+      if (s.ok() && featured_) s = writeFeaturedRatings(db, *featured_);
+      return s;
     });
     if (!status.ok()) return status;
 
@@ -1438,6 +1441,7 @@ class Import {
   const OsmWikipediaList* wikipedia_ = nullptr;
   const OsmHotelTable* hotels_ = nullptr;
   const ScoreRule* scores_ = nullptr;
+  const FeaturedRatings* featured_ = nullptr;
 };
 
 }  // namespace
@@ -1457,7 +1461,7 @@ OsmCityBuilder::OsmCityBuilder(const OsmCategories& categories, const OsmStyle& 
 Status OsmCityBuilder::build(const osm::Extract& extract, const OsmCityIdentity& city,
                              const std::string& mapsDirectory, OsmImportReport* report) const {
   OsmImportReport local;
-  Import import(categories_, style_, extract, city, wikipedia_, hotels_, scores_);
+  Import import(categories_, style_, extract, city, wikipedia_, hotels_, scores_, featured_);
   return import.run(mapsDirectory, report ? *report : local);
 }
 

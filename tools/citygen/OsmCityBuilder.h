@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "citygen/FeaturedRatings.h"
 #include "citygen/OsmExtract.h"
 #include "citygen/Status.h"
 
@@ -72,6 +73,8 @@ struct OsmImportReport {
 //    their street, and one district name per place: the most specific
 //    complete administrative boundary around it, or the nearest named
 //    district where no boundary finer than level 9 holds it;
+//    and, with featured ratings (setFeaturedRatings()), "user" and
+//    "recommendation";
 //  - "<base>.orvbin": every object that a style class draws, cut to the box,
 //    in the order of the classes' kinds (larger areas first), the sea made
 //    from the coastline, and the places' icons;
@@ -117,6 +120,9 @@ class OsmCityBuilder {
   void setHotelTable(const OsmHotelTable* table) { hotels_ = table; }
   // The rule of the place index's custom scores; without one every score is 0.
   void setScoreRule(const ScoreRule* rule) { scores_ = rule; }
+  // The featured ratings written into the map database (FeaturedRatings.h);
+  // none: the map has no rating tables. Must outlive build().
+  void setFeaturedRatings(const FeaturedRatings* featured) { featured_ = featured; }
 
   Status build(const osm::Extract& extract, const OsmCityIdentity& city,
                const std::string& mapsDirectory, OsmImportReport* report = nullptr) const;
@@ -127,6 +133,7 @@ class OsmCityBuilder {
   const OsmWikipediaList* wikipedia_ = nullptr;
   const OsmHotelTable* hotels_ = nullptr;
   const ScoreRule* scores_ = nullptr;
+  const FeaturedRatings* featured_ = nullptr;
 };
 
 }  // namespace citygen

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "citygen/CategoryDatabaseWriter.h"
+#include "citygen/FeaturedRatings.h"
 #include "citygen/OsmCategories.h"
 #include "citygen/OsmCityBuilder.h"
 #include "citygen/OsmExtract.h"
@@ -50,7 +51,7 @@ const char kOsmCommandUsage[] =
     "                   --country CC [--version N] --categories CATEGORIES.json --style "
     "STYLE.json\n"
     "                   [--category-db FILE] [--fonts FONTS.json] [--wikipedia LIST.json]\n"
-    "                   [--hotels TABLE.json] [--scores SCORES.json]\n"
+    "                   [--hotels TABLE.json] [--scores SCORES.json] [--ratings RATINGS.json]\n"
     "       citygen osm --categories CATEGORIES.json --category-db FILE\n";
 
 std::optional<Status> runOsmCommand(const std::string& command, const base::CommandLine& args,
@@ -106,6 +107,12 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
     if (!scores) return status;
   }
 
+  std::optional<FeaturedRatings> featured;
+  if (const auto path = args.value("ratings")) {
+    featured = loadFeaturedRatings(*path, status);
+    if (!featured) return status;
+  }
+
   const auto started = std::chrono::steady_clock::now();
   osm::Extract extract;
   status = osm::readExtract(*args.value("in"), extract);
@@ -115,6 +122,7 @@ std::optional<Status> runOsmCommand(const std::string& command, const base::Comm
   builder.setWikipediaList(wikipedia ? &*wikipedia : nullptr);
   builder.setHotelTable(hotels ? &*hotels : nullptr);
   builder.setScoreRule(scores ? &*scores : nullptr);
+  builder.setFeaturedRatings(featured ? &*featured : nullptr);
   status = builder.build(extract, city, *out, &imported);
   if (!status.ok()) return status;
   const std::string databasePath =

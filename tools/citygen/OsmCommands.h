@@ -15,11 +15,13 @@ class CommandLine;
 //               --map-id N --country CC [--version N]
 //               --categories CATEGORIES.json --style STYLE.json [--category-db FILE]
 //               [--fonts FONTS.json] [--wikipedia LIST.json] [--hotels TABLE.json]
+//               [--ratings RATINGS.json]
 //       the package into MAPS_DIR and the category database (by default
 //       MAPS_DIR/category_names.sqlite); the font table names the fonts of the
 //       icons (by default the application package's); the Wikipedia list
 //       and the hotel table add articles and hotel data (OsmWikipediaList.h,
-//       OsmHotelTable.h)
+//       OsmHotelTable.h); the ratings file adds featured ratings to the map
+//       database (FeaturedRatings.h)
 //   citygen osm --categories CATEGORIES.json --category-db FILE
 //       only the category database, for the application package
 namespace citygen {

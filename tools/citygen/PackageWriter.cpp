@@ -14,8 +14,9 @@ Status PackageWriter::write(const CityDescription& city, const std::string& maps
   if (!base::files::createDirectories(mapsDirectory)) {
     return Status::failure("cannot create " + mapsDirectory);
   }
-  Status status = MapDatabaseWriter::write(
-      base::files::join(mapsDirectory, city.mapDatabaseFileName()), city.mapConfig);
+  Status status =
+      MapDatabaseWriter::write(base::files::join(mapsDirectory, city.mapDatabaseFileName()),
+                               city.mapConfig, city.featuredRatings);
   if (status.ok() && city.addon) {
     status =
         AddonDatabaseWriter::write(base::files::join(mapsDirectory, city.baseName + ".orvdbAddon"));
