@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HubTestSupport.h"
 #include "accounts/ORVHubUserImagedownload.h"
 #include "accounts/ORVLazyUserImageLoadViewController.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
@@ -148,23 +148,25 @@ TEST_F(UserPicturesTest, ACustomPictureIsFittedRoundedAndFramedAtEveryScale) {
     EXPECT_EQ(small.width(), 40 * c.scale);
     EXPECT_EQ(large.size(), (ui::Size{69, 69}));
     EXPECT_EQ(large.width(), 69 * c.scale);
-    // The 3:2 picture fits the width: sky above, field below, transparent
-    // bands over and under it (inside the frame's square).
-    EXPECT_TRUE(picturesNear(small, {20, 14}, sky));
-    EXPECT_TRUE(picturesNear(small, {20, 27}, field));
-    EXPECT_EQ(small.pixel(int(20 * c.scale), int(8 * c.scale)).a, 0) << "above the picture";
-    EXPECT_TRUE(picturesNear(large, {34, 25}, sky));
-    EXPECT_TRUE(picturesNear(large, {34, 50}, field));
+    // The 3:2 picture fits the width and lies at the frame's top: sky,
+    // field, then nothing under it (inside the frame's square).
+    EXPECT_TRUE(picturesNear(small, {20, 10}, sky));
+    EXPECT_TRUE(picturesNear(small, {20, 22}, field));
+    EXPECT_EQ(small.pixel(int(20 * c.scale), int(33 * c.scale)).a, 0) << "under the picture";
+    EXPECT_TRUE(picturesNear(large, {34, 20}, sky));
+    EXPECT_TRUE(picturesNear(large, {34, 38}, field));
+    EXPECT_EQ(large.pixel(int(34 * c.scale), int(55 * c.scale)).a, 0) << "under the picture";
     // The frame's light rim lies on the picture's left edge all the way
     // down, at every scale: the frame covers the whole square.
-    for (double y : {14.0, 27.0}) {
+    for (double y : {10.0, 22.0, 33.0}) {
       const auto rim = small.pixel(int(2 * c.scale), int(y * c.scale));
       EXPECT_GT(rim.r, 180) << "small frame at y " << y;
       EXPECT_GT(rim.g, 180) << "small frame at y " << y;
+      EXPECT_GT(rim.a, 150) << "small frame at y " << y;
       const auto rimRight = small.pixel(int(38 * c.scale), int(y * c.scale));
       EXPECT_GT(rimRight.r, 180) << "small frame's right side at y " << y;
     }
-    for (double y : {25.0, 50.0}) {
+    for (double y : {20.0, 38.0, 55.0}) {
       const auto rim = large.pixel(int(2 * c.scale), int(y * c.scale));
       EXPECT_GT(rim.r, 180) << "large frame at y " << y;
       const auto rimRight = large.pixel(int(67 * c.scale), int(y * c.scale));
@@ -320,7 +322,7 @@ class UserPictureDownloadTest : public UserPicturesTest {
   std::shared_ptr<ORVHubUser> storedUser() {
     auto user = ORVHubUser::create();
     user->setName("Rui Costa");
-    user->setHubID(4711);
+    user->setHubID(nextHubId_++);
     user->setStandardPicture(ORVHubUser::kCustomPicture);
     user->setPicture(small_);
     user->setImageURLString("https://hub.example/u/4711.png");
@@ -348,6 +350,7 @@ class UserPictureDownloadTest : public UserPicturesTest {
   }
 
   const std::string small_ = picturesSamplePhoto(40, 40);
+  std::int64_t nextHubId_ = 4711;
 };
 
 TEST_F(UserPictureDownloadTest, ALargePictureFillsTheRecordWithoutMarkingDataChanged) {
