@@ -112,15 +112,21 @@ void ORVHubUserImagedownload::connectionDidFinishLoading() {
   }
   // Fetched data: the record marks nothing changed and is not written for it.
   user_->setPersisted(true);
+  // The fetched picture is current even when its bytes equal the held ones
+  // (which the setter keeps as they are): the changed mark goes either way,
+  // or the row would fetch it again each time it shows.
   switch (pictureSize_) {
     case ORVLazyImageDownloadFactory::kSmallPicture:
       user_->setPicture(std::move(bytes));
+      user_->setChangedUserPicture(false);
       break;
     case ORVLazyImageDownloadFactory::kLargePicture:
       user_->setPictureLarge(std::move(bytes));
+      user_->setChangedUserLargePicture(false);
       break;
     case ORVLazyImageDownloadFactory::kOriginalPicture:
       user_->setPictureOriginal(std::move(bytes));
+      user_->setChangedUserOriginalPicture(false);
       break;
     default:
       break;

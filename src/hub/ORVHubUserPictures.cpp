@@ -69,12 +69,14 @@ void ORVHubUser::setCustomPicture() {
 
 bool ORVHubUser::needUserImageDownload() const {
   const Values v = values();
-  return v.standardPicture == kCustomPicture && (!v.picture || v.changedUserPicture);
+  return v.standardPicture == kCustomPicture &&
+         (!v.picture || v.picture->empty() || v.changedUserPicture);
 }
 
 bool ORVHubUser::needUserLargeImageDownload() const {
   const Values v = values();
-  return v.standardPicture == kCustomPicture && (!v.pictureLarge || v.changedUserLargePicture);
+  return v.standardPicture == kCustomPicture &&
+         (!v.pictureLarge || v.pictureLarge->empty() || v.changedUserLargePicture);
 }
 
 ui::Image ORVHubUser::userImage() const {

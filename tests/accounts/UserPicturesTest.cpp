@@ -201,6 +201,7 @@ TEST_F(UserPicturesTest, WhichPictureAUserShows) {
       {"custom, no bytes yet", ORVHubUser::kCustomPicture, std::nullopt, false, true,
        Shows::Default},
       {"custom, bytes held", ORVHubUser::kCustomPicture, photo, false, false, Shows::Framed},
+      {"custom, empty bytes held", ORVHubUser::kCustomPicture, "", false, true, Shows::Default},
       {"custom, bytes held but changed on the Hub", ORVHubUser::kCustomPicture, photo, true, true,
        Shows::Framed},
       {"custom, bytes that do not decode", ORVHubUser::kCustomPicture, "<html>404</html>", false,
@@ -383,6 +384,19 @@ TEST_F(UserPictureDownloadTest, ALargePictureFillsTheRecordWithoutMarkingDataCha
   base::drainGlobalQueues();
   EXPECT_FALSE(policy()->hasChangedData());
   EXPECT_FALSE(storedLargeBytes(*user->id()));
+
+  // The Hub gave a new address for the same picture: fetched again, it is
+  // current, so the row stops asking for it.
+  user->setImageURLString("https://hub.example/u/4711-v2.png");
+  ASSERT_TRUE(user->needUserImageDownload());
+  auto same = std::make_shared<PicturesFakeClient>(picturesResponse(200, small_));
+  auto again = std::make_shared<ORVHubUserImagedownload>(
+      user, row, delegate, ORVLazyImageDownloadFactory::kSmallPicture, same);
+  again->start();
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return delegate->users.size() == 2; }));
+  EXPECT_EQ(user->picture(), small_);
+  EXPECT_FALSE(user->changedUserPicture());
+  EXPECT_FALSE(user->needUserImageDownload());
 }
 
 TEST_F(UserPictureDownloadTest, AFailedDownloadStoresNothingAndKeepsTheMarks) {
