@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "platform/base/Database.h"
 #include "platform/base/Status.h"
 #include "ratings/ORVRecommendationSingleton.h"
@@ -89,12 +90,7 @@ bool prepare(std::string& error) {
   return started.ok();
 }
 
-void BM_RebuildRatingIndex(benchmark::State& state) {
-  std::string error;
-  if (!prepare(error)) {
-    state.SkipWithError(("the shell does not start: " + error).c_str());
-    return;
-  }
+void rebuild(benchmark::State& state) {
   const auto index = std::make_shared<ORVRecommendationSingleton>();
   for (auto _ : state) index->reloadRecommendationListCascadingReloadToMapObjectSingleton(false);
   std::size_t ratings = 0;
@@ -103,6 +99,34 @@ void BM_RebuildRatingIndex(benchmark::State& state) {
   state.counters["ratings"] = static_cast<double>(ratings);
   state.counters["places"] = static_cast<double>(lists.size());
 }
+
+void BM_RebuildRatingIndex(benchmark::State& state) {
+  std::string error;
+  if (!prepare(error)) {
+    state.SkipWithError(("the shell does not start: " + error).c_str());
+    return;
+  }
+  rebuild(state);
+}
 BENCHMARK(BM_RebuildRatingIndex)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same after an index of the agreements' column recommendationID (and of
+// hub_id) is added to the store, which the condition's lookups of
+// agreements then use instead of reading the whole table for every row.
+void BM_RebuildRatingIndexWithAgreementIndexes(benchmark::State& state) {
+  std::string error;
+  if (!prepare(error)) {
+    state.SkipWithError(("the shell does not start: " + error).c_str());
+    return;
+  }
+  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
+    db.update(
+        "CREATE INDEX IF NOT EXISTS bench_recommendation_agreed ON Recommendation "
+        "(recommendationID)");
+    db.update("CREATE INDEX IF NOT EXISTS bench_recommendation_hub ON Recommendation (hub_id)");
+  });
+  rebuild(state);
+}
+BENCHMARK(BM_RebuildRatingIndexWithAgreementIndexes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

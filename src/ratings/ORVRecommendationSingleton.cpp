@@ -262,7 +262,13 @@ void ORVRecommendationSingleton::reloadRecommendationListCascadingReloadToMapObj
           "select distinct r.* from recommendation r  INNER JOIN user u ON r.author_id =u.user_id "
           "and u.temporary=0 where r.persistState!=? ") +
       kVisibility + "order by r.mapobj_id";
+  std::uint64_t read = 0;
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    {
+      // Numbered on the queue, so in the order the reads see the database.
+      base::LockGuard lock(indexMutex_);
+      read = ++readsStarted_;
+    }
     auto rows = db.query(sql, {kDeleted, own, kDeleted, own, own, kDeleted, own, kDeleted});
     if (!rows.valid()) {
       base::logError(kRatingIndexLog)
@@ -306,7 +312,12 @@ void ORVRecommendationSingleton::reloadRecommendationListCascadingReloadToMapObj
         removeFrom(tables, change.rating, change.ids);
       }
     }
-    hub_ = std::move(tables);
+    // A rebuild that read before the one swapped in last would bring back
+    // what that one no longer found.
+    if (read > newestSwapped_) {
+      hub_ = std::move(tables);
+      newestSwapped_ = read;
+    }
     if (--rebuildsReading_ == 0) changesWhileReading_.clear();
   }
   if (cascade) ORVMapObjectSingleton::sharedInstance()->reloadMapObjectList();

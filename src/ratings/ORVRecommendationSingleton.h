@@ -30,7 +30,9 @@ class ORVGenericMapObject;
 //
 // A rebuild reads the whole set into new tables and swaps them in, so
 // readers see the old set or the new one; a rating added or removed while a
-// rebuild reads is applied to the new tables as well. Every table is guarded
+// rebuild reads is applied to the new tables as well, and of rebuilds that
+// overlap, one that read earlier never replaces the tables of one that read
+// later. Every table is guarded
 // by indexMutex_, and readers get copies of the lists. No call holds
 // indexMutex_ while it enters the Hub database queue, a map connection's lock
 // or another cache, so callers may hold those.
@@ -157,5 +159,9 @@ class ORVRecommendationSingleton final : public ORVRatingService,
   // meanwhile (kept until the last of them swapped).
   int rebuildsReading_ ORV_GUARDED_BY(indexMutex_) = 0;
   std::vector<Change> changesWhileReading_ ORV_GUARDED_BY(indexMutex_);
+  // Rebuilds' reads of the Hub database, numbered as they start, and the
+  // number of the read whose tables are in hub_.
+  std::uint64_t readsStarted_ ORV_GUARDED_BY(indexMutex_) = 0;
+  std::uint64_t newestSwapped_ ORV_GUARDED_BY(indexMutex_) = 0;
   std::vector<base::ObserverToken> observers_;
 };

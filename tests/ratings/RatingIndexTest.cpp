@@ -299,6 +299,21 @@ TEST_F(RatingIndexFeaturedTest, OnlyEnglishAndTheInterfaceLanguageAreLoaded) {
   EXPECT_EQ(texts(index_->getRecommendationsFromFeatureableUser(*onA)).size(), 2u);
 }
 
+// The interface language is a value of the query, never a part of its text.
+TEST_F(RatingIndexFeaturedTest, AQuoteInTheLanguageDoesNotWidenTheQuery) {
+  base::UserDefaults::standard().setObject("AppleLanguages",
+                                           nlohmann::json::array({"de') or ('a'='a"}));
+  ORVDeviceInformationSingleton::resetForTesting();
+  const auto porto = cityMap("porto", 1, true);
+  feature(porto, 8001, 7001, "en", seed_.placeAUnique, "Grand hall");
+  feature(porto, 8002, 7002, "de", seed_.placeAUnique, "Prachtvoller Saal");
+  feature(porto, 8003, 7001, "fr", seed_.placeAUnique, "Salle superbe");
+  index_->loadRecommendationFromMap(porto);
+  EXPECT_EQ(texts(index_->getRecommendationsFromFeatureableUser(
+                *ratingIndexTestPlace(std::nullopt, std::nullopt, seed_.placeAUnique))),
+            (std::vector<std::string>{"Grand hall"}));
+}
+
 TEST_F(RatingIndexFeaturedTest, AFeaturedRatingNamesTheMapsUserOrNobody) {
   const auto porto = cityMap("porto", 1, true);
   feature(porto, 8001, 7001, "en", seed_.placeAUnique, "By a user of the map");
