@@ -77,7 +77,7 @@ std::shared_ptr<ORVHubRatingRecord> ORVHubRatingRecord::initRecommendationWithMa
     v.authorID = user->id();
     v.orvaneId = place.orvaneId();
     v.uniqueId = place.uniqueId();
-    v.entry = std::dynamic_pointer_cast<ORVMapObject>(place.shared_from_this());
+    v.entry = std::dynamic_pointer_cast<ORVMapObject>(place.weak_from_this().lock());
     v.directEmails = std::move(directEmails);
   }
   // The rating names its place by the place cache's local id.
