@@ -63,11 +63,14 @@ std::shared_ptr<ORVRatingRecord> hubRating(const base::ResultSet& row) {
 
 // A featured rating of a map database's row, with the map's user or none;
 // without one it names nobody, rather than the Hub user who happens to have
-// the map's author id as local id.
+// the map's author id as local id. Nor is its row id one of the Hub
+// database's: it has no local id.
 std::shared_ptr<ORVRatingRecord> featuredRating(const base::ResultSet& row,
                                                 const std::shared_ptr<ORVHubUser>& author) {
   auto rating = ORVHubRatingRecord::initRecommendationWithResultSetAuthor(row, author);
-  if (rating && !author) rating->setAuthorID(std::nullopt);
+  if (!rating) return nullptr;
+  rating->setId(std::nullopt);
+  if (!author) rating->setAuthorID(std::nullopt);
   return rating;
 }
 

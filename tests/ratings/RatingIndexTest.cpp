@@ -1,6 +1,7 @@
 // The rating index: what a rebuild files from the seeded store, how places
 // find their ratings, adding and removing, the featured ratings of a city
-// database, and readers while a rebuild runs and ratings are added.
+// database, readers while a rebuild runs and ratings are added; and
+// orvane-hub's ratings on the installed test town.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -21,12 +22,14 @@
 #include "hub/ORVHubPersistID.h"
 #include "hub/ORVHubUser.h"
 #include "places/ORVPublicMapObject.h"
+#include "places/PlacesTestTown.h"
 #include "platform/base/Database.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/RatingStoreSeed.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "support/ProgramRun.h"
 #include "userdata/ORVMapObjectSingleton.h"
 
 namespace {
@@ -333,6 +336,8 @@ TEST_F(RatingIndexFeaturedTest, AFeaturedRatingNamesTheMapsUserOrNobody) {
   EXPECT_FALSE(mapUser->id()) << "no row of the Hub database";
   EXPECT_FALSE((*found)[1]->author()) << "not the Hub user of that local id";
   EXPECT_FALSE((*found)[2]->author());
+  EXPECT_EQ(ratingIndexRowIds(found), (std::vector<std::int64_t>{-1, -1, -1}))
+      << "the map's row ids are no rows of the Hub database";
 }
 
 // --- Readers while the index changes -----------------------------------------------------
@@ -396,6 +401,76 @@ TEST_F(RatingIndexTest, ReadersQueryWhileRebuildsRunAndAThreadAddsRatings) {
     EXPECT_EQ(std::count(onB.begin(), onB.end(), id), 1) << "rating " << id;
   }
   EXPECT_EQ(onB.size(), added.size() + 2);
+}
+
+// --- orvane-hub's ratings command ----------------------------------------------------------
+
+class RatingIndexToolTest : public placestest::TownTest {
+ protected:
+  orvtest::ToolRun hub(std::vector<std::string> words, bool withMap = true) {
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                          storageDirectory()};
+    if (withMap) {
+      arguments.push_back("--map");
+      arguments.push_back(std::to_string(kMapId));
+    }
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
+                               orvtest::Captured::OutputAndErrors);
+  }
+  static void expectLine(const orvtest::ToolRun& run, const std::string& line) {
+    EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;
+  }
+};
+
+TEST_F(RatingIndexToolTest, RatingsShowsThePlacesRatingsWithTheFeaturedOnes) {
+  const auto map = installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  const auto rated = hub({"rate", museum, "1", "Worth the detour"});
+  ASSERT_EQ(rated.exitStatus, 0) << rated.output;
+
+  const auto before = hub({"ratings", museum});
+  ASSERT_EQ(before.exitStatus, 0) << before.output;
+  expectLine(before, "ratings: 1");
+  EXPECT_NE(before.output.find("  rating 1 hub - mark 1 by "), std::string::npos) << before.output;
+  EXPECT_NE(before.output.find(": Worth the detour\n"), std::string::npos) << before.output;
+  expectLine(before, "featured ratings: 0");
+
+  // The city database gains featured ratings of the museum, found by the
+  // place's unique id (or its catalogue id when it has none).
+  const auto at = before.output.find("unique id ");
+  ASSERT_NE(at, std::string::npos) << before.output;
+  const std::string key = before.output.substr(at + 10, before.output.find('\n', at) - at - 10);
+  const auto catalogue = before.output.find("catalogue id ");
+  const std::string placeKey =
+      key != "-" ? key
+                 : before.output.substr(catalogue + 13,
+                                        before.output.find(',', catalogue) - catalogue - 13);
+  {
+    base::Database db;
+    ASSERT_TRUE(db.open(*map->getFullDBPath(), base::OpenMode::ReadWrite));
+    ASSERT_TRUE(db.execute(
+        "CREATE TABLE user (user_id INTEGER PRIMARY KEY, user_hub_id INTEGER, u_name TEXT);"
+        "CREATE TABLE recommendation (r_id INTEGER PRIMARY KEY, hub_id INTEGER, author_id "
+        "INTEGER, date INTEGER, message TEXT, r_uniqueid INTEGER, rating REAL, "
+        "languageDetected TEXT);"
+        "INSERT INTO user (user_hub_id, u_name) VALUES (7001, 'Ana Guide');"));
+    for (const char* language : {"en", "xx"}) {
+      ASSERT_TRUE(db.update(
+          "INSERT INTO recommendation (hub_id, author_id, date, message, r_uniqueid, rating, "
+          "languageDetected) VALUES (8001, 7001, 1600000000, ?, ?, 0, ?)",
+          {std::string("Featured in ") + language, std::stoll(placeKey), language}));
+    }
+  }
+  const auto after = hub({"ratings", museum});
+  ASSERT_EQ(after.exitStatus, 0) << after.output;
+  expectLine(after, "ratings: 1");
+  expectLine(after, "featured ratings: 1");
+  expectLine(after, "  rating - hub 8001 mark 0 by Ana Guide (Hub id 7001): Featured in en");
+
+  EXPECT_EQ(hub({"ratings"}).exitStatus, 2);
+  EXPECT_EQ(hub({"ratings", "x"}).exitStatus, 2);
+  EXPECT_EQ(hub({"ratings", museum}, false).exitStatus, 2);
 }
 
 }  // namespace
