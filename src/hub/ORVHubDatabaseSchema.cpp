@@ -190,6 +190,15 @@ std::vector<std::string> makeStatements() {
   s.push_back(
       "CREATE INDEX IF NOT EXISTS \"idxAnnotationMapobj\" ON \"Annotation\" "
       "(\"anno_mapobj_id\")");
+  // Ratings are found by their Hub id and agreements by the rating they agree
+  // with: the ratings' visibility condition looks up both for every rating,
+  // which without these reads the table once per rating.
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxRecommendationHubID\" ON \"Recommendation\" "
+      "(\"hub_id\")");
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxRecommendationAgreed\" ON \"Recommendation\" "
+      "(\"recommendationID\")");
 
   s.push_back(
       "update user set temporary=0 where self=1 or exists (select user_id from followinguser f "

@@ -7,7 +7,7 @@ namespace base {
 class Database;
 }
 
-// The schema of the Hub database "hub.sqlite": 33 tables and 8 indexes, made
+// The schema of the Hub database "hub.sqlite": 33 tables and 10 indexes, made
 // and migrated by one batch of statements that runs at every opening.
 //
 // Migration: the batch creates every table, then adds the columns later

@@ -149,13 +149,18 @@ bool ORVHubObjectController::getFollowingUserAndUpdateLocalDB() {
 void ORVHubObjectController::unFollowUser(const ORVHubUser& user) {
   const auto localId = user.id();
   if (localId) {
+    // The user's ratings and the ratings only that user brought in by
+    // agreeing with them go; a rating written by the device's own user or by
+    // another followed user stays, whoever agreed with it.
     ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
         "delete from recommendation where (author_id=? or ( select rr.recommendationID from "
         "recommendation rr where recommendation.hub_id=rr.recommendationID and rr.author_id=? )) "
         "and not exists (select rr.recommendationID from recommendation rr where "
         "recommendation.hub_id=rr.recommendationID and rr.author_id in (Select user_id from "
-        "followinguser where user_id!=? union select user_id from user where self=1) limit 1);",
-        {*localId, *localId, *localId});
+        "followinguser where user_id!=? union select user_id from user where self=1) limit 1) "
+        "and coalesce(author_id, -1) not in (select user_id from followinguser where user_id!=? "
+        "union select user_id from user where self=1);",
+        {*localId, *localId, *localId, *localId});
   }
   base::NotificationCenter::defaultCenter().post("recChangeBackend");
 }

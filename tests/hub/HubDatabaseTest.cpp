@@ -52,10 +52,11 @@ const std::vector<std::string> kTables = {"AccessKey",
                                           "thirdPartyPromo"};
 
 const std::vector<std::string> kIndexes = {
-    "idxAnnotationMapobj",  "idxMapobjLocationDescriptionGlobal",
-    "idxMapobjOrvaneID",    "idxMapobjUniqueID",
-    "idxfollowingUser",     "mapobj_index",
-    "recommendation_index", "user_temp_index"};
+    "idxAnnotationMapobj",     "idxMapobjLocationDescriptionGlobal",
+    "idxMapobjOrvaneID",       "idxMapobjUniqueID",
+    "idxRecommendationAgreed", "idxRecommendationHubID",
+    "idxfollowingUser",        "mapobj_index",
+    "recommendation_index",    "user_temp_index"};
 
 // Log lines of every component while alive, as "<component>: <line>".
 class LogLines {

@@ -205,10 +205,13 @@ TEST_F(HubFacadeSocialTest, TheFollowRefreshKeepsFollowsAndUnfollowsNotYetPushed
 
 TEST_F(HubFacadeSocialTest, UnfollowingKeepsRatingsSomeoneStillFollowedAgreedWith) {
   seedUsers();
-  // Eva (3) wrote ratings 900 and 901; Rui (2, still followed) agreed with 900.
+  // Eva (3) wrote ratings 900 and 901; Rui (2, still followed) agreed with
+  // 900. Eva agreed with the own rating 910 and Rui's 911: those stay.
   ASSERT_TRUE(
       run("insert into Recommendation (hub_id, author_id, recommendationID, date, lastUpdated) "
-          "values (900, 3, NULL, 1, 1), (901, 3, NULL, 1, 1), (950, 2, 900, 1, 1)"));
+          "values (900, 3, NULL, 1, 1), (901, 3, NULL, 1, 1), (950, 2, 900, 1, 1), "
+          "(910, (select user_id from User where self=1), NULL, 1, 1), (911, 2, NULL, 1, 1), "
+          "(960, 3, 910, 1, 1), (961, 3, 911, 1, 1)"));
   ASSERT_TRUE(
       run("insert into FollowingUser (followedUserID, user_id, persistState, lastUpdated) "
           "values (502, 3, 0, 1)"));
@@ -216,7 +219,7 @@ TEST_F(HubFacadeSocialTest, UnfollowingKeepsRatingsSomeoneStillFollowedAgreedWit
   ORVHubObjectController::unFollowUser(*ORVHubUser::initWithHubID(502));
   EXPECT_EQ(text("select group_concat(hub_id) from (select hub_id from Recommendation order by "
                  "hub_id)"),
-            "900,950");
+            "900,910,911,950");
   EXPECT_EQ(posted.count("recChangeBackend"), 1);
 }
 

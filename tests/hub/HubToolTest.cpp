@@ -44,8 +44,10 @@ TEST_F(HubToolTest, InitdbPrintsTheSchemaAndASecondRunChangesNothing) {
         "index idxMapobjOrvaneID on MapObject (Orvane_ID)\n"
         "index idxMapobjUniqueID on MapObject (uniqueID)\n"
         "index idxAnnotationMapobj on Annotation (anno_mapobj_id)\n"
+        "index idxRecommendationHubID on Recommendation (hub_id)\n"
+        "index idxRecommendationAgreed on Recommendation (recommendationID)\n"
         "table RDC: 5 columns\n",
-        "table EventProperties: 5 columns\n33 tables, 8 indexes in "}) {
+        "table EventProperties: 5 columns\n33 tables, 10 indexes in "}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_NE(out.find("table \"EventProperties\" already exists"), std::string::npos)

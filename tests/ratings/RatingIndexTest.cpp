@@ -21,11 +21,13 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
 #include "hub/ORVHubUser.h"
+#include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/PlacesTestTown.h"
 #include "platform/base/Database.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/RatingStoreSeed.h"
 #include "shell/ORVDeviceInformationSingleton.h"
@@ -201,6 +203,45 @@ TEST_F(RatingIndexTest, APlaceWithALocalIdIsLookedUpByItOnly) {
     EXPECT_EQ(found.has_value(), c.found.has_value()) << c.what;
     if (found && c.found) EXPECT_EQ(ratingIndexRowIds(found), *c.found) << c.what;
   }
+}
+
+// The place model asks the data facade for a place's stored ratings (all
+// but the deleted ones, of any author) and for the condition its statements
+// use to show only the ratings the index would hold.
+TEST_F(RatingIndexTest, ThePlaceFacadeGivesStoredRatingsAndTheVisibilityCondition) {
+  const auto below = ORVPlaceServices::hubFacade();
+  ORVHubRatingPlaceFacade::install();
+  ORVHubRatingPlaceFacade::install();
+  const auto facade = ORVPlaceServices::hubFacade();
+  ASSERT_TRUE(std::dynamic_pointer_cast<ORVHubRatingPlaceFacade>(facade));
+
+  auto stored = ratingIndexRowIds(facade->recommendationsForLocalMapObject(
+      *ratingIndexTestPlace(seed_.placeA, seed_.placeAOrvane, seed_.placeAUnique)));
+  std::sort(stored.begin(), stored.end());
+  std::vector<std::int64_t> onA{seed_.ownA, seed_.followedA, seed_.followedAgreesOwnA,
+                                seed_.temporaryA};
+  std::sort(onA.begin(), onA.end());
+  EXPECT_EQ(stored, onA);
+  EXPECT_TRUE(facade
+                  ->recommendationsForLocalMapObject(
+                      *ratingIndexTestPlace(std::nullopt, seed_.placeCOrvane, std::nullopt))
+                  .empty())
+      << "a place without local id has no stored ratings";
+
+  const std::int64_t own = seed_.self;
+  std::vector<std::int64_t> visible;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    auto rows = db.query("select r.r_id from recommendation r where r.persistState!=? " +
+                             facade->sqlStringForRatings() + " order by r.r_id",
+                         {2, own, 2, own, own, 2, own, 2});
+    while (rows.next()) visible.push_back(rows.int64Value("r_id"));
+  });
+  std::vector<std::int64_t> expected{seed_.ownA, seed_.ownNewB, seed_.followedA,
+                                     seed_.ownAgreesFollowedB, seed_.temporaryA};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(visible, expected) << "the temporary user's rating is left out by the statements' "
+                                  "own join on users, not by the condition";
+  ORVPlaceServices::setHubFacade(below);
 }
 
 TEST_F(RatingIndexTest, ARebuildPostsRecChangeAndReplacesWhatWasAdded) {

@@ -25,9 +25,12 @@ std::int64_t user(base::Database& db, std::int64_t hubId, const char* name, bool
                 {hubId, name, self ? 1 : 0, temporary ? 1 : 0, kWritten});
 }
 
-void follow(base::Database& db, std::int64_t userId) {
-  insert(db, "insert into FollowingUser (user_id, lastUpdated, persistState) values (?, ?, 0)",
-         {userId, kWritten});
+// A follow row is keyed by the followed user's Hub id.
+void follow(base::Database& db, std::int64_t userId, std::int64_t hubId) {
+  insert(db,
+         "insert into FollowingUser (followedUserID, user_id, lastUpdated, persistState) values "
+         "(?, ?, ?, 0)",
+         {hubId, userId, kWritten});
 }
 
 void place(base::Database& db, std::optional<std::int64_t> localId, std::int64_t orvaneId,
@@ -80,8 +83,8 @@ RatingStoreSeed seedRatingStore(base::Database& db) {
   s.followed = user(db, s.followedHub, "Fiona Followed", false, false);
   s.unfollowed = user(db, s.unfollowedHub, "Ursula Unfollowed", false, false);
   s.temporary = user(db, s.temporaryHub, "Tom Temporary", false, true);
-  follow(db, s.followed);
-  follow(db, s.temporary);
+  follow(db, s.followed, s.followedHub);
+  follow(db, s.temporary, s.temporaryHub);
 
   s.placeA = 11;
   s.placeB = 12;
