@@ -191,17 +191,9 @@ TEST(HubStandProgramTest, RefusesWrongCommandLines) {
 // client.
 class HubStandRoundTripTest : public placestest::TownTest {
  protected:
-  orvtest::ToolRun hub(const std::string& storage, std::vector<std::string> words,
+  orvtest::ToolRun hub(const std::string& storage, const std::vector<std::string>& words,
                        bool withMap = false) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          storage};
-    if (withMap) {
-      arguments.push_back("--map");
-      arguments.push_back(std::to_string(kMapId));
-    }
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
+    return runHub(words, withMap, storage);
   }
 };
 

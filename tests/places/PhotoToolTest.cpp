@@ -16,13 +16,7 @@ namespace {
 
 class PhotoToolTest : public placestest::TownTest {
  protected:
-  orvtest::ToolRun hub(std::vector<std::string> words) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          storageDirectory()};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
-  }
+  orvtest::ToolRun hub(const std::vector<std::string>& words) { return runHub(words, false); }
   // A grey picture of that size as a camera's JPEG with its position.
   std::string cameraFile(int width, int height) {
     const std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height * 4, 128);

@@ -247,6 +247,19 @@ base::ResultSet TownTest::placeRow(std::int64_t id, bool addon) {
   return row;
 }
 
+orvtest::ToolRun TownTest::runHub(const std::vector<std::string>& words, bool withMap,
+                                  const std::string& storage) {
+  std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                        storage.empty() ? storageDirectory() : storage};
+  if (withMap) {
+    arguments.push_back("--map");
+    arguments.push_back(std::to_string(kMapId));
+  }
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
+                             orvtest::Captured::OutputAndErrors);
+}
+
 std::int64_t TownTest::placeId(const std::string& name, bool addon) {
   const auto id = townDatabase().queryInt64(std::string("select mm_object_id from ") +
                                                 (addon ? "addondb.MM_OBJECT" : "main.mm_object") +

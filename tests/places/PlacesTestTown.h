@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "places/PlacesTestSupport.h"
+#include "support/ProgramRun.h"
 
 class ORVMap;
 namespace base {
@@ -72,6 +74,11 @@ class TownTest : public PlacesTest {
   // values, the district columns; for add-on rows also OVERLAP_ID and
   // ORIG_ID_BEFORE_MATCH), positioned on the row.
   base::ResultSet placeRow(std::int64_t id, bool addon = false);
+  // Runs orvane-hub with the fixture's application package on `storage`
+  // (empty: the fixture's storage directory), with "--map" of the town
+  // unless `withMap` is false, keeping what it writes and logs.
+  orvtest::ToolRun runHub(const std::vector<std::string>& words, bool withMap = true,
+                          const std::string& storage = "");
 
  private:
   std::unique_ptr<base::Database> database_;

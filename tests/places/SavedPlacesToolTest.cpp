@@ -14,16 +14,8 @@ namespace {
 
 class SavedPlacesToolTest : public placestest::TownTest {
  protected:
-  orvtest::ToolRun hub(std::vector<std::string> words, bool withMap = true) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          storageDirectory()};
-    if (withMap) {
-      arguments.push_back("--map");
-      arguments.push_back(std::to_string(kMapId));
-    }
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
+  orvtest::ToolRun hub(const std::vector<std::string>& words, bool withMap = true) {
+    return runHub(words, withMap);
   }
   void expectLines(const orvtest::ToolRun& run, const std::vector<std::string>& lines) {
     EXPECT_EQ(run.exitStatus, 0) << run.output;

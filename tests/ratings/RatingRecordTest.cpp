@@ -410,16 +410,8 @@ TEST_F(RatingRecordTest, ARatingFromTheHubFindsItsPlaceAndAuthor) {
 // orvane-hub's rating commands on the installed test town.
 class RatingRecordToolTest : public placestest::TownTest {
  protected:
-  orvtest::ToolRun hub(std::vector<std::string> words, bool withMap = true) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          storageDirectory()};
-    if (withMap) {
-      arguments.push_back("--map");
-      arguments.push_back(std::to_string(kMapId));
-    }
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return orvtest::runProgram("orvane-hub", arguments, temp_.file("out.txt"),
-                               orvtest::Captured::OutputAndErrors);
+  orvtest::ToolRun hub(const std::vector<std::string>& words, bool withMap = true) {
+    return runHub(words, withMap);
   }
   static void expectLine(const orvtest::ToolRun& run, const std::string& line) {
     EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << line << "\n" << run.output;

@@ -1,6 +1,5 @@
 #include "orvane-hub/Agreements.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,12 +17,8 @@ namespace orvhubtool {
 namespace {
 
 std::optional<std::int64_t> agreementRatingId(const std::string& text) {
-  std::int64_t value = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value <= 0) {
-    return std::nullopt;
-  }
-  return value;
+  const auto value = base::CommandLine::parseWholeNumber(text);
+  return value && *value > 0 ? value : std::nullopt;
 }
 
 std::string agreementColumn(const base::ResultSet& row, const char* name) {

@@ -1,6 +1,5 @@
 #include "orvane-hub/Follows.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,10 +15,8 @@ namespace orvhubtool {
 namespace {
 
 std::optional<std::int64_t> hubIdOf(const std::string& word) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || value <= 0) return std::nullopt;
-  return value;
+  const auto value = base::CommandLine::parseWholeNumber(word);
+  return value && *value > 0 ? value : std::nullopt;
 }
 
 std::string countText(const std::optional<std::int64_t>& value) {

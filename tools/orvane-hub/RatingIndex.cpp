@@ -1,6 +1,5 @@
 #include "orvane-hub/RatingIndex.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -22,10 +21,7 @@ namespace orvhubtool {
 namespace {
 
 std::optional<std::int64_t> placeNumber(const std::string& text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return base::CommandLine::parseWholeNumber(text);
 }
 
 std::string idText(const std::optional<std::int64_t>& id) {

@@ -1,6 +1,5 @@
 #include "orvane-hub/Ratings.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,13 +19,6 @@
 
 namespace orvhubtool {
 namespace {
-
-std::optional<std::int64_t> wholeNumber(const std::string& text) {
-  std::int64_t value = 0;
-  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::string column(const base::ResultSet& row, const char* name) {
   return row.getText(name).value_or("-");
@@ -83,8 +75,8 @@ std::shared_ptr<ORVHubRatingRecord> storedRating(std::int64_t id) {
 
 // As the write-a-rating screen: a new own rating of the place, written at once.
 int rate(const std::vector<std::string>& words, const base::CommandLine& args) {
-  const auto placeId = wholeNumber(words[1]);
-  const auto mark = wholeNumber(words[2]);
+  const auto placeId = base::CommandLine::parseWholeNumber(words[1]);
+  const auto mark = base::CommandLine::parseWholeNumber(words[2]);
   const auto mapId = args.wholeNumber("map");
   if (!placeId || !mapId) {
     std::fprintf(stderr, "orvane-hub: %s is not a place id\n", words[1].c_str());
@@ -116,7 +108,7 @@ int rate(const std::vector<std::string>& words, const base::CommandLine& args) {
 // As the rating detail screen's delete: the own rating goes to state 2 and
 // waits for the push.
 int unrate(const std::vector<std::string>& words) {
-  const auto ratingId = wholeNumber(words[1]);
+  const auto ratingId = base::CommandLine::parseWholeNumber(words[1]);
   if (!ratingId) {
     std::fprintf(stderr, "orvane-hub: %s is not a rating id\n", words[1].c_str());
     return 2;
