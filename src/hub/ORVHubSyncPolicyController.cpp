@@ -67,6 +67,10 @@ void ORVHubSyncPolicyController::forcePushToHub() {
   if (const auto thread = syncThread()) thread->forcePushToHub();
 }
 
+void ORVHubSyncPolicyController::manualAsyncWithHub() {
+  if (const auto thread = syncThread()) thread->manualAsyncWithHub();
+}
+
 void ORVHubSyncPolicyController::setSyncThread(std::shared_ptr<ORVHubSyncThread> thread) {
   policyInstalled().thread.install(std::move(thread));
 }

@@ -56,6 +56,8 @@ class ORVHubSyncPolicyController final : public ORVHubSyncPolicy {
   static void forcedAsyncPushToHub();
   // Runs a push-only sync of the installed thread now (nothing without one).
   static void forcePushToHub();
+  // Asks the installed sync thread for a manual sync (nothing without one).
+  static void manualAsyncWithHub();
   static void setUnsyncedData(std::shared_ptr<ORVHubUnsyncedData> source);
 
   // --- Settings -----------------------------------------------------------------

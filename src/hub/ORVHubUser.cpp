@@ -1,12 +1,17 @@
 #include "hub/ORVHubUser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 
 namespace {
@@ -31,6 +36,35 @@ constexpr const char* kUpdateUser =
 
 base::SqlValue blobOrNull(const std::optional<std::string>& bytes) {
   return bytes ? base::SqlValue::blob(*bytes) : base::SqlValue();
+}
+
+// Moves the active user's held following count by `step`, never below 0 (a
+// count it does not hold counts as 0). Only in memory: the Hub's count comes
+// with the next sync.
+void moveFollowingCountOfActiveUser(std::int64_t step) {
+  const auto active = ORVHubObjectController::sharedInstance()->activeUser();
+  if (!active) return;
+  active->setFollowingCount(std::max<std::int64_t>(0, active->followingCount().value_or(0) + step));
+}
+
+// What follow and unfollow do after the store: the change goes to the Hub
+// with a manual sync, and screens showing users or the own counts refresh.
+void announceFollowChange() {
+  ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+  ORVHubSyncPolicyController::manualAsyncWithHub();
+  auto& center = base::NotificationCenter::defaultCenter();
+  center.post("profileChange");
+  center.post("usersChange");
+}
+
+// Writes one account flag; a flag of that key is replaced (key is unique).
+void storeFeature(const std::string& key, std::optional<std::int64_t> number,
+                  std::optional<std::string> text) {
+  if (!ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
+          "insert or replace into Feature (key, numberValue, stringValue) values (?,?,?)",
+          {key, number, std::move(text)})) {
+    base::logError(kHubUserLog) << "the account flag " << key << " could not be stored";
+  }
 }
 
 }  // namespace
@@ -345,6 +379,60 @@ void ORVHubUser::setStatsLoaded(bool loaded) {
   store(&Values::statsLoaded, loaded);
 }
 
+void ORVHubUser::prepareStats() {
+  if (statsLoaded()) return;
+  if (const auto localId = id()) {
+    // Only the counts: the rest of the record may hold changes not yet written.
+    bool found = false;
+    std::optional<std::int64_t> followers, following, ratings;
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      auto rows =
+          db.query("select followersCount, followingCount, ratingsCount from user where user_id=?",
+                   {*localId});
+      if (!rows.next()) return;
+      found = true;
+      followers = rows.getInt64("followersCount");
+      following = rows.getInt64("followingCount");
+      ratings = rows.getInt64("ratingsCount");
+    });
+    if (!found) return;
+    base::LockGuard lock(valuesMutex_);
+    values_.followersCount = followers;
+    values_.followingCount = following;
+    values_.numberRatings = ratings;
+    values_.statsLoaded = true;
+    return;
+  }
+  const auto hub = hubID();
+  if (!hub) return;
+  // The facade sets the counts in the record it is handed; it keeps no
+  // reference after the call, so a record not held by a shared pointer can
+  // be handed too.
+  ORVHubObjectController::getFollowingIDs(
+      {*hub}, std::shared_ptr<ORVHubUser>(std::shared_ptr<void>(), this));
+  setStatsLoaded(true);
+}
+
+void ORVHubUser::getAsynStats(const std::shared_ptr<StatValuesReceiver>& receiver) {
+  auto self = std::static_pointer_cast<ORVHubUser>(weak_from_this().lock());
+  if (!self) {
+    base::logError(kHubUserLog) << "the counts of a user not held by a shared pointer are not "
+                                   "loaded in the background";
+    return;
+  }
+  std::weak_ptr<StatValuesReceiver> to = receiver;
+  base::dispatchGlobal(base::QueuePriority::Default, [self = std::move(self), to] {
+    self->prepareStats();
+    const Values v = self->values();
+    base::RunLoop::main().post([to, ratings = v.numberRatings, following = v.followingCount,
+                                followers = v.followersCount] {
+      if (const auto receiver = to.lock()) {
+        receiver->setStatValuesFollowingFollowers(ratings, following, followers);
+      }
+    });
+  });
+}
+
 void ORVHubUser::updateFollowingStats(std::optional<std::int64_t> followers,
                                       std::optional<std::int64_t> following,
                                       std::optional<std::int64_t> ratings) {
@@ -364,15 +452,19 @@ bool ORVHubUser::following() {
   }
   bool follows = false;
   if (const auto hub = hubID()) {
+    // A follow row not waiting for its unfollow, of a user whose row exists.
     ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-      const auto state =
-          db.queryInt64("select persistState from FollowingUser where followedUserID=?", {*hub});
-      follows = state && *state != kStateDeleted;
+      auto rows = db.query(
+          "select followedUserID from FollowingUser where followedUserID=? and persistState!=? "
+          "and exists (select u.user_hub_id from user u where u.user_hub_id=?)",
+          {*hub, kStateDeleted, *hub});
+      follows = rows.next();
     });
   }
   base::LockGuard lock(valuesMutex_);
+  // Not found: asked again next time.
   values_.iAmFollowingThisUser = follows;
-  values_.followingInit = true;
+  values_.followingInit = follows;
   return follows;
 }
 
@@ -394,6 +486,33 @@ void ORVHubUser::setIAmFollowingThisUser(bool value) {
 
 void ORVHubUser::setIgnoreFollowingRel(bool value) {
   store(&Values::ignoreFollowingRel, value);
+}
+
+void ORVHubUser::follow() {
+  {
+    base::LockGuard lock(valuesMutex_);
+    if (values_.mainUser || values_.iAmFollowingThisUser) return;
+    values_.iAmFollowingThisUser = true;
+    values_.followingInit = true;
+    values_.temporary = false;
+  }
+  moveFollowingCountOfActiveUser(1);
+  ORVHubPersistController::sharedInstance()->persist(*this);
+  resetStatsLoaded();
+  announceFollowChange();
+}
+
+void ORVHubUser::unfollow() {
+  {
+    base::LockGuard lock(valuesMutex_);
+    if (values_.mainUser || !values_.iAmFollowingThisUser) return;
+    values_.iAmFollowingThisUser = false;
+    values_.followingInit = true;
+  }
+  moveFollowingCountOfActiveUser(-1);
+  ORVHubPersistController::sharedInstance()->persist(*this);
+  ORVHubObjectController::unFollowUser(*this);
+  announceFollowChange();
 }
 
 // --- Features --------------------------------------------------------------------------------
@@ -447,6 +566,16 @@ std::optional<std::string> ORVHubUser::featureStringValue(const std::string& key
   const auto all = features();
   const auto found = all.find(key);
   return found == all.end() ? std::nullopt : found->second.stringValue;
+}
+
+void ORVHubUser::addFeatureStringValue(const std::string& key, const std::string& value) {
+  store(&Values::featureInit, false);
+  storeFeature(key, std::nullopt, value);
+}
+
+void ORVHubUser::addFeatureIntValue(const std::string& key, std::int64_t value) {
+  store(&Values::featureInit, false);
+  storeFeature(key, value, std::nullopt);
 }
 
 // --- Other -----------------------------------------------------------------------------------

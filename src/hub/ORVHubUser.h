@@ -178,6 +178,28 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
   bool statsLoaded() const;
   void setStatsLoaded(bool loaded);
   void resetStatsLoaded() { setStatsLoaded(false); }
+  // Loads the three counts unless they are loaded. A stored user (local id)
+  // reads only the three count columns of its row, so values changed in
+  // memory and not yet written stay (no row: tried again next time). A user
+  // without a local id asks the Hub for the counts of its Hub id
+  // (ORVHubObjectController::getFollowingIDs, on the calling thread) and
+  // counts as loaded whatever the answer; one with neither id loads nothing.
+  // The count getters answer what is held: screens call this first. Enters
+  // the Hub queue or waits for the Hub: not on the Hub queue.
+  void prepareStats();
+  // Receives the counts of getAsynStats on the main run loop.
+  class StatValuesReceiver {
+   public:
+    virtual ~StatValuesReceiver() = default;
+    virtual void setStatValuesFollowingFollowers(std::optional<std::int64_t> ratings,
+                                                 std::optional<std::int64_t> following,
+                                                 std::optional<std::int64_t> followers) = 0;
+  };
+  // prepareStats on a background queue, then the ratings, following and
+  // followers counts to `receiver` on the main run loop, unless it is gone
+  // by then (held weakly). The user is kept until then. Any thread; the
+  // user must be held by a std::shared_ptr (otherwise nothing happens).
+  void getAsynStats(const std::shared_ptr<StatValuesReceiver>& receiver);
   // Stores the three counts in the user's row (a missing count as 0); only
   // for a user with a local id. Enters the Hub queue.
   void updateFollowingStats(std::optional<std::int64_t> followers,
@@ -186,9 +208,11 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
 
   // --- Follow relation -------------------------------------------------------------------
 
-  // Whether the active user follows this user: loaded once from table
-  // "FollowingUser" (a row not in state 2) unless set. Enters the Hub queue
-  // on its first read.
+  // Whether the active user follows this user: unless known, looked up in
+  // table "FollowingUser" (a row of its Hub id not in state 2, for a user
+  // whose "User" row exists); a user found followed is known from then on,
+  // one not found is looked up again at the next read, one without a Hub id
+  // is not followed. Enters the Hub queue when it looks up.
   bool following();
   // true sets the relation; false keeps the stored one (read again).
   void setFollowing(bool value);
@@ -198,6 +222,24 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
   bool followingInit() const;
   // Storing the record then leaves the follow row alone.
   void setIgnoreFollowingRel(bool value);
+  // The active user starts following this user. Nothing for the main user,
+  // nor when the held mark says followed already (it is not looked up
+  // first: screens ask following() before they offer the action).
+  // Otherwise: marked followed and not temporary; the active user's held
+  // following count goes up by one (in memory only); this user is stored,
+  // which writes its follow row in state 1 when it has a Hub id and the
+  // follow relation is not ignored; its counts are to be loaded again; the
+  // local data is marked changed, a manual sync is asked for, and
+  // "profileChange" then "usersChange" are posted on the calling thread.
+  // Enters the Hub queue: not on it.
+  void follow();
+  // The reverse: nothing for the main user or a user the held mark says is
+  // not followed; otherwise the active user's held following count goes
+  // down by one (never below 0), the follow row goes to state 2, and the
+  // ratings only this user brought are dropped
+  // (ORVHubObjectController::unFollowUser, posting "recChangeBackend"); then
+  // as follow(). The temporary mark and this user's counts stay.
+  void unfollow();
 
   // --- Features ------------------------------------------------------------------------------
 
@@ -211,6 +253,12 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
   bool hasUserStringFeature(const std::string& key);
   std::optional<std::int64_t> featureIntValue(const std::string& key);
   std::optional<std::string> featureStringValue(const std::string& key);
+  // Stores one flag at once with that text and no number, or that number
+  // and no text, replacing a stored flag of that key; the flags held in
+  // memory stay as they are, and the next read loads them all again. Enters
+  // the Hub queue: not on it.
+  void addFeatureStringValue(const std::string& key, const std::string& value);
+  void addFeatureIntValue(const std::string& key, std::int64_t value);
 
   // --- Other ---------------------------------------------------------------------------------
 
