@@ -9,6 +9,8 @@
 #include "hub/ORVHubObject.h"
 #include "places/ORVActiveUser.h"
 #include "platform/base/Mutex.h"
+#include "platform/ui/Types.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
 
 // One account flag of the Hub: a key with a number, a text or both (table
 // "Feature", which holds the flags of the device's account).
@@ -38,7 +40,7 @@ struct ORVHubUserFeature {
 //
 // Threads: any thread; the fields are read and written under the record's
 // own lock.
-class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
+class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLazyLoadUser {
  public:
   // Avatar numbers of `standardPicture`.
   static constexpr std::int64_t kCustomPicture = 0;
@@ -164,6 +166,31 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser {
   void changeUserToExistingUser();
   // Avatar 0.
   bool hasCustomPicture() const;
+  // Sets avatar 0 through its setter.
+  void setCustomPicture();
+  // A custom-picture user whose picture of that size is not held, or is
+  // marked changed on the Hub; never for a user with an avatar.
+  bool needUserImageDownload() const override;
+  bool needUserLargeImageDownload() const;
+  // The pictures to show, drawn for the main screen's scale: a custom
+  // picture fitted, its corners rounded and framed ("empty_userframe",
+  // "empty_userframe-large"); else the avatar's image "avatar_<n>.png" or
+  // "avatar_<n>_large.png"; else (bytes that do not decode, a number without
+  // an image, no number) the default avatar. Main thread.
+  ui::Image userImage() const override;
+  ui::Image userImageLarge() const;
+  // The decoded original-size picture of a custom-picture user holding it;
+  // otherwise userImageLarge().
+  ui::Image userImageOriginal() const;
+  // "avatar_255.png" and "avatar_255_large.png".
+  static ui::Image defaultUserImage();
+  static ui::Image defaultUserImageLarge();
+  // The square a small (list rows) or large (profiles) picture is shown in:
+  // 37 or 66 points, in pixels on a screen of scale 1, else 74 or 132.
+  static ui::Size sizeSmall();
+  static ui::Size sizeLarge();
+  // Pictures larger than this (pixels) are not decoded.
+  static constexpr std::int64_t kMaxPicturePixels = 40LL * 1000 * 1000;
 
   // --- Counts --------------------------------------------------------------------------------
 

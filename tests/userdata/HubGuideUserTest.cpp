@@ -1,6 +1,7 @@
 // The Hub's users as the guide's lists show them: one guide user per record
 // while it is held, nothing for records that are no Hub users, and the
-// picture: the stored custom picture, else the default avatar.
+// picture: the user record's own (framed custom picture or avatar), else the
+// default avatar.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -89,23 +90,27 @@ TEST_F(HubGuideUserTest, TheGuideSeesHubUsersOnlyThroughTheInstalledAdapter) {
   EXPECT_EQ(shown->name(), "Rui Costa");
 }
 
-TEST_F(HubGuideUserTest, ThePictureIsTheCustomOneElseTheDefaultAvatar) {
+TEST_F(HubGuideUserTest, ThePictureIsTheUsersOwnElseTheDefaultAvatar) {
   const ui::Image custom = ui::imageWithColor(ui::Color::rgb(0.8, 0.1, 0.1), ui::Size{6, 4}, 1);
   const auto png = gfx::encodePng(custom);
   ASSERT_TRUE(png);
   const ui::Image avatar = ui::imageNamed("avatar_255.png");
   ASSERT_TRUE(avatar) << "the package's default avatar";
+  const ui::Image avatar3 = ui::imageNamed("avatar_3.png");
+  ASSERT_TRUE(avatar3);
+  enum class Shows { Framed, Default, Avatar3 };
   const struct {
     const char* name;
     std::optional<std::int64_t> standardPicture;
     std::optional<std::string> bytes;
-    bool showsCustom;
+    Shows shows;
   } cases[] = {
-      {"custom picture", ORVHubUser::kCustomPicture, *png, true},
-      {"custom, nothing stored yet", ORVHubUser::kCustomPicture, std::nullopt, false},
-      {"custom, cut short", ORVHubUser::kCustomPicture, png->substr(0, png->size() / 2), false},
-      {"a standard avatar", 3, *png, false},
-      {"no picture", ORVHubUser::kNoPicture, std::nullopt, false},
+      {"custom picture", ORVHubUser::kCustomPicture, *png, Shows::Framed},
+      {"custom, nothing stored yet", ORVHubUser::kCustomPicture, std::nullopt, Shows::Default},
+      {"custom, cut short", ORVHubUser::kCustomPicture, png->substr(0, png->size() / 2),
+       Shows::Default},
+      {"a standard avatar", 3, *png, Shows::Avatar3},
+      {"no picture", ORVHubUser::kNoPicture, std::nullopt, Shows::Default},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +118,20 @@ TEST_F(HubGuideUserTest, ThePictureIsTheCustomOneElseTheDefaultAvatar) {
     user->setStandardPicture(c.standardPicture);
     user->setPicture(c.bytes);
     const ui::Image image = ORVHubGuideUser::forUser(user)->userImage();
-    EXPECT_TRUE(image.samePixels(c.showsCustom ? custom : avatar));
+    // The guide shows what the record shows.
+    EXPECT_TRUE(image.samePixels(user->userImage()));
+    switch (c.shows) {
+      case Shows::Framed:
+        EXPECT_EQ(image.size(), (ui::Size{40, 40})) << "the custom picture in its frame";
+        EXPECT_FALSE(image.samePixels(avatar));
+        break;
+      case Shows::Default:
+        EXPECT_TRUE(image.samePixels(avatar));
+        break;
+      case Shows::Avatar3:
+        EXPECT_TRUE(image.samePixels(avatar3));
+        break;
+    }
   }
 }
 

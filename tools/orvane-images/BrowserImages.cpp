@@ -1,7 +1,6 @@
 // The in-app browser's images (the back and forward arrows of its toolbar,
 // the face of its "No Internet Connection" notice) and the placeholders of
-// pictures that load later: the image view's, the default avatar and the
-// notification list's.
+// pictures that load later: the image view's and the notification list's.
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -76,22 +75,6 @@ ImageList browserImages() {
          c.addLineTo(72, 50);
          c.closePath();
          c.fillPath();
-       },
-       nullptr},
-      // A user without a picture: head and shoulders on a grey disc.
-      {"avatar_255",
-       {60, 60},
-       [](gfx::GraphicsContext& c) {
-         c.setFillColor(gfx::Color::white(0.82));
-         c.fillEllipseInRect({0, 0, 60, 60});
-         c.saveGState();
-         c.beginPath();
-         c.addEllipseInRect({0, 0, 60, 60});
-         c.clip();
-         c.setFillColor(gfx::Color::white(1));
-         c.fillEllipseInRect({20, 11, 20, 22});
-         c.fillEllipseInRect({8, 36, 44, 40});
-         c.restoreGState();
        },
        nullptr},
       // A notification without a picture of its own: a bell.

@@ -14,6 +14,7 @@ ImageList allImages() {
   for (auto& image : mapCellImages()) images.push_back(std::move(image));
   for (auto& image : mapScreenImages()) images.push_back(std::move(image));
   for (auto& image : browserImages()) images.push_back(std::move(image));
+  for (auto& image : avatarImages()) images.push_back(std::move(image));
   for (auto& image : guideImages()) images.push_back(std::move(image));
   for (auto& image : listScreenImages()) images.push_back(std::move(image));
   for (auto& image : articleImages()) images.push_back(std::move(image));

@@ -44,8 +44,11 @@ ImageList mapCellImages();
 ImageList mapScreenImages();
 
 // The in-app browser's toolbar arrows and notice face, and the placeholders
-// of the image view, the default avatar and the notification list.
+// of the image view and the notification list.
 ImageList browserImages();
+// The users' predefined avatars and the default one, small and large, and
+// the frames laid over a custom picture.
+ImageList avatarImages();
 
 // Where the category icons come from: the category tree and the map style of
 // data/osm, and the table that gives level-1 and level-2 categories an icon

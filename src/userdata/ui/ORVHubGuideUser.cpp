@@ -5,8 +5,6 @@
 
 #include "hub/ORVHubUser.h"
 #include "platform/base/Mutex.h"
-#include "platform/gfx/ImageIO.h"
-#include "shell/ui/ORVTableLazyLoadService.h"
 
 namespace {
 
@@ -61,12 +59,7 @@ bool ORVHubGuideUser::mainUser() const {
 }
 
 ui::Image ORVHubGuideUser::userImage() const {
-  if (user_->hasCustomPicture()) {
-    if (const auto bytes = user_->picture(); bytes && !bytes->empty()) {
-      if (auto image = gfx::decodeImage(*bytes)) return image;
-    }
-  }
-  return ORVLazyLoadUser::defaultUserImage();
+  return user_->userImage();
 }
 
 bool ORVHubGuideUser::following() const {
