@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,87 @@ TEST_F(RatingsDesktopTest, OnAPhoneTheSavedPlacesShowTheOwnAndTheFollowedUsersRa
 
 TEST_F(RatingsDesktopTest, OnATabletTheSavedPlacesShowTheOwnAndTheFollowedUsersRatings) {
   runScenario(kRatingsTablet);
+}
+
+// orvane-hub against the scripted Hub, on a Porto store: the Palácio rated,
+// a followed user's rating of the Torre agreed with and reported, another
+// user followed; `sync --push` sends the rating, the agreement and the follow
+// with Hub ids (the table checks the bodies) and the report with the
+// rating's Hub id; afterwards nothing is left to push.
+class RatingsToolSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!base::files::exists(kRatingsExtract)) {
+      GTEST_SKIP() << "no OpenStreetMap extract at " << kRatingsExtract;
+    }
+    storage_ = dir_.file("storage");
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  }
+  orvtest::ToolRun hubTool(const std::vector<std::string>& words, const std::string& logName) {
+    std::vector<std::string> arguments{
+        "--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return orvtest::runProgram("orvane-hub", arguments, dir_.file(logName),
+                               orvtest::Captured::OutputAndErrors);
+  }
+  orvtest::TempDir dir_;
+  std::string storage_;
+};
+
+TEST_F(RatingsToolSyncTest, ASyncPushSendsRatingAgreementFollowAndReportWithHubIds) {
+  ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  for (const char* place : {kRatedPlace, kFollowedUsersPlace}) {
+    const orvtest::ToolRun pinned = hubTool({"pin", place}, "pin.log");
+    ASSERT_EQ(pinned.exitStatus, 0) << pinned.output;
+  }
+  // The Torre (local place 2) has the Hub id 480, and Rui Costa (Hub id
+  // 501, followed) rated it; Ana (502) is known but not followed.
+  {
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(
+        hub.update("update MapObject set Hub_MapObj_ID=480, persistState=0 where "
+                   "Local_MapObj_ID=2"));
+    ASSERT_TRUE(hub.update(
+        "insert into User (user_id, user_hub_id, u_name, self, temporary, persistState, "
+        "lastUpdated) values (20, 501, 'Rui Costa', 0, 0, 0, 0), (21, 502, 'Ana', 0, 0, 0, 0)"));
+    ASSERT_TRUE(
+        hub.update("insert into FollowingUser (followedUserID, user_id, lastUpdated, "
+                   "persistState) values (501, 20, 0, 0)"));
+    ASSERT_TRUE(hub.update(
+        "insert into Recommendation (r_id, hub_id, mapobj_id, author_id, date, message, rating, "
+        "languageDetected, persistState, lastUpdated) values (30, 3001, 2, 20, 1700000050, "
+        "'Climb it at sunset', 0, 'en', 0, 0)"));
+  }
+  const orvtest::ToolRun rated = hubTool({"rate", kRatedPlace, "1", kOwnText}, "rate.log");
+  ASSERT_EQ(rated.exitStatus, 0) << rated.output;
+  for (const auto& [words, log] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"agree", "30"}, "agree.log"},
+           {{"follow", "502"}, "follow.log"},
+           {{"report", "rating", "30"}, "report.log"}}) {
+    const orvtest::ToolRun run = hubTool(words, log);
+    ASSERT_EQ(run.exitStatus, 0) << words[0] << ": " << run.output;
+  }
+
+  // Both made at a known time, for the bodies the table checks.
+  {
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(hub.update("update Recommendation set date=1700000000 where r_id<>30"));
+  }
+  auto peer =
+      orvtest::HubPeerProgram::start(kRatingsSource + "/tests/data/hub/ratings-tool-sync.json");
+  ASSERT_TRUE(peer) << peer.error();
+  const orvtest::ToolRun synced =
+      hubTool({"--hub-url", (*peer)->url(), "sync", "--push"}, "sync.log");
+  EXPECT_EQ(synced.exitStatus, 0) << synced.output;
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output() << synced.output;
+  const orvtest::ToolRun left = hubTool({"pushlists"}, "pushlists.log");
+  ASSERT_EQ(left.exitStatus, 0) << left.output;
+  for (const char* none :
+       {"ratings to push: 0\n", "follows to push: 0\n", "reports to push: 0\n"}) {
+    EXPECT_NE(left.output.find(none), std::string::npos) << left.output;
+  }
 }
 
 }  // namespace
