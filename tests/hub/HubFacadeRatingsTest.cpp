@@ -94,6 +94,10 @@ TEST_F(HubFacadeRatingsTest, AnotherUsersRatedPlacesComeFromTheHub) {
 
 TEST_F(HubFacadeRatingsTest, AUsersRatingsOfACityAreAskedWithAPlainJsonBody) {
   seedRatings();
+  // A follow counts only for a user whose row is stored.
+  ASSERT_TRUE(
+      run("insert into User (user_id, user_hub_id, u_name, self, lastUpdated) values "
+          "(4, 503, 'Rui', 0, 1)"));
   ASSERT_TRUE(
       run("insert into FollowingUser (followedUserID, user_id, persistState, lastUpdated) "
           "values (503, 4, 0, 1)"));
