@@ -1,10 +1,14 @@
 #include "app/ORVProgramPictureDownloads.h"
 
+#include <utility>
+
+#include "accounts/ORVHubUserImagedownload.h"
+
 std::shared_ptr<ORVLazyImageDownload> ORVProgramPictureDownloads::makeUserImageDownload(
-    std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath&,
-    std::weak_ptr<ORVLazyImageDownloadDelegate>, int) {
-  missing_.note("the download of users' pictures");
-  return nullptr;
+    std::shared_ptr<ORVLazyLoadUser> user, const ui::IndexPath& indexPath,
+    std::weak_ptr<ORVLazyImageDownloadDelegate> delegate, int pictureSize) {
+  return ORVHubUserImagedownload::makeUserImageDownload(std::move(user), indexPath,
+                                                        std::move(delegate), pictureSize);
 }
 
 std::shared_ptr<ORVLazyImageDownload> ORVProgramPictureDownloads::makeNotificationImageDownload(

@@ -5,10 +5,10 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
-// The row pictures' downloads in the program. Users' pictures come with the
-// ratings and follows, notifications' pictures with the notifications: until
-// then no download is made (the row keeps its default picture), logged once
-// each. Main thread.
+// The row pictures' downloads in the program: a Hub user's picture is
+// fetched from the Hub's address for it. Notifications' pictures come with
+// the notifications: until then no download is made (the row keeps its
+// default picture), logged once. Main thread.
 class ORVProgramPictureDownloads : public ORVLazyImageDownloadFactory {
  public:
   std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(

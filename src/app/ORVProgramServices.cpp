@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accounts/ORVHubReportAbuseController.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramAnalyticsHubUser.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -18,7 +19,9 @@
 #include "catalogue/controller/ORVDownloadController.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubController.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
@@ -29,6 +32,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/ui/SystemURLOpener.h"
+#include "ratings/ORVHubRatingAgreement.h"
+#include "ratings/ORVHubRecommendationSync.h"
+#include "ratings/ORVRecommendationSingleton.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -158,6 +164,17 @@ void ORVProgramServices::installWithHubStore() {
   }
   // The place screen's user photos are the Hub's place photos.
   ORVPlacePhotoServices::install(std::make_shared<ORVProgramPlacePhotos>());
+  // The ratings a place shows come from the rating index: it is the place
+  // model's rating service, the saved places' rating cache (which loads it
+  // right after this) and the follower of the active map (featured ratings),
+  // so it is in place before the first sync and before the pool makes its
+  // active map.
+  ORVRecommendationSingleton::install();
+  // The sync pushes and applies ratings; agreements and abuse reports are
+  // stored through the data facade.
+  ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
+  ORVHubObjectController::setRatingAgreement(std::make_shared<ORVHubRatingAgreementService>());
+  ORVHubAbuseReportingService::install();
 }
 
 std::shared_ptr<ORVHubSyncNeighbours> ORVProgramServices::syncNeighbours() {

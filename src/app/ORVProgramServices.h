@@ -18,7 +18,9 @@ class ORVProgramServices {
   // is also the facade that later gets the Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
   // Services over the Hub store, once it is open: the user data, the data
-  // facade's account services, the analytics' Hub user, the place photos.
+  // facade's account services, the analytics' Hub user, the place photos,
+  // the rating index (before the caches load it, the first sync and the
+  // active map), the sync's rating part, agreements and abuse reports.
   static void installWithHubStore();
   // The sync thread's neighbours, handed to it when it is made.
   static std::shared_ptr<ORVHubSyncNeighbours> syncNeighbours();

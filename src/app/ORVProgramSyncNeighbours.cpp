@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "accounts/ORVHubReportAbuseController.h"
 #include "menu/analytics/ORVAnalytics.h"
 
 ORVProgramSyncNeighbours::ORVProgramSyncNeighbours(std::shared_ptr<ORVAnalytics> analytics)
@@ -12,8 +13,8 @@ void ORVProgramSyncNeighbours::setAnalyticsUserName(const std::string& name) {
 }
 
 // Until the notifications come, the sync asks the Hub for none and sends no
-// device token; until the usage upload and the abuse reports come, there is
-// nothing to send and nothing to mark sent.
+// device token; until the usage upload comes, there is nothing to send and
+// nothing to mark sent.
 
 void ORVProgramSyncNeighbours::uploadDevice(const std::string& token) {
   missing_.note("the device token upload");
@@ -46,11 +47,9 @@ void ORVProgramSyncNeighbours::setUsageUserToUnchanged() {
 }
 
 std::optional<bool> ORVProgramSyncNeighbours::reportAbuse() {
-  missing_.note("the abuse reports");
-  return ORVHubFacadeNeighbours::reportAbuse();
+  return ORVHubReportAbuseController::reportAbuse();
 }
 
 void ORVProgramSyncNeighbours::setAbusesToUnchanged() {
-  missing_.note("the abuse reports");
-  ORVHubFacadeNeighbours::setAbusesToUnchanged();
+  ORVHubReportAbuseController::setAbusesToUnchanged();
 }

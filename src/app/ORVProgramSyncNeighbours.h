@@ -11,9 +11,9 @@
 class ORVAnalytics;
 
 // The sync thread's neighbours in the program: the data facade's, the
-// analytics' user name tag, and the least answers of the features the
-// program does not have yet (usage upload, notifications, abuse reports),
-// each logged once. Threads: the thread that runs the sync.
+// analytics' user name tag, the abuse reports' sending, and the least
+// answers of the features the program does not have yet (usage upload,
+// notifications), each logged once. Threads: the thread that runs the sync.
 class ORVProgramSyncNeighbours : public ORVHubFacadeNeighbours {
  public:
   // `analytics`: the facade whose event client gets the user's name tag

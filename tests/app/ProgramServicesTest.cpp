@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "accounts/ORVHubReportAbuse.h"
+#include "accounts/ORVHubUserImagedownload.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -27,9 +29,11 @@
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramSyncNeighbours.h"
 #include "catalogue/controller/ORVDownloadController.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVHubSyncController.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
+#include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
@@ -38,6 +42,8 @@
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
+#include "hub/OrvHubCommunicationModel.h"
+#include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubChangeSetSteps.h"
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubSyncNeighbours.h"
@@ -49,20 +55,25 @@
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/LocalNotifications.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVHubRecommendationSync.h"
+#include "ratings/ORVRecommendationSingleton.h"
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
+#include "userdata/ORVUserDataServices.h"
 
 namespace {
 
@@ -84,9 +95,6 @@ std::string describe(const ORVHubUsersResponse& answer) {
 }
 std::string describe(bool answer) {
   return answer ? "true" : "false";
-}
-std::string describe(const std::optional<bool>& answer) {
-  return answer ? describe(*answer) : "nothing";
 }
 template <class T>
 std::string describe(const std::shared_ptr<T>& answer) {
@@ -149,6 +157,13 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVTableLazyLoadService::setDownloadFactory(nullptr);
     ORVInputTextUtil::setAlertPresenter(nullptr);
     ORVPlacePhotoServices::install(nullptr);
+    ORVPlaceServices::setRatingService(nullptr);
+    ORVUserDataServices::setRatingCache(nullptr);
+    ORVMapDatabasePool::sharedInstance()->setRatingsCache(nullptr);
+    ORVHubChangeSet::setRatingSync(nullptr);
+    ORVHubObjectController::setRatingAgreement(nullptr);
+    ORVHubObjectController::setAbuseReporting(nullptr);
+    ORVRecommendationSingleton::resetSharedInstanceForTesting();
     analytics_->setHubUser(nullptr);
     device::LocalNotifications::shared().reset();
     HubTest::TearDown();
@@ -209,8 +224,25 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                               ORVProgramServices::syncNeighbours()))},
       {"outside events", bool(std::dynamic_pointer_cast<ORVProgramOutsideEventHandlers>(
                              ORVProgramServices::outsideEventHandlers()))},
+      // The ratings module: its index behind the place model and the saved
+      // places, and its part of the sync.
+      {"rating service",
+       ORVPlaceServices::ratingService() == std::static_pointer_cast<ORVRatingService>(
+                                                ORVRecommendationSingleton::sharedInstance())},
+      {"rating cache",
+       ORVUserDataServices::ratingCache() == std::static_pointer_cast<ORVRatingCacheLoading>(
+                                                 ORVRecommendationSingleton::sharedInstance())},
+      {"rating sync",
+       bool(std::dynamic_pointer_cast<ORVHubRecommendationSync>(ORVHubChangeSet::ratingSync()))},
   };
   for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
+  // A Hub user's row picture is the accounts module's download; another
+  // user's gets none.
+  const auto user = ORVHubUser::create();
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVHubUserImagedownload>(
+      ORVTableLazyLoadService::downloadFactory()->makeUserImageDownload(user, {0, 0}, {}, 0)));
+  EXPECT_FALSE(
+      ORVTableLazyLoadService::downloadFactory()->makeUserImageDownload(nullptr, {0, 0}, {}, 0));
   // The shell's hooks: the e-mail check's alert goes through the kit.
   auto window = ui::testing::showInWindow(std::make_shared<ui::ViewController>());
   EXPECT_FALSE(ORVInputTextUtil::checkEmailFormat("not an address"));
@@ -257,14 +289,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       {"setUsageUserToUnchanged",
        [n = neighbours()] {
          n->setUsageUserToUnchanged();
-         return std::string("done");
-       },
-       "done"},
-      {"reportAbuse", [n = neighbours()] { return describe(n->reportAbuse()); },
-       describe(baseNeighbours.reportAbuse())},
-      {"setAbusesToUnchanged",
-       [n = neighbours()] {
-         n->setAbusesToUnchanged();
          return std::string("done");
        },
        "done"},
@@ -347,12 +371,7 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      // The row pictures: no download, as without a factory.
-      {"makeUserImageDownload",
-       [p = pictures()] {
-         return describe(p->makeUserImageDownload(nullptr, {0, 0}, {}, 0));
-       },
-       "null"},
+      // The notifications' row pictures: no download, as without a factory.
       {"makeNotificationImageDownload",
        [p = pictures()] {
          return describe(p->makeNotificationImageDownload(nullptr, {0, 0}, {}));
@@ -418,6 +437,49 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The sync's neighbours send the pending abuse reports with the object's Hub
+// id and then mark them sent; a report whose object has no Hub id yet stays
+// pending and does not fail the step.
+TEST_F(ProgramServicesTest, TheSyncNeighboursSendTheAbuseReportsAndMarkThemSent) {
+  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
+    for (const auto& [local, hubId] :
+         std::vector<std::pair<std::int64_t, std::int64_t>>{{41, 5'000'000'041}, {42, 0}}) {
+      ASSERT_TRUE(db.update(
+          "insert into User (user_id, user_hub_id, u_name, self, temporary, persistState, "
+          "lastUpdated) values (?, ?, 'Reported', 0, 0, 0, 0)",
+          {local, hubId == 0 ? base::SqlValue() : base::SqlValue(hubId)}));
+    }
+  });
+  for (const std::int64_t local : {41, 42}) {
+    ORVHubPersistController::sharedInstance()->persist(
+        *ORVHubReportAbuse::initWithTypeObjID(ORVHubReportAbuse::kTypeUser, local));
+  }
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "POST report", "expect": {"body": {"type": 3, "id": 5000000041}},
+     "envelope": {"success": true}}
+  ])");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  OrvHubCommunicationModel::setServerAddress(peer.url());
+  ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  const auto neighbours = ORVProgramServices::syncNeighbours();
+  EXPECT_EQ(neighbours->reportAbuse(), std::optional<bool>(true));
+  neighbours->setAbusesToUnchanged();
+  ORVHubObjectController::setHttpClient(nullptr);
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+  std::vector<std::string> states;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    auto r = db.query("select ra_id, persistState from ReportAbuse order by ra_id");
+    while (r.next()) {
+      states.push_back(std::to_string(r.int64Value("ra_id")) + ":" +
+                       std::to_string(r.int64Value("persistState")));
+    }
+  });
+  EXPECT_EQ(states, (std::vector<std::string>{"41:0", "42:1"}));
 }
 
 TEST_F(ProgramServicesTest, TheSyncThreadNamesTheActiveUserToAnalytics) {

@@ -6,12 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "accounts/ORVHubReportAbuse.h"
+#include "accounts/ORVHubReportAbuseList.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubServices.h"
+#include "hub/sync/ORVHubSyncMarks.h"
+#include "hub/sync/ORVHubSyncRecords.h"
 #include "places/ORVMapObjectFactory.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
@@ -19,6 +24,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SerialQueue.h"
+#include "ratings/ORVHubRecommendationSync.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVHubMapObjAttributes.h"
@@ -241,6 +247,34 @@ void printPushLists() {
                 static_cast<long long>(membership->listHubID()),
                 static_cast<long long>(membership->hubMapObjID().value_or(0)),
                 membership->currentState());
+  }
+  // Own ratings and agreements, as the sync's rating list reads them.
+  const auto ratings = ORVHubRecommendationSync().pushList();
+  std::printf("ratings to push: %zu\n", ratings.size());
+  for (const auto& rating : ratings) {
+    std::printf("  rating %lld (Hub id %s), place Hub id %lld, mark %s, agrees with %s, state %d\n",
+                static_cast<long long>(rating.id.value_or(0)),
+                rating.hubID ? std::to_string(*rating.hubID).c_str() : "-",
+                static_cast<long long>(rating.mapObjId.value_or(0)),
+                rating.rating ? std::to_string(*rating.rating).c_str() : "-",
+                rating.recommendationID ? std::to_string(*rating.recommendationID).c_str() : "-",
+                rating.currentState);
+  }
+  std::vector<ORVHubFollowingUser> follows;
+  hub->inDatabase([&](base::Database& db) { follows = ORVHubSentRows::followPushList(db, false); });
+  std::printf("follows to push: %zu\n", follows.size());
+  for (const auto& follow : follows) {
+    std::printf("  user Hub id %lld, %s\n", static_cast<long long>(follow.followingUserID),
+                follow.currentState == 2 ? "unfollow" : "follow");
+  }
+  ORVHubReportAbuseList reports;
+  hub->refresh(reports);
+  std::printf("reports to push: %zu\n", reports.result().size());
+  for (const auto& report : reports.result()) {
+    const auto hubId = report->hubID();
+    std::printf("  type %d, local id %lld, Hub id %s\n", report->type(),
+                static_cast<long long>(report->id().value_or(0)),
+                hubId ? std::to_string(*hubId).c_str() : "none yet");
   }
   // What waits for the Hub ids the sync gets first by pushing new places and lists.
   hub->inDatabase([](base::Database& db) {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "accounts/ORVHubReportAbuseController.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubObjectController.h"
@@ -12,6 +14,7 @@
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
@@ -20,6 +23,8 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/net/DownloadTask.h"
 #include "platform/net/HttpClient.h"
+#include "ratings/ORVHubRecommendationSync.h"
+#include "ratings/ORVRecommendationSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
@@ -60,10 +65,18 @@ class PrintingHttpClient final : public net::HttpClient {
   std::shared_ptr<net::HttpClient> inner_;
 };
 
+// The data facade's neighbours with the abuse reports sent, as in the program.
+class ToolSyncNeighbours final : public ORVHubFacadeNeighbours {
+ public:
+  std::optional<bool> reportAbuse() override { return ORVHubReportAbuseController::reportAbuse(); }
+  void setAbusesToUnchanged() override { ORVHubReportAbuseController::setAbusesToUnchanged(); }
+};
+
 constexpr const char* kTables[][2] = {
     {"MapObject", "persistState"},       {"Annotation", "persistState"},
     {"mapObjAttribute", "persistState"}, {"lists", "persistState"},
     {"list_mapobj", "persistState"},     {"FollowingUser", "persistState"},
+    {"Recommendation", "persistState"},  {"ReportAbuse", "persistState"},
 };
 
 // Rows still to push, per table.
@@ -88,6 +101,10 @@ bool isSyncCommand(const std::vector<std::string>& words) {
 int runSyncCommand(const base::CommandLine& args) {
   ORVHubServices::install();
   ORVUserDataServices::install();
+  // Ratings are pushed and applied, and the index rebuilt after an apply, as
+  // in the program.
+  ORVRecommendationSingleton::install();
+  ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
   ORVHubObjectController::setHttpClient(
       std::make_shared<PrintingHttpClient>(net::sharedHttpClient()));
@@ -98,7 +115,7 @@ int runSyncCommand(const base::CommandLine& args) {
 
   const auto before = unsentRows();
   auto controller = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
-                                                       std::make_shared<ORVHubFacadeNeighbours>());
+                                                       std::make_shared<ToolSyncNeighbours>());
   ORVHubController::setSharedInstance(controller);
   controller->initBackgroundTask(true);
   bool synced = false;
