@@ -99,6 +99,7 @@ TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
   const std::vector<std::string> common = orvtest::orvaneArguments(storage);
 
   std::string problem;
+  const auto started = std::chrono::steady_clock::now();
   auto program =
       orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
   ASSERT_TRUE(program) << problem;
@@ -109,16 +110,18 @@ TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
 
   // Idleness is watched over real time, so the test sleeps here by design.
   // First the work of the start settles (tiles written to the cache, the
-  // first checks): the program counts as settled after a second in which
+  // sync's first check, due 4 s after the start): the program counts as
+  // settled once that check is due and two seconds in a row passed in which
   // its threads together switched at most a few times, or after 20 s.
   using std::chrono::seconds;
+  std::this_thread::sleep_until(started + seconds(6));
   auto previous = readThreads(program->pid());
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0, quietSeconds = 0; i < 20 && quietSeconds < 2; ++i) {
     std::this_thread::sleep_for(seconds(1));
     auto now = readThreads(program->pid());
-    const long long quiet = total(switchesBetween(previous, now));
+    const long long switches = total(switchesBetween(previous, now));
     previous = std::move(now);
-    if (quiet <= 3) break;
+    quietSeconds = switches <= 3 ? quietSeconds + 1 : 0;
   }
 
   // Then five seconds left alone. A thread may wake for a timer it needs (a
