@@ -249,7 +249,15 @@ void ORVPullDownRefreshTableViewController::stopPullDownRefreshLoading() {
   ui::View::animateWithDurationAnimationsCompletion(
       kAnimationDuration,
       [&] {
-        if (table) table->setContentInset({ios7Offset_, 0, bottomContentInset(), 0});
+        if (table) {
+          table->setContentInset({ios7Offset_, 0, bottomContentInset(), 0});
+          // The list goes back to its top with the header, unless the user
+          // holds it.
+          const auto offset = table->contentOffset();
+          if (!table->isDragging() && offset.y < -ios7Offset_) {
+            table->setContentOffset({offset.x, -ios7Offset_});
+          }
+        }
         setArrowRotation(2 * std::numbers::pi);
       },
       [weak = weakSelf<ORVPullDownRefreshTableViewController>()](bool) {

@@ -126,6 +126,7 @@ TEST_F(PullDownHeaderTest, TheHeaderClosesOnSyncFinishedAndOnCancelOfTheOfflineS
   EXPECT_FALSE(list->refreshImageView()->isHidden());
   EXPECT_TRUE(list->syncActiveImageView()->isHidden());
   EXPECT_EQ(list->tableView()->contentInset().top, 64);
+  EXPECT_EQ(list->tableView()->contentOffset().y, -64) << "the list is back at its top";
 
   // Not allowed: the offline sheet; "Go online" asks all the same, Cancel
   // closes the header without asking.
