@@ -110,23 +110,4 @@ void BM_RebuildRatingIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildRatingIndex)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same after an index of the agreements' column recommendationID (and of
-// hub_id) is added to the store, which the condition's lookups of
-// agreements then use instead of reading the whole table for every row.
-void BM_RebuildRatingIndexWithAgreementIndexes(benchmark::State& state) {
-  std::string error;
-  if (!prepare(error)) {
-    state.SkipWithError(("the shell does not start: " + error).c_str());
-    return;
-  }
-  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
-    db.update(
-        "CREATE INDEX IF NOT EXISTS bench_recommendation_agreed ON Recommendation "
-        "(recommendationID)");
-    db.update("CREATE INDEX IF NOT EXISTS bench_recommendation_hub ON Recommendation (hub_id)");
-  });
-  rebuild(state);
-}
-BENCHMARK(BM_RebuildRatingIndexWithAgreementIndexes)->UseRealTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
