@@ -118,6 +118,8 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hub/AccountRequests.h"
+#include "orvane-hub/Accounts.h"
 #include "orvane-hub/Agreements.h"
 #include "orvane-hub/Avatars.h"
 #include "orvane-hub/Follows.h"
@@ -208,6 +210,11 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (words.empty()) return false;
   if (words[0] == "call") return words.size() == 2;
   if (args.has("post")) return false;
+  if (orvhubtool::isAccountsCommand(words))
+    return orvhubtool::accountsCommandWellFormed(words, args);
+  if (orvhubtool::isAccountRequestsCommand(words)) {
+    return orvhubtool::accountRequestsCommandWellFormed(words, args);
+  }
   if (orvhubtool::isRatingsCommand(words)) return orvhubtool::ratingsCommandWellFormed(words, args);
   if (orvhubtool::isRatingIndexCommand(words))
     return orvhubtool::ratingIndexCommandWellFormed(words, args);
@@ -359,6 +366,10 @@ int run(int argc, char** argv) {
 
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::runSavedPlacesCommand(words, args);
+  }
+  if (orvhubtool::isAccountsCommand(words)) return orvhubtool::runAccountsCommand(words, args);
+  if (orvhubtool::isAccountRequestsCommand(words)) {
+    return orvhubtool::runAccountRequestsCommand(words, args);
   }
   if (orvhubtool::isRatingsCommand(words)) return orvhubtool::runRatingsCommand(words, args);
   if (orvhubtool::isRatingIndexCommand(words))

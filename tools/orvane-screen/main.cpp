@@ -33,6 +33,7 @@
 #include <utility>
 #include <variant>
 
+#include "AccountScreens.h"
 #include "GuideScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -118,7 +119,9 @@ int run(int argc, char** argv) {
   std::string problem = args.error();
   const bool guide = screenName == std::string("guide");
   const bool placeScreen = screenName == std::string("place");
-  if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen) {
+  const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
+  if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
+      !accountScreen) {
     problem = "say which screen: map, guide or place";
   }
   if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -152,6 +155,7 @@ int run(int argc, char** argv) {
   guideServices.guideUser = &ORVHubGuideUser::forUser;
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
+  if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.

@@ -1,0 +1,1 @@
+// Placeholder of the login screens' layouts; E3 replaces this file.

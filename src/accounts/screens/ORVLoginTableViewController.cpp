@@ -1,0 +1,5 @@
+// Placeholder; E3 replaces this file.
+#include "accounts/screens/ORVLoginTableViewController.h"
+
+ORVLoginTableViewController::ORVLoginTableViewController() = default;
+ORVLoginTableViewController::~ORVLoginTableViewController() = default;

@@ -1,0 +1,5 @@
+// Placeholder; E3 replaces this file.
+#include "accounts/screens/ORVLoginWithEmailTableViewController.h"
+
+ORVLoginWithEmailTableViewController::ORVLoginWithEmailTableViewController() = default;
+ORVLoginWithEmailTableViewController::~ORVLoginWithEmailTableViewController() = default;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "platform/base/CommandLine.h"
+
+namespace orvscreen {
+
+// "login", "emaillogin", "signup": the login overview, the e-mail login and
+// the e-mail sign-up screen, each in a navigation stack as the saved places
+// open them, written as a PNG. Exit code 0, or 1 when the picture is missing.
+// Main thread, after the start-up set-up.
+bool isAccountScreen(const std::string& screenName);
+int runAccountScreen(const std::string& screenName, const base::CommandLine& args,
+                     const std::string& out);
+
+}  // namespace orvscreen
