@@ -175,6 +175,12 @@ ORVHubUserResponse ORVHubUserProfileController::getUserProfile() {
   result.response = ORVHubObjectController::sendRequest(ORVHubObjectController::createGetRequest(
       profileUrl("user/profile/" + hubLanguageCode(), query)));
   if (!result.response.success()) return result;
+  if (!result.response.whoAmI()) {
+    // A profile that names no account must not replace the active user's
+    // Hub id: no user is handed on.
+    base::logWarning(kProfileLog) << "the profile reply names no account (no \"whoami\")";
+    return result;
+  }
   auto user = ORVHubUser::initFromHub();
   // The Hub's copy: it marks nothing changed and writes nothing by itself;
   // the caller decides what to adopt and store.
@@ -222,7 +228,8 @@ void ORVHubUserProfileController::setUserValuesValuesWhoAmI(ORVHubUser& user,
   if (const nlohmann::json* deleted = replyKey(values, "deleted"); deleted && truthOf(*deleted)) {
     user.setCurrentState(ORVHubObject::kStateDeleted);
   }
-  user.setHubID(whoAmI);
+  // Without an account named the Hub id stays as it was.
+  if (whoAmI) user.setHubID(whoAmI);
   const nlohmann::json* features = replyKey(values, "features");
   if (features && features->is_array() && !features->empty()) {
     std::map<std::string, ORVHubUserFeature> flags;

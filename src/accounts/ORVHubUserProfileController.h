@@ -38,13 +38,14 @@ class ORVHubUserProfileController {
   // and "&fid=<first start, seconds since 1970, six decimals; 0.000000 without
   // one>&l=<the current locale's identifier, percent-encoded>". On success a
   // new user (the Hub's copy: nothing marked changed, nothing written) filled
-  // from "return" with "whoami" as its Hub id.
+  // from "return" with "whoami" as its Hub id; a successful reply without
+  // "whoami" hands on no user.
   static ORVHubUserResponse getUserProfile();
   // Maps a profile reply onto the user through the user's own setters, so
   // its change rules apply: copied keys take the reply's value (absent and
   // null clear); "newsletter" and "gender" are false and 0 when absent and
   // left alone when null; "deleted" changes nothing (a user refuses state
-  // 2); the Hub id becomes `whoAmI`; a non-empty "features" list replaces
+  // 2); the Hub id becomes `whoAmI` (none keeps it); a non-empty "features" list replaces
   // the features, an empty or absent one keeps them.
   static void setUserValuesValuesWhoAmI(ORVHubUser& user, const nlohmann::json& values,
                                         std::optional<std::int64_t> whoAmI);

@@ -289,6 +289,23 @@ TEST_F(ProfileRequestsTest, TheProfileReadSendsTheFirstStartAndTheEncodedLocaleA
   }
 }
 
+TEST_F(ProfileRequestsTest, AReplyThatNamesNoAccountLeavesEveryHubIdAsItWas) {
+  // The mapping keeps the Hub id without one named.
+  auto user = syncedUser([](ORVHubUser& u) { u.setHubID(500); });
+  ORVHubUserProfileController::setUserValuesValuesWhoAmI(*user, json::parse(R"({"name": "Ana"})"),
+                                                         std::nullopt);
+  EXPECT_EQ(user->hubID(), std::optional<std::int64_t>(500));
+  EXPECT_EQ(user->name(), std::optional<std::string>("Ana"));
+
+  // A profile read without "whoami" hands on no user that the facade could adopt.
+  startPeer(R"([{"call": "GET user/profile/de",
+                 "envelope": {"success": true, "return": {"name": "Stranger"}}}])");
+  const ORVHubUserResponse reply = ORVHubUserProfileController::getUserProfile();
+  EXPECT_TRUE(reply.response.success());
+  EXPECT_FALSE(reply.user);
+  expectPeerClean();
+}
+
 TEST_F(ProfileRequestsTest, TheProfileUpdateSendsNullsForMissingValuesAndMetaOnlyWhenHeld) {
   struct Row {
     const char* name;
