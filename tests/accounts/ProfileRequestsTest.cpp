@@ -24,6 +24,7 @@
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Database.h"
+#include "platform/base/Log.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
@@ -361,6 +362,9 @@ TEST_F(ProfileRequestsTest, TheProfileUpdateSendsNullsForMissingValuesAndMetaOnl
 }
 
 TEST_F(ProfileRequestsTest, ThePasswordResetCarriesTheSecretOnlyWhenTheSettingHasOne) {
+  std::vector<std::string> logged;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
   for (const bool withSecret : {true, false}) {
     SCOPED_TRACE(withSecret ? "secret set" : "no secret");
     writeInfo("com.orvane.citymaps", withSecret ? R"("HUB_CLIENT_SECRET": "k3y0fth1sapp")" : "");
@@ -384,6 +388,12 @@ TEST_F(ProfileRequestsTest, ThePasswordResetCarriesTheSecretOnlyWhenTheSettingHa
     EXPECT_EQ(refused.msg(), std::optional<std::string>("User not found"));
     expectPeerClean();
   }
+  int missing = 0;
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find("k3y0fth1sapp"), std::string::npos) << "the secret is never logged";
+    if (line.find("HUB_CLIENT_SECRET") != std::string::npos) ++missing;
+  }
+  EXPECT_LE(missing, 1) << "a missing secret is logged once, not per request";
 }
 
 TEST_F(ProfileRequestsTest, DeletionWhoAmIAndVerificationCarryTheServersMessageButNoCode) {
