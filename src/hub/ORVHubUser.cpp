@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
@@ -209,7 +211,6 @@ ORV_USER_GETTER(std::optional<std::string>, email)
 ORV_USER_GETTER(std::optional<std::string>, phone)
 ORV_USER_GETTER(std::optional<std::string>, facebookName)
 ORV_USER_GETTER(std::optional<std::string>, twitterName)
-ORV_USER_GETTER(std::optional<nlohmann::json>, meta)
 ORV_USER_GETTER(std::int32_t, gender)
 ORV_USER_GETTER(bool, newsLetter)
 ORV_USER_GETTER(std::int32_t, lastLogin)
@@ -265,8 +266,15 @@ void ORVHubUser::setFacebookName(std::optional<std::string> value) {
 void ORVHubUser::setTwitterName(std::optional<std::string> value) {
   setProfileValue(&Values::twitterName, std::move(value));
 }
+std::optional<nlohmann::json> ORVHubUser::meta() const {
+  base::LockGuard lock(valuesMutex_);
+  if (!values_.meta) return std::nullopt;
+  return nlohmann::json::parse(*values_.meta, nullptr, false);
+}
 void ORVHubUser::setMeta(std::optional<nlohmann::json> value) {
-  setProfileValue(&Values::meta, std::move(value));
+  std::optional<std::string> text;
+  if (value) text = value->dump();
+  setProfileValue(&Values::meta, std::move(text));
 }
 void ORVHubUser::setGender(std::int32_t value) {
   setProfileValue(&Values::gender, value);

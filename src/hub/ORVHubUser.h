@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "hub/ORVHubObject.h"
 #include "places/ORVActiveUser.h"
@@ -342,7 +342,8 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLa
     std::optional<std::int64_t> lastUpdated;
     std::optional<std::string> name, about, location, website, email, phone;
     std::optional<std::string> facebookName, twitterName, facebookUserId, twitterUserId;
-    std::optional<nlohmann::json> meta;
+    // The meta object as JSON text (the header stays free of the JSON library).
+    std::optional<std::string> meta;
     std::optional<std::int64_t> authenticated;
     std::optional<std::int64_t> standardPicture;
     std::optional<std::int64_t> noOfDevices;
