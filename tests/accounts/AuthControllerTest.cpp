@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "RecordingFacebookManager.h"
 #include "accounts/ORVHubAuthController.h"
@@ -33,10 +36,14 @@
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/CurlHttpClient.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "support/ProgramRun.h"
+
+extern char** environ;
 
 namespace {
 
@@ -639,6 +646,110 @@ TEST_F(AuthControllerTest, ALoginAdoptsTheAccountAndStartsASync) {
   EXPECT_EQ(services_->calls(), (std::vector<std::string>{"getUserProfile"}));
   EXPECT_TRUE(ORVHubSyncPolicyController::sharedInstance()->hasChangedData());
   EXPECT_FALSE(running());
+}
+
+// --- orvane-hub signup and login
+// ------------------------------------------------------------------
+
+// orvane-hub with `input` on its standard input.
+orvtest::ToolRun runHubWithInput(const std::vector<std::string>& arguments,
+                                 const std::string& input, const std::string& inputPath,
+                                 const std::string& outputPath) {
+  EXPECT_TRUE(base::files::writeFileAtomically(inputPath, input));
+  std::vector<std::string> argv = {std::string(ORV_PROGRAM_DIR) + "/orvane-hub"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  orvtest::ToolRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.output = base::files::readFile(outputPath).value_or("");
+  return run;
+}
+
+class AuthToolTest : public hubtest::HubToolRunTest {
+ protected:
+  void TearDown() override {
+    peer_.reset();
+    HubToolRunTest::TearDown();
+  }
+  orvtest::ToolRun account(const std::vector<std::string>& command, const std::string& password) {
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
+                                          toolStorage(), "--hub-url",          peer_->url()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return runHubWithInput(arguments, password + "\n", temp_.file("password.txt"),
+                           temp_.file("out.txt"));
+  }
+  void startPeer(const std::string& table) {
+    auto rows = hubtest::parseHubReplyTable(table);
+    ASSERT_TRUE(rows) << rows.error();
+    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
+  }
+  std::unique_ptr<hubtest::HubPeer> peer_;
+};
+
+TEST_F(AuthToolTest, SignupSendsTheDigestAndPrintsItMasked) {
+  const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
+  const std::string digest = authDigest("s3cret words");
+  // The sign-up, its check; what the profile synchronisation and its sync ask
+  // after these is answered with failures.
+  startPeer(R"([
+    {"call": "POST user/profile", "expect": {"gzip": true, "body": {"email": "ana@example.org",
+     "password": ")" +
+            digest + R"(", "name": "Ana"}},
+     "envelope": {"success": 1, "whoami": 900}},
+    {"call": "GET user/profile/)" +
+            lang + R"(",
+     "envelope": {"success": true, "whoami": 900, "return": {"authenticated": 0}}}
+  ])");
+  const auto run = account({"signup", "ana@example.org", "Ana"}, "s3cret words");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(peer_->rowsLeft(), 0u);
+  expectIn(run, "POST /user/profile {\"email\":\"ana@example.org\",\"language\":\"" + lang +
+                    "\",\"name\":\"Ana\",\"orvaneMsgNr\":1,\"password\":\"********\","
+                    "\"switchuser\":false} -> HTTP 200, success");
+  expectIn(run, "GET /user/profile/" + lang + " -> HTTP 200, success");
+  expectIn(run, "signup: done");
+  expectIn(run, ", Hub id 900, name \"Ana\"");
+  EXPECT_EQ(run.output.find(digest), std::string::npos) << "the digest is never shown";
+  EXPECT_EQ(run.output.find("s3cret"), std::string::npos);
+}
+
+TEST_F(AuthToolTest, LoginPrintsItsRequestsAndFailsOnARefusal) {
+  const std::string digest = authDigest("pw");
+  startPeer(R"([
+    {"call": "POST user/profile/login", "expect": {"body": {"email": "ana@example.org",
+     "password": ")" +
+            digest + R"("}}, "envelope": {"success": false, "errorCode": 12}},
+    {"call": "POST user/profile/login", "envelope": {"success": true, "whoami": 900}}
+  ])");
+  const auto refused = account({"login", "ana@example.org"}, "pw");
+  EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+  expectIn(refused,
+           "POST /user/profile/login {\"email\":\"ana@example.org\","
+           "\"password\":\"********\"} -> HTTP 200, failure, code 12");
+  expectIn(refused, "login: failed, code 12");
+
+  const auto done = account({"login", "ana@example.org"}, "pw");
+  EXPECT_EQ(done.exitStatus, 0) << done.output;
+  expectIn(done, "-> HTTP 200, success");
+  expectIn(done, "login: done");
+  expectIn(done, "active user: local id");
+  EXPECT_EQ(peer_->rowsLeft(), 0u);
+  for (const auto* output : {&refused.output, &done.output}) {
+    EXPECT_EQ(output->find(digest), std::string::npos) << "the digest is never shown";
+  }
 }
 
 }  // namespace
