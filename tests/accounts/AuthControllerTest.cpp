@@ -5,6 +5,7 @@
 // user, the sync mark cleared on every way out, the social network's checks
 // one second apart on the worker, the wait for a running sync, and the
 // profile synchronisation after a log-in.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "support/ProgramRun.h"
 
@@ -678,75 +680,103 @@ orvtest::ToolRun runHubWithInput(const std::vector<std::string>& arguments,
   return run;
 }
 
+// A Hub that answers by method and path, whatever the order of the requests
+// (the profile synchronisation and the sync it starts ask what they need):
+// the log-in and the sign-up succeed for Hub id 900, or are refused with
+// `refusal`; the profile read (also the account check) answers an account
+// whose address is not yet verified; the counts answer none; anything else
+// fails with HTTP 500.
 class AuthToolTest : public hubtest::HubToolRunTest {
  protected:
-  void TearDown() override {
-    peer_.reset();
-    HubToolRunTest::TearDown();
+  void startHub(std::optional<int> refusal = std::nullopt) {
+    hubServer_ = std::make_unique<orvtest::TestHttpServer>();
+    const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
+    hubServer_->handleAny([lang, refusal](const orvtest::TestHttpServer::Request& request) {
+      orvtest::TestHttpServer::Response response;
+      response.contentType = "application/json";
+      nlohmann::json envelope = {{"success", true}, {"whoami", 900}};
+      const std::string call = request.method + " " + request.path;
+      if (call == "POST /user/profile/login" || call == "POST /user/profile") {
+        if (refusal) envelope = {{"success", false}, {"errorCode", *refusal}};
+        if (call == "POST /user/profile") envelope["return"] = {{"updated", true}};
+      } else if (call == "GET /user/profile/" + lang) {
+        envelope["return"] = {{"authenticated", 0}, {"name", "Ana"}};
+      } else if (call == "POST /user/stats") {
+        envelope["return"] = nlohmann::json::array();
+      } else {
+        response.status = 500;
+        envelope = {{"success", false}};
+      }
+      response.body = envelope.dump();
+      return response;
+    });
   }
   orvtest::ToolRun account(const std::vector<std::string>& command, const std::string& password) {
-    std::vector<std::string> arguments = {"--resources", resourcesDirectory(), "--storage",
-                                          toolStorage(), "--hub-url",          peer_->url()};
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(),
+                                          "--storage",   toolStorage(),
+                                          "--hub-url",   hubServer_->url("/")};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return runHubWithInput(arguments, password + "\n", temp_.file("password.txt"),
                            temp_.file("out.txt"));
   }
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
+  // The JSON bodies the Hub got on that path.
+  std::vector<nlohmann::json> bodiesFor(const std::string& path) const {
+    std::vector<nlohmann::json> bodies;
+    for (const auto& request : hubServer_->requestsFor(path)) {
+      bodies.push_back(nlohmann::json::parse(request.body, nullptr, false));
+    }
+    return bodies;
   }
-  std::unique_ptr<hubtest::HubPeer> peer_;
+  std::unique_ptr<orvtest::TestHttpServer> hubServer_;
 };
 
 TEST_F(AuthToolTest, SignupSendsTheDigestAndPrintsItMasked) {
   const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
   const std::string digest = authDigest("s3cret words");
-  // The sign-up, its check; what the profile synchronisation and its sync ask
-  // after these is answered with failures.
-  startPeer(R"([
-    {"call": "POST user/profile", "expect": {"gzip": true, "body": {"email": "ana@example.org",
-     "password": ")" +
-            digest + R"(", "name": "Ana"}},
-     "envelope": {"success": 1, "whoami": 900}},
-    {"call": "GET user/profile/)" +
-            lang + R"(",
-     "envelope": {"success": true, "whoami": 900, "return": {"authenticated": 0}}}
-  ])");
+  startHub();
   const auto run = account({"signup", "ana@example.org", "Ana"}, "s3cret words");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
-  EXPECT_EQ(peer_->rowsLeft(), 0u);
+  const nlohmann::json signUp = {
+      {"email", "ana@example.org"}, {"password", digest}, {"name", "Ana"},
+      {"language", lang},           {"orvaneMsgNr", 1},   {"switchuser", false}};
+  const auto bodies = bodiesFor("/user/profile");
+  EXPECT_NE(std::find(bodies.begin(), bodies.end(), signUp), bodies.end())
+      << "the Hub got the digest";
   expectIn(run, "POST /user/profile {\"email\":\"ana@example.org\",\"language\":\"" + lang +
                     "\",\"name\":\"Ana\",\"orvaneMsgNr\":1,\"password\":\"********\","
                     "\"switchuser\":false} -> HTTP 200, success");
   expectIn(run, "GET /user/profile/" + lang + " -> HTTP 200, success");
+  expectIn(run, "POST /user/stats {\"user\":\"900\"} -> HTTP 200, success");
   expectIn(run, "signup: done");
   expectIn(run, ", Hub id 900, name \"Ana\"");
   EXPECT_EQ(run.output.find(digest), std::string::npos) << "the digest is never shown";
   EXPECT_EQ(run.output.find("s3cret"), std::string::npos);
+  EXPECT_LT(run.output.find("POST /user/profile {\"email"), run.output.find("signup: done"));
 }
 
 TEST_F(AuthToolTest, LoginPrintsItsRequestsAndFailsOnARefusal) {
   const std::string digest = authDigest("pw");
-  startPeer(R"([
-    {"call": "POST user/profile/login", "expect": {"body": {"email": "ana@example.org",
-     "password": ")" +
-            digest + R"("}}, "envelope": {"success": false, "errorCode": 12}},
-    {"call": "POST user/profile/login", "envelope": {"success": true, "whoami": 900}}
-  ])");
+  const nlohmann::json login = {{"email", "ana@example.org"}, {"password", digest}};
+  startHub(12);
   const auto refused = account({"login", "ana@example.org"}, "pw");
   EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+  EXPECT_EQ(bodiesFor("/user/profile/login"), std::vector<nlohmann::json>{login});
   expectIn(refused,
            "POST /user/profile/login {\"email\":\"ana@example.org\","
            "\"password\":\"********\"} -> HTTP 200, failure, code 12");
   expectIn(refused, "login: failed, code 12");
+  EXPECT_EQ(refused.output.find("GET /user/pull"), std::string::npos) << "no sync after a refusal";
 
+  startHub();
   const auto done = account({"login", "ana@example.org"}, "pw");
   EXPECT_EQ(done.exitStatus, 0) << done.output;
-  expectIn(done, "-> HTTP 200, success");
+  EXPECT_EQ(bodiesFor("/user/profile/login"), std::vector<nlohmann::json>{login});
+  expectIn(done,
+           "POST /user/profile/login {\"email\":\"ana@example.org\","
+           "\"password\":\"********\"} -> HTTP 200, success");
+  expectIn(done, "GET /user/pull");
   expectIn(done, "login: done");
   expectIn(done, "active user: local id");
-  EXPECT_EQ(peer_->rowsLeft(), 0u);
   for (const auto* output : {&refused.output, &done.output}) {
     EXPECT_EQ(output->find(digest), std::string::npos) << "the digest is never shown";
   }
