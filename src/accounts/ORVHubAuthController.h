@@ -15,7 +15,6 @@
 #include "platform/base/RunLoop.h"
 
 class ORVHubListBackwardCompability;
-class ORVHubResponse;
 
 // Signs a user in to the Hub, creates an account by e-mail, changes the
 // account's password and e-mail address, asks for a new verification e-mail
@@ -24,11 +23,17 @@ class ORVHubResponse;
 // the account that logged in and starts a sync at once.
 //
 // Every request runs synchronously on the calling thread (never the main
-// thread: screens call it from a worker). Submissions hold the sync
-// controller's lock for their whole length, so they never overlap a sync;
-// while a login or submission runs the sync policy's
-// authenticationProcessIsRunning keeps syncs from starting, and every
-// operation clears it again when it ends.
+// thread: screens call it from a worker). The log-in and the submissions
+// hold the sync controller's lock for their whole length (when one is
+// installed), so they never overlap a sync; while one runs the sync policy's
+// authenticationProcessIsRunning keeps syncs from starting, and every log-in,
+// submission and check clears it again on every way out.
+//
+// The controller owns one worker thread, joined when it goes: the repeated
+// checks of a social-network login run there one second apart, as do the Hub
+// log-in that follows the network's session and verifyPrimaryEmailAsync.
+// Callbacks come on the thread that ran the request, except
+// FBauthenticateFailed, which comes on the main run loop.
 //
 // Passwords never leave the device as typed: sha1OfPassword.
 class ORVHubAuthController : public std::enable_shared_from_this<ORVHubAuthController> {

@@ -582,6 +582,55 @@ TEST_F(AuthControllerTest, TheSocialSessionsAnswersLeadToTheHubOrToTheDelegate) 
   EXPECT_EQ(facebook_->calls().back(), "logout");
 }
 
+// --- The verification e-mail ---------------------------------------------------------------------
+
+// Records what the Hub answered to a request for a new verification e-mail.
+class RecordingVerification final : public ORVHubEmailVerification {
+ public:
+  void primaryEmailVerified(const ORVHubResponse& response) override {
+    base::LockGuard lock(mutex_);
+    answers_.push_back(std::string(response.success() ? "success" : "failure") + " code " +
+                       (response.errorCode() ? std::to_string(*response.errorCode()) : "-") + " '" +
+                       response.msg().value_or("") + "'");
+  }
+  std::vector<std::string> answers() const {
+    base::LockGuard lock(mutex_);
+    return answers_;
+  }
+
+ private:
+  mutable base::Mutex mutex_;
+  std::vector<std::string> answers_ ORV_GUARDED_BY(mutex_);
+};
+
+TEST_F(AuthControllerTest, TheVerificationEmailIsAskedForAgainAndTheAnswerHandedOn) {
+  const auto verification = std::make_shared<RecordingVerification>();
+  auth_->setEmailVerifyDelegate(verification);
+  const nlohmann::json body = {
+      {"language", ORVDeviceInformationSingleton::getSupportedLanguageString()},
+      {"orvaneMsgNr", 1},
+      {"appname", ORVDeviceInformationSingleton::getAppIdentifier().value_or("")}};
+  startPeer(R"([
+    {"call": "POST user/profile/reverifyemail", "expect": {"gzip": true, "body": )" +
+            body.dump() + R"(}, "envelope": {"success": true}},
+    {"call": "POST user/profile/reverifyemail",
+     "envelope": {"success": false, "errorCode": 19, "errorMessage": "no mail"}},
+    {"call": "POST user/profile/reverifyemail", "envelope": {"success": true}, "drop": 3}
+  ])");
+  auth_->verifyPrimaryEmail();
+  EXPECT_FALSE(auth_->delegate()) << "no log-in callback reaches the asking screen";
+  auth_->verifyPrimaryEmail();
+  auth_->verifyPrimaryEmailAsync();
+  ASSERT_TRUE(
+      base::RunLoop::main().runUntil([&] { return verification->answers().size() == 3; }, 10.0));
+  expectPeerServedAll();
+  const auto answers = verification->answers();
+  EXPECT_EQ(answers[0], "success code - ''");
+  EXPECT_EQ(answers[1], "failure code - 'no mail'") << "the Hub's refusal tells its message only";
+  EXPECT_EQ(answers[2].rfind("failure code -5 '", 0), 0u) << answers[2];
+  EXPECT_TRUE(delegate_->events().empty());
+}
+
 // --- The sync lock
 // ---------------------------------------------------------------------------------
 

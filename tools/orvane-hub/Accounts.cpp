@@ -8,6 +8,8 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <termios.h>
+#include <unistd.h>
 
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuseController.h"
@@ -154,9 +156,30 @@ bool accountsCommandWellFormed(const std::vector<std::string>& words, const base
   return words.size() == 2;
 }
 
+namespace {
+
+// One line of standard input; typed on a terminal, it is not echoed.
+bool readPassword(std::string& password) {
+  if (!isatty(STDIN_FILENO)) return static_cast<bool>(std::getline(std::cin, password));
+  termios saved{};
+  const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (quiet) {
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  }
+  std::fprintf(stderr, "password: ");
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
+  if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::fprintf(stderr, "\n");
+  return read;
+}
+
+}  // namespace
+
 int runAccountsCommand(const std::vector<std::string>& words, const base::CommandLine&) {
   std::string password;
-  if (!std::getline(std::cin, password)) {
+  if (!readPassword(password)) {
     std::fprintf(stderr, "orvane-hub: %s needs the password on standard input\n", words[0].c_str());
     return 2;
   }
