@@ -241,6 +241,10 @@ TEST_F(AuthControllerTest, EachRequestSendsItsBodyToItsPath) {
     const char* call;
     std::function<std::int64_t(ORVHubAuthController&)> action;
     nlohmann::json body;
+    // The answer to the Hub's refusal with code 12: the result and what
+    // reaches the delegate (nothing for the e-mail change, which removes it).
+    std::int64_t result;
+    const char* report;
   };
   const std::vector<Case> cases = {
       {"e-mail login",
@@ -249,20 +253,26 @@ TEST_F(AuthControllerTest, EachRequestSendsItsBodyToItsPath) {
          return a.loginPwdFbtokenTwTwSecret("ana@example.org", "pw", "ignored", std::nullopt,
                                             std::nullopt);
        },
-       {{"email", "ana@example.org"}, {"password", authDigest("pw")}}},
+       {{"email", "ana@example.org"}, {"password", authDigest("pw")}},
+       12,
+       "didAuthenticate no 12"},
       {"social login",
        "POST user/profile/login",
        [](ORVHubAuthController& a) {
          return a.loginPwdFbtokenTwTwSecret(std::nullopt, std::nullopt, "FBTOKEN", "tw",
                                             std::nullopt);
        },
-       {{"facebookAccessToken", "FBTOKEN"}}},
+       {{"facebookAccessToken", "FBTOKEN"}},
+       12,
+       "didAuthenticate no 12"},
       {"microblog login",
        "POST user/profile/login",
        [](ORVHubAuthController& a) {
          return a.loginPwdFbtokenTwTwSecret(std::nullopt, std::nullopt, std::nullopt, "TW", "SEC");
        },
-       {{"twitterAccessToken", "TW"}, {"twitterSecret", "SEC"}}},
+       {{"twitterAccessToken", "TW"}, {"twitterSecret", "SEC"}},
+       12,
+       "didAuthenticate no 12"},
       {"sign-up with a name",
        "POST user/profile",
        [](ORVHubAuthController& a) {
@@ -274,18 +284,24 @@ TEST_F(AuthControllerTest, EachRequestSendsItsBodyToItsPath) {
         {"name", "Ana"},
         {"language", lang},
         {"orvaneMsgNr", 1},
-        {"switchuser", false}}},
+        {"switchuser", false}},
+       0,
+       "didAuthenticate no 12 'TODO Authentication failed. Cannot connect to hub.  translate'"},
       {"sign-up without a name",
        "POST user/profile",
        [](ORVHubAuthController& a) {
          a.emailAuthPwdUserName("ana@example.org", "pw", std::nullopt);
          return 0;
        },
-       {{"email", "ana@example.org"}, {"password", authDigest("pw")}}},
+       {{"email", "ana@example.org"}, {"password", authDigest("pw")}},
+       0,
+       "didAuthenticate no 12 'TODO Authentication failed. Cannot connect to hub.  translate'"},
       {"password change",
        "POST user/profile",
        [](ORVHubAuthController& a) { return a.changePasswordNewPwd("old", "new"); },
-       {{"password", authDigest("new")}, {"oldPassword", authDigest("old")}}},
+       {{"password", authDigest("new")}, {"oldPassword", authDigest("old")}},
+       -1,
+       "didAuthenticate no 12 'TODO Authentication failed. Cannot connect to hub.  translate'"},
       {"e-mail change",
        "POST user/profile",
        [](ORVHubAuthController& a) {
@@ -294,17 +310,24 @@ TEST_F(AuthControllerTest, EachRequestSendsItsBodyToItsPath) {
        {{"email", "new@example.org"},
         {"password", authDigest("pw")},
         {"language", lang},
-        {"orvaneMsgNr", 1}}},
+        {"orvaneMsgNr", 1}},
+       -1,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A refusal, so that nothing follows the request.
     startPeer(std::string(R"([{"call": ")") + c.call +
               R"(", "expect": {"gzip": true}, "envelope": {"success": false, "errorCode": 12}}])");
-    c.action(*auth_);
+    const auto before = delegate_->events().size();
+    EXPECT_EQ(c.action(*auth_), c.result);
     expectPeerServedAll();
     ASSERT_EQ(peer_->requests().size(), 1u);
     EXPECT_EQ(peer_->requestJson(0), c.body);
+    const AuthEvents events = delegate_->events();
+    ASSERT_EQ(events.size(), before + (c.report ? 1 : 0));
+    if (c.report) EXPECT_EQ(events.back(), c.report) << "the server's code reaches the screen";
+    EXPECT_FALSE(running());
   }
   EXPECT_EQ(services_->calls(), (std::vector<std::string>{"updateProfile Ana"}))
       << "the name is pushed before the sign-up";
