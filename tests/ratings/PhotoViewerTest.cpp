@@ -46,6 +46,7 @@
 #include "ratings/screens/ORVPhotoScrollViewController.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -483,6 +484,40 @@ TEST_F(PhotoViewerTest, ATapOnThePhotoCloses) {
   present(viewer);
   ASSERT_TRUE(ui::testing::tap(*viewer->photoScrollView()));
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return !root_->presentedViewController(); }, 5));
+}
+
+// orvane-screen photo over this store: the viewer of a stored photo, on a
+// phone and zoomed in on a tablet; an unknown name or a bad scale fails.
+TEST_F(PhotoViewerTest, TheScreenToolShowsAStoredPhoto) {
+  const std::string file = *othersPhoto("Rui")->fileName();
+  const auto screen = [&](std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"photo", "--resources", resourcesDirectory(), "--storage",
+                                          storageDirectory()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return orvtest::runProgram("orvane-screen", arguments, temp_.file("out.txt"),
+                               orvtest::Captured::OutputAndErrors);
+  };
+  const std::string phone = orvtest::outputDirectory("ratings") + "/tool_photo_phone.png";
+  const auto shown = screen({"--file", file, "-o", phone});
+  ASSERT_EQ(shown.exitStatus, 0) << shown.output;
+  for (const char* line : {"author: Rui\n", "place: Palácio da Bolsa\n", "button: like\n",
+                           "bars: top shown, bottom shown\n"}) {
+    EXPECT_NE(shown.output.find(line), std::string::npos) << line << shown.output;
+  }
+  EXPECT_TRUE(base::files::exists(phone));
+
+  const std::string tablet = orvtest::outputDirectory("ratings") + "/tool_photo_zoomed_tablet.png";
+  const auto zoomed = screen({"--file", file, "--idiom", "tablet", "--zoom", "1.2", "-o", tablet});
+  ASSERT_EQ(zoomed.exitStatus, 0) << zoomed.output;
+  EXPECT_NE(zoomed.output.find("zoom: 1.2000 (fitted 0.8533, at most 1.5000)"), std::string::npos)
+      << zoomed.output;
+  EXPECT_NE(zoomed.output.find("bars: top shown, bottom hidden"), std::string::npos)
+      << zoomed.output;
+
+  const auto unknown = screen({"--file", "nothing.jpg", "-o", phone});
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_NE(unknown.output.find("no photo named nothing.jpg"), std::string::npos) << unknown.output;
+  EXPECT_EQ(screen({"--file", file, "--zoom", "big", "-o", phone}).exitStatus, 2);
 }
 
 }  // namespace
