@@ -286,3 +286,27 @@ ORVHubPOIImageList ORVHubImageController::createPOIImageFromResult(
   }
   return result;
 }
+
+ORVHubResponse ORVHubImageController::allImagesByUser(const ORVHubUser& user,
+                                                      ORVHubPOIImageList* records) {
+  (void)user;
+  (void)records;
+  return {};
+}
+
+ORVHubResponse ORVHubImageController::checkIfImageForMapObjectExist(
+    const ORVGenericMapObject& place, ORVHubPoiImageCount* count) {
+  (void)place;
+  (void)count;
+  return {};
+}
+
+ORVHubResponse ORVHubImageController::likesForPhoto(const ORVHubPOIImage& image) {
+  (void)image;
+  return {};
+}
+
+ORVHubResponse ORVHubImageController::postRequest(const std::string& url) {
+  (void)url;
+  return {};
+}

@@ -273,3 +273,22 @@ void ORVHubImageReportAbuse::setValuesFromResultSet(const base::ResultSet& row) 
   }
   setPersisted(false);
 }
+
+ui::Image ORVHubPOIImage::getPreviewImage() {
+  return {};
+}
+ui::Image ORVHubPOIImage::getLargeImage() const {
+  return {};
+}
+ui::Image ORVHubPOIImage::getOriginalImage() const {
+  return {};
+}
+ui::Image ORVHubPOIImage::getLargeImageFromFileSystem() const {
+  return {};
+}
+std::shared_ptr<ORVHubUser> ORVHubPOIImage::user() const {
+  return nullptr;
+}
+std::shared_ptr<ORVMapObject> ORVHubPOIImage::mapObject() const {
+  return nullptr;
+}

@@ -150,3 +150,9 @@ ORVHubPOIImageList ORVImageSingleton::imagesForMapObject(const ORVGenericMapObje
   for (auto& [key, image] : keyed) photos.push_back(std::move(image));
   return photos;
 }
+
+ORVHubPOIImageList ORVImageSingleton::imagesOfCurrentUserForMapObject(
+    const ORVGenericMapObject& place) const {
+  (void)place;
+  return {};
+}
