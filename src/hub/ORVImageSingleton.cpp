@@ -153,6 +153,9 @@ ORVHubPOIImageList ORVImageSingleton::imagesForMapObject(const ORVGenericMapObje
 
 ORVHubPOIImageList ORVImageSingleton::imagesOfCurrentUserForMapObject(
     const ORVGenericMapObject& place) const {
-  (void)place;
-  return {};
+  auto photos = imagesForMapObject(place);
+  std::erase_if(photos, [](const std::shared_ptr<ORVHubPOIImage>& image) {
+    return !image->values().likedByMyself.value_or(false);
+  });
+  return photos;
 }
