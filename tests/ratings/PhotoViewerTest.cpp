@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,9 +62,14 @@ class PushCountingThread : public ORVHubSyncThread {
   std::atomic<int> asyncPushes = 0;
 };
 
-class NoPlaceCache : public ORVUserPlaceCaches {
+// The places the stored photos handed over, by local id, as the user's
+// place caches keep them.
+class KeptPlaceCache : public ORVUserPlaceCaches {
  public:
-  std::shared_ptr<ORVMapObject> getMapObject(std::int64_t) override { return nullptr; }
+  std::shared_ptr<ORVMapObject> getMapObject(std::int64_t id) override {
+    const auto found = places.find(id);
+    return found == places.end() ? nullptr : found->second;
+  }
   ORVPlaceList allMapObjectForMap(const ORVMap&) override { return {}; }
   ORVPlaceList filterMapObjectsPredicateUsers(const ORVMap*, const Predicate&,
                                               ORVHubUserList&) override {
@@ -73,10 +79,13 @@ class NoPlaceCache : public ORVUserPlaceCaches {
     return std::nullopt;
   }
   std::optional<std::vector<std::int64_t>> getAllListMapObjects() override { return std::nullopt; }
-  void handleMapObject(const std::shared_ptr<ORVMapObject>&) override {}
+  void handleMapObject(const std::shared_ptr<ORVMapObject>& place) override {
+    if (place->localMapObjectId()) places[*place->localMapObjectId()] = place;
+  }
   std::shared_ptr<ORVPlaceAttributesRecord> getMapAttributes(const ORVMapObject&) override {
     return nullptr;
   }
+  std::map<std::int64_t, std::shared_ptr<ORVMapObject>> places;
 };
 
 class RecordingPhotoDelegate : public ORVPhotoScrollViewControllerDelegate {
@@ -134,7 +143,7 @@ class PhotoViewerTest : public hubtest::FacadeTest {
     ORVPhotoScreenLayouts::registerLayouts();
     thread_ = std::make_shared<PushCountingThread>();
     ORVHubSyncPolicyController::setSyncThread(thread_);
-    ORVPlaceServices::setUserPlaceCaches(std::make_shared<NoPlaceCache>());
+    ORVPlaceServices::setUserPlaceCaches(std::make_shared<KeptPlaceCache>());
     events_ = std::make_shared<analytics::RecordingEventAnalyticsClient>();
     analytics_ = std::make_shared<ORVAnalytics>(
         ORVAnalytics::Clients{events_, std::make_shared<analytics::RecordingWebAnalyticsClient>()});

@@ -22,7 +22,6 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/gfx/ImageIO.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
@@ -36,8 +35,6 @@
 namespace {
 
 constexpr const char* kLog = "photos";
-// Large copies of more pixels are not decoded.
-constexpr std::int64_t kMaxPhotoPixels = 40'000'000;
 constexpr double kIndicatorSize = 30;
 
 bool isTablet() {
@@ -108,23 +105,12 @@ std::shared_ptr<ORVAnalytics> ORVPhotoScrollViewController::analytics() const {
 }
 
 std::shared_ptr<ORVHubUser> ORVPhotoScrollViewController::author() const {
-  if (!author_) {
-    const auto id = poiImage_ ? poiImage_->values().poiUserId : std::nullopt;
-    author_ = id ? ORVHubUser::initWithLocalID(*id) : nullptr;
-  }
-  return *author_;
+  return poiImage_ ? poiImage_->user() : nullptr;
 }
 
 std::shared_ptr<ORVGenericMapObject> ORVPhotoScrollViewController::place() const {
-  if (!place_) {
-    std::shared_ptr<ORVGenericMapObject> found;
-    if (poiImage_) {
-      found = ORVHubObjectController::getMapObjectForLocalMapObjectID(
-          poiImage_->values().localMapObjectID);
-    }
-    place_ = found;
-  }
-  return *place_;
+  if (!poiImage_) return nullptr;
+  return poiImage_->mapObject();
 }
 
 // --- Loading ------------------------------------------------------------------------------
@@ -183,12 +169,7 @@ void ORVPhotoScrollViewController::startLoadingLargeImage() {
   const auto photo = poiImage_;
   base::dispatchGlobal(base::QueuePriority::Default, [weak, photo] {
     // Reads the large copy, or downloads it; nothing when neither works.
-    ui::Image image;
-    if (photo) {
-      if (const auto bytes = photo->getLargeImageRaw()) {
-        image = gfx::decodeImageWithinPixelLimit(*bytes, kMaxPhotoPixels);
-      }
-    }
+    const ui::Image image = photo ? photo->getLargeImage() : ui::Image();
     base::RunLoop::main().post([weak, image] {
       if (auto screen = weak.lock()) screen->largeImageLoaded(image);
     });

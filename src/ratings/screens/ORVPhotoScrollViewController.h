@@ -190,7 +190,4 @@ class ORVPhotoScrollViewController : public ORVUIViewController,
   bool showsPlaceholder_ = false;
   bool photoLoaded_ = false;
   bool loadStarted_ = false;
-  // Resolved once, when the bars are filled.
-  mutable std::optional<std::shared_ptr<ORVHubUser>> author_;
-  mutable std::optional<std::shared_ptr<ORVGenericMapObject>> place_;
 };
