@@ -33,6 +33,7 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -189,7 +190,8 @@ class PhotoViewerTest : public hubtest::FacadeTest {
   // Another user's photo of the Bolsa from the Hub, its large copy on the
   // device (unless `withFile` is false and it has no address either).
   std::shared_ptr<ORVHubPOIImage> othersPhoto(const std::optional<std::string>& author,
-                                              bool withFile = true) {
+                                              bool withFile = true,
+                                              const std::optional<std::string>& largeURL = {}) {
     if (placeId_ < 0) ownPhoto();
     EXPECT_TRUE(
         run("insert or replace into User (user_id, user_hub_id, u_name, self, temporary, "
@@ -213,6 +215,7 @@ class PhotoViewerTest : public hubtest::FacadeTest {
       v.numberOfLikes = 4;
       v.likedByMyself = false;
       v.createdOn = 1718000000;  // 10 June 2024
+      v.largeURL = largeURL;
     });
     hub_->persist(*photo);
     return photo;
@@ -384,6 +387,38 @@ TEST_F(PhotoViewerTest, AMissingPhotoShowsThePlaceholderWithoutZoom) {
     EXPECT_FALSE(viewer->viewForZoomingInScrollView(*viewer->photoScrollView()));
     EXPECT_FALSE(viewer->bottomContainerView()->isHidden());
     snapshot(std::string("photo_placeholder_") + (tablet ? "tablet" : "phone") + ".png");
+    window_.reset();
+    root_.reset();
+  }
+}
+
+// A photo only on the Hub is downloaded and shown; a download that fails,
+// or bytes that are no picture, show the placeholder and keep no file.
+TEST_F(PhotoViewerTest, AHubPhotoIsDownloadedOrShownAsPlaceholder) {
+  orvtest::TestHttpServer images;
+  ASSERT_TRUE(images.isRunning());
+  const std::string picture = *gfx::encodeJpeg(streetPhoto(600, 800), 0.8);
+  images.serveFile("/l/good.jpg", orvtest::TestHttpServer::File(picture));
+  images.serveStatus("/l/gone.jpg", 500, "server error");
+  images.serveFile("/l/html.jpg", orvtest::TestHttpServer::File("<html>not found</html>"));
+  struct Case {
+    const char* path;
+    bool shown;
+  };
+  for (const Case& c :
+       {Case{"/l/good.jpg", true}, Case{"/l/gone.jpg", false}, Case{"/l/html.jpg", false}}) {
+    SCOPED_TRACE(c.path);
+    ui::testing::resetForTesting();
+    auto photo = othersPhoto("Rui", false, images.url(c.path));
+    auto viewer = userScreen(photo);
+    present(viewer);
+    EXPECT_EQ(images.requestsFor(c.path).size(), 1u);
+    EXPECT_EQ(viewer->showsPlaceholder(), !c.shown);
+    EXPECT_EQ(base::files::exists(*photo->getImageFileName(ORVHubPOIImage::kLarge)), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(viewer->photoScrollView()->minimumZoomScale(),
+                static_cast<double>(std::min(320.0f / 600.0f, 568.0f / 800.0f)));
+    }
     window_.reset();
     root_.reset();
   }
