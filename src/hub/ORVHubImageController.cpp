@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
@@ -13,16 +14,17 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVUserPlaceCaches.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/net/HttpClient.h"
 
 namespace {
 
 constexpr const char* kImageControllerLog = "hub.photos";
 
 ORVHubResponse postPhotoRequest(const std::string& path) {
-  net::HttpRequest request = ORVHubObjectController::createPostRequest(
+  return ORVHubImageController::postRequest(
       OrvHubCommunicationModel::sharedInstance()->urlForPath(path));
-  return ORVHubObjectController::sendRequest(request);
 }
 
 ORVHubResponse photoFailure(std::string message, std::optional<std::int64_t> code) {
@@ -285,4 +287,88 @@ ORVHubPOIImageList ORVHubImageController::createPOIImageFromResult(
     // A photo deleted here does not come back from a Hub list.
   }
   return result;
+}
+
+ORVHubResponse ORVHubImageController::allImagesByUser(const ORVHubUser& user,
+                                                      ORVHubPOIImageList* records) {
+  const auto hubId = user.hubID();
+  // A user the Hub does not know has no photos there; nothing to name.
+  if (!hubId) return photoFailure("The user has no Hub id", std::nullopt);
+  net::HttpRequest request = ORVHubObjectController::createPostRequest(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(
+          "user/" + std::to_string(static_cast<std::uint64_t>(*hubId)) + "/poiImages"));
+  ORVHubResponse response = ORVHubObjectController::sendRequest(request);
+  if (!response.success()) return response;
+
+  const nlohmann::json reply = response.hubResponseObject();
+  if (reply.is_object()) ORVHubMapObjectController::createMapObjectsFromHubResult(reply);
+  nlohmann::json names = nlohmann::json::array();
+  if (const auto* photos = photoMember(reply, "images")) {
+    auto made = createPOIImageFromResult(*photos, nullptr);
+    for (const auto& image : made) names.push_back(image->fileName().value_or(""));
+    if (records) *records = std::move(made);
+  }
+  response.setHubResponseObject(std::move(names));
+  return response;
+}
+
+ORVHubResponse ORVHubImageController::checkIfImageForMapObjectExist(
+    const ORVGenericMapObject& place, ORVHubPoiImageCount* count) {
+  const auto uniqueId = place.uniqueId();
+  // The path names the place by its unique id; "0" would ask about no place.
+  if (!uniqueId) return photoFailure("The place has no unique id", std::nullopt);
+  nlohmann::json body = nlohmann::json::object();
+  if (const auto orvaneId = place.orvaneId()) body["orvaneId"] = *orvaneId;
+  net::HttpRequest request = ORVHubObjectController::createPostRequest(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(
+          "mapobj/" + std::to_string(static_cast<std::uint64_t>(*uniqueId)) + "/imagesCount"));
+  request.body = body.dump();
+  ORVHubResponse response = ORVHubObjectController::sendRequest(request);
+  if (!response.success()) return response;
+
+  // The Hub names the count "likesCount".
+  const nlohmann::json reply = response.hubResponseObject();
+  ORVHubPoiImageCount result;
+  result.imageCount = photoNumber(reply, "likesCount");
+  result.previewURL = photoText(reply, "urlPreview");
+  nlohmann::json payload = nlohmann::json::object();
+  payload["imageCount"] =
+      result.imageCount ? nlohmann::json(*result.imageCount) : nlohmann::json(nullptr);
+  payload["previewURL"] =
+      result.previewURL ? nlohmann::json(*result.previewURL) : nlohmann::json(nullptr);
+  response.setHubResponseObject(std::move(payload));
+  if (count) *count = std::move(result);
+  return response;
+}
+
+ORVHubResponse ORVHubImageController::likesForPhoto(const ORVHubPOIImage& image) {
+  const auto hubId = image.hubImageID();
+  // A photo not yet uploaded has no count on the Hub.
+  if (!hubId) return photoFailure("The photo has no Hub id", std::nullopt);
+  const std::string url = OrvHubCommunicationModel::sharedInstance()->urlForPath(
+      "poiImage/" + std::to_string(static_cast<std::uint64_t>(*hubId)) + "/likeCount");
+  if (url.empty()) return ORVHubResponse::transportFailure("no usable Hub address");
+  const net::HttpRequest request = ORVHubObjectController::createGetRequest(url);
+  const net::HttpResponse reply = ORVHubObjectController::httpClient()->send(request);
+  const auto mark = url.find('?');
+  ORVHubResponse response = ORVHubResponse::fromReply(
+      reply, {}, mark == std::string::npos ? std::string() : url.substr(mark + 1));
+  if (!response.success()) {
+    // The Hub's failure gives its message only; a transport failure keeps
+    // its code.
+    if (response.errorCode() != ORVHubResponse::kTransportErrorCode) response.setErrorCode({});
+    return response;
+  }
+  // The count stands beside "success", not under "return".
+  nlohmann::json likes = nullptr;
+  if (const auto envelope = base::parseJson(
+          reply.body, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth}, "a Hub reply")) {
+    if (const auto count = photoNumber(*envelope, "likesCount")) likes = *count;
+  }
+  response.setHubResponseObject(std::move(likes));
+  return response;
+}
+
+ORVHubResponse ORVHubImageController::postRequest(const std::string& url) {
+  return ORVHubObjectController::sendRequest(ORVHubObjectController::createPostRequest(url));
 }

@@ -6,10 +6,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "hub/ORVHubPoiImageCount.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVImageSingleton.h"
 
 class ORVGenericMapObject;
+class ORVHubUser;
 
 // The Hub requests about place photos. Each runs synchronously on the
 // calling thread (never the main thread, never the Hub database queue) and
@@ -48,6 +50,22 @@ class ORVHubImageController {
   // Records of the photo objects of a Hub reply: new ones are stored and
   // indexed, known ones take the larger like counts; a photo deleted
   // locally, and one whose file name is not safe, are left out.
+  // The Hub's photos of the user ("user/<Hub id>/poiImages"): the places of
+  // the reply are stored, its photos stored and indexed; the payload is the
+  // list of the photos' file names, as `records` receives the records.
+  static ORVHubResponse allImagesByUser(const ORVHubUser& user,
+                                        ORVHubPOIImageList* records = nullptr);
+  // How many photos the Hub has of the place and the preview of one
+  // ("mapobj/<unique id>/imagesCount"); the payload is {"imageCount",
+  // "previewURL"}, as `count` receives it. A place without unique id fails
+  // unsent.
+  static ORVHubResponse checkIfImageForMapObjectExist(const ORVGenericMapObject& place,
+                                                      ORVHubPoiImageCount* count = nullptr);
+  // The photo's like count on the Hub (GET "poiImage/<id>/likeCount"); the
+  // payload is the count, null when the Hub gives none. Changes no row.
+  static ORVHubResponse likesForPhoto(const ORVHubPOIImage& image);
+  // Sends a POST without body to the complete URL and reads the reply.
+  static ORVHubResponse postRequest(const std::string& url);
   static ORVHubPOIImageList createPOIImageFromResult(
       const nlohmann::json& photos, const std::shared_ptr<ORVGenericMapObject>& place);
 };

@@ -8,6 +8,9 @@
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
 #include "places/ORVGenericMapObject.h"
+#include "places/ORVMapObject.h"
+#include "places/ORVPlaceServices.h"
+#include "places/ORVUserPlaceCaches.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -21,6 +24,66 @@ constexpr const char* kPOIImageLog = "hub.photos";
 constexpr std::size_t kMaxFileNameLength = 128;
 // A downloaded copy larger than this is not kept.
 constexpr std::uint64_t kMaxDownloadBytes = 32u * 1024u * 1024u;
+
+// The bytes of a photo copy and the picture they decode to.
+struct PhotoCopy {
+  std::string bytes;
+  gfx::Image image;
+};
+
+gfx::Image decodePhoto(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  return gfx::decodeImageWithinPixelLimit(bytes, ORVHubPOIImage::kMaxPixels);
+}
+
+// The copy at `path`: the file when it decodes; else, with a URL, the bytes
+// behind it, kept at `path` when the reply is 2xx and they decode. A file
+// that does not decode (an error page, a cut write) is removed, so that it
+// is fetched again rather than shown broken for good.
+std::optional<PhotoCopy> loadPhotoCopy(const std::string& path, const std::string& folder,
+                                       const std::optional<std::string>& url,
+                                       const std::string& description) {
+  if (base::files::exists(path)) {
+    if (auto bytes = base::files::readFile(path)) {
+      if (auto image = decodePhoto(*bytes); !image.isNull()) {
+        return PhotoCopy{std::move(*bytes), std::move(image)};
+      }
+    }
+    base::logWarning(kPOIImageLog)
+        << "a kept copy of " << description << " does not decode and is removed";
+    base::files::removeAll(path);
+  }
+  if (!url || url->empty()) return std::nullopt;
+  net::HttpRequest request = ORVHubObjectController::createGetRequest(*url);
+  request.maxBodyBytes = kMaxDownloadBytes;
+  net::HttpResponse reply = ORVHubObjectController::httpClient()->send(request);
+  // An error page or damaged bytes are not kept as the photo.
+  gfx::Image image = reply.ok() ? decodePhoto(reply.body) : gfx::Image();
+  if (image.isNull()) {
+    base::logWarning(kPOIImageLog)
+        << "a copy of " << description << " could not be downloaded (HTTP " << reply.status << ")";
+    return std::nullopt;
+  }
+  base::files::createDirectories(folder, base::files::kOwnerOnlyDirectoryMode);
+  if (!base::files::writeFileAtomically(path, reply.body, base::files::kOwnerOnlyFileMode)) {
+    base::logWarning(kPOIImageLog) << "could not keep a copy of " << description;
+  }
+  return PhotoCopy{std::move(reply.body), std::move(image)};
+}
+
+std::string folderOfKind(int kind) {
+  return kind == ORVHubPOIImage::kPreview ? ORVHubPOIImage::getPreviewImagePath()
+         : kind == ORVHubPOIImage::kLarge ? ORVHubPOIImage::getLargeImagePath()
+                                          : ORVHubPOIImage::getOriginalImagePath();
+}
+
+// The picture of the copy of that kind, fetched from `url` when missing.
+ui::Image photoImage(const ORVHubPOIImage& photo, int kind, const std::optional<std::string>& url) {
+  const auto path = photo.getImageFileName(kind);
+  if (!path) return {};
+  auto copy = loadPhotoCopy(*path, folderOfKind(kind), url, photo.description());
+  return copy ? std::move(copy->image) : ui::Image();
+}
 
 }  // namespace
 
@@ -78,33 +141,67 @@ bool ORVHubPOIImage::isSafeFileName(const std::string& name) {
 std::optional<std::string> ORVHubPOIImage::getImageFileName(int kind) const {
   const auto name = fileName();
   if (!name || !isSafeFileName(*name)) return std::nullopt;
-  const std::string folder = kind == kPreview ? getPreviewImagePath()
-                             : kind == kLarge ? getLargeImagePath()
-                                              : getOriginalImagePath();
-  return base::files::join(folder, *name);
+  return base::files::join(folderOfKind(kind), *name);
 }
 
 std::optional<std::string> ORVHubPOIImage::getLargeImageRaw() const {
   const auto path = getImageFileName(kLarge);
   if (!path) return std::nullopt;
-  if (base::files::exists(*path)) return base::files::readFile(*path);
-  const auto url = values().largeURL;
-  if (!url || url->empty()) return std::nullopt;
-  net::HttpRequest request = ORVHubObjectController::createGetRequest(*url);
-  request.maxBodyBytes = kMaxDownloadBytes;
-  const net::HttpResponse reply = ORVHubObjectController::httpClient()->send(request);
-  // An error page or damaged bytes are not kept as the photo: a file once
-  // there is never fetched again.
-  if (!reply.ok() || reply.body.empty() || gfx::decodeImage(reply.body).isNull()) {
-    base::logWarning(kPOIImageLog) << "the large copy of " << description()
-                                   << " could not be downloaded (HTTP " << reply.status << ")";
-    return std::nullopt;
+  auto copy = loadPhotoCopy(*path, getLargeImagePath(), values().largeURL, description());
+  if (!copy) return std::nullopt;
+  return std::move(copy->bytes);
+}
+
+ui::Image ORVHubPOIImage::getPreviewImage() {
+  return photoImage(*this, kPreview, values().previewURL);
+}
+
+ui::Image ORVHubPOIImage::getLargeImage() const {
+  return photoImage(*this, kLarge, values().largeURL);
+}
+
+ui::Image ORVHubPOIImage::getOriginalImage() const {
+  return photoImage(*this, kOriginal, values().largeURL);
+}
+
+ui::Image ORVHubPOIImage::getLargeImageFromFileSystem() const {
+  return photoImage(*this, kLarge, std::nullopt);
+}
+
+std::shared_ptr<ORVHubUser> ORVHubPOIImage::user() const {
+  std::int64_t author = 0;
+  {
+    base::LockGuard lock(valuesMutex_);
+    if (user_ || !values_.poiUserId) return user_;
+    author = *values_.poiUserId;
   }
-  base::files::createDirectories(getLargeImagePath(), base::files::kOwnerOnlyDirectoryMode);
-  if (!base::files::writeFileAtomically(*path, reply.body, base::files::kOwnerOnlyFileMode)) {
-    base::logWarning(kPOIImageLog) << "could not keep the large copy of " << description();
+  // The active user's own record, so that its photos know their main user;
+  // any other author is read from its row (a record carrying the id when
+  // there is none).
+  std::shared_ptr<ORVHubUser> found;
+  if (auto active = ORVHubObjectController::sharedInstance()->activeUser();
+      active && active->id() == author) {
+    found = std::move(active);
+  } else {
+    found = ORVHubUser::initWithLocalID(author);
   }
-  return reply.body;
+  base::LockGuard lock(valuesMutex_);
+  if (!user_ && values_.poiUserId == author) user_ = std::move(found);
+  return user_;
+}
+
+std::shared_ptr<ORVMapObject> ORVHubPOIImage::mapObject() const {
+  std::int64_t localId = 0;
+  {
+    base::LockGuard lock(valuesMutex_);
+    if (mapObject_ || !values_.localMapObjectID) return mapObject_;
+    localId = *values_.localMapObjectID;
+  }
+  const auto caches = ORVPlaceServices::userPlaceCaches();
+  auto found = caches ? caches->getMapObject(localId) : nullptr;
+  base::LockGuard lock(valuesMutex_);
+  if (!mapObject_ && values_.localMapObjectID == localId) mapObject_ = std::move(found);
+  return mapObject_;
 }
 
 ORVHubPOIImageValues ORVHubPOIImage::values() const {

@@ -7,8 +7,11 @@
 
 #include "hub/ORVHubObject.h"
 #include "platform/base/Mutex.h"
+#include "shell/ui/ORVAsyncImageView.h"
 
 class ORVGenericMapObject;
+class ORVHubUser;
+class ORVMapObject;
 
 // The values of a place photo, as one row of table "poi_image" holds them.
 struct ORVHubPOIImageValues {
@@ -39,7 +42,7 @@ struct ORVHubPOIImageValues {
 // Threads: any thread; the values are read and set under the record's lock.
 // persist, refresh and setValuesFromResultSet run inside the Hub database
 // queue; the like setters and deleteImagePermanently enter it themselves.
-class ORVHubPOIImage : public ORVHubObject {
+class ORVHubPOIImage : public ORVHubObject, public ORVPOIImagePreview {
  public:
   // The kinds of copies: their folder numbers.
   static constexpr int kPreview = 0;
@@ -69,6 +72,26 @@ class ORVHubPOIImage : public ORVHubObject {
   // kept when they decode as an image. Nothing without file name, or when
   // neither gives a picture. Blocks for the download; not on the main thread.
   std::optional<std::string> getLargeImageRaw() const;
+
+  // The copies as pictures: the file of the kind, else (except
+  // getLargeImageFromFileSystem) the bytes fetched from the preview URL
+  // (preview) or the large URL (large and original) and kept. A reply that
+  // is not 2xx, or bytes that do not decode (at most kMaxPixels), are not
+  // kept; a kept file that no longer decodes is removed and fetched again.
+  // A null image without a safe file name, or when nothing gives a picture.
+  // Block for the download; not on the main thread.
+  static constexpr long long kMaxPixels = 40LL * 1000 * 1000;
+  ui::Image getPreviewImage() override;
+  ui::Image getLargeImage() const;
+  ui::Image getOriginalImage() const;
+  ui::Image getLargeImageFromFileSystem() const;
+
+  // The author: the stored user of poiUserId, loaded on first use and kept;
+  // null without poiUserId. Enters the Hub queue on first use.
+  std::shared_ptr<ORVHubUser> user() const;
+  // The place: the cached or stored place of localMapObjectID, loaded on
+  // first use and kept; null without one.
+  std::shared_ptr<ORVMapObject> mapObject() const;
 
   ORVHubPOIImageValues values() const;
   // Changes values under the lock; writes nothing.
@@ -101,6 +124,8 @@ class ORVHubPOIImage : public ORVHubObject {
  private:
   mutable base::Mutex valuesMutex_;
   ORVHubPOIImageValues values_ ORV_GUARDED_BY(valuesMutex_);
+  mutable std::shared_ptr<ORVHubUser> user_ ORV_GUARDED_BY(valuesMutex_);
+  mutable std::shared_ptr<ORVMapObject> mapObject_ ORV_GUARDED_BY(valuesMutex_);
 };
 
 // A stored abuse report of a photo: the photo's Hub id, one row of

@@ -150,3 +150,12 @@ ORVHubPOIImageList ORVImageSingleton::imagesForMapObject(const ORVGenericMapObje
   for (auto& [key, image] : keyed) photos.push_back(std::move(image));
   return photos;
 }
+
+ORVHubPOIImageList ORVImageSingleton::imagesOfCurrentUserForMapObject(
+    const ORVGenericMapObject& place) const {
+  auto photos = imagesForMapObject(place);
+  std::erase_if(photos, [](const std::shared_ptr<ORVHubPOIImage>& image) {
+    return !image->values().likedByMyself.value_or(false);
+  });
+  return photos;
+}

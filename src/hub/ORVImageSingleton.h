@@ -42,6 +42,8 @@ class ORVImageSingleton : public ORVHubPhotoIndex {
   // first, newest first (undated after dated), then the others, top photos
   // first; ties keep the order of adding.
   ORVHubPOIImageList imagesForMapObject(const ORVGenericMapObject& place) const;
+  // Those of imagesForMapObject that the active user likes, in the same order.
+  ORVHubPOIImageList imagesOfCurrentUserForMapObject(const ORVGenericMapObject& place) const;
 
  private:
   struct Maps {

@@ -2,6 +2,7 @@
 // orvane-screen guide --storage DIR --map ID [--idiom tablet] [--location LAT,LON]
 //                     [--node ID | --nearby] [--open NAME]... -o LIST.png
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
+// orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -26,6 +27,9 @@
 // database, or its global id on a map searched through its index) as a tap
 // on its marker opens it; with --note TEXT the note row is tapped and TEXT
 // typed into the editor. It prints the place and the screen's sections.
+//
+// The photo screen is the full-screen viewer of the stored place photo of
+// that file name, zoomed to scale S with --zoom.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,6 +39,7 @@
 
 #include "AccountScreens.h"
 #include "GuideScreen.h"
+#include "PhotoScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
@@ -78,12 +83,14 @@ constexpr const char* kUsage =
     "       orvane-screen guide [options] --map ID [--node ID | --nearby] [--open NAME]...\n"
     "                           -o LIST.png\n"
     "       orvane-screen place [options] --map ID --id N [--note TEXT] -o PLACE.png\n"
+    "       orvane-screen photo [options] --file NAME [--zoom S] -o PHOTO.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
     "  --search  the text typed into the search bar; the results are shown on the map\n"
     "  place     the place screen of place N of map ID, opened from its marker\n"
     "  --note    the text typed into the place's note editor\n"
+    "  photo     the full-screen viewer of the stored place photo NAME (--zoom: scale)\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -119,10 +126,11 @@ int run(int argc, char** argv) {
   std::string problem = args.error();
   const bool guide = screenName == std::string("guide");
   const bool placeScreen = screenName == std::string("place");
+  const bool photoScreen = screenName == std::string("photo");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen) {
-    problem = "say which screen: map, guide or place";
+      !accountScreen && !photoScreen) {
+    problem = "say which screen: map, guide, place or photo";
   }
   if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
     problem = "say which place: --map ID --id N";
@@ -156,6 +164,7 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
