@@ -47,12 +47,10 @@ class ORVHubImageController {
   // are stored, its photos stored and indexed; the payload is the list of
   // records.
   static ORVHubResponse allImagesForMapObject(const std::shared_ptr<ORVGenericMapObject>& place);
-  // Records of the photo objects of a Hub reply: new ones are stored and
-  // indexed, known ones take the larger like counts; a photo deleted
-  // locally, and one whose file name is not safe, are left out.
   // The Hub's photos of the user ("user/<Hub id>/poiImages"): the places of
   // the reply are stored, its photos stored and indexed; the payload is the
-  // list of the photos' file names, as `records` receives the records.
+  // list of the photos' file names, as `records` receives the records. A
+  // user without Hub id fails unsent.
   static ORVHubResponse allImagesByUser(const ORVHubUser& user,
                                         ORVHubPOIImageList* records = nullptr);
   // How many photos the Hub has of the place and the preview of one
@@ -62,10 +60,14 @@ class ORVHubImageController {
   static ORVHubResponse checkIfImageForMapObjectExist(const ORVGenericMapObject& place,
                                                       ORVHubPoiImageCount* count = nullptr);
   // The photo's like count on the Hub (GET "poiImage/<id>/likeCount"); the
-  // payload is the count, null when the Hub gives none. Changes no row.
+  // payload is the count, null when the Hub gives none. Changes no row; a
+  // photo without Hub id fails unsent.
   static ORVHubResponse likesForPhoto(const ORVHubPOIImage& image);
   // Sends a POST without body to the complete URL and reads the reply.
   static ORVHubResponse postRequest(const std::string& url);
+  // Records of the photo objects of a Hub reply: new ones are stored and
+  // indexed, known ones take the larger like counts; a photo deleted
+  // locally, and one whose file name is not safe, are left out.
   static ORVHubPOIImageList createPOIImageFromResult(
       const nlohmann::json& photos, const std::shared_ptr<ORVGenericMapObject>& place);
 };

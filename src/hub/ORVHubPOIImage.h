@@ -86,8 +86,10 @@ class ORVHubPOIImage : public ORVHubObject, public ORVPOIImagePreview {
   ui::Image getOriginalImage() const;
   ui::Image getLargeImageFromFileSystem() const;
 
-  // The author: the stored user of poiUserId, loaded on first use and kept;
-  // null without poiUserId. Enters the Hub queue on first use.
+  // The author, loaded on first use and kept: the active user for its own
+  // photos, else the stored user of poiUserId (a record carrying the id
+  // when there is no row); null without poiUserId. Enters the Hub queue on
+  // first use.
   std::shared_ptr<ORVHubUser> user() const;
   // The place: the cached or stored place of localMapObjectID, loaded on
   // first use and kept; null without one.

@@ -61,6 +61,12 @@
 //   photo FILE        with --map ID and --id N: stores the picture as a photo
 //                     of place N of that installed map and prints the large
 //                     copy (size, metadata), the preview and the photo's row
+//   photos            with --map ID and --id N: asks the Hub for the photos of
+//                     place N and prints the place's photos in their order
+//                     with state, Hub id, likes, author and the files kept
+//   photo-like FILE, photo-delete FILE
+//                     likes the photo of that file name, or deletes the own
+//                     photo; the next sync sends it
 //   usage [active|hotel]
 //                     counts usage as the application does when it becomes
 //                     active, or one opening of the hotel search, then prints
@@ -200,6 +206,10 @@ constexpr const char* kUsage =
     "  photo FILE --map ID --id N\n"
     "                         store the picture as a photo of place N of the map and\n"
     "                         print the files written and the photo's row\n"
+    "  photos --map ID --id N  merge the Hub's photos of place N and print the place's\n"
+    "                         photos with their states and files\n"
+    "  photo-like FILE | photo-delete FILE\n"
+    "                         like a photo, or delete an own one (sent by the next sync)\n"
     "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
     "                         the daily usage\n"
     "  support-upload         send the Hub database to the support store\n"
