@@ -54,6 +54,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -353,6 +354,29 @@ TEST_F(LoginScreensTest, ASecondLoginAttemptShowsTheProcessingAlertWhoseCancelSe
   }
 }
 
+TEST_F(LoginScreensTest, TheKeyboardBarMovesBetweenTheTwoLoginFields) {
+  auto screen = std::make_shared<ORVLoginWithEmailTableViewController>();
+  push(screen);
+  auto email = screen->emailTextField();
+  auto password = screen->passwordTextField();
+  ASSERT_TRUE(email->inputAccessoryView());
+  EXPECT_EQ(email->inputAccessoryView(), password->inputAccessoryView());
+  EXPECT_EQ(email->placeholder(), "Email");
+  EXPECT_EQ(password->placeholder(), "Password");
+  EXPECT_EQ(email->frame(), ui::Rect(10, 0, 300, 44));
+  ASSERT_TRUE(focused(email));
+  screen->goToNextTextField();
+  EXPECT_TRUE(focused(password));
+  screen->goToNextTextField();
+  EXPECT_TRUE(focused(email));
+  screen->gotToPreviousTextField();
+  EXPECT_TRUE(focused(password));
+  screen->hideKeyboard();
+  EXPECT_FALSE(focused(email) || focused(password));
+  screen->gotToPreviousTextField();
+  EXPECT_FALSE(focused(email) || focused(password)) << "nothing moves without a focus";
+}
+
 TEST_F(LoginScreensTest, TheTimeoutReportShowsItsAlertAndItsOkSetsTheCanceledFlag) {
   auto screen = std::make_shared<ORVLoginWithEmailTableViewController>();
   push(screen);
@@ -413,7 +437,9 @@ TEST_F(LoginScreensTest, TheResetShowsTheAlertOfEveryOutcome) {
 }
 
 TEST_F(LoginScreensTest, TheResetOfAMalformedAddressIsSentOnTheWorker) {
-  startPeer(R"([{"call": "POST user/profile/forgotpassword", "hold": true,
+  startPeer(R"([{"call": "POST user/profile/forgotpassword/)" +
+            ORVDeviceInformationSingleton::getSupportedLanguageString() + R"(", "hold": true,
+                 "expect": {"body": {"email": "not an address"}},
                  "envelope": {"success": false, "errorCode": 12, "errorMessage": "no user"}}])");
   auto screen = std::make_shared<ORVLoginWithEmailTableViewController>();
   push(screen);
