@@ -738,33 +738,35 @@ TEST_F(LoginScreensTest, FacebookWithTheDeviceAccountRenewsOnceThenShowsTheCodes
   setup.facebookAccounts = std::vector<device::DeviceAccount>{{"acct-1", "ana", "token-1"}};
   auto store = std::make_shared<device::TestAccountStore>(setup);
   device::AccountStore::install(store);
+  // The Hub refuses the account's token twice; the second code has a text.
+  startPeer(R"([
+    {"call": "POST user/profile/login", "expect": {"body": {"facebookAccessToken": "token-1"}},
+     "envelope": {"success": false, "errorCode": 15}},
+    {"call": "POST user/profile/login", "expect": {"body": {"facebookAccessToken": "token-1"}},
+     "envelope": {"success": false, "errorCode": 12}}
+  ])");
   auto screen = std::make_shared<ORVLoginTableViewController>();
   push(screen);
   ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {0, 0}));
   ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "Yes"));
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !store->calls().empty(); }));
-  base::drainGlobalQueues();
-  ui::testing::pump();
-  EXPECT_EQ(store->calls().front(), "access facebook  email");
-  // The overlay holds the touches while the Hub login runs.
-  if (screen->processingView()) EXPECT_FALSE(window_->isUserInteractionEnabled());
 
-  // A failed login (not yet retried): the credentials are renewed and the
-  // sign-in runs again with retried set.
-  const auto before = store->calls().size();
-  ORVHubAuthResult failed;
-  failed.errorCode = 15;
-  std::thread([screen, failed] { screen->didAuthenticate(failed); }).join();
-  ASSERT_TRUE(ui::testing::pumpUntil([&] {
-    base::drainGlobalQueues();
-    return store->calls().size() >= before + 3;
-  }));
-  const auto calls = store->calls();
-  EXPECT_EQ(calls[before], "accounts facebook");
-  EXPECT_EQ(calls[before + 1], "renew acct-1");
-  EXPECT_EQ(calls[before + 2], "access facebook  email");
-  EXPECT_TRUE(has(pageViews(), "/me/signup/facebook/renewToken"));
-  EXPECT_FALSE(ui::testing::topAlert());
+  // The first refusal renews the credentials and signs in once more with
+  // retried set; the second ends with the code's text.
+  ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }, 20));
+  EXPECT_EQ(alertText(), "User not found. Please verify your email address and try again.||Ok");
+  EXPECT_EQ(peer_->requests().size(), 2u);
+  EXPECT_TRUE(peer_->failures().empty());
+  base::drainGlobalQueues();
+  const std::vector<std::string> calls{
+      "access facebook  email", "accounts facebook", "accounts facebook", "renew acct-1",
+      "access facebook  email", "accounts facebook", "accounts facebook"};
+  EXPECT_EQ(store->calls(), calls);
+  const auto views = pageViews();
+  EXPECT_EQ(std::count(views.begin(), views.end(), "/me/signup/facebook/renewToken"), 2);
+  EXPECT_EQ(views.back(), "/me/signup/facebook/error");
+  EXPECT_TRUE(window_->isUserInteractionEnabled()) << "the overlay is gone";
+  EXPECT_FALSE(screen->processingView());
+  closeAlerts();
 
   // Failures after the retry: the code's text, else "Login failed" (the
   // issue's change: the server's code reaches the screen).
@@ -824,10 +826,16 @@ TEST_F(LoginScreensTest, FacebookAccessRefusedShowsTheLockedNoticeOrTheLibraryLo
       EXPECT_EQ(locked->primaryText(), "This app does not have access to your Facebook account.");
       EXPECT_EQ(locked->secondaryText(), "You can enable access in the Facebook settings.");
     } else {
-      ASSERT_TRUE(ui::testing::pumpUntil([&] {
-        const auto views = pageViews();
-        return views.size() > before && views.back() == "/me/signup/facebook";
-      }));
+      // The Facebook library's login: on this system it ends unfinished, and
+      // the screen says that the login failed.
+      ASSERT_TRUE(ui::testing::pumpUntil([] { return ui::testing::topAlert() != nullptr; }));
+      const auto views = pageViews();
+      ASSERT_GT(views.size(), before);
+      EXPECT_TRUE(has(views, "/me/signup/facebook"));
+      EXPECT_EQ(alertText(), std::string("Login failed|An error occurred during login. Please "
+                                         "contact ") +
+                                 kSupport + "|Ok");
+      closeAlerts();
       EXPECT_EQ(top(), screen);
     }
     // The library's login that did not complete: cancelled or failed.

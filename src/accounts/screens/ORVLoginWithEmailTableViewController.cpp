@@ -4,6 +4,7 @@
 #include "accounts/ORVHubUserProfileController.h"
 #include "accounts/screens/ORVAccountScreenLayouts.h"
 #include "hub/ORVHubResponse.h"
+#include "hub/sync/ORVHubController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Action.h"
@@ -285,7 +286,14 @@ void ORVLoginWithEmailTableViewController::forgotPassword() {
   std::weak_ptr<ORVLoginWithEmailTableViewController> weak =
       weakSelf<ORVLoginWithEmailTableViewController>();
   worker_.start([weak, email] {
-    const ORVHubResponse response = ORVHubUserProfileController::forgotPwd(email);
+    // Like the login and the sign-up, the reset never overlaps a sync.
+    ORVHubResponse response;
+    const auto reset = [&] { response = ORVHubUserProfileController::forgotPwd(email); };
+    if (const auto sync = ORVHubController::sharedInstance()) {
+      sync->withSyncLock(reset);
+    } else {
+      reset();
+    }
     base::RunLoop::main().post([weak, response] {
       if (auto screen = weak.lock()) screen->handleForgotPasswordResponse(response);
     });
