@@ -8,6 +8,7 @@
 
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -74,17 +75,24 @@ Worker::~Worker() {
   }
 }
 
-bool Worker::start(std::function<void()> job) {
+bool Worker::start(std::function<std::function<void()>()> job) {
   if (busy()) return false;
   if (thread_.joinable()) thread_.join();
   running_ = std::make_shared<std::atomic<bool>>(true);
   thread_ = std::thread([running = running_, job = std::move(job)] {
+    std::function<void()> outcome;
     try {
-      job();
+      outcome = job();
     } catch (const std::exception& e) {
       base::logError("accounts") << "account screen worker: " << e.what();
     }
-    running->store(false);
+    // The job counts as running until its outcome is handled on the main
+    // loop, so that the outcome sees a free worker and nothing sees one
+    // before it.
+    base::RunLoop::main().post([running, outcome = std::move(outcome)] {
+      running->store(false);
+      if (outcome) outcome();
+    });
   });
   return true;
 }

@@ -40,8 +40,9 @@ void setWindowsTakeTouches(bool enabled);
 // Runs one job at a time on a thread of its own. A job holds its screen only
 // weakly and hands its outcome to the main run loop. The destructor joins a
 // finished job; a job still running (a Hub request that has not answered
-// yet) is let go to end on its own, since it touches no screen that is gone
-// and joining it could keep the main loop waiting for the request.
+// yet, or an outcome not yet handled) is let go to end on its own, since it
+// touches no screen that is gone and joining it could keep the main loop
+// waiting for the request.
 class Worker {
  public:
   Worker() = default;
@@ -49,10 +50,13 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Whether a job is running. Any thread.
+  // Whether a job is running or its outcome is not yet handled. Any thread.
   bool busy() const { return running_ && running_->load(); }
-  // Starts `job`; false (nothing started) while another job runs. Main thread.
-  bool start(std::function<void()> job);
+  // Starts `job`; false (nothing started) while another job runs. The task
+  // the job returns (when it returns one) runs on the main run loop, where
+  // the worker becomes free just before it, so that it may start the next
+  // job. Main thread.
+  bool start(std::function<std::function<void()>()> job);
 
  private:
   std::thread thread_;

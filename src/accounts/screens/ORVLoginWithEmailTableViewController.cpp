@@ -210,7 +210,7 @@ void ORVLoginWithEmailTableViewController::startLoginProcess() {
   worker_.start([weak, controller, email, password] {
     const std::int64_t code = controller->loginPwdFbtokenTwTwSecret(email, password, std::nullopt,
                                                                     std::nullopt, std::nullopt);
-    base::RunLoop::main().post([weak, code] {
+    return std::function<void()>([weak, code] {
       if (auto screen = weak.lock()) screen->handleLoginResult(code);
     });
   });
@@ -294,7 +294,7 @@ void ORVLoginWithEmailTableViewController::forgotPassword() {
     } else {
       reset();
     }
-    base::RunLoop::main().post([weak, response] {
+    return std::function<void()>([weak, response] {
       if (auto screen = weak.lock()) screen->handleForgotPasswordResponse(response);
     });
   });

@@ -245,7 +245,7 @@ void ORVSignUpTableViewController::toggleEmailSignUp() {
   // are queued to the main loop before the overlay goes.
   worker_.start([weak, controller, email, password, userName] {
     controller->emailAuthPwdUserName(email, password, userName);
-    base::RunLoop::main().post([weak] {
+    return std::function<void()>([weak] {
       auto screen = weak.lock();
       if (screen && screen->signUpActivityView_) {
         screen->signUpActivityView_->enableUserInteraction();
