@@ -3,6 +3,7 @@
 //                     [--node ID | --nearby] [--open NAME]... -o LIST.png
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
+// orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -30,6 +31,10 @@
 //
 // The photo screen is the full-screen viewer of the stored place photo of
 // that file name, zoomed to scale S with --zoom.
+//
+// The login screens need no maps: the login overview pushed above the saved
+// places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
+// with Email", then "Yes" on the terms) pushed from it.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -84,6 +89,7 @@ constexpr const char* kUsage =
     "                           -o LIST.png\n"
     "       orvane-screen place [options] --map ID --id N [--note TEXT] -o PLACE.png\n"
     "       orvane-screen photo [options] --file NAME [--zoom S] -o PHOTO.png\n"
+    "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -91,6 +97,8 @@ constexpr const char* kUsage =
     "  place     the place screen of place N of map ID, opened from its marker\n"
     "  --note    the text typed into the place's note editor\n"
     "  photo     the full-screen viewer of the stored place photo NAME (--zoom: scale)\n"
+    "  login     the login overview; emaillogin and signup: the e-mail login and\n"
+    "            sign-up pushed from it\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -130,7 +138,7 @@ int run(int argc, char** argv) {
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen) {
-    problem = "say which screen: map, guide, place or photo";
+    problem = "say which screen: map, guide, place, photo, login, emaillogin or signup";
   }
   if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
     problem = "say which place: --map ID --id N";
