@@ -147,7 +147,11 @@ std::optional<std::string> ORVHubPOIImage::getImageFileName(int kind) const {
 std::optional<std::string> ORVHubPOIImage::getLargeImageRaw() const {
   const auto path = getImageFileName(kLarge);
   if (!path) return std::nullopt;
-  auto copy = loadPhotoCopy(*path, getLargeImagePath(), values().largeURL, description());
+  // A photo taken here has no address on the Hub: its kept large copy is
+  // the only one and goes out as it is, never removed for not decoding.
+  const auto url = values().largeURL;
+  if (!url || url->empty()) return base::files::readFile(*path);
+  auto copy = loadPhotoCopy(*path, getLargeImagePath(), url, description());
   if (!copy) return std::nullopt;
   return std::move(copy->bytes);
 }

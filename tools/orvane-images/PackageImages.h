@@ -78,6 +78,8 @@ ImageList placeScreenImages();
 ImageList guideStartImages();
 // The place screen's photo area: placeholder, overlay backgrounds, like hearts.
 ImageList placePhotoImages();
+// The login overview's row icons.
+ImageList accountImages();
 
 // The saved places and list screens: the list rows' icons, the saved
 // places' star and empty-state picture, the tablet's sign-up banner.
