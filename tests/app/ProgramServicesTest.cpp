@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "RecordingFacebookManager.h"
+#include "accounts/ORVFacebookManager.h"
+#include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubUserImagedownload.h"
+#include "accounts/screens/ORVHelpScreenFactory.h"
+#include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -59,6 +64,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
@@ -86,12 +92,6 @@ std::string describe(const ORVHubResponse& response) {
   return std::string(response.success() ? "success" : "failure") + " code " +
          (response.errorCode() ? std::to_string(*response.errorCode()) : "-") + " \"" +
          response.msg().value_or("") + "\"";
-}
-std::string describe(const ORVHubUserResponse& answer) {
-  return describe(answer.response) + (answer.user ? " with a user" : " without user");
-}
-std::string describe(const ORVHubUsersResponse& answer) {
-  return describe(answer.response) + " " + std::to_string(answer.users.size()) + " users";
 }
 std::string describe(bool answer) {
   return answer ? "true" : "false";
@@ -163,6 +163,8 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubChangeSet::setRatingSync(nullptr);
     ORVHubObjectController::setRatingAgreement(nullptr);
     ORVHubObjectController::setAbuseReporting(nullptr);
+    ORVFacebookManager::install(nullptr);
+    ORVHubAuthController::resetSharedInstanceForTesting();
     ORVRecommendationSingleton::resetSharedInstanceForTesting();
     analytics_->setHubUser(nullptr);
     device::LocalNotifications::shared().reset();
@@ -208,6 +210,9 @@ class ProgramServicesTest : public hubtest::HubTest {
 };
 
 TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) {
+  // Whatever was installed before, start-up puts the program's stand-in of
+  // the social network in place.
+  ORVFacebookManager::install(std::make_shared<accountstest::RecordingFacebookManager>());
   installProgramServices();
   const std::vector<std::pair<std::string, bool>> installed = {
       {"map screen's screens",
@@ -234,6 +239,15 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                                                  ORVRecommendationSingleton::sharedInstance())},
       {"rating sync",
        bool(std::dynamic_pointer_cast<ORVHubRecommendationSync>(ORVHubChangeSet::ratingSync()))},
+      // The accounts: the login overview behind the saved places' sign-up
+      // banner, the social network's stand-in, the system's account store
+      // (none on this system) and no help screens.
+      {"login screen", bool(std::dynamic_pointer_cast<ORVLoginTableViewController>(
+                           ORVGuideScreenFactory::current()->loginScreen()))},
+      {"social network", bool(std::dynamic_pointer_cast<ORVUnavailableFacebookManager>(
+                             ORVFacebookManager::sharedInstance()))},
+      {"account store", !device::AccountStore::installed()->available()},
+      {"help screens", ORVHelpScreenFactory::shared() == nullptr},
   };
   for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
   // A Hub user's row picture is the accounts module's download; another
@@ -253,7 +267,6 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
 }
 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
-  auto user = ORVHubUser::create();
   const auto accounts = [] { return std::make_shared<ORVProgramAccountServices>(); };
   ORVHubAccountServices baseAccounts;
   const auto neighbours = [] { return std::make_shared<ORVProgramSyncNeighbours>(nullptr); };
@@ -293,31 +306,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "done"},
       // The account services.
-      {"getUserProfile", [a = accounts()] { return describe(a->getUserProfile()); },
-       describe(baseAccounts.getUserProfile())},
-      {"updateProfile", [a = accounts(), user] { return describe(a->updateProfile(*user)); },
-       describe(baseAccounts.updateProfile(*user))},
-      {"updateUserPicture",
-       [a = accounts(), user] { return describe(a->updateUserPicture(*user)); },
-       describe(baseAccounts.updateUserPicture(*user))},
-      {"getUserPicture", [a = accounts(), user] { return describe(a->getUserPicture(*user, 1)); },
-       describe(baseAccounts.getUserPicture(*user, 1))},
-      {"deleteUser", [a = accounts()] { return describe(a->deleteUser(500)); },
-       describe(baseAccounts.deleteUser(500))},
-      {"facebookLogout",
-       [a = accounts()] {
-         a->facebookLogout();
-         return std::string("done");
-       },
-       "done"},
-      {"findFriendsForEmail",
-       [a = accounts()] { return describe(a->findFriendsForEmail({"ana@example.org"})); },
-       describe(baseAccounts.findFriendsForEmail({"ana@example.org"}))},
-      {"findFriendsForFB", [a = accounts()] { return describe(a->findFriendsForFB("t")); },
-       describe(baseAccounts.findFriendsForFB("t"))},
-      {"findFriendsForTwitter",
-       [a = accounts()] { return describe(a->findFriendsForTwitter("ana")); },
-       describe(baseAccounts.findFriendsForTwitter("ana"))},
       {"removeDevice", [a = accounts()] { return describe(a->removeDevice("0a1b")); },
        describe(baseAccounts.removeDevice("0a1b"))},
       {"initEmptyNotificationSettings",
@@ -353,8 +341,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       // The guide list's screens.
       {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
        describe(baseGuide.settingsScreen())},
-      {"loginScreen", [g = guide()] { return describe(g->loginScreen()); },
-       describe(baseGuide.loginScreen())},
       {"ratingsListScreen",
        [g = guide()] { return describe(g->ratingsListScreen(nullptr, nullptr)); },
        describe(baseGuide.ratingsListScreen(nullptr, nullptr))},
@@ -401,12 +387,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      {"hideProgressBar",
-       [o = outside()] {
-         o->hideProgressBar();
-         return std::string("done");
-       },
-       "done"},
       // The place screen's photo features still to come.
       {"requestPhotosForHotel",
        [p = photos()] {
@@ -437,6 +417,41 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The login screen that waits for the authentication controller: counts the
+// progress bars it was told to hide.
+class WaitingLoginScreen : public ORVHubAuthDelegate {
+ public:
+  void didAuthenticate(const ORVHubAuthResult&) override {}
+  void FBauthenticateFailed(const ORVHubAuthResult&) override {}
+  void authenticationExpired() override {}
+  void dialogMessage(const std::string&) override {}
+  void profileAlreadyAuth(const ORVHubAuthRequest*) override {}
+  void hideProgressBar() override { ++hidden; }
+  void showProgressBar() override {}
+  int hidden = 0;
+};
+
+// The program becoming active hides the progress bar of the login screen
+// that waits for a reply (an abandoned social-network login); without one,
+// or once it is gone, nothing happens and nothing is logged.
+TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  const auto controller = ORVHubAuthController::sharedInstance();
+  LoggedLines logged;
+  handlers->hideProgressBar();
+  auto screen = std::make_shared<WaitingLoginScreen>();
+  controller->setDelegate(screen);
+  handlers->hideProgressBar();
+  handlers->hideProgressBar();
+  EXPECT_EQ(screen->hidden, 2);
+  std::weak_ptr<WaitingLoginScreen> gone = screen;
+  screen.reset();
+  ASSERT_TRUE(gone.expired());
+  handlers->hideProgressBar();
+  EXPECT_EQ(controller->delegate(), nullptr);
+  EXPECT_TRUE(logged.containing(kMissing).empty()) << ::testing::PrintToString(logged.lines());
 }
 
 // The sync's neighbours send the pending abuse reports with the object's Hub
