@@ -209,6 +209,7 @@ ORV_USER_GETTER(std::optional<std::string>, email)
 ORV_USER_GETTER(std::optional<std::string>, phone)
 ORV_USER_GETTER(std::optional<std::string>, facebookName)
 ORV_USER_GETTER(std::optional<std::string>, twitterName)
+ORV_USER_GETTER(std::optional<nlohmann::json>, meta)
 ORV_USER_GETTER(std::int32_t, gender)
 ORV_USER_GETTER(bool, newsLetter)
 ORV_USER_GETTER(std::int32_t, lastLogin)
@@ -263,6 +264,9 @@ void ORVHubUser::setFacebookName(std::optional<std::string> value) {
 }
 void ORVHubUser::setTwitterName(std::optional<std::string> value) {
   setProfileValue(&Values::twitterName, std::move(value));
+}
+void ORVHubUser::setMeta(std::optional<nlohmann::json> value) {
+  setProfileValue(&Values::meta, std::move(value));
 }
 void ORVHubUser::setGender(std::int32_t value) {
   setProfileValue(&Values::gender, value);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "hub/ORVHubObject.h"
 #include "places/ORVActiveUser.h"
 #include "platform/base/Mutex.h"
@@ -102,6 +104,9 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLa
   void setFacebookName(std::optional<std::string> value);
   std::optional<std::string> twitterName() const;
   void setTwitterName(std::optional<std::string> value);
+  // Free meta data of the profile (an object); not stored in the row.
+  std::optional<nlohmann::json> meta() const;
+  void setMeta(std::optional<nlohmann::json> value);
   std::int32_t gender() const;
   void setGender(std::int32_t value);
   bool newsLetter() const;
@@ -337,6 +342,7 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLa
     std::optional<std::int64_t> lastUpdated;
     std::optional<std::string> name, about, location, website, email, phone;
     std::optional<std::string> facebookName, twitterName, facebookUserId, twitterUserId;
+    std::optional<nlohmann::json> meta;
     std::optional<std::int64_t> authenticated;
     std::optional<std::int64_t> standardPicture;
     std::optional<std::int64_t> noOfDevices;

@@ -73,6 +73,19 @@ void printStore(const char* label) {
               static_cast<long long>(countRows("select count(*) from user where self=1")));
 }
 
+}  // namespace
+
+void printProfile(const ORVHubUser& user) {
+  printUser("profile", user);
+  std::printf("  about %s, location %s, website %s, avatar %s\n", text(user.about()).c_str(),
+              text(user.location()).c_str(), text(user.website()).c_str(),
+              number(user.standardPicture()).c_str());
+  std::printf("  followers %s, following %s, ratings %s\n", number(user.followersCount()).c_str(),
+              number(user.followingCount()).c_str(), number(user.numberRatingsValue()).c_str());
+}
+
+namespace {
+
 // Prints the one answer of another user's profile.
 class ProfilePrinter : public ORVHubUserRequestDelegate {
  public:
@@ -84,13 +97,7 @@ class ProfilePrinter : public ORVHubUserRequestDelegate {
       std::printf("profile: none (success %s, error code %d)\n", success ? "yes" : "no", errorCode);
       return;
     }
-    printUser("profile", *user);
-    std::printf("  about %s, location %s, website %s, avatar %s\n", text(user->about()).c_str(),
-                text(user->location()).c_str(), text(user->website()).c_str(),
-                number(user->standardPicture()).c_str());
-    std::printf("  followers %s, following %s, ratings %s\n",
-                number(user->followersCount()).c_str(), number(user->followingCount()).c_str(),
-                number(user->numberRatingsValue()).c_str());
+    printProfile(*user);
   }
   bool answered = false;
   bool succeeded = false;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class ORVHubUser;
+
 // The user commands of orvane-hub: the data facade's active user, users,
 // follows and counts read from the Hub, and the log-out.
 namespace orvhubtool {
@@ -25,5 +27,9 @@ bool isUsersCommand(const std::vector<std::string>& words);
 // (the active user's and followed users' from the store). Exit code: 0 done, 1 the Hub
 // answered a failure or the store could not be opened, 2 a wrong id.
 int runUsersCommand(const std::vector<std::string>& words);
+
+// Prints a user's profile as "profile ID" does: ids, name and state, then
+// about, location, website and avatar, then the counts.
+void printProfile(const ORVHubUser& user);
 
 }  // namespace orvhubtool

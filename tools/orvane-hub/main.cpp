@@ -33,6 +33,11 @@
 //   user              prints the active user (made on first use)
 //   profile ID        prints another user's profile with its counts, as the
 //                     data facade answers it
+//   profile           (without ID) prints the own profile the Hub keeps
+//   forgot EMAIL      starts a password reset and prints the Hub's reply
+//   whoami            prints the Hub id of the installation's keys
+//   findfriends --emails A,B
+//                     prints the users the Hub finds for those addresses
 //   stats ID...       prints the follower, following and rating counts the
 //                     Hub gives for those users
 //   following [ID], followers ID, search TEXT
@@ -169,6 +174,11 @@ constexpr const char* kUsage =
     "                         rows written\n"
     "  user                   print the active user\n"
     "  profile ID             print another user's profile with its counts\n"
+    "  profile                print the own profile from the Hub\n"
+    "  forgot EMAIL           start a password reset, print the Hub's reply\n"
+    "  whoami                 print the Hub id of the installation's keys\n"
+    "  findfriends --emails A,B\n"
+    "                         print the users the Hub finds for those addresses\n"
     "  stats ID...            print the counts the Hub gives for those users\n"
     "  following [ID] | followers ID | search TEXT\n"
     "                         print one page of users, its offset and rest\n"
