@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "accounts/ORVFacebookManager.h"
 #include "accounts/ORVHubAuthDelegate.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/RunLoop.h"
 
 class ORVHubListBackwardCompability;
 
@@ -20,11 +23,17 @@ class ORVHubListBackwardCompability;
 // the account that logged in and starts a sync at once.
 //
 // Every request runs synchronously on the calling thread (never the main
-// thread: screens call it from a worker). Submissions hold the sync
-// controller's lock for their whole length, so they never overlap a sync;
-// while a login or submission runs the sync policy's
-// authenticationProcessIsRunning keeps syncs from starting, and every
-// operation clears it again when it ends.
+// thread: screens call it from a worker). The log-in and the submissions
+// hold the sync controller's lock for their whole length (when one is
+// installed), so they never overlap a sync; while one runs the sync policy's
+// authenticationProcessIsRunning keeps syncs from starting, and every log-in,
+// submission and check clears it again on every way out.
+//
+// The controller owns one worker thread, joined when it goes: the repeated
+// checks of a social-network login run there one second apart, as do the Hub
+// log-in that follows the network's session and verifyPrimaryEmailAsync.
+// Callbacks come on the thread that ran the request, except
+// FBauthenticateFailed, which comes on the main run loop.
 //
 // Passwords never leave the device as typed: sha1OfPassword.
 class ORVHubAuthController : public std::enable_shared_from_this<ORVHubAuthController> {
@@ -108,8 +117,37 @@ class ORVHubAuthController : public std::enable_shared_from_this<ORVHubAuthContr
   std::int32_t lastLogin() const { return lastLogin_.load(); }
   bool profileSwitchSend() const { return profileSwitchSend_.load(); }
 
+  // The pause between two authentication checks of a social-network login.
+  static constexpr double kCheckPause = 1.0;
+  // The message of a refused submission.
+  static constexpr const char* kSubmissionFailedText =
+      "TODO Authentication failed. Cannot connect to hub.  translate";
+
+  // Tests: sets the number of checks run so far.
+  void setCounterLoopCallForTesting(std::int32_t count) { counterLoopCall_.store(count); }
+  // Tests: waits until the worker ran what is due now (false after `seconds`).
+  bool waitForWorkerForTesting(double seconds = 10.0);
+
  private:
+  class SessionListener;
+
   ORVHubAuthController();
+
+  std::int64_t login(const std::optional<std::string>& email, const std::optional<std::string>& pwd,
+                     const std::optional<std::string>& fbtoken,
+                     const std::optional<std::string>& tw,
+                     const std::optional<std::string>& twSecret, bool retried);
+  std::int64_t submit(const nlohmann::json& body, bool isEmail, bool isFaceBook);
+  // Sends profileAlreadyAuth once per login.
+  void sendProfileAlreadyAuthOnce();
+  // didAuthenticate, when a delegate answers it.
+  void reportAuthentication(const ORVHubAuthResult& result);
+  // Runs `work` on the controller's worker after `delay` seconds.
+  void runOnWorker(double delay, std::function<void()> work);
+  void stopWorker();
+  std::shared_ptr<ORVFacebookSessionListener> sessionListener();
+  void sessionDidLogin();
+  void sessionDidNotLogin(bool cancelled);
 
   std::atomic<bool> canceled_{false};
   std::atomic<std::int32_t> counterLoopCall_{0};
@@ -122,4 +160,11 @@ class ORVHubAuthController : public std::enable_shared_from_this<ORVHubAuthContr
   std::weak_ptr<ORVHubEmailVerification> emailVerifyDelegate_ ORV_GUARDED_BY(mutex_);
   std::string emailSend_ ORV_GUARDED_BY(mutex_);
   std::shared_ptr<ORVHubListBackwardCompability> backwardComp_ ORV_GUARDED_BY(mutex_);
+  std::shared_ptr<ORVFacebookSessionListener> sessionListener_ ORV_GUARDED_BY(mutex_);
+
+  // The one thread that runs the repeated checks of a social-network login,
+  // the Hub login after the network's session and the verification request.
+  base::Mutex workerMutex_;
+  bool workerStopped_ ORV_GUARDED_BY(workerMutex_) = false;
+  base::RunLoopThread worker_;
 };

@@ -106,6 +106,12 @@
 //                     as the sync button) and prints each request with its
 //                     outcome, the rows still to push per table before and
 //                     after, and the stored server time stamp
+//   signup EMAIL NAME, login EMAIL
+//                     signs up an account by e-mail, or logs in with one, the
+//                     password read as one line from standard input; prints
+//                     every request with its body (password digests masked)
+//                     and outcome, those of the profile synchronisation and
+//                     the sync it starts included, then the adopted user
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
@@ -213,6 +219,9 @@ constexpr const char* kUsage =
     "                         store an abuse report and print the pending ones\n"
     "  sync [--push|--manual] sync once and print the requests, the rows put in sync\n"
     "                         and the stored time stamp\n"
+    "  signup EMAIL NAME | login EMAIL\n"
+    "                         sign up or log in (the password read from standard input)\n"
+    "                         and print the requests and the adopted user\n"
     "  --hub-url URL          the Hub's address for this run (https, or a loopback host)\n"
     "options:\n";
 

@@ -277,6 +277,11 @@ bool ORVHubController::checkifHubSyncIsPossible(bool force, bool manual) {
   return policy->netStatus() != ORVHubSyncPolicyController::kNetNotReachable;
 }
 
+void ORVHubController::withSyncLock(const std::function<void()>& work) {
+  base::RecursiveLock lock(syncMutex_);
+  work();
+}
+
 bool ORVHubController::syncCallWithExceptionHandling(bool force, bool onlyPush, bool manual,
                                                      bool backgroundSync) {
   if (!initialized_.load()) {

@@ -125,6 +125,16 @@ class ORVHubController final : public ORVHubSyncThread,
   // --- The sync -----------------------------------------------------------------------------
 
   bool syncCallWithExceptionHandling(bool force, bool onlyPush, bool manual, bool backgroundSync);
+
+  // Runs `work` on the calling thread while holding the lock a whole sync
+  // holds: it waits for a running sync to end, and syncs that start
+  // meanwhile wait until it returns. The account's log-in and submissions
+  // run under it so they never overlap a sync. The lock is recursive, so a
+  // sync that `work` runs on this thread goes on; one it starts elsewhere
+  // waits. Call it on a worker, never on the main thread, and never wait in
+  // `work` for the main run loop (a sync that holds the lock may be waiting
+  // for it).
+  void withSyncLock(const std::function<void()>& work);
   bool checkifHubSyncIsPossible(bool force, bool manual);
 
   // --- State ---------------------------------------------------------------------------------
