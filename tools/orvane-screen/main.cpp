@@ -2,6 +2,7 @@
 // orvane-screen guide --storage DIR --map ID [--idiom tablet] [--location LAT,LON]
 //                     [--node ID | --nearby] [--open NAME]... -o LIST.png
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
+// orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -26,6 +27,10 @@
 // database, or its global id on a map searched through its index) as a tap
 // on its marker opens it; with --note TEXT the note row is tapped and TEXT
 // typed into the editor. It prints the place and the screen's sections.
+//
+// The login screens need no maps: the login overview pushed above the saved
+// places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
+// with Email", then "Yes" on the terms) pushed from it.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -78,12 +83,15 @@ constexpr const char* kUsage =
     "       orvane-screen guide [options] --map ID [--node ID | --nearby] [--open NAME]...\n"
     "                           -o LIST.png\n"
     "       orvane-screen place [options] --map ID --id N [--note TEXT] -o PLACE.png\n"
+    "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
     "  --search  the text typed into the search bar; the results are shown on the map\n"
     "  place     the place screen of place N of map ID, opened from its marker\n"
     "  --note    the text typed into the place's note editor\n"
+    "  login     the login overview; emaillogin and signup: the e-mail login and\n"
+    "            sign-up pushed from it\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -122,7 +130,7 @@ int run(int argc, char** argv) {
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen) {
-    problem = "say which screen: map, guide or place";
+    problem = "say which screen: map, guide, place, login, emaillogin or signup";
   }
   if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
     problem = "say which place: --map ID --id N";
