@@ -419,6 +419,69 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   }
 }
 
+// The account's requests that the data facade asks of the program go to the
+// profile, authentication and friend-finder controllers: each sends its
+// request (the table checks the bodies) and answers what the Hub said; the
+// picture download asks for the large picture, then the normal one; an
+// upload without a custom picture sends nothing; the social log-out reaches
+// the social network's manager.
+TEST_F(ProgramServicesTest, TheAccountRequestsGoToTheAccountControllers) {
+  installProgramServices();
+  const auto manager = std::make_shared<accountstest::RecordingFacebookManager>();
+  ORVFacebookManager::install(manager);
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "GET user/profile/en",
+     "envelope": {"success": true, "whoami": 500, "return": {"name": "Ana"}}},
+    {"call": "POST user/profile", "expect": {"body": {"name": "Ana Lima"}},
+     "envelope": {"success": true, "return": {"updated": 1700000000}}},
+    {"call": "GET pictures/large.png", "status": 404, "body": "none"},
+    {"call": "GET pictures/normal.png", "status": 404, "body": "none"},
+    {"call": "POST user/delete", "expect": {"body": {"userId": 500}},
+     "envelope": {"success": true, "whoami": 500}},
+    {"call": "POST find/friends/email",
+     "expect": {"body": {"emails": "ana@example.org,rui@example.org"}},
+     "envelope": {"success": true, "return": {"users": {}}}},
+    {"call": "POST find/friends/facebook", "expect": {"body": {"auth_token": "fb-token"}},
+     "envelope": {"success": true, "return": {"users": {}}}},
+    {"call": "POST find/friends/twitter", "expect": {"body": {"screen_name": "ana"}},
+     "envelope": {"success": false, "errorCode": 16, "errorMessage": "database"}}
+  ])");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  OrvHubCommunicationModel::setServerAddress(peer.url());
+  ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  const auto services = ORVHubAccountServices::shared();
+  auto user = ORVHubUser::create();
+  user->setName("Ana Lima");
+  user->setImageLargeURLString(peer.url() + "pictures/large.png");
+  user->setImageURLString(peer.url() + "pictures/normal.png");
+
+  const ORVHubUserResponse profile = services->getUserProfile();
+  ASSERT_TRUE(profile.user);
+  EXPECT_EQ(profile.user->hubID(), 500);
+  EXPECT_EQ(profile.user->name(), "Ana");
+  EXPECT_TRUE(services->updateProfile(*user).success());
+  EXPECT_EQ(user->lastSyncTime(), 1700000000);
+  services->getUserPicture(*user, 0);
+  const ORVHubResponse noPicture = services->updateUserPicture(*user);
+  EXPECT_FALSE(noPicture.success());
+  EXPECT_EQ(noPicture.errorCode(), ORVHubResponse::kTransportErrorCode);
+  EXPECT_TRUE(services->deleteUser(500).success());
+  EXPECT_TRUE(
+      services->findFriendsForEmail({"ana@example.org", "rui@example.org"}).response.success());
+  EXPECT_TRUE(services->findFriendsForFB("fb-token").response.success());
+  const ORVHubUsersResponse twitter = services->findFriendsForTwitter("ana");
+  EXPECT_FALSE(twitter.response.success());
+  EXPECT_EQ(twitter.response.errorCode(), 16);
+  services->facebookLogout();
+
+  ORVHubObjectController::setHttpClient(nullptr);
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+  EXPECT_EQ(manager->calls(), (std::vector<std::string>{"listener", "logout"}));
+}
+
 // The login screen that waits for the authentication controller: counts the
 // progress bars it was told to hide.
 class WaitingLoginScreen : public ORVHubAuthDelegate {
