@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "accounts/ORVFacebookManager.h"
+#include "accounts/ORVHubAuthController.h"
+#include "accounts/ORVHubFriendFinderController.h"
+#include "accounts/ORVHubUserProfileController.h"
 #include "app/ORVProgramServices.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
@@ -25,40 +29,41 @@ ORVHubResponse ORVProgramAccountServices::missingRequest(const char* what) {
 }
 
 ORVHubUserResponse ORVProgramAccountServices::getUserProfile() {
-  return {missingRequest("the profile request"), nullptr};
+  return ORVHubUserProfileController::getUserProfile();
 }
 
-ORVHubResponse ORVProgramAccountServices::updateProfile(ORVHubUser&) {
-  return missingRequest("the profile upload");
+ORVHubResponse ORVProgramAccountServices::updateProfile(ORVHubUser& user) {
+  return ORVHubUserProfileController::updateProfile(user);
 }
 
-ORVHubResponse ORVProgramAccountServices::updateUserPicture(ORVHubUser&) {
-  return missingRequest("the picture upload");
+ORVHubResponse ORVProgramAccountServices::updateUserPicture(ORVHubUser& user) {
+  return ORVHubUserProfileController::updateUserPicture(user);
 }
 
-ORVHubResponse ORVProgramAccountServices::getUserPicture(ORVHubUser&, int) {
-  return missingRequest("the picture download");
+ORVHubResponse ORVProgramAccountServices::getUserPicture(ORVHubUser& user, int pictureSize) {
+  return ORVHubUserProfileController::getUserPicturePictureSize(user, pictureSize);
 }
 
-ORVHubResponse ORVProgramAccountServices::deleteUser(std::int64_t) {
-  return missingRequest("the account deletion");
+ORVHubResponse ORVProgramAccountServices::deleteUser(std::int64_t hubId) {
+  return ORVHubUserProfileController::deleteUser(hubId);
 }
 
 void ORVProgramAccountServices::facebookLogout() {
-  missing_.note("the social-network log-out");
+  ORVHubAuthController::sharedInstance()->facebookLogout();
 }
 
 ORVHubUsersResponse ORVProgramAccountServices::findFriendsForEmail(
-    const std::vector<std::string>&) {
-  return {missingRequest("the friend finder"), {}};
+    const std::vector<std::string>& emails) {
+  return ORVHubFriendFinderController::findFriendsForEmail(emails);
 }
 
-ORVHubUsersResponse ORVProgramAccountServices::findFriendsForFB(const std::string&) {
-  return {missingRequest("the friend finder"), {}};
+ORVHubUsersResponse ORVProgramAccountServices::findFriendsForFB(const std::string& accessToken) {
+  return ORVHubFriendFinderController::findFriendsForFB(accessToken);
 }
 
-ORVHubUsersResponse ORVProgramAccountServices::findFriendsForTwitter(const std::string&) {
-  return {missingRequest("the friend finder"), {}};
+ORVHubUsersResponse ORVProgramAccountServices::findFriendsForTwitter(
+    const std::string& screenName) {
+  return ORVHubFriendFinderController::findFriendsForTwitter(screenName);
 }
 
 // Another user's ratings of a city are stored as that user's temporary
@@ -134,6 +139,11 @@ class AlertPresenter final : public ORVHubAlertPresenter {
 void installHubAccountServices() {
   ORVHubAccountServices::install(std::make_shared<ORVProgramAccountServices>());
   ORVHubAlertPresenter::install(std::make_shared<AlertPresenter>());
+  // This system has no social-network kit: the stand-in keeps the session
+  // invalid and ends every login unfinished. The device's account store
+  // stays the system's (unavailable here), and no help screen is installed
+  // for the login screens' terms rows (they log that they open nothing).
+  ORVFacebookManager::install(std::make_shared<ORVUnavailableFacebookManager>());
 }
 
 }  // namespace orvapp

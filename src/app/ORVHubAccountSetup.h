@@ -8,14 +8,15 @@
 #include "hub/ORVHubAccountServices.h"
 
 // What the data facade asks of the modules above the Hub store, in the
-// program: the personal lists (whether the user has any, and their reset at
-// a log-out) from the list service, the application icon's badge and active
-// state, the location events, the temporary change sets of other users'
-// ratings, and the running sync thread's interval. The account's requests
-// (profile, picture, deletion, social log-out, friend finder, device
-// removal, notification settings) give the least answers until the modules
-// that make them come, each logged once. Calls come from the facade's
-// threads.
+// program: the account's profile, picture and deletion requests from the
+// profile controller, the social log-out from the authentication
+// controller, the friend finder's requests, the personal lists (whether the
+// user has any, and their reset at a log-out) from the list service, the
+// application icon's badge and active state, the location events, the
+// temporary change sets of other users' ratings, and the running sync
+// thread's interval. The device removal and the notification settings give
+// the least answers until the modules that make them come, each logged once.
+// Calls come from the facade's threads.
 class ORVProgramAccountServices final : public ORVHubAccountServices {
  public:
   ORVHubUserResponse getUserProfile() override;
@@ -49,9 +50,10 @@ class ORVProgramAccountServices final : public ORVHubAccountServices {
 
 namespace orvapp {
 
-// Installs the program's account services and the blocked or deleted
-// account's alert through the alert utility. Main thread, at start-up, after
-// the Hub store and the user data are installed.
+// Installs the program's account services, the blocked or deleted
+// account's alert through the alert utility and the social-network
+// stand-in. Main thread, at start-up, after the Hub store and the user data
+// are installed.
 void installHubAccountServices();
 
 }  // namespace orvapp

@@ -1,13 +1,14 @@
 #include "app/ORVProgramGuideScreens.h"
 
+#include "accounts/screens/ORVLoginTableViewController.h"
+
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
   missing_.note("the settings screen");
   return ORVGuideScreenFactory::settingsScreen();
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {
-  missing_.note("the login screen");
-  return ORVGuideScreenFactory::loginScreen();
+  return std::make_shared<ORVLoginTableViewController>();
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::ratingsListScreen(

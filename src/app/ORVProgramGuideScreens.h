@@ -5,10 +5,11 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 
-// The guide list's screens in the program: article downloads and usage
-// records as built; the settings, login, ratings list and hotel search
-// screens, the partner pages and the hotel booking map of features still to
-// come give the least answer (no screen, nothing opened), logged once each.
+// The guide list's screens in the program: article downloads, usage records
+// and the login overview as built; the settings, ratings list and hotel
+// search screens, the partner pages and the hotel booking map of features
+// still to come give the least answer (no screen, nothing opened), logged
+// once each.
 // Main thread.
 class ORVProgramGuideScreens : public ORVGuideScreenFactory {
  public:

@@ -1,5 +1,7 @@
 #include "app/ORVProgramOutsideEventHandlers.h"
 
+#include "accounts/ORVHubAuthController.h"
+
 bool ORVProgramOutsideEventHandlers::isFacebookLoginReply(const std::string&) {
   return false;
 }
@@ -23,5 +25,7 @@ void ORVProgramOutsideEventHandlers::handleNotification(std::int64_t, std::int64
 }
 
 void ORVProgramOutsideEventHandlers::hideProgressBar() {
-  missing_.note("the login screen's progress bar");
+  if (const auto delegate = ORVHubAuthController::sharedInstance()->delegate()) {
+    delegate->hideProgressBar();
+  }
 }

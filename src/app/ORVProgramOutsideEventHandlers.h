@@ -7,8 +7,9 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "app/ORVOutsideEventHandlers.h"
 
-// The features behind the outside events in the program. The social-network
-// login, the invitation dialog, the notifications and the login screen come
+// The features behind the outside events in the program. The progress bar
+// is the login screen's that waits for the authentication controller. The
+// social-network login, the invitation dialog and the notifications come
 // later: until then no URL is a login reply, the device token is not taken,
 // and the other events do nothing but log once each.
 class ORVProgramOutsideEventHandlers final : public ORVOutsideEventHandlers {
@@ -22,6 +23,7 @@ class ORVProgramOutsideEventHandlers final : public ORVOutsideEventHandlers {
   // again.
   bool uploadDevice(const std::string& token, const std::string& language) override;
   void handleNotification(std::int64_t type, std::int64_t messageId) override;
+  // Hides the progress bar of the screen that waits for a login, if any.
   void hideProgressBar() override;
 
  private:

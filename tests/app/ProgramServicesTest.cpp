@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "RecordingFacebookManager.h"
+#include "accounts/ORVFacebookManager.h"
+#include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubUserImagedownload.h"
+#include "accounts/screens/ORVHelpScreenFactory.h"
+#include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -59,6 +64,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
@@ -86,12 +92,6 @@ std::string describe(const ORVHubResponse& response) {
   return std::string(response.success() ? "success" : "failure") + " code " +
          (response.errorCode() ? std::to_string(*response.errorCode()) : "-") + " \"" +
          response.msg().value_or("") + "\"";
-}
-std::string describe(const ORVHubUserResponse& answer) {
-  return describe(answer.response) + (answer.user ? " with a user" : " without user");
-}
-std::string describe(const ORVHubUsersResponse& answer) {
-  return describe(answer.response) + " " + std::to_string(answer.users.size()) + " users";
 }
 std::string describe(bool answer) {
   return answer ? "true" : "false";
@@ -163,6 +163,8 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubChangeSet::setRatingSync(nullptr);
     ORVHubObjectController::setRatingAgreement(nullptr);
     ORVHubObjectController::setAbuseReporting(nullptr);
+    ORVFacebookManager::install(nullptr);
+    ORVHubAuthController::resetSharedInstanceForTesting();
     ORVRecommendationSingleton::resetSharedInstanceForTesting();
     analytics_->setHubUser(nullptr);
     device::LocalNotifications::shared().reset();
@@ -208,6 +210,9 @@ class ProgramServicesTest : public hubtest::HubTest {
 };
 
 TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) {
+  // Whatever was installed before, start-up puts the program's stand-in of
+  // the social network in place.
+  ORVFacebookManager::install(std::make_shared<accountstest::RecordingFacebookManager>());
   installProgramServices();
   const std::vector<std::pair<std::string, bool>> installed = {
       {"map screen's screens",
@@ -234,6 +239,15 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                                                  ORVRecommendationSingleton::sharedInstance())},
       {"rating sync",
        bool(std::dynamic_pointer_cast<ORVHubRecommendationSync>(ORVHubChangeSet::ratingSync()))},
+      // The accounts: the login overview behind the saved places' sign-up
+      // banner, the social network's stand-in, the system's account store
+      // (none on this system) and no help screens.
+      {"login screen", bool(std::dynamic_pointer_cast<ORVLoginTableViewController>(
+                           ORVGuideScreenFactory::current()->loginScreen()))},
+      {"social network", bool(std::dynamic_pointer_cast<ORVUnavailableFacebookManager>(
+                             ORVFacebookManager::sharedInstance()))},
+      {"account store", !device::AccountStore::installed()->available()},
+      {"help screens", ORVHelpScreenFactory::shared() == nullptr},
   };
   for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
   // A Hub user's row picture is the accounts module's download; another
@@ -253,7 +267,6 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
 }
 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
-  auto user = ORVHubUser::create();
   const auto accounts = [] { return std::make_shared<ORVProgramAccountServices>(); };
   ORVHubAccountServices baseAccounts;
   const auto neighbours = [] { return std::make_shared<ORVProgramSyncNeighbours>(nullptr); };
@@ -293,31 +306,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "done"},
       // The account services.
-      {"getUserProfile", [a = accounts()] { return describe(a->getUserProfile()); },
-       describe(baseAccounts.getUserProfile())},
-      {"updateProfile", [a = accounts(), user] { return describe(a->updateProfile(*user)); },
-       describe(baseAccounts.updateProfile(*user))},
-      {"updateUserPicture",
-       [a = accounts(), user] { return describe(a->updateUserPicture(*user)); },
-       describe(baseAccounts.updateUserPicture(*user))},
-      {"getUserPicture", [a = accounts(), user] { return describe(a->getUserPicture(*user, 1)); },
-       describe(baseAccounts.getUserPicture(*user, 1))},
-      {"deleteUser", [a = accounts()] { return describe(a->deleteUser(500)); },
-       describe(baseAccounts.deleteUser(500))},
-      {"facebookLogout",
-       [a = accounts()] {
-         a->facebookLogout();
-         return std::string("done");
-       },
-       "done"},
-      {"findFriendsForEmail",
-       [a = accounts()] { return describe(a->findFriendsForEmail({"ana@example.org"})); },
-       describe(baseAccounts.findFriendsForEmail({"ana@example.org"}))},
-      {"findFriendsForFB", [a = accounts()] { return describe(a->findFriendsForFB("t")); },
-       describe(baseAccounts.findFriendsForFB("t"))},
-      {"findFriendsForTwitter",
-       [a = accounts()] { return describe(a->findFriendsForTwitter("ana")); },
-       describe(baseAccounts.findFriendsForTwitter("ana"))},
       {"removeDevice", [a = accounts()] { return describe(a->removeDevice("0a1b")); },
        describe(baseAccounts.removeDevice("0a1b"))},
       {"initEmptyNotificationSettings",
@@ -353,8 +341,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       // The guide list's screens.
       {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
        describe(baseGuide.settingsScreen())},
-      {"loginScreen", [g = guide()] { return describe(g->loginScreen()); },
-       describe(baseGuide.loginScreen())},
       {"ratingsListScreen",
        [g = guide()] { return describe(g->ratingsListScreen(nullptr, nullptr)); },
        describe(baseGuide.ratingsListScreen(nullptr, nullptr))},
@@ -401,12 +387,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      {"hideProgressBar",
-       [o = outside()] {
-         o->hideProgressBar();
-         return std::string("done");
-       },
-       "done"},
       // The place screen's photo features still to come.
       {"requestPhotosForHotel",
        [p = photos()] {
@@ -437,6 +417,104 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The account's requests that the data facade asks of the program go to the
+// profile, authentication and friend-finder controllers: each sends its
+// request (the table checks the bodies) and answers what the Hub said; the
+// picture download asks for the large picture, then the normal one; an
+// upload without a custom picture sends nothing; the social log-out reaches
+// the social network's manager.
+TEST_F(ProgramServicesTest, TheAccountRequestsGoToTheAccountControllers) {
+  installProgramServices();
+  const auto manager = std::make_shared<accountstest::RecordingFacebookManager>();
+  ORVFacebookManager::install(manager);
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "GET user/profile/en",
+     "envelope": {"success": true, "whoami": 500, "return": {"name": "Ana"}}},
+    {"call": "POST user/profile", "expect": {"body": {"name": "Ana Lima"}},
+     "envelope": {"success": true, "return": {"updated": 1700000000}}},
+    {"call": "GET pictures/large.png", "status": 404, "body": "none"},
+    {"call": "GET pictures/normal.png", "status": 404, "body": "none"},
+    {"call": "POST user/delete", "expect": {"body": {"userId": 500}},
+     "envelope": {"success": true, "whoami": 500}},
+    {"call": "POST find/friends/email",
+     "expect": {"body": {"emails": "ana@example.org,rui@example.org"}},
+     "envelope": {"success": true, "return": {"users": {}}}},
+    {"call": "POST find/friends/facebook", "expect": {"body": {"auth_token": "fb-token"}},
+     "envelope": {"success": true, "return": {"users": {}}}},
+    {"call": "POST find/friends/twitter", "expect": {"body": {"screen_name": "ana"}},
+     "envelope": {"success": false, "errorCode": 16, "errorMessage": "database"}}
+  ])");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  hubtest::HubPeer peer(std::move(*rows));
+  OrvHubCommunicationModel::setServerAddress(peer.url());
+  ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  const auto services = ORVHubAccountServices::shared();
+  auto user = ORVHubUser::create();
+  user->setName("Ana Lima");
+  user->setImageLargeURLString(peer.url() + "pictures/large.png");
+  user->setImageURLString(peer.url() + "pictures/normal.png");
+
+  const ORVHubUserResponse profile = services->getUserProfile();
+  ASSERT_TRUE(profile.user);
+  EXPECT_EQ(profile.user->hubID(), 500);
+  EXPECT_EQ(profile.user->name(), "Ana");
+  EXPECT_TRUE(services->updateProfile(*user).success());
+  EXPECT_EQ(user->lastSyncTime(), 1700000000);
+  services->getUserPicture(*user, 0);
+  const ORVHubResponse noPicture = services->updateUserPicture(*user);
+  EXPECT_FALSE(noPicture.success());
+  EXPECT_EQ(noPicture.errorCode(), ORVHubResponse::kTransportErrorCode);
+  EXPECT_TRUE(services->deleteUser(500).success());
+  EXPECT_TRUE(
+      services->findFriendsForEmail({"ana@example.org", "rui@example.org"}).response.success());
+  EXPECT_TRUE(services->findFriendsForFB("fb-token").response.success());
+  const ORVHubUsersResponse twitter = services->findFriendsForTwitter("ana");
+  EXPECT_FALSE(twitter.response.success());
+  EXPECT_EQ(twitter.response.errorCode(), 16);
+  services->facebookLogout();
+
+  ORVHubObjectController::setHttpClient(nullptr);
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+  EXPECT_EQ(manager->calls(), (std::vector<std::string>{"listener", "logout"}));
+}
+
+// The login screen that waits for the authentication controller: counts the
+// progress bars it was told to hide.
+class WaitingLoginScreen : public ORVHubAuthDelegate {
+ public:
+  void didAuthenticate(const ORVHubAuthResult&) override {}
+  void FBauthenticateFailed(const ORVHubAuthResult&) override {}
+  void authenticationExpired() override {}
+  void dialogMessage(const std::string&) override {}
+  void profileAlreadyAuth(const ORVHubAuthRequest*) override {}
+  void hideProgressBar() override { ++hidden; }
+  void showProgressBar() override {}
+  int hidden = 0;
+};
+
+// The program becoming active hides the progress bar of the login screen
+// that waits for a reply (an abandoned social-network login); without one,
+// or once it is gone, nothing happens and nothing is logged.
+TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  const auto controller = ORVHubAuthController::sharedInstance();
+  LoggedLines logged;
+  handlers->hideProgressBar();
+  auto screen = std::make_shared<WaitingLoginScreen>();
+  controller->setDelegate(screen);
+  handlers->hideProgressBar();
+  handlers->hideProgressBar();
+  EXPECT_EQ(screen->hidden, 2);
+  std::weak_ptr<WaitingLoginScreen> gone = screen;
+  screen.reset();
+  ASSERT_TRUE(gone.expired());
+  handlers->hideProgressBar();
+  EXPECT_EQ(controller->delegate(), nullptr);
+  EXPECT_TRUE(logged.containing(kMissing).empty()) << ::testing::PrintToString(logged.lines());
 }
 
 // The sync's neighbours send the pending abuse reports with the object's Hub
