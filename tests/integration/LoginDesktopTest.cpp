@@ -223,6 +223,10 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
   EXPECT_NE(user.output.find("Hub id " + std::to_string(kHubId) + ", name \"" + kUserName + "\""),
             std::string::npos)
       << user.output;
+  EXPECT_NE(
+      user.output.find(std::string("e-mail \"") + kEmail + "\", authenticated 2, login method 2"),
+      std::string::npos)
+      << user.output;
   EXPECT_EQ(hubText(storage_, "select email from User where self=1"), kEmail);
   EXPECT_EQ(orvtest::hubValue(storage_, "select authenticated from User where self=1"), 2);
   EXPECT_EQ(orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1"), 2);

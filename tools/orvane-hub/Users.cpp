@@ -297,6 +297,8 @@ int runUsersCommand(const std::vector<std::string>& words) {
     const auto user = ORVHubObjectController::sharedInstance()->activeUser();
     if (!user) return 1;
     printUser("active user", *user);
+    std::printf("  e-mail %s, authenticated %s, login method %d\n", text(user->email()).c_str(),
+                number(user->authenticated()).c_str(), user->lastLogin());
     printStore("store");
     return 0;
   }
