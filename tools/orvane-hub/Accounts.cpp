@@ -25,6 +25,7 @@
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "hub/sync/ORVHubUnsyncedRows.h"
+#include "orvane-hub/ToolSync.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/net/DownloadTask.h"
@@ -47,46 +48,6 @@ std::string maskedBody(const std::string& body) {
   return json.dump();
 }
 
-// Prints every Hub request (method, path without the query, which holds the
-// access token, and the body with the digests masked) and its outcome.
-class PrintingHttpClient final : public net::HttpClient {
- public:
-  explicit PrintingHttpClient(std::shared_ptr<net::HttpClient> inner) : inner_(std::move(inner)) {}
-
-  net::HttpResponse send(const net::HttpRequest& request) override {
-    net::HttpResponse response = inner_->send(request);
-    std::string path = request.url.substr(0, request.url.find('?'));
-    if (const auto host = path.find("://"); host != std::string::npos) {
-      const auto slash = path.find('/', host + 3);
-      path = slash == std::string::npos ? "/" : path.substr(slash);
-    }
-    const char* method = request.method == net::Method::Post ? "POST" : "GET";
-    const ORVHubResponse read = ORVHubResponse::fromReply(response);
-    std::string outcome;
-    if (response.error) {
-      outcome = "no answer (" + read.msg().value_or("") + ")";
-    } else {
-      outcome =
-          "HTTP " + std::to_string(response.status) + (read.success() ? ", success" : ", failure");
-      if (read.errorCode()) outcome += ", code " + std::to_string(*read.errorCode());
-    }
-    const std::string body = maskedBody(request.body);
-    base::LockGuard lock(printMutex_);
-    std::printf("%s %s%s%s -> %s\n", method, path.c_str(), body.empty() ? "" : " ", body.c_str(),
-                outcome.c_str());
-    std::fflush(stdout);
-    return response;
-  }
-  std::shared_ptr<net::DownloadTask> startDownload(net::DownloadRequest request,
-                                                   net::DownloadCallbacks callbacks) override {
-    return inner_->startDownload(std::move(request), std::move(callbacks));
-  }
-
- private:
-  std::shared_ptr<net::HttpClient> inner_;
-  base::Mutex printMutex_;
-};
-
 // The profile requests the data facade makes, sent to the Hub.
 class ToolAccountServices final : public ORVHubAccountServices {
  public:
@@ -96,13 +57,6 @@ class ToolAccountServices final : public ORVHubAccountServices {
   ORVHubResponse updateProfile(ORVHubUser& user) override {
     return ORVHubUserProfileController::updateProfile(user);
   }
-};
-
-// The data facade's neighbours with the abuse reports sent, as in the program.
-class ToolSyncNeighbours final : public ORVHubFacadeNeighbours {
- public:
-  std::optional<bool> reportAbuse() override { return ORVHubReportAbuseController::reportAbuse(); }
-  void setAbusesToUnchanged() override { ORVHubReportAbuseController::setAbusesToUnchanged(); }
 };
 
 // Hears the outcome of a sign-up or log-in.
@@ -189,18 +143,9 @@ int runAccountsCommand(const std::vector<std::string>& words, const base::Comman
   ORVUserDataServices::install();
   ORVHubAccountServices::install(std::make_shared<ToolAccountServices>());
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
-  ORVHubObjectController::setHttpClient(
-      std::make_shared<PrintingHttpClient>(net::sharedHttpClient()));
-  auto policy = ORVHubSyncPolicyController::sharedInstance();
-  ORVHubSyncPolicyController::setUnsyncedData(std::make_shared<ORVHubUnsyncedRows>());
-  // The tool syncs whenever it is asked, whatever the network looks like.
-  policy->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
   // The sync the profile synchronisation starts runs on this controller,
   // which is joined before the user is printed.
-  auto controller = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
-                                                       std::make_shared<ToolSyncNeighbours>());
-  ORVHubController::setSharedInstance(controller);
-  controller->initBackgroundTask(true);
+  auto controller = startToolSyncController(maskedBody);
 
   auto delegate = std::make_shared<ToolAuthDelegate>();
   const auto auth = ORVHubAuthController::sharedInstance();

@@ -19,6 +19,7 @@
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "hub/sync/ORVHubUnsyncedRows.h"
+#include "orvane-hub/ToolSync.h"
 #include "platform/base/Database.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/net/DownloadTask.h"
@@ -29,48 +30,6 @@
 
 namespace orvhubtool {
 namespace {
-
-// Prints every Hub request with its outcome, without the query (it holds the
-// access token).
-class PrintingHttpClient final : public net::HttpClient {
- public:
-  explicit PrintingHttpClient(std::shared_ptr<net::HttpClient> inner) : inner_(std::move(inner)) {}
-
-  net::HttpResponse send(const net::HttpRequest& request) override {
-    net::HttpResponse response = inner_->send(request);
-    std::string path = request.url.substr(0, request.url.find('?'));
-    if (const auto host = path.find("://"); host != std::string::npos) {
-      const auto slash = path.find('/', host + 3);
-      path = slash == std::string::npos ? "/" : path.substr(slash);
-    }
-    const char* method = request.method == net::Method::Post ? "POST" : "GET";
-    const ORVHubResponse read = ORVHubResponse::fromReply(response);
-    std::string outcome;
-    if (response.error) {
-      outcome = "no answer (" + read.msg().value_or("") + ")";
-    } else {
-      outcome =
-          "HTTP " + std::to_string(response.status) + (read.success() ? ", success" : ", failure");
-      if (read.errorCode()) outcome += ", code " + std::to_string(*read.errorCode());
-    }
-    std::printf("%s %s -> %s\n", method, path.c_str(), outcome.c_str());
-    return response;
-  }
-  std::shared_ptr<net::DownloadTask> startDownload(net::DownloadRequest request,
-                                                   net::DownloadCallbacks callbacks) override {
-    return inner_->startDownload(std::move(request), std::move(callbacks));
-  }
-
- private:
-  std::shared_ptr<net::HttpClient> inner_;
-};
-
-// The data facade's neighbours with the abuse reports sent, as in the program.
-class ToolSyncNeighbours final : public ORVHubFacadeNeighbours {
- public:
-  std::optional<bool> reportAbuse() override { return ORVHubReportAbuseController::reportAbuse(); }
-  void setAbusesToUnchanged() override { ORVHubReportAbuseController::setAbusesToUnchanged(); }
-};
 
 constexpr const char* kTables[][2] = {
     {"MapObject", "persistState"},       {"Annotation", "persistState"},
@@ -106,18 +65,8 @@ int runSyncCommand(const base::CommandLine& args) {
   ORVRecommendationSingleton::install();
   ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
-  ORVHubObjectController::setHttpClient(
-      std::make_shared<PrintingHttpClient>(net::sharedHttpClient()));
-  auto policy = ORVHubSyncPolicyController::sharedInstance();
-  ORVHubSyncPolicyController::setUnsyncedData(std::make_shared<ORVHubUnsyncedRows>());
-  // The tool syncs whenever it is asked, whatever the network looks like.
-  policy->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
-
   const auto before = unsentRows();
-  auto controller = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
-                                                       std::make_shared<ToolSyncNeighbours>());
-  ORVHubController::setSharedInstance(controller);
-  controller->initBackgroundTask(true);
+  auto controller = startToolSyncController();
   bool synced = false;
   if (args.has("push")) {
     synced = controller->forcePushToHub();
@@ -137,7 +86,7 @@ int runSyncCommand(const base::CommandLine& args) {
     const long long left = after.at(table[0]);
     std::printf("%s: %lld to push before, %lld after\n", table[0], was, left);
   }
-  const auto model = policy->model();
+  const auto model = ORVHubSyncPolicyController::sharedInstance()->model();
   const long long stamp = model ? static_cast<long long>(model->lastOnline().value_or(0)) : 0;
   std::printf("stored time stamp: %lld\n", stamp);
   ORVHubObjectController::setHttpClient(nullptr);
