@@ -4,16 +4,17 @@
 #include <map>
 #include <utility>
 
+#include "accounts/ORVHubUserImagedownload.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
-#include "platform/gfx/ImageIO.h"
-#include "userdata/ui/ORVHubGuideUser.h"
+#include "platform/base/RunLoop.h"
+#include "ratings/screens/ORVPhotoScreenLayouts.h"
+#include "ratings/screens/ORVPhotoScrollViewController.h"
 
 namespace {
 
@@ -24,19 +25,55 @@ class HubPhotoAuthor final : public ORVPlacePhotoAuthor {
  public:
   explicit HubPhotoAuthor(std::shared_ptr<ORVHubUser> user) : user_(std::move(user)) {}
 
-  // A picture of their own on the Hub that is not stored, or changed since.
-  bool needUserImageDownload() const override {
-    if (!user_->hasCustomPicture()) return false;
-    const auto bytes = user_->picture();
-    return !bytes || bytes->empty() || user_->changedUserPicture();
-  }
-  // The stored custom picture, else the default avatar.
-  ui::Image userImage() const override { return ORVHubGuideUser(user_).userImage(); }
+  bool needUserImageDownload() const override { return user_->needUserImageDownload(); }
+  ui::Image userImage() const override { return user_->userImage(); }
   bool mainUser() const override { return user_->mainUser(); }
   std::optional<std::string> name() const override { return user_->name(); }
 
+  const std::shared_ptr<ORVHubUser>& hubUser() const { return user_; }
+
  private:
   const std::shared_ptr<ORVHubUser> user_;
+};
+
+// The download of an author's picture: the Hub user's own picture download,
+// whose answers name the author the gallery knows.
+class AuthorPictureDownload final : public ORVLazyImageDownload,
+                                    public ORVLazyImageDownloadDelegate,
+                                    public std::enable_shared_from_this<AuthorPictureDownload> {
+ public:
+  AuthorPictureDownload(std::shared_ptr<HubPhotoAuthor> author, ui::IndexPath indexPath,
+                        std::weak_ptr<ORVLazyImageDownloadDelegate> delegate, int pictureSize)
+      : author_(std::move(author)),
+        indexPath_(indexPath),
+        delegate_(std::move(delegate)),
+        pictureSize_(pictureSize) {}
+
+  ui::IndexPath indexPathInTableView() const override { return indexPath_; }
+  void start() override {
+    if (!download_) {
+      download_ = ORVHubUserImagedownload::makeUserImageDownload(author_->hubUser(), indexPath_,
+                                                                 weak_from_this(), pictureSize_);
+    }
+    if (download_) download_->start();
+  }
+  void cancelDownload() override {
+    if (download_) download_->cancelDownload();
+  }
+
+  void userImageDidLoad(const ui::IndexPath& indexPath) override {
+    if (const auto delegate = delegate_.lock()) delegate->userImageDidLoad(indexPath);
+  }
+  void userImageLoaded(const std::shared_ptr<ORVLazyLoadUser>&) override {
+    if (const auto delegate = delegate_.lock()) delegate->userImageLoaded(author_);
+  }
+
+ private:
+  const std::shared_ptr<HubPhotoAuthor> author_;
+  const ui::IndexPath indexPath_;
+  const std::weak_ptr<ORVLazyImageDownloadDelegate> delegate_;
+  const int pictureSize_;
+  std::shared_ptr<ORVLazyImageDownload> download_;
 };
 
 // A Hub photo record as the gallery shows it.
@@ -45,23 +82,14 @@ class HubPhoto final : public ORVPlacePhoto {
   HubPhoto(std::shared_ptr<ORVHubPOIImage> record, std::shared_ptr<ORVPlacePhotoAuthor> author)
       : record_(std::move(record)), author_(std::move(author)) {}
 
-  // The stored preview. A missing one is not fetched from the Hub here: the
-  // gallery keeps its placeholder for it.
+  // The stored preview, else the one downloaded from the Hub and kept. The
+  // gallery keeps its placeholder when neither gives a picture.
   ui::Image getPreviewImage() override {
-    const auto path = record_->getImageFileName(ORVHubPOIImage::kPreview);
-    const auto bytes = path ? base::files::readFile(*path) : std::nullopt;
-    if (!bytes) {
-      if (!reported_.exchange(true)) {
-        base::logInfo(kPhotosLog) << "no stored preview of photo "
-                                  << record_->fileName().value_or("without file name")
-                                  << "; the placeholder stays";
-      }
-      return {};
-    }
-    ui::Image preview = gfx::decodeImageWithinPixelLimit(*bytes, kMaxPreviewPixels);
+    ui::Image preview = record_->getPreviewImage();
     if (preview.isNull() && !reported_.exchange(true)) {
-      base::logWarning(kPhotosLog)
-          << "the preview " << *path << " is damaged; the placeholder stays";
+      base::logInfo(kPhotosLog) << "no preview of photo "
+                                << record_->fileName().value_or("without file name")
+                                << "; the placeholder stays";
     }
     return preview;
   }
@@ -71,30 +99,23 @@ class HubPhoto final : public ORVPlacePhoto {
   const std::shared_ptr<ORVHubPOIImage>& record() const { return record_; }
 
  private:
-  // A preview is 640 x 480; anything far larger is not one.
-  static constexpr std::int64_t kMaxPreviewPixels = 4000LL * 3000;
-
   const std::shared_ptr<ORVHubPOIImage> record_;
   const std::shared_ptr<ORVPlacePhotoAuthor> author_;
   std::atomic<bool> reported_{false};
 };
 
-// The records as gallery photos, each with its author: the active user for
-// the own photos, else the stored user of that local id; none without one.
+// The records as gallery photos, each with its author (the record's user);
+// none without one. Photos of one author share one author object.
 std::optional<ORVPlacePhotoList> galleryPhotos(const ORVHubPOIImageList& records) {
   if (records.empty()) return std::nullopt;
-  const auto self = ORVHubObjectController::sharedInstance()->activeUser();
-  std::map<std::int64_t, std::shared_ptr<ORVPlacePhotoAuthor>> authors;
+  std::map<ORVHubUser*, std::shared_ptr<ORVPlacePhotoAuthor>> authors;
   ORVPlacePhotoList photos;
   for (const auto& record : records) {
     if (!record) continue;
     std::shared_ptr<ORVPlacePhotoAuthor> author;
-    if (const auto userId = record->values().poiUserId) {
-      auto& known = authors[*userId];
-      if (!known) {
-        auto user = self && self->id() == userId ? self : ORVHubUser::initWithLocalID(*userId);
-        if (user) known = std::make_shared<HubPhotoAuthor>(std::move(user));
-      }
+    if (auto user = record->user()) {
+      auto& known = authors[user.get()];
+      if (!known) known = std::make_shared<HubPhotoAuthor>(std::move(user));
       author = known;
     }
     photos.push_back(std::make_shared<HubPhoto>(record, std::move(author)));
@@ -103,6 +124,26 @@ std::optional<ORVPlacePhotoList> galleryPhotos(const ORVHubPOIImageList& records
 }
 
 }  // namespace
+
+ORVProgramPlacePhotos::ORVProgramPlacePhotos() {
+  // The full-screen viewer opens blank without its layouts.
+  ORVPhotoScreenLayouts::registerLayouts();
+}
+
+std::shared_ptr<ORVLazyImageDownload> ORVProgramPlacePhotos::makeAuthorPictureDownload(
+    const std::shared_ptr<ORVLazyLoadUser>& user, const ui::IndexPath& indexPath,
+    std::weak_ptr<ORVLazyImageDownloadDelegate> delegate, int pictureSize) {
+  auto author = std::dynamic_pointer_cast<HubPhotoAuthor>(user);
+  if (!author) return nullptr;
+  return std::make_shared<AuthorPictureDownload>(std::move(author), indexPath, std::move(delegate),
+                                                 pictureSize);
+}
+
+std::shared_ptr<ORVHubPOIImage> ORVProgramPlacePhotos::recordOf(
+    const std::shared_ptr<ORVPlacePhoto>& photo) {
+  const auto hubPhoto = std::dynamic_pointer_cast<HubPhoto>(photo);
+  return hubPhoto ? hubPhoto->record() : nullptr;
+}
 
 std::optional<ORVPlacePhotoList> ORVProgramPlacePhotos::getAllPOIImages(
     const ORVGenericMapObject& place) {
@@ -120,9 +161,7 @@ std::optional<ORVPlacePhotoList> ORVProgramPlacePhotos::imagesForMapObject(
 }
 
 void ORVProgramPlacePhotos::likePOIImage(const std::shared_ptr<ORVPlacePhoto>& photo) {
-  if (const auto hubPhoto = std::dynamic_pointer_cast<HubPhoto>(photo)) {
-    ORVHubObjectController::likePOIImage(hubPhoto->record());
-  }
+  if (const auto record = recordOf(photo)) ORVHubObjectController::likePOIImage(record);
 }
 
 void ORVProgramPlacePhotos::storePOIImage(const std::shared_ptr<ORVMapObject>& place,
@@ -135,9 +174,15 @@ void ORVProgramPlacePhotos::storePOIImage(const std::shared_ptr<ORVMapObject>& p
   }
 }
 
-void ORVProgramPlacePhotos::requestPhotosForHotel(std::int64_t, const std::shared_ptr<ORVMap>&,
-                                                  std::weak_ptr<ORVHotelBookingManagerDelegate>) {
+void ORVProgramPlacePhotos::requestPhotosForHotel(
+    std::int64_t, const std::shared_ptr<ORVMap>&,
+    std::weak_ptr<ORVHotelBookingManagerDelegate> delegate) {
   missing_.note("the hotel photos");
+  base::RunLoop::main().post([delegate = std::move(delegate)] {
+    if (const auto screen = delegate.lock()) {
+      screen->hotelBookingManagerDidFailLoadingImageURLsForHotel(nullptr);
+    }
+  });
 }
 
 void ORVProgramPlacePhotos::clearHotelBookingDelegate() {}
@@ -146,16 +191,17 @@ void ORVProgramPlacePhotos::importAlbums(std::weak_ptr<ORVALAssetsControllerDele
   missing_.note("the album import");
 }
 
-std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::hotelPhotoScreen(const ui::Image&) {
-  missing_.note("the full-screen hotel photo");
-  return nullptr;
+std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::hotelPhotoScreen(
+    const ui::Image& image) {
+  return ORVPhotoScrollViewController::hotelPhotoScreen(image);
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::userPhotoScreen(
-    const std::string&, const std::shared_ptr<ORVPlacePhoto>&,
-    std::weak_ptr<ORVPhotoScrollViewControllerDelegate>) {
-  missing_.note("the full-screen photo viewer");
-  return nullptr;
+    const std::string& layout, const std::shared_ptr<ORVPlacePhoto>& photo,
+    std::weak_ptr<ORVPhotoScrollViewControllerDelegate> delegate) {
+  const auto record = recordOf(photo);
+  if (!record) return nullptr;
+  return ORVPhotoScrollViewController::userPhotoScreen(layout, record, std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::photoUploadScreen(

@@ -10,17 +10,33 @@
 
 #include "app/ORVMissingFeatureLog.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
+
+class ORVHubPOIImage;
 
 // The place screen's photo services in the program, over the Hub's place
 // photos: the photo list of a place (the index's, with a fetch of the Hub's
-// in the background), the photo index, likes and storing a new photo. A
-// photo's preview is its stored preview file; a missing or damaged one
-// leaves the gallery's placeholder (logged once per photo). The hotel
-// photos, the album import and the full-screen and uploader screens come
-// later: until then they give nothing, logged once each. Main thread, but
-// the photo lists and previews, which are read on background threads.
+// in the background), the photo index, likes, storing a new photo and the
+// full-screen viewer of a user photo or a hotel photo. A photo's preview is
+// its stored preview file, else the one downloaded from the Hub (on the
+// gallery's background thread); an author's picture downloads through the
+// lists' user-picture downloads. Until the hotel booking manager exists, a
+// hotel's photo request answers failed; the album import and the uploader
+// screen give nothing; each is logged once. Main thread, but the photo lists
+// and previews, which are read on background threads.
 class ORVProgramPlacePhotos final : public ORVPlacePhotoServices {
  public:
+  // Registers the viewer's layouts.
+  ORVProgramPlacePhotos();
+
+  // The picture download of a photo author from these services (null for
+  // any other user): the Hub user's download, whose answers name the author.
+  static std::shared_ptr<ORVLazyImageDownload> makeAuthorPictureDownload(
+      const std::shared_ptr<ORVLazyLoadUser>& user, const ui::IndexPath& indexPath,
+      std::weak_ptr<ORVLazyImageDownloadDelegate> delegate, int pictureSize);
+  // The Hub record behind a photo of these services (null for any other).
+  static std::shared_ptr<ORVHubPOIImage> recordOf(const std::shared_ptr<ORVPlacePhoto>& photo);
+
   std::optional<ORVPlacePhotoList> getAllPOIImages(const ORVGenericMapObject& place) override;
   std::optional<ORVPlacePhotoList> imagesForMapObject(const ORVGenericMapObject& place) override;
   void likePOIImage(const std::shared_ptr<ORVPlacePhoto>& photo) override;

@@ -2,7 +2,9 @@
 // photo stored for a place (as orvane-hub photo stores it) shows in the
 // place's gallery with its author, offline from the photo index and online
 // while the Hub's list is fetched; a like from the gallery is stored for the
-// push; a missing or damaged preview leaves the placeholder.
+// push; a missing or damaged preview leaves the placeholder; a missing preview
+// is downloaded once; the adapters carry the record's author, and the
+// full-screen viewer opens on the record behind a photo.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellUiTestSupport.h"
+#include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramServices.h"
 #include "hub/HubTestSupport.h"
@@ -36,15 +39,19 @@
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Nib.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/screens/ORVPhotoScrollViewController.h"
 #include "shell/ui/ORVAsyncImageView.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUIViewController.h"
@@ -245,6 +252,176 @@ TEST_F(ProgramPlacePhotosTest, AMissingOrDamagedPreviewLeavesThePlaceholderWithO
   open(cathedral());
   ASSERT_TRUE(screen_->mapObjectUserImages());
   EXPECT_EQ(screen_->mapObjectPhotoIndexLabel()->text(), "1 / 3");
+}
+
+// Another user's photo of the cathedral, as a sync stores it: its file name.
+// With a picture address, Rui has a picture of his own there.
+std::string seedRuiPhoto(std::optional<std::string> previewURL = std::nullopt,
+                         std::optional<std::string> pictureURL = std::nullopt) {
+  auto rui = ORVHubUser::create();
+  rui->setName("Rui");
+  if (pictureURL) {
+    rui->setCustomPicture();
+    rui->setImageURLString(*pictureURL);
+  }
+  ORVHubPersistController::sharedInstance()->persist(*rui);
+  EXPECT_TRUE(rui->id());
+  EXPECT_TRUE(ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
+      "insert into poi_image (poifilename, poiimageuniqueid, poiUserId, poi_image_persistState, "
+      "poiimagehubid, poinumberofLikes, poilikedbymyself, poiPreviewURL) "
+      "values (?, ?, ?, 0, 900, 2, 1, ?)",
+      {std::string("hub-900.jpg"), kUniqueId, rui->id().value_or(0),
+       previewURL ? base::SqlValue(*previewURL) : base::SqlValue()}));
+  ORVImageSingleton::sharedInstance()->reLoadImages();
+  return "hub-900.jpg";
+}
+
+TEST_F(ProgramPlacePhotosTest, ThePhotosCarryTheRecordsAuthorAndLike) {
+  const std::string own = storePhoto();
+  const std::string rui = seedRuiPhoto();
+  ORVProgramPlacePhotos photos;
+  const auto list = photos.imagesForMapObject(*cathedral());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  struct Expected {
+    bool mainUser;
+    std::optional<std::string> name;
+    bool liked;
+  };
+  // The user's own photo first, then the Hub's.
+  const std::vector<Expected> expected = {{true, self_->name(), false}, {false, "Rui", true}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& photo = (*list)[i];
+    ASSERT_TRUE(photo->user());
+    EXPECT_EQ(photo->user()->mainUser(), expected[i].mainUser);
+    EXPECT_EQ(photo->user()->name(), expected[i].name);
+    EXPECT_EQ(photo->likedByMyself(), expected[i].liked);
+    EXPECT_FALSE(photo->user()->userImage().isNull()) << "the avatar at least";
+    const auto record = ORVProgramPlacePhotos::recordOf(photo);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->fileName(), i == 0 ? own : rui);
+    // The author's picture download is the Hub user's; none for other users.
+    EXPECT_TRUE(ORVProgramPlacePhotos::makeAuthorPictureDownload(
+        photo->user(), {0, 0}, {}, ORVLazyImageDownloadFactory::kSmallPicture));
+    EXPECT_FALSE(ORVProgramPlacePhotos::makeAuthorPictureDownload(
+        record->user(), {0, 0}, {}, ORVLazyImageDownloadFactory::kSmallPicture));
+  }
+}
+
+// A gallery photo that is not one of the services' own.
+class ForeignPhoto final : public ORVPlacePhoto {
+ public:
+  ui::Image getPreviewImage() override { return {}; }
+  std::shared_ptr<ORVPlacePhotoAuthor> user() const override { return nullptr; }
+  bool likedByMyself() const override { return false; }
+};
+
+TEST_F(ProgramPlacePhotosTest, TheScreensAreTheViewerOnTheRecordOrTheHotelPhoto) {
+  ORVProgramPlacePhotos photos;
+  for (const char* layout : {"ORVPhotoScrollViewController", "ORVPhotoScrollViewController_iPad"}) {
+    EXPECT_TRUE(ui::Nib::exists(layout)) << layout << " registered by the services";
+  }
+  storePhoto();
+  const auto list = photos.imagesForMapObject(*cathedral());
+  ASSERT_TRUE(list);
+  const auto user = std::dynamic_pointer_cast<ORVPhotoScrollViewController>(
+      photos.userPhotoScreen("ORVPhotoScrollViewController", list->front(), {}));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->poiImage(), ORVProgramPlacePhotos::recordOf(list->front()));
+  EXPECT_TRUE(user->isUserPhoto());
+  EXPECT_FALSE(user->isBookingHotelImage());
+  EXPECT_FALSE(
+      photos.userPhotoScreen("ORVPhotoScrollViewController", std::make_shared<ForeignPhoto>(), {}));
+  EXPECT_FALSE(photos.userPhotoScreen("ORVPhotoScrollViewController", nullptr, {}));
+
+  const auto hotel = std::dynamic_pointer_cast<ORVPhotoScrollViewController>(
+      photos.hotelPhotoScreen(riverScene()));
+  ASSERT_TRUE(hotel);
+  EXPECT_TRUE(hotel->isBookingHotelImage());
+  EXPECT_FALSE(hotel->poiImage());
+}
+
+// Records the hotel manager's answers.
+class HotelAnswers final : public ORVHotelBookingManagerDelegate {
+ public:
+  void hotelBookingManagerDidFinishLoadingImageURLsForHotel(
+      const std::vector<std::string>&, const std::shared_ptr<ORVGenericMapObject>&) override {
+    ++finished;
+  }
+  void hotelBookingManagerDidFailLoadingImageURLsForHotel(
+      const std::shared_ptr<ORVGenericMapObject>&) override {
+    ++failed;
+  }
+  int finished = 0;
+  int failed = 0;
+};
+
+TEST_F(ProgramPlacePhotosTest, AHotelsPhotoRequestAnswersFailed) {
+  ORVProgramPlacePhotos photos;
+  const auto answers = std::make_shared<HotelAnswers>();
+  photos.requestPhotosForHotel(42, nullptr, answers);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return answers->failed > 0; }, 5));
+  settle();
+  EXPECT_EQ(answers->failed, 1);
+  EXPECT_EQ(answers->finished, 0);
+}
+
+TEST_F(ProgramPlacePhotosTest, AMissingPreviewIsDownloadedOnceAndKept) {
+  orvtest::TestHttpServer images;
+  ASSERT_TRUE(images.isRunning());
+  const auto bytes = gfx::encodeJpeg(riverScene());
+  ASSERT_TRUE(bytes);
+  images.serveFile("/p/hub-900.jpg", orvtest::TestHttpServer::File(*bytes));
+  const std::string name = seedRuiPhoto(images.url("/p/hub-900.jpg"));
+  ORVProgramPlacePhotos photos;
+  const std::string path = base::files::join(ORVHubPOIImage::getPreviewImagePath(), name);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto list = photos.imagesForMapObject(*cathedral());
+    ASSERT_TRUE(list);
+    const ui::Image preview = list->front()->getPreviewImage();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.width(), 1600);
+  }
+  EXPECT_EQ(images.requestsFor("/p/hub-900.jpg").size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Records a picture download's answers.
+class PictureAnswers final : public ORVLazyImageDownloadDelegate {
+ public:
+  void userImageLoaded(const std::shared_ptr<ORVLazyLoadUser>& user) override { loaded = user; }
+  std::shared_ptr<ORVLazyLoadUser> loaded;
+};
+
+TEST_F(ProgramPlacePhotosTest, AnAuthorsPictureDownloadsThroughTheProgramsDownloads) {
+  orvtest::TestHttpServer pictures;
+  ASSERT_TRUE(pictures.isRunning());
+  auto context = gfx::BitmapContext::create(120, 120, gfx::BitmapFormat::RGBX);
+  context->setFillColor(ui::Color::rgb255(200, 40, 40));
+  context->fillRect({0, 0, 120, 120});
+  const auto bytes = gfx::encodeJpeg(context->makeImage());
+  ASSERT_TRUE(bytes);
+  pictures.serveFile("/u/rui.jpg", orvtest::TestHttpServer::File(*bytes));
+  seedRuiPhoto(std::nullopt, pictures.url("/u/rui.jpg"));
+  ORVProgramPlacePhotos photos;
+  const auto list = photos.imagesForMapObject(*cathedral());
+  ASSERT_TRUE(list);
+  const auto author = list->front()->user();
+  ASSERT_TRUE(author);
+  ASSERT_EQ(author->name(), "Rui");
+  ASSERT_TRUE(author->needUserImageDownload());
+  const auto answers = std::make_shared<PictureAnswers>();
+  const auto download = ORVProgramPictureDownloads().makeUserImageDownload(
+      author, {0, 0}, answers, ORVLazyImageDownloadFactory::kSmallPicture);
+  ASSERT_TRUE(download);
+  download->start();
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return answers->loaded != nullptr; }, 10));
+  EXPECT_EQ(answers->loaded, author) << "the answer names the gallery's author";
+  EXPECT_FALSE(author->needUserImageDownload());
+  EXPECT_EQ(pictures.requestsFor("/u/rui.jpg").size(), 1u);
 }
 
 }  // namespace

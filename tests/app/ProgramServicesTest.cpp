@@ -400,12 +400,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      {"hotelPhotoScreen", [p = photos()] { return describe(p->hotelPhotoScreen({})); }, "null"},
-      {"userPhotoScreen",
-       [p = photos()] {
-         return describe(p->userPhotoScreen("ORVPhotoScrollViewController", nullptr, {}));
-       },
-       "null"},
       {"photoUploadScreen",
        [p = photos()] { return describe(p->photoUploadScreen(nullptr, {}, {}, {})); }, "null"},
   };

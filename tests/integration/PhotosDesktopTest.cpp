@@ -1,0 +1,232 @@
+// Place photos as a user meets them on a desktop: Porto imported and
+// installed on a fresh storage, an own photo of the Palácio da Bolsa stored
+// with `orvane-hub photo` (and already on the Hub); then `orvane` in its
+// window under a virtual X server against the scripted Hub. The user types
+// "Bolsa", picks the place and taps its callout: the gallery shows the own
+// photo first, then the two of other users the Hub lists, with their
+// authors. A tap opens a photo full-screen; the user likes another's photo
+// and deletes the own one; back on the place screen the gallery has changed,
+// and the syncs the like and the deletion start send both.
+// Screenshots in build/test-output/desktop/photos/.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageIO.h"
+#include "support/DesktopProgram.h"
+#include "support/HubPeerProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+const std::string kPhotosSource = ORV_SOURCE_DIR;
+const std::string kPhotosExtract = orvtest::portoExtract();
+// The Palácio da Bolsa, Porto's place 360.
+constexpr const char* kPhotoPlace = "900100360";
+
+// Where the user taps, in window pixels of the phone window (640 x 1136).
+constexpr int kSearchX = 320, kSearchY = 84;          // the search field
+constexpr int kResultX = 250, kResultY = 190;         // the first search result
+constexpr int kCalloutX = 400, kCalloutY = 500;       // the result's callout on the map
+constexpr int kMapX = 320, kMapY = 560;               // the middle of the map
+constexpr int kPageX = 320, kPageY = 250;             // the gallery's page, above the white band
+constexpr int kViewerY = 450;                         // the full-screen photo, above its band
+constexpr int kBarButtonX = 578, kBarButtonY = 1082;  // the viewer's like or delete button
+constexpr int kDeleteX = 454, kDeleteY = 626;         // the question's "Delete"
+constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like button
+
+// The rows answered once the like is sent (the sync at start, the place's
+// photos, the like's sync and the like).
+constexpr std::size_t kLikeSentRows = 17;
+
+enum Colour { kNone, kRed, kGreen, kBlue };
+
+// The colour of the photo at the middle of row `y`.
+Colour photoColour(const gfx::Image& shot, int y = kPageY) {
+  if (shot.isNull()) return kNone;
+  const gfx::Rgba8 p = shot.pixel(kPageX, y);
+  if (p.r > 150 && p.g < 90 && p.b < 90) return kRed;
+  if (p.g > 120 && p.r < 90 && p.b < 110) return kGreen;
+  if (p.b > 150 && p.r < 90 && p.g < 120) return kBlue;
+  return kNone;
+}
+
+// A photo of one colour with a white band, as a camera would not take it but
+// as a screenshot tells apart.
+std::string photoBytes(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
+  context->setFillColor(gfx::Color::rgb255(r, g, b));
+  context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+  context->setFillColor(gfx::Color::rgb255(250, 250, 250));
+  context->fillRect({0, height * 0.45, static_cast<double>(width), height * 0.1});
+  return gfx::encodeJpeg(context->makeImage()).value_or("");
+}
+
+// The rows the account's sync at start answers.
+constexpr std::size_t kStartRows = 9;
+
+template <typename Condition>
+bool photosPollUntil(double seconds, Condition condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition()) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class PhotosDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!base::files::exists(kPhotosExtract)) {
+      GTEST_SKIP() << "no OpenStreetMap extract at " << kPhotosExtract;
+    }
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+    storage_ = dir_.file("storage");
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  }
+
+  orvtest::ToolRun hubTool(const std::vector<std::string>& words, const std::string& logName) {
+    std::vector<std::string> arguments{
+        "--storage", storage_, "--resources", orvtest::packageResources(), "--map", "9001"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return orvtest::runProgram("orvane-hub", arguments, dir_.file(logName),
+                               orvtest::Captured::OutputAndErrors);
+  }
+
+  // Porto installed; an own photo of the Palácio (red) stored and marked as
+  // already on the Hub, as is the place; the copies of the Hub's two photos
+  // (green, blue) already on the device, so that no download is asked of
+  // the scripted Hub.
+  void installPortoWithAPhoto() {
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    const std::string own = dir_.file("own.jpg");
+    ASSERT_TRUE(base::files::writeFileAtomically(own, photoBytes(1600, 1200, 200, 40, 40)));
+    const orvtest::ToolRun stored = hubTool({"photo", own, "--id", kPhotoPlace}, "photo.log");
+    ASSERT_EQ(stored.exitStatus, 0) << stored.output;
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(hub.update("update poi_image set poiimagehubid=950, poi_image_persistState=0"));
+    ASSERT_TRUE(hub.update("update MapObject set Hub_MapObj_ID=473, persistState=0"));
+    const std::string root = storage_ + "/Documents/poiimage";
+    for (const auto& [name, colour] : std::vector<std::pair<std::string, std::vector<int>>>{
+             {"hub-901.jpg", {40, 160, 60}}, {"hub-902.jpg", {40, 80, 200}}}) {
+      for (const auto& [kind, w, h] : std::vector<std::tuple<std::string, int, int>>{
+               {"preview", 640, 480}, {"large", 1600, 1200}}) {
+        ASSERT_TRUE(base::files::createDirectories(root + "/" + kind));
+        ASSERT_TRUE(base::files::writeFileAtomically(
+            root + "/" + kind + "/" + name, photoBytes(w, h, static_cast<std::uint8_t>(colour[0]),
+                                                       static_cast<std::uint8_t>(colour[1]),
+                                                       static_cast<std::uint8_t>(colour[2]))));
+      }
+    }
+  }
+
+  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
+    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "photos/" + name);
+    return shot;
+  }
+  gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
+                             const std::string& name) {
+    program.click(x, y);
+    return steady(program, name);
+  }
+
+  orvtest::TempDir dir_;
+  std::unique_ptr<orvtest::XvfbServer> server_;
+  std::string storage_;
+};
+
+TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAndADeletion) {
+  ASSERT_NO_FATAL_FAILURE(installPortoWithAPhoto());
+  auto peer = orvtest::HubPeerProgram::start(kPhotosSource + "/tests/data/hub/photos-desktop.json");
+  ASSERT_TRUE(peer) << peer.error();
+  std::string problem;
+  auto program = orvtest::DesktopProgram::start(
+      *server_, "orvane",
+      {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "wifi",
+       "--hub-url", (*peer)->url()},
+      dir_.file("orvane.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  // The account's sync at start.
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "phone-1-porto");
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(kMapX, kMapY, 3));
+  program->click(kSearchX, kSearchY);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Bolsa");
+  steady(*program, "phone-2-search");
+  clickAndCapture(*program, kResultX, kResultY, "phone-3-result");
+  clickAndCapture(*program, kCalloutX, kCalloutY, "phone-4-place");
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
+      << (*peer)->output() << program->log();
+  // The gallery: the own photo first (red), then the Hub's, newest first:
+  // Rui Costa's (green), then Ana's (blue).
+  const gfx::Image gallery = steady(*program, "phone-5-gallery");
+  EXPECT_EQ(photoColour(gallery), kRed);
+  program->drag(560, kPageY, 80, kPageY);
+  EXPECT_EQ(photoColour(steady(*program, "phone-6-hub-photo")), kGreen);
+
+  // Rui Costa's photo full-screen: the like fills the heart and starts a
+  // sync, which sends it.
+  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-7-viewer"), kViewerY),
+            kGreen);
+  clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-8-liked");
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
+      << (*peer)->output() << program->log();
+  clickAndCapture(*program, kPageX, kViewerY, "phone-9-gallery-liked");
+
+  // The own photo full-screen: deleted after the question.
+  program->drag(80, kPageY, 560, kPageY);
+  steady(*program, "phone-10-own-photo");
+  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-11-own-viewer"), kViewerY),
+            kRed);
+  clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-12-delete-question");
+  // The viewer closes by itself; the gallery begins with Rui Costa's photo,
+  // its heart filled: "1 / 2".
+  const gfx::Image changed =
+      clickAndCapture(*program, kDeleteX, kDeleteY, "phone-13-gallery-changed");
+  EXPECT_EQ(photoColour(changed), kGreen);
+  const gfx::Rgba8 heart = changed.isNull() ? gfx::Rgba8{} : changed.pixel(kHeartX, kHeartY);
+  EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)
+      << "the liked photo's heart is not filled";
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from poi_image where poiimagehubid=950"),
+            0);
+  EXPECT_EQ(orvtest::hubValue(storage_,
+                              "select count(*) from poi_image where poiimagehubid=901 and "
+                              "poilikedbymyself=1 and poi_image_persistState=0"),
+            1);
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  (*peer)->stop();
+  EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
+}
+
+}  // namespace
