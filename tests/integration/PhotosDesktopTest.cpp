@@ -48,6 +48,10 @@ constexpr int kBarButtonX = 578, kBarButtonY = 1082;  // the viewer's like or de
 constexpr int kDeleteX = 454, kDeleteY = 626;         // the question's "Delete"
 constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like button
 
+// The tablet window at scale 1 (768 x 1024): the place opens in a popover
+// below its callout, with the gallery's page at the top.
+constexpr int kTabletPageY = 620;
+
 // The rows answered once the like is sent (the sync at start, the place's
 // photos, the like's sync and the like).
 constexpr std::size_t kLikeSentRows = 17;
@@ -227,6 +231,41 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
   }
+}
+
+TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAndADeletion) {
+  ASSERT_NO_FATAL_FAILURE(installPortoWithAPhoto());
+  auto peer = orvtest::HubPeerProgram::start(kPhotosSource + "/tests/data/hub/photos-desktop.json");
+  ASSERT_TRUE(peer) << peer.error();
+  std::string problem;
+  auto program = orvtest::DesktopProgram::start(
+      *server_, "orvane",
+      {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "wifi",
+       "--hub-url", (*peer)->url(), "--idiom", "tablet", "--window-scale", "1"},
+      dir_.file("orvane-tablet.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "tablet-1-porto");
+  ASSERT_TRUE(program->zoomInWithDoubleClicks(384, 560, 3));
+  program->click(224, 42);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Bolsa");
+  steady(*program, "tablet-2-search");
+  clickAndCapture(*program, 240, 104, "tablet-3-result");
+  clickAndCapture(*program, 376, 452, "tablet-4-place");
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
+      << (*peer)->output() << program->log();
+  // The popover's gallery, between its title bar and the place's name: the
+  // own photo first (red), then Rui Costa's (green).
+  EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY), kRed);
+  program->drag(520, kTabletPageY, 260, kTabletPageY);
+  EXPECT_EQ(photoColour(steady(*program, "tablet-6-hub-photo"), kTabletPageY), kGreen);
+  clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer");
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  (*peer)->stop();
 }
 
 }  // namespace
