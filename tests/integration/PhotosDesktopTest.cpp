@@ -262,7 +262,18 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY), kRed);
   program->drag(520, kTabletPageY, 260, kTabletPageY);
   EXPECT_EQ(photoColour(steady(*program, "tablet-6-hub-photo"), kTabletPageY), kGreen);
-  clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer");
+  // Rui Costa's photo full-screen over the whole window, its heart at the
+  // bottom right: the like starts a sync, which sends it.
+  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer"), 300),
+            kGreen);
+  clickAndCapture(*program, 737, 992, "tablet-8-liked");
+  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
+      << (*peer)->output() << program->log();
+  clickAndCapture(*program, kPageX, 300, "tablet-9-gallery-liked");
+  EXPECT_EQ(orvtest::hubValue(storage_,
+                              "select count(*) from poi_image where poiimagehubid=901 and "
+                              "poilikedbymyself=1 and poi_image_persistState=0"),
+            1);
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   (*peer)->stop();
