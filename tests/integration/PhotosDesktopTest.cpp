@@ -6,7 +6,8 @@
 // photo first, then the two of other users the Hub lists, with their
 // authors. A tap opens a photo full-screen; the user likes another's photo
 // and deletes the own one; back on the place screen the gallery has changed,
-// and the syncs the like and the deletion start send both.
+// and the syncs the like and the deletion start send both. The tablet's run,
+// with the place in a popover, ends after the like.
 // Screenshots in build/test-output/desktop/photos/.
 #include <chrono>
 #include <cstdint>
@@ -233,7 +234,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   }
 }
 
-TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAndADeletion) {
+TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALike) {
   ASSERT_NO_FATAL_FAILURE(installPortoWithAPhoto());
   auto peer = orvtest::HubPeerProgram::start(kPhotosSource + "/tests/data/hub/photos-desktop.json");
   ASSERT_TRUE(peer) << peer.error();
