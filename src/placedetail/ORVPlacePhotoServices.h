@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ratings/ORVALAssetsController.h"
+#include "ratings/ORVPhotoAlbum.h"
 #include "shell/ui/ORVAsyncImageView.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
@@ -37,13 +39,6 @@ class ORVPlacePhoto : public ORVPOIImagePreview {
 
 using ORVPlacePhotoList = std::vector<std::shared_ptr<ORVPlacePhoto>>;
 
-// One photo album of the device, as the album importer hands it to the
-// uploader screen (opaque here).
-class ORVPhotoAlbum {
- public:
-  virtual ~ORVPhotoAlbum() = default;
-};
-
 // The hotel booking manager's answer to a hotel's photo request, on the main
 // thread.
 class ORVHotelBookingManagerDelegate {
@@ -54,19 +49,6 @@ class ORVHotelBookingManagerDelegate {
       const std::vector<std::string>& urls, const std::shared_ptr<ORVGenericMapObject>& hotel) = 0;
   virtual void hotelBookingManagerDidFailLoadingImageURLsForHotel(
       const std::shared_ptr<ORVGenericMapObject>& hotel) = 0;
-};
-
-// The album importer's answers.
-class ORVALAssetsControllerDelegate {
- public:
-  // The photo library's authorisation status that lets albums be read.
-  static constexpr int kAuthorized = 3;
-
-  virtual ~ORVALAssetsControllerDelegate() = default;
-  virtual void albumImportFinishedWithAlbums(
-      const std::vector<std::shared_ptr<ORVPhotoAlbum>>& albums) = 0;
-  virtual void albumPhotoImportFinishedWithPhotos() {}
-  virtual void albumImportFailedWithAuthorizationStatus(int status) = 0;
 };
 
 // The photo uploader screen's answer: the photo chosen, with its metadata.

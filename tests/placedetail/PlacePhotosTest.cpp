@@ -167,7 +167,7 @@ class FakePhotoServices : public ORVPlacePhotoServices {
     auto screen = delegate.lock();
     if (!screen) return;
     if (albumStatus == ORVALAssetsControllerDelegate::kAuthorized) {
-      screen->albumImportFinishedWithAlbums({std::make_shared<ORVPhotoAlbum>()});
+      screen->albumImportFinishedWithAlbums({std::make_shared<ORVPhotoAlbum>(nullptr)});
     } else {
       screen->albumImportFailedWithAuthorizationStatus(albumStatus);
     }

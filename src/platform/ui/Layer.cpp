@@ -1,5 +1,7 @@
 #include "platform/ui/Layer.h"
 
+#include <utility>
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"
 
@@ -20,6 +22,11 @@ void Layer::setMasksToBounds(bool masks) {
 
 void Layer::setBorderWidth(double w) {
   borderWidth_ = w < 0 ? 0 : w;
+  view_.setNeedsDisplay();
+}
+
+void Layer::setMask(std::optional<ShapeMask> mask) {
+  mask_ = std::move(mask);
   view_.setNeedsDisplay();
 }
 

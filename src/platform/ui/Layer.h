@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Path.h"
 #include "platform/ui/Types.h"
 
 namespace ui {
@@ -23,6 +24,14 @@ struct LayerAnimation {
   double repeatCount = 0;  // HUGE_VAL: for ever
   bool cumulative = false;
   std::string transitionType;  // Transition: "fade", "push", ...
+};
+
+// A shape that masks a layer: only where the path is filled (by its fill
+// rule, in the view's bounds coordinates) are the view and its subviews
+// drawn.
+struct ShapeMask {
+  gfx::Path path;
+  gfx::FillRule fillRule = gfx::FillRule::EvenOdd;
 };
 
 // The drawing properties of a view that the platform keeps on its layer:
@@ -68,6 +77,10 @@ class Layer {
   AffineTransform affineTransform() const;
   void setAffineTransform(const AffineTransform& t);
 
+  // The shape mask (none: the view is drawn whole).
+  const std::optional<ShapeMask>& mask() const { return mask_; }
+  void setMask(std::optional<ShapeMask> mask);
+
   // Replaces an animation of the same key.
   void addAnimation(const LayerAnimation& animation, const std::string& key);
   const LayerAnimation* animationForKey(const std::string& key) const;
@@ -89,6 +102,7 @@ class Layer {
   double rasterizationScale_ = 1;
   Point anchorPoint_{0.5, 0.5};
   std::map<std::string, LayerAnimation> animations_;
+  std::optional<ShapeMask> mask_;
 };
 
 }  // namespace ui
