@@ -16,6 +16,7 @@
 
 #include "accounts/screens/ORVScaleAvatarViewController.h"
 #include "platform/base/Files.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/device/RecordingCamera.h"
 #include "platform/device/TestLocationProvider.h"
@@ -24,10 +25,13 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/screens/ORVCameraController.h"
@@ -160,6 +164,8 @@ class ImageImportTest : public ::testing::Test {
     nav_.reset();
     screen_.reset();
     ui::testing::resetForTesting();
+    ui::testing::pump();
+    base::drainGlobalQueues();
     ui::testing::pump();
     ORVCLLocation::resetSharedInstanceForTesting();
     ORVShellSetup::setLocationProviderForTesting(nullptr);
@@ -610,6 +616,63 @@ TEST_F(ImageImportTest, AnAvatarFromTheLibraryMustBeAtLeast160PixelsASide) {
       EXPECT_FALSE(screen_->answers[0].pickerOnScreen);
       importer_.reset();
     }
+  }
+}
+
+TEST_F(ImageImportTest, AnAvatarPickedInTheLibraryPickerIsCheckedThenScaled) {
+  phototest::writePhotoLibrary(folder_.path(), {{"Camera Roll", "narrow.jpg", 159, 400},
+                                                {"Camera Roll", "square.jpg", 160, 160}});
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    ui::testing::resetForTesting();
+    show(tablet);
+    importer_->setScaleImageForUserAvatar(true);
+    importer_->openPhotoLibraryToSelectImage();
+    auto picker = importer_->imgPicker();
+    const auto top = [&]() -> ui::View& { return *picker->topViewController()->view(); };
+    ASSERT_TRUE(ui::testing::pumpUntil([&] {
+      auto table = ui::testing::findView<ui::TableView>(top());
+      return table && table->numberOfRowsInSection(0) == 1;
+    }));
+    // The library's bars: white buttons on an opaque bar on a phone, red
+    // buttons on a tablet.
+    auto bar = picker->navigationBar();
+    if (tablet) {
+      EXPECT_EQ(bar->tintColor(), ui::Color::rgb255(247, 70, 61));
+    } else {
+      EXPECT_EQ(bar->tintColor(), ui::Color::white(1));
+      EXPECT_FALSE(bar->isTranslucent());
+    }
+    ASSERT_TRUE(ui::testing::selectRow(*ui::testing::findView<ui::TableView>(top()), {0, 0}));
+    ASSERT_TRUE(ui::testing::pumpUntil([&] {
+      auto grid = ui::testing::findView<ui::CollectionView>(top());
+      return grid && grid->numberOfItemsInSection(0) == 2;
+    }));
+    auto grid = ui::testing::findView<ui::CollectionView>(top());
+    ASSERT_TRUE(ui::testing::selectItem(*grid, ui::IndexPath::forItem(0, 0)));
+    ui::testing::pump();
+    auto alert = ui::testing::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), kTooSmall);
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
+    // Still in the grid: another photo can be chosen.
+    EXPECT_TRUE(libraryPickerOnScreen());
+    EXPECT_EQ(ui::testing::findView<ui::CollectionView>(top()), grid);
+    ASSERT_TRUE(ui::testing::selectItem(*grid, ui::IndexPath::forItem(1, 0)));
+    std::shared_ptr<ORVScaleAvatarViewController> scale;
+    ASSERT_TRUE(ui::testing::pumpUntil([&] {
+      scale = std::dynamic_pointer_cast<ORVScaleAvatarViewController>(
+          tablet ? picker->topViewController() : nav_->topViewController());
+      return scale != nullptr;
+    }));
+    EXPECT_EQ(scale->currentImage().width(), 160);
+    EXPECT_EQ(libraryPickerOnScreen(), tablet);
+    if (tablet) {
+      const std::string path = orvtest::outputDirectory("accounts") + "/scale_avatar_tablet.png";
+      EXPECT_TRUE(window_->writeSnapshot(path)) << path;
+    }
+    EXPECT_TRUE(screen_->answers.empty());
+    importer_.reset();
   }
 }
 
