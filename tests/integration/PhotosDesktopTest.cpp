@@ -6,8 +6,8 @@
 // photo first, then the two of other users the Hub lists, with their
 // authors. A tap opens a photo full-screen; the user likes another's photo
 // and deletes the own one; back on the place screen the gallery has changed,
-// and the syncs the like and the deletion start send both. The tablet's run,
-// with the place in a popover, ends after the like.
+// and the syncs the like and the deletion start send both. The tablet does
+// the same with the place in a popover.
 // Screenshots in build/test-output/desktop/photos/.
 #include <chrono>
 #include <cstdint>
@@ -52,6 +52,9 @@ constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like butt
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
 // below its callout, with the gallery's page at the top.
 constexpr int kTabletPageY = 620;
+constexpr int kTabletBarButtonX = 737, kTabletBarButtonY = 992;  // the viewer's like or delete
+constexpr int kTabletDeleteX = 452, kTabletDeleteY = 543;        // the question's "Delete"
+constexpr int kTabletHeartX = 528, kTabletHeartY = 795;          // the gallery's like button
 
 // The rows answered once the like is sent (the sync at start, the place's
 // photos, the like's sync and the like).
@@ -234,7 +237,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   }
 }
 
-TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALike) {
+TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAndADeletion) {
   ASSERT_NO_FATAL_FAILURE(installPortoWithAPhoto());
   auto peer = orvtest::HubPeerProgram::start(kPhotosSource + "/tests/data/hub/photos-desktop.json");
   ASSERT_TRUE(peer) << peer.error();
@@ -267,17 +270,47 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALike) 
   // bottom right: the like starts a sync, which sends it.
   EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer"), 300),
             kGreen);
-  clickAndCapture(*program, 737, 992, "tablet-8-liked");
+  clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-8-liked");
   EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
   clickAndCapture(*program, kPageX, 300, "tablet-9-gallery-liked");
+
+  // The own photo full-screen, its delete button where the heart was:
+  // deleted after the question.
+  program->drag(260, kTabletPageY, 520, kTabletPageY);
+  EXPECT_EQ(photoColour(steady(*program, "tablet-10-own-photo"), kTabletPageY), kRed);
+  EXPECT_EQ(
+      photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-11-own-viewer"), 300),
+      kRed);
+  clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-12-delete-question");
+  // The viewer closes by itself; back in the popover the gallery begins
+  // with Rui Costa's photo, its heart filled: "1 / 2".
+  const gfx::Image changed =
+      clickAndCapture(*program, kTabletDeleteX, kTabletDeleteY, "tablet-13-gallery-changed");
+  EXPECT_EQ(photoColour(changed, kTabletPageY), kGreen);
+  const gfx::Rgba8 heart =
+      changed.isNull() ? gfx::Rgba8{} : changed.pixel(kTabletHeartX, kTabletHeartY);
+  EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)
+      << "the liked photo's heart is not filled";
+  // The deletion's sync sends it: "POST user/delete/poiImage/950", the
+  // table's last row.
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from poi_image where poiimagehubid=950"),
+            0);
   EXPECT_EQ(orvtest::hubValue(storage_,
                               "select count(*) from poi_image where poiimagehubid=901 and "
                               "poilikedbymyself=1 and poi_image_persistState=0"),
             1);
+
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   (*peer)->stop();
+  EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
 }
 
 }  // namespace
