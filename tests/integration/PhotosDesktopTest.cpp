@@ -4,8 +4,8 @@
 // window under a virtual X server against the scripted Hub. The user types
 // "Bolsa", picks the place and taps its callout: the gallery shows the own
 // photo first, then the two of other users the Hub lists, with their
-// authors. A tap opens a photo full-screen; the user likes another's photo
-// and deletes the own one; back on the place screen the gallery has changed,
+// authors. A tap opens a photo full-screen; the user zooms another's photo
+// in and out, likes it and deletes the own one; back on the place screen the gallery has changed,
 // and the syncs the like and the deletion start send both. The tablet does
 // the same with the place in a popover.
 // Screenshots in build/test-output/desktop/photos/.
@@ -48,6 +48,9 @@ constexpr int kViewerY = 450;                         // the full-screen photo, 
 constexpr int kBarButtonX = 578, kBarButtonY = 1082;  // the viewer's like or delete button
 constexpr int kDeleteX = 454, kDeleteY = 626;         // the question's "Delete"
 constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like button
+// The viewer's bars over black: the author at the top, the place, the date
+// and the like button at the bottom.
+constexpr int kTopBarEndY = 120, kBottomBarY = 1030;
 
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
 // below its callout, with the gallery's page at the top.
@@ -70,6 +73,20 @@ Colour photoColour(const gfx::Image& shot, int y = kPageY) {
   if (p.g > 120 && p.r < 90 && p.b < 110) return kGreen;
   if (p.b > 150 && p.r < 90 && p.g < 120) return kBlue;
   return kNone;
+}
+
+// The light pixels (the bars' texts, author's picture and buttons) between
+// rows `y0` and `y1`; none where the viewer shows black.
+int lightPixels(const gfx::Image& shot, int y0, int y1) {
+  int light = 0;
+  if (shot.isNull()) return 0;
+  for (int y = y0; y < y1; y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.r > 150 && p.g > 150 && p.b > 150) ++light;
+    }
+  }
+  return light;
 }
 
 // A photo of one colour with a white band, as a camera would not take it but
@@ -197,8 +214,22 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
 
   // Rui Costa's photo full-screen: the like fills the heart and starts a
   // sync, which sends it.
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-7-viewer"), kViewerY),
-            kGreen);
+  const gfx::Image viewer = clickAndCapture(*program, kPageX, kPageY, "phone-7-viewer");
+  EXPECT_EQ(photoColour(viewer, kViewerY), kGreen);
+  EXPECT_GT(lightPixels(viewer, 0, kTopBarEndY), 100) << "no author at the top";
+  EXPECT_GT(lightPixels(viewer, kBottomBarY, 1136), 100) << "no place or button at the bottom";
+  // Zoomed in (the wheel over the photo pinches it), both bars slide away;
+  // zoomed out to the fitted size, they come back.
+  program->wheel(kPageX, kViewerY, 1);
+  const gfx::Image zoomed = steady(*program, "phone-7a-zoomed");
+  EXPECT_EQ(photoColour(zoomed, kViewerY), kGreen);
+  EXPECT_EQ(lightPixels(zoomed, 0, kTopBarEndY), 0) << "the top bar stayed";
+  EXPECT_EQ(lightPixels(zoomed, kBottomBarY, 1136), 0) << "the bottom bar stayed";
+  program->wheel(kPageX, kViewerY, -2);
+  const gfx::Image fitted = steady(*program, "phone-7b-zoomed-out");
+  EXPECT_EQ(photoColour(fitted, kViewerY), kGreen);
+  EXPECT_GT(lightPixels(fitted, 0, kTopBarEndY), 100) << "the top bar did not return";
+  EXPECT_GT(lightPixels(fitted, kBottomBarY, 1136), 100) << "the bottom bar did not return";
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-8-liked");
   EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
