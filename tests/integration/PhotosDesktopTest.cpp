@@ -174,6 +174,21 @@ class PhotosDesktopTest : public ::testing::Test {
     program.click(x, y);
     return steady(program, name);
   }
+  // A click on a gallery's page, then the viewer it opens once it shows the
+  // photo of `colour` at row `photoY` on black (black above it, halfway up):
+  // the photo is read and decoded on a worker, which may take longer than
+  // the viewer's spinner takes to look settled.
+  gfx::Image openViewer(orvtest::DesktopProgram& program, int x, int y, int photoY, Colour colour,
+                        const std::string& name) {
+    program.click(x, y);
+    photosPollUntil(30, [&] {
+      const gfx::Image shot = program.capture();
+      if (photoColour(shot, photoY) != colour) return false;
+      const gfx::Rgba8 above = shot.pixel(kPageX, photoY / 2);
+      return above.r < 30 && above.g < 30 && above.b < 30;
+    });
+    return steady(program, name);
+  }
 
   orvtest::TempDir dir_;
   std::unique_ptr<orvtest::XvfbServer> server_;
@@ -214,7 +229,8 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
 
   // Rui Costa's photo full-screen: the like fills the heart and starts a
   // sync, which sends it.
-  const gfx::Image viewer = clickAndCapture(*program, kPageX, kPageY, "phone-7-viewer");
+  const gfx::Image viewer =
+      openViewer(*program, kPageX, kPageY, kViewerY, kGreen, "phone-7-viewer");
   EXPECT_EQ(photoColour(viewer, kViewerY), kGreen);
   EXPECT_GT(lightPixels(viewer, 0, kTopBarEndY), 100) << "no author at the top";
   EXPECT_GT(lightPixels(viewer, kBottomBarY, 1136), 100) << "no place or button at the bottom";
@@ -238,7 +254,8 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   // The own photo full-screen: deleted after the question.
   program->drag(80, kPageY, 560, kPageY);
   steady(*program, "phone-10-own-photo");
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-11-own-viewer"), kViewerY),
+  EXPECT_EQ(photoColour(openViewer(*program, kPageX, kPageY, kViewerY, kRed, "phone-11-own-viewer"),
+                        kViewerY),
             kRed);
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-12-delete-question");
   // The viewer closes by itself; the gallery begins with Rui Costa's photo,
@@ -299,8 +316,9 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   EXPECT_EQ(photoColour(steady(*program, "tablet-6-hub-photo"), kTabletPageY), kGreen);
   // Rui Costa's photo full-screen over the whole window, its heart at the
   // bottom right: the like starts a sync, which sends it.
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer"), 300),
-            kGreen);
+  EXPECT_EQ(
+      photoColour(openViewer(*program, kPageX, kTabletPageY, 300, kGreen, "tablet-7-viewer"), 300),
+      kGreen);
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-8-liked");
   EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
@@ -310,9 +328,9 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   // deleted after the question.
   program->drag(260, kTabletPageY, 520, kTabletPageY);
   EXPECT_EQ(photoColour(steady(*program, "tablet-10-own-photo"), kTabletPageY), kRed);
-  EXPECT_EQ(
-      photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-11-own-viewer"), 300),
-      kRed);
+  EXPECT_EQ(photoColour(
+                openViewer(*program, kPageX, kTabletPageY, 300, kRed, "tablet-11-own-viewer"), 300),
+            kRed);
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-12-delete-question");
   // The viewer closes by itself; back in the popover the gallery begins
   // with Rui Costa's photo, its heart filled: "1 / 2".
