@@ -4,10 +4,10 @@
 // window under a virtual X server against the scripted Hub. The user types
 // "Bolsa", picks the place and taps its callout: the gallery shows the own
 // photo first, then the two of other users the Hub lists, with their
-// authors. A tap opens a photo full-screen; the user likes another's photo
-// and deletes the own one; back on the place screen the gallery has changed,
-// and the syncs the like and the deletion start send both. The tablet's run,
-// with the place in a popover, ends after the like.
+// authors. A tap opens a photo full-screen; the user zooms another's photo
+// in and out, likes it and deletes the own one; back on the place screen the gallery has changed,
+// and the syncs the like and the deletion start send both. The tablet does
+// the same with the place in a popover.
 // Screenshots in build/test-output/desktop/photos/.
 #include <chrono>
 #include <cstdint>
@@ -48,10 +48,16 @@ constexpr int kViewerY = 450;                         // the full-screen photo, 
 constexpr int kBarButtonX = 578, kBarButtonY = 1082;  // the viewer's like or delete button
 constexpr int kDeleteX = 454, kDeleteY = 626;         // the question's "Delete"
 constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like button
+// The viewer's bars over black: the author at the top, the place, the date
+// and the like button at the bottom.
+constexpr int kTopBarEndY = 120, kBottomBarY = 1030;
 
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
 // below its callout, with the gallery's page at the top.
 constexpr int kTabletPageY = 620;
+constexpr int kTabletBarButtonX = 737, kTabletBarButtonY = 992;  // the viewer's like or delete
+constexpr int kTabletDeleteX = 452, kTabletDeleteY = 543;        // the question's "Delete"
+constexpr int kTabletHeartX = 528, kTabletHeartY = 795;          // the gallery's like button
 
 // The rows answered once the like is sent (the sync at start, the place's
 // photos, the like's sync and the like).
@@ -67,6 +73,20 @@ Colour photoColour(const gfx::Image& shot, int y = kPageY) {
   if (p.g > 120 && p.r < 90 && p.b < 110) return kGreen;
   if (p.b > 150 && p.r < 90 && p.g < 120) return kBlue;
   return kNone;
+}
+
+// The light pixels (the bars' texts, author's picture and buttons) between
+// rows `y0` and `y1`; none where the viewer shows black.
+int lightPixels(const gfx::Image& shot, int y0, int y1) {
+  int light = 0;
+  if (shot.isNull()) return 0;
+  for (int y = y0; y < y1; y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.r > 150 && p.g > 150 && p.b > 150) ++light;
+    }
+  }
+  return light;
 }
 
 // A photo of one colour with a white band, as a camera would not take it but
@@ -154,6 +174,21 @@ class PhotosDesktopTest : public ::testing::Test {
     program.click(x, y);
     return steady(program, name);
   }
+  // A click on a gallery's page, then the viewer it opens once it shows the
+  // photo of `colour` at row `photoY` on black (black above it, halfway up):
+  // the photo is read and decoded on a worker, which may take longer than
+  // the viewer's spinner takes to look settled.
+  gfx::Image openViewer(orvtest::DesktopProgram& program, int x, int y, int photoY, Colour colour,
+                        const std::string& name) {
+    program.click(x, y);
+    photosPollUntil(30, [&] {
+      const gfx::Image shot = program.capture();
+      if (photoColour(shot, photoY) != colour) return false;
+      const gfx::Rgba8 above = shot.pixel(kPageX, photoY / 2);
+      return above.r < 30 && above.g < 30 && above.b < 30;
+    });
+    return steady(program, name);
+  }
 
   orvtest::TempDir dir_;
   std::unique_ptr<orvtest::XvfbServer> server_;
@@ -194,8 +229,23 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
 
   // Rui Costa's photo full-screen: the like fills the heart and starts a
   // sync, which sends it.
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-7-viewer"), kViewerY),
-            kGreen);
+  const gfx::Image viewer =
+      openViewer(*program, kPageX, kPageY, kViewerY, kGreen, "phone-7-viewer");
+  EXPECT_EQ(photoColour(viewer, kViewerY), kGreen);
+  EXPECT_GT(lightPixels(viewer, 0, kTopBarEndY), 100) << "no author at the top";
+  EXPECT_GT(lightPixels(viewer, kBottomBarY, 1136), 100) << "no place or button at the bottom";
+  // Zoomed in (the wheel over the photo pinches it), both bars slide away;
+  // zoomed out to the fitted size, they come back.
+  program->wheel(kPageX, kViewerY, 1);
+  const gfx::Image zoomed = steady(*program, "phone-7a-zoomed");
+  EXPECT_EQ(photoColour(zoomed, kViewerY), kGreen);
+  EXPECT_EQ(lightPixels(zoomed, 0, kTopBarEndY), 0) << "the top bar stayed";
+  EXPECT_EQ(lightPixels(zoomed, kBottomBarY, 1136), 0) << "the bottom bar stayed";
+  program->wheel(kPageX, kViewerY, -2);
+  const gfx::Image fitted = steady(*program, "phone-7b-zoomed-out");
+  EXPECT_EQ(photoColour(fitted, kViewerY), kGreen);
+  EXPECT_GT(lightPixels(fitted, 0, kTopBarEndY), 100) << "the top bar did not return";
+  EXPECT_GT(lightPixels(fitted, kBottomBarY, 1136), 100) << "the bottom bar did not return";
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-8-liked");
   EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
@@ -204,7 +254,8 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   // The own photo full-screen: deleted after the question.
   program->drag(80, kPageY, 560, kPageY);
   steady(*program, "phone-10-own-photo");
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kPageY, "phone-11-own-viewer"), kViewerY),
+  EXPECT_EQ(photoColour(openViewer(*program, kPageX, kPageY, kViewerY, kRed, "phone-11-own-viewer"),
+                        kViewerY),
             kRed);
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-12-delete-question");
   // The viewer closes by itself; the gallery begins with Rui Costa's photo,
@@ -234,7 +285,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   }
 }
 
-TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALike) {
+TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAndADeletion) {
   ASSERT_NO_FATAL_FAILURE(installPortoWithAPhoto());
   auto peer = orvtest::HubPeerProgram::start(kPhotosSource + "/tests/data/hub/photos-desktop.json");
   ASSERT_TRUE(peer) << peer.error();
@@ -265,19 +316,50 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALike) 
   EXPECT_EQ(photoColour(steady(*program, "tablet-6-hub-photo"), kTabletPageY), kGreen);
   // Rui Costa's photo full-screen over the whole window, its heart at the
   // bottom right: the like starts a sync, which sends it.
-  EXPECT_EQ(photoColour(clickAndCapture(*program, kPageX, kTabletPageY, "tablet-7-viewer"), 300),
-            kGreen);
-  clickAndCapture(*program, 737, 992, "tablet-8-liked");
+  EXPECT_EQ(
+      photoColour(openViewer(*program, kPageX, kTabletPageY, 300, kGreen, "tablet-7-viewer"), 300),
+      kGreen);
+  clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-8-liked");
   EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
   clickAndCapture(*program, kPageX, 300, "tablet-9-gallery-liked");
+
+  // The own photo full-screen, its delete button where the heart was:
+  // deleted after the question.
+  program->drag(260, kTabletPageY, 520, kTabletPageY);
+  EXPECT_EQ(photoColour(steady(*program, "tablet-10-own-photo"), kTabletPageY), kRed);
+  EXPECT_EQ(photoColour(
+                openViewer(*program, kPageX, kTabletPageY, 300, kRed, "tablet-11-own-viewer"), 300),
+            kRed);
+  clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-12-delete-question");
+  // The viewer closes by itself; back in the popover the gallery begins
+  // with Rui Costa's photo, its heart filled: "1 / 2".
+  const gfx::Image changed =
+      clickAndCapture(*program, kTabletDeleteX, kTabletDeleteY, "tablet-13-gallery-changed");
+  EXPECT_EQ(photoColour(changed, kTabletPageY), kGreen);
+  const gfx::Rgba8 heart =
+      changed.isNull() ? gfx::Rgba8{} : changed.pixel(kTabletHeartX, kTabletHeartY);
+  EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)
+      << "the liked photo's heart is not filled";
+  // The deletion's sync sends it: "POST user/delete/poiImage/950", the
+  // table's last row.
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from poi_image where poiimagehubid=950"),
+            0);
   EXPECT_EQ(orvtest::hubValue(storage_,
                               "select count(*) from poi_image where poiimagehubid=901 and "
                               "poilikedbymyself=1 and poi_image_persistState=0"),
             1);
+
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   (*peer)->stop();
+  EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
 }
 
 }  // namespace

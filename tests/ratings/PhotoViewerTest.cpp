@@ -522,6 +522,35 @@ TEST_F(PhotoViewerTest, DeletingAsksThenMarksThePhotoAndCloses) {
   EXPECT_FALSE(ui::Application::sharedApplication().isStatusBarHidden());
 }
 
+// Quitting while the delete question is open: once the viewer, its root and
+// the window are let go, nothing of the question stays alive (no cycle
+// between the alert, the layer that holds it and its buttons).
+TEST_F(PhotoViewerTest, TheQuestionGoesWithTheWindowItIsOpenIn) {
+  auto viewer = userScreen(ownPhoto());
+  present(viewer);
+  ASSERT_TRUE(ui::testing::tap(*viewer->deletePhotoButton()));
+  auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_EQ(alert->numberOfButtons(), 2);
+  const std::weak_ptr<ui::AlertView> weakAlert = alert;
+  const std::weak_ptr<ui::View> host = alert->superview()->self<ui::View>();
+  const std::vector<std::weak_ptr<ui::Button>> buttons = {alert->buttonAtIndex(0),
+                                                          alert->buttonAtIndex(1)};
+  const std::weak_ptr<ORVPhotoScrollViewController> weakViewer = viewer;
+  const std::weak_ptr<ui::Window> weakWindow = window_;
+  alert.reset();
+  viewer.reset();
+  root_.reset();
+  window_.reset();
+  ui::testing::pump();
+  EXPECT_TRUE(weakWindow.expired());
+  EXPECT_TRUE(weakViewer.expired());
+  EXPECT_TRUE(weakAlert.expired());
+  EXPECT_TRUE(host.expired());
+  for (const auto& button : buttons) EXPECT_TRUE(button.expired());
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
 // A tap on the photo closes the viewer.
 TEST_F(PhotoViewerTest, ATapOnThePhotoCloses) {
   auto viewer = ORVPhotoScrollViewController::hotelPhotoScreen(streetPhoto(640, 480));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -23,9 +24,21 @@ constexpr double kAlertMargin = 10;
 // Side margins of the title and the message.
 constexpr double kTextInset = 16;
 
-std::vector<std::shared_ptr<AlertView>>& shownAlertViews() {
-  static std::vector<std::shared_ptr<AlertView>> list;
-  return list;
+// An alert on screen. Its window holds it; the list only refers to it, but
+// keeps the window an alert opened for itself (no key window) until the
+// alert is dismissed.
+struct ShownAlertView {
+  std::weak_ptr<AlertView> alert;
+  std::shared_ptr<View> ownWindow;
+};
+
+// The alerts on screen, oldest first. Never destroyed: windows an alert
+// opened for itself may still be shown when the program ends.
+std::vector<ShownAlertView>& shownAlertViews() {
+  static auto* list = new std::vector<ShownAlertView>;
+  // Alerts that went with their windows.
+  std::erase_if(*list, [](const ShownAlertView& a) { return a.alert.expired(); });
+  return *list;
 }
 
 // The dimmed layer that holds an alert in the middle of the window; it takes
@@ -292,17 +305,19 @@ void AlertView::show() {
   }
   if (auto d = delegate_.lock()) d->willPresentAlertView(*this);
   Window* window = Application::sharedApplication().keyWindow();
+  std::shared_ptr<View> own;
   if (!window) {
-    auto own = std::make_shared<AlertWindow>(Screen::mainScreen().bounds());
-    own->setWindowLevel(2000);
-    own->setHidden(false);
-    ownWindow_ = own;
-    window = own.get();
+    auto ownWindow = std::make_shared<AlertWindow>(Screen::mainScreen().bounds());
+    ownWindow->setWindowLevel(2000);
+    ownWindow->setHidden(false);
+    window = ownWindow.get();
+    own = std::move(ownWindow);
   }
-  host_ = std::make_shared<AlertHost>(window->bounds());
-  host_->addSubview(me);
-  window->addSubview(host_);
-  shownAlertViews().push_back(me);
+  auto host = std::make_shared<AlertHost>(window->bounds());
+  host->addSubview(me);
+  window->addSubview(host);
+  host_ = host;
+  shownAlertViews().push_back({me, std::move(own)});
   visible_ = true;
   window->layoutIfNeeded();
   if (!fields_.empty()) fields_.front()->becomeFirstResponder();
@@ -312,12 +327,25 @@ void AlertView::show() {
 
 void AlertView::removeFromScreen() {
   for (auto& f : fields_) f->resignFirstResponder();
-  if (host_) host_->removeFromSuperview();
+  auto keep = self<AlertView>();
+  auto host = host_.lock();
   removeFromSuperview();
+  if (host) host->removeFromSuperview();
   host_.reset();
-  ownWindow_.reset();
   visible_ = false;
-  std::erase_if(shownAlertViews(), [this](const auto& a) { return a.get() == this; });
+  auto& shown = shownAlertViews();
+  const auto entry = std::find_if(shown.begin(), shown.end(), [this](const ShownAlertView& a) {
+    return a.alert.lock().get() == this;
+  });
+  if (entry == shown.end()) return;
+  std::shared_ptr<View> own = std::move(entry->ownWindow);
+  shown.erase(entry);
+  if (own) {
+    // Its own window closes with it; the window may be delivering the tap
+    // on the alert's button, so it goes once the main loop is back.
+    own->setHidden(true);
+    base::RunLoop::main().post([window = std::move(own)]() mutable { window.reset(); });
+  }
 }
 
 void AlertView::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
@@ -337,7 +365,11 @@ void AlertView::userTappedButtonAtIndex(int buttonIndex) {
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  return shownAlertViews();
+  std::vector<std::shared_ptr<AlertView>> alerts;
+  for (const auto& shown : shownAlertViews()) {
+    if (auto alert = shown.alert.lock()) alerts.push_back(std::move(alert));
+  }
+  return alerts;
 }
 
 }  // namespace ui

@@ -41,8 +41,12 @@ class AlertViewDelegate {
 // cancel button (when given) is 0, the other buttons follow in the order
 // added. The delegate tells alerts apart by their tag.
 //
-// show() puts the alert over the key window (dimming it) and keeps the alert
-// alive until it is dismissed. A tap on a button tells the delegate the
+// show() puts the alert over the key window (dimming it); the window holds it
+// from then on, as it holds its other views, so the alert lives on without
+// its creator until it is dismissed or the window goes. Without a key window
+// the alert shows in a window of its own, kept until the alert is dismissed.
+// The alert holds neither its dimmed layer nor its window: both own it. A
+// tap on a button tells the delegate the
 // index (clicked), then dismisses (will and did dismiss); dismissing from
 // code tells only will and did dismiss. Main thread only.
 class AlertView : public View {
@@ -111,8 +115,8 @@ class AlertView : public View {
   std::shared_ptr<ScrollView> textScroll_;
   std::vector<std::shared_ptr<TextField>> fields_;
   std::vector<std::shared_ptr<Button>> buttons_;
-  std::shared_ptr<View> host_;
-  std::shared_ptr<View> ownWindow_;
+  // The dimmed layer the alert shows on; it and its window own the alert.
+  std::weak_ptr<View> host_;
   bool visible_ = false;
 };
 

@@ -158,6 +158,52 @@ TEST_F(AlertTest, AShownAlertLivesOnWithoutItsCreatorAndOutlivesItsDelegate) {
   EXPECT_TRUE(weak.expired());
 }
 
+// Nothing holds a shown alert but its window: an alert still open when its
+// window goes (the program quitting) goes with it, its dimmed layer and
+// buttons too; one shown without a key window opens a window of its own
+// that closes, with everything in it, when the alert is dismissed.
+TEST_F(AlertTest, AnOpenAlertGoesWithItsWindowAndItsOwnWindowWithIt) {
+  struct Held {
+    std::weak_ptr<AlertView> alert;
+    std::weak_ptr<View> host;
+    std::weak_ptr<View> window;
+    std::vector<std::weak_ptr<Button>> buttons;
+    bool expired() const {
+      bool all = alert.expired() && host.expired() && window.expired();
+      for (const auto& b : buttons) all = all && b.expired();
+      return all;
+    }
+  };
+  const auto showAlert = [&] {
+    auto alert = std::make_shared<AlertView>("Delete?", "", recorder, "Cancel",
+                                             std::vector<std::string>{"Delete"});
+    alert->show();
+    EXPECT_TRUE(alert->window());
+    return Held{alert,
+                alert->superview()->self<View>(),
+                alert->window()->self<View>(),
+                {alert->buttonAtIndex(0), alert->buttonAtIndex(1)}};
+  };
+
+  const Held inKeyWindow = showAlert();
+  EXPECT_EQ(inKeyWindow.window.lock(), window);
+  controller.reset();
+  window.reset();
+  EXPECT_TRUE(inKeyWindow.expired());
+  EXPECT_TRUE(t::visibleAlerts().empty());
+
+  ASSERT_EQ(Application::sharedApplication().keyWindow(), nullptr);
+  const Held inOwnWindow = showAlert();
+  auto alert = inOwnWindow.alert.lock();
+  ASSERT_TRUE(alert) << "its own window holds it";
+  EXPECT_NE(inOwnWindow.window.lock(), nullptr);
+  ASSERT_TRUE(t::pressAlertButton(*alert, "Cancel"));
+  alert.reset();
+  t::pump();
+  EXPECT_TRUE(inOwnWindow.expired());
+  EXPECT_TRUE(t::visibleAlerts().empty());
+}
+
 TEST_F(AlertTest, TextInputAlertEnablesItsFirstOtherButtonThroughTheDelegate) {
   auto alert =
       std::make_shared<AlertView>("Name", "", recorder, "Cancel", std::vector<std::string>{"Save"});
