@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +38,8 @@ class PhotoAsset {
  public:
   PhotoAsset(std::string path, std::int64_t width, std::int64_t height);
 
-  // The file, and the asset's address ("assets-library://" + path below the
-  // library folder).
+  // The file (below the library folder, links resolved), and the asset's
+  // address ("assets-library://" + that path).
   const std::string& path() const { return path_; }
   std::string url() const;
   // The stored pixel size of the default representation (not turned by its
@@ -83,7 +84,7 @@ class PhotoAlbumGroup {
   std::vector<std::shared_ptr<PhotoAsset>> assets_;
 };
 
-class PhotoLibrary {
+class PhotoLibrary : public std::enable_shared_from_this<PhotoLibrary> {
  public:
   static constexpr const char* kSavedPhotosAlbumName = "Camera Roll";
 
@@ -99,7 +100,9 @@ class PhotoLibrary {
   // library that cannot be read is a failure.
   virtual base::Result<std::vector<std::shared_ptr<PhotoAlbumGroup>>> groupsWithType(
       PhotoAlbumType type) const;
-  // The same on a global queue; `completion` runs on the main run loop.
+  // The same on a global queue; `completion` runs on the main run loop. A
+  // library held by a shared_ptr is kept alive until then; any other must
+  // outlive the call's completion.
   void enumerateGroupsWithType(
       PhotoAlbumType type,
       std::function<void(base::Result<std::vector<std::shared_ptr<PhotoAlbumGroup>>>)> completion)
@@ -116,11 +119,16 @@ class PhotoLibrary {
   // The library the program reads (null when none is installed). Any thread.
   static std::shared_ptr<PhotoLibrary> installed();
   static void install(std::shared_ptr<PhotoLibrary> library);
-  // The user's pictures folder (XDG_PICTURES_DIR, else ~/Pictures).
+  // The user's pictures folder: $XDG_PICTURES_DIR, else XDG_PICTURES_DIR of
+  // the user-dirs file ($XDG_CONFIG_HOME/user-dirs.dirs), else ~/Pictures.
   static std::string defaultFolder();
 
  private:
+  // The library folder with its links resolved; empty when it cannot be read.
+  std::string resolvedFolder() const;
+
   std::string folder_;
+  mutable std::atomic<bool> loggedUnreadable_{false};
 };
 
 }  // namespace device

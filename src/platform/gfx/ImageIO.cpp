@@ -536,6 +536,24 @@ Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels
   return decodeImage(bytes, scale);
 }
 
+std::optional<ImagePixelSize> readImagePixelSize(std::string_view bytes) {
+  switch (sniffImageFormat(bytes)) {
+    case ImageFormat::Png: {
+      const PngHeader header = readPngHeader(bytes);
+      if (!header.ok() || header.width == 0 || header.height == 0) return std::nullopt;
+      return ImagePixelSize{header.width, header.height};
+    }
+    case ImageFormat::Jpeg: {
+      unsigned w = 0, h = 0;
+      if (!readJpegSize(bytes, w, h) || w == 0 || h == 0) return std::nullopt;
+      return ImagePixelSize{w, h};
+    }
+    case ImageFormat::Unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
 Image decodePng(std::string_view bytes, double scale) {
   if (sniffImageFormat(bytes) != ImageFormat::Png) {
     base::logError(kImageIOLog) << "PNG decode failed: no PNG signature";

@@ -28,6 +28,18 @@ Image readImageFile(const std::string& path, double scale = 1);
 // read from the header before decoding); a larger one yields nothing, with
 // a logged line, and is not decoded.
 Image decodeImageWithinPixelLimit(std::string_view bytes, std::int64_t maxPixels, double scale = 1);
+// The largest picture taken from outside the program (downloads, files of
+// the photo library): 40 megapixels.
+inline constexpr std::int64_t kMaxOutsidePicturePixels = 40LL * 1000 * 1000;
+
+// The pixel size a PNG or JPEG states in its header, read without decoding
+// the image (a JPEG's markers up to its first frame header); nothing when the
+// bytes are neither or the header does not read.
+struct ImagePixelSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+std::optional<ImagePixelSize> readImagePixelSize(std::string_view leadingBytes);
 
 // How a PNG is compressed. Small: every row filtered as suits it and zlib's
 // usual level, for images of every kind. Fast: rows unfiltered and zlib's

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/ImageIO.h"
 #include "platform/ui/ImageView.h"
 
 namespace ui {
@@ -40,7 +41,7 @@ class ORVPOIImagePreview {
 // its request and is never called back. Main thread.
 class ORVAsyncImageView : public ui::ImageView {
  public:
-  static constexpr long long kMaxPixels = 40LL * 1000 * 1000;
+  static constexpr long long kMaxPixels = gfx::kMaxOutsidePicturePixels;
 
   ORVAsyncImageView();
   explicit ORVAsyncImageView(const ui::Rect& frame);
