@@ -157,21 +157,27 @@ TEST_F(PhotoAlbumReaderTest, OffersAlbumsWithALargeEnoughPhotoCameraRollFirst) {
   }
 }
 
-// A library that cannot be read (here a folder that is not there) reports its
-// authorisation status once and never an album list.
+// A library that cannot be read (a folder that is not there, or no library
+// installed at all) reports its authorisation status once and never an album
+// list.
 TEST_F(PhotoAlbumReaderTest, ADeniedLibraryReportsItsStatusOnceAndNoList) {
-  auto denied = std::make_shared<device::PhotoLibrary>(temp_.file("no-such-folder"));
-  ASSERT_EQ(denied->authorizationStatus(), device::PhotoLibraryAuthorization::Denied);
-  ORVALAssetsController reader(denied);
-  reader.setAssetsDelegate(delegate_);
-  reader.importAlbums();
-  ASSERT_TRUE(waitFor([&] { return delegate_->failures > 0; }));
-  settle();
-  EXPECT_EQ(delegate_->failures, 1);
-  EXPECT_EQ(delegate_->failedStatus, static_cast<int>(device::PhotoLibraryAuthorization::Denied));
-  EXPECT_NE(delegate_->failedStatus, ORVALAssetsControllerDelegate::kAuthorized);
-  EXPECT_EQ(delegate_->albumLists, 0);
-  EXPECT_TRUE(reader.photoAlbumArray().empty());
+  auto missing = std::make_shared<device::PhotoLibrary>(temp_.file("no-such-folder"));
+  ASSERT_EQ(missing->authorizationStatus(), device::PhotoLibraryAuthorization::Denied);
+  device::PhotoLibrary::install(nullptr);
+  for (const auto& library : {missing, std::shared_ptr<device::PhotoLibrary>()}) {
+    SCOPED_TRACE(library ? "missing folder" : "no library");
+    *delegate_ = RecordingReaderDelegate();
+    ORVALAssetsController reader(library);
+    reader.setAssetsDelegate(delegate_);
+    reader.importAlbums();
+    ASSERT_TRUE(waitFor([&] { return delegate_->failures > 0; }));
+    settle();
+    EXPECT_EQ(delegate_->failures, 1);
+    EXPECT_EQ(delegate_->failedStatus, static_cast<int>(device::PhotoLibraryAuthorization::Denied));
+    EXPECT_NE(delegate_->failedStatus, ORVALAssetsControllerDelegate::kAuthorized);
+    EXPECT_EQ(delegate_->albumLists, 0);
+    EXPECT_TRUE(reader.photoAlbumArray().empty());
+  }
 }
 
 // The photos of one album: newest first, only those large enough.
