@@ -30,8 +30,11 @@ class ORVALAssetsControllerDelegate {
 // Reads the albums of the device's photo library, and the photos of one
 // album, offering only photos of at least 640 × 480 pixels (the smallest a
 // place photo may be). The camera roll comes first; albums without a photo
-// large enough are left out. Enumerates on a global queue; answers the one
-// delegate on the main run loop. Main thread.
+// large enough are left out. Each album's picture is its newest photo large
+// enough: square on a phone, of the photo's shape on a tablet (the idiom when
+// the import starts). Enumerates and makes the pictures on a global queue;
+// answers the one delegate on the main run loop. A library that cannot be
+// read reports its authorisation status once and no album list. Main thread.
 class ORVALAssetsController {
  public:
   static constexpr std::int64_t kMinimumPhotoWidth = 640;
@@ -58,6 +61,12 @@ class ORVALAssetsController {
   void importPhotosForAlbum(const std::shared_ptr<device::PhotoAlbumGroup>& group);
   static bool isPhotoLargeEnough(std::int64_t width, std::int64_t height);
 
+  // Report to the delegate: the library's authorisation status, the album
+  // list (the controller's own), the photos of the album read last.
+  void importAlbumsFailed(int authorizationStatus);
+  void notifyDelegateThatAlbumImportCompleted();
+  void notifyDelegateThatAlbumPhotoImportCompleted();
+
   const std::vector<std::shared_ptr<ORVPhotoAlbum>>& photoAlbumArray() const {
     return photoAlbumArray_;
   }
@@ -70,4 +79,11 @@ class ORVALAssetsController {
   std::weak_ptr<ORVALAssetsControllerDelegate> assetsDelegate_;
   std::vector<std::shared_ptr<ORVPhotoAlbum>> photoAlbumArray_;
   std::vector<std::shared_ptr<device::PhotoAsset>> photosForAlbumArray_;
+  // Lives as long as the controller: work finished on the global queue
+  // reaches the controller only while it is alive.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Only the answer of the latest import of each kind is kept; an earlier
+  // one that finishes late is dropped.
+  std::uint64_t albumImports_ = 0;
+  std::uint64_t photoImports_ = 0;
 };

@@ -85,6 +85,9 @@ ImageList accountImages();
 // places' star and empty-state picture, the tablet's sign-up banner.
 ImageList savedPlacesImages();
 
+// The photo grids' selection frame.
+ImageList photoAlbumImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

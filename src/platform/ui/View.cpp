@@ -438,6 +438,13 @@ void View::drawSelf(gfx::GraphicsContext& ctx, double parentAlpha) {
       ctx.clipToRect(bounds_);
     }
   }
+  // A shape mask lets the view, its subviews and its border show only where
+  // the path is filled.
+  if (const auto& mask = layer_.mask()) {
+    ctx.beginPath();
+    ctx.addPath(mask->path);
+    ctx.clip(mask->fillRule);
+  }
   if (backgroundColor_ && backgroundColor_->alpha > 0) {
     ctx.setFillColor(*backgroundColor_);
     if (radius > 0) {

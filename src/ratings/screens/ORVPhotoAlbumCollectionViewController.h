@@ -14,6 +14,10 @@ class ORVPhotoCollectionViewControllerDelegate;
 // "ORVPhotoAlbumCollectionViewController_iPad". Main thread.
 class ORVPhotoAlbumCollectionViewController : public ui::CollectionViewController {
  public:
+  static constexpr const char* kNibName = "ORVPhotoAlbumCollectionViewController_iPad";
+  static constexpr const char* kCellNibName = "ORVPhotoAlbumCollectionViewCell_iPad";
+  static constexpr const char* kCellReuseIdentifier = "ORVPhotoAlbumCollectionViewCell";
+
   static std::shared_ptr<ORVPhotoAlbumCollectionViewController> fromNib();
   explicit ORVPhotoAlbumCollectionViewController(std::string nibName = {});
   ~ORVPhotoAlbumCollectionViewController() override;
@@ -25,6 +29,16 @@ class ORVPhotoAlbumCollectionViewController : public ui::CollectionViewControlle
   void setPhotoCollectionViewDelegate(std::weak_ptr<ORVPhotoCollectionViewControllerDelegate> d) {
     photoCollectionViewDelegate_ = std::move(d);
   }
+
+  void viewDidLoad() override;
+  int numberOfSectionsInCollectionView(ui::CollectionView& collectionView) override;
+  int collectionViewNumberOfItemsInSection(ui::CollectionView& collectionView,
+                                           int section) override;
+  std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
+      ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+  // Opens the album's photo grid.
+  void collectionViewDidSelectItemAtIndexPath(ui::CollectionView& collectionView,
+                                              const ui::IndexPath& indexPath) override;
 
  private:
   std::vector<std::shared_ptr<ORVPhotoAlbum>> albumArray_;

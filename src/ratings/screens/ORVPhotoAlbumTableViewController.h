@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ class ORVPhotoCollectionViewControllerDelegate;
 // "ORVPhotoAlbumTableViewController". Main thread.
 class ORVPhotoAlbumTableViewController : public ui::TableViewController {
  public:
+  static constexpr const char* kNibName = "ORVPhotoAlbumTableViewController";
+  static constexpr const char* kCellReuseIdentifier = "PhotoAlbumCell";
+  static constexpr double kRowHeight = 59;
+
   static std::shared_ptr<ORVPhotoAlbumTableViewController> fromNib();
   explicit ORVPhotoAlbumTableViewController(std::string nibName = {});
   ~ORVPhotoAlbumTableViewController() override;
@@ -25,6 +30,17 @@ class ORVPhotoAlbumTableViewController : public ui::TableViewController {
   void setPhotoCollectionViewDelegate(std::weak_ptr<ORVPhotoCollectionViewControllerDelegate> d) {
     photoCollectionViewDelegate_ = std::move(d);
   }
+
+  void viewDidLoad() override;
+  int numberOfSectionsInTableView(ui::TableView& tableView) override;
+  int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;
+  std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(ui::TableView& tableView,
+                                                         const ui::IndexPath& indexPath) override;
+  // Opens the album's photo grid.
+  void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView,
+                                        const ui::IndexPath& indexPath) override;
 
  private:
   std::vector<std::shared_ptr<ORVPhotoAlbum>> albumArray_;

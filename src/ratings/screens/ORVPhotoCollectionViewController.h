@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,19 @@ class ORVPhotoCollectionViewController : public ui::CollectionViewController,
  public:
   // The user default that names the album whose grid was opened last.
   static constexpr const char* kLastPhotoAlbumOpenedKey = "lastphotoalbumopened";
+  static constexpr const char* kPhoneNibName = "ORVPhotoCollectionViewController";
+  static constexpr const char* kTabletNibName = "ORVPhotoCollectionViewController_iPad";
+  // The three cells: layout file and reuse identifier of each.
+  static constexpr const char* kSquareCellNibName = "ORVPhotoCollectionViewCellSquare";
+  static constexpr const char* kVerticalCellNibName = "ORVPhotoCollectionViewCellVertical";
+  static constexpr const char* kHorizontalCellNibName = "ORVPhotoCollectionViewCellHorizontal";
+  static constexpr const char* kSquareCellIdentifier = "ORVPhotoCellSquare";
+  static constexpr const char* kVerticalCellIdentifier = "ORVPhotoCellVertical";
+  static constexpr const char* kHorizontalCellIdentifier = "ORVPhotoCellHorizontal";
+  // Cell sizes in points: the phone's square, the tablet's long and short side.
+  static constexpr double kSquareCellSide = 75;
+  static constexpr double kTabletCellLongSide = 140;
+  static constexpr double kTabletCellShortSide = 105;
 
   // The grid from the layout of the device's idiom.
   static std::shared_ptr<ORVPhotoCollectionViewController> fromNib();
@@ -56,8 +72,26 @@ class ORVPhotoCollectionViewController : public ui::CollectionViewController,
     assetsController_ = std::move(controller);
   }
   const std::vector<std::shared_ptr<device::PhotoAsset>>& photos() const { return photos_; }
+  // The photos' thumbnails (of the photo's shape), made on a global queue
+  // once the photos are in; true when they are shown.
+  bool thumbnailsLoaded() const { return thumbnailsLoaded_; }
+  // The reuse identifier of photo `index`'s cell.
+  std::string cellIdentifierForPhoto(std::size_t index) const;
 
   void viewDidLoad() override;
+  int numberOfSectionsInCollectionView(ui::CollectionView& collectionView) override;
+  int collectionViewNumberOfItemsInSection(ui::CollectionView& collectionView,
+                                           int section) override;
+  std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
+      ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+  std::optional<ui::Size> collectionViewLayoutSizeForItemAtIndexPath(
+      ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+  // A tap chooses the photo, or takes back the choice of the chosen one.
+  void collectionViewDidSelectItemAtIndexPath(ui::CollectionView& collectionView,
+                                              const ui::IndexPath& indexPath) override;
+  // The choice moved to another photo.
+  void collectionViewDidDeselectItemAtIndexPath(ui::CollectionView& collectionView,
+                                                const ui::IndexPath& indexPath) override;
 
   // ORVALAssetsControllerDelegate: only the photos matter here.
   void albumImportFinishedWithAlbums(const std::vector<std::shared_ptr<ORVPhotoAlbum>>&) override {}
@@ -70,4 +104,7 @@ class ORVPhotoCollectionViewController : public ui::CollectionViewController,
   std::weak_ptr<ORVPhotoCollectionViewControllerDelegate> photoCollectionViewDelegate_;
   std::shared_ptr<ORVALAssetsController> assetsController_;
   std::vector<std::shared_ptr<device::PhotoAsset>> photos_;
+  std::vector<ui::Image> thumbnails_;
+  bool thumbnailsLoaded_ = false;
+  std::uint64_t thumbnailLoads_ = 0;
 };
