@@ -193,6 +193,26 @@ class PhotoUploaderTest : public hubtest::FacadeTest {
                                                        photo->metadata());
     settle();
   }
+  // Taps the photo in the open grid, as the user does.
+  void tap(const std::string& file) {
+    const auto grid = openGrid();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(ui::testing::pumpUntil(
+        [&] {
+          base::drainGlobalQueues();
+          return !grid->photos().empty();
+        },
+        10));
+    const auto& photos = grid->photos();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      if (std::filesystem::path(photos[i]->path()).filename() == file) {
+        grid->collectionView()->userSelectItemAtIndexPath({0, static_cast<int>(i)});
+        settle();
+        return;
+      }
+    }
+    FAIL() << "the grid offers no " << file;
+  }
   bool uploaderShown() const { return root_ && root_->presentedViewController() != nullptr; }
   std::shared_ptr<ORVPhotoCollectionViewController> openGrid() const {
     return std::dynamic_pointer_cast<ORVPhotoCollectionViewController>(
@@ -371,8 +391,8 @@ TEST_F(PhotoUploaderTest, ItOpensOnTheLastAlbumElseTheFirst) {
   }
 }
 
-// Choose, take the choice back, choose another: Use hands on the last photo
-// with its metadata, once, and the uploader goes.
+// In the grid: choose, take the choice back, choose another; Use hands on
+// the last photo with its metadata, once, and the uploader goes.
 TEST_F(PhotoUploaderTest, UseHandsOnTheLastPhotoChosen) {
   for (const bool onTablet : {false, true}) {
     SCOPED_TRACE(onTablet ? "tablet" : "phone");
@@ -380,25 +400,26 @@ TEST_F(PhotoUploaderTest, UseHandsOnTheLastPhotoChosen) {
     if (onTablet) useTablet();
     delegate_->received.clear();
     present(albums());
-    choose(asset("Camera Roll", "tower.jpg"));
-    uploader_->collectionViewPhotoDeselected();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(tap("tower.jpg"));
+    EXPECT_FALSE(uploader_->photoScrollView()->isHidden());
+    ASSERT_NO_FATAL_FAILURE(tap("tower.jpg"));
     EXPECT_TRUE(uploader_->photoScrollView()->isHidden());
     EXPECT_EQ(uploader_->photoAlbumNavigationController()->view()->frame(),
               uploader_->view()->bounds());
     EXPECT_FALSE(uploader_->navigationItem()->rightBarButtonItem()) << "back to no button";
     EXPECT_TRUE(openGrid()->view()->isUserInteractionEnabled());
 
-    const auto bridge = asset("Porto", "bridge.jpg");
-    choose(bridge);
+    ASSERT_NO_FATAL_FAILURE(tap("quay.jpg"));
     EXPECT_FALSE(uploader_->photoScrollView()->isHidden());
+    snapshot(std::string("uploader_chosen_") + (onTablet ? "tablet" : "phone") + ".png");
     ASSERT_TRUE(uploader_->navigationItem()->rightBarButtonItem());
     uploader_->navigationItem()->rightBarButtonItem()->action().send(nullptr);
     settle();
 
+    const auto quay = asset("Camera Roll", "quay.jpg");
     ASSERT_EQ(delegate_->received.size(), 1u);
-    EXPECT_TRUE(delegate_->received[0].image.samePixels(bridge->fullResolutionImage()));
-    EXPECT_EQ(delegate_->received[0].metadata, bridge->metadata());
+    EXPECT_TRUE(delegate_->received[0].image.samePixels(quay->fullResolutionImage()));
+    EXPECT_EQ(delegate_->received[0].metadata, quay->metadata());
     EXPECT_FALSE(uploaderShown());
     window_.reset();
     root_.reset();
