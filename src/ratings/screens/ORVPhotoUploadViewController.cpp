@@ -136,6 +136,8 @@ void ORVPhotoUploadViewController::initUIComponents() {
     root = albums;
   }
   auto navigation = std::make_shared<ORVUINavigationController>(root);
+  // The list names itself when it loads; the grid's Back button shows that name.
+  root->view();
   if (album) {
     // Opens on the photos of that album; Back leads to the album list.
     auto grid = ORVPhotoCollectionViewController::fromNib();
