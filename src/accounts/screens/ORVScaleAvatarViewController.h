@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/gfx/Path.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Types.h"
 #include "shell/ui/ORVUIViewController.h"
@@ -25,11 +27,13 @@ class ORVScaleAvatarViewControllerDelegate {
 // "Move and Scale": the user moves and zooms a photo behind a fixed rounded
 // square window of 266 points, centred in the screen under a white veil, and
 // Save hands the part inside the window to the delegate as the new avatar
-// picture. Main thread.
+// picture. A photo smaller than the window may not be zoomed below the
+// window: its largest zoom is raised to the smallest. Main thread.
 class ORVScaleAvatarViewController : public ORVUIViewController, public ui::ScrollViewDelegate {
  public:
   static constexpr double kWindowSide = 266;
   static constexpr double kWindowCornerRadius = 30;
+  static constexpr const char* kScreenName = "Scale Avatar";
 
   explicit ORVScaleAvatarViewController(std::string nibName = {});
   ~ORVScaleAvatarViewController() override;
@@ -44,11 +48,44 @@ class ORVScaleAvatarViewController : public ORVUIViewController, public ui::Scro
   static double calcMinZoom(const ui::Size& photoSize);
   // The window in the coordinates of the zoomed photo.
   ui::Rect calcRectForImageCrop() const;
+  // The window in a view of this size, and the veil's mask path: the view's
+  // bounds plus the rounded window (filled even-odd, the window stays open).
+  static ui::Rect windowRectInViewOfSize(const ui::Size& viewSize);
+  static gfx::Path veilMaskPath(const ui::Size& viewSize);
 
   void cancelButtonPressedAction();
   void chooseButtonPressedAction();
+  // Leaves the screen: the tablet's popover closes through the delegate; on
+  // a phone the navigation bar comes back and the screen is popped.
+  void closeView();
+
+  const std::shared_ptr<ui::ScrollView>& scalePhotoScrollView() const {
+    return scalePhotoScrollView_;
+  }
+  const std::shared_ptr<ui::ImageView>& photoImageView() const { return photoImageView_; }
+  const std::shared_ptr<ui::ImageView>& avatarOverlayBoxImageView() const {
+    return avatarOverlayBoxImageView_;
+  }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+  std::optional<std::string> orv_nameForScreenTracking() const override { return kScreenName; }
+
+  // ui::ScrollViewDelegate
+  std::shared_ptr<ui::View> viewForZoomingInScrollView(ui::ScrollView& scrollView) override;
+  void scrollViewDidEndZoomingWithViewAtScale(ui::ScrollView& scrollView, ui::View* view,
+                                              double scale) override;
 
  private:
+  // The photo at its smallest zoom behind the window centred in the view.
+  void buildGeometry();
+
   ui::Image currentImage_;
+  ui::Size geometrySize_;
   std::weak_ptr<ORVScaleAvatarViewControllerDelegate> delegate_;
+  std::shared_ptr<ui::ScrollView> scalePhotoScrollView_;
+  std::shared_ptr<ui::ImageView> photoImageView_;
+  std::shared_ptr<ui::ImageView> avatarOverlayBoxImageView_;
 };

@@ -267,7 +267,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
       const std::shared_ptr<ui::ViewController>& screen, const ui::BarButtonItem& item);
   std::shared_ptr<ui::BarButtonItem> barButtonItemForCustomView(const ui::View& view) const;
   void reOpenPopoverForBarButtonItemWithSelector(const std::string& selector);
-  void reOpenUserProfilePopover() {
+  void reOpenUserProfilePopover() override {
     reOpenPopoverForBarButtonItemWithSelector("tappedUserButton:");
   }
   void reOpenTopPlacesPopover() {

@@ -64,6 +64,11 @@ class ImagePickerController : public NavigationController {
   void viewDidAppear(bool animated) override;
 
  private:
+  // Tells the picker's delegate (the picker stays alive while it is told).
+  void reportPicked(const Image& image, const nlohmann::json& metadata);
+  void reportCancel();
+
+  bool cameraAsked_ = false;
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   ImagePickerCameraDevice cameraDevice_ = ImagePickerCameraDevice::Rear;
   bool allowsEditing_ = false;

@@ -52,6 +52,8 @@ class ORVCameraController : public ui::ImagePickerControllerDelegate,
 
   // Presents the camera from the current screen.
   void showCamera();
+  // The camera picker on screen, or null.
+  const std::shared_ptr<ui::ImagePickerController>& picker() const { return picker_; }
 
   // Adds the GPS block of the location service's current fix and heading to
   // `metadata` in place and returns it; unchanged without a fix.
@@ -69,6 +71,11 @@ class ORVCameraController : public ui::ImagePickerControllerDelegate,
   void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
 
  private:
+  // Writes the photo into the camera roll and finds it again; a failure is
+  // logged (without the photo's position) and does not stop the delivery.
+  void saveToCameraRoll(const ui::Image& image, const nlohmann::json& metadata);
+
+  std::shared_ptr<ui::ImagePickerController> picker_;
   std::shared_ptr<ui::ViewController> currentViewController_;
   std::weak_ptr<ORVCameraControllerDelegate> delegate_;
   bool useFrontCamera_ = false;

@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accounts/screens/ORVScaleAvatarViewController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Types.h"
 #include "ratings/screens/ORVCameraController.h"
 
 class ORVMapViewPresentationDelegate;
-class ORVScaleAvatarViewController;
 namespace ui {
 class PopoverController;
 class ViewController;
@@ -46,10 +47,17 @@ class ORVImageImportControllerDelegate {
 // 160 × 160 and every photo passes the avatar scaling screen. A screen keeps
 // its importer while the import runs. Main thread.
 class ORVImageImportController : public ui::ImagePickerControllerDelegate,
+                                 public ui::NavigationControllerDelegate,
                                  public ORVCameraControllerDelegate,
+                                 public ORVScaleAvatarViewControllerDelegate,
                                  public std::enable_shared_from_this<ORVImageImportController> {
  public:
   static constexpr int kMinimumAvatarSide = 160;
+  static constexpr const char* kTooSmallMessage =
+      "This photo is too small. Please select a photo of at least %ix%i pixels.";
+  // The scaling screen's page in a tablet popover.
+  static constexpr double kScalePageWidth = 320;
+  static constexpr double kScalePageHeight = 480;
 
   ORVImageImportController(
       std::shared_ptr<ui::ViewController> currentViewController,
@@ -72,11 +80,38 @@ class ORVImageImportController : public ui::ImagePickerControllerDelegate,
                                                           const ui::Image& image,
                                                           const nlohmann::json& metadata) override;
   void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+  // ui::NavigationControllerDelegate: the library picker's bar colours.
+  void navigationControllerWillShowViewControllerAnimated(ui::NavigationController& nav,
+                                                          ui::ViewController& vc,
+                                                          bool animated) override;
+  void navigationControllerDidShowViewControllerAnimated(ui::NavigationController& nav,
+                                                         ui::ViewController& vc,
+                                                         bool animated) override;
+  // ORVScaleAvatarViewControllerDelegate
+  void avatarScaleFinishedWithImg(const ui::Image& image) override;
+  void closeScaleAvatarPopoverView() override;
+
+  // Closes the library picker: the tablet's popover, or the phone's modal
+  // picker.
+  void dismissImagePickerController();
+  // Shows the tablet's popover (320 × 480) at popoverOriginRect.
+  void presentPopoverFromRectInCurrentViewController();
 
   const std::shared_ptr<ui::ImagePickerController>& imgPicker() const { return imgPicker_; }
   const std::shared_ptr<ORVCameraController>& cameraController() const { return cameraController_; }
+  const std::shared_ptr<ui::PopoverController>& popoverController() const {
+    return popoverController_;
+  }
+  const ui::Rect& popoverOriginRect() const { return popoverOriginRect_; }
 
  private:
+  // The asking screen as the receiver of the answers, or null.
+  ORVImageImportControllerDelegate* receiver() const;
+  // The avatar paths: a library photo is checked for its size first.
+  void showAvatarScaleViewControllerForPhotoLibraryImage(const ui::Image& image);
+  void showAvatarScaleViewControllerForCameraImage(const ui::Image& image);
+  std::shared_ptr<ORVScaleAvatarViewController> makeScaleScreen(const ui::Image& image);
+
   std::shared_ptr<ui::ViewController> currentViewController_;
   std::shared_ptr<ORVMapViewPresentationDelegate> mapViewControllerDelegate_;
   ui::Rect popoverOriginRect_;

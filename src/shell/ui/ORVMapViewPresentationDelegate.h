@@ -44,4 +44,10 @@ class ORVMapViewPresentationDelegate : public ORVPresentationContextDelegate {
   virtual void setCenterCoordinateAnimated(const device::Coordinate& coordinate, bool animated) = 0;
   virtual void setMapRectangleAnimated(const ui::Rect& rectangle, bool animated) = 0;
   virtual void resetMapTileCache() = 0;
+  // Tablet: closes the map screen's current popover (animated), so that a
+  // screen in it can hand over to one the map screen presents itself.
+  virtual void dismissActivePopover() {}
+  // Tablet: shows the user-profile popover again at the toolbar's user
+  // button.
+  virtual void reOpenUserProfilePopover() {}
 };
