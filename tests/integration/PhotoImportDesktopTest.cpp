@@ -42,7 +42,8 @@ constexpr std::size_t kImportPlaceRows = 13;
 // Where the user taps, in window pixels, on each device.
 struct Taps {
   const char* device;
-  std::vector<std::string> options;
+  std::vector<std::string> options;      // the program's
+  std::vector<std::string> toolOptions;  // orvane-screen's
   int zoomX, zoomY;
   int searchX, searchY;
   int resultX, resultY;
@@ -50,6 +51,7 @@ struct Taps {
   int addPhotoX, addPhotoY;
   int backX, backY;
   int portoX, portoY;  // the "Porto" album in the list
+  int portoPictureX;   // its picture
   int photoX, photoY;  // the first photo of the grid
   int useX, useY;
   int previewX, previewY;              // inside the preview
@@ -59,6 +61,7 @@ struct Taps {
 
 const Taps kPhone{.device = "phone",
                   .options = {},
+                  .toolOptions = {},
                   .zoomX = 320,
                   .zoomY = 560,
                   .searchX = 320,
@@ -87,6 +90,7 @@ const Taps kPhone{.device = "phone",
 // below its callout.
 const Taps kTablet{.device = "tablet",
                    .options = {"--idiom", "tablet", "--window-scale", "1"},
+                   .toolOptions = {"--idiom", "tablet"},
                    .zoomX = 384,
                    .zoomY = 560,
                    .searchX = 224,
@@ -179,6 +183,21 @@ class PhotoImportDesktopTest : public ::testing::Test {
     program.click(x, y);
     return steady(program, name);
   }
+  // Clicks, then waits until the window shows what the click leads to (the
+  // program under the sanitizers can take long), and keeps the settled
+  // picture.
+  template <typename Shows>
+  gfx::Image clickUntil(orvtest::DesktopProgram& program, int x, int y, Shows shows,
+                        const std::string& name) {
+    program.click(x, y);
+    // Captures twice a second: each takes the X server's time from the
+    // program's drawing.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!shows(program.capture()) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return steady(program, name);
+  }
 
   void addAPhoto(const Taps& taps) {
     auto peer =
@@ -208,25 +227,42 @@ class PhotoImportDesktopTest : public ::testing::Test {
     EXPECT_TRUE(importPollUntil(30, [&] { return (*peer)->answered() >= kImportPlaceRows; }))
         << (*peer)->output() << program->log();
 
-    // "Add Photo": the uploader on the camera roll's photo (the small one is
-    // not offered); Back: the album list; "Porto": its grid.
-    // The albums are read in the background; the uploader then slides in.
-    program->click(taps.addPhotoX, taps.addPhotoY);
-    EXPECT_TRUE(importPollUntil(
-        30, [&] { return isWhite(program->capture(), taps.uploaderWhiteX, taps.uploaderWhiteY); }))
+    // "Add Photo": the albums are read in the background, then the uploader
+    // opens on the camera roll's photo (the small one is not offered).
+    const auto albumBar = [&](const gfx::Image& shot) {
+      return isWhite(shot, taps.uploaderWhiteX, taps.uploaderWhiteY);
+    };
+    EXPECT_TRUE(albumBar(
+        clickUntil(*program, taps.addPhotoX, taps.addPhotoY, albumBar, device + "-5-uploader")))
         << "the uploader did not open\n"
         << program->log();
-    steady(*program, device + "-5-uploader");
-    clickAndCapture(*program, taps.backX, taps.backY, device + "-6-albums");
-    clickAndCapture(*program, taps.portoX, taps.portoY, device + "-7-porto-grid");
+    // Back: the album list, the Porto album with the red photo's picture.
+    const auto portoRow = [&](const gfx::Image& shot) {
+      return isRed(shot, taps.portoPictureX, taps.portoY);
+    };
+    EXPECT_TRUE(
+        portoRow(clickUntil(*program, taps.backX, taps.backY, portoRow, device + "-6-albums")))
+        << "no album list";
+    // "Porto": its grid, the red photo first (the newest).
+    const auto firstCell = [&](const gfx::Image& shot) {
+      return isRed(shot, taps.photoX, taps.photoY);
+    };
+    EXPECT_TRUE(firstCell(
+        clickUntil(*program, taps.portoX, taps.portoY, firstCell, device + "-7-porto-grid")))
+        << "no Porto grid";
     // The red photo chosen: the preview shows it above the grid.
-    const gfx::Image chosen =
-        clickAndCapture(*program, taps.photoX, taps.photoY, device + "-8-chosen");
-    EXPECT_TRUE(isRed(chosen, taps.previewX, taps.previewY)) << "the preview shows the photo";
+    const auto preview = [&](const gfx::Image& shot) {
+      return isRed(shot, taps.previewX, taps.previewY);
+    };
+    EXPECT_TRUE(
+        preview(clickUntil(*program, taps.photoX, taps.photoY, preview, device + "-8-chosen")))
+        << "the preview does not show the photo";
     // "Use": back on the place screen, whose gallery shows the new photo.
-    const gfx::Image gallery =
-        clickAndCapture(*program, taps.useX, taps.useY, device + "-9-gallery");
-    EXPECT_TRUE(isRed(gallery, taps.galleryX, taps.galleryY)) << "the gallery shows the photo";
+    const auto gallery = [&](const gfx::Image& shot) {
+      return isRed(shot, taps.galleryX, taps.galleryY);
+    };
+    EXPECT_TRUE(gallery(clickUntil(*program, taps.useX, taps.useY, gallery, device + "-9-gallery")))
+        << "the gallery does not show the photo";
 
     // The push the photo started sends the place, then uploads the photo.
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
@@ -242,6 +278,38 @@ class PhotoImportDesktopTest : public ::testing::Test {
     EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
     for (const std::string& failure : (*peer)->failures()) {
       EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+    }
+
+    // orvane-screen drives the same uploader headless, offline: it chooses
+    // the red photo, uses it, and the place has a second own photo.
+    std::vector<std::string> words{
+        "uploader",
+        "--storage",
+        storage_,
+        "--resources",
+        orvtest::packageResources(),
+        "--network",
+        "none",
+        "--map",
+        "9001",
+        "--id",
+        "900100360",
+        "--photos",
+        library_,
+        "--pick",
+        "Porto/bolsa.jpg",
+        "--use",
+        "-o",
+        orvtest::outputDirectory("desktop") + "/photoimport/" + device + "-10-tool.png"};
+    words.insert(words.end(), taps.toolOptions.begin(), taps.toolOptions.end());
+    const orvtest::ToolRun tool =
+        orvtest::runProgram("orvane-screen", words, dir_.file("screen-" + device + ".log"),
+                            orvtest::Captured::OutputAndErrors);
+    EXPECT_EQ(tool.exitStatus, 0) << tool.output;
+    for (const char* line : {"albums:\n  Camera Roll: 2\n  Porto: 2\n", "opened: Camera Roll\n",
+                             "chosen: Porto/bolsa.jpg 1600 x 1200\n", "uploader: closed\n",
+                             "(2 photos of the place)\n"}) {
+      EXPECT_NE(tool.output.find(line), std::string::npos) << line << "\n" << tool.output;
     }
   }
 

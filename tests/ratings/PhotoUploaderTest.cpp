@@ -453,7 +453,7 @@ TEST_F(PhotoUploaderTest, CancelHandsNothingOn) {
 // With a camera the bar offers it; its photo, with the camera's metadata and
 // the position, is handed on after the uploader has gone. A cancelled shot
 // leaves the uploader as it was.
-TEST_F(PhotoUploaderTest, DISABLED_TheCameraPhotoIsHandedOnAfterTheUploaderHasGone) {
+TEST_F(PhotoUploaderTest, TheCameraPhotoIsHandedOnAfterTheUploaderHasGone) {
   device::CapturedPhoto shot;
   shot.image = phototest::testPicture(1200, 1600, 0.3);
   shot.metadata = {{"Orientation", 1}};

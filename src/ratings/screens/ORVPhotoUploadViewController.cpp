@@ -6,6 +6,7 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVGenericMapObject.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -347,10 +348,24 @@ bool ORVPhotoUploadViewController::imageImportControllerFinishedWithImageWithMet
   // The photo is handed on once the uploader has gone.
   const auto delegate = photoUploadDelegate_;
   const nlohmann::json exif = metadata.value_or(nlohmann::json::object());
+  releaseImageImportController();
   dismissViewControllerAnimatedCompletion(true, [delegate, image, exif] {
     if (const auto receiver = delegate.lock()) {
       receiver->photoForUploadSelectedWithExifDictionary(image, exif);
     }
   });
   return true;
+}
+
+bool ORVPhotoUploadViewController::imageImportControllerDidCancel() {
+  // The uploader stays as it was.
+  releaseImageImportController();
+  return true;
+}
+
+void ORVPhotoUploadViewController::releaseImageImportController() {
+  const auto weak = weakSelf<ORVPhotoUploadViewController>();
+  base::RunLoop::main().post([weak] {
+    if (const auto screen = weak.lock()) screen->imageImportController_.reset();
+  });
 }

@@ -94,7 +94,7 @@ class ORVPhotoUploadViewController : public ORVUIViewController,
   bool imageImportControllerFinishedWithImageWithMetaDataDictionary(
       const ui::Image& image, const std::optional<nlohmann::json>& metadata) override;
   bool imageImportControllerFinishedWithScaledImage(const ui::Image&) override { return true; }
-  bool imageImportControllerDidCancel() override { return true; }
+  bool imageImportControllerDidCancel() override;
   // ui::ScrollViewDelegate
   std::shared_ptr<ui::View> viewForZoomingInScrollView(ui::ScrollView& scrollView) override;
   void scrollViewDidEndZoomingWithViewAtScale(ui::ScrollView& scrollView, ui::View* view,
@@ -114,6 +114,9 @@ class ORVPhotoUploadViewController : public ORVUIViewController,
   // The screen on top of the album navigation (the photo grid once an
   // album is open), taking touches or not.
   void setGridTakesTouches(bool on);
+  // Lets the finished import go once its answer has returned (it holds this
+  // screen while it runs).
+  void releaseImageImportController();
 
   std::shared_ptr<ORVGenericMapObject> mapObject_;
   std::vector<std::shared_ptr<ORVPhotoAlbum>> albumArray_;
