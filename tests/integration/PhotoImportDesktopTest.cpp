@@ -50,9 +50,9 @@ struct Taps {
   int calloutX, calloutY;
   int addPhotoX, addPhotoY;
   int backX, backY;
-  int portoX, portoY;  // the "Porto" album in the list
-  int portoPictureX;   // its picture
-  int photoX, photoY;  // the first photo of the grid
+  int portoX, portoY;                // the "Porto" album in the list
+  int portoPictureX, portoPictureY;  // its picture
+  int photoX, photoY;                // the first photo of the grid
   int useX, useY;
   int previewX, previewY;              // inside the preview
   int galleryX, galleryY;              // the gallery's page on the place screen
@@ -75,16 +75,18 @@ const Taps kPhone{.device = "phone",
                   .backX = 60,
                   .backY = 172,
                   .portoX = 320,
-                  .portoY = 300,
+                  .portoY = 392,
+                  .portoPictureX = 60,
+                  .portoPictureY = 370,
                   .photoX = 80,
-                  .photoY = 300,
+                  .photoY = 250,
                   .useX = 590,
                   .useY = 84,
                   .previewX = 320,
                   .previewY = 300,
                   .galleryX = 320,
                   .galleryY = 250,
-                  .uploaderWhiteX = 320,
+                  .uploaderWhiteX = 600,
                   .uploaderWhiteY = 172};
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
 // below its callout.
@@ -99,12 +101,14 @@ const Taps kTablet{.device = "tablet",
                    .resultY = 104,
                    .calloutX = 376,
                    .calloutY = 452,
-                   .addPhotoX = 376,
-                   .addPhotoY = 700,
+                   .addPhotoX = 471,
+                   .addPhotoY = 986,
                    .backX = 30,
                    .backY = 86,
                    .portoX = 300,
                    .portoY = 180,
+                   .portoPictureX = 280,
+                   .portoPictureY = 180,
                    .photoX = 80,
                    .photoY = 180,
                    .useX = 735,
@@ -113,7 +117,7 @@ const Taps kTablet{.device = "tablet",
                    .previewY = 300,
                    .galleryX = 320,
                    .galleryY = 620,
-                   .uploaderWhiteX = 384,
+                   .uploaderWhiteX = 700,
                    .uploaderWhiteY = 86};
 
 bool isWhite(const gfx::Image& shot, int x, int y) {
@@ -238,7 +242,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
         << program->log();
     // Back: the album list, the Porto album with the red photo's picture.
     const auto portoRow = [&](const gfx::Image& shot) {
-      return isRed(shot, taps.portoPictureX, taps.portoY);
+      return isRed(shot, taps.portoPictureX, taps.portoPictureY);
     };
     EXPECT_TRUE(
         portoRow(clickUntil(*program, taps.backX, taps.backY, portoRow, device + "-6-albums")))
@@ -280,8 +284,9 @@ class PhotoImportDesktopTest : public ::testing::Test {
       EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
     }
 
-    // orvane-screen drives the same uploader headless, offline: it chooses
-    // the red photo, uses it, and the place has a second own photo.
+    // orvane-screen drives the same uploader headless, offline: it opens on
+    // the album used last, chooses the red photo, uses it, and the place has
+    // a second own photo.
     std::vector<std::string> words{
         "uploader",
         "--storage",
@@ -306,7 +311,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
         orvtest::runProgram("orvane-screen", words, dir_.file("screen-" + device + ".log"),
                             orvtest::Captured::OutputAndErrors);
     EXPECT_EQ(tool.exitStatus, 0) << tool.output;
-    for (const char* line : {"albums:\n  Camera Roll: 2\n  Porto: 2\n", "opened: Camera Roll\n",
+    for (const char* line : {"albums:\n  Camera Roll: 2\n  Porto: 2\n", "opened: Porto\n",
                              "chosen: Porto/bolsa.jpg 1600 x 1200\n", "uploader: closed\n",
                              "(2 photos of the place)\n"}) {
       EXPECT_NE(tool.output.find(line), std::string::npos) << line << "\n" << tool.output;

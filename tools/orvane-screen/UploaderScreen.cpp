@@ -47,9 +47,13 @@ void uploaderPumpFor(double seconds) {
   ui::testing::pump();
 }
 
-// The uploader the window presents, if any.
-std::shared_ptr<ORVPhotoUploadViewController> shownUploader(ui::Window& window) {
-  for (auto vc = window.rootViewController(); vc; vc = vc->presentedViewController()) {
+// The uploader presented over the place screen, if any: by the screen's
+// top container (the window's root on a phone, the popover's navigation on a
+// tablet).
+std::shared_ptr<ORVPhotoUploadViewController> shownUploader(ui::ViewController& screen) {
+  ui::ViewController* top = &screen;
+  while (top->parentViewController()) top = top->parentViewController();
+  for (auto vc = top->presentedViewController(); vc; vc = vc->presentedViewController()) {
     const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(vc);
     if (!navigation || navigation->viewControllers().empty()) continue;
     if (auto uploader = std::dynamic_pointer_cast<ORVPhotoUploadViewController>(
@@ -124,7 +128,7 @@ int runUploaderScreen(const base::CommandLine& args, const std::string& out) {
         ui::testing::pumpUntil(
             [&] {
               base::drainGlobalQueues();
-              uploader = shownUploader(window);
+              uploader = shownUploader(screen);
               return uploader != nullptr;
             },
             kReadTimeoutSeconds);
@@ -218,7 +222,7 @@ int runUploaderScreen(const base::CommandLine& args, const std::string& out) {
           std::printf("stored: %s", name.c_str());
           if (!large.isNull()) std::printf(" %d x %d", large.width(), large.height());
           std::printf(" (%zu photos of the place)\n", photos.size());
-          std::printf("uploader: %s\n", shownUploader(window) ? "open" : "closed");
+          std::printf("uploader: %s\n", shownUploader(screen) ? "open" : "closed");
         }
         if (!window.writeSnapshot(out)) {
           std::fprintf(stderr, "orvane-screen: cannot write %s\n", out.c_str());
