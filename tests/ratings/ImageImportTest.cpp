@@ -101,16 +101,28 @@ class AskingScreen : public ui::ViewController, public ORVImageImportControllerD
   std::vector<Answer> answers;
 };
 
-// A library whose saving into the camera roll fails.
-class UnwritableLibrary : public device::PhotoLibrary {
+// A library whose saving into the camera roll fails, or that cannot find
+// the saved photo again.
+class FailingLibrary : public device::PhotoLibrary {
  public:
-  using device::PhotoLibrary::PhotoLibrary;
-  base::Result<std::string> writeImageToSavedPhotosAlbum(const gfx::Image&,
-                                                         const nlohmann::json&) override {
+  FailingLibrary(std::string folder, bool writeFails)
+      : device::PhotoLibrary(std::move(folder)), writeFails_(writeFails) {}
+  base::Result<std::string> writeImageToSavedPhotosAlbum(const gfx::Image& image,
+                                                         const nlohmann::json& metadata) override {
     ++writes;
-    return base::Status::failure("the photo library is not writable");
+    if (writeFails_) return base::Status::failure("the photo library is not writable");
+    return device::PhotoLibrary::writeImageToSavedPhotosAlbum(image, metadata);
+  }
+  std::shared_ptr<device::PhotoAsset> assetForURL(const std::string& url) const override {
+    ++lookups;
+    (void)url;
+    return nullptr;
   }
   int writes = 0;
+  mutable int lookups = 0;
+
+ private:
+  bool writeFails_;
 };
 
 // The map screen of a tablet, as far as the importer uses it.
@@ -416,18 +428,24 @@ TEST_F(ImageImportTest, ACameraPhotoWithoutAFixIsSavedAndDeliveredWithoutPositio
   EXPECT_FALSE(properties->contains("{GPS}"));
 }
 
-TEST_F(ImageImportTest, AFailedSaveIntoTheCameraRollStillDeliversThePhoto) {
-  auto unwritable = std::make_shared<UnwritableLibrary>(folder_.path());
-  device::PhotoLibrary::install(unwritable);
-  show(false);
-  provider_->deliverLocation(fixAt(41.1413, -8.6155, 80));
-  ASSERT_TRUE(takePhoto());
-  EXPECT_EQ(unwritable->writes, 1);
-  ASSERT_EQ(screen_->answers.size(), 1u);
-  EXPECT_EQ(screen_->answers[0].kind, "image");
-  EXPECT_FALSE(screen_->answers[0].pickerOnScreen);
-  ASSERT_TRUE(screen_->answers[0].metadata);
-  EXPECT_EQ((*screen_->answers[0].metadata)["{GPS}"]["LongitudeRef"], "W");
+TEST_F(ImageImportTest, AFailedSaveOrLookupInTheCameraRollStillDeliversThePhoto) {
+  for (const bool writeFails : {true, false}) {
+    SCOPED_TRACE(writeFails ? "the save fails" : "the lookup fails");
+    ui::testing::resetForTesting();
+    auto failing = std::make_shared<FailingLibrary>(folder_.path(), writeFails);
+    device::PhotoLibrary::install(failing);
+    show(false);
+    provider_->deliverLocation(fixAt(41.1413, -8.6155, 80));
+    ASSERT_TRUE(takePhoto());
+    EXPECT_EQ(failing->writes, 1);
+    EXPECT_EQ(failing->lookups, writeFails ? 0 : 1);
+    ASSERT_EQ(screen_->answers.size(), 1u);
+    EXPECT_EQ(screen_->answers[0].kind, "image");
+    EXPECT_FALSE(screen_->answers[0].pickerOnScreen);
+    ASSERT_TRUE(screen_->answers[0].metadata);
+    EXPECT_EQ((*screen_->answers[0].metadata)["{GPS}"]["LongitudeRef"], "W");
+    importer_.reset();
+  }
 }
 
 TEST_F(ImageImportTest, CancellingTheCameraIsReported) {

@@ -80,10 +80,7 @@ void ORVScaleAvatarViewController::viewDidLoad() {
   root->addSubview(avatarOverlayBoxImageView_);
   root->bringSubviewToFront(avatarOverlayBoxImageView_.get());
 
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true);
-    nav->setToolbarHidden(false);
-  }
+  showBars();
 
   auto title = std::make_shared<ui::Label>(ui::Rect{0, 0, 150, 40});
   title->setText("Move and Scale");
@@ -111,7 +108,16 @@ void ORVScaleAvatarViewController::viewDidLoad() {
 
 void ORVScaleAvatarViewController::viewWillAppear(bool animated) {
   ORVUIViewController::viewWillAppear(animated);
+  // Also here: a view loaded before the screen was pushed had no navigation.
+  showBars();
   buildGeometry();
+}
+
+void ORVScaleAvatarViewController::showBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(true);
+    nav->setToolbarHidden(false);
+  }
 }
 
 void ORVScaleAvatarViewController::viewDidLayoutSubviews() {

@@ -81,6 +81,8 @@ class ORVScaleAvatarViewController : public ORVUIViewController, public ui::Scro
  private:
   // The photo at its smallest zoom behind the window centred in the view.
   void buildGeometry();
+  // No navigation bar; the toolbar with Cancel and Save.
+  void showBars();
 
   ui::Image currentImage_;
   ui::Size geometrySize_;
