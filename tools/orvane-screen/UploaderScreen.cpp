@@ -38,6 +38,9 @@ namespace {
 
 // How long the albums and an album's photos may take to read.
 constexpr double kReadTimeoutSeconds = 30;
+// How long the map under the screens may take to draw; the tool ends only
+// once no tile is being drawn.
+constexpr double kUploaderTilesTimeoutSeconds = 60;
 
 // Runs the main loop for `seconds` (the preview fades in after 0.1 s).
 void uploaderPumpFor(double seconds) {
@@ -224,12 +227,13 @@ int runUploaderScreen(const base::CommandLine& args, const std::string& out) {
           std::printf(" (%zu photos of the place)\n", photos.size());
           std::printf("uploader: %s\n", shownUploader(screen) ? "open" : "closed");
         }
+        const bool drawn = ui::testing::waitForTiles(window, kUploaderTilesTimeoutSeconds);
         if (!window.writeSnapshot(out)) {
           std::fprintf(stderr, "orvane-screen: cannot write %s\n", out.c_str());
           return 1;
         }
         std::printf("written %s\n", out.c_str());
-        return 0;
+        return drawn ? 0 : 1;
       });
 }
 
