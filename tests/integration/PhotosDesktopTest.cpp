@@ -174,6 +174,20 @@ class PhotosDesktopTest : public ::testing::Test {
     program.click(x, y);
     return steady(program, name);
   }
+  // A swipe across the gallery at row `y` until its page shows the photo of
+  // `colour`: the gallery is built again when the Hub's list of the place's
+  // photos has been merged, which puts it back on its first page, so a swipe
+  // made just before that is undone and made again, as a user would.
+  gfx::Image swipeTo(orvtest::DesktopProgram& program, int fromX, int toX, int y, Colour colour,
+                     const std::string& name) {
+    gfx::Image shot;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      program.drag(fromX, y, toX, y);
+      shot = steady(program, name);
+      if (photoColour(shot, y) == colour) break;
+    }
+    return shot;
+  }
   // A click on a gallery's page, then the viewer it opens once it shows the
   // photo of `colour` at row `photoY` on black (black above it, halfway up):
   // the photo is read and decoded on a worker, which may take longer than
@@ -224,8 +238,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   // Rui Costa's (green), then Ana's (blue).
   const gfx::Image gallery = steady(*program, "phone-5-gallery");
   EXPECT_EQ(photoColour(gallery), kRed);
-  program->drag(560, kPageY, 80, kPageY);
-  EXPECT_EQ(photoColour(steady(*program, "phone-6-hub-photo")), kGreen);
+  EXPECT_EQ(photoColour(swipeTo(*program, 560, 80, kPageY, kGreen, "phone-6-hub-photo")), kGreen);
 
   // Rui Costa's photo full-screen: the like fills the heart and starts a
   // sync, which sends it.
@@ -252,8 +265,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   clickAndCapture(*program, kPageX, kViewerY, "phone-9-gallery-liked");
 
   // The own photo full-screen: deleted after the question.
-  program->drag(80, kPageY, 560, kPageY);
-  steady(*program, "phone-10-own-photo");
+  EXPECT_EQ(photoColour(swipeTo(*program, 80, 560, kPageY, kRed, "phone-10-own-photo")), kRed);
   EXPECT_EQ(photoColour(openViewer(*program, kPageX, kPageY, kViewerY, kRed, "phone-11-own-viewer"),
                         kViewerY),
             kRed);
@@ -312,8 +324,9 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   // The popover's gallery, between its title bar and the place's name: the
   // own photo first (red), then Rui Costa's (green).
   EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY), kRed);
-  program->drag(520, kTabletPageY, 260, kTabletPageY);
-  EXPECT_EQ(photoColour(steady(*program, "tablet-6-hub-photo"), kTabletPageY), kGreen);
+  EXPECT_EQ(photoColour(swipeTo(*program, 520, 260, kTabletPageY, kGreen, "tablet-6-hub-photo"),
+                        kTabletPageY),
+            kGreen);
   // Rui Costa's photo full-screen over the whole window, its heart at the
   // bottom right: the like starts a sync, which sends it.
   EXPECT_EQ(
@@ -326,8 +339,9 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
 
   // The own photo full-screen, its delete button where the heart was:
   // deleted after the question.
-  program->drag(260, kTabletPageY, 520, kTabletPageY);
-  EXPECT_EQ(photoColour(steady(*program, "tablet-10-own-photo"), kTabletPageY), kRed);
+  EXPECT_EQ(photoColour(swipeTo(*program, 260, 520, kTabletPageY, kRed, "tablet-10-own-photo"),
+                        kTabletPageY),
+            kRed);
   EXPECT_EQ(photoColour(
                 openViewer(*program, kPageX, kTabletPageY, 300, kRed, "tablet-11-own-viewer"), 300),
             kRed);
