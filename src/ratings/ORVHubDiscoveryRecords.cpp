@@ -147,7 +147,6 @@ std::shared_ptr<ORVHubPOIImage> ORVHubDiscoveryRecords::image(
 std::shared_ptr<ORVHubPOIImage> ORVHubDiscoveryRecords::image(const ORVHubDiscoveryMap& map) {
   if (!map.urlPreview) return nullptr;
   auto photo = std::make_shared<ORVHubPOIImage>();
-  photo->setPersisted(true);
   photo->change([&](ORVHubPOIImageValues& values) {
     values.fileName = topPhotoFileName(map.mapId);
     values.previewURL = map.urlPreview;
