@@ -13,8 +13,12 @@
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/device/PhotoLibrary.h"
+#include "ratings/ORVALAssetsController.h"
+#include "ratings/screens/ORVPhotoAlbumScreenLayouts.h"
 #include "ratings/screens/ORVPhotoScreenLayouts.h"
 #include "ratings/screens/ORVPhotoScrollViewController.h"
+#include "ratings/screens/ORVPhotoUploadViewController.h"
 
 namespace {
 
@@ -126,8 +130,16 @@ std::optional<ORVPlacePhotoList> galleryPhotos(const ORVHubPOIImageList& records
 }  // namespace
 
 ORVProgramPlacePhotos::ORVProgramPlacePhotos() {
-  // The full-screen viewer opens blank without its layouts.
+  // The full-screen viewer and the uploader's album screens open blank
+  // without their layouts.
   ORVPhotoScreenLayouts::registerLayouts();
+  ORVPhotoAlbumScreenLayouts::registerLayouts();
+}
+
+void ORVProgramPlacePhotos::installPhotoLibrary(const std::optional<std::string>& folder) {
+  const std::string where = folder ? *folder : device::PhotoLibrary::defaultFolder();
+  base::logInfo(kPhotosLog) << "photo library: " << where;
+  device::PhotoLibrary::install(std::make_shared<device::PhotoLibrary>(where));
 }
 
 std::shared_ptr<ORVLazyImageDownload> ORVProgramPlacePhotos::makeAuthorPictureDownload(
@@ -187,8 +199,10 @@ void ORVProgramPlacePhotos::requestPhotosForHotel(
 
 void ORVProgramPlacePhotos::clearHotelBookingDelegate() {}
 
-void ORVProgramPlacePhotos::importAlbums(std::weak_ptr<ORVALAssetsControllerDelegate>) {
-  missing_.note("the album import");
+void ORVProgramPlacePhotos::importAlbums(std::weak_ptr<ORVALAssetsControllerDelegate> delegate) {
+  const auto reader = ORVALAssetsController::sharedInstance();
+  reader->setAssetsDelegate(std::move(delegate));
+  reader->importAlbums();
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::hotelPhotoScreen(
@@ -205,9 +219,14 @@ std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::userPhotoScreen(
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramPlacePhotos::photoUploadScreen(
-    const std::shared_ptr<ORVGenericMapObject>&, const std::vector<std::shared_ptr<ORVPhotoAlbum>>&,
-    std::weak_ptr<ORVMapViewPresentationDelegate>,
-    std::weak_ptr<ORVPhotoUploadViewControllerDelegate>) {
-  missing_.note("the photo uploader");
-  return nullptr;
+    const std::shared_ptr<ORVGenericMapObject>& place,
+    const std::vector<std::shared_ptr<ORVPhotoAlbum>>& albums,
+    std::weak_ptr<ORVMapViewPresentationDelegate> mapScreen,
+    std::weak_ptr<ORVPhotoUploadViewControllerDelegate> delegate) {
+  auto uploader = std::make_shared<ORVPhotoUploadViewController>();
+  uploader->setMapObject(place);
+  uploader->setAlbumArray(albums);
+  uploader->setMapViewControllerDelegate(std::move(mapScreen));
+  uploader->setPhotoUploadDelegate(std::move(delegate));
+  return uploader;
 }

@@ -17,17 +17,21 @@ class ORVHubPOIImage;
 // The place screen's photo services in the program, over the Hub's place
 // photos: the photo list of a place (the index's, with a fetch of the Hub's
 // in the background), the photo index, likes, storing a new photo and the
-// full-screen viewer of a user photo or a hotel photo. A photo's preview is
+// full-screen viewer of a user photo or a hotel photo, the album import of
+// the installed photo library and the photo uploader. A photo's preview is
 // its stored preview file, else the one downloaded from the Hub (on the
 // gallery's background thread); an author's picture downloads through the
 // lists' user-picture downloads. Until the hotel booking manager exists, a
-// hotel's photo request answers failed; the album import and the uploader
-// screen give nothing; each is logged once. Main thread, but the photo lists
-// and previews, which are read on background threads.
+// hotel's photo request answers failed, logged once. Main thread, but the
+// photo lists and previews, which are read on background threads.
 class ORVProgramPlacePhotos final : public ORVPlacePhotoServices {
  public:
-  // Registers the viewer's layouts.
+  // Registers the layouts of the viewer and of the album screens.
   ORVProgramPlacePhotos();
+
+  // Installs the device's photo library on the folder, else on the user's
+  // pictures folder. Main thread, at start-up.
+  static void installPhotoLibrary(const std::optional<std::string>& folder);
 
   // The picture download of a photo author from these services (null for
   // any other user): the Hub user's download, whose answers name the author.

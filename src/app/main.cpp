@@ -24,6 +24,7 @@
 #include "app/ORVAppOutsideEvents.h"
 #include "app/ORVCommonAppDelegate.h"
 #include "app/ORVMapDemo.h"
+#include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramStartupSteps.h"
@@ -228,6 +229,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  // The photo library that "Add Photo" reads: --photos, else the user's pictures.
+  ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
   // The HTTP library sets up its TLS library on the thread that first makes
   // a client and keeps per-thread state there until that thread ends: the
   // main thread's is freed at exit.

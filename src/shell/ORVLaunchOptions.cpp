@@ -50,6 +50,10 @@ base::Result<ORVLaunchOptions> ORVLaunchOptions::fromCommandLine(
                                    "\"");
     }
   }
+  if (auto photos = commandLine.value("photos")) {
+    if (photos->empty()) return base::Status::failure("--photos needs a folder");
+    options.photos = *photos;
+  }
   if (auto machine = commandLine.value("machine")) options.machine = *machine;
   if (auto version = commandLine.value("system-version")) options.systemVersion = *version;
   if (auto interface = commandLine.value("interface")) options.networkInterface = *interface;
@@ -67,6 +71,8 @@ const char* ORVLaunchOptions::usage() {
          "  --location LAT,LON    a fixed position, in degrees\n"
          "  --network wifi|cellular|none\n"
          "                        a fixed network status (default: the live one)\n"
+         "  --photos DIR          the photo library: one subfolder an album, \"Camera Roll\"\n"
+         "                        the camera's (default: the user's pictures folder)\n"
          "  --machine TEXT        the hardware machine string (default: uname)\n"
          "  --system-version V    the system version (default 8.0)\n"
          "  --interface NAME      the network interface of the device identifier\n"

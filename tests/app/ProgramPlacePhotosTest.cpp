@@ -38,23 +38,30 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVPhotoAlbum.h"
+#include "ratings/screens/ORVPhotoCollectionViewController.h"
 #include "ratings/screens/ORVPhotoScrollViewController.h"
+#include "ratings/screens/ORVPhotoUploadViewController.h"
 #include "shell/ui/ORVAsyncImageView.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/PhotoLibraryFixture.h"
 #include "support/TempDir.h"
 #include "userdata/ORVUserDataServices.h"
 
@@ -422,6 +429,89 @@ TEST_F(ProgramPlacePhotosTest, AnAuthorsPictureDownloadsThroughTheProgramsDownlo
   EXPECT_EQ(answers->loaded, author) << "the answer names the gallery's author";
   EXPECT_FALSE(author->needUserImageDownload());
   EXPECT_EQ(pictures.requestsFor("/u/rui.jpg").size(), 1u);
+}
+
+// The photo library is the --photos folder, else the user's pictures.
+TEST_F(ProgramPlacePhotosTest, ThePhotoLibraryIsTheOptionsFolderElseThePictures) {
+  ORVProgramPlacePhotos::installPhotoLibrary(std::string("/srv/photos"));
+  ASSERT_TRUE(device::PhotoLibrary::installed());
+  EXPECT_EQ(device::PhotoLibrary::installed()->folder(), "/srv/photos");
+  ORVProgramPlacePhotos::installPhotoLibrary(std::nullopt);
+  ASSERT_TRUE(device::PhotoLibrary::installed());
+  EXPECT_EQ(device::PhotoLibrary::installed()->folder(), device::PhotoLibrary::defaultFolder());
+  device::PhotoLibrary::install(nullptr);
+}
+
+// "Add Photo" reads the library's albums and presents the uploader over
+// them for the place; the photo used there is stored as the user's own new
+// photo of the place and shows in its gallery.
+TEST_F(ProgramPlacePhotosTest, AddPhotoOpensTheUploaderAndTheUsedPhotoIsStored) {
+  orvtest::TempDir pictures;
+  const std::string library = pictures.file("Pictures");
+  phototest::writePhotoLibrary(library, {{"Camera Roll", "small.jpg", 400, 300},
+                                         {"Camera Roll", "street.jpg", 1200, 900},
+                                         {"Porto", "tiles.jpg", 800, 800}});
+  const auto river = gfx::encodeJpeg(riverScene(), 0.9);
+  ASSERT_TRUE(river);
+  ASSERT_TRUE(base::files::writeFileAtomically(library + "/Porto/river.jpg", *river));
+  ORVProgramPlacePhotos::installPhotoLibrary(library);
+  setOnline(false);
+  open(cathedral());
+  EXPECT_FALSE(screen_->mapObjectUserImages());
+
+  screen_->imageUploadButtonPressed(nullptr);
+  std::shared_ptr<ORVPhotoUploadViewController> uploader;
+  ASSERT_TRUE(ui::testing::pumpUntil(
+      [&] {
+        base::drainGlobalQueues();
+        const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+            navigation_->presentedViewController());
+        if (shown && !shown->viewControllers().empty()) {
+          uploader =
+              std::dynamic_pointer_cast<ORVPhotoUploadViewController>(shown->viewControllers()[0]);
+        }
+        return uploader != nullptr;
+      },
+      10));
+  settle();
+  EXPECT_EQ(uploader->mapObject()->uniqueId(), kUniqueId);
+  EXPECT_EQ(uploader->title(), cathedral()->nameLocalized().value_or(""));
+  std::vector<std::string> albums;
+  std::shared_ptr<ORVPhotoAlbum> porto;
+  for (const auto& album : uploader->albumArray()) {
+    albums.push_back(album->name());
+    if (album->name() == "Porto") porto = album;
+  }
+  EXPECT_EQ(albums, (std::vector<std::string>{"Camera Roll", "Porto"}));
+  ASSERT_TRUE(porto);
+
+  // The river photo chosen in the Porto album, then used.
+  std::shared_ptr<device::PhotoAsset> photo;
+  for (const auto& asset : porto->assetsGroup()->assets()) {
+    if (std::filesystem::path(asset->path()).filename() == "river.jpg") photo = asset;
+  }
+  ASSERT_TRUE(photo);
+  uploader->collectionViewPhotoSelectedWithMetaData(photo->fullResolutionImage(),
+                                                    photo->metadata());
+  settle();
+  ASSERT_TRUE(uploader->navigationItem()->rightBarButtonItem());
+  uploader->navigationItem()->rightBarButtonItem()->action().send(nullptr);
+  settle();
+  EXPECT_FALSE(navigation_->presentedViewController()) << "the uploader has gone";
+
+  base::drainGlobalQueues();
+  std::string row;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    row = db.queryText("select poiimageuniqueid || ' ' || poi_image_persistState from poi_image")
+              .value_or("");
+  });
+  EXPECT_EQ(row, std::to_string(kUniqueId) + " 1") << "a new own photo of the place";
+  open(cathedral());
+  ASSERT_TRUE(screen_->mapObjectUserImages());
+  EXPECT_EQ(screen_->mapObjectUserImages()->size(), 1u);
+  EXPECT_EQ(screen_->usernameLabel()->text(), "Me");
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return boatShown(); }, 10));
+  device::PhotoLibrary::install(nullptr);
 }
 
 }  // namespace

@@ -387,21 +387,13 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      // The place screen's photo features still to come.
+      // The place screen's photo feature still to come.
       {"requestPhotosForHotel",
        [p = photos()] {
          p->requestPhotosForHotel(4242, nullptr, {});
          return std::string("done");
        },
        "done"},
-      {"importAlbums",
-       [p = photos()] {
-         p->importAlbums({});
-         return std::string("done");
-       },
-       "done"},
-      {"photoUploadScreen",
-       [p = photos()] { return describe(p->photoUploadScreen(nullptr, {}, {}, {})); }, "null"},
   };
   for (const LeastForm& form : forms) {
     SCOPED_TRACE(form.name);

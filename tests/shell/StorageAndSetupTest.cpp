@@ -122,7 +122,9 @@ TEST(LaunchOptions, CommandLineValues) {
                   "--interface",
                   "eth9",
                   "--network",
-                  "cellular"});
+                  "cellular",
+                  "--photos",
+                  "/tmp/p"});
   ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->bundleIdentifier, "com.orvane.portomap");
   EXPECT_EQ(o->storage, "/tmp/s");
@@ -134,6 +136,7 @@ TEST(LaunchOptions, CommandLineValues) {
   EXPECT_EQ(o->systemVersion, "7.1");
   EXPECT_EQ(o->networkInterface, "eth9");
   EXPECT_EQ(o->network, net::NetworkStatus::ReachableViaWWAN);
+  EXPECT_EQ(o->photos, "/tmp/p");
 
   auto plain = parse({"prog"});
   ASSERT_TRUE(plain);
@@ -141,6 +144,7 @@ TEST(LaunchOptions, CommandLineValues) {
   EXPECT_FALSE(plain->location);
   EXPECT_FALSE(plain->networkInterface);
   EXPECT_FALSE(plain->network);
+  EXPECT_FALSE(plain->photos);
   for (const auto& [name, status] : {std::pair{"wifi", net::NetworkStatus::ReachableViaWiFi},
                                      std::pair{"cellular", net::NetworkStatus::ReachableViaWWAN},
                                      std::pair{"none", net::NetworkStatus::NotReachable}}) {
@@ -161,6 +165,7 @@ TEST(LaunchOptions, CommandLineValues) {
       {{"prog", "--bundle-id", ""}, "--bundle-id"},
       {{"prog", "--network", "5g"}, "--network"},
       {{"prog", "--network", "WiFi"}, "--network"},
+      {{"prog", "--photos", ""}, "--photos"},
   };
   for (const auto& b : bad) {
     const auto refused = parse(b.args);

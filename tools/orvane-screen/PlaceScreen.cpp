@@ -90,8 +90,7 @@ void printSections(ORVMapEntryViewController& screen) {
 
 }  // namespace
 
-int showPlaceScreen(std::int64_t mapId, std::int64_t placeId,
-                    const std::optional<std::string>& note, const std::string& out) {
+int withPlaceScreen(std::int64_t mapId, std::int64_t placeId, const PlaceScreenAction& action) {
   std::shared_ptr<ORVMap> map;
   auto pool = ORVMapDatabasePool::sharedInstance();
   for (const auto& installed : pool->maps().value_or(ORVMapSet{})) {
@@ -139,25 +138,35 @@ int showPlaceScreen(std::int64_t mapId, std::int64_t placeId,
     std::fprintf(stderr, "orvane-screen: the place screen did not open\n");
     return finish(1);
   }
-  if (note) {
-    auto table = screen->tableView();
-    if (screen->addNoteSection() >= 0 && table) {
-      ui::testing::selectRow(*table, {static_cast<int>(screen->addNoteSection()), 0});
-      ui::testing::pump();
-      ui::testing::typeText(*screen->noteTextView(), *note);
-      ui::testing::pump();
-    }
-  }
-  std::printf("place %s (%s)\n", place->nameLocalized().value_or("").c_str(),
-              place->mapObjectTypeNameLocalized().value_or("").c_str());
-  printSections(*screen);
-  const bool drawn = ui::testing::waitForTiles(*root->window, kTilesTimeoutSeconds);
-  if (!root->window->writeSnapshot(out)) {
-    std::fprintf(stderr, "orvane-screen: cannot write %s\n", out.c_str());
-    return finish(1);
-  }
-  std::printf("written %s\n", out.c_str());
-  return finish(drawn ? 0 : 1);
+  return finish(action(*screen, *root->window, place));
+}
+
+int showPlaceScreen(std::int64_t mapId, std::int64_t placeId,
+                    const std::optional<std::string>& note, const std::string& out) {
+  return withPlaceScreen(
+      mapId, placeId,
+      [&](ORVMapEntryViewController& screen, ui::Window& window,
+          const std::shared_ptr<ORVGenericMapObject>& place) {
+        if (note) {
+          auto table = screen.tableView();
+          if (screen.addNoteSection() >= 0 && table) {
+            ui::testing::selectRow(*table, {static_cast<int>(screen.addNoteSection()), 0});
+            ui::testing::pump();
+            ui::testing::typeText(*screen.noteTextView(), *note);
+            ui::testing::pump();
+          }
+        }
+        std::printf("place %s (%s)\n", place->nameLocalized().value_or("").c_str(),
+                    place->mapObjectTypeNameLocalized().value_or("").c_str());
+        printSections(screen);
+        const bool drawn = ui::testing::waitForTiles(window, kTilesTimeoutSeconds);
+        if (!window.writeSnapshot(out)) {
+          std::fprintf(stderr, "orvane-screen: cannot write %s\n", out.c_str());
+          return 1;
+        }
+        std::printf("written %s\n", out.c_str());
+        return drawn ? 0 : 1;
+      });
 }
 
 }  // namespace orvtools

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+class ORVGenericMapObject;
+class ORVMapEntryViewController;
+namespace ui {
+class Window;
+}
 
 namespace orvtools {
 
@@ -14,5 +22,13 @@ namespace orvtools {
 // is missing. Main thread.
 int showPlaceScreen(std::int64_t mapId, std::int64_t placeId,
                     const std::optional<std::string>& note, const std::string& out);
+
+// What to do with a place screen once it is open; returns the exit code.
+using PlaceScreenAction = std::function<int(ORVMapEntryViewController& screen, ui::Window& window,
+                                            const std::shared_ptr<ORVGenericMapObject>& place)>;
+// Opens the place screen as showPlaceScreen does and runs `action` on it.
+// Exit code: the action's, or 1 when the map or the place is missing or the
+// screen does not open. Main thread.
+int withPlaceScreen(std::int64_t mapId, std::int64_t placeId, const PlaceScreenAction& action);
 
 }  // namespace orvtools

@@ -46,6 +46,7 @@
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "app/ORVHubAccountSetup.h"
+#include "app/ORVProgramPlacePhotos.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -59,6 +60,7 @@
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
 #include "orvane-screen/PlaceScreen.h"
+#include "orvane-screen/UploaderScreen.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
@@ -89,6 +91,8 @@ constexpr const char* kUsage =
     "                           -o LIST.png\n"
     "       orvane-screen place [options] --map ID --id N [--note TEXT] -o PLACE.png\n"
     "       orvane-screen photo [options] --file NAME [--zoom S] -o PHOTO.png\n"
+    "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
+    "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
@@ -97,6 +101,8 @@ constexpr const char* kUsage =
     "  place     the place screen of place N of map ID, opened from its marker\n"
     "  --note    the text typed into the place's note editor\n"
     "  photo     the full-screen viewer of the stored place photo NAME (--zoom: scale)\n"
+    "  uploader  the photo uploader of place N, opened by its \"Add Photo\" over the\n"
+    "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
     "  -o        the PNG to write, at the screen scale\n"
@@ -114,7 +120,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -135,13 +141,18 @@ int run(int argc, char** argv) {
   const bool guide = screenName == std::string("guide");
   const bool placeScreen = screenName == std::string("place");
   const bool photoScreen = screenName == std::string("photo");
+  const bool uploaderScreen = screenName == std::string("uploader");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen) {
-    problem = "say which screen: map, guide, place, photo, login, emaillogin or signup";
+      !accountScreen && !photoScreen && !uploaderScreen) {
+    problem = "say which screen: map, guide, place, photo, uploader, login, emaillogin or signup";
   }
-  if (problem.empty() && placeScreen && (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
+  if (problem.empty() && (placeScreen || uploaderScreen) &&
+      (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
     problem = "say which place: --map ID --id N";
+  }
+  if (problem.empty() && uploaderScreen && !args.value("photos")) {
+    problem = "say which photo library: --photos DIR";
   }
   if (problem.empty() && !out) problem = "say where to write the screen: -o FILE";
   if (!problem.empty()) {
@@ -178,6 +189,10 @@ int run(int argc, char** argv) {
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
+  if (uploaderScreen) {
+    ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
+    return orvscreen::runUploaderScreen(args, *out);
+  }
   if (placeScreen) {
     return orvtools::showPlaceScreen(*args.wholeNumber("map"), *args.wholeNumber("id"),
                                      args.value("note"), *out);

@@ -17,15 +17,21 @@ namespace {
 constexpr double kButtonHeight = 44;
 constexpr double kPadWidth = 272;
 
-std::vector<std::shared_ptr<ActionSheet>>& shownActionSheets() {
-  static std::vector<std::shared_ptr<ActionSheet>> list;
+// The sheets on screen, oldest first. Their windows hold them; the list only
+// refers to them.
+std::vector<std::weak_ptr<ActionSheet>>& shownActionSheets() {
+  static std::vector<std::weak_ptr<ActionSheet>> list;
+  // Sheets that went with their windows.
+  std::erase_if(list, [](const std::weak_ptr<ActionSheet>& s) { return s.expired(); });
   return list;
 }
 
-// The layer that holds a sheet; a touch outside the sheet cancels it.
+// The layer that holds a sheet; a touch outside the sheet cancels it. The
+// layer owns the sheet as its subview, so it refers back to it weakly.
 class SheetHost : public View {
  public:
-  SheetHost(const Rect& frame, ActionSheet* sheet) : View(frame), sheet_(sheet) {
+  SheetHost(const Rect& frame, std::weak_ptr<ActionSheet> sheet)
+      : View(frame), sheet_(std::move(sheet)) {
     setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     if (!isPad()) setBackgroundColor(Color::black().withAlpha(0.4));
   }
@@ -33,9 +39,11 @@ class SheetHost : public View {
   void touchesMoved(const Touches&) override {}
   void touchesCancelled(const Touches&) override {}
   void touchesEnded(const Touches&) override {
-    if (sheet_) sheet_->userTappedOutside();
+    if (auto sheet = sheet_.lock()) sheet->userTappedOutside();
   }
-  ActionSheet* sheet_;
+
+ private:
+  std::weak_ptr<ActionSheet> sheet_;
 };
 
 }  // namespace
@@ -180,7 +188,7 @@ void ActionSheet::present(View& anchorView, const Rect& anchorInView) {
     return;
   }
   if (auto d = delegate_.lock()) d->willPresentActionSheet(*this);
-  host_ = std::make_shared<SheetHost>(window->bounds(), this);
+  auto host = std::make_shared<SheetHost>(window->bounds(), me);
   const Rect wb = window->bounds();
   const Size s = sizeThatFits({wb.width, 0});
   if (isPad()) {
@@ -192,8 +200,9 @@ void ActionSheet::present(View& anchorView, const Rect& anchorInView) {
   } else {
     setFrame(Rect(8, wb.height - s.height - 8, s.width, s.height));
   }
-  host_->addSubview(me);
-  window->addSubview(host_);
+  host->addSubview(me);
+  window->addSubview(host);
+  host_ = host;
   shownActionSheets().push_back(me);
   visible_ = true;
   window->layoutIfNeeded();
@@ -224,11 +233,15 @@ void ActionSheet::showFromRectInViewAnimated(const Rect& rect, View& view, bool 
 }
 
 void ActionSheet::removeFromScreen() {
-  if (host_) host_->removeFromSuperview();
+  // The layer owns the sheet: keep both until both are off the window.
+  auto keep = self<ActionSheet>();
+  auto host = host_.lock();
   removeFromSuperview();
+  if (host) host->removeFromSuperview();
   host_.reset();
   visible_ = false;
-  std::erase_if(shownActionSheets(), [this](const auto& s) { return s.get() == this; });
+  std::erase_if(shownActionSheets(),
+                [this](const std::weak_ptr<ActionSheet>& s) { return s.lock().get() == this; });
 }
 
 void ActionSheet::dismissWithClickedButtonIndexAnimated(int buttonIndex, bool animated) {
@@ -255,7 +268,11 @@ void ActionSheet::userTappedOutside() {
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets() {
-  return shownActionSheets();
+  std::vector<std::shared_ptr<ActionSheet>> sheets;
+  for (const auto& shown : shownActionSheets()) {
+    if (auto sheet = shown.lock()) sheets.push_back(std::move(sheet));
+  }
+  return sheets;
 }
 
 }  // namespace ui

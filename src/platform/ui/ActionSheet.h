@@ -40,7 +40,10 @@ class ActionSheetDelegate {
 // shows next to what it was shown from, without its cancel button. A tap
 // outside the sheet counts as the cancel button. A tap on a button tells the
 // delegate the index (clicked), then dismisses the sheet (will and did
-// dismiss). The sheet stays alive while shown. Main thread only.
+// dismiss). Once shown, the window holds the sheet, as it holds its other
+// views, so the sheet lives on without its creator until it is dismissed or
+// the window goes. The sheet holds neither its layer nor its window: both
+// own it. Main thread only.
 class ActionSheet : public View {
  public:
   ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
@@ -95,7 +98,8 @@ class ActionSheet : public View {
   ActionSheetStyle style_ = ActionSheetStyle::Automatic;
   std::vector<std::shared_ptr<Button>> buttons_;
   std::shared_ptr<View> titleLabel_;
-  std::shared_ptr<View> host_;
+  // The layer the sheet shows on; it and its window own the sheet.
+  std::weak_ptr<View> host_;
   bool visible_ = false;
 };
 

@@ -298,5 +298,71 @@ TEST_F(AlertTest, TabletSheetShowsBesideItsAnchorWithoutACancelButton) {
   EXPECT_EQ(recorder->calls.front(), "0 clicked 1") << "outside counts as the cancel button";
 }
 
+// A shown sheet is held by its window alone: it lives on without its creator
+// until a tap dismisses it, and one still open when its window goes (the
+// program quitting) goes with it, its layer and buttons too.
+TEST_F(AlertTest, AnOpenSheetLivesOnWithItsWindowAndGoesWithIt) {
+  struct Held {
+    std::weak_ptr<ActionSheet> sheet;
+    std::weak_ptr<View> host;
+    std::vector<std::weak_ptr<Button>> buttons;
+    bool expired() const {
+      bool all = sheet.expired() && host.expired();
+      for (const auto& b : buttons) all = all && b.expired();
+      return all;
+    }
+  };
+  struct Case {
+    const char* name;
+    bool tablet;
+    const char* tap;  // the button tapped, or null for a tap outside
+  };
+  for (const Case& c :
+       {Case{"phone, button", false, "Go online"}, Case{"phone, outside", false, nullptr},
+        Case{"tablet, button", true, "Go online"}, Case{"tablet, outside", true, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    if (c.tablet) useTablet();
+    controller = std::make_shared<ViewController>();
+    window = showInWindow(controller);
+    auto toolbar = std::make_shared<Toolbar>(
+        Rect(0, window->bounds().height - 44, window->bounds().width, 44));
+    controller->view()->addSubview(toolbar);
+    const auto showSheet = [&] {
+      auto sheet = std::make_shared<ActionSheet>("This feature needs Internet access.", recorder,
+                                                 "Cancel", "Go online");
+      if (c.tablet)
+        sheet->showFromToolbar(*toolbar);
+      else
+        sheet->showInView(*controller->view());
+      EXPECT_EQ(sheet->window(), window.get());
+      return Held{sheet,
+                  sheet->superview()->self<View>(),
+                  {sheet->buttonAtIndex(0), sheet->buttonAtIndex(1)}};
+    };
+
+    const Held tapped = showSheet();
+    auto sheet = tapped.sheet.lock();
+    ASSERT_TRUE(sheet) << "its window holds it";
+    EXPECT_EQ(t::topActionSheet(), sheet);
+    recorder->calls.clear();
+    if (c.tap) {
+      ASSERT_TRUE(t::pressActionSheetButton(*sheet, c.tap));
+    } else {
+      ASSERT_TRUE(t::tapOutsideActionSheet(*sheet));
+    }
+    sheet.reset();
+    EXPECT_EQ(recorder->calls.back(), std::string("0 didDismiss ") + (c.tap ? "0" : "1"));
+    EXPECT_TRUE(tapped.expired()) << "dismissed, nothing holds it";
+
+    const Held open = showSheet();
+    EXPECT_FALSE(open.expired());
+    controller.reset();
+    toolbar.reset();
+    window.reset();
+    EXPECT_TRUE(open.expired());
+    EXPECT_TRUE(t::visibleActionSheets().empty());
+  }
+}
+
 }  // namespace
 }  // namespace uitest
