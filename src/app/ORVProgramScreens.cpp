@@ -2,6 +2,32 @@
 
 #include <utility>
 
+#include "hub/ORVHubDiscovery.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPOIImage.h"
+#include "places/ORVMapObject.h"
+#include "platform/base/SerialQueue.h"
+#include "ratings/ORVHubDiscoveryRecords.h"
+
+namespace {
+
+// The map screen's record of a tour: the places a store knows, with their
+// order index, and the large copy of the map's top photo when there is one.
+ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
+  ORVDiscoveryRecord record;
+  for (const auto& entry : tour.mapObjects) {
+    if (auto place = ORVHubDiscoveryRecords::mapObject(entry)) {
+      record.places.push_back({std::move(place), entry.orderIndex.value_or(0)});
+    }
+  }
+  if (const auto top = ORVHubDiscoveryRecords::image(tour)) {
+    if (auto image = top->getLargeImage()) record.image = std::move(image);
+  }
+  return record;
+}
+
+}  // namespace
+
 std::shared_ptr<ui::ViewController> ORVProgramScreens::myMapsScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
   missing_.note("the list of installed maps");
@@ -11,8 +37,18 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::myMapsScreen(
 void ORVProgramScreens::discoveryRecordForMap(
     const std::shared_ptr<ORVMap>& map,
     std::function<void(std::optional<ORVDiscoveryRecord> record)> done) {
-  missing_.note("the discovery record");
-  ORVToolbarScreens::discoveryRecordForMap(map, std::move(done));
+  ORVHubObjectController::sharedInstance()->getDiscoveryMapObjectForMap(
+      map, [done = std::move(done)](std::shared_ptr<ORVHubDiscoveryMap> tour) mutable {
+        if (!tour) {
+          done(std::nullopt);
+          return;
+        }
+        // The tour's places come from the place cache or the map's index,
+        // the top photo from its file or the network: not on the main thread.
+        base::dispatchGlobal(
+            base::QueuePriority::Default,
+            [done = std::move(done), tour = std::move(tour)] { done(discoveryRecordOf(*tour)); });
+      });
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::topPlacesStack(

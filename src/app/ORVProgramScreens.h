@@ -9,10 +9,11 @@
 #include "mapview/screen/ORVToolbarScreens.h"
 
 // The map screen's toolbar screens in the program: those built so far (the
-// nearby list, saved places, lists), and for the screens of features still
-// to come (notifications, settings, "My Maps", the own profile, ratings, top
-// places and the discovery record) the least answer, logged once each: no
-// screen, no record. Main thread.
+// nearby list, saved places, lists), the discovery record of a map (its tour
+// as the data facade answers it: held, else fetched from the Hub; `done` on
+// any thread), and for the screens of features still to come
+// (notifications, settings, "My Maps", the own profile, ratings and top
+// places) the least answer, logged once each: no screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
   std::shared_ptr<ui::ViewController> myMapsScreen(

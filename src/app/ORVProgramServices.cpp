@@ -19,6 +19,7 @@
 #include "catalogue/controller/ORVDownloadController.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
+#include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubChangeSet.h"
@@ -32,6 +33,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/ui/SystemURLOpener.h"
+#include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/ORVHubRatingAgreement.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
@@ -164,6 +166,9 @@ void ORVProgramServices::installWithHubStore() {
   }
   // The place screen's user photos are the Hub's place photos.
   ORVPlacePhotoServices::install(std::make_shared<ORVProgramPlacePhotos>());
+  // The Top Places screen's tour of a map: the stored tours and the Hub's
+  // discovery call.
+  ORVHubDiscoveryServices::install(std::make_shared<ORVDiscoveryModeServices>());
   // The ratings a place shows come from the rating index: it is the place
   // model's rating service, the saved places' rating cache (which loads it
   // right after this) and the follower of the active map (featured ratings),

@@ -19,7 +19,7 @@ class ORVProgramServices {
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
   // Services over the Hub store, once it is open: the user data, the data
   // facade's account services, the analytics' Hub user, the place photos,
-  // the rating index (before the caches load it, the first sync and the
+  // the discovery tours, the rating index (before the caches load it, the first sync and the
   // active map), the sync's rating part, agreements and abuse reports.
   static void installWithHubStore();
   // The sync thread's neighbours, handed to it when it is made.

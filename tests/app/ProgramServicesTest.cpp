@@ -337,7 +337,7 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          });
          return answer;
        },
-       "no record"},
+       "no record", false},
       // The guide list's screens.
       {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
        describe(baseGuide.settingsScreen())},

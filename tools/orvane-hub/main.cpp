@@ -67,6 +67,9 @@
 //   photo-like FILE, photo-delete FILE
 //                     likes the photo of that file name, or deletes the own
 //                     photo; the next sync sends it
+//   discovery         with --map ID: asks the Hub for the tour of that
+//                     installed map and prints the stored tour: the top
+//                     photo and the places by order index
 //   usage [active|hotel]
 //                     counts usage as the application does when it becomes
 //                     active, or one opening of the hotel search, then prints
@@ -139,6 +142,7 @@
 #include "orvane-hub/Accounts.h"
 #include "orvane-hub/Agreements.h"
 #include "orvane-hub/Avatars.h"
+#include "orvane-hub/Discovery.h"
 #include "orvane-hub/Follows.h"
 #include "orvane-hub/Kept.h"
 #include "orvane-hub/LegacyImport.h"
@@ -210,6 +214,7 @@ constexpr const char* kUsage =
     "                         photos with their states and files\n"
     "  photo-like FILE | photo-delete FILE\n"
     "                         like a photo, or delete an own one (sent by the next sync)\n"
+    "  discovery --map ID     fetch the map's tour from the Hub and print the stored tour\n"
     "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
     "                         the daily usage\n"
     "  support-upload         send the Hub database to the support store\n"
@@ -257,6 +262,9 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isMapSearchCommand(words)) return true;
   if (orvhubtool::isSyncCommand(words)) return true;
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::photosCommandWellFormed(words, args);
+  if (orvhubtool::isDiscoveryCommand(words)) {
+    return orvhubtool::discoveryCommandWellFormed(words, args);
+  }
   if (orvhubtool::isSupportCommand(words)) return true;
   if (orvhubtool::isKeptCommand(words)) return true;
   if (orvhubtool::isLegacyImportCommand(words)) return true;
@@ -418,6 +426,7 @@ int run(int argc, char** argv) {
     return orvhubtool::runNotificationsCommand(words);
   }
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::runPhotosCommand(words, args);
+  if (orvhubtool::isDiscoveryCommand(words)) return orvhubtool::runDiscoveryCommand(args);
   if (orvhubtool::isUsageCommand(words)) return orvhubtool::runUsageCommand(words);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
