@@ -174,20 +174,28 @@ class PhotosDesktopTest : public ::testing::Test {
     program.click(x, y);
     return steady(program, name);
   }
-  // A swipe across the gallery at row `y` until its page shows the photo of
-  // `colour`: the gallery is built again when the Hub's list of the place's
-  // photos has been merged, which puts it back on its first page, so a swipe
-  // made just before that is undone and made again, as a user would.
-  gfx::Image swipeTo(orvtest::DesktopProgram& program, int fromX, int toX, int y, Colour colour,
+  // Swipes the gallery at row `y` (between `leftX` and `rightX`) until its
+  // page shows the photo of `colour`: the pages hold red, green and blue in
+  // this order. The gallery is built again once the Hub's list of the
+  // place's photos has been merged, which puts it back on its first page,
+  // and a swipe under load can carry it one page too far; either is seen on
+  // the page and swiped again, as a user would.
+  gfx::Image swipeTo(orvtest::DesktopProgram& program, int leftX, int rightX, int y, Colour colour,
                      const std::string& name) {
-    gfx::Image shot;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      program.drag(fromX, y, toX, y);
-      shot = steady(program, name);
-      if (photoColour(shot, y) == colour) break;
+    gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    for (int attempt = 0; attempt < 4 && !shot.isNull(); ++attempt) {
+      const Colour shown = photoColour(shot, y);
+      if (shown == colour) break;
+      if (shown < colour) {
+        program.drag(rightX, y, leftX, y);
+      } else {
+        program.drag(leftX, y, rightX, y);
+      }
+      shot = program.captureWhenSteady(30, 0.5, 3);
     }
-    return shot;
+    return steady(program, name);
   }
+
   // A click on a gallery's page, then the viewer it opens once it shows the
   // photo of `colour` at row `photoY` on black (black above it, halfway up):
   // the photo is read and decoded on a worker, which may take longer than
@@ -238,7 +246,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   // Rui Costa's (green), then Ana's (blue).
   const gfx::Image gallery = steady(*program, "phone-5-gallery");
   EXPECT_EQ(photoColour(gallery), kRed);
-  EXPECT_EQ(photoColour(swipeTo(*program, 560, 80, kPageY, kGreen, "phone-6-hub-photo")), kGreen);
+  EXPECT_EQ(photoColour(swipeTo(*program, 80, 560, kPageY, kGreen, "phone-6-hub-photo")), kGreen);
 
   // Rui Costa's photo full-screen: the like fills the heart and starts a
   // sync, which sends it.
@@ -324,7 +332,7 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   // The popover's gallery, between its title bar and the place's name: the
   // own photo first (red), then Rui Costa's (green).
   EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY), kRed);
-  EXPECT_EQ(photoColour(swipeTo(*program, 520, 260, kTabletPageY, kGreen, "tablet-6-hub-photo"),
+  EXPECT_EQ(photoColour(swipeTo(*program, 260, 520, kTabletPageY, kGreen, "tablet-6-hub-photo"),
                         kTabletPageY),
             kGreen);
   // Rui Costa's photo full-screen over the whole window, its heart at the
