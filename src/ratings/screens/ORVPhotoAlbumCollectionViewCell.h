@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/ui/CollectionViewCell.h"
+#include "ratings/screens/ORVFramedCollectionViewCell.h"
 
 namespace ui {
 class ImageView;
@@ -13,7 +13,7 @@ class Label;
 // photos, and a selection frame ("photoCellSelectionStretchable"). Built by
 // the layout "ORVPhotoAlbumCollectionViewCell_iPad", which calls
 // awakeFromNib() once the outlets are set. Main thread.
-class ORVPhotoAlbumCollectionViewCell : public ui::CollectionViewCell {
+class ORVPhotoAlbumCollectionViewCell : public ORVFramedCollectionViewCell {
  public:
   explicit ORVPhotoAlbumCollectionViewCell(const ui::Rect& frame = ui::Rect(0, 0, 160, 200));
   ~ORVPhotoAlbumCollectionViewCell() override;
@@ -26,21 +26,9 @@ class ORVPhotoAlbumCollectionViewCell : public ui::CollectionViewCell {
   void setThumbnailImageView(std::shared_ptr<ui::ImageView> view) {
     thumbnailImageView_ = std::move(view);
   }
-  const std::shared_ptr<ui::ImageView>& borderImageView() const { return borderImageView_; }
-  void setBorderImageView(std::shared_ptr<ui::ImageView> view) {
-    borderImageView_ = std::move(view);
-  }
-
-  // A plain selected background, and the stretchable frame in the border view.
-  virtual void awakeFromNib();
-  void addCellSelection();
-  void removeCellSelection();
-  // Unselected, frame hidden.
-  void prepareForReuse() override;
 
  private:
   std::shared_ptr<ui::Label> nameLabel_;
   std::shared_ptr<ui::Label> photoCountLabel_;
   std::shared_ptr<ui::ImageView> thumbnailImageView_;
-  std::shared_ptr<ui::ImageView> borderImageView_;
 };
