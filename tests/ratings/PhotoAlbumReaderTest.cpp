@@ -49,7 +49,7 @@ class RecordingReaderDelegate : public ORVALAssetsControllerDelegate {
 
 // Photos oldest first within the library; "Beach" sorts before "Camera Roll"
 // and "Alpha" holds only a portrait photo of 480 × 640.
-const std::vector<phototest::PhotoSpec> kLibrary = {
+const std::vector<phototest::LibraryPhoto> kLibrary = {
     {"Camera Roll", "roll-1.jpg", 640, 480}, {"Camera Roll", "roll-2.jpg", 320, 240},
     {"Alpha", "portrait.jpg", 480, 640},     {"Beach", "beach-1.jpg", 1024, 768},
     {"Beach", "beach-2.png", 639, 480},      {"Beach", "beach-3.jpg", 800, 600},

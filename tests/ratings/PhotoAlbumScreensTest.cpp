@@ -75,7 +75,7 @@ class AlbumAnswers : public ORVALAssetsControllerDelegate {
 // "Porto" holds landscape and portrait photos (the tablet's two cell kinds)
 // and one too small to be offered; the newest photo carries a GPS block.
 const nlohmann::json kGps = {{"{GPS}", {{"Latitude", 41.1413}, {"Longitude", -8.6155}}}};
-const std::vector<phototest::PhotoSpec> kLibrary = {
+const std::vector<phototest::LibraryPhoto> kLibrary = {
     {"Camera Roll", "roll-1.jpg", 640, 480}, {"Camera Roll", "roll-2.jpg", 320, 240},
     {"Porto", "ribeira.jpg", 1200, 900},     {"Porto", "torre.jpg", 900, 1200},
     {"Porto", "small.png", 400, 300},        {"Porto", "bolsa.jpg", 1024, 768, kGps},

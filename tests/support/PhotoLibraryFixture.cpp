@@ -50,23 +50,23 @@ gfx::Image testPicture(int width, int height, double hue) {
   return gfx::Image::fromPixels(width, height, width * 4, gfx::PixelLayout::RGBA, rgba.data());
 }
 
-void writePhotoLibrary(const std::string& folder, const std::vector<PhotoSpec>& photos) {
+void writePhotoLibrary(const std::string& folder, const std::vector<LibraryPhoto>& photos) {
   namespace fs = std::filesystem;
   fs::create_directories(folder);
   const auto start = fs::file_time_type::clock::now() - std::chrono::hours(24);
   int index = 0;
-  for (const auto& spec : photos) {
-    const fs::path dir = fs::path(folder) / spec.album;
+  for (const auto& photo : photos) {
+    const fs::path dir = fs::path(folder) / photo.album;
     fs::create_directories(dir);
-    const auto picture = testPicture(spec.width, spec.height, 0.13 * index);
+    const auto picture = testPicture(photo.width, photo.height, 0.13 * index);
     std::optional<std::string> bytes;
-    if (endsWith(spec.file, ".png")) {
+    if (endsWith(photo.file, ".png")) {
       bytes = gfx::encodePng(picture);
     } else {
-      bytes = gfx::encodeJpeg(picture, spec.properties);
+      bytes = gfx::encodeJpeg(picture, photo.properties);
     }
-    if (!bytes) throw std::runtime_error("cannot encode test photo " + spec.file);
-    const fs::path path = dir / spec.file;
+    if (!bytes) throw std::runtime_error("cannot encode test photo " + photo.file);
+    const fs::path path = dir / photo.file;
     std::ofstream(path, std::ios::binary)
         .write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
     fs::last_write_time(path, start + std::chrono::minutes(index));

@@ -12,7 +12,7 @@
 // frame, so that thumbnails and cuts can be told apart in snapshots).
 namespace phototest {
 
-struct PhotoSpec {
+struct LibraryPhoto {
   std::string album;  // "Camera Roll" for the saved-photos album
   std::string file;   // ".jpg"/".jpeg" → JPEG, ".png" → PNG
   int width = 640;
@@ -25,6 +25,6 @@ struct PhotoSpec {
 gfx::Image testPicture(int width, int height, double hue = 0.0);
 // Writes the photos under `folder`, creating the albums; modification times
 // grow in list order (the first photo is the oldest).
-void writePhotoLibrary(const std::string& folder, const std::vector<PhotoSpec>& photos);
+void writePhotoLibrary(const std::string& folder, const std::vector<LibraryPhoto>& photos);
 
 }  // namespace phototest

@@ -31,7 +31,7 @@ using device::PhotoAlbumGroup;
 using device::PhotoAlbumType;
 using device::PhotoLibrary;
 using device::PhotoLibraryAuthorization;
-using phototest::PhotoSpec;
+using phototest::LibraryPhoto;
 
 void writeBytes(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
