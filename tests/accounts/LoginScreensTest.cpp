@@ -769,7 +769,7 @@ TEST_F(LoginScreensTest, FacebookWithTheDeviceAccountRenewsOnceThenShowsTheCodes
   closeAlerts();
 
   // Failures after the retry: the code's text, else "Login failed" (the
-  // issue's change: the server's code reaches the screen).
+  // server's code reaches the screen rather than being dropped).
   struct Case {
     std::int64_t code;
     std::string alert;
