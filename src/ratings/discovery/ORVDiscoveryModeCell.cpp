@@ -1,0 +1,1 @@
+#include "ratings/discovery/ORVDiscoveryModeCell.h"

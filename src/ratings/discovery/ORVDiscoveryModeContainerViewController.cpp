@@ -1,0 +1,4 @@
+#include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
+
+ORVDiscoveryModeContainerViewController::ORVDiscoveryModeContainerViewController() = default;
+ORVDiscoveryModeContainerViewController::~ORVDiscoveryModeContainerViewController() = default;

@@ -1,0 +1,6 @@
+#include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
+
+ORVDiscoveryModeTopPlacesTableViewController::ORVDiscoveryModeTopPlacesTableViewController() =
+    default;
+ORVDiscoveryModeTopPlacesTableViewController::~ORVDiscoveryModeTopPlacesTableViewController() =
+    default;
