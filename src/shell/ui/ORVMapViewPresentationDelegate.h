@@ -50,4 +50,7 @@ class ORVMapViewPresentationDelegate : public ORVPresentationContextDelegate {
   // Tablet: shows the user-profile popover again at the toolbar's user
   // button.
   virtual void reOpenUserProfilePopover() {}
+  // Tablet: shows the Top Places popover again at the toolbar's browse
+  // button (after the discovery mode it presented was closed).
+  virtual void reOpenTopPlacesPopover() {}
 };
