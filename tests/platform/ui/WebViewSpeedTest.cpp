@@ -1,3 +1,4 @@
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,7 @@ class WebViewSpeedTest : public ::testing::Test {
     ASSERT_TRUE(base::files::createDirectories(temp_.file("Documents")));
     net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(server_.isRunning());
-    server_.serveFile("/red.png", TestHttpServer::File(*gfx::encodePng(
-                                      ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {40, 100}, 1))));
+    red_ = *gfx::encodePng(ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {40, 100}, 1));
   }
   void TearDown() override {
     if (webView_) ui::testing::pumpUntil([&] { return !webView_->isLoadingPictures(); });
@@ -44,6 +44,7 @@ class WebViewSpeedTest : public ::testing::Test {
   orvtest::TempDir temp_;
   TestHttpServer server_;
   std::shared_ptr<ui::WebView> webView_;
+  std::string red_;
 };
 
 // A picture whose box its attributes or its style fix is only drawn when it
@@ -71,7 +72,28 @@ TEST_F(WebViewSpeedTest, OnlyAPictureThatSizesItsBoxLaysThePageOutAgain) {
     // view's life.
     webView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 480));
     const std::string path = "/page" + std::to_string(++page) + ".html";
-    const std::string html = std::string("<p>Above</p>") + c.markup + "<p>Below</p>";
+    std::string html = std::string("<p>Above</p>") + c.markup + "<p>Below</p>";
+    const std::string picture = "red" + std::to_string(page) + ".png";
+    html.replace(html.find("red.png"), 7, picture);
+    // The picture is answered only once the page has been shown, so that its
+    // layout cannot be counted among the page's own on a busy machine.
+    struct Gate {
+      std::promise<void> promise;
+      bool open = false;
+      void release() {
+        if (!open) promise.set_value();
+        open = true;
+      }
+      ~Gate() { release(); }
+    } gate;
+    const std::shared_future<void> released = gate.promise.get_future().share();
+    server_.handle("GET", "/" + picture, [this, released](const TestHttpServer::Request&) {
+      released.wait();
+      TestHttpServer::Response r;
+      r.body = red_;
+      r.contentType = "image/png";
+      return r;
+    });
     server_.handle("GET", path, [html](const TestHttpServer::Request&) {
       TestHttpServer::Response r;
       r.body = html;
@@ -83,6 +105,7 @@ TEST_F(WebViewSpeedTest, OnlyAPictureThatSizesItsBoxLaysThePageOutAgain) {
     ASSERT_TRUE(ui::testing::pumpUntil([&] { return webView_->contentSize().height > 0; }));
     ASSERT_TRUE(ui::testing::pumpUntil([&] { return !webView_->isLoading(); }));
     const auto shown = ui::testing::webPageCounts();
+    gate.release();
     ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
     const auto after = ui::testing::webPageCounts();
     EXPECT_EQ(after.parses - before.parses, 1);
