@@ -1,0 +1,5 @@
+#include "accounts/screens/ORVHubFriendListTableViewController.h"
+
+ORVHubFriendListTableViewController::ORVHubFriendListTableViewController(std::string nibName)
+    : ORVUserListViewController(std::move(nibName)) {}
+ORVHubFriendListTableViewController::~ORVHubFriendListTableViewController() = default;

@@ -1,0 +1,1 @@
+#include "accounts/screens/ORVProfileLayouts.h"
