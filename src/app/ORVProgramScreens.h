@@ -11,11 +11,15 @@
 // The map screen's toolbar screens in the program: those built so far (the
 // nearby list, saved places, lists), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
-// any thread), and for the screens of features still to come
-// (notifications, settings, "My Maps", the own profile, ratings and top
-// places) the least answer, logged once each: no screen. Main thread.
+// any thread), the top places as the discovery storyboard of the device's
+// idiom makes them, and for the screens of features still to come
+// (notifications, settings, "My Maps", the own profile and ratings) the
+// least answer, logged once each: no screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
+  // The Top Places screen and the discovery container are told apart from
+  // the guide's screens.
+  Kind kindOf(const ui::ViewController& screen) override;
   std::shared_ptr<ui::ViewController> myMapsScreen(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
   void discoveryRecordForMap(
