@@ -15,11 +15,7 @@
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
 
-namespace {
-
-// The map screen's record of a tour: the places a store knows, with their
-// order index, and the large copy of the map's top photo when there is one.
-ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
+ORVDiscoveryRecord ORVProgramScreens::discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   ORVDiscoveryRecord record;
   for (const auto& entry : tour.mapObjects) {
     if (auto place = ORVHubDiscoveryRecords::mapObject(entry)) {
@@ -31,8 +27,6 @@ ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   }
   return record;
 }
-
-}  // namespace
 
 ORVMapScreenScreens::Kind ORVProgramScreens::kindOf(const ui::ViewController& screen) {
   if (dynamic_cast<const ORVDiscoveryModeTopPlacesTableViewController*>(&screen)) {

@@ -8,6 +8,8 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 
+struct ORVHubDiscoveryMap;
+
 // The map screen's toolbar screens in the program: those built so far (the
 // nearby list, saved places, lists), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
@@ -20,6 +22,11 @@ class ORVProgramScreens : public ORVToolbarScreens {
   // The Top Places screen and the discovery container are told apart from
   // the guide's screens.
   Kind kindOf(const ui::ViewController& screen) override;
+  // The map screen's record of a stored tour: the places a store knows, in
+  // table order, with their order index, and the large copy of the map's
+  // top photo when there is one. Reads place stores and files: not on the
+  // main thread in the program.
+  static ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour);
   std::shared_ptr<ui::ViewController> myMapsScreen(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
   void discoveryRecordForMap(
