@@ -270,7 +270,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   void reOpenUserProfilePopover() override {
     reOpenPopoverForBarButtonItemWithSelector("tappedUserButton:");
   }
-  void reOpenTopPlacesPopover() {
+  void reOpenTopPlacesPopover() override {
     reOpenPopoverForBarButtonItemWithSelector("tappedBrowseButton:");
   }
   bool popoverControllerShouldDismissPopover(ui::PopoverController& popover) override;
