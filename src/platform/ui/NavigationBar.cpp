@@ -242,6 +242,15 @@ void NavigationBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
       barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
   detail::drawBarBackground(ctx, area, backgroundImage_, tint, look.barStyle.value_or(barStyle_),
                             false);
+  if (!shadowImage_.isNull()) {
+    const double height = std::min(shadowImage_.size().height, bounds().height);
+    ctx.drawImage(shadowImage_, {bounds().x, bounds().maxY() - height, bounds().width, height});
+  }
+}
+
+void NavigationBar::setShadowImage(Image image) {
+  shadowImage_ = std::move(image);
+  setNeedsDisplay();
 }
 
 std::optional<Color> NavigationBar::appearanceTintColor() const {
