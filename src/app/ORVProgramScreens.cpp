@@ -63,8 +63,10 @@ void ORVProgramScreens::discoveryRecordForMap(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::topPlacesStack(
     const ORVTopPlacesSettings& settings) {
-  const auto storyboard =
-      ui::Storyboard::storyboardWithName(ORVDiscoveryStoryboards::nameForCurrentIdiom());
+  auto& storyboard = discoveryStoryboards_[ORVDiscoveryStoryboards::nameForCurrentIdiom()];
+  if (!storyboard) {
+    storyboard = ui::Storyboard::storyboardWithName(ORVDiscoveryStoryboards::nameForCurrentIdiom());
+  }
   if (!storyboard) return nullptr;
   auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
       storyboard->instantiateInitialViewController());

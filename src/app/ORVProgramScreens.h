@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include "mapview/screen/ORVToolbarScreens.h"
 
 struct ORVHubDiscoveryMap;
+namespace ui {
+class Storyboard;
+}
 
 // The map screen's toolbar screens in the program: those built so far (the
 // nearby list, saved places, lists), the discovery record of a map (its tour
@@ -45,4 +49,7 @@ class ORVProgramScreens : public ORVToolbarScreens {
 
  private:
   ORVMissingFeatureLog missing_{"ORVMapViewController"};
+  // The discovery storyboards the stacks came from, by name: their screens
+  // hold them only weakly, and their segues make the later screens.
+  std::map<std::string, std::shared_ptr<ui::Storyboard>> discoveryStoryboards_;
 };

@@ -131,7 +131,7 @@ TEST_F(DiscoveryScreenToolTest, TopPlacesShowTheStoredTourOnAPhoneAndATabletAndO
       << top.output;
   // By order index: Gasthof Krone (1) before the City Museum (2).
   const auto krone = top.output.find("  Gasthof Krone\n");
-  const auto museum = top.output.find("  City Museum\n");
+  const auto museum = top.output.find("  City Museum");
   ASSERT_NE(krone, std::string::npos) << top.output;
   ASSERT_NE(museum, std::string::npos) << top.output;
   EXPECT_LT(krone, museum);

@@ -29,6 +29,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -307,11 +308,36 @@ int runDiscovery(const base::CommandLine& args, const ORVLaunchOptions& options,
     std::fprintf(stderr, "orvane-screen: the discovery storyboard makes no Top Places\n");
     return 1;
   }
-  auto top = stack->viewControllers().front();
+  auto top = std::dynamic_pointer_cast<ORVDiscoveryModeTopPlacesTableViewController>(
+      stack->viewControllers().front());
   auto window = discoveryPresent(stack);
   discoveryPumpFor(0.3);
-  // As the header's tap does.
-  top->performSegueWithIdentifierSender("pushDiscoveryScreen", nullptr);
+  if (!top) {
+    std::fprintf(stderr, "orvane-screen: the discovery storyboard makes no Top Places\n");
+    return 1;
+  }
+  if (ui::isPad()) {
+    // The map screen's part of the header's tap: the popover goes, then the
+    // discovery mode's own navigation controller covers the screen.
+    auto board = ui::Storyboard::storyboardWithName(ORVDiscoveryStoryboards::kTabletName);
+    auto navigation = board ? std::dynamic_pointer_cast<ui::NavigationController>(
+                                  board->instantiateViewControllerWithIdentifier(
+                                      ORVDiscoveryStoryboards::kNavControllerIdentifier))
+                            : nullptr;
+    if (auto opened = navigation && !navigation->viewControllers().empty()
+                          ? std::dynamic_pointer_cast<ORVDiscoveryModeContainerViewController>(
+                                navigation->viewControllers().front())
+                          : nullptr) {
+      opened->setDiscoveryModeObjects(settings.discoveryModeObjects);
+      auto root = window->rootViewController();
+      root->dismissViewControllerAnimatedCompletion(false, nullptr);
+      ui::testing::pump();
+      root->presentViewControllerAnimatedCompletion(navigation, false);
+    }
+  } else {
+    // As the header's tap does.
+    top->discoverTapped();
+  }
   std::shared_ptr<ORVDiscoveryModeContainerViewController> container;
   ui::testing::pumpUntil(
       [&] {
