@@ -6,6 +6,7 @@
 // page; the errors of a map without tour, an unknown map and a page past
 // the tour.
 #include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -37,6 +39,18 @@ std::string screenToolPhoto(int width, int height, std::uint8_t r, std::uint8_t 
 
 class DiscoveryScreenToolTest : public placestest::TownTest {
  protected:
+  void SetUp() override {
+    TownTest::SetUp();
+    // The package's pictures (the rows' arrows, the header's placeholder)
+    // and texts, as the program has them.
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                              resourcesDirectory() + "/en.lproj", error);
+    ASSERT_FALSE(error) << error.message();
+  }
   orvtest::ToolRun screen(const std::string& which, std::vector<std::string> words,
                           std::int64_t mapId = kMapId) {
     std::vector<std::string> arguments = {
@@ -106,9 +120,12 @@ class DiscoveryScreenToolTest : public placestest::TownTest {
                                                  screenToolPhoto(1200, 800, 60, 150, 70)));
   }
 
-  static gfx::Image readPicture(const std::string& path) {
+  // The picture the tool wrote, kept as build/test-output/ratings/<name>.png.
+  static gfx::Image readPicture(const std::string& path, const std::string& name) {
     const auto bytes = base::files::readFile(path);
     if (!bytes) return {};
+    base::files::writeFileAtomically(orvtest::outputDirectory("ratings") + "/" + name + ".png",
+                                     *bytes);
     return gfx::decodeImage(*bytes);
   }
 
@@ -139,13 +156,14 @@ TEST_F(DiscoveryScreenToolTest, TopPlacesShowTheStoredTourOnAPhoneAndATabletAndO
   EXPECT_TRUE(std::regex_search(top.output,
                                 std::regex(R"(\n  \[[0-9.]+\][^\n]*City Museum[^\n]*[0-9] k?m)")))
       << top.output;
-  const gfx::Image shot = readPicture(phone);
+  const gfx::Image shot = readPicture(phone, "tool-topplaces-phone");
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.width(), 640);
   EXPECT_EQ(shot.height(), 1136);
 
   const auto offline = screen("topplaces", {"--offline", "-o", temp_.file("offline.png")});
   ASSERT_EQ(offline.exitStatus, 0) << offline.output;
+  EXPECT_FALSE(readPicture(temp_.file("offline.png"), "tool-topplaces-offline").isNull());
   EXPECT_NE(offline.output.find("offline: no tour\n"), std::string::npos) << offline.output;
   EXPECT_EQ(offline.output.find("Gasthof Krone\n"), std::string::npos) << offline.output;
 
@@ -154,7 +172,7 @@ TEST_F(DiscoveryScreenToolTest, TopPlacesShowTheStoredTourOnAPhoneAndATabletAndO
       screen("topplaces", {"--idiom", "tablet", "--scale", "1", "--location", kScreenToolPosition,
                            "--heading", "90", "--scroll", "250", "-o", tablet});
   ASSERT_EQ(turned.exitStatus, 0) << turned.output;
-  const gfx::Image wide = readPicture(tablet);
+  const gfx::Image wide = readPicture(tablet, "tool-topplaces-tablet");
   ASSERT_FALSE(wide.isNull());
   EXPECT_EQ(wide.width(), 768);
 
@@ -171,10 +189,11 @@ TEST_F(DiscoveryScreenToolTest, ThePagerOpensOnTheFirstPlaceAndPagesToTheLast) {
   ASSERT_EQ(opened.exitStatus, 0) << opened.output;
   EXPECT_NE(opened.output.find(": 2 pages, page 1\n"), std::string::npos) << opened.output;
   EXPECT_NE(opened.output.find("Gasthof Krone"), std::string::npos) << opened.output;
-  EXPECT_FALSE(readPicture(first).isNull());
+  EXPECT_FALSE(readPicture(first, "tool-discovery-page-1").isNull());
 
   const auto last = screen("discovery", {"--page", "2", "-o", temp_.file("page-2.png")});
   ASSERT_EQ(last.exitStatus, 0) << last.output;
+  EXPECT_FALSE(readPicture(temp_.file("page-2.png"), "tool-discovery-page-2").isNull());
   EXPECT_NE(last.output.find(": 2 pages, page 2\n"), std::string::npos) << last.output;
   const auto texts = last.output.find("texts: ");
   ASSERT_NE(texts, std::string::npos) << last.output;

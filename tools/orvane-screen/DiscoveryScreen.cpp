@@ -128,10 +128,19 @@ std::optional<DiscoverySetup> discoverySetUp(const base::CommandLine& args,
   orvtools::applyAppearance();
   ORVDiscoveryStoryboards::registerStoryboards();
   if (heading) {
-    // A device with a compass: the position and the heading are delivered
-    // once the screen shows.
+    // A device with a compass: the position now, the heading once the
+    // screen shows.
     setup.compass = std::make_shared<device::TestLocationProvider>();
     ORVShellSetup::setLocationProviderForTesting(setup.compass);
+    if (options.location) {
+      ORVCLLocation::sharedInstance()->startUpdatingLocation();
+      device::Location fix;
+      fix.coordinate = *options.location;
+      fix.horizontalAccuracy = 10;
+      fix.timestamp = base::clock().now();
+      setup.compass->deliverLocation(fix);
+      ui::testing::pump();
+    }
   } else if (options.location) {
     ORVCLLocation::sharedInstance()->startUpdatingLocation();
     ui::testing::pumpUntil(
@@ -140,18 +149,10 @@ std::optional<DiscoverySetup> discoverySetUp(const base::CommandLine& args,
   return setup;
 }
 
-// The position and heading of a device with a compass, as it reports them
-// after the screen asked for updates.
-void discoveryDeliverCompass(const DiscoverySetup& setup, const ORVLaunchOptions& options,
-                             double heading) {
+// The heading of a device with a compass, as it reports it once the screen
+// shows.
+void discoveryDeliverHeading(const DiscoverySetup& setup, double heading) {
   if (!setup.compass) return;
-  if (options.location) {
-    device::Location fix;
-    fix.coordinate = *options.location;
-    fix.horizontalAccuracy = 10;
-    fix.timestamp = base::clock().now();
-    setup.compass->deliverLocation(fix);
-  }
   device::Heading compass;
   compass.magneticHeading = heading;
   compass.trueHeading = heading;
@@ -272,7 +273,7 @@ int runTopPlaces(const base::CommandLine& args, const ORVLaunchOptions& options,
     }
   }
   auto window = discoveryPresent(stack);
-  if (heading) discoveryDeliverCompass(*setup, options, *heading);
+  if (heading) discoveryDeliverHeading(*setup, *heading);
   discoveryPumpFor(0.5);
   if (scroll && top && top->tableView()) {
     top->tableView()->setContentOffset({0, *scroll});
