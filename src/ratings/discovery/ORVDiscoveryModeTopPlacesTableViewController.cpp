@@ -249,6 +249,12 @@ std::shared_ptr<ORVGuideStructure> ORVDiscoveryModeTopPlacesTableViewController:
   return top;
 }
 
+std::shared_ptr<ORVGuideStructure>
+ORVDiscoveryModeTopPlacesTableViewController::makeRootGuideStructure(
+    const std::shared_ptr<ORVMap>& map) {
+  return ORVGuideStructureGenerator().getRootGuideStructureForMapForPOISearch(map, false);
+}
+
 void ORVDiscoveryModeTopPlacesTableViewController::setupDatasource() {
   const auto active = ORVMapDatabasePool::sharedInstance()->activeMap();
   if (active == activeMap_) return;
@@ -259,8 +265,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::setupDatasource() {
   if (topPlaces_) topPlaces_->mapObjectFactoryObj();
   guideStructures_.clear();
   if (active) {
-    if (const auto root =
-            ORVGuideStructureGenerator().getRootGuideStructureForMapForPOISearch(active, false)) {
+    if (const auto root = makeRootGuideStructure(active)) {
       guideStructures_ = root->childGuideStructures();
     }
   }
