@@ -7,6 +7,8 @@
 #include "menu/usage/ORVDataCollectionMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Color.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -52,6 +54,35 @@ std::optional<std::string> FixedToursLink::gygURLForMapWithReferringViewIdent(
     const ORVMap& map, const std::string& referrer) {
   asked.push_back(std::to_string(map.mapId()) + " " + referrer);
   return "https://tours.example/cities/" + std::to_string(map.mapId()) + "?ref=" + referrer;
+}
+
+ui::Image riverTownPhoto() {
+  auto c = gfx::BitmapContext::create(900, 600, gfx::BitmapFormat::RGBX);
+  if (!c) return {};
+  for (int band = 0; band < 30; ++band) {
+    const double t = band / 30.0;
+    c->setFillColor(gfx::Color::rgb(0.16 + 0.7 * t, 0.28 + 0.3 * t, 0.55 - 0.2 * t));
+    c->fillRect({0, band * 12.0, 900, 12});
+  }
+  c->setFillColor(gfx::Color::rgb(1, 0.85, 0.45));
+  c->beginPath();
+  c->addEllipseInRect({620, 150, 110, 110});
+  c->fillPath();
+  const gfx::Color walls[] = {gfx::Color::rgb(0.85, 0.55, 0.35), gfx::Color::rgb(0.95, 0.8, 0.5),
+                              gfx::Color::rgb(0.7, 0.35, 0.3), gfx::Color::rgb(0.9, 0.9, 0.8)};
+  for (int i = 0; i < 12; ++i) {
+    const double x = i * 75.0;
+    const double h = 90 + (i * 37) % 80;
+    c->setFillColor(walls[i % 4]);
+    c->fillRect({x, 400 - h, 70, h});
+    c->setFillColor(gfx::Color::rgb(0.55, 0.2, 0.15));
+    c->fillRect({x - 4, 400 - h - 14, 78, 14});
+  }
+  c->setFillColor(gfx::Color::rgb(0.12, 0.3, 0.42));
+  c->fillRect({0, 400, 900, 200});
+  c->setFillColor(gfx::Color::rgb(0.95, 0.75, 0.4));
+  for (int i = 0; i < 8; ++i) c->fillRect({640 + i * 4.0, 420 + i * 22.0, 60 - i * 8.0, 5});
+  return c->makeImage();
 }
 
 PagedTopPlaces::PagedTopPlaces(int loaded, std::int64_t lastPage, std::int64_t pages)

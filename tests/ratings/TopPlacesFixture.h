@@ -118,6 +118,10 @@ class TopPlacesUnderTest : public ORVDiscoveryModeTopPlacesTableViewController {
       const std::shared_ptr<ORVMap>& map) override;
 };
 
+// A 900 x 600 picture of a river town at dusk (sky, sun, houses, river),
+// to tell a stretched header from a plain one.
+ui::Image riverTownPhoto();
+
 // What the presenter hands the screen.
 struct TopPlacesInputs {
   bool tablet = false;

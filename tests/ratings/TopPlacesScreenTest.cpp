@@ -46,7 +46,7 @@ std::shared_ptr<ORVGenericMapObject> tourPlace() {
 }
 
 TEST_F(TopPlacesTest, TheHeaderShowsTheTourPhotoTheTopPhotoOrAMessage) {
-  const ui::Image top = ui::imageWithColor(ui::Color::rgb255(40, 110, 160), {600, 400});
+  const ui::Image top = riverTownPhoto();
   struct Case {
     const char* name;
     bool online;
@@ -112,7 +112,7 @@ TEST_F(TopPlacesTest, TheHeaderShowsTheTourPhotoTheTopPhotoOrAMessage) {
 
 TEST_F(TopPlacesTest, EveryAppearanceChoosesTheHeaderAgainAndSendsTheEvent) {
   TopPlacesInputs inputs;
-  inputs.topImage = ui::imageWithColor(ui::Color::rgb255(40, 110, 160), {600, 400});
+  inputs.topImage = riverTownPhoto();
   const auto screen = showTopPlaces(inputs);
   EXPECT_EQ(screen->title(), "Top Places");
   EXPECT_EQ(screen->header().discoverLabel->text(), "Discover Porto in photos");
@@ -257,9 +257,12 @@ TEST_F(TopPlacesTest, APlaceCloserThanThePositionsAccuracyGetsTheDot) {
     // Sight 1 lies at (41.15, -8.61), the next ones 11 m apart northwards; a
     // position 6 m south of Sight 1, accurate to 15 m.
     givePosition(41.14995, -8.61, 15);
+    device::Heading north;
+    north.trueHeading = 0;
+    location_->deliverHeading(north);
     TopPlacesInputs inputs;
     inputs.tablet = tablet;
-    inputs.topImage = ui::imageWithColor(ui::Color::rgb255(40, 110, 160), {600, 400});
+    inputs.topImage = riverTownPhoto();
     const auto screen = showTopPlaces(inputs);
     const auto dot = ui::imageNamed("DiscoveryCell_HeadingDot");
     const auto arrow = ui::imageNamed("DiscoveryCell_HeadingArrow");
@@ -277,7 +280,7 @@ TEST_F(TopPlacesTest, APlaceCloserThanThePositionsAccuracyGetsTheDot) {
 
 TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAboveThem) {
   TopPlacesInputs inputs;
-  inputs.topImage = ui::imageWithColor(ui::Color::rgb255(40, 110, 160), {600, 400});
+  inputs.topImage = riverTownPhoto();
   const auto screen = showTopPlaces(inputs);
   const auto bar = navigation_->navigationBar();
   auto& table = *screen->tableView();
@@ -321,7 +324,7 @@ TEST_F(TopPlacesTest, PullingTheTableDownStretchesTheHeaderPhoto) {
     SCOPED_TRACE(idiomName(tablet));
     TopPlacesInputs inputs;
     inputs.tablet = tablet;
-    inputs.topImage = ui::imageWithColor(ui::Color::rgb255(40, 110, 160), {600, 400});
+    inputs.topImage = riverTownPhoto();
     const auto screen = showTopPlaces(inputs);
     auto& table = *screen->tableView();
     EXPECT_EQ(screen->headerContentViewHeight(), 300);
