@@ -178,6 +178,30 @@ TEST_F(TopPlacesTest, APageIsRequestedOnlyAmongTheLast25LoadedPlacesWhileThereAr
   }
 }
 
+TEST_F(TopPlacesTest, ScrollingToTheEndLoadsTheNextPageOfTheMapsTopPlaces) {
+  index_->places = guidetest::places("Sight", 130);
+  const auto screen = showTopPlaces({});
+  auto& table = *screen->tableView();
+  EXPECT_EQ(table.numberOfRowsInSection(Screen::kPlacesSection), 100) << "the first page";
+  index_->takeCalls();
+  table.scrollToRowAtIndexPathAtScrollPositionAnimated({Screen::kPlacesSection, 99},
+                                                       ui::TableViewScrollPosition::Bottom, false);
+  ui::testing::pump();
+  ui::testing::pump();
+  EXPECT_EQ(screen->mapObjects().size(), 130u);
+  EXPECT_EQ(screen->lastPageLoaded(), 1);
+  EXPECT_EQ(table.numberOfRowsInSection(Screen::kPlacesSection), 130) << "the table reloaded";
+  const auto calls = index_->takeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(calls[0].find("topByScore("), std::string::npos);
+  EXPECT_NE(calls[0].find(", 1)"), std::string::npos) << "the second page";
+  // The last page is in: no further request.
+  table.scrollToRowAtIndexPathAtScrollPositionAnimated({Screen::kPlacesSection, 129},
+                                                       ui::TableViewScrollPosition::Bottom, false);
+  ui::testing::pump();
+  EXPECT_TRUE(index_->takeCalls().empty());
+}
+
 TEST_F(TopPlacesTest, DistancesRefreshAtMostEvery10SecondsAndOnlyForANewPosition) {
   const auto screen = showTopPlaces({});
   const auto cell = placeCell(*screen, 0);
