@@ -88,6 +88,9 @@ ImageList savedPlacesImages();
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
 
+// The discovery pager: pin button, corner tabs, overlay shade, page buttons.
+ImageList discoveryPagerImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
