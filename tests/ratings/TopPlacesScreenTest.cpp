@@ -22,12 +22,16 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/DiscoveryScreenFixture.h"
 #include "ratings/TopPlacesFixture.h"
+#include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesBannerCell.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesMapObjectCell.h"
+#include "ratings/discovery/ORVDiscoveryStoryboards.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 
 namespace topplacestest {
@@ -476,6 +480,91 @@ TEST_F(TopPlacesTest, DoneAsksTheMapScreenToDismissTheScreen) {
   const auto screen = showTopPlaces({});
   ASSERT_TRUE(ui::testing::tapBarItem(*screen->doneButton()));
   EXPECT_EQ(mapScreen_->calls, std::vector<std::string>{"dismiss"});
+}
+
+// Over the small town with its stored tour: the header shows the first tour
+// place's photo under the banner, and a tap on it opens the discovery mode.
+class TopPlacesTourTest : public discoverytest::DiscoveryScreenTest {
+ protected:
+  void SetUp() override {
+    discoverytest::DiscoveryScreenTest::SetUp();
+    ORVDiscoveryStoryboards::registerStoryboards();
+    ORVDiscoveryModeTopPlacesTableViewController::resetRefreshTimesForTesting();
+  }
+  void TearDown() override {
+    ui::Storyboard::unregisterAllForTesting();
+    discoverytest::DiscoveryScreenTest::TearDown();
+  }
+  // The storyboard's stack for the idiom, its first screen given `tour`.
+  std::shared_ptr<TopPlacesUnderTest> showWithTour(
+      bool tablet, std::vector<std::shared_ptr<ORVGenericMapObject>> tour) {
+    useIdiom(tablet);
+    auto screen = std::make_shared<TopPlacesUnderTest>();
+    auto source = std::make_shared<PagedTopPlaces>(0, 1, 1);
+    for (const auto id : {discoverytest::kTorre, discoverytest::kSe, discoverytest::kMuseu,
+                          discoverytest::kCafe, discoverytest::kPonte}) {
+      source->result->mapObjects().push_back(place(id));
+    }
+    screen->source = source;
+    screen->setShowDiscoveryMode(!tour.empty());
+    screen->setDiscoveryModeObjects(std::move(tour));
+    navigation_ = std::make_shared<ui::NavigationController>(screen);
+    show(navigation_);
+    EXPECT_TRUE(ui::testing::pumpUntil([&] { return !screen->headerType().empty(); }, 20));
+    return screen;
+  }
+  std::shared_ptr<ui::NavigationController> navigation_;
+};
+
+TEST_F(TopPlacesTourTest, TheFirstTourPlacesPhotoFillsTheHeaderUnderTheBanner) {
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(idiomName(tablet));
+    clearEvents();
+    const auto screen = showWithTour(tablet, tourPlaces());
+    const auto& header = screen->header();
+    EXPECT_EQ(screen->headerType(), "Discovery mode photo");
+    EXPECT_FALSE(header.discoverBackgroundImage->image().isNull());
+    EXPECT_TRUE(ui::testing::isOnScreen(*header.discoveryBanner));
+    EXPECT_EQ(header.discoveryBanner->titleLabel(), header.discoverLabel);
+    EXPECT_EQ(header.discoverLabel->text(), "Discover Vila Nova in photos");
+    EXPECT_TRUE(header.noPhotoContainerView->isHidden());
+    const auto events = eventsNamed("on_screen: top places screen");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].properties["Top places screen header type"], "Discovery mode photo");
+    snapshot("top_places_tour_" + idiomName(tablet) + ".png");
+  }
+}
+
+TEST_F(TopPlacesTourTest, ATourWhoseFirstPhotoCannotBeLoadedShowsThePlaceholderWithoutBanner) {
+  // The Café has no photo.
+  const auto screen = showWithTour(false, {place(discoverytest::kCafe), place(discoverytest::kSe)});
+  EXPECT_EQ(screen->headerType(), "Photo Placeholder");
+  EXPECT_TRUE(screen->header().discoveryBanner->isHidden());
+  EXPECT_FALSE(screen->header().noPhotoContainerView->isHidden());
+}
+
+TEST_F(TopPlacesTourTest, TappingThePhonesHeaderPushesTheDiscoveryModeWithTheTour) {
+  const auto tour = tourPlaces();
+  const auto screen = showWithTour(false, tour);
+  // A screen made outside the storyboard has no segue: the storyboard's own.
+  auto board = ui::Storyboard::storyboardWithName("ORVDiscoveryMode_iPhone");
+  ASSERT_TRUE(board);
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
+      board->instantiateInitialViewController());
+  ASSERT_TRUE(stack);
+  auto boarded = std::dynamic_pointer_cast<ORVDiscoveryModeTopPlacesTableViewController>(
+      stack->viewControllers().front());
+  boarded->setShowDiscoveryMode(true);
+  boarded->setDiscoveryModeObjects(tour);
+  show(stack);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !boarded->headerType().empty(); }, 20));
+  ASSERT_TRUE(ui::testing::tap(*boarded->header().discoverButton));
+  ui::testing::pump();
+  const auto container = std::dynamic_pointer_cast<ORVDiscoveryModeContainerViewController>(
+      stack->topViewController());
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->discoveryModeObjects(), tour);
+  (void)screen;
 }
 
 }  // namespace
