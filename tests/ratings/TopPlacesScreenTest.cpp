@@ -404,6 +404,7 @@ TEST_F(TopPlacesTest, TheToursRowOpensThePartnersPageOnlineAndAnAlertOffline) {
     ASSERT_EQ(events.size(), before + 1);
     EXPECT_EQ(events.back().properties["Connection status"], c.status);
     EXPECT_EQ(events.back().properties["Orvane mapID"], 9002);
+    EXPECT_EQ(hubEvents_->names().back(), "tap: get your guide cell in top places screen");
     const std::string opened = c.opened;
     const auto top = navigation_->topViewController();
     const auto browser = std::dynamic_pointer_cast<ORVWebBrowserViewController>(top);
@@ -564,6 +565,7 @@ TEST_F(TopPlacesTourTest, TappingThePhonesHeaderPushesTheDiscoveryModeWithTheTou
       stack->topViewController());
   ASSERT_TRUE(container);
   EXPECT_EQ(container->discoveryModeObjects(), tour);
+  EXPECT_FALSE(stack->navigationBar()->isTranslucent()) << "the container finds a solid bar";
   (void)screen;
 }
 
