@@ -75,8 +75,8 @@ class NavigationBar : public View {
   void setTitleTextAttributes(const TextAttributes& attributes);
   void setBackgroundImageForBarMetrics(Image image, BarMetrics metrics);
   Image backgroundImageForBarMetrics(BarMetrics metrics) const;
-  // The hairline along the bar's bottom edge, stretched over its width at
-  // the image's height (none: no hairline).
+  // The line along the bar's bottom edge in place of the grey hairline,
+  // stretched over its width at the image's height (none: the hairline).
   void setShadowImage(Image image);
   const Image& shadowImage() const { return shadowImage_; }
   std::weak_ptr<NavigationBarDelegate> delegate() const { return delegate_; }

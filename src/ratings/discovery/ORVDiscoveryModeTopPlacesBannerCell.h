@@ -21,6 +21,9 @@ class ORVDiscoveryModeTopPlacesBannerCell : public ui::TableViewCell {
   void setTitleLabel(std::shared_ptr<ui::Label> label) { titleLabel_ = std::move(label); }
   void setSubtitleLabel(std::shared_ptr<ui::Label> label) { subtitleLabel_ = std::move(label); }
 
+  // The title above the subtitle; alone, the title in the middle.
+  void layoutSubviews() override;
+
  private:
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::Label> subtitleLabel_;

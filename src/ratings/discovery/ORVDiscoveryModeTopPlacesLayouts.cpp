@@ -45,7 +45,10 @@ std::shared_ptr<ui::View> topPlacesMessageView(double width, double height, bool
   container->setAutoresizingMask(kTopPlacesFlexibleSize);
   container->setBackgroundColor(std::nullopt);
   constexpr double side = 24;
-  double y = height / 2 - 30;
+  // Centred in the part of the header below the navigation bar.
+  constexpr double bar = 64;
+  const double group = (cloud ? 66 : 0) + 72;
+  double y = bar + (height - bar - group) / 2 + (cloud ? 66 : 0);
   if (cloud) {
     auto picture = std::make_shared<ui::ImageView>(ui::imageNamed("DiscoveryOffline_Cloud"));
     picture->setFrame({(width - 72) / 2, y - 66, 72, 56});
@@ -63,6 +66,10 @@ std::shared_ptr<ui::View> topPlacesMessageView(double width, double height, bool
     label->setShadowColor(ui::Color::white(0, 0.5));
     container->addSubview(label);
   }
+  // The longest first line ("No photos available for this map yet") fits a
+  // phone's width only a little smaller.
+  first->setAdjustsFontSizeToFitWidth(true);
+  first->setMinimumScaleFactor(0.7);
   second->setNumberOfLines(2);
   *primary = first;
   *secondary = second;

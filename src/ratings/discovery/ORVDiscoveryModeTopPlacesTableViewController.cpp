@@ -11,7 +11,6 @@
 #include "guide/ORVGuideStructureGenerator.h"
 #include "guide/ORVGuideStructureTopPlaceForScores.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
-#include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/analytics/ORVAnalytics.h"
@@ -45,6 +44,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
 #include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
+#include "ratings/discovery/ORVDiscoveryModePages.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesBannerCell.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesLayouts.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesMapObjectCell.h"
@@ -98,18 +98,13 @@ std::string replacingPlaceholder(std::string format, const std::string& value) {
   return format;
 }
 
-// The photo of the tour's first place: its entry in the map's stored tour.
+// The large photo of the tour's first place (its entry of the map's stored
+// tour); downloaded when it is not in the file cache. Not on the main thread.
 ui::Image tourPhoto(const std::shared_ptr<ORVGenericMapObject>& place, std::int32_t mapId) {
-  if (!place || !place->uniqueId()) return {};
-  const auto tour = ORVHubDiscoveryServices::shared()->getDiscoveryMapObjectForMap(mapId);
-  if (!tour) return {};
-  const auto uniqueId = static_cast<std::uint64_t>(*place->uniqueId());
-  for (const auto& entry : tour->mapObjects) {
-    if (entry.uniqueId != uniqueId) continue;
-    const auto image = ORVHubDiscoveryRecords::image(entry);
-    return image ? image->getLargeImage() : ui::Image{};
-  }
-  return {};
+  const auto pages = ORVDiscoveryModePages::pagesForPlaces({place}, mapId);
+  if (pages.empty()) return {};
+  const auto image = ORVHubDiscoveryRecords::image(pages.front().entry);
+  return image ? image->getLargeImage() : ui::Image{};
 }
 
 }  // namespace
@@ -249,6 +244,12 @@ std::shared_ptr<ORVGuideStructure> ORVDiscoveryModeTopPlacesTableViewController:
   return top;
 }
 
+std::shared_ptr<ORVGuideStructure>
+ORVDiscoveryModeTopPlacesTableViewController::makeRootGuideStructure(
+    const std::shared_ptr<ORVMap>& map) {
+  return ORVGuideStructureGenerator().getRootGuideStructureForMapForPOISearch(map, false);
+}
+
 void ORVDiscoveryModeTopPlacesTableViewController::setupDatasource() {
   const auto active = ORVMapDatabasePool::sharedInstance()->activeMap();
   if (active == activeMap_) return;
@@ -259,8 +260,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::setupDatasource() {
   if (topPlaces_) topPlaces_->mapObjectFactoryObj();
   guideStructures_.clear();
   if (active) {
-    if (const auto root =
-            ORVGuideStructureGenerator().getRootGuideStructureForMapForPOISearch(active, false)) {
+    if (const auto root = makeRootGuideStructure(active)) {
       guideStructures_ = root->childGuideStructures();
     }
   }

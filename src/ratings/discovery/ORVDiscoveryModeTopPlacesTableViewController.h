@@ -177,6 +177,9 @@ class ORVDiscoveryModeTopPlacesTableViewController : public ORVUITableViewContro
  protected:
   // The paged source of the map's top places by score.
   virtual std::shared_ptr<ORVGuideStructure> makeTopPlaces(const std::shared_ptr<ORVMap>& map);
+  // The root node of the map's guide tree in list mode.
+  virtual std::shared_ptr<ORVGuideStructure> makeRootGuideStructure(
+      const std::shared_ptr<ORVMap>& map);
 
  private:
   std::shared_ptr<ORVMapObject> placeAtRow(int row) const;

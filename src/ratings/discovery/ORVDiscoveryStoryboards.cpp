@@ -30,14 +30,15 @@ std::shared_ptr<ui::NavigationController> discoveryNavigation(ui::Storyboard& st
 // The Top Places screen opens the discovery mode only when its map has a
 // tour: without one the segue is refused. On a phone the container is
 // pushed; on a tablet its own navigation controller is presented.
-void registerDiscoverySegue(TopPlacesScreen& screen, ui::Storyboard& storyboard, bool tablet) {
-  std::weak_ptr<ui::Storyboard> weakBoard = storyboard.self<ui::Storyboard>();
+// The storyboard is looked up again by name: the screens hold theirs weakly.
+void registerDiscoverySegue(TopPlacesScreen& screen, const std::string& name, bool tablet) {
   screen.registerSegue(
       TopPlacesScreen::kDiscoverySegue,
-      [weakBoard, tablet](ui::ViewController& source) -> std::shared_ptr<ui::StoryboardSegue> {
+      [name, tablet](ui::ViewController& source) -> std::shared_ptr<ui::StoryboardSegue> {
         auto* topPlaces = dynamic_cast<TopPlacesScreen*>(&source);
-        auto board = weakBoard.lock();
-        if (!topPlaces || !topPlaces->showDiscoveryMode() || !board) return nullptr;
+        if (!topPlaces || !topPlaces->showDiscoveryMode()) return nullptr;
+        auto board = ui::Storyboard::storyboardWithName(name);
+        if (!board) return nullptr;
         std::shared_ptr<ui::ViewController> destination;
         if (tablet) {
           destination = discoveryNavigation(*board);
@@ -54,7 +55,7 @@ ui::Storyboard::Factory topPlacesStack(bool tablet) {
   return [tablet](ui::Storyboard& storyboard) -> std::shared_ptr<ui::ViewController> {
     auto screen = std::make_shared<TopPlacesScreen>();
     screen->setStoryboard(storyboard.self<ui::Storyboard>());
-    registerDiscoverySegue(*screen, storyboard, tablet);
+    registerDiscoverySegue(*screen, storyboard.name(), tablet);
     return std::make_shared<ui::NavigationController>(screen);
   };
 }
