@@ -548,6 +548,27 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return navigation_->topViewController() == root; }));
 }
 
+// A rotation keeps the page that was visible when it began: the pager goes
+// back to it, describes it again and fades in.
+TEST_F(DiscoveryPagerTest, ARotationKeepsThePage) {
+  open(true);
+  scrollTo(2 * pageWidth());
+  pager()->willRotateToInterfaceOrientationDuration(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  pager()->willAnimateRotationToInterfaceOrientationDuration(
+      ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  EXPECT_EQ(pager()->collectionView()->alpha(), 0);
+  // The new layout has moved the content elsewhere.
+  scrollTo(0);
+  EXPECT_EQ(overlay().titleLabel->text(), "Torre do Relógio");
+  pager()->didRotateFromInterfaceOrientation(ui::InterfaceOrientation::Portrait);
+  ui::testing::pump();
+  EXPECT_EQ(pager()->collectionView()->contentOffset().x, 2 * pageWidth());
+  EXPECT_EQ(pager()->indexPathOfCurrentCell().row, 2);
+  EXPECT_EQ(overlay().titleLabel->text(), "Café Aurora");
+  EXPECT_EQ(overlay().positionLabel->text(), "3/4");
+  EXPECT_EQ(pager()->collectionView()->alpha(), 1);
+}
+
 // Snapshots, phone and tablet: the first page (a quoted rating), the Sé (an
 // abstract and its categories) and the last page.
 TEST_F(DiscoveryPagerTest, SnapshotsOfThePager) {

@@ -1,6 +1,7 @@
 #include "ratings/discovery/ORVDiscoveryModeLayouts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/ui/Action.h"
@@ -102,7 +103,10 @@ class DiscoveryDetailPanel : public ui::View {
     } else {
       o.abstractLabel->setFrame({x, y, width, 0});
     }
-    const double categoryHeight = 2 * m_.categoryFont * 1.35;
+    // A category block is one line high without a sub-category.
+    const double categoryLine = m_.categoryFont * 1.35;
+    const double categoryHeight =
+        (o.subCategoryLabel && o.subCategoryLabel->text().empty() ? 1 : 2) * categoryLine;
     if (!o.secondaryCategoryView->isHidden()) {
       o.secondaryCategoryView->setFrame({x, y - categoryHeight, width, categoryHeight});
       y -= categoryHeight + 10;
@@ -121,7 +125,7 @@ class DiscoveryDetailPanel : public ui::View {
       const double w = block->bounds().width;
       const auto& subviews = block->subviews();
       for (std::size_t i = 0; i < subviews.size(); ++i) {
-        subviews[i]->setFrame({0, i * m_.categoryFont * 1.35, w, m_.categoryFont * 1.35});
+        subviews[i]->setFrame({0, i * categoryLine, w, categoryLine});
       }
     }
     // The title beside the pin button and its caption.
@@ -276,7 +280,7 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.backButton->setHidden(ui::isPad());
   o.showOnMapButton = std::make_shared<ui::Button>();
   const double showTop = ui::isPad() ? top : top + m.cornerHeight + 8;
-  o.showOnMapButton->setFrame({0, showTop, m.cornerWidth * 1.6, m.cornerHeight});
+  o.showOnMapButton->setFrame({0, showTop, std::round(m.cornerWidth * 1.6), m.cornerHeight});
   for (const auto& button : {o.doneButton, o.backButton, o.showOnMapButton}) {
     button->setTitleColorForState(white, ui::kControlStateNormal);
     button->setTitleColorForState(ui::Color::white(0.5), ui::kControlStateDisabled);
