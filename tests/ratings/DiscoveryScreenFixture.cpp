@@ -29,6 +29,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVHubDiscoveryRecords.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "support/TempDir.h"
 #include "userdata/ORVMapObjectSingleton.h"
@@ -139,6 +140,31 @@ void writePhoto(const std::string& path, const FixturePlace& place) {
   ASSERT_TRUE(gfx::writePngFile(context->makeImage(), path)) << path;
 }
 
+// The town's top photo, 1200 x 800 pixels: roofs under an evening sky.
+void writeTopPhoto(const std::string& path) {
+  auto context = gfx::BitmapContext::create(1200, 800, gfx::BitmapFormat::RGBX);
+  ASSERT_TRUE(context);
+  for (int y = 0; y < 800; ++y) {
+    const double t = y / 800.0;
+    context->setFillColor(gfx::Color::rgb(0.22 + 0.6 * t, 0.3 + 0.3 * t, 0.55 - 0.1 * t));
+    context->fillRect({0, double(y), 1200, 1});
+  }
+  const double roofs[][3] = {{0, 520, 180},   {170, 470, 160}, {320, 540, 200}, {510, 430, 150},
+                             {650, 500, 220}, {860, 460, 170}, {1020, 520, 180}};
+  for (const auto& r : roofs) {
+    context->setFillColor(gfx::Color::rgb255(120, 62, 48));
+    context->beginPath();
+    context->moveTo(r[0], r[1]);
+    context->addLineTo(r[0] + r[2] / 2, r[1] - 70);
+    context->addLineTo(r[0] + r[2], r[1]);
+    context->closePath();
+    context->fillPath();
+    context->setFillColor(gfx::Color::rgb255(226, 210, 180));
+    context->fillRect({r[0] + 8, r[1], r[2] - 16, 800 - r[1]});
+  }
+  ASSERT_TRUE(gfx::writePngFile(context->makeImage(), path)) << path;
+}
+
 class FixtureEventStore : public ORVHubEventStore {
  public:
   void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
@@ -214,6 +240,9 @@ void DiscoveryScreenTest::SetUp() {
 
   tour_ = std::make_shared<ORVHubDiscoveryMap>();
   tour_->mapId = kTownMapId;
+  tour_->urlPreview = "https://img.example/p/vilanova.jpg";
+  tour_->urlLarge = "https://img.example/l/vilanova.jpg";
+  writeTopPhoto(topPhotoPath());
   for (const auto& e : kFixtureTour) {
     ORVHubDiscoveryMapObject entry;
     entry.uniqueId = e.uniqueId;
@@ -270,6 +299,11 @@ std::string DiscoveryScreenTest::largePhotoPath(std::uint64_t uniqueId) const {
     }
   }
   return "";
+}
+
+std::string DiscoveryScreenTest::topPhotoPath() {
+  return base::files::join(ORVHubPOIImage::getLargeImagePath(),
+                           ORVHubDiscoveryRecords::topPhotoFileName(kTownMapId));
 }
 
 void DiscoveryScreenTest::useIdiom(bool tablet) {
