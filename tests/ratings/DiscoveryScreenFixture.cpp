@@ -88,7 +88,7 @@ const FixtureEntry kFixtureTour[] = {
 };
 
 // Writes the category tree the places' types come from.
-void writeCategories(const std::string& path) {
+void fixtureWriteCategories(const std::string& path) {
   base::Database db;
   ASSERT_TRUE(db.open(path));
   ASSERT_TRUE(db.execute(
@@ -106,7 +106,7 @@ void writeCategories(const std::string& path) {
 
 // A photo of 640 x 960 pixels: a sky, a sun and a landscape in the place's
 // colours, so that pages are told apart in snapshots.
-void writePhoto(const std::string& path, const FixturePlace& place) {
+void fixtureWritePhoto(const std::string& path, const FixturePlace& place) {
   auto context = gfx::BitmapContext::create(640, 960, gfx::BitmapFormat::RGBX);
   ASSERT_TRUE(context);
   for (int y = 0; y < 600; ++y) {
@@ -141,7 +141,7 @@ void writePhoto(const std::string& path, const FixturePlace& place) {
 }
 
 // The town's top photo, 1200 x 800 pixels: roofs under an evening sky.
-void writeTopPhoto(const std::string& path) {
+void fixtureWriteTopPhoto(const std::string& path) {
   auto context = gfx::BitmapContext::create(1200, 800, gfx::BitmapFormat::RGBX);
   ASSERT_TRUE(context);
   for (int y = 0; y < 800; ++y) {
@@ -192,7 +192,7 @@ void DiscoveryScreenTest::SetUp() {
   std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
                                             resourcesDirectory() + "/images", linkError);
   ASSERT_FALSE(linkError) << linkError.message();
-  writeCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
+  fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
   ui::clearImageCache();
   ui::testing::resetForTesting();
@@ -234,7 +234,7 @@ void DiscoveryScreenTest::SetUp() {
         "insert into poi_image (poiimageuniqueid, poifilename, poi_image_persistState) values "
         "(?, ?, 0)",
         {static_cast<std::int64_t>(p.uniqueId), std::string(p.photo)}));
-    writePhoto(base::files::join(ORVHubPOIImage::getLargeImagePath(), p.photo), p);
+    fixtureWritePhoto(base::files::join(ORVHubPOIImage::getLargeImagePath(), p.photo), p);
   }
   place(kTorre)->setPinned(true);
 
@@ -242,7 +242,7 @@ void DiscoveryScreenTest::SetUp() {
   tour_->mapId = kTownMapId;
   tour_->urlPreview = "https://img.example/p/vilanova.jpg";
   tour_->urlLarge = "https://img.example/l/vilanova.jpg";
-  writeTopPhoto(topPhotoPath());
+  fixtureWriteTopPhoto(topPhotoPath());
   for (const auto& e : kFixtureTour) {
     ORVHubDiscoveryMapObject entry;
     entry.uniqueId = e.uniqueId;

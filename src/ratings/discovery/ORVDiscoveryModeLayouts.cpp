@@ -155,9 +155,9 @@ std::shared_ptr<ui::Button> layoutButton(ORVDiscoveryModeContainerViewController
   return button;
 }
 
-std::shared_ptr<ui::View> categoryBlock(const LayoutMetrics& m,
-                                        std::shared_ptr<ui::Label>& category,
-                                        std::shared_ptr<ui::Label>& subCategory) {
+std::shared_ptr<ui::View> layoutCategoryBlock(const LayoutMetrics& m,
+                                              std::shared_ptr<ui::Label>& category,
+                                              std::shared_ptr<ui::Label>& subCategory) {
   auto block = std::make_shared<ui::View>();
   block->setBackgroundColor(std::nullopt);
   block->setOpaque(false);
@@ -200,12 +200,12 @@ std::shared_ptr<ORVDiscoveryModeCell> ORVDiscoveryModeLayouts::pageCell() {
   cell->setPinButton(pin);
   std::shared_ptr<ui::Label> category, subCategory, secondary, secondarySub;
   const LayoutMetrics m = layoutMetrics();
-  auto block = categoryBlock(m, category, subCategory);
+  auto block = layoutCategoryBlock(m, category, subCategory);
   texts->addSubview(block);
   cell->setCategoryView(block);
   cell->setCategoryLabel(category);
   cell->setSubCategoryLabel(subCategory);
-  auto secondBlock = categoryBlock(m, secondary, secondarySub);
+  auto secondBlock = layoutCategoryBlock(m, secondary, secondarySub);
   texts->addSubview(secondBlock);
   cell->setSecondaryCategoryView(secondBlock);
   cell->setSecondaryCategoryLabel(secondary);
@@ -247,8 +247,9 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.recommendationLabel = layoutLabel(ui::Font::italicSystem(m.quoteFont), white, 4);
   o.abstractLabel = layoutLabel(ui::Font::system(m.abstractFont), ui::Color::white(0.92), 5);
   o.positionLabel = layoutLabel(ui::Font::boldSystem(m.smallFont), ui::Color::white(0.8), 1);
-  o.categoryView = categoryBlock(m, o.categoryLabel, o.subCategoryLabel);
-  o.secondaryCategoryView = categoryBlock(m, o.secondaryCategoryLabel, o.secondarySubCategoryLabel);
+  o.categoryView = layoutCategoryBlock(m, o.categoryLabel, o.subCategoryLabel);
+  o.secondaryCategoryView =
+      layoutCategoryBlock(m, o.secondaryCategoryLabel, o.secondarySubCategoryLabel);
   o.pinButton = layoutButton(owner, &Container::pinIt, "pinIt:");
   o.pinLabel = layoutLabel(ui::Font::system(m.smallFont), white, 1);
   for (const auto& label :
