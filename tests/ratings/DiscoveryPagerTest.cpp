@@ -174,6 +174,17 @@ TEST_F(DiscoveryPagerTest, TheOverlayFadesOnlyAroundTheMidpointBetweenPages) {
     scrollTo(c.pages * pageWidth());
     EXPECT_NEAR(overlay().detailView->alpha(), c.alpha, 1e-9);
   }
+  // A finger pulling the first page to the right and letting go.
+  scrollTo(0);
+  auto& scroll = *pager()->collectionView();
+  ASSERT_TRUE(scroll.beginDragging());
+  scroll.dragBy({0.4 * pageWidth(), 0});
+  EXPECT_LT(scroll.contentOffset().x, 0);
+  EXPECT_EQ(overlay().detailView->alpha(), 1);
+  scroll.endDragging(false);
+  EXPECT_EQ(scroll.contentOffset().x, 0);
+  EXPECT_EQ(overlay().detailView->alpha(), 1);
+  EXPECT_EQ(overlay().titleLabel->text(), "Torre do Relógio");
 }
 
 // "i/n" and the page buttons: none on a tour of one place, where they do
@@ -383,6 +394,13 @@ TEST_F(DiscoveryPagerTest, PagingAnnouncesEachNewPageOnceWithItsEvent) {
   EXPECT_EQ(overlay().titleLabel->text(), "Sé Catedral");
   EXPECT_EQ(pager()->currentPage(), 1);
   EXPECT_EQ(pager()->indexPathOfCurrentCell().row, 1);
+
+  // A swipe to the left turns to the next page.
+  ASSERT_TRUE(ui::testing::dragScrollView(*pager()->collectionView(), {-100, 0}));
+  ui::testing::pump();
+  EXPECT_EQ(pager()->collectionView()->contentOffset().x, 2 * pageWidth());
+  EXPECT_EQ(overlay().titleLabel->text(), "Café Aurora");
+  EXPECT_EQ(eventsNamed("on_screen: discovery mode page").size(), 2u);
 
   // Another pager announces the page the first one announced last.
   open(false);
