@@ -188,7 +188,10 @@ TEST_F(DiscoveryScreenToolTest, ThePagerOpensOnTheFirstPlaceAndPagesToTheLast) {
   const auto opened = screen("discovery", {"-o", first});
   ASSERT_EQ(opened.exitStatus, 0) << opened.output;
   EXPECT_NE(opened.output.find(": 2 pages, page 1\n"), std::string::npos) << opened.output;
-  EXPECT_NE(opened.output.find("Gasthof Krone"), std::string::npos) << opened.output;
+  const auto firstTexts = opened.output.find("texts: ");
+  ASSERT_NE(firstTexts, std::string::npos) << opened.output;
+  EXPECT_NE(opened.output.find("Gasthof Krone", firstTexts), std::string::npos) << opened.output;
+  EXPECT_NE(opened.output.find("1/2", firstTexts), std::string::npos) << opened.output;
   EXPECT_FALSE(readPicture(first, "tool-discovery-page-1").isNull());
 
   const auto last = screen("discovery", {"--page", "2", "-o", temp_.file("page-2.png")});
@@ -197,7 +200,8 @@ TEST_F(DiscoveryScreenToolTest, ThePagerOpensOnTheFirstPlaceAndPagesToTheLast) {
   EXPECT_NE(last.output.find(": 2 pages, page 2\n"), std::string::npos) << last.output;
   const auto texts = last.output.find("texts: ");
   ASSERT_NE(texts, std::string::npos) << last.output;
-  EXPECT_NE(last.output.find("City Museum", texts), std::string::npos) << last.output;
+  EXPECT_NE(last.output.find("Stadtmuseum", texts), std::string::npos) << last.output;
+  EXPECT_NE(last.output.find("2/2", texts), std::string::npos) << last.output;
   EXPECT_NE(last.output.find("Worth the climb", texts), std::string::npos) << last.output;
 
   EXPECT_EQ(screen("discovery", {"--page", "3", "-o", first}).exitStatus, 2);
