@@ -43,13 +43,13 @@ constexpr std::size_t kDiscoveryStartRows = 12;
 // header photo of Top Places, the pager's page.
 constexpr int kLocateX = 58, kStarX = 582, kBottomButtonsY = 1078;
 constexpr int kHeaderX = 320, kHeaderY = 300;
-constexpr int kPageX = 320, kPageY = 560;
+constexpr int kPageX = 320, kPageY = 320;
 // The tablet window at scale 1 (768 x 1024): Browse and the location button in
 // the toolbar, the
 // popover's header photo below it, the pager's page.
 constexpr int kBrowseX = 418, kTabletLocateX = 737, kToolbarY = 42;
 constexpr int kTabletHeaderX = 418, kTabletHeaderY = 200;
-constexpr int kTabletPageX = 384, kTabletPageY = 500;
+constexpr int kTabletPageX = 384, kTabletPageY = 320;
 
 enum DiscoveryColour { kNoColour, kRed, kGreen, kBlue };
 
