@@ -46,10 +46,11 @@ constexpr int kHeaderX = 320, kHeaderY = 300;
 constexpr int kPageX = 320, kPageY = 320;
 // The tablet window at scale 1 (768 x 1024): Browse and the location button in
 // the toolbar, the
-// popover's header photo below it, the pager's page.
+// popover's header photo below it, the pager's page and its Done.
 constexpr int kBrowseX = 418, kTabletLocateX = 737, kToolbarY = 42;
 constexpr int kTabletHeaderX = 418, kTabletHeaderY = 200;
 constexpr int kTabletPageX = 384, kTabletPageY = 320;
+constexpr int kTabletDoneX = 712, kTabletDoneY = 40;
 
 enum DiscoveryColour { kNoColour, kRed, kGreen, kBlue };
 
@@ -265,6 +266,14 @@ TEST_F(DiscoveryDesktopTest, OnATabletBrowseOpensTopPlacesInAPopoverAndThePagerF
   EXPECT_EQ(discoveryColour(swipeTo(*program, 100, 668, kTabletPageY, kBlue, "tablet-4-pager-last"),
                             kTabletPageX, kTabletPageY),
             kBlue);
+  // Done: the pager goes and the map screen shows Top Places again in its
+  // popover at Browse.
+  program->click(kTabletDoneX, kTabletDoneY);
+  EXPECT_EQ(discoveryColour(steadyWithColour(*program, kTabletHeaderX, kTabletHeaderY, kRed,
+                                             "tablet-5-top-places-again"),
+                            kTabletHeaderX, kTabletHeaderY),
+            kRed)
+      << "Top Places did not open again";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   (*peer)->stop();
