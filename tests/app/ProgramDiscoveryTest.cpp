@@ -209,6 +209,9 @@ TEST_F(ProgramDiscoveryTest, TopPlacesComeFromTheIdiomsStoryboardWithTheSettings
     ASSERT_TRUE(top->topImage());
     EXPECT_EQ(top->topImage()->width(), 8);
     EXPECT_EQ(screens.kindOf(*top), ORVMapScreenScreens::Kind::kDiscoveryTopPlaces);
+    // Its segue to the discovery mode needs the storyboard, which the
+    // screen holds only weakly.
+    EXPECT_TRUE(top->storyboard()) << "the storyboard of the stack is gone";
 
     // Offline: no tour, no photo.
     ORVTopPlacesSettings offline;
