@@ -146,6 +146,9 @@ TEST_F(DiscoveryScreenToolTest, TopPlacesShowTheStoredTourOnAPhoneAndATabletAndO
   ASSERT_EQ(top.exitStatus, 0) << top.output;
   EXPECT_NE(top.output.find("tour: 2 places (2 stored), top photo\n"), std::string::npos)
       << top.output;
+  // The header shows the first tour place's photo.
+  EXPECT_NE(top.output.find("header type: Discovery mode photo\n"), std::string::npos)
+      << top.output;
   // By order index: Gasthof Krone (1) before the City Museum (2).
   const auto krone = top.output.find("  Gasthof Krone\n");
   const auto museum = top.output.find("  City Museum");

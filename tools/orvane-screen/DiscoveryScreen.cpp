@@ -229,6 +229,7 @@ bool discoveryWrite(ui::Window& window, const std::string& out) {
 void describeTopPlaces(ORVDiscoveryModeTopPlacesTableViewController& top) {
   auto table = top.tableView();
   if (!table) return;
+  std::printf("header type: %s\n", top.headerType().empty() ? "-" : top.headerType().c_str());
   if (auto header = table->tableHeaderView()) {
     std::printf("header: %s\n", discoveryTexts(*header).c_str());
   }
@@ -273,6 +274,10 @@ int runTopPlaces(const base::CommandLine& args, const ORVLaunchOptions& options,
     }
   }
   auto window = discoveryPresent(stack);
+  // The header's photo is read on a worker.
+  if (top && !offline) {
+    ui::testing::pumpUntil([&] { return !top->headerType().empty(); }, kDiscoveryLoadSeconds);
+  }
   if (heading) discoveryDeliverHeading(*setup, *heading);
   discoveryPumpFor(0.5);
   if (scroll && top && top->tableView()) {
