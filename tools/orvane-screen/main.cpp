@@ -4,6 +4,9 @@
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
+// orvane-screen topplaces --storage DIR --map ID [--offline] [--location LAT,LON]
+//                         [--heading D] [--scroll Y] [--idiom tablet] -o TOP.png
+// orvane-screen discovery --storage DIR --map ID [--page N] -o PAGER.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -32,6 +35,11 @@
 // The photo screen is the full-screen viewer of the stored place photo of
 // that file name, zoomed to scale S with --zoom.
 //
+// The top places are the Top Places screen of the map as its browse button
+// opens it, over the map's stored tour (or offline without one); discovery
+// is the tour's photo pager opened from its header, paged to page N. See
+// DiscoveryScreen.h.
+//
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
@@ -43,6 +51,7 @@
 #include <variant>
 
 #include "AccountScreens.h"
+#include "DiscoveryScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -94,6 +103,9 @@ constexpr const char* kUsage =
     "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
+    "       orvane-screen topplaces [options] --map ID [--offline] [--heading D] [--scroll Y]\n"
+    "                               -o TOP.png\n"
+    "       orvane-screen discovery [options] --map ID [--page N] -o PAGER.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -105,6 +117,10 @@ constexpr const char* kUsage =
     "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
+    "  topplaces the Top Places screen of map ID over its stored tour (--offline: as\n"
+    "            offline without tour); --heading: the compass in degrees, --scroll:\n"
+    "            the list scrolled to Y points\n"
+    "  discovery the photo pager of the map's stored tour, on page N (from 1)\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -120,7 +136,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "offline"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -142,10 +158,14 @@ int run(int argc, char** argv) {
   const bool placeScreen = screenName == std::string("place");
   const bool photoScreen = screenName == std::string("photo");
   const bool uploaderScreen = screenName == std::string("uploader");
+  const bool topPlacesScreen = screenName == std::string("topplaces");
+  const bool discoveryScreen = screenName == std::string("discovery");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen) {
-    problem = "say which screen: map, guide, place, photo, uploader, login, emaillogin or signup";
+      !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen) {
+    problem =
+        "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
+        "emaillogin or signup";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -189,6 +209,8 @@ int run(int argc, char** argv) {
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
+  if (topPlacesScreen) return orvscreen::runTopPlaces(args, *options, *out);
+  if (discoveryScreen) return orvscreen::runDiscovery(args, *options, *out);
   if (uploaderScreen) {
     ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
     return orvscreen::runUploaderScreen(args, *out);
