@@ -139,7 +139,11 @@ std::shared_ptr<ORVHubPOIImage> ORVHubDiscoveryRecords::image(
     const ORVHubDiscoveryMapObject& place) {
   const auto found = mapObject(place);
   if (!found) return std::make_shared<ORVHubPOIImage>();
-  auto photo = ORVHubPOIImage::initWithMapObject(*found);
+  return image(static_cast<const ORVGenericMapObject&>(*found));
+}
+
+std::shared_ptr<ORVHubPOIImage> ORVHubDiscoveryRecords::image(const ORVGenericMapObject& place) {
+  auto photo = ORVHubPOIImage::initWithMapObject(place);
   ORVHubPersistController::sharedInstance()->refresh(*photo);
   return photo;
 }

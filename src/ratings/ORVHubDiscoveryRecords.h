@@ -6,6 +6,7 @@
 
 struct ORVHubDiscoveryMap;
 struct ORVHubDiscoveryMapObject;
+class ORVGenericMapObject;
 class ORVHubPOIImage;
 class ORVMapObject;
 namespace base {
@@ -59,6 +60,9 @@ class ORVHubDiscoveryRecords {
   // a photo record without file when there is none (never null). The
   // record's image id does not choose it.
   static std::shared_ptr<ORVHubPOIImage> image(const ORVHubDiscoveryMapObject& place);
+  // The same for a place already at hand. It reads only the place's ids, so
+  // a worker may call it while the main thread shows the place.
+  static std::shared_ptr<ORVHubPOIImage> image(const ORVGenericMapObject& place);
   // The map's top photo: a photo record (not stored) named
   // topPhotoFileName() with the two URLs, its large copy fetched from the
   // large URL on first use; null without a preview URL.

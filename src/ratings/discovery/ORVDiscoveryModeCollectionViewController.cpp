@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -192,16 +193,13 @@ void ORVDiscoveryModeCollectionViewController::startPhotoDownload() {
   if (photoQueue_)
     base::dispatchGlobal(base::QueuePriority::Low, [queue = std::move(photoQueue_)] {});
   photoQueue_ = std::make_shared<base::SerialQueue>("serialImageDownloadQueue");
-  std::vector<ORVHubDiscoveryMapObject> entries;
+  // The tasks get each page's place to read its photo record by the place's
+  // ids: looking the place up again would change the place cache's shared
+  // copy while the main thread shows it.
+  std::vector<std::pair<ORVHubDiscoveryMapObject, std::shared_ptr<ORVGenericMapObject>>> entries;
   entries.reserve(datasource_.size());
-  for (const auto& page : datasource_) entries.push_back(page.entry);
+  for (const auto& page : datasource_) entries.emplace_back(page.entry, page.place);
   PhotoLoader loader = photoLoader_;
-  if (!loader) {
-    loader = [](const ORVHubDiscoveryMapObject& entry) {
-      const auto photo = ORVHubDiscoveryRecords::image(entry);
-      return photo ? photo->getLargeImage() : ui::Image();
-    };
-  }
   std::weak_ptr<ORVDiscoveryModeCollectionViewController> weak =
       self<ORVDiscoveryModeCollectionViewController>();
   std::weak_ptr<base::SerialQueue> queueRef = photoQueue_;
@@ -213,7 +211,13 @@ void ORVDiscoveryModeCollectionViewController::startPhotoDownload() {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       queue->async([weak, entry = entries[i], index = static_cast<int>(i), loader, round] {
         if (weak.expired()) return;
-        const ui::Image photo = loader(entry);
+        ui::Image photo;
+        if (loader) {
+          photo = loader(entry.first);
+        } else if (entry.second) {
+          const auto record = ORVHubDiscoveryRecords::image(*entry.second);
+          if (record) photo = record->getLargeImage();
+        }
         base::RunLoop::main().post([weak, round, index, photo] {
           if (auto pager = weak.lock()) pager->photoArrived(round, index, photo);
         });

@@ -44,7 +44,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
 #include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
-#include "ratings/discovery/ORVDiscoveryModePages.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesBannerCell.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesLayouts.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesMapObjectCell.h"
@@ -98,12 +97,11 @@ std::string replacingPlaceholder(std::string format, const std::string& value) {
   return format;
 }
 
-// The large photo of the tour's first place (its entry of the map's stored
-// tour); downloaded when it is not in the file cache. Not on the main thread.
-ui::Image tourPhoto(const std::shared_ptr<ORVGenericMapObject>& place, std::int32_t mapId) {
-  const auto pages = ORVDiscoveryModePages::pagesForPlaces({place}, mapId);
-  if (pages.empty()) return {};
-  const auto image = ORVHubDiscoveryRecords::image(pages.front().entry);
+// The large photo of the tour's first place, read by the place's ids (the
+// main thread may show the place meanwhile); downloaded when it is not in
+// the file cache. Not on the main thread.
+ui::Image tourPhoto(const std::shared_ptr<ORVGenericMapObject>& place) {
+  const auto image = ORVHubDiscoveryRecords::image(*place);
   return image ? image->getLargeImage() : ui::Image{};
 }
 
@@ -304,13 +302,12 @@ void ORVDiscoveryModeTopPlacesTableViewController::downloadHeaderImage() {
   const std::uint64_t request = ++headerRequest_;
   std::weak_ptr<TopPlaces> weak = self<TopPlaces>();
   const auto first = discoveryModeObjects_.empty() ? nullptr : discoveryModeObjects_.front();
-  const std::int32_t mapId = activeMap_ ? static_cast<std::int32_t>(activeMap_->mapId()) : 0;
   const auto topImage = topImage_;
-  base::dispatchGlobal(base::QueuePriority::Default, [weak, first, mapId, topImage, request] {
+  base::dispatchGlobal(base::QueuePriority::Default, [weak, first, topImage, request] {
     ui::Image image;
     std::string type;
     if (first) {
-      image = tourPhoto(first, mapId);
+      image = tourPhoto(first);
       type = kHeaderTourPhoto;
     } else if (topImage && !topImage->isNull()) {
       image = *topImage;
