@@ -45,8 +45,8 @@ using discoverytest::kMuseu;
 using discoverytest::kPonte;
 using discoverytest::kSe;
 using discoverytest::kTorre;
-using Container = ORVDiscoveryModeContainerViewController;
-using Pager = ORVDiscoveryModeCollectionViewController;
+using PagerContainer = ORVDiscoveryModeContainerViewController;
+using PagerController = ORVDiscoveryModeCollectionViewController;
 
 // The map screen as the pager uses it: each call one line.
 class PagerMapScreen : public ORVMapViewPresentationDelegate {
@@ -93,11 +93,11 @@ class DiscoveryPagerTest : public DiscoveryScreenTest {
 
   // The container with `places` in a navigation controller in a window,
   // with its photos loaded.
-  std::shared_ptr<Container> open(bool tablet,
-                                  std::vector<std::shared_ptr<ORVGenericMapObject>> places = {},
-                                  Pager::PhotoLoader loader = nullptr) {
+  std::shared_ptr<PagerContainer> open(
+      bool tablet, std::vector<std::shared_ptr<ORVGenericMapObject>> places = {},
+      PagerController::PhotoLoader loader = nullptr) {
     useIdiom(tablet);
-    container_ = std::make_shared<Container>();
+    container_ = std::make_shared<PagerContainer>();
     container_->setDiscoveryModeObjects(places.empty() ? tourPlaces() : std::move(places));
     container_->setMapViewPresentationDelegate(mapScreen_);
     container_->view();
@@ -109,7 +109,7 @@ class DiscoveryPagerTest : public DiscoveryScreenTest {
     settle();
     return container_;
   }
-  std::shared_ptr<Pager> pager() const { return container_->collectionController(); }
+  std::shared_ptr<PagerController> pager() const { return container_->collectionController(); }
   // Lets the photo queue finish and its results reach the pages.
   static void settle() {
     ui::testing::pump();
@@ -125,10 +125,10 @@ class DiscoveryPagerTest : public DiscoveryScreenTest {
     return std::dynamic_pointer_cast<ORVDiscoveryModeCell>(
         pager()->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(item, 0)));
   }
-  const Container::Outlets& overlay() const { return container_->outlets(); }
+  const PagerContainer::Outlets& overlay() const { return container_->outlets(); }
 
   std::shared_ptr<PagerMapScreen> mapScreen_ = std::make_shared<PagerMapScreen>();
-  std::shared_ptr<Container> container_;
+  std::shared_ptr<PagerContainer> container_;
   std::shared_ptr<ui::NavigationController> navigation_;
 };
 
@@ -166,7 +166,7 @@ TEST_F(DiscoveryPagerTest, TheOverlayFadesOnlyAroundTheMidpointBetweenPages) {
                         {1.5, 0},         {-0.1, 1},     {-7.0 / 16, 1},   {-0.2, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pages);
-    EXPECT_NEAR(Pager::fadeAlphaForOffset(c.pages * 320, 320), c.alpha, 1e-9);
+    EXPECT_NEAR(PagerController::fadeAlphaForOffset(c.pages * 320, 320), c.alpha, 1e-9);
   }
   open(false);
   for (const auto& c : {cases[1], cases[3], cases[5], cases[9]}) {
@@ -174,6 +174,17 @@ TEST_F(DiscoveryPagerTest, TheOverlayFadesOnlyAroundTheMidpointBetweenPages) {
     scrollTo(c.pages * pageWidth());
     EXPECT_NEAR(overlay().detailView->alpha(), c.alpha, 1e-9);
   }
+  // A finger pulling the first page to the right and letting go.
+  scrollTo(0);
+  auto& scroll = *pager()->collectionView();
+  ASSERT_TRUE(scroll.beginDragging());
+  scroll.dragBy({0.4 * pageWidth(), 0});
+  EXPECT_LT(scroll.contentOffset().x, 0);
+  EXPECT_EQ(overlay().detailView->alpha(), 1);
+  scroll.endDragging(false);
+  EXPECT_EQ(scroll.contentOffset().x, 0);
+  EXPECT_EQ(overlay().detailView->alpha(), 1);
+  EXPECT_EQ(overlay().titleLabel->text(), "Torre do Relógio");
 }
 
 // "i/n" and the page buttons: none on a tour of one place, where they do
@@ -191,18 +202,18 @@ TEST_F(DiscoveryPagerTest, PositionAndPageButtonsFollowThePage) {
 
   open(false);
   struct Step {
-    std::function<void(Container&)> action;
+    std::function<void(PagerContainer&)> action;
     const char* position;
     bool previousHidden;
     bool nextHidden;
   };
   const Step steps[] = {
-      {[](Container&) {}, "1/4", true, false},
-      {[](Container& c) { c.gotoNextPage(nullptr); }, "2/4", false, false},
-      {[](Container& c) { c.gotoNextPage(nullptr); }, "3/4", false, false},
-      {[](Container& c) { c.gotoNextPage(nullptr); }, "4/4", false, true},
-      {[](Container& c) { c.gotoNextPage(nullptr); }, "4/4", false, true},
-      {[](Container& c) { c.gotoPreviousPage(nullptr); }, "3/4", false, false},
+      {[](PagerContainer&) {}, "1/4", true, false},
+      {[](PagerContainer& c) { c.gotoNextPage(nullptr); }, "2/4", false, false},
+      {[](PagerContainer& c) { c.gotoNextPage(nullptr); }, "3/4", false, false},
+      {[](PagerContainer& c) { c.gotoNextPage(nullptr); }, "4/4", false, true},
+      {[](PagerContainer& c) { c.gotoNextPage(nullptr); }, "4/4", false, true},
+      {[](PagerContainer& c) { c.gotoPreviousPage(nullptr); }, "3/4", false, false},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.position);
@@ -237,7 +248,7 @@ TEST_F(DiscoveryPagerTest, AbstractCleaningRemovesOneSpanOfEachKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.abstract);
-    EXPECT_EQ(Pager::cleanWikiAbstractTitle(c.abstract, "Sé"), c.cleaned);
+    EXPECT_EQ(PagerController::cleanWikiAbstractTitle(c.abstract, "Sé"), c.cleaned);
   }
 }
 
@@ -270,7 +281,7 @@ TEST_F(DiscoveryPagerTest, PageTextsFollowTheCategoryAndQuoteRules) {
       discoverytest::kTownMapId);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i].place->name().value_or("?"));
-    const auto texts = Pager::textsOfPage(pages[i]);
+    const auto texts = PagerController::textsOfPage(pages[i]);
     EXPECT_EQ(texts.category, cases[i].category);
     EXPECT_EQ(texts.subCategory, cases[i].subCategory);
     EXPECT_EQ(texts.quotedRecommendation, cases[i].quote);
@@ -384,6 +395,13 @@ TEST_F(DiscoveryPagerTest, PagingAnnouncesEachNewPageOnceWithItsEvent) {
   EXPECT_EQ(pager()->currentPage(), 1);
   EXPECT_EQ(pager()->indexPathOfCurrentCell().row, 1);
 
+  // A swipe to the left turns to the next page.
+  ASSERT_TRUE(ui::testing::dragScrollView(*pager()->collectionView(), {-100, 0}));
+  ui::testing::pump();
+  EXPECT_EQ(pager()->collectionView()->contentOffset().x, 2 * pageWidth());
+  EXPECT_EQ(overlay().titleLabel->text(), "Café Aurora");
+  EXPECT_EQ(eventsNamed("on_screen: discovery mode page").size(), 2u);
+
   // Another pager announces the page the first one announced last.
   open(false);
   clearEvents();
@@ -410,7 +428,7 @@ TEST_F(DiscoveryPagerTest, PhotosArriveInTourOrderIntoThePagesOnScreen) {
   };
   auto openHeld = [&] {
     useIdiom(false);
-    container_ = std::make_shared<Container>();
+    container_ = std::make_shared<PagerContainer>();
     container_->setDiscoveryModeObjects(tourPlaces());
     container_->view();
     pager()->setPhotoLoaderForTesting(loader);
@@ -518,7 +536,7 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
     mapScreen_->calls.clear();
     auto root = std::make_shared<ui::ViewController>();
     show(root);
-    container_ = std::make_shared<Container>();
+    container_ = std::make_shared<PagerContainer>();
     container_->setDiscoveryModeObjects(tourPlaces());
     container_->setMapViewPresentationDelegate(mapScreen_);
     navigation_ = std::make_shared<ui::NavigationController>(container_);
@@ -539,13 +557,34 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
   auto root = std::make_shared<ui::ViewController>();
   navigation_ = std::make_shared<ui::NavigationController>(root);
   show(navigation_);
-  container_ = std::make_shared<Container>();
+  container_ = std::make_shared<PagerContainer>();
   container_->setDiscoveryModeObjects(tourPlaces());
   navigation_->pushViewControllerAnimated(container_, false);
   settle();
   EXPECT_EQ(overlay().backButton->currentTitle(), "Back");
   ASSERT_TRUE(ui::testing::tap(*overlay().backButton));
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return navigation_->topViewController() == root; }));
+}
+
+// A rotation keeps the page that was visible when it began: the pager goes
+// back to it, describes it again and fades in.
+TEST_F(DiscoveryPagerTest, ARotationKeepsThePage) {
+  open(true);
+  scrollTo(2 * pageWidth());
+  pager()->willRotateToInterfaceOrientationDuration(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  pager()->willAnimateRotationToInterfaceOrientationDuration(
+      ui::InterfaceOrientation::LandscapeLeft, 0.3);
+  EXPECT_EQ(pager()->collectionView()->alpha(), 0);
+  // The new layout has moved the content elsewhere.
+  scrollTo(0);
+  EXPECT_EQ(overlay().titleLabel->text(), "Torre do Relógio");
+  pager()->didRotateFromInterfaceOrientation(ui::InterfaceOrientation::Portrait);
+  ui::testing::pump();
+  EXPECT_EQ(pager()->collectionView()->contentOffset().x, 2 * pageWidth());
+  EXPECT_EQ(pager()->indexPathOfCurrentCell().row, 2);
+  EXPECT_EQ(overlay().titleLabel->text(), "Café Aurora");
+  EXPECT_EQ(overlay().positionLabel->text(), "3/4");
+  EXPECT_EQ(pager()->collectionView()->alpha(), 1);
 }
 
 // Snapshots, phone and tablet: the first page (a quoted rating), the Sé (an

@@ -29,6 +29,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVHubDiscoveryRecords.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "support/TempDir.h"
 #include "userdata/ORVMapObjectSingleton.h"
@@ -87,7 +88,7 @@ const FixtureEntry kFixtureTour[] = {
 };
 
 // Writes the category tree the places' types come from.
-void writeCategories(const std::string& path) {
+void fixtureWriteCategories(const std::string& path) {
   base::Database db;
   ASSERT_TRUE(db.open(path));
   ASSERT_TRUE(db.execute(
@@ -105,7 +106,7 @@ void writeCategories(const std::string& path) {
 
 // A photo of 640 x 960 pixels: a sky, a sun and a landscape in the place's
 // colours, so that pages are told apart in snapshots.
-void writePhoto(const std::string& path, const FixturePlace& place) {
+void fixtureWritePhoto(const std::string& path, const FixturePlace& place) {
   auto context = gfx::BitmapContext::create(640, 960, gfx::BitmapFormat::RGBX);
   ASSERT_TRUE(context);
   for (int y = 0; y < 600; ++y) {
@@ -139,6 +140,31 @@ void writePhoto(const std::string& path, const FixturePlace& place) {
   ASSERT_TRUE(gfx::writePngFile(context->makeImage(), path)) << path;
 }
 
+// The town's top photo, 1200 x 800 pixels: roofs under an evening sky.
+void fixtureWriteTopPhoto(const std::string& path) {
+  auto context = gfx::BitmapContext::create(1200, 800, gfx::BitmapFormat::RGBX);
+  ASSERT_TRUE(context);
+  for (int y = 0; y < 800; ++y) {
+    const double t = y / 800.0;
+    context->setFillColor(gfx::Color::rgb(0.22 + 0.6 * t, 0.3 + 0.3 * t, 0.55 - 0.1 * t));
+    context->fillRect({0, double(y), 1200, 1});
+  }
+  const double roofs[][3] = {{0, 520, 180},   {170, 470, 160}, {320, 540, 200}, {510, 430, 150},
+                             {650, 500, 220}, {860, 460, 170}, {1020, 520, 180}};
+  for (const auto& r : roofs) {
+    context->setFillColor(gfx::Color::rgb255(120, 62, 48));
+    context->beginPath();
+    context->moveTo(r[0], r[1]);
+    context->addLineTo(r[0] + r[2] / 2, r[1] - 70);
+    context->addLineTo(r[0] + r[2], r[1]);
+    context->closePath();
+    context->fillPath();
+    context->setFillColor(gfx::Color::rgb255(226, 210, 180));
+    context->fillRect({r[0] + 8, r[1], r[2] - 16, 800 - r[1]});
+  }
+  ASSERT_TRUE(gfx::writePngFile(context->makeImage(), path)) << path;
+}
+
 class FixtureEventStore : public ORVHubEventStore {
  public:
   void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
@@ -166,7 +192,7 @@ void DiscoveryScreenTest::SetUp() {
   std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
                                             resourcesDirectory() + "/images", linkError);
   ASSERT_FALSE(linkError) << linkError.message();
-  writeCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
+  fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
   ui::clearImageCache();
   ui::testing::resetForTesting();
@@ -208,12 +234,15 @@ void DiscoveryScreenTest::SetUp() {
         "insert into poi_image (poiimageuniqueid, poifilename, poi_image_persistState) values "
         "(?, ?, 0)",
         {static_cast<std::int64_t>(p.uniqueId), std::string(p.photo)}));
-    writePhoto(base::files::join(ORVHubPOIImage::getLargeImagePath(), p.photo), p);
+    fixtureWritePhoto(base::files::join(ORVHubPOIImage::getLargeImagePath(), p.photo), p);
   }
   place(kTorre)->setPinned(true);
 
   tour_ = std::make_shared<ORVHubDiscoveryMap>();
   tour_->mapId = kTownMapId;
+  tour_->urlPreview = "https://img.example/p/vilanova.jpg";
+  tour_->urlLarge = "https://img.example/l/vilanova.jpg";
+  fixtureWriteTopPhoto(topPhotoPath());
   for (const auto& e : kFixtureTour) {
     ORVHubDiscoveryMapObject entry;
     entry.uniqueId = e.uniqueId;
@@ -270,6 +299,11 @@ std::string DiscoveryScreenTest::largePhotoPath(std::uint64_t uniqueId) const {
     }
   }
   return "";
+}
+
+std::string DiscoveryScreenTest::topPhotoPath() {
+  return base::files::join(ORVHubPOIImage::getLargeImagePath(),
+                           ORVHubDiscoveryRecords::topPhotoFileName(kTownMapId));
 }
 
 void DiscoveryScreenTest::useIdiom(bool tablet) {

@@ -54,7 +54,8 @@ struct RecordedEvent {
 // photo files for the tour's places but the Café, a recording analytics
 // facade, the package images and fonts, and windows on phone or tablet.
 //
-// The tour's entries:
+// The tour has a top photo (preview and large URL; its large copy is cached
+// as a file, topPhotoPath()). The tour's entries:
 //   Torre  photo, rating text "Climb it at sunset,\nthe whole river below " by
 //          "Rita", no abstract (type Towers, pinned)
 //   Sé     photo, no rating text, an abstract with "(...)" and "[...]" spans
@@ -77,6 +78,8 @@ class DiscoveryScreenTest : public hubtest::HubTest {
   void dropTour();
   // The large photo file of a tour place ("" for one without photo).
   std::string largePhotoPath(std::uint64_t uniqueId) const;
+  // The cached large copy of the town's top photo.
+  static std::string topPhotoPath();
 
   // Phone or tablet (screen size, idiom); call before building a screen.
   static void useIdiom(bool tablet);

@@ -48,7 +48,9 @@ void discoveryPin(GraphicsContext& c, bool pinned) {
 // the screen edge), with a thin light rim.
 void discoveryCornerTab(GraphicsContext& c, bool roundedLeft) {
   gfx::Path tab;
-  tab.addRoundedRect({roundedLeft ? 0.5 : -10.0, 0.5, 29.5, 33}, 7);
+  // The square side runs past the image's edge, so that it is flush with
+  // the screen's.
+  tab.addRoundedRect({roundedLeft ? 0.5 : -10.0, 0.5, 39.5, 33}, 7);
   c.setFillColor(Color::black().withAlpha(0.55));
   c.beginPath();
   c.addPath(tab);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -79,7 +78,8 @@ ORVDiscoveryModeCollectionViewController::ORVDiscoveryModeCollectionViewControll
 ORVDiscoveryModeCollectionViewController::~ORVDiscoveryModeCollectionViewController() {
   // The queue finishes the photo queued and joins its thread off the main
   // thread; its tasks hold the pager only weakly.
-  if (photoQueue_) base::dispatchGlobal(base::QueuePriority::Low, [queue = photoQueue_] {});
+  if (photoQueue_)
+    base::dispatchGlobal(base::QueuePriority::Low, [queue = std::move(photoQueue_)] {});
 }
 
 // --- Texts -----------------------------------------------------------------------
@@ -189,7 +189,8 @@ void ORVDiscoveryModeCollectionViewController::viewWillDisappear(bool animated) 
 void ORVDiscoveryModeCollectionViewController::startPhotoDownload() {
   // A fresh queue per appearance; the one of an earlier appearance finishes
   // its work and is joined off the main thread.
-  if (photoQueue_) base::dispatchGlobal(base::QueuePriority::Low, [queue = photoQueue_] {});
+  if (photoQueue_)
+    base::dispatchGlobal(base::QueuePriority::Low, [queue = std::move(photoQueue_)] {});
   photoQueue_ = std::make_shared<base::SerialQueue>("serialImageDownloadQueue");
   std::vector<ORVHubDiscoveryMapObject> entries;
   entries.reserve(datasource_.size());

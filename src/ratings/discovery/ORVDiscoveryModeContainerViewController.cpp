@@ -207,6 +207,7 @@ void ORVDiscoveryModeContainerViewController::done(ui::Object*) {
   if (!presented) presented = this;
   std::weak_ptr<ORVMapViewPresentationDelegate> weakPresenter = mapViewPresentationDelegate_;
   const bool tablet = ui::isPad();
+  // The dismissal may drop the last owner of this screen while it runs.
   auto keep = self<ORVDiscoveryModeContainerViewController>();
   presented->dismissViewControllerAnimatedCompletion(true, [weakPresenter, tablet] {
     if (!tablet) return;

@@ -1,6 +1,7 @@
 #include "ratings/discovery/ORVDiscoveryModeLayouts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/ui/Action.h"
@@ -102,7 +103,10 @@ class DiscoveryDetailPanel : public ui::View {
     } else {
       o.abstractLabel->setFrame({x, y, width, 0});
     }
-    const double categoryHeight = 2 * m_.categoryFont * 1.35;
+    // A category block is one line high without a sub-category.
+    const double categoryLine = m_.categoryFont * 1.35;
+    const double categoryHeight =
+        (o.subCategoryLabel && o.subCategoryLabel->text().empty() ? 1 : 2) * categoryLine;
     if (!o.secondaryCategoryView->isHidden()) {
       o.secondaryCategoryView->setFrame({x, y - categoryHeight, width, categoryHeight});
       y -= categoryHeight + 10;
@@ -121,7 +125,7 @@ class DiscoveryDetailPanel : public ui::View {
       const double w = block->bounds().width;
       const auto& subviews = block->subviews();
       for (std::size_t i = 0; i < subviews.size(); ++i) {
-        subviews[i]->setFrame({0, i * m_.categoryFont * 1.35, w, m_.categoryFont * 1.35});
+        subviews[i]->setFrame({0, i * categoryLine, w, categoryLine});
       }
     }
     // The title beside the pin button and its caption.
@@ -151,9 +155,9 @@ std::shared_ptr<ui::Button> layoutButton(ORVDiscoveryModeContainerViewController
   return button;
 }
 
-std::shared_ptr<ui::View> categoryBlock(const LayoutMetrics& m,
-                                        std::shared_ptr<ui::Label>& category,
-                                        std::shared_ptr<ui::Label>& subCategory) {
+std::shared_ptr<ui::View> layoutCategoryBlock(const LayoutMetrics& m,
+                                              std::shared_ptr<ui::Label>& category,
+                                              std::shared_ptr<ui::Label>& subCategory) {
   auto block = std::make_shared<ui::View>();
   block->setBackgroundColor(std::nullopt);
   block->setOpaque(false);
@@ -196,12 +200,12 @@ std::shared_ptr<ORVDiscoveryModeCell> ORVDiscoveryModeLayouts::pageCell() {
   cell->setPinButton(pin);
   std::shared_ptr<ui::Label> category, subCategory, secondary, secondarySub;
   const LayoutMetrics m = layoutMetrics();
-  auto block = categoryBlock(m, category, subCategory);
+  auto block = layoutCategoryBlock(m, category, subCategory);
   texts->addSubview(block);
   cell->setCategoryView(block);
   cell->setCategoryLabel(category);
   cell->setSubCategoryLabel(subCategory);
-  auto secondBlock = categoryBlock(m, secondary, secondarySub);
+  auto secondBlock = layoutCategoryBlock(m, secondary, secondarySub);
   texts->addSubview(secondBlock);
   cell->setSecondaryCategoryView(secondBlock);
   cell->setSecondaryCategoryLabel(secondary);
@@ -243,8 +247,9 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.recommendationLabel = layoutLabel(ui::Font::italicSystem(m.quoteFont), white, 4);
   o.abstractLabel = layoutLabel(ui::Font::system(m.abstractFont), ui::Color::white(0.92), 5);
   o.positionLabel = layoutLabel(ui::Font::boldSystem(m.smallFont), ui::Color::white(0.8), 1);
-  o.categoryView = categoryBlock(m, o.categoryLabel, o.subCategoryLabel);
-  o.secondaryCategoryView = categoryBlock(m, o.secondaryCategoryLabel, o.secondarySubCategoryLabel);
+  o.categoryView = layoutCategoryBlock(m, o.categoryLabel, o.subCategoryLabel);
+  o.secondaryCategoryView =
+      layoutCategoryBlock(m, o.secondaryCategoryLabel, o.secondarySubCategoryLabel);
   o.pinButton = layoutButton(owner, &Container::pinIt, "pinIt:");
   o.pinLabel = layoutLabel(ui::Font::system(m.smallFont), white, 1);
   for (const auto& label :
@@ -276,7 +281,7 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.backButton->setHidden(ui::isPad());
   o.showOnMapButton = std::make_shared<ui::Button>();
   const double showTop = ui::isPad() ? top : top + m.cornerHeight + 8;
-  o.showOnMapButton->setFrame({0, showTop, m.cornerWidth * 1.6, m.cornerHeight});
+  o.showOnMapButton->setFrame({0, showTop, std::round(m.cornerWidth * 1.6), m.cornerHeight});
   for (const auto& button : {o.doneButton, o.backButton, o.showOnMapButton}) {
     button->setTitleColorForState(white, ui::kControlStateNormal);
     button->setTitleColorForState(ui::Color::white(0.5), ui::kControlStateDisabled);
