@@ -270,8 +270,8 @@ TEST_F(UserListScreenTest, PagingLooksFiftyRowsAheadAndAsksOnceUntilTheReply) {
     EXPECT_TRUE(list->activityIndicator()) << "the Hub reports 30 more";
     // Every row of the list comes on screen, to the end and back.
     for (int row : {c.firstPage - 1, 0, c.firstPage - 1, c.firstPage / 2}) cellAt(*list, row);
-    ui::testing::pumpUntil([&] { return requests() >= 2; }, 0.5);
     EXPECT_EQ(list->loadingInProgress(), c.secondPageAsked);
+    if (c.secondPageAsked) ASSERT_TRUE(waitFor([&] { return requests() >= 2; }));
     EXPECT_EQ(requests(), c.secondPageAsked ? 2u : 1u) << "once until the reply";
     if (!c.secondPageAsked) {
       EXPECT_EQ(list->users().size(), 49u);
@@ -429,7 +429,6 @@ TEST_F(UserListScreenTest, TheFollowButtonFollowsAndUnfollowsAtOnceButNeverTheOw
     auto button = cell->followUserButton();
     EXPECT_TRUE(shows(*button, c.before));
     ASSERT_TRUE(ui::testing::tap(*button));
-    ui::testing::pumpUntil([] { return false; }, 0.05);
     ui::testing::pump();
     EXPECT_TRUE(shows(*button, c.after));
     EXPECT_EQ(list->users()[std::size_t(c.row)]->following(), c.followingAfter);
@@ -572,7 +571,8 @@ TEST_F(UserListScreenTest, AListPoppedBeforeItsReplyDetachesAndUnlocks) {
   EXPECT_FALSE(list->activityIndicatorView()->view()->superview());
   peer_->release();
   ORVHubObjectController::sharedInstance()->waitForWorkerForTesting();
-  ui::testing::pumpUntil([] { return false; }, 0.2);
+  ui::testing::pump();
+  ui::testing::pump();
   EXPECT_TRUE(list->users().empty()) << "the reply went nowhere";
 }
 
