@@ -184,7 +184,13 @@ TEST_F(UserListScreenTest, TheFirstPageLocksTheStackUntilItsReplyAndNamesTheScre
   EXPECT_EQ(list->title(), "Followers");
   EXPECT_EQ(list->orv_nameForScreenTracking(), "Followers");
   EXPECT_EQ(list->supportedInterfaceOrientations(), ui::kInterfaceOrientationMaskPortrait);
-  ASSERT_TRUE(list->activityIndicatorView());
+  auto overlay = list->activityIndicatorView();
+  ASSERT_TRUE(overlay && overlay->view()->superview());
+  if (overlay->progressText()) EXPECT_EQ(overlay->progressText()->text(), "");
+  ASSERT_TRUE(overlay->activityIndicator());
+  EXPECT_EQ(overlay->activityIndicator()->center().x, overlay->view()->bounds().width / 2);
+  EXPECT_EQ(overlay->activityIndicator()->center().y, overlay->view()->bounds().height / 2);
+  snapshot("user_list_loading_phone.png");
   EXPECT_FALSE(root_->view()->isUserInteractionEnabled()) << "the stack below is locked";
   EXPECT_FALSE(list->view()->isUserInteractionEnabled());
   EXPECT_TRUE(nav_->navigationBar()->isUserInteractionEnabled()) << "Back still works";
