@@ -11,9 +11,10 @@
 // The map screen's toolbar screens in the program: those built so far (the
 // nearby list, saved places, lists), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
-// any thread), and for the screens of features still to come
-// (notifications, settings, "My Maps", the own profile, ratings and top
-// places) the least answer, logged once each: no screen. Main thread.
+// any thread), the device's own user in another user's profile screen (until
+// the own profile is built), and for the screens of features still to come
+// (notifications, settings, "My Maps", ratings and top places) the least
+// answer, logged once each: no screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
   std::shared_ptr<ui::ViewController> myMapsScreen(
