@@ -6,6 +6,7 @@
 // both idioms.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ class ProfileScreenTest : public hubtest::HubTest {
   void SetUp() override {
     HubTest::SetUp();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    // The package's drawn images (avatars, the profile's icons).
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images");
+    ui::clearImageCache();
     ui::testing::resetForTesting();
     ui::Nib::unregisterAllForTesting();
     ORVProfileLayouts::registerLayouts();
@@ -219,9 +224,10 @@ class ProfileScreenTest : public hubtest::HubTest {
   bool followStored() {
     bool stored = false;
     ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-      auto r = db.query("select count(*) as n from FollowingUser where followedUserID=? and "
-                        "persistState<>2",
-                        {kOtherHub});
+      auto r = db.query(
+          "select count(*) as n from FollowingUser where followedUserID=? and "
+          "persistState<>2",
+          {kOtherHub});
       stored = r.next() && r.int64Value("n") > 0;
     });
     return stored;
@@ -246,9 +252,8 @@ TEST_F(ProfileScreenTest, HeaderRowHeightsFollowTheAboutTextAndTheDetailLines) {
     double height;
   };
   const Case cases[] = {
-      {0, false, false, false, 100},  {0, true, false, false, 128},
-      {0, true, true, true, 174},     {40, false, false, false, 145},
-      {17, false, true, false, 145},  {418, true, true, false, 569},
+      {0, false, false, false, 100},  {0, true, false, false, 128},  {0, true, true, true, 174},
+      {40, false, false, false, 145}, {17, false, true, false, 145}, {418, true, true, false, 569},
   };
   for (const auto& c : cases) {
     auto user = ORVHubUser::create();
@@ -391,8 +396,7 @@ TEST_F(ProfileScreenTest, AnotherUsersProfileShowsFollowStatisticsAndReportRows)
   EXPECT_EQ(screen->outlets().followingCountLabel->text(), "3");
   EXPECT_EQ(screen->outlets().followersCountLabel->text(), "40");
   EXPECT_TRUE(screen->outlets().followersButton->isEnabled());
-  EXPECT_EQ(screen->outlets().ratingsButton->titleForState(ui::kControlStateNormal),
-            "\n\nRatings");
+  EXPECT_EQ(screen->outlets().ratingsButton->titleForState(ui::kControlStateNormal), "\n\nRatings");
   EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem());
   EXPECT_FALSE(screen->signupAndLoginLabel());
   const auto views = pageViews();
@@ -597,9 +601,9 @@ TEST_F(ProfileScreenTest, ZeroCountsShowZeroWithTheButtonOff) {
   values.following = 0;
   values.followers = 0;
   auto screen = show(otherUser(values));
-  for (const auto& label : {screen->outlets().ratingCountLabel,
-                            screen->outlets().followingCountLabel,
-                            screen->outlets().followersCountLabel}) {
+  for (const auto& label :
+       {screen->outlets().ratingCountLabel, screen->outlets().followingCountLabel,
+        screen->outlets().followersCountLabel}) {
     EXPECT_EQ(label->text(), "0");
   }
   for (const auto& button : {screen->outlets().ratingsButton, screen->outlets().followingButton,

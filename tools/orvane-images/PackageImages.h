@@ -88,6 +88,9 @@ ImageList savedPlacesImages();
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
 
+// The profile screens: the detail lines' icons and the login-state icons.
+ImageList profileImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
