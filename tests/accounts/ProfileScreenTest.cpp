@@ -20,6 +20,7 @@
 #include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "accounts/screens/ORVUserListViewController.h"
 #include "guide/ORVGuideServices.h"
+#include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
@@ -50,6 +51,7 @@
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -653,6 +655,62 @@ TEST_F(ProfileScreenTest, Snapshots) {
     snapshot("profile-own-from-list" + suffix);
     window_.reset();
   }
+}
+
+// orvane-screen profile: the profile the Hub answers (with its counts,
+// asked separately) pushed above a followers list, on a tablet; a profile
+// the Hub refuses and a missing user are failures.
+TEST(ProfileToolTest, OrvaneScreenWritesTheProfileTheHubAnswers) {
+  orvtest::TempDir temp;
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "GET user/42",
+     "envelope": {"success": true, "whoami": 7,
+                  "return": {"user": {"id": 42, "name": "Rui Costa", "about": "Walks Porto",
+                                      "location": "Porto", "website": "rui.example",
+                                      "standardPicture": 3, "authenticated": 1}}}},
+    {"call": "POST user/stats", "expect": {"body": {"user": "42"}},
+     "envelope": {"success": true, "return": [{"id": 42, "followers": 12, "following": 3,
+                                              "ratings": 25}]}},
+    // The screen's first read of the counts of a user without a stored
+    // record asks the Hub again.
+    {"call": "POST user/stats", "expect": {"body": {"user": "42"}},
+     "envelope": {"success": true, "return": [{"id": 42, "followers": 12, "following": 3,
+                                              "ratings": 25}]}},
+    {"call": "GET user/43", "status": 500, "body": "Internal Server Error"}
+  ])");
+  ASSERT_TRUE(rows) << rows.error();
+  hubtest::HubPeer peer(*rows);
+  ASSERT_FALSE(peer.url().empty());
+  struct Case {
+    std::string user;
+    int exitStatus;
+    std::vector<std::string> output;
+  };
+  const std::string png = temp.file("profile.png");
+  const Case cases[] = {
+      {"42",
+       0,
+       {"profile 42: Rui Costa\n", "ratings 25, following 3, followers 12, not followed\n",
+        "written " + png}},
+      {"43", 1, {"the Hub gave no profile for user 43"}},
+      {"", 2, {"say whose profile: --user HUBID"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    std::vector<std::string> arguments = {"profile",   "--storage", temp.file("storage"),
+                                          "--hub-url", peer.url(),  "--idiom",
+                                          "tablet",    "-o",        png};
+    if (!c.user.empty()) arguments.insert(arguments.end(), {"--user", c.user});
+    const auto run = orvtest::runProgram("orvane-screen", arguments, temp.file("out.txt"),
+                                         orvtest::Captured::OutputAndErrors);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
+    for (const auto& line : c.output) {
+      EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+  }
+  EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+  EXPECT_EQ(peer.rowsLeft(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 }  // namespace

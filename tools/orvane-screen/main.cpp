@@ -4,6 +4,7 @@
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
+// orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -35,6 +36,9 @@
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
+//
+// The profile screen is another Hub user's profile as the Hub answers it,
+// pushed above a list of followers.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -45,6 +49,7 @@
 #include "AccountScreens.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
+#include "ProfileScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -94,6 +99,7 @@ constexpr const char* kUsage =
     "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
+    "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -105,6 +111,8 @@ constexpr const char* kUsage =
     "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
+    "  profile   the profile of Hub user HUBID as the Hub answers it (--hub-url: the\n"
+    "            Hub's address for this run, https or a loopback host)\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -143,9 +151,12 @@ int run(int argc, char** argv) {
   const bool photoScreen = screenName == std::string("photo");
   const bool uploaderScreen = screenName == std::string("uploader");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
+  const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen) {
-    problem = "say which screen: map, guide, place, photo, uploader, login, emaillogin or signup";
+      !accountScreen && !photoScreen && !uploaderScreen && !profileScreen) {
+    problem =
+        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup or "
+        "profile";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -183,6 +194,7 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
