@@ -36,7 +36,7 @@ const std::string kUsersExtract = orvtest::portoExtract();
 // point: the own profile opens in a popover below the toolbar's user
 // button, and every later screen is pushed inside that popover.
 struct UsersTablet {
-  int userX = 546, userY = 41;  // the toolbar's user button
+  int userX = 511, userY = 41;  // the toolbar's user button
   int popoverX = 232, popoverY = 72;
   int popoverW = 316, popoverH = 928;
   int followersX = 490, followersY = 330;  // the own profile's followers count
