@@ -5,6 +5,8 @@
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
 // orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
+// orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
+//               --hub-url URL -o LIST.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -50,6 +52,7 @@
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
+#include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -100,6 +103,8 @@ constexpr const char* kUsage =
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
     "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
+    "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
+    "                           --hub-url URL -o LIST.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -113,6 +118,8 @@ constexpr const char* kUsage =
     "            sign-up pushed from it\n"
     "  profile   the profile of Hub user HUBID as the Hub answers it (--hub-url: the\n"
     "            Hub's address for this run, https or a loopback host)\n"
+    "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
+    "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -128,7 +135,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "scroll-to-end"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -136,11 +143,15 @@ int run(int argc, char** argv) {
   const auto& rest = args.positional();
   std::optional<std::string> out = args.value("out");
   std::optional<std::string> screenName;
+  // The words after the screen's name, for the screens that take some.
+  std::vector<std::string> screenWords;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == "-o" && i + 1 < rest.size()) {
       out = rest[++i];
     } else if (!screenName) {
       screenName = rest[i];
+    } else if (orvscreen::isUsersScreen(*screenName)) {
+      screenWords.push_back(rest[i]);
     } else {
       screenName = "";
     }
@@ -152,11 +163,12 @@ int run(int argc, char** argv) {
   const bool uploaderScreen = screenName == std::string("uploader");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
+  const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen && !profileScreen) {
+      !accountScreen && !photoScreen && !uploaderScreen && !profileScreen && !usersScreen) {
     problem =
-        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup or "
-        "profile";
+        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup, "
+        "profile or users";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -195,6 +207,7 @@ int run(int argc, char** argv) {
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
   if (profileScreen) return orvscreen::runProfileScreen(args, *out);
+  if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
