@@ -37,11 +37,11 @@ const std::string kUsersExtract = orvtest::portoExtract();
 // button, and every later screen is pushed inside that popover.
 struct UsersTablet {
   int userX = 511, userY = 41;  // the toolbar's user button
-  int popoverX = 232, popoverY = 72;
+  int popoverX = 354, popoverY = 72;
   int popoverW = 316, popoverH = 928;
-  int followersX = 490, followersY = 330;  // the own profile's followers count
-  int listX = 390, listY = 500;            // the middle of the followers list
-  int thirdRowX = 330, thirdRowY = 245;    // the third follower's row (Eva Costa)
+  int followersX = 617, followersY = 295;  // the own profile's followers count
+  int listX = 512, listY = 500;            // the middle of the followers list
+  int thirdRowX = 470, thirdRowY = 243;    // the third follower's row (Eva Costa)
   int followX = 390, followY = 260;        // the follower's "Follow" row
 };
 const UsersTablet kUsersAt;
@@ -109,12 +109,13 @@ class UsersDesktopTest : public ::testing::Test {
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
     const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) {
-      const std::string folder = orvtest::outputDirectory("integration") + "/users";
-      base::files::createDirectories(folder);
-      EXPECT_TRUE(gfx::writePngFile(shot, folder + "/" + name + ".png")) << name;
-    }
+    if (!shot.isNull()) saveShot(shot, name);
     return shot;
+  }
+  static void saveShot(const gfx::Image& shot, const std::string& name) {
+    const std::string folder = orvtest::outputDirectory("integration") + "/users";
+    base::files::createDirectories(folder);
+    EXPECT_TRUE(gfx::writePngFile(shot, folder + "/" + name + ".png")) << name;
   }
 
   orvtest::TempDir dir_;
@@ -144,9 +145,9 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   program->click(at.userX, at.userY);
   const gfx::Image profile = steady(*program, "2-own-profile");
   ASSERT_FALSE(map.isNull() || profile.isNull());
-  EXPECT_GT(orvtest::changedPixels(map, profile, at.popoverX, at.popoverY, at.popoverW,
-                                   at.popoverH),
-            5000)
+  EXPECT_GT(
+      orvtest::changedPixels(map, profile, at.popoverX, at.popoverY, at.popoverW, at.popoverH),
+      5000)
       << "the user button opened nothing";
 
   // The followers count: the list's first page.
@@ -163,20 +164,30 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   // Scrolled to its end the list asks for the two further pages, then for
   // no more: 120 rows after three requests.
   for (int i = 0; i < 200 && (*peer)->answered() < kUsersPagesRows; ++i) {
-    program->wheel(at.listX, at.listY, 10);
+    program->wheel(at.listX, at.listY, -10);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersPagesRows; }))
       << (*peer)->output() << program->log();
-  for (int i = 0; i < 20; ++i) program->wheel(at.listX, at.listY, 10);
-  const gfx::Image end = steady(*program, "4-followers-end");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ((*peer)->answered(), kUsersPagesRows)
-      << "the end of the list asked again:\n"
-      << (*peer)->output();
+  // The last page's rows arrive after its answer: scroll on until the list
+  // stands still at its end.
+  gfx::Image end;
+  for (int round = 0; round < 10; ++round) {
+    for (int i = 0; i < 40; ++i) program->wheel(at.listX, at.listY, -10);
+    const gfx::Image shot = program->captureWhenSteady(30, 0.5, 3);
+    const bool still =
+        !end.isNull() && !shot.isNull() &&
+        orvtest::changedPixels(end, shot, at.popoverX, at.popoverY, at.popoverW, at.popoverH) < 50;
+    end = shot;
+    if (still) break;
+  }
+  ASSERT_FALSE(end.isNull());
+  saveShot(end, "4-followers-end");
+  EXPECT_EQ((*peer)->answered(), kUsersPagesRows) << "the end of the list asked again:\n"
+                                                  << (*peer)->output();
 
   // Back at the top, the third row opens Eva Costa's profile.
-  for (int i = 0; i < 40; ++i) program->wheel(at.listX, at.listY, -10);
+  for (int i = 0; i < 80; ++i) program->wheel(at.listX, at.listY, 10);
   steady(*program, "5-followers-top");
   program->click(at.thirdRowX, at.thirdRowY);
   ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersProfileRows; }))
@@ -203,9 +214,9 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
   }
-  EXPECT_EQ(orvtest::hubValue(storage_,
-                              "select count(*) from FollowingUser where followedUserID=1003"),
-            1);
+  EXPECT_EQ(
+      orvtest::hubValue(storage_, "select count(*) from FollowingUser where followedUserID=1003"),
+      1);
 }
 
 }  // namespace
