@@ -48,6 +48,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/ProgramRun.h"
@@ -70,6 +71,27 @@ class ProfileTestRatedPlaces : public ORVRatedPlacesScreenFactory {
         ui::BarButtonItem::withTitle("Map", ui::BarButtonItemStyle::Plain, {}));
     return screen;
   }
+};
+
+// A map screen that records the screens it was asked to dismiss.
+class ProfileTestMapScreen : public ORVMapViewPresentationDelegate {
+ public:
+  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(
+      ui::ViewController& controller, bool) override {
+    dismissed.push_back(controller.title());
+  }
+  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
+      ui::ViewController&, bool, std::function<void()>) override {}
+  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
+  std::optional<ui::Rect> showMapObjects(
+      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
+    return std::nullopt;
+  }
+  void setMarkerViewingMode() override {}
+  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
+  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
+  void resetMapTileCache() override {}
+  std::vector<std::string> dismissed;
 };
 
 // Keeps the lines logged while it lives.
@@ -615,6 +637,34 @@ TEST_F(ProfileScreenTest, ZeroCountsShowZeroWithTheButtonOff) {
   }
   ui::testing::pump();
   EXPECT_EQ(nav_->topViewController(), screen);
+}
+
+// Opened modally, the profile has a Done button: on a tablet it asks the
+// map screen to dismiss the profile. Pushed, it has none and goes back with
+// the back button.
+TEST_F(ProfileScreenTest, DoneAsksTheMapScreenOnATabletAndPushedProfilesHaveNone) {
+  useTablet();
+  auto map = std::make_shared<ProfileTestMapScreen>();
+  auto profile = std::make_shared<ORVOtherUserProfileTableViewController>();
+  profile->setHubUser(ownUser(2, 1));
+  profile->setMapViewPresentationDelegate(map);
+  profile->setOpenedModally(true);
+  nav_ = std::make_shared<ui::NavigationController>(profile);
+  window_ = ui::testing::showInWindow(nav_);
+  ui::testing::pump();
+  auto done = profile->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->style(), ui::BarButtonItemStyle::Done);
+  ASSERT_TRUE(ui::testing::tapBarItem(*done));
+  ui::testing::pump();
+  EXPECT_EQ(map->dismissed, std::vector<std::string>{"User"});
+
+  window_.reset();
+  auto pushed = show(otherUser());
+  EXPECT_FALSE(pushed->navigationItem()->rightBarButtonItem());
+  ASSERT_TRUE(ui::testing::tapBackButton(*nav_));
+  ui::testing::pump();
+  EXPECT_NE(nav_->topViewController(), pushed);
 }
 
 // Snapshots on both idioms: another user followed and not, a user who never
