@@ -317,7 +317,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"topPlacesStack", [s = screens()] { return describe(s->topPlacesStack({})); }, "null"},
       {"ratingsScreen", [s = screens()] { return describe(s->ratingsScreen("R", nullptr, {})); },
        "null"},
       {"notificationStack", [s = screens()] { return describe(s->notificationStack({}, true)); },

@@ -88,6 +88,13 @@ ImageList savedPlacesImages();
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
 
+// The discovery pager: pin button, corner tabs, overlay shade, page buttons.
+ImageList discoveryPagerImages();
+
+// The Top Places screen: the place rows' compass arrow and dot, the
+// transparent bar's shade and hairline, the offline header's cloud.
+ImageList discoveryTopPlacesImages();
+
 // The profile screens: the detail lines' icons and the login-state icons.
 ImageList profileImages();
 
