@@ -15,7 +15,7 @@ using gfx::GraphicsContext;
 
 const Color kProfileIconGrey = Color::rgb255(110, 110, 115);
 
-void globeIcon(GraphicsContext& c) {
+void profileGlobeIcon(GraphicsContext& c) {
   c.setStrokeColor(kProfileIconGrey);
   c.setLineWidth(1.3);
   c.beginPath();
@@ -34,7 +34,7 @@ void globeIcon(GraphicsContext& c) {
   c.strokePath();
 }
 
-void pinIcon(GraphicsContext& c) {
+void profilePinIcon(GraphicsContext& c) {
   c.setFillColor(kProfileIconGrey);
   c.beginPath();
   c.moveTo(8.5, 16);
@@ -47,7 +47,7 @@ void pinIcon(GraphicsContext& c) {
   c.fillEllipseInRect({6, 4, 5, 5});
 }
 
-void envelopeIcon(GraphicsContext& c) {
+void profileEnvelopeIcon(GraphicsContext& c) {
   c.setStrokeColor(kProfileIconGrey);
   c.setLineWidth(1.3);
   c.setLineJoin(gfx::LineJoin::Round);
@@ -63,7 +63,7 @@ void envelopeIcon(GraphicsContext& c) {
   c.strokePath();
 }
 
-void loginStateHint(GraphicsContext& c) {
+void profileLoginStateHint(GraphicsContext& c) {
   c.setFillColor(Color::rgb255(255, 204, 0));
   c.fillEllipseInRect({1, 1, 18, 18});
   c.setFillColor(Color::rgb255(60, 40, 0));
@@ -71,7 +71,7 @@ void loginStateHint(GraphicsContext& c) {
   c.fillRect({9, 13.5, 2, 2});
 }
 
-void loginCheck(GraphicsContext& c) {
+void profileLoginCheck(GraphicsContext& c) {
   c.setFillColor(Color::rgb255(115, 197, 23));
   c.fillEllipseInRect({1, 1, 18, 18});
   c.setStrokeColor(Color::white(1));
@@ -89,11 +89,11 @@ void loginCheck(GraphicsContext& c) {
 
 ImageList profileImages() {
   return {
-      {"web_icon", {17, 17}, globeIcon, nullptr},
-      {"location_icon", {17, 17}, pinIcon, nullptr},
-      {"mail_icon", {17, 17}, envelopeIcon, nullptr},
-      {"MeInfoIconOverlay", {20, 20}, loginStateHint, nullptr},
-      {"signup_and_login_checkmark", {20, 20}, loginCheck, nullptr},
+      {"web_icon", {17, 17}, profileGlobeIcon, nullptr},
+      {"location_icon", {17, 17}, profilePinIcon, nullptr},
+      {"mail_icon", {17, 17}, profileEnvelopeIcon, nullptr},
+      {"MeInfoIconOverlay", {20, 20}, profileLoginStateHint, nullptr},
+      {"signup_and_login_checkmark", {20, 20}, profileLoginCheck, nullptr},
   };
 }
 
