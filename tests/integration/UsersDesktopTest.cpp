@@ -7,6 +7,7 @@
 // A row opens that follower's profile; "Follow" turns into a green "I am
 // following" and the sync it starts sends the follow.
 // Screenshots in build/test-output/integration/users/.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -41,6 +42,7 @@ struct UsersTablet {
   int popoverW = 316, popoverH = 928;
   int followersX = 617, followersY = 295;  // the own profile's followers count
   int listX = 512, listY = 500;            // the middle of the followers list
+  int pictureX = 366, pictureW = 42;       // the rows' pictures
   int thirdRowX = 470, thirdRowY = 243;    // the third follower's row (Eva Costa)
   int followX = 390, followY = 260;        // the follower's "Follow" row
 };
@@ -88,6 +90,20 @@ int bluePixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
     for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
       const gfx::Rgba8 p = shot.pixel(x, y);
       if (p.b > 200 && p.r < 80 && p.g > 90 && p.g < 160) ++count;
+    }
+  }
+  return count;
+}
+
+// Strongly coloured pixels (the avatars' discs and tiles) in the rectangle.
+int colouredPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
+  int count = 0;
+  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
+    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      const int high = std::max({p.r, p.g, p.b});
+      const int low = std::min({p.r, p.g, p.b});
+      if (high - low > 80) ++count;
     }
   }
   return count;
@@ -183,6 +199,9 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   }
   ASSERT_FALSE(end.isNull());
   saveShot(end, "4-followers-end");
+  // Every row shows its follower's picture beside the name.
+  EXPECT_GT(colouredPixels(end, at.pictureX, at.popoverY + 50, at.pictureW, at.popoverH - 60), 8000)
+      << "the rows show no pictures";
   EXPECT_EQ((*peer)->answered(), kUsersPagesRows) << "the end of the list asked again:\n"
                                                   << (*peer)->output();
 
