@@ -32,7 +32,10 @@
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -423,6 +426,10 @@ TEST_F(ProfileScreenTest, AnotherUsersProfileShowsFollowStatisticsAndReportRows)
   EXPECT_EQ(screen->outlets().ratingsButton->titleForState(ui::kControlStateNormal), "\n\nRatings");
   EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem());
   EXPECT_FALSE(screen->signupAndLoginLabel());
+  // A predefined avatar is drawn from the package: no download starts.
+  ui::testing::pump();
+  EXPECT_FALSE(screen->imgDownload());
+  EXPECT_FALSE(screen->outlets().userAvatarImageView->image().isNull());
   const auto views = pageViews();
   EXPECT_EQ(std::count(views.begin(), views.end(), "/otheruser"), 1);
 }
@@ -616,6 +623,33 @@ TEST_F(ProfileScreenTest, StatisticsButtonsOpenTheListsAndTheRatedPlaces) {
   EXPECT_NE(std::find(views.begin(), views.end(), "/otheruser/ratings"), views.end());
   // Coming back refreshed the screen; the first appearance did not twice.
   EXPECT_EQ(std::count(views.begin(), views.end(), "/otheruser"), 4);
+}
+
+// A user with a picture of its own: the profile shows what it holds at
+// once, fetches the large picture and shows it when it arrives.
+TEST_F(ProfileScreenTest, CustomPictureIsFetchedLargeAndShown) {
+  auto context = gfx::BitmapContext::create(200, 200, gfx::BitmapFormat::PremultipliedRGBA);
+  context->setFillColor(gfx::Color::rgb255(230, 60, 40));
+  context->fillRect({0, 0, 200, 200});
+  orvtest::TestHttpServer server;
+  ASSERT_TRUE(server.isRunning());
+  server.serveFile("/users/7001/large.png",
+                   orvtest::TestHttpServer::File(*gfx::encodePng(context->makeImage(1))));
+  auto user = otherUser();
+  user->setCustomPicture();
+  user->setImageLargeURLString(server.url("/users/7001/large.png"));
+  ASSERT_TRUE(user->needUserLargeImageDownload());
+  auto screen = show(user);
+  ASSERT_TRUE(ui::testing::pumpUntil(
+      [&] { return screen->imgDownload() && !screen->imgDownload()->isLoading(); }, 10));
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return user->pictureLarge().has_value(); }, 10));
+  EXPECT_EQ(screen->imgDownload()->pictureSize(), 1);
+  EXPECT_FALSE(user->needUserLargeImageDownload());
+  const auto shown = screen->outlets().userAvatarImageView->image();
+  ASSERT_FALSE(shown.isNull());
+  const auto middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+  EXPECT_GT(middle.r, 180);
+  EXPECT_LT(middle.g, 110);
 }
 
 // Zero counts read "0" and their buttons do nothing.
