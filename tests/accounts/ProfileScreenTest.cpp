@@ -614,11 +614,14 @@ TEST_F(ProfileScreenTest, StatisticsButtonsOpenTheListsAndTheRatedPlaces) {
     ASSERT_TRUE(list) << c.page;
     EXPECT_EQ(list->userListType(), c.type);
     EXPECT_EQ(list->currentUser(), screen->hubUser());
+    // A change made while the list is on top shows when the profile is back.
+    screen->hubUser()->setFollowersCount(40 + c.type);
     ASSERT_TRUE(ui::testing::tapBackButton(*nav_));
     ui::testing::pump();
     const auto views = pageViews();
     EXPECT_NE(std::find(views.begin(), views.end(), c.page), views.end()) << c.page;
   }
+  EXPECT_EQ(screen->outlets().followersCountLabel->text(), "42");
   const auto views = pageViews();
   EXPECT_NE(std::find(views.begin(), views.end(), "/otheruser/ratings"), views.end());
   // Coming back refreshed the screen; the first appearance did not twice.
