@@ -513,8 +513,8 @@ TEST_F(ProfileScreenTest, ReportAbuseStoresOneReportOnlyWhenConfirmed) {
   EXPECT_EQ(alert->message(), "");
   EXPECT_EQ(alert->numberOfButtons(), 1);
   EXPECT_EQ(alert->buttonTitleAtIndex(0), "Ok");
+  snapshot("profile-other-report-thanks.png");
   ui::testing::pressAlertButton(*alert, 0);
-  snapshot("profile-other-reported.png");
 }
 
 // A user who never signed up cannot be followed: the row explains it, is 60
