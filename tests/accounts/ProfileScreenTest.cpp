@@ -773,7 +773,7 @@ TEST(ProfileToolTest, OrvaneScreenWritesTheProfileTheHubAnswers) {
     int exitStatus;
     std::vector<std::string> output;
   };
-  const std::string png = temp.file("profile.png");
+  const std::string png = orvtest::outputDirectory("accounts") + "/tool_profile.png";
   const Case cases[] = {
       {"42",
        0,
