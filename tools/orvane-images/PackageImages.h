@@ -95,6 +95,9 @@ ImageList discoveryPagerImages();
 // transparent bar's shade and hairline, the offline header's cloud.
 ImageList discoveryTopPlacesImages();
 
+// The profile screens: the detail lines' icons and the login-state icons.
+ImageList profileImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -7,6 +7,7 @@
 // orvane-screen topplaces --storage DIR --map ID [--offline] [--location LAT,LON]
 //                         [--heading D] [--scroll Y] [--idiom tablet] -o TOP.png
 // orvane-screen discovery --storage DIR --map ID [--page N] -o PAGER.png
+// orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
 // orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
 //               --hub-url URL -o LIST.png
 //
@@ -45,6 +46,9 @@
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
+//
+// The profile screen is another Hub user's profile as the Hub answers it,
+// pushed above a list of followers.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -56,6 +60,7 @@
 #include "DiscoveryScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
+#include "ProfileScreen.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -109,6 +114,7 @@ constexpr const char* kUsage =
     "       orvane-screen topplaces [options] --map ID [--offline] [--heading D] [--scroll Y]\n"
     "                               -o TOP.png\n"
     "       orvane-screen discovery [options] --map ID [--page N] -o PAGER.png\n"
+    "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
     "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
     "                           --hub-url URL -o LIST.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
@@ -126,6 +132,8 @@ constexpr const char* kUsage =
     "            offline without tour); --heading: the compass in degrees, --scroll:\n"
     "            the list scrolled to Y points\n"
     "  discovery the photo pager of the map's stored tour, on page N (from 1)\n"
+    "  profile   the profile of Hub user HUBID as the Hub answers it (--hub-url: the\n"
+    "            Hub's address for this run, https or a loopback host)\n"
     "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
     "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  -o        the PNG to write, at the screen scale\n"
@@ -172,13 +180,14 @@ int run(int argc, char** argv) {
   const bool topPlacesScreen = screenName == std::string("topplaces");
   const bool discoveryScreen = screenName == std::string("discovery");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
+  const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !usersScreen) {
+      !profileScreen && !usersScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup or users";
+        "emaillogin, signup, profile or users";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -216,6 +225,7 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
