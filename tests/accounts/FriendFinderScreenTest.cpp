@@ -47,6 +47,8 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -762,6 +764,42 @@ TEST_F(FriendFinderScreenTest, SnapshotsOnPhoneAndTablet) {
     }));
     snapshot("friendlist-noresults-" + idiom + ".png");
   }
+}
+
+// --- orvane-screen addfriends ------------------------------------------------------------
+
+TEST_F(FriendFinderScreenTest, OrvaneScreenSearchesTheHubAndOpensTheContacts) {
+  startPeer(ffTable({ffSearchRow("Eva", 0, 0, userscreens::numberedUsersJson(900, 2))}));
+  const std::string png = orvtest::outputDirectory("accounts") + "/tool_addfriends_search.png";
+  const auto run =
+      orvtest::runProgram("orvane-screen",
+                          {"addfriends", "--search", "Eva", "--storage", temp_.file("tool-storage"),
+                           "--hub-url", peer_->url(), "-o", png},
+                          temp_.file("search.txt"), orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("search \"Eva\": 2 users"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  User 901"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("written " + png), std::string::npos) << run.output;
+  expectPeerMatched();
+
+  const std::string notice =
+      orvtest::outputDirectory("accounts") + "/tool_addfriends_contacts_tablet.png";
+  const auto contacts =
+      orvtest::runProgram("orvane-screen",
+                          {"addfriends", "--source", "contacts", "--idiom", "tablet", "--storage",
+                           temp_.file("tool-storage"), "--hub-url", peer_->url(), "-o", notice},
+                          temp_.file("contacts.txt"), orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(contacts.exitStatus, 0) << contacts.output;
+  EXPECT_NE(contacts.output.find("contacts: Contacts are not available on this system."),
+            std::string::npos)
+      << contacts.output;
+
+  const auto wrong =
+      orvtest::runProgram("orvane-screen",
+                          {"addfriends", "--source", "carrier-pigeons", "--storage",
+                           temp_.file("tool-storage"), "-o", temp_.file("wrong.png")},
+                          temp_.file("wrong.txt"), orvtest::Captured::OutputAndErrors);
+  EXPECT_EQ(wrong.exitStatus, 2) << wrong.output;
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ ImageList savedPlacesImages();
 
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
+// Add Friends' source rows: the contacts' card and the microblog's bird.
+ImageList friendFinderImages();
 
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();

@@ -4,6 +4,8 @@
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
+// orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
+//               --hub-url URL -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -43,6 +45,7 @@
 #include <variant>
 
 #include "AccountScreens.h"
+#include "FriendFinderScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -94,6 +97,8 @@ constexpr const char* kUsage =
     "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
+    "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
+    "                                --hub-url URL -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -105,6 +110,8 @@ constexpr const char* kUsage =
     "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
+    "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
+    "            searches; --source contacts taps the contacts row\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -143,9 +150,12 @@ int run(int argc, char** argv) {
   const bool photoScreen = screenName == std::string("photo");
   const bool uploaderScreen = screenName == std::string("uploader");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
+  const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen) {
-    problem = "say which screen: map, guide, place, photo, uploader, login, emaillogin or signup";
+      !accountScreen && !photoScreen && !uploaderScreen && !addFriendsScreen) {
+    problem =
+        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup or "
+        "addfriends";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -183,6 +193,7 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
