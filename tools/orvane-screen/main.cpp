@@ -4,6 +4,8 @@
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
+// orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
+//               --hub-url URL -o LIST.png
 // orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
 //               --hub-url URL -o SCREEN.png
 //
@@ -48,6 +50,7 @@
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
+#include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -97,6 +100,8 @@ constexpr const char* kUsage =
     "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
+    "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
+    "                           --hub-url URL -o LIST.png\n"
     "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
     "                                --hub-url URL -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
@@ -110,6 +115,8 @@ constexpr const char* kUsage =
     "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
+    "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
+    "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
     "            searches; --source contacts taps the contacts row\n"
     "  -o        the PNG to write, at the screen scale\n"
@@ -127,7 +134,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "scroll-to-end"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -135,11 +142,15 @@ int run(int argc, char** argv) {
   const auto& rest = args.positional();
   std::optional<std::string> out = args.value("out");
   std::optional<std::string> screenName;
+  // The words after the screen's name, for the screens that take some.
+  std::vector<std::string> screenWords;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == "-o" && i + 1 < rest.size()) {
       out = rest[++i];
     } else if (!screenName) {
       screenName = rest[i];
+    } else if (orvscreen::isUsersScreen(*screenName)) {
+      screenWords.push_back(rest[i]);
     } else {
       screenName = "";
     }
@@ -151,11 +162,12 @@ int run(int argc, char** argv) {
   const bool uploaderScreen = screenName == std::string("uploader");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
+  const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen && !addFriendsScreen) {
+      !accountScreen && !photoScreen && !uploaderScreen && !usersScreen && !addFriendsScreen) {
     problem =
-        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup or "
-        "addfriends";
+        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup, users "
+        "or addfriends";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -193,6 +205,7 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;

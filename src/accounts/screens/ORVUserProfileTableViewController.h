@@ -26,6 +26,11 @@ class ORVUserProfileTableViewController : public ORVPullDownRefreshTableViewCont
   std::shared_ptr<ORVMapViewPresentationDelegate> mapViewPresentationDelegate() const {
     return mapViewPresentationDelegate_.lock();
   }
+  int tableViewNumberOfRowsInSection(ui::TableView&, int) override { return 0; }
+  std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&,
+                                                                    const ui::IndexPath&) override {
+    return nullptr;
+  }
 
  private:
   std::shared_ptr<ORVHubUser> hubUser_;
