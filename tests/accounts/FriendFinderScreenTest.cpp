@@ -20,8 +20,10 @@
 #include "RecordingFacebookManager.h"
 #include "UserScreensFixture.h"
 #include "accounts/ORVFacebookManager.h"
+#include "accounts/ORVHubFriendFinderController.h"
 #include "accounts/screens/ORVFriendFinderTableViewController.h"
 #include "accounts/screens/ORVHubFriendListTableViewController.h"
+#include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "places/ui/ORVSearchBar.h"
@@ -91,10 +93,26 @@ std::string ffTable(std::initializer_list<json> rows) {
   return json(rows).dump();
 }
 
+// The friend finder's requests, as the program's account services make
+// them.
+class FFAccountServices : public ORVHubAccountServices {
+ public:
+  ORVHubUsersResponse findFriendsForEmail(const std::vector<std::string>& emails) override {
+    return ORVHubFriendFinderController::findFriendsForEmail(emails);
+  }
+  ORVHubUsersResponse findFriendsForFB(const std::string& token) override {
+    return ORVHubFriendFinderController::findFriendsForFB(token);
+  }
+  ORVHubUsersResponse findFriendsForTwitter(const std::string& name) override {
+    return ORVHubFriendFinderController::findFriendsForTwitter(name);
+  }
+};
+
 class FriendFinderScreenTest : public userscreens::UserScreensTest {
  protected:
   void SetUp() override {
     UserScreensTest::SetUp();
+    ORVHubAccountServices::install(std::make_shared<FFAccountServices>());
     facebook_ = std::make_shared<accountstest::RecordingFacebookManager>();
     ORVFacebookManager::install(facebook_);
   }
