@@ -403,17 +403,24 @@ TEST_F(FriendFinderScreenTest,
   EXPECT_EQ(requests(), 0U);
 }
 
-TEST_F(FriendFinderScreenTest, ANameSearchWithoutUsersShowsNoResults) {
+TEST_F(FriendFinderScreenTest, ANameSearchWithoutUsersShowsNoResultsWithoutAFooterSpinner) {
   logIn(0, 1);
-  startPeer(ffTable({ffSearchRow("Nobody", 0, 0, "")}));
+  startPeer(ffTable({ffSearchRow("Eva", 0, 5, userscreens::numberedUsersJson(700, 2)),
+                     ffSearchRow("Nobody", 0, 0, "")}));
   auto screen = openAddFriends();
+  search(*screen, "Eva");
+  ASSERT_TRUE(waitFor([&] { return screen->users().size() == 2; }));
+  ASSERT_TRUE(screen->footerActivityIndicator()) << "the Hub reports 5 more";
+  ASSERT_TRUE(ui::testing::tap(*bar(*screen).cancelButton()));
+  ui::testing::pump();
   search(*screen, "Nobody");
-  ASSERT_TRUE(waitFor([&] { return !screen->userSearching(); }));
+  ASSERT_TRUE(waitFor([&] { return requests() == 2 && !screen->userSearching(); }));
   ui::testing::pump();
   EXPECT_EQ(results(*screen)->numberOfRowsInSection(0), 0) << "no source rows among results";
   auto label = screen->searchDisplayController()->noResultsLabel();
   ASSERT_TRUE(label);
   EXPECT_EQ(label->text(), "No Results");
+  EXPECT_FALSE(screen->footerActivityIndicator());
   EXPECT_TRUE(has(pageViews(), "/me/usersearch/notfoundusers"));
   expectPeerMatched();
 }
@@ -495,6 +502,7 @@ TEST_F(FriendFinderScreenTest, ContactsSendEveryAddressInOrderOnlyInTheRequest) 
   EXPECT_EQ(book->calls(), (std::vector<std::string>{"status", "access", "emails"}));
   EXPECT_EQ(rowTexts(*list->tableView()), std::vector<std::string>{"Eva|Eva F"})
       << "the found friends show the Facebook name";
+  snapshot("friendlist-contacts-phone.png");
   expectPeerMatched();
 
   for (const auto& line : logLines) {
@@ -760,7 +768,8 @@ TEST_F(FriendFinderScreenTest, SnapshotsOnPhoneAndTablet) {
     ASSERT_TRUE(ui::testing::tap(*bar(*screen).cancelButton()));
     ui::testing::pump();
     search(*screen, "Nobody");
-    ASSERT_TRUE(waitFor([&] { return !screen->userSearching(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return !screen->userSearching() && !bar(*screen).getActivityIndicatorVisible(); }));
     snapshot("addfriends-noresults-" + idiom + ".png");
     expectPeerMatched();
 

@@ -233,6 +233,9 @@ void ORVFriendFinderTableViewController::userRetrieved(const ORVHubUsers& users,
     }
   } else {
     trackPageView("/me/usersearch/notfoundusers");
+    // No rows, so no further page: a spinner left by an earlier search
+    // must not turn under "No Results".
+    hideTableFooterActivityIndicator();
   }
   tableView()->reloadData();
   std::weak_ptr<ORVFriendFinderTableViewController> weak =
@@ -252,6 +255,7 @@ void ORVFriendFinderTableViewController::searchBarCancelButtonClicked(ui::Search
   ORVHubObjectController::sharedInstance()->setLastOffset(0);
   if (auto* orvBar = dynamic_cast<ORVSearchBar*>(&bar)) orvBar->setActivityIndicatorVisible(false);
   mutableUsers().clear();
+  hideTableFooterActivityIndicator();
   setSeparatorGrey();
   cancelButtonClicked_ = true;
   userSearching_ = false;
