@@ -6,14 +6,16 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "places/ORVMapObject.h"
+#include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
+#include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
+#include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
+#include "ratings/discovery/ORVDiscoveryStoryboards.h"
 
-namespace {
-
-// The map screen's record of a tour: the places a store knows, with their
-// order index, and the large copy of the map's top photo when there is one.
-ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
+ORVDiscoveryRecord ORVProgramScreens::discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   ORVDiscoveryRecord record;
   for (const auto& entry : tour.mapObjects) {
     if (auto place = ORVHubDiscoveryRecords::mapObject(entry)) {
@@ -26,7 +28,15 @@ ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   return record;
 }
 
-}  // namespace
+ORVMapScreenScreens::Kind ORVProgramScreens::kindOf(const ui::ViewController& screen) {
+  if (dynamic_cast<const ORVDiscoveryModeTopPlacesTableViewController*>(&screen)) {
+    return Kind::kDiscoveryTopPlaces;
+  }
+  if (dynamic_cast<const ORVDiscoveryModeContainerViewController*>(&screen)) {
+    return Kind::kDiscoveryContainer;
+  }
+  return ORVToolbarScreens::kindOf(screen);
+}
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::myMapsScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
@@ -53,8 +63,28 @@ void ORVProgramScreens::discoveryRecordForMap(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::topPlacesStack(
     const ORVTopPlacesSettings& settings) {
-  missing_.note("the top places screen");
-  return ORVToolbarScreens::topPlacesStack(settings);
+  auto& storyboard = discoveryStoryboards_[ORVDiscoveryStoryboards::nameForCurrentIdiom()];
+  if (!storyboard) {
+    storyboard = ui::Storyboard::storyboardWithName(ORVDiscoveryStoryboards::nameForCurrentIdiom());
+  }
+  if (!storyboard) return nullptr;
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
+      storyboard->instantiateInitialViewController());
+  auto topPlaces = stack && !stack->viewControllers().empty()
+                       ? std::dynamic_pointer_cast<ORVDiscoveryModeTopPlacesTableViewController>(
+                             stack->viewControllers().front())
+                       : nullptr;
+  if (!topPlaces) {
+    base::logError("ORVMapViewController")
+        << "the discovery storyboard " << storyboard->name() << " does not begin with Top Places";
+    return nullptr;
+  }
+  topPlaces->setMapViewPresentationDelegate(settings.delegate);
+  topPlaces->setShowDiscoveryMode(settings.showDiscoveryMode);
+  topPlaces->setDiscoveryModeObjects(settings.discoveryModeObjects);
+  topPlaces->setTopImage(settings.topImage);
+  topPlaces->setIsOffline(settings.isOffline);
+  return stack;
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ratingsScreen(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,14 +9,28 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 
+struct ORVHubDiscoveryMap;
+namespace ui {
+class Storyboard;
+}
+
 // The map screen's toolbar screens in the program: those built so far (the
 // nearby list, saved places, lists), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
-// any thread), and for the screens of features still to come
-// (notifications, settings, "My Maps", the own profile, ratings and top
-// places) the least answer, logged once each: no screen. Main thread.
+// any thread), the top places as the discovery storyboard of the device's
+// idiom makes them, and for the screens of features still to come
+// (notifications, settings, "My Maps", the own profile and ratings) the
+// least answer, logged once each: no screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
+  // The Top Places screen and the discovery container are told apart from
+  // the guide's screens.
+  Kind kindOf(const ui::ViewController& screen) override;
+  // The map screen's record of a stored tour: the places a store knows, in
+  // table order, with their order index, and the large copy of the map's
+  // top photo when there is one. Reads place stores and files: not on the
+  // main thread in the program.
+  static ORVDiscoveryRecord discoveryRecordOf(const ORVHubDiscoveryMap& tour);
   std::shared_ptr<ui::ViewController> myMapsScreen(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
   void discoveryRecordForMap(
@@ -34,4 +49,7 @@ class ORVProgramScreens : public ORVToolbarScreens {
 
  private:
   ORVMissingFeatureLog missing_{"ORVMapViewController"};
+  // The discovery storyboards the stacks came from, by name: their screens
+  // hold them only weakly, and their segues make the later screens.
+  std::map<std::string, std::shared_ptr<ui::Storyboard>> discoveryStoryboards_;
 };

@@ -37,6 +37,7 @@
 #include "ratings/ORVHubRatingAgreement.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
+#include "ratings/discovery/ORVDiscoveryStoryboards.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -141,6 +142,9 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // the row pictures: the features built so far, least answers for the rest.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
+  // The Top Places screen and the discovery pager come from the discovery
+  // storyboards (phone and tablet).
+  ORVDiscoveryStoryboards::registerStoryboards();
   ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   // The e-mail check's alert and the headings by the interface orientation.
   ORVUserInterfaceUtil::installShellHooks();

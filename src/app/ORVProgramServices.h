@@ -14,8 +14,9 @@ class ORVProgramServices {
  public:
   // Hooks that open nothing: analytics sinks, the system URL opener, the
   // shell's hooks, the guide's services and screens, the map screen's
-  // toolbar screens, the row pictures, the place index factory. `analytics`
-  // is also the facade that later gets the Hub user and its name.
+  // toolbar screens and the discovery storyboards, the row pictures, the
+  // place index factory. `analytics` is also the facade that later gets the
+  // Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
   // Services over the Hub store, once it is open: the user data, the data
   // facade's account services, the analytics' Hub user, the place photos,

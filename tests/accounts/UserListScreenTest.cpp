@@ -5,7 +5,9 @@
 // following and unfollowing from a row, a row opening the user's profile,
 // lazy pictures, the error view of every failure, a list popped before its
 // reply, and orvane-screen users.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVMapScreen.h"
+#include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVTableViewCellWithCenteredImage.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
@@ -56,6 +60,32 @@ const std::string kListDatabase = "Orvane Hub Database connection error.";
 const std::string kListGeneric =
     std::string("An error occurred while opening the list. Please contact ") +
     userscreens::kSupportAddress;
+
+// The tablet's map screen, as far as the lists lock it.
+class ListMapScreen : public ui::ViewController,
+                      public ORVMapViewPresentationDelegate,
+                      public ORVMapScreen {
+ public:
+  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
+                                                                         bool) override {}
+  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
+      ui::ViewController&, bool, std::function<void()>) override {}
+  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
+  std::optional<ui::Rect> showMapObjects(
+      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
+    return std::nullopt;
+  }
+  void setMarkerViewingMode() override {}
+  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
+  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
+  void resetMapTileCache() override {}
+  std::shared_ptr<ui::Toolbar> toolbar() const override { return nullptr; }
+  bool ignorePopoverDismissal() const override { return ignore_; }
+  void setIgnorePopoverDismissal(bool ignore) override { ignore_ = ignore; }
+
+ private:
+  bool ignore_ = false;
+};
 
 // A small PNG: a user's own picture.
 std::string listSamplePicture() {
@@ -154,7 +184,13 @@ TEST_F(UserListScreenTest, TheFirstPageLocksTheStackUntilItsReplyAndNamesTheScre
   EXPECT_EQ(list->title(), "Followers");
   EXPECT_EQ(list->orv_nameForScreenTracking(), "Followers");
   EXPECT_EQ(list->supportedInterfaceOrientations(), ui::kInterfaceOrientationMaskPortrait);
-  ASSERT_TRUE(list->activityIndicatorView());
+  auto overlay = list->activityIndicatorView();
+  ASSERT_TRUE(overlay && overlay->view()->superview());
+  if (overlay->progressText()) EXPECT_EQ(overlay->progressText()->text(), "");
+  ASSERT_TRUE(overlay->activityIndicator());
+  EXPECT_EQ(overlay->activityIndicator()->center().x, overlay->view()->bounds().width / 2);
+  EXPECT_EQ(overlay->activityIndicator()->center().y, overlay->view()->bounds().height / 2);
+  snapshot("user_list_loading_phone.png");
   EXPECT_FALSE(root_->view()->isUserInteractionEnabled()) << "the stack below is locked";
   EXPECT_FALSE(list->view()->isUserInteractionEnabled());
   EXPECT_TRUE(nav_->navigationBar()->isUserInteractionEnabled()) << "Back still works";
@@ -185,6 +221,44 @@ TEST_F(UserListScreenTest, TheFirstPageLocksTheStackUntilItsReplyAndNamesTheScre
   }
 }
 
+TEST_F(UserListScreenTest, TheTabletLocksTheMapScreenWhileTheFirstPageLoads) {
+  logInMainUser();
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    ui::testing::resetForTesting();
+    if (tablet) useTablet();
+    auto map = std::make_shared<ListMapScreen>();
+    map->view();
+    startPeer("[" + numberedPageRow(followersCall(501), 0, 3, 0, 1000, true) + "]");
+    auto list = std::make_shared<ORVUserListViewController>();
+    list->setUserListType(ORVUserListViewController::kFollowers);
+    list->setCurrentUser(rui());
+    list->setMapViewPresentationDelegate(map);
+    EXPECT_EQ(list->mapViewControllerDelegate(), map);
+    push(list);
+    EXPECT_EQ(map->view()->isUserInteractionEnabled(), !tablet);
+    EXPECT_EQ(map->ignorePopoverDismissal(), tablet);
+    if (tablet) {
+      EXPECT_EQ(list->tableView()->backgroundColor(),
+                std::optional<ui::Color>(ui::Color::white(1)));
+    }
+    peer_->release();
+    ASSERT_TRUE(waitFor([&] { return list->users().size() == 3; }));
+    EXPECT_TRUE(map->view()->isUserInteractionEnabled());
+    EXPECT_FALSE(map->ignorePopoverDismissal());
+    // A row hands the map screen on to the profile.
+    ASSERT_TRUE(ui::testing::selectRow(*list->tableView(), {0, 0}));
+    ASSERT_TRUE(waitFor([&] {
+      return std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(top()) != nullptr;
+    }));
+    auto profile = std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(top());
+    EXPECT_EQ(profile->mapViewPresentationDelegate(), map);
+    EXPECT_EQ(profile->hubUser(), list->users()[0]);
+    window_.reset();
+    nav_.reset();
+  }
+}
+
 TEST_F(UserListScreenTest, PagingLooksFiftyRowsAheadAndAsksOnceUntilTheReply) {
   logInMainUser();
   struct Case {
@@ -202,8 +276,8 @@ TEST_F(UserListScreenTest, PagingLooksFiftyRowsAheadAndAsksOnceUntilTheReply) {
     EXPECT_TRUE(list->activityIndicator()) << "the Hub reports 30 more";
     // Every row of the list comes on screen, to the end and back.
     for (int row : {c.firstPage - 1, 0, c.firstPage - 1, c.firstPage / 2}) cellAt(*list, row);
-    ui::testing::pumpUntil([&] { return requests() >= 2; }, 0.5);
     EXPECT_EQ(list->loadingInProgress(), c.secondPageAsked);
+    if (c.secondPageAsked) ASSERT_TRUE(waitFor([&] { return requests() >= 2; }));
     EXPECT_EQ(requests(), c.secondPageAsked ? 2u : 1u) << "once until the reply";
     if (!c.secondPageAsked) {
       EXPECT_EQ(list->users().size(), 49u);
@@ -361,7 +435,6 @@ TEST_F(UserListScreenTest, TheFollowButtonFollowsAndUnfollowsAtOnceButNeverTheOw
     auto button = cell->followUserButton();
     EXPECT_TRUE(shows(*button, c.before));
     ASSERT_TRUE(ui::testing::tap(*button));
-    ui::testing::pumpUntil([] { return false; }, 0.05);
     ui::testing::pump();
     EXPECT_TRUE(shows(*button, c.after));
     EXPECT_EQ(list->users()[std::size_t(c.row)]->following(), c.followingAfter);
@@ -379,19 +452,6 @@ TEST_F(UserListScreenTest, TheFollowButtonFollowsAndUnfollowsAtOnceButNeverTheOw
   ASSERT_TRUE(again);
   EXPECT_TRUE(shows(*again->followUserButton(), "add_blue"));
   expectPeerMatched();
-}
-
-TEST_F(UserListScreenTest, ARowOpensThatUsersProfileWithThePresentationDelegate) {
-  logInMainUser();
-  startPeer("[" + numberedPageRow(followersCall(501), 0, 3, 0, 1000) + "]");
-  auto list = openList(ORVUserListViewController::kFollowers, rui());
-  ASSERT_TRUE(waitFor([&] { return list->users().size() == 3; }));
-  ASSERT_TRUE(ui::testing::selectRow(*list->tableView(), {0, 1}));
-  ASSERT_TRUE(waitFor([&] {
-    return std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(top()) != nullptr;
-  }));
-  auto profile = std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(top());
-  EXPECT_EQ(profile->hubUser(), list->users()[1]);
 }
 
 TEST_F(UserListScreenTest, PicturesLoadForVisibleRowsAndReachTheirCell) {
@@ -517,7 +577,8 @@ TEST_F(UserListScreenTest, AListPoppedBeforeItsReplyDetachesAndUnlocks) {
   EXPECT_FALSE(list->activityIndicatorView()->view()->superview());
   peer_->release();
   ORVHubObjectController::sharedInstance()->waitForWorkerForTesting();
-  ui::testing::pumpUntil([] { return false; }, 0.2);
+  ui::testing::pump();
+  ui::testing::pump();
   EXPECT_TRUE(list->users().empty()) << "the reply went nowhere";
 }
 
@@ -551,8 +612,11 @@ TEST_F(UserListScreenTest, SnapshotsOfTheListAndTheErrorViews) {
     ASSERT_TRUE(waitFor([&] { return list->users().size() == 10u; }));
     ASSERT_TRUE(list->activityIndicator());
     EXPECT_TRUE(list->activityIndicator()->isAnimating());
-    list->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
-        {0, 9}, ui::TableViewScrollPosition::Bottom, false);
+    // Scrolled to the end: the last row and the footer's spinner show.
+    auto table = list->tableView();
+    const double end =
+        table->contentSize().height + table->contentInset().bottom - table->bounds().height;
+    table->setContentOffset({0, std::max(0.0, end)});
     ui::testing::pump();
     EXPECT_FALSE(list->loadingInProgress());
     const auto footer = list->tableView()->tableFooterView();
@@ -611,7 +675,12 @@ TEST_F(UserListScreenTest, OrvaneScreenUsersReportsAFailureAndWrongWords) {
                            temp_.file("tool-storage"), "--hub-url", peer_->url(), "-o", png},
                           temp_.file("failed.txt"), orvtest::Captured::OutputAndErrors);
   EXPECT_EQ(failed.exitStatus, 1) << failed.output;
-  EXPECT_NE(failed.output.find("error: " + kListGeneric), std::string::npos) << failed.output;
+  // The program's package names no support address of its own.
+  EXPECT_NE(failed.output.find("error: An error occurred while opening the list. Please contact"),
+            std::string::npos)
+      << failed.output;
+  EXPECT_NE(failed.output.find("following of 501: 0 rows after 1 requests"), std::string::npos)
+      << failed.output;
   EXPECT_NE(failed.output.find("written " + png), std::string::npos) << failed.output;
 
   for (const std::vector<std::string>& words :

@@ -1,6 +1,8 @@
 // The map screen's discovery record in the program: the stored tour of a map
 // through the data facade, its known places with their order indexes and the
 // top photo's large copy; a map without tour whose Hub call fails has none.
+// The top places stack from the storyboard of the device's idiom, its first
+// screen given the settings, and the kinds the map screen tells apart.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -33,13 +35,39 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVDiscoveryModeSingleton.h"
+#include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
+#include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
+#include "ratings/discovery/ORVDiscoveryStoryboards.h"
+#include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace {
 
 constexpr std::int64_t kPorto = 9001;
+
+// The map screen as the Top Places screen's presentation delegate; unused.
+class DiscoveryIdleMapScreen : public ORVMapViewPresentationDelegate {
+ public:
+  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
+                                                                         bool) override {}
+  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
+      ui::ViewController&, bool, std::function<void()>) override {}
+  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
+  std::optional<ui::Rect> showMapObjects(
+      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
+    return std::nullopt;
+  }
+  void setMarkerViewingMode() override {}
+  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
+  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
+  void resetMapTileCache() override {}
+};
 
 class ProgramDiscoveryTest : public hubtest::HubTest {
  protected:
@@ -145,6 +173,65 @@ TEST_F(ProgramDiscoveryTest, AMapWithoutTourAsksTheHubAndAFailureGivesNoRecord) 
   const auto none = recordFor(nullptr);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
+}
+
+TEST_F(ProgramDiscoveryTest, TopPlacesComeFromTheIdiomsStoryboardWithTheSettings) {
+  ORVDiscoveryStoryboards::registerStoryboards();
+  auto delegate = std::make_shared<DiscoveryIdleMapScreen>();
+  auto first = std::make_shared<ORVPublicMapObject>();
+  first->setUniqueId(900100360);
+  auto second = std::make_shared<ORVPublicMapObject>();
+  second->setUniqueId(900100361);
+  const std::vector<std::uint8_t> grey(8 * 6 * 4, 128);
+  const auto photo = gfx::Image::fromPixels(8, 6, 8 * 4, gfx::PixelLayout::RGBX, grey.data());
+  ORVProgramScreens screens;
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    ui::Application::sharedApplication().setUserInterfaceIdiom(
+        tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
+    ORVTopPlacesSettings settings;
+    settings.delegate = delegate;
+    settings.showDiscoveryMode = true;
+    settings.discoveryModeObjects = {second, first};
+    settings.topImage = photo;
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(screens.topPlacesStack(settings));
+    ASSERT_TRUE(stack) << "no navigation stack";
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    auto top = std::dynamic_pointer_cast<ORVDiscoveryModeTopPlacesTableViewController>(
+        stack->viewControllers().front());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->mapViewPresentationDelegate().get(), delegate.get());
+    EXPECT_TRUE(top->showDiscoveryMode());
+    EXPECT_FALSE(top->isOffline());
+    EXPECT_EQ(top->discoveryModeObjects(),
+              (std::vector<std::shared_ptr<ORVGenericMapObject>>{second, first}));
+    ASSERT_TRUE(top->topImage());
+    EXPECT_EQ(top->topImage()->width(), 8);
+    EXPECT_EQ(screens.kindOf(*top), ORVMapScreenScreens::Kind::kDiscoveryTopPlaces);
+    // Its segue to the discovery mode needs the storyboard, which the
+    // screen holds only weakly.
+    EXPECT_TRUE(top->storyboard()) << "the storyboard of the stack is gone";
+
+    // Offline: no tour, no photo.
+    ORVTopPlacesSettings offline;
+    offline.isOffline = true;
+    auto offlineStack =
+        std::dynamic_pointer_cast<ui::NavigationController>(screens.topPlacesStack(offline));
+    ASSERT_TRUE(offlineStack);
+    auto offlineTop = std::dynamic_pointer_cast<ORVDiscoveryModeTopPlacesTableViewController>(
+        offlineStack->viewControllers().front());
+    ASSERT_TRUE(offlineTop);
+    EXPECT_TRUE(offlineTop->isOffline());
+    EXPECT_FALSE(offlineTop->showDiscoveryMode());
+    EXPECT_TRUE(offlineTop->discoveryModeObjects().empty());
+    EXPECT_FALSE(offlineTop->topImage());
+  }
+  const ORVDiscoveryModeContainerViewController container;
+  EXPECT_EQ(screens.kindOf(container), ORVMapScreenScreens::Kind::kDiscoveryContainer);
+  EXPECT_EQ(screens.kindOf(ui::ViewController()), ORVMapScreenScreens::Kind::kOther);
+  ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+  ui::Storyboard::unregisterAllForTesting();
 }
 
 }  // namespace

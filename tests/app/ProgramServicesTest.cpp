@@ -316,7 +316,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"topPlacesStack", [s = screens()] { return describe(s->topPlacesStack({})); }, "null"},
       {"ratingsScreen", [s = screens()] { return describe(s->ratingsScreen("R", nullptr, {})); },
        "null"},
       {"ownProfileScreen", [s = screens()] { return describe(s->ownProfileScreen({})); }, "null"},

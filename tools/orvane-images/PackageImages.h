@@ -90,6 +90,13 @@ ImageList photoAlbumImages();
 // Add Friends' source rows: the contacts' card and the microblog's bird.
 ImageList friendFinderImages();
 
+// The discovery pager: pin button, corner tabs, overlay shade, page buttons.
+ImageList discoveryPagerImages();
+
+// The Top Places screen: the place rows' compass arrow and dot, the
+// transparent bar's shade and hairline, the offline header's cloud.
+ImageList discoveryTopPlacesImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -44,6 +44,20 @@ bool firstPageAnswered(const ORVUserListViewController& list) {
   return !overlay || !overlay->isViewLoaded() || !overlay->view()->superview();
 }
 
+// The list, counting the pages the Hub answered.
+class CountingUserList : public ORVUserListViewController {
+ public:
+  void followersRetrieved(const ORVHubUsers& users, bool success, std::int32_t errorCode) override {
+    ++replies;
+    ORVUserListViewController::followersRetrieved(users, success, errorCode);
+  }
+  void followingRetrieved(const ORVHubUsers& users, bool success, std::int32_t errorCode) override {
+    ++replies;
+    ORVUserListViewController::followingRetrieved(users, success, errorCode);
+  }
+  int replies = 0;
+};
+
 bool picturesSettled(const ORVUserListViewController& list) {
   const auto& service = list.imageDownloadService();
   return !service || service->imageDownloadsInProgress().empty();
@@ -98,7 +112,7 @@ int runUsersScreen(const std::vector<std::string>& words, const base::CommandLin
   profile->setTitle(user->name().value_or("Profile"));
   auto nav = std::make_shared<ui::NavigationController>(profile);
   auto window = ui::testing::showInWindow(nav);
-  auto list = std::make_shared<ORVUserListViewController>();
+  auto list = std::make_shared<CountingUserList>();
   list->setUserListType(followers ? ORVUserListViewController::kFollowers
                                   : ORVUserListViewController::kFollowing);
   list->setCurrentUser(user);
@@ -108,25 +122,24 @@ int runUsersScreen(const std::vector<std::string>& words, const base::CommandLin
     return usersFail("the Hub did not answer the first page");
   }
   auto table = list->tableView();
-  int pages = 1;
   if (args.has("scroll-to-end")) {
     // As a traveller scrolling: the last row comes on screen, the next page
     // loads, again until the Hub reports none left.
-    while (pages < kMostPages && !list->errorView()) {
-      if (list->loadingInProgress()) {
-        if (!ui::testing::pumpUntil([&] { return !list->loadingInProgress(); },
-                                    kReplyTimeoutSeconds)) {
-          return usersFail("the Hub did not answer a further page");
-        }
-        ++pages;
-        continue;
+    for (int pages = 1; pages < kMostPages && !list->errorView(); ++pages) {
+      if (list->loadingInProgress() &&
+          !ui::testing::pumpUntil([&] { return !list->loadingInProgress(); },
+                                  kReplyTimeoutSeconds)) {
+        return usersFail("the Hub did not answer a further page");
       }
       if (list->users().empty()) break;
+      // Laid out first, so that the rows just added can be scrolled to.
+      ui::testing::pump();
       const int last = static_cast<int>(list->users().size()) - 1;
       table->scrollToRowAtIndexPathAtScrollPositionAnimated(
           {0, last}, ui::TableViewScrollPosition::Bottom, false);
       ui::testing::pump();
-      if (!list->loadingInProgress()) break;
+      // Done when nothing loads and no page came in meanwhile.
+      if (!list->loadingInProgress() && list->users().size() == std::size_t(last) + 1) break;
     }
   }
   ui::testing::pump();
@@ -135,7 +148,7 @@ int runUsersScreen(const std::vector<std::string>& words, const base::CommandLin
   ui::testing::pump();
 
   std::printf("%s of %lld: %zu rows after %d requests, %lld left\n", words[0].c_str(),
-              static_cast<long long>(*hubId), list->users().size(), pages,
+              static_cast<long long>(*hubId), list->users().size(), list->replies,
               static_cast<long long>(facade->lastRest()));
   for (const auto& indexPath : table->indexPathsForVisibleRows()) {
     if (auto cell = table->cellForRowAtIndexPath(indexPath)) {

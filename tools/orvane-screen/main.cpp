@@ -4,6 +4,9 @@
 // orvane-screen place [start-up options] --map ID --id N [--note TEXT] -o PLACE.png
 // orvane-screen photo --storage DIR --file NAME [--idiom tablet] [--zoom S] -o PHOTO.png
 // orvane-screen login|emaillogin|signup [start-up options] -o SCREEN.png
+// orvane-screen topplaces --storage DIR --map ID [--offline] [--location LAT,LON]
+//                         [--heading D] [--scroll Y] [--idiom tablet] -o TOP.png
+// orvane-screen discovery --storage DIR --map ID [--page N] -o PAGER.png
 // orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
 //               --hub-url URL -o LIST.png
 // orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
@@ -36,6 +39,11 @@
 // The photo screen is the full-screen viewer of the stored place photo of
 // that file name, zoomed to scale S with --zoom.
 //
+// The top places are the Top Places screen of the map as its browse button
+// opens it, over the map's stored tour (or offline without one); discovery
+// is the tour's photo pager opened from its header, paged to page N. See
+// DiscoveryScreen.h.
+//
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
@@ -47,6 +55,7 @@
 #include <variant>
 
 #include "AccountScreens.h"
+#include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
@@ -100,6 +109,9 @@ constexpr const char* kUsage =
     "       orvane-screen uploader [options] --map ID --id N --photos DIR [--pick ALBUM/FILE]\n"
     "                              [--use] -o UPLOADER.png\n"
     "       orvane-screen login|emaillogin|signup [options] -o SCREEN.png\n"
+    "       orvane-screen topplaces [options] --map ID [--offline] [--heading D] [--scroll Y]\n"
+    "                               -o TOP.png\n"
+    "       orvane-screen discovery [options] --map ID [--page N] -o PAGER.png\n"
     "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
     "                           --hub-url URL -o LIST.png\n"
     "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
@@ -115,6 +127,10 @@ constexpr const char* kUsage =
     "            library of --photos; --pick chooses a photo, --use uses it\n"
     "  login     the login overview; emaillogin and signup: the e-mail login and\n"
     "            sign-up pushed from it\n"
+    "  topplaces the Top Places screen of map ID over its stored tour (--offline: as\n"
+    "            offline without tour); --heading: the compass in degrees, --scroll:\n"
+    "            the list scrolled to Y points\n"
+    "  discovery the photo pager of the map's stored tour, on page N (from 1)\n"
     "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
     "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
@@ -134,7 +150,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "scroll-to-end"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "offline", "scroll-to-end"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -160,14 +176,17 @@ int run(int argc, char** argv) {
   const bool placeScreen = screenName == std::string("place");
   const bool photoScreen = screenName == std::string("photo");
   const bool uploaderScreen = screenName == std::string("uploader");
+  const bool topPlacesScreen = screenName == std::string("topplaces");
+  const bool discoveryScreen = screenName == std::string("discovery");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen && !usersScreen && !addFriendsScreen) {
+      !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
+      !usersScreen && !addFriendsScreen) {
     problem =
-        "say which screen: map, guide, place, photo, uploader, login, emaillogin, signup, users "
-        "or addfriends";
+        "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
+        "emaillogin, signup, users or addfriends";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -213,6 +232,8 @@ int run(int argc, char** argv) {
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
+  if (topPlacesScreen) return orvscreen::runTopPlaces(args, *options, *out);
+  if (discoveryScreen) return orvscreen::runDiscovery(args, *options, *out);
   if (uploaderScreen) {
     ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
     return orvscreen::runUploaderScreen(args, *out);

@@ -43,6 +43,13 @@ ORVAuthenticatedUserTableViewCell::ORVAuthenticatedUserTableViewCell()
 
 ORVAuthenticatedUserTableViewCell::~ORVAuthenticatedUserTableViewCell() = default;
 
+std::string ORVAuthenticatedUserTableViewCell::rowName(ORVHubUser& user) {
+  const auto name = nonEmpty(user.name());
+  if (!name) return accountscreens::tr("Anonymous user");
+  if (user.mainUser()) return accountscreens::tr("Me");
+  return *name;
+}
+
 void ORVAuthenticatedUserTableViewCell::setFollowUserButton(std::shared_ptr<ui::Button> button) {
   followUserButton_ = std::move(button);
 }
@@ -50,10 +57,7 @@ void ORVAuthenticatedUserTableViewCell::setFollowUserButton(std::shared_ptr<ui::
 void ORVAuthenticatedUserTableViewCell::configureWithHubUserAndDetailTextSetting(
     ORVHubUser& user, std::int32_t setting) {
   const bool own = user.mainUser();
-  const auto name = nonEmpty(user.name());
-  textLabel()->setText(!name ? accountscreens::tr("Anonymous user")
-                       : own ? accountscreens::tr("Me")
-                             : *name);
+  textLabel()->setText(rowName(user));
   detailTextLabel()->setText(detailText(user, setting));
   detailTextLabel()->setTextColor(ui::Color::white(0.5));
   imageView()->setImage(user.userImage());

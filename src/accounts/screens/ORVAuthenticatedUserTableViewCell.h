@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/ui/TableViewCell.h"
 
@@ -33,6 +34,10 @@ class ORVAuthenticatedUserTableViewCell : public ui::TableViewCell {
   // location, 2 the Facebook name, else the Twitter name, else the about
   // text; any other value no detail text.
   void configureWithHubUserAndDetailTextSetting(ORVHubUser& user, std::int32_t setting);
+
+  // A row's name of the user: the localised "Anonymous user" without a name,
+  // "Me" for the device's own user, else the name.
+  static std::string rowName(ORVHubUser& user);
 
   const std::shared_ptr<ui::Button>& followUserButton() const { return followUserButton_; }
   void setFollowUserButton(std::shared_ptr<ui::Button> button);

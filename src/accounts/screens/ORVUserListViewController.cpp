@@ -40,15 +40,6 @@ std::shared_ptr<ORVHubObjectController> userListFacade() {
   return ORVHubObjectController::sharedInstance();
 }
 
-// The row's name: "Anonymous user" without one, "Me" for the device's own
-// user.
-std::string userListRowName(ORVHubUser& user) {
-  const auto name = user.name();
-  if (!name || name->empty()) return tr("Anonymous user");
-  if (user.mainUser()) return tr("Me");
-  return *name;
-}
-
 std::string userListSocialDetail(ORVHubUser& user) {
   if (auto name = user.facebookName(); name && !name->empty()) return *name;
   if (auto name = user.twitterName(); name && !name->empty()) return *name;
@@ -404,7 +395,7 @@ std::shared_ptr<ui::TableViewCell> ORVUserListViewController::tableViewCellForRo
     cell = std::make_shared<ORVTableViewCellWithCenteredImage>(ui::TableViewCellStyle::Subtitle,
                                                                kPlainCellIdentifier);
   }
-  cell->textLabel()->setText(userListRowName(*user));
+  cell->textLabel()->setText(ORVAuthenticatedUserTableViewCell::rowName(*user));
   cell->detailTextLabel()->setText(userListSocialDetail(*user));
   cell->imageView()->setImage(picture());
   return cell;

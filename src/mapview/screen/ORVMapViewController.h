@@ -270,9 +270,9 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   void reOpenUserProfilePopover() override {
     reOpenPopoverForBarButtonItemWithSelector("tappedUserButton:");
   }
-  void reOpenTopPlacesPopover() override {
-    reOpenPopoverForBarButtonItemWithSelector("tappedBrowseButton:");
-  }
+  // Tablet: the kept Top Places stack shown again as a popover at the browse
+  // button (the discovery pager calls it once it was closed with Done).
+  void reOpenTopPlacesPopover() override;
   bool popoverControllerShouldDismissPopover(ui::PopoverController& popover) override;
   void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
   // The same answers for popovers shown as presentations.

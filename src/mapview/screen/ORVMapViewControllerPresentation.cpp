@@ -138,6 +138,23 @@ void ORVMapViewController::reOpenPopoverForBarButtonItemWithSelector(const std::
   }
 }
 
+void ORVMapViewController::reOpenTopPlacesPopover() {
+  if (!ui::isPad()) return;
+  if (popoverController()) {
+    reOpenPopoverForBarButtonItemWithSelector("tappedBrowseButton:");
+    return;
+  }
+  // Presented popovers: the kept stack is presented again at the browse
+  // button, unless something is shown over the map screen already.
+  auto bar = toolbar();
+  if (!bar || !browseViewNavController_ || presentedScreen()) return;
+  for (const auto& item : bar->items()) {
+    if (item->action().selector != "tappedBrowseButton:") continue;
+    presentPopoverWithNavigationControllerFromBarButtonItem(browseViewNavController_, *item);
+    return;
+  }
+}
+
 bool ORVMapViewController::popoverControllerShouldDismissPopover(ui::PopoverController&) {
   saveMapEntryNoteChangesIfNeeded();
   if (ignorePopoverDismissal_) return false;

@@ -240,8 +240,18 @@ void NavigationBar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   const auto look = Appearance::resolve(Appearance::Kind::NavigationBar, *this);
   const std::optional<Color> tint =
       barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
+  // A shadow image takes the place of the hairline.
   detail::drawBarBackground(ctx, area, backgroundImage_, tint, look.barStyle.value_or(barStyle_),
-                            false);
+                            false, shadowImage_.isNull());
+  if (!shadowImage_.isNull()) {
+    const double height = std::min(shadowImage_.size().height, bounds().height);
+    ctx.drawImage(shadowImage_, {bounds().x, bounds().maxY() - height, bounds().width, height});
+  }
+}
+
+void NavigationBar::setShadowImage(Image image) {
+  shadowImage_ = std::move(image);
+  setNeedsDisplay();
 }
 
 std::optional<Color> NavigationBar::appearanceTintColor() const {

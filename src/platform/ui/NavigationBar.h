@@ -75,6 +75,10 @@ class NavigationBar : public View {
   void setTitleTextAttributes(const TextAttributes& attributes);
   void setBackgroundImageForBarMetrics(Image image, BarMetrics metrics);
   Image backgroundImageForBarMetrics(BarMetrics metrics) const;
+  // The line along the bar's bottom edge in place of the grey hairline,
+  // stretched over its width at the image's height (none: the hairline).
+  void setShadowImage(Image image);
+  const Image& shadowImage() const { return shadowImage_; }
   std::weak_ptr<NavigationBarDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<NavigationBarDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -107,6 +111,7 @@ class NavigationBar : public View {
   bool translucent_ = true;
   TextAttributes titleAttributes_;
   Image backgroundImage_;
+  Image shadowImage_;
   std::weak_ptr<NavigationBarDelegate> delegate_;
 };
 

@@ -97,7 +97,8 @@ Image barBackgroundImage(const std::map<BarPosition, Image>& images, BarPosition
 }
 
 void drawBarBackground(gfx::GraphicsContext& ctx, const Rect& rect, const Image& image,
-                       std::optional<Color> tint, BarStyle style, bool hairlineAtTop) {
+                       std::optional<Color> tint, BarStyle style, bool hairlineAtTop,
+                       bool hairline) {
   if (!image.isNull()) {
     ctx.drawImage(image, rect);
   } else {
@@ -107,6 +108,7 @@ void drawBarBackground(gfx::GraphicsContext& ctx, const Rect& rect, const Image&
     ctx.setFillColor(fill);
     ctx.fillRect(rect);
   }
+  if (!hairline) return;
   ctx.setFillColor(Color::rgb255(178, 178, 178));
   ctx.fillRect(hairlineAtTop ? Rect(rect.x, rect.y, rect.width, 0.5)
                              : Rect(rect.x, rect.maxY() - 0.5, rect.width, 0.5));

@@ -81,9 +81,10 @@ std::vector<std::shared_ptr<View>> layoutBarItems(
 // BarPosition::Any, else none; used by toolbars and search bars.
 Image barBackgroundImage(const std::map<BarPosition, Image>& images, BarPosition position);
 // The bar background: image, tint or the standard light grey, with a hairline
-// at the bottom (top = false) or the top edge.
+// (unless `hairline` is false) at the bottom (top = false) or the top edge.
 void drawBarBackground(gfx::GraphicsContext& context, const Rect& rect, const Image& image,
-                       std::optional<Color> tint, BarStyle style, bool hairlineAtTop);
+                       std::optional<Color> tint, BarStyle style, bool hairlineAtTop,
+                       bool hairline = true);
 }  // namespace detail
 
 }  // namespace ui

@@ -235,6 +235,43 @@ TEST_F(ToolbarScreensTest, OfflineWithoutADiscoveryRecordTheTopPlacesOpenWithout
   EXPECT_EQ(open([&] { ui::testing::tap(*screen_->topPlacesScreenButton()); }), shown);
 }
 
+TEST_F(ToolbarScreensTest, ATabletReopensTheKeptTopPlacesAsAPopoverAtTheBrowseButton) {
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
+  // A phone has no popover to reopen.
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  screen_->reOpenTopPlacesPopover();
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->presentedScreen());
+  window_.reset();
+  screen_.reset();
+
+  useTablet();
+  show(makeScreen());
+  screen_->setCenterCoordinate(middleOf(northTown()));
+  // Nothing opened yet: nothing to reopen.
+  screen_->reOpenTopPlacesPopover();
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->presentedScreen());
+
+  auto browse = toolbarItem("tappedBrowseButton:");
+  ASSERT_TRUE(browse);
+  auto shown = open([&] { ui::testing::tapBarItem(*browse); });
+  ASSERT_TRUE(std::dynamic_pointer_cast<FakeTopPlaces>(firstOf(shown)));
+  // The discovery pager was presented instead and closed with Done.
+  close();
+  screen_->reOpenTopPlacesPopover();
+  ui::testing::pump();
+  ASSERT_EQ(screen_->presentedScreen(), shown) << "the kept stack, not a new one";
+  EXPECT_EQ(screens_->asked, (std::vector<std::string>{"discoveryRecord", "topPlaces"}));
+  EXPECT_EQ(shown->modalPresentationStyle(), ui::ModalPresentationStyle::Popover);
+  EXPECT_EQ(shown->popoverPresentationController()->barButtonItem(), browse);
+  // Asked again while it shows: it stays as it is.
+  screen_->reOpenTopPlacesPopover();
+  ui::testing::pump();
+  EXPECT_EQ(screen_->presentedScreen(), shown);
+}
+
 TEST_F(ToolbarScreensTest, NearbyFollowsThePositionOnlyWhileTheMapDoes) {
   show(makeScreen());
   const auto middle = middleOf(northTown());
