@@ -4,11 +4,13 @@
 // (phone) or Browse (tablet) asks the Hub for Porto's tour, which names the
 // Palácio da Bolsa, the Torre dos Clérigos and the Livraria Lello, a place
 // the map does not know and one without photo: Top Places opens with the
-// tour's first photo over the rows of Porto's top places with distances and
-// arrows. A tap on the header opens the pager on the Palácio; two swipes
-// page to its last photo, the Livraria's. After a restart without network
-// the stored tour still shows. The photos come from the test's own server.
-// Screenshots in build/test-output/desktop/discovery/.
+// tour's first photo over the rows of Porto's top places with their
+// distances (a desktop has no compass: no arrows). A tap on the header opens
+// the pager on the Palácio; two swipes page to its last photo, the
+// Livraria's; on a tablet Done brings Top Places back in its popover. After
+// a restart without network the stored tour still shows. The photos come
+// from the test's own server. Screenshots in
+// build/test-output/desktop/discovery/.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -191,7 +193,7 @@ TEST_F(DiscoveryDesktopTest, OnAPhoneTheStarOpensTopPlacesAndThePagerAndTheTourS
     const gfx::Image top =
         steadyWithColour(*program, kHeaderX, kHeaderY, kRed, "phone-2-top-places");
     EXPECT_EQ(discoveryColour(top, kHeaderX, kHeaderY), kRed) << "not the tour's first photo";
-    // The rows below: Porto's top places with distances and arrows.
+    // The rows below: Porto's top places with their distances.
     program->wheel(kHeaderX, 900, -4);
     steady(*program, "phone-2a-top-places-rows");
     program->wheel(kHeaderX, 900, 8);
