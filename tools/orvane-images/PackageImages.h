@@ -87,6 +87,8 @@ ImageList savedPlacesImages();
 
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
+// Add Friends' source rows: the contacts' card and the microblog's bird.
+ImageList friendFinderImages();
 
 // The discovery pager: pin button, corner tabs, overlay shade, page buttons.
 ImageList discoveryPagerImages();

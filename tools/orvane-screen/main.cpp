@@ -10,6 +10,8 @@
 // orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
 // orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
 //               --hub-url URL -o LIST.png
+// orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
+//               --hub-url URL -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -58,6 +60,7 @@
 
 #include "AccountScreens.h"
 #include "DiscoveryScreen.h"
+#include "FriendFinderScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
@@ -117,6 +120,8 @@ constexpr const char* kUsage =
     "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
     "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
     "                           --hub-url URL -o LIST.png\n"
+    "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
+    "                                --hub-url URL -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -136,6 +141,8 @@ constexpr const char* kUsage =
     "            Hub's address for this run, https or a loopback host)\n"
     "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
     "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
+    "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
+    "            searches; --source contacts taps the contacts row\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -182,12 +189,13 @@ int run(int argc, char** argv) {
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
+  const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen) {
+      !profileScreen && !usersScreen && !addFriendsScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup, profile or users";
+        "emaillogin, signup, profile, users or addfriends";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -227,6 +235,7 @@ int run(int argc, char** argv) {
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
   if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
+  if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
