@@ -97,9 +97,9 @@ class UserScreensTest : public hubtest::HubTest {
   // Writes the window's picture to build/test-output/accounts/<name>.
   void snapshot(const std::string& name);
 
-  // The page views sent so far ("/me/..."), once at least `atLeast` of them
-  // reached the recording client (the tracker sends them on a queue of its
-  // own; 10 s at most).
+  // The page views sent so far ("/me/..."): those queued to the tracker
+  // before the call, and at least `atLeast` of them (waiting up to 10 s for
+  // views still to be tracked).
   std::vector<std::string> pageViews(std::size_t atLeast = 0);
   // Whether the page view was sent, waiting for it up to 10 s (the views
   // sent before it are then there too).
