@@ -242,7 +242,7 @@ TEST_F(FriendFinderScreenTest, SourceRowsFollowTheLoginKindAndTwitter) {
     EXPECT_EQ(cell->accessoryType(), ui::TableViewCellAccessoryType::DisclosureIndicator);
     EXPECT_TRUE(cell->imageView()->image().samePixels(ui::imageNamed("contacts_icon")));
   }
-  EXPECT_TRUE(has(pageViews(), "/me/usersearch"));
+  EXPECT_TRUE(sentPageView("/me/usersearch"));
 }
 
 // --- Name search ---------------------------------------------------------------------------
@@ -271,8 +271,8 @@ TEST_F(FriendFinderScreenTest, TypingSendsNothingAndTheSearchKeySendsTheTextFrom
   EXPECT_EQ(rowTexts(*results(*screen)).size(), 2U);
   EXPECT_FALSE(screen->footerActivityIndicator()) << "the Hub reports no further users";
   ASSERT_TRUE(waitFor([&] { return !bar(*screen).getActivityIndicatorVisible(); }));
+  EXPECT_TRUE(sentPageView("/me/usersearch/foundusers"));
   const auto views = pageViews();
-  EXPECT_TRUE(has(views, "/me/usersearch/foundusers"));
   EXPECT_FALSE(has(views, "/me/usersearch/error"));
   expectPeerMatched();
 }
@@ -374,7 +374,7 @@ TEST_F(FriendFinderScreenTest, AFailedSearchClosesTheSearchWithItsErrorView) {
     EXPECT_FALSE(bar(*screen).getActivityIndicatorVisible());
     EXPECT_TRUE(screen->cancelButtonClicked());
     EXPECT_EQ(ORVHubObjectController::sharedInstance()->lastOffset(), 0);
-    EXPECT_TRUE(has(pageViews(), "/me/usersearch/error"));
+    EXPECT_TRUE(sentPageView("/me/usersearch/error"));
   }
 }
 
@@ -421,7 +421,7 @@ TEST_F(FriendFinderScreenTest, ANameSearchWithoutUsersShowsNoResultsWithoutAFoot
   ASSERT_TRUE(label);
   EXPECT_EQ(label->text(), "No Results");
   EXPECT_FALSE(screen->footerActivityIndicator());
-  EXPECT_TRUE(has(pageViews(), "/me/usersearch/notfoundusers"));
+  EXPECT_TRUE(sentPageView("/me/usersearch/notfoundusers"));
   expectPeerMatched();
 }
 
