@@ -1,7 +1,9 @@
 #include "app/ORVProgramScreens.h"
 
+#include <memory>
 #include <utility>
 
+#include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
@@ -96,8 +98,16 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::ratingsScreen(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ownProfileScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  missing_.note("the own profile screen");
-  return ORVToolbarScreens::ownProfileScreen(std::move(delegate));
+  // Until the own profile is built, the device's own user is shown as
+  // another user's profile shows it: "Me", without the follow and report
+  // rows. Opened modally from the user button, so it has a Done button.
+  auto user = ORVHubObjectController::sharedInstance()->activeUser();
+  if (!user) return nullptr;
+  auto profile = std::make_shared<ORVOtherUserProfileTableViewController>();
+  profile->setHubUser(std::move(user));
+  profile->setMapViewPresentationDelegate(std::move(delegate));
+  profile->setOpenedModally(true);
+  return profile;
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::notificationStack(

@@ -18,9 +18,10 @@ class Storyboard;
 // nearby list, saved places, lists), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
 // any thread), the top places as the discovery storyboard of the device's
-// idiom makes them, and for the screens of features still to come
-// (notifications, settings, "My Maps", the own profile and ratings) the
-// least answer, logged once each: no screen. Main thread.
+// idiom makes them, the device's own user in another user's profile screen
+// (until the own profile is built), and for the screens of features still to
+// come (notifications, settings, "My Maps" and ratings) the least answer,
+// logged once each: no screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
   // The Top Places screen and the discovery container are told apart from

@@ -23,6 +23,7 @@
 #include "accounts/ORVHubUserImagedownload.h"
 #include "accounts/screens/ORVHelpScreenFactory.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
+#include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -318,7 +319,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
       {"ratingsScreen", [s = screens()] { return describe(s->ratingsScreen("R", nullptr, {})); },
        "null"},
-      {"ownProfileScreen", [s = screens()] { return describe(s->ownProfileScreen({})); }, "null"},
       {"notificationStack", [s = screens()] { return describe(s->notificationStack({}, true)); },
        "null"},
       {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
@@ -402,6 +402,21 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The user button's own profile is, until the own profile is built, the
+// device's own user in another user's profile screen, opened modally; it
+// logs no missing feature.
+TEST_F(ProgramServicesTest, TheOwnProfileShowsTheActiveUserInAnotherUsersProfile) {
+  LoggedLines logged;
+  auto screen = std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(
+      ORVProgramScreens().ownProfileScreen({}));
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(screen->hubUser());
+  EXPECT_EQ(screen->hubUser(), ORVHubObjectController::sharedInstance()->activeUser());
+  EXPECT_TRUE(screen->hubUser()->mainUser());
+  EXPECT_TRUE(screen->openedModally());
+  EXPECT_TRUE(logged.containing(kMissing).empty());
 }
 
 // The account's requests that the data facade asks of the program go to the

@@ -24,8 +24,10 @@ ImageList allImages() {
   for (auto& image : savedPlacesImages()) images.push_back(std::move(image));
   for (auto& image : accountImages()) images.push_back(std::move(image));
   for (auto& image : photoAlbumImages()) images.push_back(std::move(image));
+  for (auto& image : friendFinderImages()) images.push_back(std::move(image));
   for (auto& image : discoveryPagerImages()) images.push_back(std::move(image));
   for (auto& image : discoveryTopPlacesImages()) images.push_back(std::move(image));
+  for (auto& image : profileImages()) images.push_back(std::move(image));
   return images;
 }
 

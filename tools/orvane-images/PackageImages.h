@@ -87,6 +87,8 @@ ImageList savedPlacesImages();
 
 // The photo grids' selection frame.
 ImageList photoAlbumImages();
+// Add Friends' source rows: the contacts' card and the microblog's bird.
+ImageList friendFinderImages();
 
 // The discovery pager: pin button, corner tabs, overlay shade, page buttons.
 ImageList discoveryPagerImages();
@@ -94,6 +96,9 @@ ImageList discoveryPagerImages();
 // The Top Places screen: the place rows' compass arrow and dot, the
 // transparent bar's shade and hairline, the offline header's cloud.
 ImageList discoveryTopPlacesImages();
+
+// The profile screens: the detail lines' icons and the login-state icons.
+ImageList profileImages();
 
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();

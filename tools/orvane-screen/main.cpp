@@ -7,6 +7,11 @@
 // orvane-screen topplaces --storage DIR --map ID [--offline] [--location LAT,LON]
 //                         [--heading D] [--scroll Y] [--idiom tablet] -o TOP.png
 // orvane-screen discovery --storage DIR --map ID [--page N] -o PAGER.png
+// orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
+// orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
+//               --hub-url URL -o LIST.png
+// orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
+//               --hub-url URL -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -43,6 +48,9 @@
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
+//
+// The profile screen is another Hub user's profile as the Hub answers it,
+// pushed above a list of followers.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -52,8 +60,11 @@
 
 #include "AccountScreens.h"
 #include "DiscoveryScreen.h"
+#include "FriendFinderScreen.h"
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
+#include "ProfileScreen.h"
+#include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -106,6 +117,11 @@ constexpr const char* kUsage =
     "       orvane-screen topplaces [options] --map ID [--offline] [--heading D] [--scroll Y]\n"
     "                               -o TOP.png\n"
     "       orvane-screen discovery [options] --map ID [--page N] -o PAGER.png\n"
+    "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
+    "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
+    "                           --hub-url URL -o LIST.png\n"
+    "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
+    "                                --hub-url URL -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -121,6 +137,12 @@ constexpr const char* kUsage =
     "            offline without tour); --heading: the compass in degrees, --scroll:\n"
     "            the list scrolled to Y points\n"
     "  discovery the photo pager of the map's stored tour, on page N (from 1)\n"
+    "  profile   the profile of Hub user HUBID as the Hub answers it (--hub-url: the\n"
+    "            Hub's address for this run, https or a loopback host)\n"
+    "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
+    "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
+    "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
+    "            searches; --source contacts taps the contacts row\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -136,7 +158,7 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "offline"});
+  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "offline", "scroll-to-end"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -144,11 +166,15 @@ int run(int argc, char** argv) {
   const auto& rest = args.positional();
   std::optional<std::string> out = args.value("out");
   std::optional<std::string> screenName;
+  // The words after the screen's name, for the screens that take some.
+  std::vector<std::string> screenWords;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == "-o" && i + 1 < rest.size()) {
       out = rest[++i];
     } else if (!screenName) {
       screenName = rest[i];
+    } else if (orvscreen::isUsersScreen(*screenName)) {
+      screenWords.push_back(rest[i]);
     } else {
       screenName = "";
     }
@@ -161,11 +187,15 @@ int run(int argc, char** argv) {
   const bool topPlacesScreen = screenName == std::string("topplaces");
   const bool discoveryScreen = screenName == std::string("discovery");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
+  const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
+  const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
+  const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
-      !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen) {
+      !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
+      !profileScreen && !usersScreen && !addFriendsScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin or signup";
+        "emaillogin, signup, profile, users or addfriends";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -203,6 +233,9 @@ int run(int argc, char** argv) {
   ORVGuideServices::install(std::move(guideServices));
   ORVSavedPlacesPinCache::install();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
+  if (profileScreen) return orvscreen::runProfileScreen(args, *out);
+  if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
+  if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);

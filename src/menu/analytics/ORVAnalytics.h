@@ -89,6 +89,9 @@ class ORVAnalytics : public ORVScreenEventSink, public ORVDownloadAnalytics {
   static std::shared_ptr<ORVAnalytics> sharedInstance();
   // Forgets the shared facade and the process-wide tracker mark (tests).
   static void resetSharedInstanceForTesting();
+  // Returns once the tracker queue has run what was queued before (tests).
+  // Not on the tracker queue.
+  void waitForTrackerForTesting();
 
   // Reads the application name, version and install date, takes the clients
   // (the event client is set to never flush by itself, not on entering the

@@ -1,5 +1,8 @@
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,11 +10,14 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+#include "platform/device/AddressBook.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/device/FixedLocationProvider.h"
 #include "platform/device/Location.h"
 #include "platform/device/NoFixLocationProvider.h"
 #include "platform/device/PushService.h"
+#include "platform/device/RecordingAddressBook.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/device/TestPushService.h"
 
@@ -210,6 +216,38 @@ TEST(Device, TheSystemsPushServiceIsUnavailableAndComesBackAfterAStandIn) {
   EXPECT_TRUE(device::PushService::installed()->available());
   device::PushService::install(nullptr);
   EXPECT_FALSE(device::PushService::installed()->available());
+}
+
+TEST(AddressBookTest, LinuxHasNoneAndRefusesEveryAccess) {
+  device::AddressBook::install(nullptr);
+  auto book = device::AddressBook::installed();
+  EXPECT_FALSE(book->available());
+  EXPECT_EQ(book->authorizationStatus(), device::AddressBookAuthorization::NotAvailable);
+  std::atomic<int> answers{0};
+  std::atomic<bool> granted{true};
+  std::atomic<std::int32_t> code{0};
+  book->requestAccess([&](bool g, std::int32_t c) {
+    granted = g;
+    code = c;
+    ++answers;
+  });
+  base::drainGlobalQueues();
+  EXPECT_EQ(answers.load(), 1);
+  EXPECT_FALSE(granted.load());
+  EXPECT_EQ(code.load(), device::AddressBook::kNotAvailableError);
+  EXPECT_TRUE(book->allEmailAddresses().empty());
+}
+
+TEST(AddressBookTest, TheRecordingBookGivesEveryAddressInOrderOnceAccessIsGranted) {
+  device::RecordingAddressBook book(
+      {.status = device::AddressBookAuthorization::NotDetermined,
+       .people = {{"b@x.example", "a@x.example"}, {}, {"b@x.example"}}});
+  EXPECT_TRUE(book.allEmailAddresses().empty()) << "nothing before access";
+  book.requestAccess({});
+  EXPECT_EQ(book.authorizationStatus(), device::AddressBookAuthorization::Authorized);
+  EXPECT_EQ(book.allEmailAddresses(),
+            (std::vector<std::string>{"b@x.example", "a@x.example", "b@x.example"}));
+  EXPECT_EQ(book.calls(), (std::vector<std::string>{"emails", "access", "status", "emails"}));
 }
 
 }  // namespace
