@@ -347,6 +347,24 @@ TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAbov
   EXPECT_TRUE(bar->layer().animationKeys().empty());
 }
 
+TEST_F(TopPlacesTest, TheTabletsBarKeepsItsLookWhileScrolling) {
+  TopPlacesInputs inputs;
+  inputs.tablet = true;
+  inputs.topImage = riverTownPhoto();
+  const auto screen = showTopPlaces(inputs);
+  const auto bar = navigation_->navigationBar();
+  EXPECT_EQ(bar->titleTextAttributes().foregroundColor, ui::Color::black());
+  const bool translucent = bar->isTranslucent();
+  for (const double y : {450.0, 0.0}) {
+    screen->tableView()->setContentOffset({0, y});
+    ui::testing::pump();
+    EXPECT_FALSE(screen->isBarTransparent());
+    EXPECT_EQ(bar->isTranslucent(), translucent);
+    EXPECT_TRUE(bar->layer().animationKeys().empty());
+    if (y > 0) snapshotTopPlaces("top_places_bar_scrolled_tablet.png");
+  }
+}
+
 TEST_F(TopPlacesTest, PullingTheTableDownStretchesTheHeaderPhoto) {
   for (const bool tablet : {false, true}) {
     SCOPED_TRACE(idiomName(tablet));
