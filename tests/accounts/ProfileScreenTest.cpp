@@ -54,6 +54,7 @@
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/MapScreenFake.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -77,23 +78,12 @@ class ProfileTestRatedPlaces : public ORVRatedPlacesScreenFactory {
 };
 
 // A map screen that records the screens it was asked to dismiss.
-class ProfileTestMapScreen : public ORVMapViewPresentationDelegate {
+class ProfileTestMapScreen : public orvtest::MapScreenFake {
  public:
   void dismissViewControllerUsingCurrentPresentationContextWithAnimation(
       ui::ViewController& controller, bool) override {
     dismissed.push_back(controller.title());
   }
-  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
-      ui::ViewController&, bool, std::function<void()>) override {}
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
   std::vector<std::string> dismissed;
 };
 

@@ -42,6 +42,7 @@
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVTableViewCellWithCenteredImage.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "support/MapScreenFake.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -63,22 +64,9 @@ const std::string kListGeneric =
 
 // The tablet's map screen, as far as the lists lock it.
 class ListMapScreen : public ui::ViewController,
-                      public ORVMapViewPresentationDelegate,
+                      public orvtest::MapScreenFake,
                       public ORVMapScreen {
  public:
-  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
-                                                                         bool) override {}
-  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
-      ui::ViewController&, bool, std::function<void()>) override {}
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
   std::shared_ptr<ui::Toolbar> toolbar() const override { return nullptr; }
   bool ignorePopoverDismissal() const override { return ignore_; }
   void setIgnorePopoverDismissal(bool ignore) override { ignore_ = ignore; }

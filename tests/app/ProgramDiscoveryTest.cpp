@@ -44,30 +44,13 @@
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
+#include "support/MapScreenFake.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace {
 
 constexpr std::int64_t kPorto = 9001;
-
-// The map screen as the Top Places screen's presentation delegate; unused.
-class DiscoveryIdleMapScreen : public ORVMapViewPresentationDelegate {
- public:
-  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
-                                                                         bool) override {}
-  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
-      ui::ViewController&, bool, std::function<void()>) override {}
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
-};
 
 class ProgramDiscoveryTest : public hubtest::HubTest {
  protected:
@@ -177,7 +160,7 @@ TEST_F(ProgramDiscoveryTest, AMapWithoutTourAsksTheHubAndAFailureGivesNoRecord) 
 
 TEST_F(ProgramDiscoveryTest, TopPlacesComeFromTheIdiomsStoryboardWithTheSettings) {
   ORVDiscoveryStoryboards::registerStoryboards();
-  auto delegate = std::make_shared<DiscoveryIdleMapScreen>();
+  auto delegate = std::make_shared<orvtest::MapScreenFake>();
   auto first = std::make_shared<ORVPublicMapObject>();
   first->setUniqueId(900100360);
   auto second = std::make_shared<ORVPublicMapObject>();

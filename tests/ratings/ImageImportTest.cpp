@@ -39,6 +39,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
+#include "support/MapScreenFake.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -126,21 +127,8 @@ class FailingLibrary : public device::PhotoLibrary {
 };
 
 // The map screen of a tablet, as far as the importer uses it.
-class FakeMapScreen : public ui::ViewController, public ORVMapViewPresentationDelegate {
+class FakeMapScreen : public ui::ViewController, public orvtest::MapScreenFake {
  public:
-  void viewControllerRequestPresentationOfMapViewAnimatedAndCompletion(
-      ui::ViewController&, bool, std::function<void()>) override {}
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
-  void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
-                                                                         bool) override {}
   void dismissActivePopover() override {
     calls.push_back("dismissActivePopover");
     if (popover) popover->dismissPopoverAnimated(true);

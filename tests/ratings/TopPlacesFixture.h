@@ -20,6 +20,7 @@
 #include "ratings/discovery/ORVGetYourGuideUtil.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
+#include "support/MapScreenFake.h"
 
 class ORVDiscoveryModeTopPlacesMapObjectCell;
 class ORVMapObjectFactoryReturnObject;
@@ -34,7 +35,7 @@ namespace topplacestest {
 // The map screen as the Top Places screen uses it: it records what it is
 // asked and presents what it is given.
 class RecordingMapScreen : public ui::ViewController,
-                           public ORVMapViewPresentationDelegate,
+                           public orvtest::MapScreenFake,
                            public ORVMapScreen {
  public:
   std::vector<std::string> calls;
@@ -47,15 +48,6 @@ class RecordingMapScreen : public ui::ViewController,
     calls.push_back("present map");
     if (completion) completion();
   }
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
   std::shared_ptr<ui::Toolbar> toolbar() const override { return nullptr; }
   bool ignorePopoverDismissal() const override { return false; }
   void setIgnorePopoverDismissal(bool) override {}

@@ -23,6 +23,7 @@
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVTableViewCellWithLeftButtonAndDetailText.h"
+#include "support/MapScreenFake.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/screens/ORVCreateListTableViewController.h"
@@ -36,7 +37,7 @@ namespace userdatatest {
 namespace {
 
 // The map screen as the lists see it; records dismissals.
-class FakeMapScreen : public ORVMapViewPresentationDelegate, public ORVMapScreen {
+class FakeMapScreen : public orvtest::MapScreenFake, public ORVMapScreen {
  public:
   int dismissals = 0;
   void dismissViewControllerUsingCurrentPresentationContextWithAnimation(ui::ViewController&,
@@ -47,15 +48,6 @@ class FakeMapScreen : public ORVMapViewPresentationDelegate, public ORVMapScreen
       ui::ViewController&, bool, std::function<void()> completion) override {
     if (completion) completion();
   }
-  void showMapObjectWithLabel(const std::shared_ptr<ORVGenericMapObject>&, bool) override {}
-  std::optional<ui::Rect> showMapObjects(
-      const std::vector<std::shared_ptr<ORVGenericMapObject>>&) override {
-    return std::nullopt;
-  }
-  void setMarkerViewingMode() override {}
-  void setCenterCoordinateAnimated(const device::Coordinate&, bool) override {}
-  void setMapRectangleAnimated(const ui::Rect&, bool) override {}
-  void resetMapTileCache() override {}
   std::shared_ptr<ui::Toolbar> toolbar() const override { return nullptr; }
   bool ignorePopoverDismissal() const override { return false; }
   void setIgnorePopoverDismissal(bool) override {}
