@@ -8,6 +8,7 @@
 #include "accounts/screens/ORVLoginWithEmailTableViewController.h"
 #include "accounts/screens/ORVSignUpTableViewController.h"
 #include "common/MapScreenRoot.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -34,6 +35,23 @@ bool topIs(ui::NavigationController& nav) {
 
 }  // namespace
 
+bool useHubUrl(const base::CommandLine& args) {
+  const auto hubUrl = args.value("hub-url");
+  if (!hubUrl) return true;
+  if (!OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) return false;
+  OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  return true;
+}
+
+void setUpDeviceScreen() {
+  ui::Application& app = ui::Application::sharedApplication();
+  const device::DeviceFacts facts = device::facts();
+  app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
+                                                                 : ui::UserInterfaceIdiom::Phone);
+  app.setScreenScale(facts.scale);
+  orvtools::applyAppearance();
+}
+
 bool isAccountScreen(const std::string& screenName) {
   return screenName == "login" || screenName == "emaillogin" || screenName == "signup";
 }
@@ -41,12 +59,7 @@ bool isAccountScreen(const std::string& screenName) {
 int runAccountScreen(const std::string& screenName, const base::CommandLine&,
                      const std::string& out) {
   ORVAccountScreenLayouts::registerLayouts();
-  ui::Application& app = ui::Application::sharedApplication();
-  const device::DeviceFacts facts = device::facts();
-  app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
-                                                                 : ui::UserInterfaceIdiom::Phone);
-  app.setScreenScale(facts.scale);
-  orvtools::applyAppearance();
+  setUpDeviceScreen();
   // The saved places stand at the root; the overview is pushed above them as
   // their sign-up banner pushes it.
   auto places = std::make_shared<ui::ViewController>();

@@ -14,4 +14,12 @@ bool isAccountScreen(const std::string& screenName);
 int runAccountScreen(const std::string& screenName, const base::CommandLine& args,
                      const std::string& out);
 
+// Points the Hub client at --hub-url when one is given. False, changing
+// nothing, when that address is neither https nor a loopback host.
+bool useHubUrl(const base::CommandLine& args);
+
+// The application's idiom and scale as the device's, and the program's look
+// of its bars. Main thread.
+void setUpDeviceScreen();
+
 }  // namespace orvscreen

@@ -3,18 +3,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "AccountScreens.h"
 #include "accounts/screens/ORVFriendFinderLayouts.h"
 #include "accounts/screens/ORVFriendFinderTableViewController.h"
 #include "accounts/screens/ORVHubFriendListTableViewController.h"
 #include "accounts/screens/ORVUserListLayouts.h"
 #include "app/ORVProgramPictureDownloads.h"
-#include "common/MapScreenRoot.h"
 #include "hub/ORVHubUser.h"
-#include "hub/OrvHubCommunicationModel.h"
 #include "places/ui/ORVSearchBar.h"
-#include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
@@ -46,11 +43,8 @@ int runAddFriendsScreen(const base::CommandLine& args, const std::string& out) {
   if (source && *source != "contacts") {
     return addFriendsFail("--source takes only contacts", 2);
   }
-  if (const auto hubUrl = args.value("hub-url")) {
-    if (!OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) {
-      return addFriendsFail("--hub-url must be an https address or one of a loopback host", 2);
-    }
-    OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  if (!useHubUrl(args)) {
+    return addFriendsFail("--hub-url must be an https address or one of a loopback host", 2);
   }
   // The HTTP library keeps per-thread state on the thread that first makes a
   // client: made here, on the main thread, rather than on the facade's worker.
@@ -58,12 +52,7 @@ int runAddFriendsScreen(const base::CommandLine& args, const std::string& out) {
   ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   ORVUserListLayouts::registerLayouts();
   ORVFriendFinderLayouts::registerLayouts();
-  ui::Application& app = ui::Application::sharedApplication();
-  const device::DeviceFacts facts = device::facts();
-  app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
-                                                                 : ui::UserInterfaceIdiom::Phone);
-  app.setScreenScale(facts.scale);
-  orvtools::applyAppearance();
+  setUpDeviceScreen();
 
   // The own profile stands below, as its button opens Add Friends.
   auto profile = std::make_shared<ui::ViewController>();

@@ -4,16 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "AccountScreens.h"
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "accounts/screens/ORVProfileLayouts.h"
-#include "common/MapScreenRoot.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVHubUserRequestDelegate.h"
-#include "hub/OrvHubCommunicationModel.h"
-#include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -57,21 +54,14 @@ bool isProfileScreen(const std::string& screenName) {
 int runProfileScreen(const base::CommandLine& args, const std::string& out) {
   const auto hubId = args.wholeNumber("user");
   if (!hubId || *hubId <= 0) return profileFail("say whose profile: --user HUBID", 2);
-  const auto hubUrl = args.value("hub-url");
-  if (hubUrl && !OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) {
+  if (!useHubUrl(args)) {
     return profileFail("--hub-url must be an https address or one of a loopback host", 2);
   }
-  if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
   // The HTTP library sets up its TLS state on the thread that first makes a
   // client: the main thread, whose state is freed at exit.
   net::sharedHttpClient();
   ORVProfileLayouts::registerLayouts();
-  ui::Application& app = ui::Application::sharedApplication();
-  const device::DeviceFacts facts = device::facts();
-  app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
-                                                                 : ui::UserInterfaceIdiom::Phone);
-  app.setScreenScale(facts.scale);
-  orvtools::applyAppearance();
+  setUpDeviceScreen();
 
   auto receiver = std::make_shared<ProfileReceiver>();
   ORVHubObjectController::sharedInstance()->userProfileForUser(*hubId, receiver);

@@ -4,16 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "AccountScreens.h"
 #include "accounts/screens/ORVUserListLayouts.h"
 #include "accounts/screens/ORVUserListViewController.h"
 #include "app/ORVProgramPictureDownloads.h"
-#include "common/MapScreenRoot.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
-#include "hub/OrvHubCommunicationModel.h"
-#include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -86,23 +83,15 @@ int runUsersScreen(const std::vector<std::string>& words, const base::CommandLin
   if ((!followers && !following) || !hubId || *hubId <= 0) {
     return usersFail("say which list: users followers|following HUBID", 2);
   }
-  if (const auto hubUrl = args.value("hub-url")) {
-    if (!OrvHubCommunicationModel::isAllowedServerAddress(*hubUrl)) {
-      return usersFail("--hub-url must be an https address or one of a loopback host", 2);
-    }
-    OrvHubCommunicationModel::setServerAddress(*hubUrl);
+  if (!useHubUrl(args)) {
+    return usersFail("--hub-url must be an https address or one of a loopback host", 2);
   }
   // The HTTP library keeps per-thread state on the thread that first makes a
   // client: made here, on the main thread, rather than on the facade's worker.
   net::sharedHttpClient();
   ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   ORVUserListLayouts::registerLayouts();
-  ui::Application& app = ui::Application::sharedApplication();
-  const device::DeviceFacts facts = device::facts();
-  app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
-                                                                 : ui::UserInterfaceIdiom::Phone);
-  app.setScreenScale(facts.scale);
-  orvtools::applyAppearance();
+  setUpDeviceScreen();
 
   auto facade = ORVHubObjectController::sharedInstance();
   auto user = facade->activeUser();
