@@ -1,0 +1,4 @@
+#include "accounts/own/ORVChangeEmailTableViewController.h"
+
+ORVChangeEmailTableViewController::ORVChangeEmailTableViewController() = default;
+ORVChangeEmailTableViewController::~ORVChangeEmailTableViewController() = default;

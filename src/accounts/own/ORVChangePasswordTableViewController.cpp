@@ -1,0 +1,4 @@
+#include "accounts/own/ORVChangePasswordTableViewController.h"
+
+ORVChangePasswordTableViewController::ORVChangePasswordTableViewController() = default;
+ORVChangePasswordTableViewController::~ORVChangePasswordTableViewController() = default;

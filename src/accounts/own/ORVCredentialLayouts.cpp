@@ -1,0 +1,1 @@
+#include "accounts/own/ORVCredentialLayouts.h"

@@ -1,0 +1,1 @@
+#include "accounts/own/ORVEditUserProfileLayouts.h"

@@ -1,0 +1,4 @@
+#include "accounts/own/ORVEditUserProfileTableViewController.h"
+
+ORVEditUserProfileTableViewController::ORVEditUserProfileTableViewController() = default;
+ORVEditUserProfileTableViewController::~ORVEditUserProfileTableViewController() = default;

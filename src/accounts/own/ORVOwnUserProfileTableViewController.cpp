@@ -1,0 +1,5 @@
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
+
+ORVOwnUserProfileTableViewController::ORVOwnUserProfileTableViewController()
+    : ORVUserProfileTableViewController(kOwnNibName) {}
+ORVOwnUserProfileTableViewController::~ORVOwnUserProfileTableViewController() = default;

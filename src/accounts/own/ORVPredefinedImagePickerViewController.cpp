@@ -1,0 +1,4 @@
+#include "accounts/own/ORVPredefinedImagePickerViewController.h"
+
+ORVPredefinedImagePickerViewController::ORVPredefinedImagePickerViewController() = default;
+ORVPredefinedImagePickerViewController::~ORVPredefinedImagePickerViewController() = default;

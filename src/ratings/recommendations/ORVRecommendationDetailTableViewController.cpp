@@ -1,0 +1,4 @@
+#include "ratings/recommendations/ORVRecommendationDetailTableViewController.h"
+
+ORVRecommendationDetailTableViewController::ORVRecommendationDetailTableViewController() = default;
+ORVRecommendationDetailTableViewController::~ORVRecommendationDetailTableViewController() = default;

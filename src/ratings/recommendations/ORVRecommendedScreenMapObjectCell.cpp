@@ -1,0 +1,1 @@
+#include "ratings/recommendations/ORVRecommendedScreenMapObjectCell.h"

@@ -1,0 +1,4 @@
+#include "ratings/recommendations/ORVWriteRecommendationViewController.h"
+
+ORVWriteRecommendationViewController::ORVWriteRecommendationViewController() = default;
+ORVWriteRecommendationViewController::~ORVWriteRecommendationViewController() = default;
