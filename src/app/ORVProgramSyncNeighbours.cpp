@@ -3,7 +3,11 @@
 #include <utility>
 
 #include "accounts/ORVHubReportAbuseController.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/sync/ORVHubSyncMarks.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "social/usage/ORVHubUsageUserList.h"
+#include "social/usage/ORVHubUserUsageController.h"
 
 ORVProgramSyncNeighbours::ORVProgramSyncNeighbours(std::shared_ptr<ORVAnalytics> analytics)
     : analytics_(std::move(analytics)) {}
@@ -13,8 +17,7 @@ void ORVProgramSyncNeighbours::setAnalyticsUserName(const std::string& name) {
 }
 
 // Until the notifications come, the sync asks the Hub for none and sends no
-// device token; until the usage upload comes, there is nothing to send and
-// nothing to mark sent.
+// device token.
 
 void ORVProgramSyncNeighbours::uploadDevice(const std::string& token) {
   missing_.note("the device token upload");
@@ -37,13 +40,20 @@ void ORVProgramSyncNeighbours::syncNotificationSettings() {
 }
 
 bool ORVProgramSyncNeighbours::appUsage(bool backgroundSync) {
-  missing_.note("the usage upload");
-  return ORVHubFacadeNeighbours::appUsage(backgroundSync);
+  sentUsage_.reset();
+  auto list = std::make_shared<ORVHubUsageUserList>();
+  ORVHubPersistController::sharedInstance()->refresh(*list);
+  if (backgroundSync) list->addBackgroundData();
+  const auto response = ORVHubUserUsageController().appUsage(*list);
+  if (!response || !response->success()) return false;
+  sentUsage_ = std::move(list);
+  return true;
 }
 
 void ORVProgramSyncNeighbours::setUsageUserToUnchanged() {
-  missing_.note("the usage upload");
-  ORVHubFacadeNeighbours::setUsageUserToUnchanged();
+  if (!sentUsage_) return;
+  ::setUsageUserToUnchanged(sentUsage_->rowsRead());
+  sentUsage_.reset();
 }
 
 std::optional<bool> ORVProgramSyncNeighbours::reportAbuse() {

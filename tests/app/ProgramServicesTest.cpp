@@ -298,14 +298,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      {"appUsage", [n = neighbours()] { return describe(n->appUsage(true)); },
-       describe(baseNeighbours.appUsage(true))},
-      {"setUsageUserToUnchanged",
-       [n = neighbours()] {
-         n->setUsageUserToUnchanged();
-         return std::string("done");
-       },
-       "done"},
       // The account services.
       {"removeDevice", [a = accounts()] { return describe(a->removeDevice("0a1b")); },
        describe(baseAccounts.removeDevice("0a1b"))},

@@ -206,14 +206,19 @@ TEST_F(UsageRecordsTest, EventListGathersEachEventWithItsProperties) {
                             {sent->uuid()});
 
   auto list = read<ORVDataCollectionEventStepList>();
-  ASSERT_EQ(list->result().size(), 2u);
-  ASSERT_EQ(list->uuids().size(), 2u);
+  // The event without properties is read too, so that it is sent and deleted.
+  ASSERT_EQ(list->result().size(), 3u);
+  ASSERT_EQ(list->uuids().size(), 3u);
   std::shared_ptr<ORVHubEvent> found;
+  std::shared_ptr<ORVHubEvent> bare;
   for (const auto& record : list->result()) {
     auto event = std::dynamic_pointer_cast<ORVHubEvent>(record);
     if (event->uuid() == three->uuid()) found = event;
+    if (event->name() == "no properties") bare = event;
   }
   ASSERT_TRUE(found);
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->properties().empty());
   EXPECT_EQ(found->name(), "tap: share");
   EXPECT_EQ(found->createdOn(), three->createdOn());
   ASSERT_EQ(found->properties().size(), 3u);

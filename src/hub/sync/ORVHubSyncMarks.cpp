@@ -220,17 +220,36 @@ void ORVHubSentRows::markAll() const {
   }
 }
 
-void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids) {
+void setUsageUserToUnchanged(const ORVUsageRowsRead& rows) {
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
-    for (const char* table : {"Usage_user2", "MDC", "RDC", "Notification_step"}) {
-      db.update(std::string("delete from ") + table);
-    }
-    if (eventUuids.empty()) return;
+    // One transaction: one disk sync; should it fail, nothing is cleared and
+    // the rows go again (the Hub adds days up, and taps are records of their own).
     const bool transaction = db.beginTransaction();
-    for (const std::string& uuid : eventUuids) {
+    for (const ORVUsageRowsRead::Day& day : rows.days) {
+      db.update(
+          "update Usage_user2 set duration=coalesce(duration,0)-?, accUse=coalesce(accUse,0)-? "
+          "where timestamp=?",
+          {day.duration, day.accUse, day.timestamp});
+      db.update(
+          "delete from Usage_user2 where timestamp=? and coalesce(duration,0)<=0 and "
+          "coalesce(accUse,0)<=0",
+          {day.timestamp});
+    }
+    const std::pair<const char*, const std::vector<std::int64_t>*> byRowid[] = {
+        {"delete from MDC where rowid=?", &rows.mapObjectRows},
+        {"delete from RDC where rowid=?", &rows.ratingRows},
+        {"delete from Notification_step where rowid=?", &rows.stepRows},
+    };
+    for (const auto& [sql, ids] : byRowid) {
+      for (const std::int64_t id : *ids) db.update(sql, {id});
+    }
+    for (const std::string& uuid : rows.eventUuids) {
       db.update("delete from EventName where ev_uuid=?", {uuid});
       db.update("delete from EventProperties where ep_uuid=?", {uuid});
     }
-    if (transaction) db.commit();
+    if (transaction && !db.commit()) {
+      db.rollback();
+      base::logError(kMarksLog) << "the sent usage was not cleared; it goes again next time";
+    }
   });
 }

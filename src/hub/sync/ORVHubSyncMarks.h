@@ -94,8 +94,26 @@ class ORVHubSentRows {
   std::map<Key, Sent> rows_;
 };
 
-// Clears the usage data the usage upload sent: the daily usage, the map and
-// rating counters and the notification steps whole, and the events of those
-// uuids with their properties. The uuids are bound, one parameter each, so
-// no stored text can change the statements. Not on the Hub database queue.
-void setUsageUserToUnchanged(const std::vector<std::string>& eventUuids);
+// The usage rows the usage upload read, by identity: the days of
+// Usage_user2 with the seconds and hotel search openings they held, the
+// rowids of MDC, RDC and Notification_step, and the uuids of the events.
+struct ORVUsageRowsRead {
+  struct Day {
+    std::string timestamp;
+    std::int64_t duration = 0;
+    std::int64_t accUse = 0;
+  };
+  std::vector<Day> days;
+  std::vector<std::int64_t> mapObjectRows;
+  std::vector<std::int64_t> ratingRows;
+  std::vector<std::int64_t> stepRows;
+  std::vector<std::string> eventUuids;
+};
+
+// Clears the usage data the usage upload sent, and nothing else: usage
+// written while the upload ran goes with the next one. A day loses the
+// seconds and openings that were sent and goes when nothing is left (today's
+// row may have grown meanwhile); taps and steps go by rowid; events and their
+// properties by uuid. Every value is bound, so no stored text can change the
+// statements. Not on the Hub database queue.
+void setUsageUserToUnchanged(const ORVUsageRowsRead& rows);

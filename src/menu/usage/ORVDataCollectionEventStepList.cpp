@@ -5,8 +5,10 @@
 #include "social/events/ORVHubEventProperty.h"
 
 void ORVDataCollectionEventStepList::refresh(base::Database& db) {
+  // A left join: an event stored without properties goes too (with none),
+  // and is then deleted with the others instead of waiting for ever.
   auto rows = db.query(
-      "select en.*, ep.* from EventName en INNER JOIN EventProperties ep ON "
+      "select en.*, ep.* from EventName en LEFT JOIN EventProperties ep ON "
       "en.ev_uuid=ep.ep_uuid where ev_persistState=?",
       {kNewState});
   while (rows.next()) {
@@ -17,6 +19,8 @@ void ORVDataCollectionEventStepList::refresh(base::Database& db) {
       uuids_.push_back(uuid);
       append(event);
     }
-    event->setProperty(ORVHubEventProperty::initWithResultSet(rows));
+    if (!rows.isNull("ep_uuid")) {
+      event->setProperty(ORVHubEventProperty::initWithResultSet(rows));
+    }
   }
 }

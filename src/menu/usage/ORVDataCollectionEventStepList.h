@@ -9,8 +9,8 @@
 
 class ORVHubEvent;
 
-// The tracked events waiting for the upload: every event in state 1 that has
-// properties (the rows of EventName joined with their EventProperties), one
+// The tracked events waiting for the upload: every event in state 1 (the
+// rows of EventName joined with their EventProperties, if any), one
 // ORVHubEvent per uuid with all its properties. uuids() names them in the
 // order first read; rowIds() stays empty.
 class ORVDataCollectionEventStepList : public ORVDataCollectionList {

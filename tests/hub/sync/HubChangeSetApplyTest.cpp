@@ -408,22 +408,47 @@ TEST_F(HubChangeSetApplyTest, APlaceTheStoreHoldsIsNeverDoubled) {
   }
 }
 
-TEST_F(HubChangeSetApplyTest, UploadedUsageIsClearedWithTheUuidsBound) {
-  execute("insert into Usage_user2 (timestamp) values ('2026-12-01')");
+TEST_F(HubChangeSetApplyTest, UploadedUsageIsClearedRowByRowWithTheValuesBound) {
+  execute(
+      "insert into Usage_user2 (timestamp, duration, accUse) values ('86400', 30, 0), "
+      "('172800', 50, 1), ('259200', 0, 0)");
+  execute("insert into MDC (t, ts) values (1, 10), (2, 20), (3, 30)");
+  execute("insert into RDC (rid, t, ts) values (7, 1, 10), (8, 1, 20)");
+  execute(
+      "insert into Notification_step (notifstep_step_id, notifstep_created) values (3, 1), (4, 2)");
   execute(
       "insert into EventName (ev_uuid, ev_name, ev_created) values ('a', 1, 0), ('c', 2, 0), "
       "('d', 3, 0)");
   execute("insert into EventProperties (ep_uuid, ep_name) values ('a', 'x'), ('d', 'y')");
-  setUsageUserToUnchanged({});
-  EXPECT_EQ(count("select count(*) from Usage_user2"), 0);
-  EXPECT_EQ(count("select count(*) from EventName"), 3) << "no uuid deletes no event";
-  // A uuid with quotes is a value, never SQL text: put into the statement it
-  // would delete every event.
-  setUsageUserToUnchanged({"a", "x' or '1'='1"});
+
+  // What an upload read: day 1 whole, day 2 before 20 more seconds were
+  // counted, the first two taps, one rating tap, one step; a uuid with quotes
+  // is a value, never SQL text (put into the statement it would delete every
+  // event).
+  ORVUsageRowsRead read;
+  read.days = {{"86400", 30, 0}, {"172800", 30, 1}, {"x' or '1'='1", 0, 0}};
+  read.mapObjectRows = {1, 2};
+  read.ratingRows = {2};
+  read.stepRows = {1};
+  read.eventUuids = {"a", "x' or '1'='1"};
+  setUsageUserToUnchanged(read);
+
+  EXPECT_EQ(value("select group_concat(timestamp||':'||duration||':'||accUse, ' ') from (select * "
+                  "from Usage_user2 order by timestamp)"),
+            "172800:20:0 259200:0:0")
+      << "the seconds counted after the read stay; an unread day stays";
+  EXPECT_EQ(value("select group_concat(t) from MDC"), "3");
+  EXPECT_EQ(value("select group_concat(rid) from RDC"), "7");
+  EXPECT_EQ(value("select group_concat(notifstep_step_id) from Notification_step"), "4");
   EXPECT_EQ(value("select group_concat(ev_uuid) from (select ev_uuid from EventName order by "
                   "ev_uuid)"),
             "c,d");
   EXPECT_EQ(value("select group_concat(ep_uuid) from EventProperties"), "d");
+
+  // Nothing read clears nothing.
+  setUsageUserToUnchanged({});
+  EXPECT_EQ(count("select count(*) from MDC"), 1);
+  EXPECT_EQ(count("select count(*) from Usage_user2"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "social/usage/ORVHubUsageUser.h"
+
+ORVHubUsageUser::ORVHubUsageUser() = default;
