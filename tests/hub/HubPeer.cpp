@@ -77,6 +77,7 @@ base::Result<HubReplyRow> parseRow(const nlohmann::json& entry, std::size_t inde
     }
   }
   row.hold = entry.value("hold", false);
+  row.keep = entry.value("keep", false);
   if (row.down && (row.dropAt || row.hold || entry.contains("status"))) {
     return base::Status::failure(where + "\"down\" takes no other answer");
   }
@@ -88,6 +89,7 @@ std::string describe(const HubReplyRow& row) {
   std::string text = std::to_string(row.status) + ", " + std::to_string(row.body.size()) + " bytes";
   if (row.dropAt) text += ", dropped after " + std::to_string(*row.dropAt);
   if (row.hold) text += ", held";
+  if (row.keep) text += ", body kept";
   return text;
 }
 
@@ -149,6 +151,7 @@ struct HubPeer::State {
   std::vector<std::string> failures;                 // guarded by mutex
   std::function<void(const std::string&)> observer;  // guarded by mutex
   int holdsSeen = 0;                                 // guarded by mutex
+  std::vector<KeptBody> kept;                        // guarded by mutex
   int releases = 0;                                  // guarded by mutex
   bool stopping = false;                             // guarded by mutex
   orvtest::TestHttpServer* server = nullptr;
@@ -190,6 +193,7 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
           response.body = row.body;
           response.dropAt = row.dropAt;
           if (row.hold) holdOrdinal = ++state->holdsSeen;
+          if (row.keep) state->kept.push_back({index + 1, request.body});
           if (row.down) {
             // Headers go out, then the connection breaks.
             response.body = "down";
@@ -217,6 +221,11 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
     }
     return response;
   });
+}
+
+std::vector<HubPeer::KeptBody> HubPeer::keptBodies() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->kept;
 }
 
 HubPeer::~HubPeer() {

@@ -31,7 +31,9 @@ namespace hubtest {
 //    modifiers of an envelope or body:
 //    "drop": N                                   the connection closes after N bytes of the body
 //    "hold": true                                the answer waits until HubPeer::release()
-//                                                (the k-th held answer for the k-th release)}
+//                                                (the k-th held answer for the k-th release)
+//    "keep": true                                the request's body (inflated) is kept:
+//                                                HubPeer::keptBodies()}
 struct HubReplyRow {
   std::string method;
   std::string path;  // without the leading "/"
@@ -42,6 +44,7 @@ struct HubReplyRow {
   std::optional<std::uint64_t> dropAt;
   bool hold = false;
   bool down = false;
+  bool keep = false;
 
   // "POST mapobj/pull".
   std::string call() const { return method + " " + path; }
@@ -82,6 +85,14 @@ class HubPeer {
   std::vector<orvtest::TestHttpServer::Request> requests() const;
   // The JSON body of request `index` (null when it is not JSON).
   nlohmann::json requestJson(std::size_t index) const;
+  // The bodies of the calls whose rows say "keep", in order, each with its
+  // row's number (1 for the first row). A body is kept before its request's
+  // line goes to the observer.
+  struct KeptBody {
+    std::size_t row = 0;
+    std::string body;
+  };
+  std::vector<KeptBody> keptBodies() const;
 
  private:
   struct State;

@@ -75,6 +75,10 @@
 //                     active, or one opening of the hotel search, then prints
 //                     the daily usage rows (UTC days) with position, seconds
 //                     and openings
+//   usage-upload [--print]
+//                     uploads the usage waiting in the store as a sync does
+//                     (the rows stay); --print shows the document first,
+//                     unencrypted; then the Hub's reply
 //   support-upload    sends a copy of the Hub database, gzip-compressed, to
 //                     the support store as the settings screen does and
 //                     prints its object key ("<Hub id>/hub-<seconds>.sqlite")
@@ -157,6 +161,7 @@
 #include "orvane-hub/Support.h"
 #include "orvane-hub/Sync.h"
 #include "orvane-hub/Usage.h"
+#include "orvane-hub/UsageUpload.h"
 #include "orvane-hub/Users.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -217,6 +222,8 @@ constexpr const char* kUsage =
     "  discovery --map ID     fetch the map's tour from the Hub and print the stored tour\n"
     "  usage [active|hotel]   count an activation or a hotel search opening, then print\n"
     "                         the daily usage\n"
+    "  usage-upload [--print] upload the waiting usage as a sync does (--print: the\n"
+    "                         document first, unencrypted), then print the Hub's reply\n"
     "  support-upload         send the Hub database to the support store\n"
     "  legacy-import          import the saved places of older versions and print them\n"
     "  logout                 log out and print the store before and after\n"
@@ -272,6 +279,7 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
     return orvhubtool::notificationsCommandWellFormed(words);
   }
   if (orvhubtool::isUsageCommand(words)) return orvhubtool::usageCommandWellFormed(words);
+  if (orvhubtool::isUsageUploadCommand(words)) return true;
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::savedPlacesCommandWellFormed(words) &&
            (!orvhubtool::needsMap(words) || args.wholeNumber("map"));
@@ -365,7 +373,7 @@ int call(const std::string& path, const std::optional<std::string>& postBody) {
 }
 
 int run(int argc, char** argv) {
-  base::CommandLine args(argc, argv, {"help", "push", "manual"});
+  base::CommandLine args(argc, argv, {"help", "push", "manual", "print"});
   const auto& words = args.positional();
   if (!args.error().empty() || args.has("help") || !wellFormed(words, args) ||
       !args.value("storage")) {
@@ -428,6 +436,7 @@ int run(int argc, char** argv) {
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::runPhotosCommand(words, args);
   if (orvhubtool::isDiscoveryCommand(words)) return orvhubtool::runDiscoveryCommand(args);
   if (orvhubtool::isUsageCommand(words)) return orvhubtool::runUsageCommand(words);
+  if (orvhubtool::isUsageUploadCommand(words)) return orvhubtool::runUsageUploadCommand(args);
   const auto hub = ORVHubPersistController::sharedInstance();
   if (words[0] == "initdb") return printSchema(*hub);
   if (words[0] == "keys") return printKeys();
