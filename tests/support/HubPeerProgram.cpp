@@ -50,13 +50,18 @@ HubPeerProgram::HubPeerProgram(pid_t pid, int outputFd) : pid_(pid), outputFd_(o
 }
 
 base::Result<std::unique_ptr<HubPeerProgram>> HubPeerProgram::start(const std::string& tablePath,
-                                                                    double timeoutSeconds) {
+                                                                    double timeoutSeconds,
+                                                                    const std::string& keepDir) {
   int fds[2];
   // Close-on-exec: no other program started meanwhile holds the pipe open.
   if (pipe2(fds, O_CLOEXEC) != 0) return base::Status::failure("orvane-hubpeer: no pipe");
   std::string path = std::string(ORV_PROGRAM_DIR) + "/orvane-hubpeer";
   std::string table = tablePath;
-  char* argv[] = {path.data(), table.data(), nullptr};
+  std::string keepOption = "--keep";
+  std::string keep = keepDir;
+  char* plainArgv[] = {path.data(), table.data(), nullptr};
+  char* keepingArgv[] = {path.data(), keepOption.data(), keep.data(), table.data(), nullptr};
+  char** argv = keepDir.empty() ? plainArgv : keepingArgv;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -160,6 +165,10 @@ std::string HubPeerProgram::output() const {
   std::string out;
   for (const auto& line : lines_) out += line + "\n";
   return out + partial_;
+}
+
+void HubPeerProgram::release() {
+  if (!stopped_) kill(pid_, SIGUSR1);
 }
 
 int HubPeerProgram::stop(double timeoutSeconds) {

@@ -24,9 +24,11 @@ class HubPeerProgram {
  public:
   // Starts it on the table file and waits for its address. Fails with the
   // reason and what it printed: a table it cannot read, a server that does
-  // not start, or no address within `timeoutSeconds`.
+  // not start, or no address within `timeoutSeconds`. With `keepDir` the
+  // bodies of the calls whose rows say "keep" go to keepDir/row-N.body.
   static base::Result<std::unique_ptr<HubPeerProgram>> start(const std::string& tablePath,
-                                                             double timeoutSeconds = 15);
+                                                             double timeoutSeconds = 15,
+                                                             const std::string& keepDir = {});
   ~HubPeerProgram();
   HubPeerProgram(const HubPeerProgram&) = delete;
   HubPeerProgram& operator=(const HubPeerProgram&) = delete;
@@ -43,6 +45,8 @@ class HubPeerProgram {
   // Waits until every row is answered; false when a call failed, the peer
   // ended or `timeoutSeconds` passed first (answered() tells how far it got).
   bool waitUntilAllAnswered(double timeoutSeconds = 10);
+  // Lets its next held answer go (SIGUSR1).
+  void release();
   // Everything it printed so far.
   std::string output() const;
 

@@ -1,0 +1,183 @@
+// The usage upload in the running program (it shows nothing on screen):
+// Porto imported and installed on a fresh storage, orvane in its window under
+// a virtual X server against the scripted Hub, with an application package
+// whose information file holds the upload's pass phrase. The first sync at
+// start uploads the day of use; the user then picks a search result (a place
+// tap) and pulls the saved places down: that sync uploads the tap, and while
+// the Hub holds its answer another tap is written. Afterwards the sent tap is
+// gone from the Hub store and the other stays for the next upload.
+// Screenshots in build/test-output/desktop/usage/.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "platform/base/Database.h"
+#include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/crypto/PasswordContainer.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/HubPeerProgram.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+const std::string kUsageSource = ORV_SOURCE_DIR;
+const std::string kUsageExtract = orvtest::portoExtract();
+constexpr const char* kUsagePhrase = "d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9";
+
+// Where the user taps on the phone window (640 x 1136).
+constexpr int kUsageSearchX = 320, kUsageSearchY = 84;   // the search field
+constexpr int kUsageResultX = 250, kUsageResultY = 190;  // the first result
+constexpr int kUsageSavedX = 598, kUsageSavedY = 84;     // the saved-places button
+constexpr int kUsageDragX = 320, kUsageDragFromY = 420, kUsageDragToY = 900;
+// The rows the first sync answers, and the row of the second upload.
+constexpr std::size_t kUsageFirstSyncRows = 13;
+constexpr std::size_t kUsageSecondUploadRow = 16;
+
+template <typename Condition>
+bool usagePollUntil(double seconds, Condition condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition()) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class UsageUploadDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!base::files::exists(kUsageExtract)) {
+      GTEST_SKIP() << "no OpenStreetMap extract at " << kUsageExtract;
+    }
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+    storage_ = dir_.file("storage");
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  }
+
+  // The application package with the pass phrase added to its information
+  // file: every other entry links to the build's package.
+  std::string resourcesWithPassphrase() {
+    const std::string package = orvtest::packageResources();
+    const std::string resources = dir_.file("resources");
+    EXPECT_TRUE(base::files::createDirectories(resources));
+    for (const std::string& name : base::files::listDirectory(package)) {
+      if (name == "Info.json") continue;
+      EXPECT_EQ(symlink((package + "/" + name).c_str(), (resources + "/" + name).c_str()), 0)
+          << name;
+    }
+    auto info = nlohmann::json::parse(base::files::readFile(package + "/Info.json").value_or("{}"));
+    info["USAGE_UPLOAD_PASSPHRASE"] = kUsagePhrase;
+    EXPECT_TRUE(base::files::writeFileAtomically(resources + "/Info.json", info.dump(2)));
+    return resources;
+  }
+
+  std::optional<std::int64_t> hubCount(const std::string& sql) {
+    return orvtest::hubValue(storage_, sql);
+  }
+
+  // The document of a kept upload body.
+  nlohmann::json keptDocument(std::size_t row) {
+    const auto body =
+        base::files::readFile(dir_.file("kept") + "/row-" + std::to_string(row) + ".body");
+    EXPECT_TRUE(body) << "no body kept for row " << row;
+    const auto container = base::base64Decode(body.value_or(""));
+    EXPECT_TRUE(container);
+    const auto document = crypto::readPasswordContainer(kUsagePhrase, container.value_or(""));
+    EXPECT_TRUE(document) << "the upload does not decrypt";
+    return nlohmann::json::parse(document.value_or("{}"));
+  }
+
+  gfx::Image settled(orvtest::DesktopProgram& program, const std::string& name) {
+    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "usage/" + name);
+    return shot;
+  }
+
+  orvtest::TempDir dir_;
+  std::unique_ptr<orvtest::XvfbServer> server_;
+  std::string storage_;
+};
+
+TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
+  ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  auto peer = orvtest::HubPeerProgram::start(kUsageSource + "/tests/data/hub/usage-desktop.json",
+                                             15, dir_.file("kept"));
+  ASSERT_TRUE(peer) << peer.error();
+  const std::vector<std::string> arguments{
+      "--storage", storage_, "--resources", resourcesWithPassphrase(),
+      "--network", "wifi",   "--hub-url",   (*peer)->url()};
+  std::string problem;
+  auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
+                                                dir_.file("orvane.log"), &problem);
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+
+  // The first sync at start uploads the day of use, without taps.
+  ASSERT_TRUE(usagePollUntil(60, [&] { return (*peer)->answered() >= kUsageFirstSyncRows; }))
+      << (*peer)->output() << program->log();
+  const nlohmann::json first = keptDocument(8);
+  EXPECT_EQ(first.size(), 8u) << first.dump();
+  EXPECT_EQ(first.value("m", nlohmann::json()), nlohmann::json::array()) << first.dump();
+  settled(*program, "1-porto");
+
+  // A place tap: the first search result for "Bolsa".
+  program->click(kUsageSearchX, kUsageSearchY);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Bolsa");
+  settled(*program, "2-results");
+  program->click(kUsageResultX, kUsageResultY);
+  EXPECT_TRUE(usagePollUntil(20, [&] { return hubCount("select count(*) from MDC") == 1; }))
+      << "the picked result wrote no place tap";
+  settled(*program, "3-result-on-map");
+
+  // The pull-down of the saved places syncs; the Hub holds the upload's answer
+  // while another tap is written.
+  program->click(kUsageSavedX, kUsageSavedY);
+  settled(*program, "4-saved-places");
+  program->drag(kUsageDragX, kUsageDragFromY, kUsageDragX, kUsageDragToY);
+  ASSERT_TRUE(usagePollUntil(60, [&] { return (*peer)->answered() >= kUsageSecondUploadRow; }))
+      << (*peer)->output() << program->log();
+  {
+    base::Database hub;
+    ASSERT_TRUE(hub.open(storage_ + "/Documents/hub.sqlite", base::OpenMode::ReadWrite));
+    ASSERT_TRUE(hub.update("insert into MDC (t, persistState, ts) values (6, 1, 1700000500)"));
+  }
+  (*peer)->release();
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(60)) << (*peer)->output() << program->log();
+
+  const nlohmann::json second = keptDocument(kUsageSecondUploadRow);
+  ASSERT_EQ(second.value("m", nlohmann::json()).size(), 1u) << second.dump();
+  const auto tap = nlohmann::json::parse(second["m"][0].get<std::string>());
+  EXPECT_EQ(tap.value("t", 0), 4) << tap.dump();
+  EXPECT_EQ(tap.value("st", ""), "Bolsa") << tap.dump();
+  EXPECT_EQ(second.value("apf", ""), std::string(41, '0'));
+  EXPECT_TRUE(usagePollUntil(20, [&] {
+    return hubCount("select count(*) from MDC where t=4") == 0;
+  })) << "the sent tap is still stored";
+  EXPECT_EQ(hubCount("select count(*) from MDC where t=6"), 1)
+      << "the tap written during the upload was cleared unsent";
+  settled(*program, "5-after-sync");
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  (*peer)->stop();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
+}
+
+}  // namespace
