@@ -1,5 +1,7 @@
 // The usage upload in the running program (it shows nothing on screen):
-// Porto imported and installed on a fresh storage, orvane in its window under
+// Porto imported and installed on a fresh storage, the Palácio da Bolsa
+// pinned with orvane-hub (the saved places need a place to pull down), then
+// orvane in its window under
 // a virtual X server against the scripted Hub, with an application package
 // whose information file holds the upload's pass phrase. The first sync at
 // start uploads the day of use; the user then picks a search result (a place
@@ -25,6 +27,7 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopProgram.h"
 #include "support/HubPeerProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
 
@@ -40,8 +43,9 @@ constexpr int kUsageResultX = 250, kUsageResultY = 190;  // the first result
 constexpr int kUsageSavedX = 598, kUsageSavedY = 84;     // the saved-places button
 constexpr int kUsageDragX = 320, kUsageDragFromY = 420, kUsageDragToY = 900;
 // The rows the first sync answers, and the row of the second upload.
-constexpr std::size_t kUsageFirstSyncRows = 13;
-constexpr std::size_t kUsageSecondUploadRow = 16;
+constexpr std::size_t kUsageFirstSyncRows = 14;
+constexpr std::size_t kUsageFirstUploadRow = 9;
+constexpr std::size_t kUsageSecondUploadRow = 17;
 
 template <typename Condition>
 bool usagePollUntil(double seconds, Condition condition) {
@@ -114,6 +118,12 @@ class UsageUploadDesktopTest : public ::testing::Test {
 
 TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  const orvtest::ToolRun pinned =
+      orvtest::runProgram("orvane-hub",
+                          {"--storage", storage_, "--resources", orvtest::packageResources(),
+                           "--map", "9001", "pin", "900100360"},
+                          dir_.file("pin.log"), orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(pinned.exitStatus, 0) << pinned.output;
   auto peer = orvtest::HubPeerProgram::start(kUsageSource + "/tests/data/hub/usage-desktop.json",
                                              15, dir_.file("kept"));
   ASSERT_TRUE(peer) << peer.error();
@@ -129,7 +139,7 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   // The first sync at start uploads the day of use, without taps.
   ASSERT_TRUE(usagePollUntil(60, [&] { return (*peer)->answered() >= kUsageFirstSyncRows; }))
       << (*peer)->output() << program->log();
-  const nlohmann::json first = keptDocument(8);
+  const nlohmann::json first = keptDocument(kUsageFirstUploadRow);
   EXPECT_EQ(first.size(), 8u) << first.dump();
   EXPECT_EQ(first.value("m", nlohmann::json()), nlohmann::json::array()) << first.dump();
   settled(*program, "1-porto");
