@@ -58,13 +58,14 @@ int main(int argc, char** argv) {
     }
 
     const std::size_t rowCount = rows->size();
+    // Made before the peer, whose server thread uses them until it ends.
+    std::mutex keptMutex;
+    std::size_t keptWritten = 0;  // guarded by keptMutex
     hubtest::HubPeer peer(std::move(*rows));
     if (peer.url().empty()) {
       std::fprintf(stderr, "orvane-hubpeer: the server could not start\n");
       return 1;
     }
-    std::mutex keptMutex;
-    std::size_t keptWritten = 0;  // guarded by keptMutex
     peer.setRequestObserver([&](const std::string& line) {
       std::lock_guard lock(keptMutex);
       const auto kept = peer.keptBodies();
