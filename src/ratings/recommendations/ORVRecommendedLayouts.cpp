@@ -1,5 +1,6 @@
 #include "ratings/recommendations/ORVRecommendedLayouts.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -39,13 +40,20 @@ RecommendedObjects ratingsScreenLayout(ui::Object* owner) {
   table->setBackgroundColor(ui::Color::white(1));
   root->addSubview(table);
 
+  // The banner spans the screen's width: its picture keeps the figure at the
+  // left and stretches its red band (a tablet's screen is wider than it).
   const ui::Image image = ui::imageNamed(kBannerImage);
   const ui::Size size = image.size();
+  const double width = std::max(size.width, bounds.width);
   auto banner = std::make_shared<ui::ImageView>(image);
-  banner->setFrame({0, 0, size.width, size.height});
+  banner->setFrame({0, 0, width, size.height});
+  banner->setContentMode(ui::ContentMode::ScaleToFill);
+  banner->setImageCapInsets({0, kBannerTextX, 0, 2});
+  banner->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   banner->setUserInteractionEnabled(true);
   auto label = std::make_shared<ui::Label>(
-      ui::Rect(kBannerTextX, kBannerTextY, size.width - 60, size.height - 6));
+      ui::Rect(kBannerTextX, kBannerTextY, width - 60, size.height - 6));
+  label->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   label->setBackgroundColor(std::nullopt);
   label->setOpaque(false);
   label->setFont(ui::Font::boldSystem(12));

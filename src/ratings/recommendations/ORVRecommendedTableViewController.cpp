@@ -382,6 +382,8 @@ std::shared_ptr<ui::TableViewCell> ORVRecommendedTableViewController::placeCell(
   auto location = place.locationDescriptionGlobalLocalized();
   if (!location) location = place.locationDescriptionGlobal();
   cell->detailTextLabel()->setText(location.value_or(""));
+  cell->detailTextLabel()->setTextColor(ui::Color::white(0.5));
+  cell->detailTextLabel()->setFont(ui::Font::system(13));
   const auto type = place.mapObjectType();
   cell->imageView()->setImage(ORVUserInterfaceUtil::categoryImageForCat(type.get()));
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DetailButton);
