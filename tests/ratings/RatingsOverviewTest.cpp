@@ -25,6 +25,8 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVPublicMapObject.h"
 #include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -45,6 +47,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVCustomAccessory.h"
 #include "shell/ui/ORVMapScreen.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
 #include "support/MapScreenFake.h"
 
 namespace ratingscreens {
@@ -84,6 +87,41 @@ class OverviewGuideFactory : public ORVGuideScreenFactory {
   }
 };
 
+// A picture download that only records its row.
+class OverviewPictures : public ORVLazyImageDownloadFactory {
+ public:
+  class Download final : public ORVLazyImageDownload {
+   public:
+    explicit Download(ui::IndexPath row) : row_(row) {}
+    ui::IndexPath indexPathInTableView() const override { return row_; }
+    void start() override {}
+    void cancelDownload() override {}
+
+   private:
+    ui::IndexPath row_;
+  };
+  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
+      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
+    rows.push_back(indexPath);
+    return std::make_shared<Download>(indexPath);
+  }
+  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
+      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
+    return nullptr;
+  }
+  std::vector<ui::IndexPath> rows;
+};
+
+// A small PNG: a user's own picture.
+std::string overviewPicture() {
+  auto context = gfx::BitmapContext::create(8, 8, gfx::BitmapFormat::PremultipliedRGBA);
+  context->setFillColor(gfx::Color::rgb255(230, 60, 40));
+  context->fillRect({0, 0, 8, 8});
+  return *gfx::encodePng(context->makeImage(1));
+}
+
 class RatingsOverviewTest : public RatingScreensTest {
  protected:
   void SetUp() override {
@@ -107,6 +145,7 @@ class RatingsOverviewTest : public RatingScreensTest {
   }
   void TearDown() override {
     if (ORVAppType::isGuideApp()) useEdition("com.orvane.citymaps", "Orvane");
+    ORVTableLazyLoadService::setDownloadFactory(nullptr);
     ORVGuideScreenFactory::install(nullptr);
     ORVGuideServices::reset();
     RatingScreensTest::TearDown();
@@ -636,6 +675,75 @@ TEST_F(RatingsOverviewTest, TheSignUpBannerAsksUnregisteredUsersWithFiveRatings)
   settle();
   ASSERT_EQ(top(), screen);
   EXPECT_FALSE(screen->banner());
+}
+
+TEST_F(RatingsOverviewTest, AvatarsLoadForVisibleUsersAndAuthorsAndReachTheirRows) {
+  // The recommended user and the followed one have pictures of their own,
+  // not yet downloaded.
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    ASSERT_TRUE(db.update("update User set standardPicture=0 where user_id=?", {recommended_}));
+  });
+  recommend({recommended_});
+  auto pictures = std::make_shared<OverviewPictures>();
+  ORVTableLazyLoadService::setDownloadFactory(pictures);
+  auto screen = showOverview();
+  auto& table = *screen->tableView();
+  const auto fionasRating = pathOfRating(*screen, seed_.followedA);
+  ASSERT_TRUE(fionasRating);
+  const auto fiona =
+      dynamic_cast<ORVHubRatingRecord&>(*screen->rowAtIndexPath(*fionasRating).rating).hubAuthor();
+  ASSERT_TRUE(fiona);
+  fiona->setPersisted(true);
+  fiona->setCustomPicture();
+  fiona->setPersisted(false);
+  ASSERT_TRUE(fiona->needUserImageDownload());
+  const auto& downloads = screen->imageDownloadService()->imageDownloadsInProgress();
+  const auto forget = [&] {
+    screen->imageDownloadService()->didReceiveMemoryWarning();
+    pictures->rows.clear();
+  };
+
+  // Scrolling stopped with the users' header on screen: the authors' rows.
+  forget();
+  screen->loadImagesForOnscreenRows();
+  ui::testing::pump();
+  EXPECT_EQ(pictures->rows, (std::vector<ui::IndexPath>{*fionasRating}));
+
+  // Expanding starts the users' downloads, each for its row.
+  forget();
+  ASSERT_TRUE(ui::testing::selectRow(table, {0, 0}));
+  ui::testing::pump();
+  ASSERT_FALSE(pictures->rows.empty());
+  EXPECT_EQ(pictures->rows.front(), (ui::IndexPath{0, 1}));
+  const auto ratingPath = pathOfRating(*screen, seed_.followedA);
+  ASSERT_TRUE(ratingPath);
+
+  // A finished download: the row shows the stored picture, the download goes.
+  forget();
+  screen->loadImagesForOnscreenRows();
+  ui::testing::pump();
+  ASSERT_TRUE(downloads.count(*ratingPath));
+  auto cell =
+      std::dynamic_pointer_cast<ORVRatingTableViewCell>(table.cellForRowAtIndexPath(*ratingPath));
+  ASSERT_TRUE(cell && cell->userImageView());
+  const auto author =
+      dynamic_cast<ORVHubRatingRecord&>(*screen->rowAtIndexPath(*ratingPath).rating).hubAuthor();
+  ASSERT_TRUE(author);
+  author->setPicture(overviewPicture());
+  EXPECT_FALSE(cell->userImageView()->image().samePixels(author->userImage()));
+  screen->userImageDidLoad(*ratingPath);
+  EXPECT_TRUE(cell->userImageView()->image().samePixels(author->userImage()));
+  EXPECT_FALSE(downloads.count(*ratingPath));
+
+  auto userCell = std::dynamic_pointer_cast<ORVAuthenticatedUserTableViewCell>(
+      table.cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(userCell);
+  ASSERT_TRUE(downloads.count({0, 1}));
+  const auto& rui = screen->recommendedUsers().front();
+  rui->setPicture(overviewPicture());
+  screen->userImageDidLoad({0, 1});
+  EXPECT_TRUE(userCell->imageView()->image().samePixels(rui->userImage()));
+  EXPECT_FALSE(downloads.count({0, 1}));
 }
 
 TEST_F(RatingsOverviewTest, PageViewsNameTheWayTheScreenWasOpened) {

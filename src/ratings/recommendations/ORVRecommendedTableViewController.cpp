@@ -618,9 +618,9 @@ void ORVRecommendedTableViewController::userImageDidLoad(const ui::IndexPath& in
     if (const auto cell = table->cellForRowAtIndexPath(at)) {
       if (auto* ratingRow = dynamic_cast<ORVRatingTableViewCell*>(cell.get());
           ratingRow && row.kind == RowKind::Rating) {
-        if (auto* record = dynamic_cast<ORVHubRatingRecord*>(row.rating.get())) {
-          // Filling the row again shows the author's current picture.
-          ratingRow->configureWithRecommendation(*record);
+        const auto author = ratingAuthor(row.rating);
+        if (author && ratingRow->userImageView()) {
+          ratingRow->userImageView()->setImage(author->userImage());
         }
       } else if (dynamic_cast<ORVAuthenticatedUserTableViewCell*>(cell.get()) &&
                  row.kind == RowKind::User) {
