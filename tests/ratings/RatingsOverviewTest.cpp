@@ -14,6 +14,7 @@
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/GuideTestSupport.h"
+#include "guide/ListScreenTestSupport.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructureCityRatings.h"
 #include "guide/ORVGuideStructureRecommended.h"
@@ -84,6 +85,19 @@ class OverviewGuideFactory : public ORVGuideScreenFactory {
   void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>& record) override {
     records.push_back("type " + std::to_string(record->type()) + " at " +
                       std::to_string(record->listPosition().value_or(-1)));
+  }
+};
+
+// The map's query engine: the rated places with the authors set here.
+class OverviewQueries : public guidetest::RecordingQueries {
+ public:
+  OverviewQueries() : RecordingQueries(false) {}
+  std::optional<ORVHubUserList> authors;
+  Result mapObjectsWithRecommendationsInMapObjectTypeIDs(const std::shared_ptr<ORVMap>& map,
+                                                         const TypeIds& ids) override {
+    auto result = RecordingQueries::mapObjectsWithRecommendationsInMapObjectTypeIDs(map, ids);
+    if (result) result->setAuthors(authors);
+    return result;
   }
 };
 
@@ -300,8 +314,7 @@ class RatingsOverviewTest : public RatingScreensTest {
     me->setPersisted(false);
   }
 
-  std::shared_ptr<guidetest::RecordingQueries> queries_ =
-      std::make_shared<guidetest::RecordingQueries>(false);
+  std::shared_ptr<OverviewQueries> queries_ = std::make_shared<OverviewQueries>();
   std::shared_ptr<OverviewMapScreen> map_ = std::make_shared<OverviewMapScreen>();
   std::shared_ptr<OverviewGuideFactory> factory_ = std::make_shared<OverviewGuideFactory>();
   bool mapsCover_ = true;
@@ -744,6 +757,48 @@ TEST_F(RatingsOverviewTest, AvatarsLoadForVisibleUsersAndAuthorsAndReachTheirRow
   screen->userImageDidLoad({0, 1});
   EXPECT_TRUE(userCell->imageView()->image().samePixels(rui->userImage()));
   EXPECT_FALSE(downloads.count({0, 1}));
+}
+
+TEST_F(RatingsOverviewTest, TheFilterBarShowsForPlacesNearbyOrSeveralAuthors) {
+  const auto me = std::make_shared<guidetest::ListUser>("Me Myself", true);
+  const auto zoe = std::make_shared<guidetest::ListUser>("Zoe", false, true);
+  const auto ana = std::make_shared<guidetest::ListUser>("Ana", false, true);
+  struct Case {
+    const char* name;
+    std::size_t places;
+    bool position;
+    ORVHubUserList authors;
+    bool bar;
+    std::vector<std::string> friends;  // in the bar's order
+  };
+  const Case cases[] = {
+      {"two places nearby", 2, true, {zoe}, true, {}},
+      {"two places, no position", 2, false, {zoe}, false, {}},
+      {"one place nearby", 1, true, {zoe}, false, {}},
+      {"one place, three authors", 1, false, {zoe, me, ana}, true, {"Me Myself", "Ana", "Zoe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<hubtest::TestPosition> position;
+    if (c.position) {
+      position.emplace();
+      position->locate(41.1450, -8.6100);
+    }
+    auto places = ratedPlaces();
+    places.resize(c.places);
+    queries_->places = places;
+    queries_->authors = c.authors;
+    auto screen = showOverview();
+    EXPECT_EQ(screen->shouldDisplaySortAndFilterBar(), c.bar);
+    EXPECT_FALSE(screen->horizontalScrollBarShouldAddAllFriendsCell());
+    if (c.friends.empty()) continue;
+    std::vector<std::string> names;
+    for (const auto& user : screen->horizontalScrollBarGetFriends().value_or(
+             std::vector<std::shared_ptr<ORVGuideUser>>{})) {
+      names.push_back(user->name().value_or("?"));
+    }
+    EXPECT_EQ(names, c.friends);
+  }
 }
 
 TEST_F(RatingsOverviewTest, PageViewsNameTheWayTheScreenWasOpened) {
