@@ -224,6 +224,7 @@ void RatingScreensTest::TearDown() {
   ORVMapEntryServices::reset();
   ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
   ORVHubObjectController::setRatingAgreement(nullptr);
+  ORVHubObjectController::setAbuseReporting(nullptr);
   ORVRecommendationSingleton::resetSharedInstanceForTesting();
   ORVMapObjectSingleton::resetSharedInstanceForTesting();
   ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
