@@ -100,6 +100,10 @@ ImageList discoveryTopPlacesImages();
 // The profile screens: the detail lines' icons and the login-state icons.
 ImageList profileImages();
 
+// The rating detail screen: the line under the author and the direct
+// rating's badge.
+ImageList ratingDetailImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
