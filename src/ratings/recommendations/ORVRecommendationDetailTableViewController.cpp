@@ -6,8 +6,8 @@
 
 #include "accounts/screens/ORVAccountScreenSupport.h"
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
-#include "guide/ORVGuideServices.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectType.h"
@@ -117,6 +117,8 @@ void ORVRecommendationDetailTableViewController::viewDidUnload() {
   loadService_.reset();
   outlets_ = {};
   customCellBorderImageView_.reset();
+  // The next load takes the layout's new table.
+  setTableView(nullptr);
   ORVUITableViewController::viewDidUnload();
 }
 
@@ -589,7 +591,7 @@ void ORVRecommendationDetailTableViewController::deleteRecommendation() {
 void ORVRecommendationDetailTableViewController::agreeToRecommendation(
     const std::shared_ptr<ORVHubRatingRecord>& rating) {
   currentRecommendationForAction_ = rating;
-  if (ORVGuideServices::current().syncAllowed()) {
+  if (ORVHubSyncPolicyController::sharedInstance()->syncAllowed()) {
     agreeToRecommendationAction();
   } else {
     showOnlinePrompt(kAgreePromptTag);
@@ -599,7 +601,7 @@ void ORVRecommendationDetailTableViewController::agreeToRecommendation(
 void ORVRecommendationDetailTableViewController::revokeAgreeToRecommendation(
     const std::shared_ptr<ORVHubRatingRecord>& rating) {
   currentRecommendationForAction_ = rating;
-  if (ORVGuideServices::current().syncAllowed()) {
+  if (ORVHubSyncPolicyController::sharedInstance()->syncAllowed()) {
     revokeAgreeToRecommendationAction();
   } else {
     showOnlinePrompt(kRevokePromptTag);
@@ -628,7 +630,7 @@ void ORVRecommendationDetailTableViewController::revokeAgreeToRecommendationActi
 }
 
 void ORVRecommendationDetailTableViewController::reportAbuse() {
-  if (ORVGuideServices::current().syncAllowed()) {
+  if (ORVHubSyncPolicyController::sharedInstance()->syncAllowed()) {
     showActionSheetViewWithTitleCancelButtonTitleDesctructiveButtonTitleAndTag(
         detailTr("Do you want to file an abuse report about this rating?"), detailTr("Cancel"),
         detailTr("Report Abuse"), kReportConfirmTag);
