@@ -108,8 +108,9 @@ void ORVRecommendationDetailTableViewController::viewDidLoad() {
 }
 
 void ORVRecommendationDetailTableViewController::viewWillAppear(bool animated) {
-  ORVUITableViewController::viewWillAppear(animated);
+  // Sized first: the table asks the text row's height when it loads.
   updatePositionAndSizeOfUIComponents();
+  ORVUITableViewController::viewWillAppear(animated);
 }
 
 void ORVRecommendationDetailTableViewController::viewDidUnload() {
