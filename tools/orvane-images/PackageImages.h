@@ -104,6 +104,11 @@ ImageList profileImages();
 // rating's badge.
 ImageList ratingDetailImages();
 
+// The rating marks of the write and detail screens ("heart", "smiley_like",
+// "smiley_ok"), their copies for rating rows ("..._med") and the agreed
+// overlay.
+ImageList ratingMarkImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
