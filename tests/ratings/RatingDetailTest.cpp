@@ -92,6 +92,13 @@ class RatingDetailTest : public ratingscreens::RatingScreensTest {
     });
     return id;
   }
+  std::int64_t makeDirect(std::int64_t rowId) {
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      EXPECT_TRUE(
+          db.update("update Recommendation set directRecommendation=1 where r_id=?", {rowId}));
+    });
+    return rowId;
+  }
   void dropRecipients(std::int64_t rowId) {
     ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
       EXPECT_TRUE(db.update("delete from DirectUser where rec_id=?", {rowId}));
@@ -214,6 +221,12 @@ TEST_F(RatingDetailTest, SectionsRowsAndHeightsFollowWhoWroteTheRating) {
        "other",
        {1, 2, 1, 1},
        {"author:Ursula Unfollowed >", "TEXT"}},
+      {"another author's direct rating",
+       [&](RatingDetailTest& t) { return t.makeDirect(s.unfollowedB); },
+       "other direct",
+       {1, 3, 1, 1},
+       {"author:From: Ursula Unfollowed >", "TEXT", "Delete Rating red"},
+       true},
       {"direct rating received",
        [&](auto&) { return x.directReceivedB; },
        "followed direct",
