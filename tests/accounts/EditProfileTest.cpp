@@ -18,6 +18,7 @@
 
 #include "OwnProfileFixture.h"
 #include "accounts/ORVFacebookManager.h"
+#include "accounts/own/ORVChangeEmailTableViewController.h"
 #include "accounts/own/ORVEditUserProfileTableViewController.h"
 #include "accounts/own/ORVPredefinedImagePickerViewController.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/UITesting.h"
@@ -151,23 +153,28 @@ class EditProfileTest : public ownprofile::OwnProfileFixture {
 TEST_F(EditProfileTest, RowsAndLoginStateFollowTheLoginKind) {
   struct Case {
     LoginKind kind;
+    const char* email;
     int passwordRows, contactRows, newsletterRows;
     const char* loginText;
     bool tappable;
     bool facebookPhoto;
   };
   const Case cases[] = {
-      {LoginKind::Anonymous, 0, 3, 0,
+      {LoginKind::Anonymous, "", 0, 3, 0,
        "Sign in to share your ratings, save your bookmarks and use Orvane on multiple devices.",
        true, false},
-      {LoginKind::EmailUnverified, 1, 4, 0, "Email address not yet verified", true, false},
-      {LoginKind::EmailVerified, 1, 4, 1, "Logged in with Email", false, false},
-      {LoginKind::Facebook, 0, 3, 0, "Logged in with Facebook", false, true},
+      {LoginKind::EmailUnverified, ownprofile::kUserEmail, 1, 4, 0,
+       "Email address not yet verified", true, false},
+      {LoginKind::EmailVerified, ownprofile::kUserEmail, 1, 4, 1, "Logged in with Email", false,
+       false},
+      {LoginKind::Facebook, "", 0, 3, 0, "Logged in with Facebook", false, true},
+      {LoginKind::Facebook, "ana@facebook.example", 0, 3, 1, "Logged in with Facebook", false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ownprofile::loginKindName(c.kind));
     useIdiom(Idiom::Phone);
-    logInAs(c.kind);
+    logInAs(c.kind)->setEmail(std::string(c.email));
     openEditor();
     EXPECT_EQ(editor_->title(), "Edit");
     EXPECT_EQ(rows(Editor::kNameSection), 1);
@@ -318,7 +325,7 @@ TEST_F(EditProfileTest, GenderMapsToTheControlAndBack) {
 TEST_F(EditProfileTest, TheAboutTextTakesAtMost500Characters) {
   struct Case {
     const char* name;
-    int startLength;
+    int startLength;                     // after one character typed
     std::optional<ui::Range> selection;  // nothing: the cursor at the end
     const char* typed;                   // "" with a deletion
     bool deletes;
@@ -327,8 +334,8 @@ TEST_F(EditProfileTest, TheAboutTextTakesAtMost500Characters) {
   };
   const Case cases[] = {
       {"499 plus one", 499, std::nullopt, "x", false, 500, "0"},
-      {"500 refuses an insertion", 500, std::nullopt, "x", false, 500, ""},
-      {"500 refuses a replaced character", 500, ui::Range{10, 1}, "y", false, 500, ""},
+      {"500 refuses an insertion", 500, std::nullopt, "x", false, 500, "0"},
+      {"500 refuses a replaced character", 500, ui::Range{10, 1}, "y", false, 500, "0"},
       {"500 deletes", 500, std::nullopt, "", true, 499, "1"},
       {"whole text deleted", 3, ui::Range{0, 3}, "", true, 0, ""},
   };
@@ -338,8 +345,9 @@ TEST_F(EditProfileTest, TheAboutTextTakesAtMost500Characters) {
     logInAs(LoginKind::EmailVerified);
     openEditor();
     auto& about = *o().aboutTextView;
-    about.setText(std::string(static_cast<std::size_t>(c.startLength), 'a'));
-    ASSERT_TRUE(about.becomeFirstResponder());
+    about.setText(std::string(static_cast<std::size_t>(c.startLength - 1), 'a'));
+    ASSERT_TRUE(ui::testing::typeText(about, "b"));
+    ASSERT_EQ(static_cast<int>(about.text().size()), c.startLength);
     about.setSelectedRange(c.selection.value_or(ui::Range{c.startLength, 0}));
     if (c.deletes) {
       about.deleteBackward();
@@ -481,8 +489,7 @@ TEST_F(EditProfileTest, OfflineTheRowsAskToGoOnlineFirst) {
   EXPECT_EQ(sheet->tag(), Editor::kOfflineEmailTag);
   ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
   ui::testing::pump();
-  EXPECT_FALSE(editorShown());
-  EXPECT_EQ(top()->title(), "Change Email");
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVChangeEmailTableViewController>(top()));
 }
 
 // --- The avatar
