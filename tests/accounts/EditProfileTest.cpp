@@ -24,6 +24,7 @@
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "guide/ORVGuideServices.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubResponse.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubSyncThread.h"
 #include "hub/ORVHubUser.h"
@@ -470,6 +471,44 @@ TEST_F(EditProfileTest, TheLoginStateTapRunsSavesChecksFirst) {
   }
 }
 
+TEST_F(EditProfileTest, AFailedVerificationResendIsToldWithTheHubsTextOrTheFixedOne) {
+  struct Case {
+    bool success;
+    std::optional<std::int64_t> code;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {true, std::nullopt, "-"},
+      {false, std::nullopt,
+       "|An error occurred while sending verification email. Please contact " +
+           std::string(userscreens::kSupportAddress) + "|Ok"},
+      {false, 19,
+       "|An error occurred while sending email. Please check the email address you "
+       "entered.|Ok"},
+  };
+  logInAs(LoginKind::EmailUnverified);
+  openEditor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alert);
+    ORVHubResponse response;
+    response.setSuccess(c.success);
+    response.setErrorCode(c.code);
+    editor_->primaryEmailVerified(response);
+    ui::testing::pump();
+    EXPECT_EQ(alertText(), c.alert);
+    closeAlerts();
+  }
+  // "Yes" asks the Hub (here unreachable) and tells the failure.
+  setName("Ana Lima");
+  ASSERT_TRUE(ui::testing::tapWithGesture(*editor_->signupAndLoginLabel(), 1, 1));
+  auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
+  EXPECT_TRUE(waitFor([] { return ui::testing::topAlert() != nullptr; }));
+  EXPECT_EQ(alertText(),
+            "|Could not connect to Orvane Hub. Please check your Internet connection.|Ok");
+}
+
 TEST_F(EditProfileTest, OfflineTheRowsAskToGoOnlineFirst) {
   logInAs(LoginKind::EmailVerified);
   allowSync(false);
@@ -666,8 +705,23 @@ TEST_F(EditProfileTest, Snapshots) {
     user->changeCurrentStateToUnchanged();
     openEditor();
     snapshotFor("edit_profile_email_user");
+    if (idiom == Idiom::Phone) {
+      // The rest of the form: the contact rows and the newsletter.
+      editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+          {Editor::kNewsletterSection, 0}, ui::TableViewScrollPosition::Bottom, false);
+      snapshotFor("edit_profile_email_user_bottom");
+      editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+          {Editor::kNameSection, 0}, ui::TableViewScrollPosition::Bottom, false);
+    }
     editor_->predefinedImageSelected(5);
     snapshotFor("edit_profile_avatar_5");
+  }
+  // The choice sheet with every entry this system offers (no camera here).
+  for (const Idiom idiom : ownprofile::kBothIdioms) {
+    SCOPED_TRACE(ownprofile::idiomName(idiom));
+    useIdiom(idiom);
+    logInAs(LoginKind::Facebook)->setEmail(std::string());
+    openEditor();
     ASSERT_TRUE(ui::testing::tapWithGesture(*o().userAvatarImageView, 1, 1));
     snapshotFor("edit_profile_avatar_choice");
     ui::testing::tapOutsideActionSheet(*ui::testing::topActionSheet());

@@ -60,7 +60,13 @@ void ORVEditUserProfileTableViewController::showAvatarChoice() {
                                                  std::nullopt, buttons);
   sheet->setTag(kAvatarSheetTag);
   sheet->setActionSheetStyle(ui::ActionSheetStyle::BlackOpaque);
-  sheet->showInView(*view());
+  // A tablet's sheet points at the avatar it changes.
+  const auto& avatar = outlets_.userAvatarImageView;
+  if (ui::isPad() && avatar && avatar->superview()) {
+    sheet->showFromRectInViewAnimated(avatar->frame(), *avatar->superview(), true);
+  } else {
+    sheet->showInView(*view());
+  }
 }
 
 void ORVEditUserProfileTableViewController::predefinedImageSelected(std::int32_t avatarNumber) {
