@@ -240,6 +240,18 @@ TEST_F(EditProfileTest, TheUserNameIsTrimmedAndNeedsFiveCharacters) {
   EXPECT_EQ(Editor::trimmedUserName(" \t a b \t "), "a b");
 }
 
+TEST_F(EditProfileTest, AMalformedAddressStopsSaveWithItsAlert) {
+  auto user = logInAs(LoginKind::EmailVerified);
+  user->setEmail(std::string("ana@"));
+  openEditor();
+  setName("Ana Lima");
+  save();
+  EXPECT_EQ(alertText(), "Please enter a valid email address to proceed.||Ok");
+  EXPECT_TRUE(editorShown());
+  EXPECT_EQ(sync_->forcedPushes.load(), 0);
+  EXPECT_EQ(stored()->name(), ownprofile::kUserName);
+}
+
 TEST_F(EditProfileTest, SaveWritesPersistsAsksForAPushAndPostsProfileChange) {
   logInAs(LoginKind::EmailVerified);
   openEditor();

@@ -31,8 +31,8 @@ using accountscreens::tr;
 
 constexpr const char* kAvatarLog = "accounts";
 // The square cut from a Facebook photo, in points.
-constexpr float kFacebookSquare = 160;
-constexpr const char* kFacebookQuery = "SELECT uid, name, pic_big FROM user WHERE uid = me()";
+constexpr float kAvatarFacebookSquare = 160;
+constexpr const char* kAvatarFacebookQuery = "SELECT uid, name, pic_big FROM user WHERE uid = me()";
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void ORVEditUserProfileTableViewController::useFacebookPhotoAsAvatar() {
   std::weak_ptr<ORVEditUserProfileTableViewController> weak =
       weakSelf<ORVEditUserProfileTableViewController>();
   manager->requestWithGraphPath(
-      "/fql", {{"q", kFacebookQuery}}, [weak](const nlohmann::json& reply, bool failed) {
+      "/fql", {{"q", kAvatarFacebookQuery}}, [weak](const nlohmann::json& reply, bool failed) {
         if (failed) return;
         const auto data = reply.is_object() ? reply.find("data") : reply.end();
         if (data == reply.end() || !data->is_array() || data->empty()) {
@@ -169,13 +169,15 @@ ORVEditUserProfileTableViewController::facebookSquareFor(const ui::Size& size) {
   const auto h = static_cast<float>(size.height);
   FacebookSquare square;
   if (h >= w) {
-    const float height = h + (kFacebookSquare - w) / w * h;
-    square.scaledSize = {kFacebookSquare, height};
-    square.cutOrigin = {0, height > kFacebookSquare ? (height - kFacebookSquare) * 0.125f : 0.0f};
+    const float height = h + (kAvatarFacebookSquare - w) / w * h;
+    square.scaledSize = {kAvatarFacebookSquare, height};
+    square.cutOrigin = {
+        0, height > kAvatarFacebookSquare ? (height - kAvatarFacebookSquare) * 0.125f : 0.0f};
   } else {
-    const float width = w + (kFacebookSquare - h) / h * w;
-    square.scaledSize = {width, kFacebookSquare};
-    square.cutOrigin = {width > kFacebookSquare ? (width - kFacebookSquare) * 0.5f : 0.0f, 0};
+    const float width = w + (kAvatarFacebookSquare - h) / h * w;
+    square.scaledSize = {width, kAvatarFacebookSquare};
+    square.cutOrigin = {
+        width > kAvatarFacebookSquare ? (width - kAvatarFacebookSquare) * 0.5f : 0.0f, 0};
   }
   return square;
 }
@@ -186,7 +188,9 @@ ui::Image ORVEditUserProfileTableViewController::squareLargeFacebookProfilePhoto
   const FacebookSquare square = facebookSquareFor(image.size());
   const ui::Image scaled = imageWithImageScaledToSize(image, square.scaledSize, scale);
   return cropAndIm(
-      scaled, {square.cutOrigin.x, square.cutOrigin.y, kFacebookSquare, kFacebookSquare}, scale);
+      scaled,
+      {square.cutOrigin.x, square.cutOrigin.y, kAvatarFacebookSquare, kAvatarFacebookSquare},
+      scale);
 }
 
 ui::Image ORVEditUserProfileTableViewController::imageWithImageScaledToSize(const ui::Image& image,
