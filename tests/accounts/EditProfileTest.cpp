@@ -727,6 +727,8 @@ TEST_F(EditProfileTest, Snapshots) {
     }
     editor_->predefinedImageSelected(5);
     snapshotFor("edit_profile_avatar_5");
+    editor_->imageImportControllerFinishedWithScaledImage(phototest::testPicture(266, 266, 0.3));
+    snapshotFor("edit_profile_custom_photo");
   }
   // The choice sheet with every entry this system offers (no camera here).
   for (const Idiom idiom : ownprofile::kBothIdioms) {
