@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "OwnProfileFixture.h"
+#include "accounts/ORVHubAuthController.h"
 #include "accounts/own/ORVChangeEmailTableViewController.h"
 #include "accounts/own/ORVChangePasswordTableViewController.h"
 #include "hub/sync/ORVHubController.h"
@@ -186,7 +187,9 @@ TEST_F(CredentialScreensTest, PasswordResultsShowTheirAlertsAndPageViews) {
     EXPECT_EQ(peer_->rowsLeft(), 0u);
     const auto body = peer_->requestJson(0);
     EXPECT_EQ(body.size(), 2u) << body.dump();
-    EXPECT_TRUE(body.contains("password") && body.contains("oldPassword")) << body.dump();
+    EXPECT_EQ(body.value("oldPassword", ""), ORVHubAuthController::sha1OfPassword("old-secret"));
+    EXPECT_EQ(body.value("password", ""),
+              ORVHubAuthController::sha1OfPassword(c.hubCode == 12 ? "old-secret" : "new-secret"));
     EXPECT_TRUE(window_->isUserInteractionEnabled()) << "the overlay let go of the touches";
     std::vector<std::string> expected;
     if (c.closes) {
@@ -314,7 +317,7 @@ TEST_F(CredentialScreensTest, EmailResultsShowTheirAlertsAndPageViews) {
     EXPECT_EQ(peer_->rowsLeft(), 0u);
     const auto body = peer_->requestJson(0);
     EXPECT_EQ(body.value("email", ""), c.hubCode == 5 ? ownprofile::kUserEmail : "new@example.org");
-    EXPECT_TRUE(body.contains("password")) << body.dump();
+    EXPECT_EQ(body.value("password", ""), ORVHubAuthController::sha1OfPassword("pw"));
     EXPECT_TRUE(window_->isUserInteractionEnabled()) << "the overlay let go of the touches";
     std::vector<std::string> expected;
     if (c.closes) {
