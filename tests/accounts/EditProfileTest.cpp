@@ -595,9 +595,15 @@ TEST_F(EditProfileTest, ChooseAvatarPushesThePickerWhoseTapIsShownAtOnce) {
   ui::testing::pump();
   auto picker = std::dynamic_pointer_cast<ORVPredefinedImagePickerViewController>(top());
   ASSERT_TRUE(picker);
-  editor_->predefinedImageSelected(5);
-  EXPECT_EQ(editor_->selectedAvatarIdx(), 5);
-  EXPECT_TRUE(o().userAvatarImageView->image().samePixels(ui::imageNamed("avatar_5_large")));
+  // The right button of the third row is avatar 3.
+  auto button = ui::testing::findViewWithTag(*picker->view(), 6);
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(ui::testing::tap(*button));
+  ui::testing::pump();
+  EXPECT_TRUE(editorShown());
+  EXPECT_EQ(editor_->selectedAvatarIdx(), 3);
+  EXPECT_TRUE(o().userAvatarImageView->image().samePixels(ui::imageNamed("avatar_3_large")));
+  EXPECT_TRUE(o().customAvatarFrameImageView->isHidden());
 }
 
 TEST_F(EditProfileTest, ChoosePhotoOpensTheLibraryForAnAvatar) {
