@@ -51,7 +51,7 @@
 
 namespace {
 
-using Editor = ORVEditUserProfileTableViewController;
+using EditProfileScreen = ORVEditUserProfileTableViewController;
 using ownprofile::Idiom;
 using ownprofile::LoginKind;
 
@@ -108,13 +108,14 @@ class EditProfileTest : public ownprofile::OwnProfileFixture {
   }
 
   // The editor pushed above the root, for the active user.
-  std::shared_ptr<Editor> openEditor(std::int32_t focus = Editor::kFocusNone) {
-    editor_ = std::make_shared<Editor>();
+  std::shared_ptr<EditProfileScreen> openEditor(
+      std::int32_t focus = EditProfileScreen::kFocusNone) {
+    editor_ = std::make_shared<EditProfileScreen>();
     editor_->setFocus(focus);
     push(editor_);
     return editor_;
   }
-  const Editor::Outlets& o() const { return editor_->outlets(); }
+  const EditProfileScreen::Outlets& o() const { return editor_->outlets(); }
   int rows(int section) const { return editor_->tableView()->numberOfRowsInSection(section); }
   bool editorShown() const { return top() == editor_; }
   static void allowSync(bool allowed) {
@@ -146,7 +147,7 @@ class EditProfileTest : public ownprofile::OwnProfileFixture {
   }
 
   std::shared_ptr<EditProfileSyncThread> sync_;
-  std::shared_ptr<Editor> editor_;
+  std::shared_ptr<EditProfileScreen> editor_;
 };
 
 // --- Rows and login state --------------------------------------------------------------------
@@ -178,14 +179,15 @@ TEST_F(EditProfileTest, RowsAndLoginStateFollowTheLoginKind) {
     logInAs(c.kind)->setEmail(std::string(c.email));
     openEditor();
     EXPECT_EQ(editor_->title(), "Edit");
-    EXPECT_EQ(rows(Editor::kNameSection), 1);
-    EXPECT_EQ(rows(Editor::kGenderSection), 0);
-    EXPECT_EQ(rows(Editor::kAboutSection), 1);
-    EXPECT_EQ(rows(Editor::kPasswordSection), c.passwordRows);
-    EXPECT_EQ(rows(Editor::kContactSection), c.contactRows);
-    EXPECT_EQ(rows(Editor::kNewsletterSection), c.newsletterRows);
+    EXPECT_EQ(rows(EditProfileScreen::kNameSection), 1);
+    EXPECT_EQ(rows(EditProfileScreen::kGenderSection), 0);
+    EXPECT_EQ(rows(EditProfileScreen::kAboutSection), 1);
+    EXPECT_EQ(rows(EditProfileScreen::kPasswordSection), c.passwordRows);
+    EXPECT_EQ(rows(EditProfileScreen::kContactSection), c.contactRows);
+    EXPECT_EQ(rows(EditProfileScreen::kNewsletterSection), c.newsletterRows);
     if (c.contactRows == 4) {
-      auto cell = editor_->tableView()->cellForRowAtIndexPath({Editor::kContactSection, 0});
+      auto cell =
+          editor_->tableView()->cellForRowAtIndexPath({EditProfileScreen::kContactSection, 0});
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->textLabel()->text(), ownprofile::kUserEmail);
     }
@@ -237,7 +239,7 @@ TEST_F(EditProfileTest, TheUserNameIsTrimmedAndNeedsFiveCharacters) {
       closeAlerts();
     }
   }
-  EXPECT_EQ(Editor::trimmedUserName(" \t a b \t "), "a b");
+  EXPECT_EQ(EditProfileScreen::trimmedUserName(" \t a b \t "), "a b");
 }
 
 TEST_F(EditProfileTest, AMalformedAddressStopsSaveWithItsAlert) {
@@ -328,9 +330,9 @@ TEST_F(EditProfileTest, GenderMapsToTheControlAndBack) {
     save();
     EXPECT_EQ(stored()->gender(), c.saved);
   }
-  EXPECT_EQ(Editor::genderSegmentFor(1), 0);
-  EXPECT_EQ(Editor::genderSegmentFor(2), 1);
-  EXPECT_EQ(Editor::genderForSegment(ui::SegmentedControl::kNoSegment), 0);
+  EXPECT_EQ(EditProfileScreen::genderSegmentFor(1), 0);
+  EXPECT_EQ(EditProfileScreen::genderSegmentFor(2), 1);
+  EXPECT_EQ(EditProfileScreen::genderForSegment(ui::SegmentedControl::kNoSegment), 0);
 }
 
 // --- The about text ----------------------------------------------------------------------------
@@ -387,10 +389,12 @@ TEST_F(EditProfileTest, TheFocusRequestPutsTheCursorAndIsCleared) {
     std::int32_t focus;
     Idiom idiom;
   };
-  const Case cases[] = {
-      {Editor::kFocusUserName, Idiom::Phone},  {Editor::kFocusUserName, Idiom::Tablet},
-      {Editor::kFocusAboutText, Idiom::Phone}, {Editor::kFocusAboutText, Idiom::Tablet},
-      {Editor::kFocusLocation, Idiom::Phone},  {Editor::kFocusLocation, Idiom::Tablet}};
+  const Case cases[] = {{EditProfileScreen::kFocusUserName, Idiom::Phone},
+                        {EditProfileScreen::kFocusUserName, Idiom::Tablet},
+                        {EditProfileScreen::kFocusAboutText, Idiom::Phone},
+                        {EditProfileScreen::kFocusAboutText, Idiom::Tablet},
+                        {EditProfileScreen::kFocusLocation, Idiom::Phone},
+                        {EditProfileScreen::kFocusLocation, Idiom::Tablet}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.focus) + " " + ownprofile::idiomName(c.idiom));
     useIdiom(c.idiom);
@@ -400,16 +404,16 @@ TEST_F(EditProfileTest, TheFocusRequestPutsTheCursorAndIsCleared) {
     const bool name = o().userNameTextField->isFirstResponder();
     const bool about = o().aboutTextView->isFirstResponder();
     const bool location = o().locationTextField->isFirstResponder();
-    EXPECT_EQ(name, c.focus == Editor::kFocusUserName);
-    EXPECT_EQ(about, c.focus == Editor::kFocusAboutText);
-    EXPECT_EQ(location, c.focus == Editor::kFocusLocation);
-    EXPECT_EQ(editor_->focus(), Editor::kFocusNone);
+    EXPECT_EQ(name, c.focus == EditProfileScreen::kFocusUserName);
+    EXPECT_EQ(about, c.focus == EditProfileScreen::kFocusAboutText);
+    EXPECT_EQ(location, c.focus == EditProfileScreen::kFocusLocation);
+    EXPECT_EQ(editor_->focus(), EditProfileScreen::kFocusNone);
     // Next moves on from there and the cursor stays where it was moved.
     editor_->goToNextTextField();
     advance(0.5);
-    if (c.focus == Editor::kFocusLocation) {
+    if (c.focus == EditProfileScreen::kFocusLocation) {
       EXPECT_TRUE(o().phoneNumberTextField->isFirstResponder());
-    } else if (c.focus == Editor::kFocusAboutText) {
+    } else if (c.focus == EditProfileScreen::kFocusAboutText) {
       EXPECT_TRUE(o().urlTextField->isFirstResponder());
     } else {
       EXPECT_TRUE(o().aboutTextView->isFirstResponder());
@@ -423,7 +427,7 @@ TEST_F(EditProfileTest, TheFocusRequestPutsTheCursorAndIsCleared) {
 TEST_F(EditProfileTest, AProfileChangeRefreshesWhatTheUserHasNotEdited) {
   auto user = logInAs(LoginKind::EmailUnverified);
   openEditor();
-  EXPECT_EQ(rows(Editor::kNewsletterSection), 0);
+  EXPECT_EQ(rows(EditProfileScreen::kNewsletterSection), 0);
   setName("Typed Name");
   // A sync brings a verified address and new values.
   user->setName("Server Name");
@@ -437,7 +441,7 @@ TEST_F(EditProfileTest, AProfileChangeRefreshesWhatTheUserHasNotEdited) {
   EXPECT_EQ(o().aboutTextView->text(), "From the Hub");
   EXPECT_EQ(o().locationTextField->text(), "Lisboa");
   EXPECT_EQ(editor_->signupAndLoginLabel()->text(), "Logged in with Email");
-  EXPECT_EQ(rows(Editor::kNewsletterSection), 1);
+  EXPECT_EQ(rows(EditProfileScreen::kNewsletterSection), 1);
   // One label and one icon, however often the form is filled.
   const auto labels = ui::testing::findViews<ui::Label>(
       *editor_->view(), [](ui::Label& label) { return label.text() == "Logged in with Email"; });
@@ -525,19 +529,21 @@ TEST_F(EditProfileTest, OfflineTheRowsAskToGoOnlineFirst) {
   logInAs(LoginKind::EmailVerified);
   allowSync(false);
   openEditor();
-  ASSERT_TRUE(ui::testing::selectRow(*editor_->tableView(), {Editor::kPasswordSection, 0}));
+  ASSERT_TRUE(
+      ui::testing::selectRow(*editor_->tableView(), {EditProfileScreen::kPasswordSection, 0}));
   auto sheet = ui::testing::topActionSheet();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->title(), "This feature needs Internet access.");
-  EXPECT_EQ(sheet->tag(), Editor::kOfflinePasswordTag);
+  EXPECT_EQ(sheet->tag(), EditProfileScreen::kOfflinePasswordTag);
   EXPECT_EQ(sheetButtons(), (std::vector<std::string>{"Go online", "Cancel"}));
   ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Cancel"));
   ui::testing::pump();
   EXPECT_TRUE(editorShown());
-  ASSERT_TRUE(ui::testing::selectRow(*editor_->tableView(), {Editor::kContactSection, 0}));
+  ASSERT_TRUE(
+      ui::testing::selectRow(*editor_->tableView(), {EditProfileScreen::kContactSection, 0}));
   sheet = ui::testing::topActionSheet();
   ASSERT_TRUE(sheet);
-  EXPECT_EQ(sheet->tag(), Editor::kOfflineEmailTag);
+  EXPECT_EQ(sheet->tag(), EditProfileScreen::kOfflineEmailTag);
   ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
   ui::testing::pump();
   EXPECT_TRUE(std::dynamic_pointer_cast<ORVChangeEmailTableViewController>(top()));
@@ -635,7 +641,7 @@ TEST_F(EditProfileTest, AFacebookPhotoIsCutToItsSquare) {
                         {100, 100, {160, 160}, {0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const auto square = Editor::facebookSquareFor({c.width, c.height});
+    const auto square = EditProfileScreen::facebookSquareFor({c.width, c.height});
     EXPECT_DOUBLE_EQ(square.scaledSize.width, c.scaled.width);
     EXPECT_DOUBLE_EQ(square.scaledSize.height, c.scaled.height);
     EXPECT_DOUBLE_EQ(square.cutOrigin.x, c.cut.x);
@@ -643,7 +649,7 @@ TEST_F(EditProfileTest, AFacebookPhotoIsCutToItsSquare) {
     for (const double scale : {1.0, 2.0}) {
       const auto photo =
           phototest::testPicture(static_cast<int>(c.width), static_cast<int>(c.height));
-      const auto cut = Editor::squareLargeFacebookProfilePhoto(photo, scale);
+      const auto cut = EditProfileScreen::squareLargeFacebookProfilePhoto(photo, scale);
       EXPECT_EQ(cut.width(), static_cast<int>(160 * scale));
       EXPECT_EQ(cut.height(), static_cast<int>(160 * scale));
       EXPECT_EQ(cut.scale(), 1);
@@ -726,10 +732,10 @@ TEST_F(EditProfileTest, Snapshots) {
     if (idiom == Idiom::Phone) {
       // The rest of the form: the contact rows and the newsletter.
       editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
-          {Editor::kNewsletterSection, 0}, ui::TableViewScrollPosition::Bottom, false);
+          {EditProfileScreen::kNewsletterSection, 0}, ui::TableViewScrollPosition::Bottom, false);
       snapshotFor("edit_profile_email_user_bottom");
       editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
-          {Editor::kNameSection, 0}, ui::TableViewScrollPosition::Bottom, false);
+          {EditProfileScreen::kNameSection, 0}, ui::TableViewScrollPosition::Bottom, false);
     }
     editor_->predefinedImageSelected(5);
     snapshotFor("edit_profile_avatar_5");
