@@ -471,12 +471,17 @@ TEST_F(EditProfileTest, TheLoginStateTapRunsSavesChecksFirst) {
     allowSync(true);
     openEditor();
     setName(c.name);
+    // Refreshes add no second tap action.
+    base::NotificationCenter::defaultCenter().post("profileChange");
+    base::NotificationCenter::defaultCenter().post("profileChange");
+    ui::testing::pump();
     ASSERT_TRUE(ui::testing::tapWithGesture(*editor_->signupAndLoginLabel(), 1, 1));
     ui::testing::pump();
     EXPECT_EQ(sync_->forcedPushes.load() > 0, c.saved);
     EXPECT_EQ(stored()->name() == std::optional<std::string>(c.name), c.saved);
     if (c.after == "login") {
       EXPECT_TRUE(std::dynamic_pointer_cast<ORVLoginTableViewController>(top()));
+      EXPECT_EQ(nav_->viewControllers().size(), 3u);
       EXPECT_EQ(alertText(), "-");
     } else {
       EXPECT_EQ(alertText(), c.after);
