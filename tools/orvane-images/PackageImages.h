@@ -100,6 +100,9 @@ ImageList discoveryTopPlacesImages();
 // The profile screens: the detail lines' icons and the login-state icons.
 ImageList profileImages();
 
+// The map screen's ratings buttons and the rated places' city icon.
+ImageList ratingPlacesImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -72,6 +72,17 @@ ORVGroupRatingsTableViewController::ORVGroupRatingsTableViewController()
 
 ORVGroupRatingsTableViewController::~ORVGroupRatingsTableViewController() = default;
 
+std::shared_ptr<ORVGroupRatingsTableViewController>
+ORVGroupRatingsTableViewController::ratedPlacesOfUser(
+    std::shared_ptr<ORVHubUser> user, std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  auto screen = std::make_shared<ORVGroupRatingsTableViewController>();
+  screen->setCurrentUser(std::move(user));
+  screen->setRefreshHeaderActivated(true);
+  screen->setMapViewPresentationDelegate(std::move(delegate));
+  screen->setTitle(tr("Places"));
+  return screen;
+}
+
 std::shared_ptr<ORVMapScreen> ORVGroupRatingsTableViewController::mapViewControllerDelegate()
     const {
   return std::dynamic_pointer_cast<ORVMapScreen>(mapViewPresentationDelegate());

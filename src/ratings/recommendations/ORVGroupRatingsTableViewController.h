@@ -11,6 +11,7 @@
 
 class ORVHubUser;
 class ORVMapScreen;
+class ORVMapViewPresentationDelegate;
 class ORVUIActivityIndicatorView;
 namespace ui {
 class View;
@@ -49,6 +50,11 @@ class ORVGroupRatingsTableViewController : public ORVMapsPOITableViewController,
 
   ORVGroupRatingsTableViewController();
   ~ORVGroupRatingsTableViewController() override;
+
+  // The screen as a profile opens it: `user`'s cities, titled "Places"
+  // (localised), the refresh header on, presented by `delegate`.
+  static std::shared_ptr<ORVGroupRatingsTableViewController> ratedPlacesOfUser(
+      std::shared_ptr<ORVHubUser> user, std::weak_ptr<ORVMapViewPresentationDelegate> delegate);
 
   // --- Set by the creator ----------------------------------------------------------------
   void setCurrentUser(std::shared_ptr<ORVHubUser> user) { currentUser_ = std::move(user); }
