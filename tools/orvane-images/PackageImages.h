@@ -103,6 +103,11 @@ ImageList profileImages();
 // The map screen's ratings buttons and the rated places' city icon.
 ImageList ratingPlacesImages();
 
+// The rating marks of the write and detail screens ("heart", "smiley_like",
+// "smiley_ok"), their copies for rating rows ("..._med") and the agreed
+// overlay.
+ImageList ratingMarkImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
