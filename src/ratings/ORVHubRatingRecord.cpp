@@ -210,7 +210,15 @@ ORV_RATING_FIELD(std::optional<std::int64_t>, recommendationID, setRecommendatio
 ORV_RATING_FIELD(std::optional<std::int64_t>, lastUpdated, setLastUpdated, lastUpdated)
 ORV_RATING_FIELD(std::optional<std::string>, languageDetected, setLanguageDetected,
                  languageDetected)
-ORV_RATING_FIELD(std::shared_ptr<ORVMapObject>, entry, setEntry, entry)
+std::shared_ptr<ORVMapObject> ORVHubRatingRecord::entry() const {
+  base::LockGuard lock(mutex_);
+  return values_.entry.lock();
+}
+
+void ORVHubRatingRecord::setEntry(std::shared_ptr<ORVMapObject> place) {
+  base::LockGuard lock(mutex_);
+  values_.entry = place;
+}
 ORV_RATING_FIELD(std::optional<std::vector<std::string>>, directEmails, setDirectEmails,
                  directEmails)
 
