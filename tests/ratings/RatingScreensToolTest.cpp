@@ -126,8 +126,12 @@ TEST_F(RatingScreensToolTest, RatedPlacesOfAnotherUserComeFromTheHub) {
   ASSERT_EQ(places.exitStatus, 0) << places.output;
   EXPECT_NE(places.output.find("rated places of 601 (from the Hub): 2 cities\n"), std::string::npos)
       << places.output;
+  // The active map's city first.
+  const auto here = places.output.find("Teststadt, Österreich | 1 Rating - you are on this map!");
   const auto graz = places.output.find("Graz, Austria | 4 Ratings");
+  ASSERT_NE(here, std::string::npos) << places.output;
   ASSERT_NE(graz, std::string::npos) << places.output;
+  EXPECT_LT(here, graz);
   EXPECT_FALSE(keptPicture(temp_.file("places.png"), "tool-rated-places").isNull());
 
   const auto failed =

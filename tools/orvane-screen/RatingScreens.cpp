@@ -8,6 +8,7 @@
 #include "AccountScreens.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVPullDownRefreshTableViewController.h"
 #include "hub/ORVHubObjectController.h"
@@ -288,6 +289,12 @@ int runRatingScreen(const std::string& screenName, const base::CommandLine& args
   // and the profile's rating screens.
   ORVRecommendationSingleton::install();
   ORVProgramRatingScreens::install();
+  // The active map of the storage, as at start.
+  if (const auto stored = ORVMapsList::getActiveMap()) {
+    if (const auto map = installedRatingMap(stored->mapId())) {
+      ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
+    }
+  }
   if (screenName == "rated-places") return runRatedPlaces(args, out);
   if (screenName == "ratings") return runRatingsOverview(args, out);
   if (screenName == "rating") return runRatingDetail(args, out);
