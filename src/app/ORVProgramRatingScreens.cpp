@@ -49,8 +49,12 @@ void ORVProgramRatingScreens::install() {
   auto services = ORVMapEntryServices::current();
   services.ratings = std::make_shared<ORVPlaceRatingScreens>();
   ORVMapEntryServices::install(std::move(services));
-  ORVWikiViewController::setScreens(std::make_shared<ProgramWikiViewScreens>());
+  ORVWikiViewController::setScreens(articleViewerScreens());
   ORVRatedPlacesScreenFactory::install(std::make_shared<ProgramRatedPlaces>());
+}
+
+std::shared_ptr<ORVWikiViewScreens> ORVProgramRatingScreens::articleViewerScreens() {
+  return std::make_shared<ProgramWikiViewScreens>();
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRatingScreens::ratingsScreen(

@@ -6,6 +6,7 @@
 class ORVGuideStructure;
 class ORVMap;
 class ORVMapViewPresentationDelegate;
+class ORVWikiViewScreens;
 namespace ui {
 class ViewController;
 }
@@ -22,6 +23,9 @@ class ORVProgramRatingScreens {
   // the article viewer's screens (the list screens' "Add to List" and the
   // rate screen) and the rated places' factory.
   static void install();
+  // The article viewer's screens: "Add to List" as the list screens make
+  // it, the rate screen of the ratings module.
+  static std::shared_ptr<ORVWikiViewScreens> articleViewerScreens();
 
   // The Ratings overview named `name` over `map`, filtered to it, with the
   // refresh header, presented by `delegate`.
