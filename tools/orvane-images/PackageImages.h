@@ -108,6 +108,10 @@ ImageList ratingPlacesImages();
 // overlay.
 ImageList ratingMarkImages();
 
+// The rating detail screen: the line under the author and the direct
+// rating's badge.
+ImageList ratingDetailImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
