@@ -3,10 +3,16 @@
 // and rated by Rui Costa, whom the device's user follows; then `orvane` in
 // its window under a virtual X server against the scripted Hub, which
 // recommends two users for Porto. The user types "Bolsa", picks the Palácio
-// da Bolsa and taps its callout: the place screen opens. Phone and tablet;
+// da Bolsa and taps its callout; "Rate": the heart and a text, Save. The
+// place screen shows the rating's row, which opens its detail; the map's
+// ratings button opens the overview with both ratings, where Rui Costa's
+// gets Agree and the recommended users are expanded. The pushes that Save
+// and Agree start send the rating and the agreement (the Hub's script
+// expects them), which come back with Hub ids. Phone and tablet;
 // screenshots in build/test-output/desktop/ratings-screens/.
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,13 +47,49 @@ struct RateWindow {
   int searchX, searchY;    // the search field
   int resultX, resultY;    // the first search result
   int calloutX, calloutY;  // the result's callout on the map
+  int rateX, rateY;        // the place screen's "Rate"
+  int heartX, heartY;      // Rate's heart mark
+  int textX, textY;        // Rate's text
+  int saveX, saveY;        // Rate's Save
 };
-const RateWindow kRatePhone{"phone", {}, 320, 560, 320, 84, 250, 190, 400, 500};
-const RateWindow kRateTablet{
-    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, 384, 560, 224, 42, 240, 104, 376, 452};
+const RateWindow kRatePhone{"phone", {},  320, 560, 320, 84,  250, 190, 400,
+                            500,     532, 980, 155, 198, 320, 450, 583, 84};
+const RateWindow kRateTablet{"tablet", {"--idiom", "tablet", "--window-scale", "1"},
+                             384,      560,
+                             224,      42,
+                             240,      104,
+                             376,      452,
+                             498,      985,
+                             300,      650,
+                             390,      750,
+                             520,      560};
 
 // The rows the account's sync at start answers.
 constexpr std::size_t kRateStartRows = 12;
+
+// Pixels of the heart mark's red in the rectangle.
+int rateRedPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
+  int red = 0;
+  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
+    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.r > 180 && p.g < 90 && p.b < 110) ++red;
+    }
+  }
+  return red;
+}
+
+// Pixels of the follow buttons' blue (0, 122, 255) in the rectangle.
+int rateBluePixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
+  int blue = 0;
+  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
+    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.b > 200 && p.r < 80 && p.g > 90 && p.g < 160) ++blue;
+    }
+  }
+  return blue;
+}
 
 template <typename Condition>
 bool ratePollUntil(double seconds, Condition condition) {
@@ -147,6 +189,37 @@ class RatingScreensDesktopTest : public ::testing::Test {
     EXPECT_GT(orvtest::changedPixels(porto, place, 0, 0, place.width(), place.height()), 20000)
         << "the callout opened nothing";
 
+    // "Rate": the heart and a text, Save.
+    clickAndCapture(*program, window.rateX, window.rateY, prefix + "5-rate");
+    program->click(window.heartX, window.heartY);
+    program->click(window.textX, window.textY);
+    program->captureWhenSteady(20, 0.3);
+    program->typeText("Grand rooms, book the tour");
+    steady(*program, prefix + "6-rate-filled");
+    clickAndCapture(*program, window.saveX, window.saveY, prefix + "7-place-rated");
+    // Below the actions, the place's ratings: the own one, with its heart.
+    program->wheel(320, 700, -4);
+    const gfx::Image rated = steady(*program, prefix + "8-place-rating-row");
+    EXPECT_GT(rateRedPixels(rated, 570, 730, 60, 50), 200) << "no rating row with its heart";
+    // The row opens its detail.
+    clickAndCapture(*program, 320, 775, prefix + "9-rating-detail");
+    // Back on the map, the ratings button: the overview.
+    clickAndCapture(*program, 60, 84, prefix + "9a-place");
+    clickAndCapture(*program, 60, 84, prefix + "9b-map");
+    clickAndCapture(*program, 480, 1078, prefix + "10-overview");
+    // Rui Costa's rating of the Torre: its detail.
+    clickAndCapture(*program, 320, 870, prefix + "11-followed-detail");
+    // Agree: its push sends the agreement.
+    clickAndCapture(*program, 320, 552, prefix + "12-agreed");
+    EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+        << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+        << (*peer)->output() << program->log();
+    // Back in the overview, the recommended users expanded.
+    clickAndCapture(*program, 60, 84, prefix + "13-overview");
+    const gfx::Image users = clickAndCapture(*program, 290, 300, prefix + "14-recommended-users");
+    EXPECT_GT(rateBluePixels(users, 560, 360, 60, 180), 300)
+        << "no recommended users with their follow buttons";
+
     program->close();
     EXPECT_EQ(program->waitForExit(60), 0) << program->log();
     (*peer)->stop();
@@ -154,6 +227,17 @@ class RatingScreensDesktopTest : public ::testing::Test {
     for (const std::string& failure : (*peer)->failures()) {
       EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
     }
+    // Both sent and acknowledged: the own heart with its text, and the
+    // agreement with Rui Costa's rating.
+    EXPECT_EQ(orvtest::hubValue(storage_,
+                                "select count(*) from Recommendation where hub_id=2001 and "
+                                "persistState=0 and rating=0 and message='Grand rooms, book the "
+                                "tour'"),
+              1);
+    EXPECT_EQ(orvtest::hubValue(storage_,
+                                "select count(*) from Recommendation where hub_id=2002 and "
+                                "persistState=0 and recommendationID=3001"),
+              1);
   }
 
   orvtest::TempDir dir_;
@@ -161,11 +245,11 @@ class RatingScreensDesktopTest : public ::testing::Test {
   std::string storage_;
 };
 
-TEST_F(RatingScreensDesktopTest, OnAPhoneThePalacioDaBolsaIsFoundAndOpened) {
+TEST_F(RatingScreensDesktopTest, OnAPhoneARatingIsWrittenShownAndSentWithAnAgreement) {
   runScenario(kRatePhone);
 }
 
-TEST_F(RatingScreensDesktopTest, OnATabletThePalacioDaBolsaIsFoundAndOpened) {
+TEST_F(RatingScreensDesktopTest, OnATabletARatingIsWrittenShownAndSentWithAnAgreement) {
   runScenario(kRateTablet);
 }
 

@@ -221,6 +221,9 @@ TEST_F(RatedPlacesTest, AFollowedUsersCityOpensFromTheStoreWithoutARequest) {
   EXPECT_EQ(node->name(), kPorto);
   EXPECT_FALSE(node->ratingsForCity().empty()) << "the followed user's rated places";
   EXPECT_TRUE(ratings->refreshHeaderActivated());
+  EXPECT_EQ(ratings->currentPlace(), std::optional<std::string>(kPorto));
+  ASSERT_TRUE(ratings->currentUser());
+  EXPECT_EQ(ratings->currentUser()->hubID(), seed_.followedHub);
   EXPECT_TRUE(answered(*list));
   EXPECT_TRUE(nav_->viewControllers().front()->view()->isUserInteractionEnabled());
   EXPECT_TRUE(sent("/otheruser/ratings/successful"));
