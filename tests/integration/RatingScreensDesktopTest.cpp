@@ -38,31 +38,76 @@ const std::string kRateExtract = orvtest::portoExtract();
 constexpr const char* kRateFollowedPlace = "900102500";
 
 // Where the traveller taps, in window pixels: the phone window (640 x 1136)
-// and the tablet's at scale 1 (768 x 1024), whose place screen opens in a
-// popover below the callout.
+// and the tablet's at scale 1 (768 x 1024), whose place screen and ratings
+// open in popovers, every later screen pushed inside them.
+struct RatePoint {
+  int x = 0, y = 0;
+};
+struct RateRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
 struct RateWindow {
   const char* name;
   std::vector<std::string> arguments;
-  int mapX, mapY;          // the middle of the map, zoomed into
-  int searchX, searchY;    // the search field
-  int resultX, resultY;    // the first search result
-  int calloutX, calloutY;  // the result's callout on the map
-  int rateX, rateY;        // the place screen's "Rate"
-  int heartX, heartY;      // Rate's heart mark
-  int textX, textY;        // Rate's text
-  int saveX, saveY;        // Rate's Save
+  RatePoint map;           // the middle of the map, zoomed into
+  RatePoint search;        // the search field
+  RatePoint result;        // the first search result
+  RatePoint callout;       // the result's callout on the map
+  RatePoint rate;          // the place screen's "Rate"
+  RatePoint heart;         // Rate's heart mark
+  RatePoint text;          // Rate's text
+  RatePoint save;          // Rate's Save
+  RatePoint scroll;        // where the place screen is scrolled down
+  RateRect ownHeart;       // the own rating row's heart, scrolled into sight
+  RatePoint ownRating;     // that row
+  RatePoint back;          // the Back button of the screens pushed
+  int backsToMap;          // how often Back leads from the detail to the map
+  RatePoint ratings;       // the ratings button
+  RatePoint followed;      // Rui Costa's rating in the overview
+  RatePoint agree;         // the detail's "Agree"
+  RatePoint users;         // the overview's "Recommended Users", after Agree
+  RateRect followButtons;  // their follow buttons, expanded
 };
-const RateWindow kRatePhone{"phone", {},  320, 560, 320, 84,  250, 190, 400,
-                            500,     532, 980, 155, 198, 320, 450, 583, 84};
-const RateWindow kRateTablet{"tablet", {"--idiom", "tablet", "--window-scale", "1"},
-                             384,      560,
-                             224,      42,
-                             240,      104,
-                             376,      452,
-                             498,      985,
-                             300,      650,
-                             390,      750,
-                             520,      560};
+const RateWindow kRatePhone{.name = "phone",
+                            .arguments = {},
+                            .map = {320, 560},
+                            .search = {320, 84},
+                            .result = {250, 190},
+                            .callout = {400, 500},
+                            .rate = {532, 980},
+                            .heart = {155, 198},
+                            .text = {320, 450},
+                            .save = {583, 84},
+                            .scroll = {320, 700},
+                            .ownHeart = {570, 730, 60, 50},
+                            .ownRating = {320, 775},
+                            .back = {60, 84},
+                            .backsToMap = 2,
+                            .ratings = {480, 1078},
+                            .followed = {320, 870},
+                            .agree = {320, 552},
+                            .users = {290, 300},
+                            .followButtons = {560, 360, 60, 180}};
+const RateWindow kRateTablet{.name = "tablet",
+                             .arguments = {"--idiom", "tablet", "--window-scale", "1"},
+                             .map = {384, 560},
+                             .search = {224, 42},
+                             .result = {240, 104},
+                             .callout = {376, 452},
+                             .rate = {498, 985},
+                             .heart = {309, 607},
+                             .text = {390, 780},
+                             .save = {523, 551},
+                             .scroll = {390, 800},
+                             .ownHeart = {510, 868, 40, 34},
+                             .ownRating = {390, 893},
+                             .back = {305, 92},
+                             .backsToMap = 0,
+                             .ratings = {447, 41},
+                             .followed = {446, 420},
+                             .agree = {446, 326},
+                             .users = {430, 136},
+                             .followButtons = {555, 150, 50, 130}};
 
 // The rows the account's sync at start answers.
 constexpr std::size_t kRateStartRows = 12;
@@ -177,47 +222,59 @@ class RatingScreensDesktopTest : public ::testing::Test {
     const gfx::Image porto = steady(*program, prefix + "1-porto");
 
     // "Bolsa", the Palácio da Bolsa, its callout: the place screen.
-    ASSERT_TRUE(program->zoomInWithDoubleClicks(window.mapX, window.mapY, 3));
-    program->click(window.searchX, window.searchY);
+    ASSERT_TRUE(program->zoomInWithDoubleClicks(window.map.x, window.map.y, 3));
+    program->click(window.search.x, window.search.y);
     program->captureWhenSteady(20, 0.3);
     program->typeText("Bolsa");
     steady(*program, prefix + "2-search");
-    clickAndCapture(*program, window.resultX, window.resultY, prefix + "3-result");
+    clickAndCapture(*program, window.result.x, window.result.y, prefix + "3-result");
     const gfx::Image place =
-        clickAndCapture(*program, window.calloutX, window.calloutY, prefix + "4-place");
+        clickAndCapture(*program, window.callout.x, window.callout.y, prefix + "4-place");
     ASSERT_FALSE(porto.isNull() || place.isNull());
     EXPECT_GT(orvtest::changedPixels(porto, place, 0, 0, place.width(), place.height()), 20000)
         << "the callout opened nothing";
 
     // "Rate": the heart and a text, Save.
-    clickAndCapture(*program, window.rateX, window.rateY, prefix + "5-rate");
-    program->click(window.heartX, window.heartY);
-    program->click(window.textX, window.textY);
+    clickAndCapture(*program, window.rate.x, window.rate.y, prefix + "5-rate");
+    program->click(window.heart.x, window.heart.y);
+    program->click(window.text.x, window.text.y);
     program->captureWhenSteady(20, 0.3);
     program->typeText("Grand rooms, book the tour");
     steady(*program, prefix + "6-rate-filled");
-    clickAndCapture(*program, window.saveX, window.saveY, prefix + "7-place-rated");
+    clickAndCapture(*program, window.save.x, window.save.y, prefix + "7-place-rated");
     // Below the actions, the place's ratings: the own one, with its heart.
-    program->wheel(320, 700, -4);
+    program->wheel(window.scroll.x, window.scroll.y, -4);
     const gfx::Image rated = steady(*program, prefix + "8-place-rating-row");
-    EXPECT_GT(rateRedPixels(rated, 570, 730, 60, 50), 200) << "no rating row with its heart";
+    EXPECT_GT(rateRedPixels(rated, window.ownHeart.x, window.ownHeart.y, window.ownHeart.w,
+                            window.ownHeart.h),
+              200)
+        << "no rating row with its heart";
     // The row opens its detail.
-    clickAndCapture(*program, 320, 775, prefix + "9-rating-detail");
+    clickAndCapture(*program, window.ownRating.x, window.ownRating.y, prefix + "9-rating-detail");
     // Back on the map, the ratings button: the overview.
-    clickAndCapture(*program, 60, 84, prefix + "9a-place");
-    clickAndCapture(*program, 60, 84, prefix + "9b-map");
-    clickAndCapture(*program, 480, 1078, prefix + "10-overview");
+    if (window.backsToMap == 0) {
+      // The tablet's popover closes with a tap on the map.
+      clickAndCapture(*program, window.map.x, 150, prefix + "9a-map");
+    }
+    for (int i = 0; i < window.backsToMap; ++i) {
+      clickAndCapture(*program, window.back.x, window.back.y,
+                      prefix + "9" + std::string(1, static_cast<char>('a' + i)) + "-back");
+    }
+    clickAndCapture(*program, window.ratings.x, window.ratings.y, prefix + "10-overview");
     // Rui Costa's rating of the Torre: its detail.
-    clickAndCapture(*program, 320, 870, prefix + "11-followed-detail");
+    clickAndCapture(*program, window.followed.x, window.followed.y, prefix + "11-followed-detail");
     // Agree: its push sends the agreement.
-    clickAndCapture(*program, 320, 552, prefix + "12-agreed");
+    clickAndCapture(*program, window.agree.x, window.agree.y, prefix + "12-agreed");
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
     // Back in the overview, the recommended users expanded.
-    clickAndCapture(*program, 60, 84, prefix + "13-overview");
-    const gfx::Image users = clickAndCapture(*program, 290, 300, prefix + "14-recommended-users");
-    EXPECT_GT(rateBluePixels(users, 560, 360, 60, 180), 300)
+    clickAndCapture(*program, window.back.x, window.back.y, prefix + "13-overview");
+    const gfx::Image users =
+        clickAndCapture(*program, window.users.x, window.users.y, prefix + "14-recommended-users");
+    EXPECT_GT(rateBluePixels(users, window.followButtons.x, window.followButtons.y,
+                             window.followButtons.w, window.followButtons.h),
+              300)
         << "no recommended users with their follow buttons";
 
     program->close();
