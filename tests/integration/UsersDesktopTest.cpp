@@ -37,7 +37,7 @@ const std::string kUsersExtract = orvtest::portoExtract();
 // point: the own profile opens in a popover below the toolbar's user
 // button, and every later screen is pushed inside that popover.
 struct UsersTablet {
-  int userX = 511, userY = 41;  // the toolbar's user button
+  int userX = 540, userY = 41;  // the toolbar's user button, after the ratings item
   int popoverX = 354, popoverY = 72;
   int popoverW = 316, popoverH = 928;
   int followersX = 617, followersY = 295;  // the own profile's followers count
