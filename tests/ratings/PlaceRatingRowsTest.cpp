@@ -11,15 +11,25 @@
 #include <gtest/gtest.h>
 
 #include "hub/ORVHubPersistController.h"
+#include "menu/usage/ORVDataCollectionRecommendation.h"
+#include "placedetail/ORVMapEntryServices.h"
+#include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVPinUploadImageAndRateTableViewCell.h"
+#include "places/ORVPublicMapObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/RatingScreensFixture.h"
+#include "ratings/recommendations/ORVPlaceRatingScreens.h"
 #include "ratings/recommendations/ORVRatingTableViewCell.h"
+#include "ratings/recommendations/ORVRecommendationDetailTableViewController.h"
 #include "ratings/recommendations/ORVRecommendedScreenMapObjectCell.h"
+#include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ui/ORVUILabel.h"
 
 namespace {
@@ -28,6 +38,38 @@ using ratingscreens::RatingScreensTest;
 
 class PlaceRatingRowsTest : public RatingScreensTest {
  protected:
+  // The place screen's services with the ratings module's views (or none),
+  // usage records kept here.
+  void installRatingViews(bool installed) {
+    ORVMapEntryServices services;
+    if (installed) services.ratings = std::make_shared<ORVPlaceRatingScreens>();
+    services.storeRecommendationRecord =
+        [this](const std::shared_ptr<ORVDataCollectionRecommendation>& record) {
+          usageRecords_.push_back(record);
+        };
+    ORVMapEntryServices::install(services);
+  }
+  // The place screen of `place`, pushed above a root screen.
+  std::shared_ptr<ORVMapEntryViewController> openPlace(
+      const std::shared_ptr<ORVPublicMapObject>& place) {
+    auto screen = std::make_shared<ORVMapEntryViewController>(
+        ORVMapEntryViewController::kNibName, place, std::weak_ptr<ORVMapTiledScrollView>{});
+    push(screen);
+    return screen;
+  }
+  // The cell of a row, scrolled into view.
+  static std::shared_ptr<ui::TableViewCell> rowCell(ORVMapEntryViewController& screen,
+                                                    std::int64_t section, int row) {
+    auto table = screen.tableView();
+    const ui::IndexPath path{static_cast<int>(section), row};
+    table->scrollToRowAtIndexPathAtScrollPositionAnimated(path, ui::TableViewScrollPosition::Middle,
+                                                          false);
+    ui::testing::pump();
+    return table->cellForRowAtIndexPath(path);
+  }
+
+  std::vector<std::shared_ptr<ORVDataCollectionRecommendation>> usageRecords_;
+
   // A stored rating row of place B with these values; its r_id.
   std::int64_t storeRating(std::int64_t author, std::optional<std::string> message,
                            std::optional<std::int64_t> agreesWith, int mark) {
@@ -123,6 +165,116 @@ TEST_F(PlaceRatingRowsTest, ThePlaceRowsOverlayLiesExactlyOverItsPictureInFront)
     cell.contentView()->bringSubviewToFront(cell.imageView().get());
     cell.layoutSubviews();
     EXPECT_EQ(cell.contentView()->subviews().back(), cell.overlapCategoryImageView());
+  }
+}
+
+TEST_F(PlaceRatingRowsTest, ThePlaceScreenShowsRatingRowsAndRateOnlyWithTheRatingViews) {
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "installed" : "not installed");
+    installRatingViews(installed);
+    const auto place = bolsa();
+    auto screen = openPlace(place);
+    ASSERT_GE(screen->pinRateAndPhotoUploadSection(), 0);
+    auto pinRow = std::dynamic_pointer_cast<ORVPinUploadImageAndRateTableViewCell>(
+        rowCell(*screen, screen->pinRateAndPhotoUploadSection(), 0));
+    ASSERT_TRUE(pinRow);
+    EXPECT_EQ(pinRow->rateButton()->isEnabled(), installed);
+    if (!installed) {
+      EXPECT_LT(screen->showRecommendationsSection(), 0) << "no rating rows";
+      continue;
+    }
+    const auto section = screen->showRecommendationsSection();
+    ASSERT_GE(section, 0);
+    const auto& ratings = screen->mapObject()->recommendations();
+    ASSERT_TRUE(ratings);
+    ASSERT_GE(ratings->size(), 2u);
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(static_cast<int>(section)),
+              static_cast<int>(ratings->size()));
+    bool sawOwn = false, sawFollowed = false;
+    for (int row = 0; row < static_cast<int>(ratings->size()); ++row) {
+      SCOPED_TRACE(row);
+      auto cell = std::dynamic_pointer_cast<ORVRatingTableViewCell>(rowCell(*screen, section, row));
+      ASSERT_TRUE(cell);
+      const auto rating = std::dynamic_pointer_cast<ORVHubRatingRecord>((*ratings)[row]);
+      ASSERT_TRUE(rating);
+      EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(*table, {static_cast<int>(section), row}),
+                ORVRatingTableViewCell::heightForRecommendation(*rating));
+      if (rating->id() == seed_.ownA) {
+        sawOwn = true;
+        EXPECT_EQ(cell->userNameLabel()->text(), "Me");
+        EXPECT_EQ(cell->ratingTextLabel()->text(), "\u201CThe hall of nations is a must\u201D");
+      }
+      if (rating->id() == seed_.followedA) {
+        sawFollowed = true;
+        EXPECT_EQ(cell->userNameLabel()->text(), "Fiona Followed");
+      }
+    }
+    EXPECT_TRUE(sawOwn && sawFollowed);
+    // Each row shown says whether its author is followed.
+    const auto shown = eventsNamed("on_screen: user review");
+    ASSERT_FALSE(shown.empty());
+    bool followedSeen = false;
+    for (const auto& e : shown) {
+      followedSeen = followedSeen || e.properties.value("Orvane following author", false);
+    }
+    EXPECT_TRUE(followedSeen);
+  }
+}
+
+TEST_F(PlaceRatingRowsTest, ARatingOpensItsDetailAndRateOpensTheRatingScreen) {
+  installRatingViews(true);
+  const auto place = bolsa();
+  auto screen = openPlace(place);
+  const auto section = screen->showRecommendationsSection();
+  ASSERT_GE(section, 0);
+  const auto& ratings = screen->mapObject()->recommendations();
+  ASSERT_TRUE(ratings);
+  for (int row = 0; row < static_cast<int>(ratings->size()); ++row) {
+    const auto rating = std::dynamic_pointer_cast<ORVHubRatingRecord>((*ratings)[row]);
+    ASSERT_TRUE(rating);
+    SCOPED_TRACE(rating->description());
+    usageRecords_.clear();
+    ASSERT_TRUE(rowCell(*screen, section, row));
+    ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {static_cast<int>(section), row}));
+    settle();
+    auto detail = std::dynamic_pointer_cast<ORVRecommendationDetailTableViewController>(top());
+    ASSERT_TRUE(detail) << "the detail is pushed";
+    EXPECT_EQ(detail->recommendation(), rating);
+    EXPECT_EQ(detail->mapEntry(), screen->mapEntry()) << "the place the screen shows";
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+    // The usage record tells a followed author's rating from the others.
+    ASSERT_EQ(usageRecords_.size(), 1u);
+    const bool followed = rating->authorID() == seed_.followed;
+    EXPECT_EQ(usageRecords_.front()->type(), followed ? 1 : 2);
+    nav_->popViewControllerAnimated(false);
+    settle();
+    ASSERT_EQ(top(), screen);
+  }
+
+  auto pinRow = std::dynamic_pointer_cast<ORVPinUploadImageAndRateTableViewCell>(
+      rowCell(*screen, screen->pinRateAndPhotoUploadSection(), 0));
+  ASSERT_TRUE(pinRow);
+  ASSERT_TRUE(ui::testing::tap(*pinRow->rateButton()));
+  settle();
+  auto write = std::dynamic_pointer_cast<ORVWriteRecommendationViewController>(top());
+  ASSERT_TRUE(write) << "Rate opens the rating screen";
+  EXPECT_EQ(write->mapObject(), screen->mapObject());
+  EXPECT_EQ(write->mapObject()->localMapObjectId(), seed_.placeA);
+  EXPECT_FALSE(write->writeRecFromWikiDelegate());
+}
+
+TEST_F(PlaceRatingRowsTest, SnapshotsOfThePlaceScreensRatingRows) {
+  installRatingViews(true);
+  for (const bool tablet : {false, true}) {
+    useIdiom(tablet);
+    const auto place = clerigos();
+    auto screen = openPlace(place);
+    const auto section = screen->showRecommendationsSection();
+    ASSERT_GE(section, 0);
+    screen->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+        {static_cast<int>(section), 0}, ui::TableViewScrollPosition::Top, false);
+    snapshot(std::string("place-rating-rows-") + (tablet ? "tablet" : "phone") + ".png");
   }
 }
 

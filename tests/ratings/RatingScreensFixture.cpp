@@ -18,10 +18,12 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "placedetail/ORVMapEntryLayouts.h"
 #include "placedetail/ORVMapEntryServices.h"
+#include "places/ORVMapObjectTypeFactory.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
+#include "platform/base/Files.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
@@ -108,9 +110,26 @@ ExtraRatings fixtureSeedExtras(base::Database& db, const ratingtest::RatingStore
   return e;
 }
 
+// The town's category tree: Sight > Monument > Monument (the Bolsa) and
+// Sight > Attraction > Viewpoint (the Clérigos tower).
+void fixtureWriteCategories(const std::string& path) {
+  base::Database db;
+  ASSERT_TRUE(db.open(path));
+  ASSERT_TRUE(db.execute(
+      "create table orv_obj_type (cat1_id integer, cat1 text, cat1_sort_order integer, "
+      "cat1_red integer, cat1_green integer, cat1_blue integer, cat1_alpha integer, cat2_id "
+      "integer, cat2 text, cat2_sort_order integer, cat3 text, obj_type_id integer, sort_order "
+      "integer)"));
+  ASSERT_TRUE(
+      db.execute("insert into orv_obj_type values "
+                 "(1, 'Sight', 1, 200, 60, 60, 255, 102, 'Monument', 1, 'Monument', 1022, 1), "
+                 "(1, 'Sight', 1, 200, 60, 60, 255, 104, 'Attraction', 2, 'Viewpoint', 1042, 1)"));
+}
+
 std::shared_ptr<ORVPublicMapObject> fixturePlace(const char* name, std::int64_t localId,
                                                  std::int64_t orvaneId, std::int64_t uniqueId,
-                                                 double latitude, double longitude) {
+                                                 std::int64_t type, double latitude,
+                                                 double longitude) {
   auto place = std::make_shared<ORVPublicMapObject>();
   place->setName(std::string(name));
   place->setLatLon(ORVCLLatLon{latitude, longitude});
@@ -120,6 +139,7 @@ std::shared_ptr<ORVPublicMapObject> fixturePlace(const char* name, std::int64_t 
   // The town has no map files: the details are the ones set here.
   place->setDownloadeddetaildata(true);
   place->setDidNotLoadRecommendations(true);
+  place->setMapObjectTypeId(type);
   return place;
 }
 
@@ -135,6 +155,8 @@ void RatingScreensTest::SetUp() {
                                             resourcesDirectory() + "/en.lproj", linkError);
   ASSERT_FALSE(linkError) << linkError.message();
   ORVLocalization::resetForTesting();
+  fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
+  ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::clearImageCache();
   ui::testing::resetForTesting();
@@ -202,8 +224,10 @@ void RatingScreensTest::TearDown() {
   ORVMapEntryServices::reset();
   ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
   ORVHubObjectController::setRatingAgreement(nullptr);
+  ORVHubObjectController::setAbuseReporting(nullptr);
   ORVRecommendationSingleton::resetSharedInstanceForTesting();
   ORVMapObjectSingleton::resetSharedInstanceForTesting();
+  ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
   ORVAnalytics::resetSharedInstanceForTesting();
   ORVAnalytics::setClientFactory({});
   ORVUserDataServices::resetForTesting();
@@ -224,12 +248,16 @@ void RatingScreensTest::setOnline(bool online) {
 
 std::shared_ptr<ORVPublicMapObject> RatingScreensTest::bolsa() const {
   return fixturePlace("Palácio da Bolsa", seed_.placeA, seed_.placeAOrvane, seed_.placeAUnique,
-                      41.1414, -8.6154);
+                      kBolsaType, 41.1414, -8.6154);
 }
 
 std::shared_ptr<ORVPublicMapObject> RatingScreensTest::clerigos() const {
   return fixturePlace("Torre dos Clérigos", seed_.placeB, seed_.placeBOrvane, seed_.placeBUnique,
-                      41.1457, -8.6146);
+                      kClerigosType, 41.1457, -8.6146);
+}
+
+std::vector<std::shared_ptr<ORVPublicMapObject>> RatingScreensTest::places() const {
+  return {bolsa(), clerigos()};
 }
 
 std::shared_ptr<ORVHubRatingRecord> RatingScreensTest::rating(std::int64_t rowId) {
@@ -319,6 +347,7 @@ std::vector<std::string> RatingScreensTest::pageViews() const {
 std::int64_t RatingScreensTest::countRows(const std::string& table, const std::string& where,
                                           const base::SqlArgs& args) const {
   std::int64_t count = -1;
+  // The table name and condition are the test's own literals.
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     count = db.queryInt64("select count(*) from " + table + " where " + where, args).value_or(-1);
   });

@@ -34,8 +34,12 @@ class Window;
 // build/test-output/ratings.
 namespace ratingscreens {
 
-// The town: map 4711, "Porto".
+// The town: map 4711, "Porto", the active map. Its category tree has
+// 1 "Sight" > 102 "Monument" > 1022 "Monument" (type of the Bolsa) and
+// 1 "Sight" > 104 "Attraction" > 1042 "Viewpoint" (type of the Clérigos).
 inline constexpr std::int64_t kTownMapId = 4711;
+inline constexpr std::int64_t kBolsaType = 1022;
+inline constexpr std::int64_t kClerigosType = 1042;
 
 // The store's users and ratings besides those of ratingtest::RatingStoreSeed
 // (own "Me Myself" Hub 100, followed "Fiona Followed" Hub 200, unfollowed
@@ -73,6 +77,8 @@ class RatingScreensTest : public hubtest::HubTest {
   // the map gives it, its ratings still to be read (from the index).
   std::shared_ptr<ORVPublicMapObject> bolsa() const;
   std::shared_ptr<ORVPublicMapObject> clerigos() const;
+  // Both, the Bolsa first.
+  std::vector<std::shared_ptr<ORVPublicMapObject>> places() const;
   // The stored rating of a row (r_id), read with its author.
   static std::shared_ptr<ORVHubRatingRecord> rating(std::int64_t rowId);
   // The device's own user (the data facade's active user).
