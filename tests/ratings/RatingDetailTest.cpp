@@ -16,6 +16,7 @@
 
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "places/ORVPublicMapObject.h"
 #include "platform/base/Database.h"
@@ -91,6 +92,13 @@ class RatingDetailTest : public ratingscreens::RatingScreensTest {
     });
     return id;
   }
+  std::int64_t makeDirect(std::int64_t rowId) {
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      EXPECT_TRUE(
+          db.update("update Recommendation set directRecommendation=1 where r_id=?", {rowId}));
+    });
+    return rowId;
+  }
   void dropRecipients(std::int64_t rowId) {
     ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
       EXPECT_TRUE(db.update("delete from DirectUser where rec_id=?", {rowId}));
@@ -157,6 +165,11 @@ class RatingDetailTest : public ratingscreens::RatingScreensTest {
   std::int64_t reports(std::int64_t rowId) const {
     return countRows("ReportAbuse", "ra_id=? and type=1", {rowId});
   }
+  // No sync may run now: the user syncs by hand only.
+  static void disallowSync() {
+    ORVHubSyncPolicyController::sharedInstance()->setSyncMethod(
+        ORVHubSyncPolicyController::kSyncMethodManualOnly);
+  }
   static bool select(Detail& screen, int section, int row) {
     const bool done = ui::testing::selectRow(*screen.tableView(), {section, row});
     ui::testing::pump();
@@ -208,6 +221,12 @@ TEST_F(RatingDetailTest, SectionsRowsAndHeightsFollowWhoWroteTheRating) {
        "other",
        {1, 2, 1, 1},
        {"author:Ursula Unfollowed >", "TEXT"}},
+      {"another author's direct rating",
+       [&](RatingDetailTest& t) { return t.makeDirect(s.unfollowedB); },
+       "other direct",
+       {1, 3, 1, 1},
+       {"author:From: Ursula Unfollowed >", "TEXT", "Delete Rating red"},
+       true},
       {"direct rating received",
        [&](auto&) { return x.directReceivedB; },
        "followed direct",
@@ -260,13 +279,12 @@ TEST_F(RatingDetailTest, SectionsRowsAndHeightsFollowWhoWroteTheRating) {
     EXPECT_EQ(flags(*screen), c.flags);
     EXPECT_EQ(rowCounts(*screen), c.rows);
 
-    const bool agreement =
-        c.flags.find("agreement") != std::string::npos && c.flags.find("me") == std::string::npos;
-    const auto& shownText =
-        screen->agreedToRecommendation() ? *screen->agreedToRecommendation() : *rating(rowId);
+    const bool agreement = screen->agreedToRecommendation() && !screen->recommendationFromMe();
+    const auto shownText =
+        screen->agreedToRecommendation() ? screen->agreedToRecommendation() : rating(rowId);
     auto expected = c.ratingRows;
     for (auto& row : expected) {
-      if (row == "TEXT") row = quoted(shownText.message().value_or(""));
+      if (row == "TEXT") row = quoted(shownText->message().value_or(""));
     }
     EXPECT_EQ(ratingRows(*screen), expected);
     EXPECT_EQ(!screen->outlets().directRecommendationAvatarOverlayImageView->isHidden(), c.overlay);
@@ -369,10 +387,10 @@ TEST_F(RatingDetailTest, AgreeRowOfAnAgreementAgreesWithTheAgreedRating) {
   EXPECT_EQ(ratingRows(*screen).back(), "agree:Agree blue background");
 }
 
-// Offline, agreeing and revoking ask first: "Cancel" stores nothing,
+// While no sync may run, agreeing and revoking ask first: "Cancel" stores nothing,
 // "Go online" goes ahead.
 TEST_F(RatingDetailTest, OnlinePromptCancelsOrGoesOnline) {
-  setOnline(false);
+  disallowSync();
   auto screen = open(seed_.followedA);
   ASSERT_TRUE(select(*screen, 1, 2));
   auto sheet = ui::testing::topActionSheet();
@@ -410,8 +428,8 @@ TEST_F(RatingDetailTest, OnlinePromptCancelsOrGoesOnline) {
 
 // --- Report --------------------------------------------------------------------------------
 
-// A report is stored and thanked only once confirmed; offline the online
-// prompt comes first, and its "Go online" leads to the confirmation.
+// A report is stored and thanked only once confirmed; while no sync may
+// run the online prompt comes first, and its "Go online" leads to the confirmation.
 TEST_F(RatingDetailTest, ReportIsStoredAndThankedOnlyAfterConfirmation) {
   auto screen = open(seed_.unfollowedB, clerigos());
   ASSERT_TRUE(select(*screen, 3, 0));
@@ -439,8 +457,8 @@ TEST_F(RatingDetailTest, ReportIsStoredAndThankedOnlyAfterConfirmation) {
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, 0));
   ui::testing::pump();
 
-  // Offline: "Cancel" ends it; "Go online" asks for confirmation.
-  setOnline(false);
+  // No sync allowed: "Cancel" ends it; "Go online" asks for confirmation.
+  disallowSync();
   auto offline = open(seed_.followedA);
   ASSERT_TRUE(select(*offline, 3, 0));
   sheet = ui::testing::topActionSheet();

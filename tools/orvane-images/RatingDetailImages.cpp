@@ -1,6 +1,6 @@
 // The rating detail screen's images: the line between the author and the
 // text with a small notch under the author's picture, as a speech bubble's
-// edge, and the badge over the author's picture of a direct rating (a blue
+// tail, and the badge over the author's picture of a direct rating (a blue
 // disc with a white envelope).
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
@@ -13,27 +13,32 @@ namespace {
 using gfx::Color;
 using gfx::GraphicsContext;
 
-const Color kRatingDetailLine = Color::white(0.78);
+// The table's separator colour.
+const Color kRatingDetailLine = Color::rgb255(200, 199, 204);
 const Color kRatingDetailBlue = Color::rgb255(0, 122, 255);
 
-// 300 × 8: the line along the bottom, the notch rising under the picture.
+// 300 × 8, laid 4 points above the bottom of the author row: its line
+// (from x 5, where the table's own separators start) falls on the table's
+// separator under that row, in the same colour, so that the two read as one;
+// the notch rises from it under the author's picture and opens the line
+// there.
 void ratingDetailCommentLine(GraphicsContext& c) {
+  c.setFillColor(kRatingDetailLine);
+  c.fillRect({5, 3.5, 295, 0.5});
   c.setFillColor(Color::white(1));
   c.beginPath();
-  c.moveTo(9, 7.5);
-  c.addLineTo(16.5, 1);
-  c.addLineTo(24, 7.5);
+  c.moveTo(10, 4.2);
+  c.addLineTo(16.5, 0.3);
+  c.addLineTo(23, 4.2);
   c.closePath();
   c.fillPath();
   c.setStrokeColor(kRatingDetailLine);
-  c.setLineWidth(1);
+  c.setLineWidth(0.5);
   c.setLineJoin(gfx::LineJoin::Round);
   c.beginPath();
-  c.moveTo(0, 7.5);
-  c.addLineTo(9, 7.5);
-  c.addLineTo(16.5, 1);
-  c.addLineTo(24, 7.5);
-  c.addLineTo(300, 7.5);
+  c.moveTo(10, 3.75);
+  c.addLineTo(16.5, 0.25);
+  c.addLineTo(23, 3.75);
   c.strokePath();
 }
 

@@ -161,7 +161,6 @@ void ORVRecommendationDetailTableViewController::initView() {
       authorText = detailTr("Me");
     }
     authorRowUser_ = author;
-    iAgreedRecommendation_ = false;
   } else if (recommendationFromMe_ && agreedToRecommendation_) {
     authorText = detailUserName(agreedAuthor);
     authorRowUser_ = agreedAuthor;
