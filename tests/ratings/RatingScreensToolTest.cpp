@@ -98,6 +98,9 @@ TEST_F(RatingScreensToolTest, WriteRatingStoresTheRatingAndRatingShowsIt) {
   const auto overview = screen("ratings", {"--map", map(), "-o", temp_.file("ratings.png")});
   ASSERT_EQ(overview.exitStatus, 0) << overview.output;
   EXPECT_NE(overview.output.find("ratings of map 4242"), std::string::npos) << overview.output;
+  // The town's rated place, with the rating just stored below it.
+  EXPECT_NE(overview.output.find("  0.0 City Museum"), std::string::npos) << overview.output;
+  EXPECT_NE(overview.output.find("  0.1 "), std::string::npos) << overview.output;
   EXPECT_FALSE(keptPicture(temp_.file("ratings.png"), "tool-ratings").isNull());
 
   // Arguments the screens cannot use.

@@ -36,6 +36,7 @@
 #include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "userdata/ORVUserContentCaches.h"
 
 namespace orvscreen {
 
@@ -289,6 +290,9 @@ int runRatingScreen(const std::string& screenName, const base::CommandLine& args
   // and the profile's rating screens.
   ORVRecommendationSingleton::install();
   ORVProgramRatingScreens::install();
+  // The user's content, as the Hub sync thread loads it before its first
+  // check: after the rating index, which it loads too.
+  ORVUserContentCaches::loadAtStart();
   // The active map of the storage, as at start.
   if (const auto stored = ORVMapsList::getActiveMap()) {
     if (const auto map = installedRatingMap(stored->mapId())) {

@@ -262,10 +262,7 @@ int run(int argc, char** argv) {
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
-  if (ratingScreen) {
-    ORVUserContentCaches::loadAtStart();
-    return orvscreen::runRatingScreen(*screenName, args, *out);
-  }
+  if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();
