@@ -1,6 +1,7 @@
 #include "app/ORVProgramGuideScreens.h"
 
 #include "accounts/screens/ORVLoginTableViewController.h"
+#include "app/ORVProgramRatingScreens.h"
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
   missing_.note("the settings screen");
@@ -13,8 +14,7 @@ std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::ratingsListScreen(
     const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) {
-  missing_.note("the ratings list");
-  return ORVGuideScreenFactory::ratingsListScreen(node, map);
+  return ORVProgramRatingScreens::ratingsListScreen(node, map);
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::hotelSearchScreen(

@@ -5,9 +5,9 @@
 #include "app/ORVMissingFeatureLog.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 
-// The guide list's screens in the program: article downloads, usage records
-// and the login overview as built; the settings, ratings list and hotel
-// search screens, the partner pages and the hotel booking map of features
+// The guide list's screens in the program: article downloads, usage records,
+// the login overview and the Ratings overview as built; the settings and
+// hotel search screens, the partner pages and the hotel booking map of features
 // still to come give the least answer (no screen, nothing opened), logged
 // once each.
 // Main thread.

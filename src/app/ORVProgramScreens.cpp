@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
+#include "app/ORVProgramRatingScreens.h"
 #include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
@@ -16,6 +17,12 @@
 #include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
+
+ORVProgramScreens::ORVProgramScreens() {
+  // After the base's list screens: the place screen's and the article
+  // viewer's rating screens join them.
+  ORVProgramRatingScreens::install();
+}
 
 ORVDiscoveryRecord ORVProgramScreens::discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   ORVDiscoveryRecord record;
@@ -92,8 +99,7 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::topPlacesStack(
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ratingsScreen(
     const std::string& name, const std::shared_ptr<ORVMap>& map,
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  missing_.note("the ratings screen");
-  return ORVToolbarScreens::ratingsScreen(name, map, std::move(delegate));
+  return ORVProgramRatingScreens::ratingsScreen(name, map, std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ownProfileScreen(

@@ -15,15 +15,18 @@ class Storyboard;
 }
 
 // The map screen's toolbar screens in the program: those built so far (the
-// nearby list, saved places, lists), the discovery record of a map (its tour
+// nearby list, saved places, lists, the Ratings overview), the discovery record of a map (its tour
 // as the data facade answers it: held, else fetched from the Hub; `done` on
 // any thread), the top places as the discovery storyboard of the device's
 // idiom makes them, the device's own user in another user's profile screen
 // (until the own profile is built), and for the screens of features still to
-// come (notifications, settings, "My Maps" and ratings) the least answer,
-// logged once each: no screen. Main thread.
+// come (notifications, settings and "My Maps") the least answer, logged once
+// each: no screen. Making it installs the place screen's and the article
+// viewer's rating screens beside the list screens the base installs. Main
+// thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
+  ORVProgramScreens();
   // The Top Places screen and the discovery container are told apart from
   // the guide's screens.
   Kind kindOf(const ui::ViewController& screen) override;

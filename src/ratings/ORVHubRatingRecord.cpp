@@ -114,6 +114,8 @@ std::shared_ptr<ORVHubRatingRecord> ORVHubRatingRecord::initRecommendationWithHu
   v.dateNumber = dateNumber;
   v.price = price;
   if (place) {
+    // Looked up for this rating alone: held here, as nothing else holds it.
+    v.ownedEntry = place;
     v.entry = place;
     v.mapObjId = place->localMapObjectId();
     v.orvaneId = place->orvaneId();
@@ -210,7 +212,16 @@ ORV_RATING_FIELD(std::optional<std::int64_t>, recommendationID, setRecommendatio
 ORV_RATING_FIELD(std::optional<std::int64_t>, lastUpdated, setLastUpdated, lastUpdated)
 ORV_RATING_FIELD(std::optional<std::string>, languageDetected, setLanguageDetected,
                  languageDetected)
-ORV_RATING_FIELD(std::shared_ptr<ORVMapObject>, entry, setEntry, entry)
+std::shared_ptr<ORVMapObject> ORVHubRatingRecord::entry() const {
+  base::LockGuard lock(mutex_);
+  return values_.ownedEntry ? values_.ownedEntry : values_.entry.lock();
+}
+
+void ORVHubRatingRecord::setEntry(std::shared_ptr<ORVMapObject> place) {
+  base::LockGuard lock(mutex_);
+  values_.entry = place;
+  values_.ownedEntry.reset();
+}
 ORV_RATING_FIELD(std::optional<std::vector<std::string>>, directEmails, setDirectEmails,
                  directEmails)
 

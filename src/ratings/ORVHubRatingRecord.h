@@ -177,7 +177,9 @@ class ORVHubRatingRecord final : public ORVHubObject,
   // Set on every rating read from a row; nothing on a new one until set.
   std::optional<bool> directRecommendation() const;
   void setDirectRecommendation(bool direct) override;
-  // The place the rating was made for, when known.
+  // The place the rating was made for, when known: a place given by the
+  // caller is held weakly while it lives (the place holds its ratings), one
+  // the rating looked up itself is held.
   std::shared_ptr<ORVMapObject> entry() const;
   void setEntry(std::shared_ptr<ORVMapObject> place);
   // The e-mail recipients given at creation (or loaded by directToEmails).
@@ -252,7 +254,8 @@ class ORVHubRatingRecord final : public ORVHubObject,
     std::optional<std::int64_t> lastUpdated;
     std::optional<std::string> languageDetected;
     std::optional<bool> directRecommendation;
-    std::shared_ptr<ORVMapObject> entry;
+    std::weak_ptr<ORVMapObject> entry;
+    std::shared_ptr<ORVMapObject> ownedEntry;
     std::optional<std::vector<std::string>> directEmails;
     bool directEmailsInited = false;
     std::shared_ptr<ORVHubUser> author;

@@ -24,6 +24,7 @@
 #include "accounts/screens/ORVHelpScreenFactory.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
+#include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
@@ -31,12 +32,15 @@
 #include "app/ORVProgramOutsideEventHandlers.h"
 #include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramRatingScreens.h"
 #include "app/ORVProgramScreens.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramSyncNeighbours.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
+#include "guide/ORVGuideStructureRecommended.h"
 #include "guide/ORVHubSyncController.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "hub/HubPeer.h"
@@ -56,8 +60,12 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/ORVWikiViewController.h"
+#include "placedetail/ORVWikiViewScreens.h"
 #include "places/ORVPlaceServices.h"
+#include "places/ORVPublicMapObject.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
@@ -76,11 +84,16 @@
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
+#include "ratings/recommendations/ORVGroupRatingsTableViewController.h"
+#include "ratings/recommendations/ORVPlaceRatingScreens.h"
+#include "ratings/recommendations/ORVRecommendedTableViewController.h"
+#include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ORVInputTextUtil.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "userdata/ORVUserDataServices.h"
+#include "userdata/screens/ORVManageListTableViewController.h"
 
 namespace {
 
@@ -165,6 +178,9 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubObjectController::setRatingAgreement(nullptr);
     ORVHubObjectController::setAbuseReporting(nullptr);
     ORVFacebookManager::install(nullptr);
+    ORVMapEntryServices::reset();
+    ORVWikiViewController::setScreens(nullptr);
+    ORVRatedPlacesScreenFactory::install(nullptr);
     ORVHubAuthController::resetSharedInstanceForTesting();
     ORVRecommendationSingleton::resetSharedInstanceForTesting();
     analytics_->setHubUser(nullptr);
@@ -309,8 +325,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"ratingsScreen", [s = screens()] { return describe(s->ratingsScreen("R", nullptr, {})); },
-       "null"},
       {"notificationStack", [s = screens()] { return describe(s->notificationStack({}, true)); },
        "null"},
       {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
@@ -332,9 +346,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       // The guide list's screens.
       {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
        describe(baseGuide.settingsScreen())},
-      {"ratingsListScreen",
-       [g = guide()] { return describe(g->ratingsListScreen(nullptr, nullptr)); },
-       describe(baseGuide.ratingsListScreen(nullptr, nullptr))},
       {"hotelSearchScreen",
        [g = guide()] { return describe(g->hotelSearchScreen(nullptr, nullptr)); },
        describe(baseGuide.hotelSearchScreen(nullptr, nullptr))},
@@ -394,6 +405,60 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The rating screens are the ratings module's: the place screen's rating
+// views beside its list screens, the article viewer's rate screen beside its
+// "Add to List", the Ratings overview from the map screen and the guide
+// list, and the profiles' rated places.
+TEST_F(ProgramServicesTest, TheRatingScreensAreTheRatingsModules) {
+  installProgramServices();
+  const auto services = ORVMapEntryServices::current();
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVPlaceRatingScreens>(services.ratings));
+  EXPECT_TRUE(services.lists) << "the list screens stay";
+
+  auto map = std::make_shared<ORVMap>();
+  map->setMapId(9001);
+  const auto overview = std::dynamic_pointer_cast<ORVRecommendedTableViewController>(
+      ORVMapViewController::screens()->ratingsScreen("Ratings", map, {}));
+  ASSERT_TRUE(overview);
+  EXPECT_TRUE(overview->refreshHeaderActivated());
+  const auto node =
+      std::dynamic_pointer_cast<ORVGuideStructureRecommended>(overview->guideStructure());
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->name(), "Ratings");
+  EXPECT_EQ(node->guideStructureMap(), map);
+  EXPECT_EQ(node->filterToMap(), map);
+  const auto list = std::dynamic_pointer_cast<ORVRecommendedTableViewController>(
+      ORVGuideScreenFactory::current()->ratingsListScreen(node, map));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->guideStructure(), node);
+  EXPECT_TRUE(list->refreshHeaderActivated());
+
+  const auto user = ORVHubUser::create();
+  ASSERT_TRUE(ORVRatedPlacesScreenFactory::shared());
+  const auto places = std::dynamic_pointer_cast<ORVGroupRatingsTableViewController>(
+      ORVRatedPlacesScreenFactory::shared()->ratedPlacesScreen(user, {}));
+  ASSERT_TRUE(places);
+  EXPECT_EQ(places->title(), "Places");
+  EXPECT_EQ(places->currentUser(), user);
+  EXPECT_TRUE(places->refreshHeaderActivated());
+
+  // The article viewer: "Add to List" and Rate, which closes through the
+  // viewer.
+  const auto viewer = ORVProgramRatingScreens::articleViewerScreens();
+  auto place = std::make_shared<ORVPublicMapObject>();
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVManageListTableViewController>(
+      viewer->manageListScreen(place, {})));
+  struct Closer : ORVWriteRecommendationFromWikiDelegate {
+    void closePopover() override {}
+  };
+  auto closer = std::make_shared<Closer>();
+  const auto rate = std::dynamic_pointer_cast<ORVWriteRecommendationViewController>(
+      viewer->writeRecommendationScreen(place, closer));
+  ASSERT_TRUE(rate);
+  EXPECT_EQ(rate->mapObject(), place);
+  EXPECT_EQ(rate->writeRecFromWikiDelegate(), closer);
 }
 
 // The user button's own profile is, until the own profile is built, the

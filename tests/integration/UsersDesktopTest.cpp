@@ -37,14 +37,14 @@ const std::string kUsersExtract = orvtest::portoExtract();
 // point: the own profile opens in a popover below the toolbar's user
 // button, and every later screen is pushed inside that popover.
 struct UsersTablet {
-  int userX = 511, userY = 41;  // the toolbar's user button
-  int popoverX = 354, popoverY = 72;
+  int userX = 540, userY = 41;  // the toolbar's user button, after the ratings item
+  int popoverX = 380, popoverY = 72;
   int popoverW = 316, popoverH = 928;
-  int followersX = 617, followersY = 295;  // the own profile's followers count
-  int listX = 512, listY = 500;            // the middle of the followers list
-  int pictureX = 366, pictureW = 42;       // the rows' pictures
-  int thirdRowX = 470, thirdRowY = 243;    // the third follower's row (Eva Costa)
-  int followX = 390, followY = 260;        // the follower's "Follow" row
+  int followersX = 643, followersY = 295;  // the own profile's followers count
+  int listX = 538, listY = 500;            // the middle of the followers list
+  int pictureX = 392, pictureW = 42;       // the rows' pictures
+  int thirdRowX = 496, thirdRowY = 243;    // the third follower's row (Eva Costa)
+  int followX = 416, followY = 260;        // the follower's "Follow" row
 };
 const UsersTablet kUsersAt;
 

@@ -28,8 +28,9 @@ ImageList allImages() {
   for (auto& image : discoveryPagerImages()) images.push_back(std::move(image));
   for (auto& image : discoveryTopPlacesImages()) images.push_back(std::move(image));
   for (auto& image : profileImages()) images.push_back(std::move(image));
-  for (auto& image : ratingDetailImages()) images.push_back(std::move(image));
+  for (auto& image : ratingPlacesImages()) images.push_back(std::move(image));
   for (auto& image : ratingMarkImages()) images.push_back(std::move(image));
+  for (auto& image : ratingDetailImages()) images.push_back(std::move(image));
   return images;
 }
 

@@ -100,14 +100,17 @@ ImageList discoveryTopPlacesImages();
 // The profile screens: the detail lines' icons and the login-state icons.
 ImageList profileImages();
 
-// The rating detail screen: the line under the author and the direct
-// rating's badge.
-ImageList ratingDetailImages();
+// The map screen's ratings buttons and the rated places' city icon.
+ImageList ratingPlacesImages();
 
 // The rating marks of the write and detail screens ("heart", "smiley_like",
 // "smiley_ok"), their copies for rating rows ("..._med") and the agreed
 // overlay.
 ImageList ratingMarkImages();
+
+// The rating detail screen: the line under the author and the direct
+// rating's badge.
+ImageList ratingDetailImages();
 
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();

@@ -12,6 +12,11 @@
 //               --hub-url URL -o LIST.png
 // orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
 //               --hub-url URL -o SCREEN.png
+// orvane-screen ratings [start-up options] --map ID [--hub-url URL] -o RATINGS.png
+// orvane-screen rating [start-up options] --id R [--hub-url URL] -o DETAIL.png
+// orvane-screen write-rating [start-up options] --map ID --id N [--mark M --text T --save]
+//               [--hub-url URL] -o RATE.png
+// orvane-screen rated-places [start-up options] --user HUBID [--hub-url URL] -o PLACES.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -51,6 +56,9 @@
 //
 // The profile screen is another Hub user's profile as the Hub answers it,
 // pushed above a list of followers.
+//
+// The rating screens (ratings, rating, write-rating, rated-places) are
+// described in RatingScreens.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -64,6 +72,7 @@
 #include "GuideScreen.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
+#include "RatingScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -122,6 +131,11 @@ constexpr const char* kUsage =
     "                           --hub-url URL -o LIST.png\n"
     "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
     "                                --hub-url URL -o SCREEN.png\n"
+    "       orvane-screen ratings [options] --map ID [--hub-url URL] -o RATINGS.png\n"
+    "       orvane-screen rating [options] --id R [--hub-url URL] -o DETAIL.png\n"
+    "       orvane-screen write-rating [options] --map ID --id N [--mark M --text T --save]\n"
+    "                                  [--hub-url URL] -o RATE.png\n"
+    "       orvane-screen rated-places [options] --user HUBID [--hub-url URL] -o PLACES.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -143,6 +157,12 @@ constexpr const char* kUsage =
     "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
     "            searches; --source contacts taps the contacts row\n"
+    "  ratings   the Ratings overview of map ID with its recommended users\n"
+    "  rating    the detail of the stored rating R (its local id)\n"
+    "  write-rating  the \"Rate\" screen of place N of map ID; --mark: heart, like, ok\n"
+    "            or bad (or 0 to 3), --text: the text typed, --save: Save, printing\n"
+    "            the stored row\n"
+    "  rated-places  the cities where Hub user HUBID rated places\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -158,7 +178,8 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv, {"help", "nearby", "use", "offline", "scroll-to-end"});
+  const base::CommandLine args(argc, argv,
+                               {"help", "nearby", "use", "offline", "scroll-to-end", "save"});
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -190,14 +211,16 @@ int run(int argc, char** argv) {
   const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
+  const bool ratingScreen = screenName && orvscreen::isRatingScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen && !addFriendsScreen) {
+      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup, profile, users or addfriends";
+        "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating or "
+        "rated-places";
   }
-  if (problem.empty() && (placeScreen || uploaderScreen) &&
+  if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
     problem = "say which place: --map ID --id N";
   }
@@ -239,6 +262,7 @@ int run(int argc, char** argv) {
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
+  if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
   auto pool = ORVMapDatabasePool::sharedInstance();

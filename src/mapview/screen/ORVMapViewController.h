@@ -316,7 +316,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   // The phone's toolbar items; the tablet's toolbar is the base's.
   void setStandardToolbarItems();
   // Phone: the location button and the top-places button float over the
-  // map's bottom corners; the legend moves up above them.
+  // map's bottom corners, the ratings button beside the top-places button;
+  // the legend moves up above them.
   void addFloatingButtons();
   void moveFloatingButtonsUp() {}
   void moveFloatingButtonsDown() {}
@@ -324,6 +325,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   const std::shared_ptr<ui::Button>& topPlacesScreenButton() const {
     return topPlacesScreenButton_;
   }
+  const std::shared_ptr<ui::Button>& ratingsScreenButton() const { return ratingsScreenButton_; }
   // The tablet's log-in hint over the toolbar, shown while it is wanted:
   // a user not signed in with the Hub on, in the first 10 starts or before
   // the log-in screen was shown twice.
@@ -355,7 +357,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   // 2) or around the centre; nothing outside every installed map.
   void tappedNearbyButton(ui::Object* sender);
   // The ratings, kept while the map they are filtered to stays.
-  void tappedRecommendedButton(ui::Object* sender);
+  void tappedRecommendedButton(ui::Object* sender) override;
   // The own profile, built anew each time.
   void tappedUserButton(ui::Object* sender) override;
   void tappedNotificationsButton(ui::Object* sender) override {
@@ -433,6 +435,7 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   std::shared_ptr<ORVMapLegend> mapLegend_;
   std::shared_ptr<ui::View> locateButton_;
   std::shared_ptr<ui::Button> topPlacesScreenButton_;
+  std::shared_ptr<ui::Button> ratingsScreenButton_;
   std::shared_ptr<ui::ImageView> toolbarUserActionOverlay_;
   std::optional<device::Location> lastTapLocation_;
   bool ignorePopoverDismissal_ = false;

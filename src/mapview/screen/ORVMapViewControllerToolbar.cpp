@@ -56,6 +56,17 @@ void ORVMapViewController::addFloatingButtons() {
       screenAction(&ORVViewControllerWithSearchBar::tappedBrowseButton, "tappedBrowseButton:"),
       ui::kControlEventTouchUpInside);
   view()->addSubview(topPlacesScreenButton_);
+  ratingsScreenButton_ = std::make_shared<ui::Button>(ui::Rect(w - 2 * (7 + 44), h - 51, 44, 44));
+  ratingsScreenButton_->setAutoresizingMask(ui::kAutoresizingFlexibleTopMargin |
+                                            ui::kAutoresizingFlexibleLeftMargin);
+  ratingsScreenButton_->setImageForState(ui::imageNamed("ratings_icon"), ui::kControlStateNormal);
+  ratingsScreenButton_->setBackgroundImageForState(ui::imageNamed("Locator_BG_grey"),
+                                                   ui::kControlStateNormal);
+  ratingsScreenButton_->addTargetActionForControlEvents(
+      screenAction(&ORVViewControllerWithSearchBar::tappedRecommendedButton,
+                   "tappedRecommendedButton:"),
+      ui::kControlEventTouchUpInside);
+  view()->addSubview(ratingsScreenButton_);
   if (mapLegend_) {
     ui::Rect legend = mapLegend_->frame();
     legend.y -= 51;

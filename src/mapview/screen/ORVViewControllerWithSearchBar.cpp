@@ -226,6 +226,10 @@ void ORVViewControllerWithSearchBar::setupToolbarTablet() {
   items.push_back(ui::BarButtonItem::fixedSpace(2));
   items.push_back(imageItem("ToolbarBrowse", &ORVViewControllerWithSearchBar::tappedBrowseButton,
                             "tappedBrowseButton:"));
+  items.push_back(ui::BarButtonItem::fixedSpace(2));
+  items.push_back(imageItem("ToolbarRatings",
+                            &ORVViewControllerWithSearchBar::tappedRecommendedButton,
+                            "tappedRecommendedButton:"));
   const Item space15 = ui::BarButtonItem::fixedSpace(15);
   items.push_back(space15);
   items.push_back(space15);

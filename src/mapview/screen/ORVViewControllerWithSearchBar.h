@@ -277,6 +277,9 @@ class ORVViewControllerWithSearchBar : public ORVUIViewController,
   virtual void bookmarkButtonClicked(ui::Object* sender) { (void)sender; }
   void searchBarBookmarkButtonClicked(ui::SearchBar& bar) override { bookmarkButtonClicked(&bar); }
   virtual void tappedBrowseButton(ui::Object* sender) { (void)sender; }
+  // The ratings button: the tablet's toolbar item after Browse, the phone's
+  // floating button beside the top places.
+  virtual void tappedRecommendedButton(ui::Object* sender) { (void)sender; }
   virtual void tappedUserButton(ui::Object* sender) { (void)sender; }
   virtual void tappedNotificationsButton(ui::Object* sender) { (void)sender; }
   virtual void tappedMetroButton(ui::Object* sender) { (void)sender; }

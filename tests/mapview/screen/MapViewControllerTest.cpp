@@ -233,6 +233,12 @@ TEST_F(MapScreenModelTest, ScreenLayoutOnPhoneAndTablet) {
   EXPECT_EQ(screen_->locateButton()->frame(), ui::Rect(7, h - 51, 44, 44));
   EXPECT_EQ(screen_->mapLegend()->frame().y, h - 26 - 51);
   EXPECT_TRUE(ui::testing::isOnScreen(*screen_->topPlacesScreenButton()));
+  // The ratings button floats beside the top places, clear of it.
+  ASSERT_TRUE(screen_->ratingsScreenButton());
+  const double w = screen_->view()->frame().width;
+  EXPECT_EQ(screen_->topPlacesScreenButton()->frame(), ui::Rect(w - 51, h - 51, 44, 44));
+  EXPECT_EQ(screen_->ratingsScreenButton()->frame(), ui::Rect(w - 102, h - 51, 44, 44));
+  EXPECT_TRUE(ui::testing::isOnScreen(*screen_->ratingsScreenButton()));
   EXPECT_EQ(screen_->orv_nameForScreenTracking(), std::optional<std::string>("map"));
   EXPECT_EQ(screen_->supportedInterfaceOrientations(), 2u);
   EXPECT_FALSE(screen_->shouldAutorotate());

@@ -47,6 +47,9 @@ class TestMapScreen : public ORVViewControllerWithSearchBar {
     hooks.push_back("searchBarBookmarkButtonClicked:");
   }
   void tappedBrowseButton(ui::Object*) override { hooks.push_back("tappedBrowseButton:"); }
+  void tappedRecommendedButton(ui::Object*) override {
+    hooks.push_back("tappedRecommendedButton:");
+  }
   void tappedUserButton(ui::Object*) override { hooks.push_back("tappedUserButton:"); }
   void tappedNotificationsButton(ui::Object*) override {
     hooks.push_back("tappedNotificationsButton:");
@@ -131,9 +134,15 @@ class ScreenTest : public MapScreenTest {
 };
 
 TEST_F(ScreenTest, TheTabletToolbarHoldsItsButtonsInOrderWithTheHubOnOrOff) {
-  const std::vector<std::string> common = {
-      "fixed 8",  "search bar", "searchBarBookmarkButtonClicked:", "fixed 2", "tappedBrowseButton:",
-      "fixed 15", "fixed 15"};
+  const std::vector<std::string> common = {"fixed 8",
+                                           "search bar",
+                                           "searchBarBookmarkButtonClicked:",
+                                           "fixed 2",
+                                           "tappedBrowseButton:",
+                                           "fixed 2",
+                                           "tappedRecommendedButton:",
+                                           "fixed 15",
+                                           "fixed 15"};
   struct Case {
     const char* name;
     const char* bundle;

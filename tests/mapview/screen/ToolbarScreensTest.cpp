@@ -320,6 +320,10 @@ TEST_F(ToolbarScreensTest, RatingsAreKeptWhileTheirMapStays) {
   EXPECT_EQ(open([&] { screen_->tappedRecommendedButton(nullptr); }), first);
   EXPECT_TRUE(ratings->refreshHeader);
   close();
+  // The phone's floating ratings button opens the same.
+  ASSERT_TRUE(screen_->ratingsScreenButton());
+  EXPECT_EQ(open([&] { ASSERT_TRUE(ui::testing::tap(*screen_->ratingsScreenButton())); }), first);
+  close();
   screen_->setCenterCoordinate(middleOf(southTown()));
   EXPECT_NE(open([&] { screen_->tappedRecommendedButton(nullptr); }), first);
   EXPECT_EQ(screens_->asked, (std::vector<std::string>{"ratings", "ratings"}));
