@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "accounts/screens/ORVOtherUserProfileTableViewController.h"
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
@@ -98,12 +98,12 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::ratingsScreen(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ownProfileScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  // Until the own profile is built, the device's own user is shown as
-  // another user's profile shows it: "Me", without the follow and report
-  // rows. Opened modally from the user button, so it has a Done button.
+  // The map screen puts it into a navigation controller of its own, with
+  // the toolbar hidden, and presents that; it has a Done button.
   auto user = ORVHubObjectController::sharedInstance()->activeUser();
   if (!user) return nullptr;
-  auto profile = std::make_shared<ORVOtherUserProfileTableViewController>();
+  auto profile = std::make_shared<ORVOwnUserProfileTableViewController>();
+  profile->setRefreshHeaderActivated(true);
   profile->setHubUser(std::move(user));
   profile->setMapViewPresentationDelegate(std::move(delegate));
   profile->setOpenedModally(true);

@@ -1,1 +1,324 @@
-// (to be written)
+// The own profile's account flows: the log-out with its warnings (the
+// unsynced-data alert's "No" only skips the sync, the deletion warning's
+// "No" cancels), the e-mail verification's resend and its failures, the
+// verification poll (every 60 s on the virtual clock, never twice, ended by
+// the verified state or by its screen going), and the log-in entry.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OwnProfileScreensFixture.h"
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
+#include "accounts/screens/ORVLoginTableViewController.h"
+#include "hub/HubPeer.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUser.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVUIActivityIndicatorView.h"
+
+namespace {
+
+using ownprofiletest::OwnScreensTest;
+using Own = ORVOwnUserProfileTableViewController;
+
+// Keeps the lines logged while it lives (any thread).
+class FlowLoggedLines {
+ public:
+  FlowLoggedLines()
+      : capture_([this](base::LogLevel, const std::string&, const std::string& line) {
+          base::LockGuard lock(mutex_);
+          lines_.push_back(line);
+        }) {}
+  bool has(const std::string& part) const {
+    base::LockGuard lock(mutex_);
+    for (const auto& line : lines_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable base::Mutex mutex_;
+  std::vector<std::string> lines_ ORV_GUARDED_BY(mutex_);
+  base::LogCapture capture_;
+};
+
+class OwnProfileFlowsTest : public OwnScreensTest {
+ protected:
+  // The device user logged in by e-mail (Hub id 500, "Ana"), with the
+  // address verified or not.
+  std::shared_ptr<ORVHubUser> logInByEmail(bool verified) {
+    auto user = logInMainUser();
+    setLogin(2, verified ? 1 : 2);
+    return user;
+  }
+  static std::shared_ptr<ui::AlertView> waitForAlert(const std::string& title) {
+    std::shared_ptr<ui::AlertView> found;
+    waitFor([&] {
+      found = ui::testing::topAlert();
+      return found && found->title() == title;
+    });
+    return found && found->title() == title ? found : nullptr;
+  }
+  static bool windowsTakeTouches() {
+    for (ui::Window* window : ui::Application::sharedApplication().windows()) {
+      if (!window->isUserInteractionEnabled()) return false;
+    }
+    return true;
+  }
+  static std::int64_t requestsTo(const hubtest::HubPeer& peer, const std::string& path) {
+    std::int64_t count = 0;
+    for (const auto& request : peer.requests()) {
+      if (request.path.find(path) != std::string::npos) ++count;
+    }
+    return count;
+  }
+};
+
+// From the logout row: the confirmation sheet, the unsynced-data alert
+// (only with unsynced changes; "Yes" syncs first, "No" skips the sync), the
+// deletion warning ("No" cancels), then the log-out leaves the anonymous
+// profile without a logout row.
+TEST_F(OwnProfileFlowsTest, LogOutPaths) {
+  struct Case {
+    const char* what;
+    bool unsynced;
+    const char* sheet;           // "Log out" or "Cancel"
+    const char* unsyncedAnswer;  // at the unsynced-data alert
+    const char* warningAnswer;   // at the deletion warning
+    bool synced;
+    bool loggedOut;
+  };
+  const Case cases[] = {
+      {"sheet cancelled", false, "Cancel", nullptr, nullptr, false, false},
+      {"nothing unsynced, warning No", false, "Log out", nullptr, "No", false, false},
+      {"nothing unsynced, logged out", false, "Log out", nullptr, "Yes", false, true},
+      {"unsynced, No skips the sync", true, "Log out", "No", "Yes", false, true},
+      {"unsynced, Yes syncs first", true, "Log out", "Yes", "Yes", true, true},
+      {"unsynced, synced, warning No", true, "Log out", "Yes", "No", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logInByEmail(true);
+    ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(c.unsynced);
+    auto profile = showOwnProfile(false);
+    ASSERT_EQ(rowsBySection(*profile).back(), 1);
+    FlowLoggedLines logged;
+
+    ASSERT_TRUE(tapRow(*profile, Own::kLogoutSection, 0));
+    auto sheet = ui::testing::topActionSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "Do you really want to log out?");
+    EXPECT_EQ(sheet->tag(), Own::kLogoutSheetTag);
+    ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, c.sheet));
+    ui::testing::pump();
+    if (c.unsyncedAnswer) {
+      auto alert = waitForAlert("Unsynced Data Found");
+      ASSERT_TRUE(alert);
+      ASSERT_TRUE(ui::testing::pressAlertButton(*alert, c.unsyncedAnswer));
+      ui::testing::pump();
+    }
+    if (c.warningAnswer) {
+      auto alert = waitForAlert("Attention!");
+      ASSERT_TRUE(alert) << "the deletion warning follows";
+      EXPECT_TRUE(windowsTakeTouches()) << "the sync's overlay is gone";
+      ASSERT_TRUE(ui::testing::pressAlertButton(*alert, c.warningAnswer));
+      ui::testing::pump();
+    } else {
+      EXPECT_FALSE(ui::testing::topAlert());
+    }
+    EXPECT_EQ(logged.has("no sync controller"), c.synced);
+    if (c.loggedOut) {
+      ASSERT_TRUE(sentPageView("/me/logout/successful"));
+      const auto user = ORVHubObjectController::sharedInstance()->activeUser();
+      ASSERT_TRUE(user);
+      EXPECT_EQ(user->lastLogin(), 0);
+      EXPECT_EQ(profile->hubUser(), user);
+      EXPECT_EQ(rowsBySection(*profile).back(), 0) << "no logout row";
+      EXPECT_EQ(profile->outlets().userNameLabel->text(), "Your Name");
+      EXPECT_EQ(profile->signupAndLoginLabel()->text(), "Sign up and share your ratings");
+      EXPECT_FALSE(profile->logoutActivityView() &&
+                   profile->logoutActivityView()->view()->superview())
+          << "the overlay is removed";
+    } else {
+      EXPECT_TRUE(sentPageView("/me/logout/cancel"));
+      EXPECT_EQ(ORVHubObjectController::sharedInstance()->activeUser()->lastLogin(), 2);
+      EXPECT_EQ(rowsBySection(*profile).back(), 1);
+    }
+    EXPECT_FALSE(profile->tableView()->indexPathForSelectedRow());
+    window_.reset();
+    nav_.reset();
+    ui::testing::pump();
+  }
+}
+
+// "Email address not yet verified" offers the resend: "No" sends nothing;
+// "Yes" sends the request while the overlay holds the touches; the Hub's
+// refusal shows the fixed text with the support address, a lost connection
+// the connection text; a success shows nothing.
+TEST_F(OwnProfileFlowsTest, TheVerificationResendShowsOnlyFailures) {
+  startPeer(R"([
+    {"call": "POST user/profile/reverifyemail",
+     "envelope": {"success": false, "errorCode": 19, "errorMessage": "no mail"}},
+    {"call": "POST user/profile/reverifyemail", "envelope": {"success": true}, "drop": 3},
+    {"call": "POST user/profile/reverifyemail", "envelope": {"success": true}}
+  ])");
+  setSyncAllowed(false);  // no poll meanwhile
+  logInByEmail(false);
+  auto profile = showOwnProfile(false);
+  ASSERT_EQ(profile->signupAndLoginLabel()->text(), "Email address not yet verified");
+
+  struct Step {
+    const char* answer;
+    std::string shown;  // the error alert's message, or nothing
+  };
+  const Step steps[] = {
+      {"No", ""},
+      {"Yes", std::string("An error occurred while sending verification email. Please contact ") +
+                  userscreens::kSupportAddress},
+      {"Yes", "Could not connect to Orvane Hub. Please check your Internet connection."},
+      {"Yes", ""},
+  };
+  std::size_t sent = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.answer) + " " + step.shown);
+    ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+    auto alert = waitForAlert("Verify your email address");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+              "To verify your email address, please click on the verification link in the email "
+              "we sent you after signup. \n\nResend verification email?");
+    if (sent == 1) snapshot("ownprofile-resend-alert.png");
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, step.answer));
+    if (std::string(step.answer) == "Yes") ++sent;
+    ASSERT_TRUE(waitFor([&] { return peer_->requests().size() == sent; }));
+    if (!step.shown.empty()) {
+      std::shared_ptr<ui::AlertView> error;
+      ASSERT_TRUE(waitFor([&] {
+        error = ui::testing::topAlert();
+        return error && error->message() == step.shown;
+      })) << (error ? error->message() : "no alert");
+      EXPECT_EQ(error->title(), "");
+      ASSERT_TRUE(ui::testing::pressAlertButton(*error, "Ok"));
+    } else {
+      // The answer (if any) has come, the overlay is gone, and nothing else
+      // shows.
+      EXPECT_TRUE(waitFor([&] { return windowsTakeTouches(); }));
+      ui::testing::pump();
+      EXPECT_FALSE(ui::testing::topAlert());
+    }
+    ui::testing::pump();
+    EXPECT_EQ(profile->signupAndLoginLabel()->text(), "Email address not yet verified");
+  }
+  const auto views = pageViews();
+  EXPECT_TRUE(has(views, "/me/verificationemail"));
+  EXPECT_TRUE(has(views, "/me/verificationemail/cancel"));
+  EXPECT_TRUE(has(views, "/me/verificationemail/resend"));
+  EXPECT_TRUE(peer_->failures().empty()) << ::testing::PrintToString(peer_->failures());
+}
+
+// The poll starts with the first "profileChange" of an unverified address
+// while syncing is allowed, asks the Hub every 60 s of the virtual clock
+// however many notifications arrive, ends once the verified state came, and
+// ends with its screen.
+TEST_F(OwnProfileFlowsTest, ThePollRunsOnceEveryMinuteUntilVerified) {
+  base::VirtualClock clock;
+  base::ScopedClockOverride virtualTime(clock);
+  const auto profileRow = [](int authenticated, int updated) {
+    return R"({"call": "GET user/profile/en", "envelope": {"success": true, "whoami": 500,
+               "return": {"id": 500, "name": "Ana", "email": "ana@example.org",
+                          "authenticated": )" +
+           std::to_string(authenticated) + R"(, "updated": )" + std::to_string(updated) + "}}}";
+  };
+  startPeer("[" + profileRow(2, 100) + "," + profileRow(2, 100) + "," + profileRow(1, 200) + "," +
+            profileRow(2, 300) + "]");
+  logInByEmail(false);
+  setSyncAllowed(false);
+  auto profile = showOwnProfile(false);
+  base::NotificationCenter::defaultCenter().post("profileChange");
+  ui::testing::pump();
+  EXPECT_FALSE(profile->profileLoopRunning()) << "not without the right to sync";
+
+  setSyncAllowed(true);
+  for (int i = 0; i < 3; ++i) base::NotificationCenter::defaultCenter().post("profileChange");
+  ASSERT_TRUE(waitFor([&] { return profile->profileLoopRunning(); }));
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == 1; }));
+  snapshot("ownprofile-poll-unverified.png");
+  const auto pollAfter = [&](double seconds, std::int64_t expected) {
+    advance(clock, seconds);
+    waitFor([&] { return requestsTo(*peer_, "user/profile/en") >= expected; });
+    if (auto facade = ORVHubObjectController::sharedInstance()) facade->waitForWorkerForTesting();
+    for (int i = 0; i < 5; ++i) ui::testing::pump();
+    EXPECT_EQ(requestsTo(*peer_, "user/profile/en"), expected) << "after " << seconds << " s";
+  };
+  pollAfter(59, 1);
+  pollAfter(1, 2);
+  for (int i = 0; i < 3; ++i) base::NotificationCenter::defaultCenter().post("profileChange");
+  pollAfter(60, 3);
+  // The third answer brings the verified state.
+  ASSERT_TRUE(
+      waitFor([&] { return profile->signupAndLoginLabel()->text() == "Logged in with Email"; }));
+  snapshot("ownprofile-poll-verified.png");
+  pollAfter(60, 3);
+  pollAfter(120, 3);
+
+  // A second screen polls again for a new unverified address; when the
+  // screen goes, its poll ends.
+  setLogin(2, 2);
+  auto second = showOwnProfile(false);
+  base::NotificationCenter::defaultCenter().post("profileChange");
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == 4; }));
+  std::weak_ptr<Own> gone = second;
+  profile.reset();
+  second.reset();
+  window_.reset();
+  nav_.reset();
+  ui::testing::pump();
+  ASSERT_TRUE(waitFor([&] { return gone.expired(); }));
+  pollAfter(180, 4);
+  EXPECT_TRUE(peer_->failures().empty()) << ::testing::PrintToString(peer_->failures());
+  EXPECT_EQ(peer_->rowsLeft(), 0u);
+}
+
+// "Sign up and share your ratings" leads to the log-in overview; without
+// the right to sync the online prompt asks first ("Cancel" stays).
+TEST_F(OwnProfileFlowsTest, TheLoginEntryLeadsToTheLoginOverview) {
+  setSyncAllowed(false);
+  auto profile = showOwnProfile(false);
+  ASSERT_EQ(profile->signupAndLoginLabel()->text(), "Sign up and share your ratings");
+  for (const char* answer : {"Cancel", "Go online"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+    ui::testing::pump();
+    auto sheet = ui::testing::topActionSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), Own::kLoginPromptTag);
+    EXPECT_EQ(sheet->title(), "This feature needs Internet access.");
+    ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, answer));
+    ui::testing::pump();
+  }
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVLoginTableViewController>(top()));
+  nav_->popViewControllerAnimated(false);
+  ui::testing::pump();
+  setSyncAllowed(true);
+  ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+  ui::testing::pump();
+  EXPECT_FALSE(ui::testing::topActionSheet());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVLoginTableViewController>(top()));
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ ImageList allImages() {
   for (auto& image : discoveryPagerImages()) images.push_back(std::move(image));
   for (auto& image : discoveryTopPlacesImages()) images.push_back(std::move(image));
   for (auto& image : profileImages()) images.push_back(std::move(image));
+  for (auto& image : ownProfileRowImages()) images.push_back(std::move(image));
   return images;
 }
 

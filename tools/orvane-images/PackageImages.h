@@ -100,6 +100,9 @@ ImageList discoveryTopPlacesImages();
 // The profile screens: the detail lines' icons and the login-state icons.
 ImageList profileImages();
 
+// The own profile's rows: settings, Add Friends, the invitation.
+ImageList ownProfileRowImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

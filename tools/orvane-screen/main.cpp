@@ -12,6 +12,8 @@
 //               --hub-url URL -o LIST.png
 // orvane-screen addfriends [--search TEXT] [--source contacts] [start-up options]
 //               --hub-url URL -o SCREEN.png
+// orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|change-email
+//               --storage DIR [--hub-url URL] [--idiom tablet] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -51,6 +53,10 @@
 //
 // The profile screen is another Hub user's profile as the Hub answers it,
 // pushed above a list of followers.
+//
+// The own profile is the storage's active user's, as the user button opens
+// it; the editor, the avatars' grid and the credential screens are pushed
+// from it. See OwnProfileScreens.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -62,6 +68,7 @@
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "OwnProfileScreens.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
 #include "UsersScreen.h"
@@ -122,6 +129,8 @@ constexpr const char* kUsage =
     "                           --hub-url URL -o LIST.png\n"
     "       orvane-screen addfriends [--search TEXT] [--source contacts] [options]\n"
     "                                --hub-url URL -o SCREEN.png\n"
+    "       orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|\n"
+    "                     change-email [options] [--hub-url URL] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -143,6 +152,10 @@ constexpr const char* kUsage =
     "            --hub-url; --scroll-to-end scrolls until the last page is loaded\n"
     "  addfriends  Add Friends with the Hub at --hub-url; --search types TEXT and\n"
     "            searches; --source contacts taps the contacts row\n"
+    "  ownprofile  the own profile of the storage's active user as the user button\n"
+    "            opens it; edit-profile the editor pushed from it (--focus 1 the name,\n"
+    "            2 the about text, 4 the location); avatars, change-password and\n"
+    "            change-email the screens pushed from the editor\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -190,12 +203,14 @@ int run(int argc, char** argv) {
   const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
+  const bool ownProfileScreen = screenName && orvscreen::isOwnProfileScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen && !addFriendsScreen) {
+      !profileScreen && !usersScreen && !addFriendsScreen && !ownProfileScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup, profile, users or addfriends";
+        "emaillogin, signup, profile, users, addfriends, ownprofile, edit-profile, avatars, "
+        "change-password or change-email";
   }
   if (problem.empty() && (placeScreen || uploaderScreen) &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -236,6 +251,7 @@ int run(int argc, char** argv) {
   if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
+  if (ownProfileScreen) return orvscreen::runOwnProfileScreen(*screenName, args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
