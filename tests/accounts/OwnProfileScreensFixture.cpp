@@ -1,5 +1,7 @@
 #include "OwnProfileScreensFixture.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "accounts/ORVHubUserProfileController.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUINavigationController.h"
 
 namespace ownprofiletest {
@@ -48,6 +51,12 @@ class OwnProfileAccountServices : public ORVHubAccountServices {
 
 void OwnScreensTest::SetUp() {
   UserScreensTest::SetUp();
+  // The texts of the keys that are not texts themselves ("my_profile").
+  std::error_code error;
+  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                            resourcesDirectory() + "/en.lproj", error);
+  ASSERT_FALSE(error) << error.message();
+  ORVLocalization::resetForTesting();
   ORVProfileLayouts::registerLayouts();
   ORVOwnProfileLayouts::registerLayouts();
   ORVHubAccountServices::install(std::make_shared<OwnProfileAccountServices>());

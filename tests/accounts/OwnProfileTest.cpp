@@ -111,7 +111,7 @@ TEST_F(OwnProfileTest, SectionsFollowTheIdiomAndTheLoginKind) {
     }
     setLogin(c.lastLogin, c.authenticated);
     auto profile = showOwnProfile(c.tablet);
-    EXPECT_EQ(profile->title(), "my_profile");
+    EXPECT_EQ(profile->title(), "My Profile");
     EXPECT_EQ(rowsBySection(*profile), c.rows);
     ASSERT_TRUE(profile->signupAndLoginLabel());
     EXPECT_EQ(profile->signupAndLoginLabel()->text(), c.loginState);

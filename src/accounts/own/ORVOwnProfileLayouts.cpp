@@ -87,7 +87,7 @@ OwnProfileObjects ownUserProfileLayout(ui::Object* owner) {
   auto stats = ownProfileStats(width);
   // The logout row: one label across the cell, centred.
   auto logout = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
-  auto logoutLabel = std::make_shared<ui::Label>(ui::Rect(0, 0, width, 44));
+  auto logoutLabel = std::make_shared<ui::Label>(logout->contentView()->bounds());
   logoutLabel->setTextAlignment(ui::TextAlignment::Center);
   logoutLabel->setBackgroundColor(ui::Color::clear());
   logoutLabel->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);

@@ -88,6 +88,9 @@ bool ORVOwnUserProfileTableViewController::isLoggedIn() const {
 
 void ORVOwnUserProfileTableViewController::viewDidLoad() {
   ORVUserProfileTableViewController::viewDidLoad();
+  // Under a phone's translucent bar the table's top inset makes room for
+  // the bar, so the view lies under it.
+  if (ios7Offset() > 0) setEdgesForExtendedLayout(ui::kRectEdgeAll);
   setTitle(tr("my_profile"));
   const auto me = self<ORVOwnUserProfileTableViewController>();
   auto edit = ui::BarButtonItem::withSystemItem(

@@ -5,7 +5,12 @@
 
 ORVUINavigationController::ORVUINavigationController(std::shared_ptr<ui::ViewController> root,
                                                      std::string nibName)
-    : ui::NavigationController(std::move(root), std::move(nibName)) {}
+    : ui::NavigationController(std::move(root), std::move(nibName)) {
+  // Opaque from the start: the root screen's view loads before this
+  // controller's viewDidLoad, and its insets follow the bar it finds.
+  navigationBar()->setTranslucent(false);
+  toolbar()->setTranslucent(false);
+}
 
 ORVUINavigationController::~ORVUINavigationController() = default;
 
