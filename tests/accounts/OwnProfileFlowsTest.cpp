@@ -3,7 +3,9 @@
 // "No" cancels), the e-mail verification's resend and its failures, the
 // verification poll (every 60 s on the virtual clock, never twice, ended by
 // the verified state or by its screen going), and the log-in entry.
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,13 @@
 #include "OwnProfileScreensFixture.h"
 #include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
+#include "accounts/screens/ORVSignUpTableViewController.h"
+#include "hub/sync/ORVHubChangeSetRecords.h"
+#include "hub/sync/ORVHubController.h"
+#include "hub/sync/ORVHubSyncNeighbours.h"
+#include "platform/base/Database.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -319,6 +328,154 @@ TEST_F(OwnProfileFlowsTest, TheLoginEntryLeadsToTheLoginOverview) {
   ui::testing::pump();
   EXPECT_FALSE(ui::testing::topActionSheet());
   EXPECT_TRUE(std::dynamic_pointer_cast<ORVLoginTableViewController>(top()));
+}
+
+}  // namespace
+
+// --- The whole flow against the Hub on Porto -------------------------------------------------
+
+namespace {
+
+class OwnProfileHubFlowTest : public OwnProfileFlowsTest {
+ protected:
+  void TearDown() override {
+    if (sync_) {
+      sync_->stop();
+      ORVHubController::setSharedInstance(nullptr);
+      sync_.reset();
+    }
+    OwnProfileFlowsTest::TearDown();
+  }
+  // The sync thread as the program starts it.
+  void startSync() {
+    sync_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
+                                               std::make_shared<ORVHubSyncNeighbours>());
+    ORVHubController::setSharedInstance(sync_);
+    sync_->initBackgroundTask(true);
+    ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+        ORVHubSyncPolicyController::kNetWifi);
+  }
+  void step(const std::string& idiom, int number, const std::string& what) {
+    snapshot("ownprofile-flow-" + idiom + "-" + std::to_string(number) + "-" + what + ".png");
+  }
+  std::string peerReport() const {
+    std::string text;
+    for (const auto& failure : peer_->failures()) text += failure + "\n";
+    for (const auto& request : peer_->requests()) text += request.method + " " + request.path + "\n";
+    return text;
+  }
+  void runFlow(bool tablet);
+
+  std::shared_ptr<ORVHubController> sync_;
+};
+
+void OwnProfileHubFlowTest::runFlow(bool tablet) {
+  const std::string idiom = tablet ? "tablet" : "phone";
+  base::VirtualClock clock;
+  base::ScopedClockOverride virtualTime(clock);
+  std::ifstream file(hubtest::hubReplyTablePath("ownprofile-flow.json"));
+  std::stringstream table;
+  table << file.rdbuf();
+  startPeer(table.str());
+  if (tablet) useTablet();
+
+  // 1. The anonymous own profile.
+  auto profile = showOwnProfile(tablet);
+  ASSERT_EQ(profile->signupAndLoginLabel()->text(), "Sign up and share your ratings");
+  EXPECT_EQ(rowsBySection(*profile).back(), 0);
+  if (tablet) {
+    EXPECT_EQ(rowText(*profile, Own::kSettingsSection, 0), "Settings & More");
+    ASSERT_TRUE(profile->navigationItem()->rightBarButtonItem());
+    EXPECT_EQ(profile->navigationItem()->rightBarButtonItem()->systemItem(),
+              ui::BarButtonSystemItem::Done);
+  }
+  step(idiom, 1, "anonymous");
+
+  // 2. Sign-up through the log-in screens.
+  ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+  ui::testing::pump();
+  auto login = std::dynamic_pointer_cast<ORVLoginTableViewController>(top());
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(ui::testing::selectRow(*login->tableView(), {1, 0}));
+  ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "Yes"));
+  ui::testing::pump();
+  auto signUp = std::dynamic_pointer_cast<ORVSignUpTableViewController>(top());
+  ASSERT_TRUE(signUp);
+  ASSERT_TRUE(ui::testing::typeText(*signUp->userNameTextField(), "Marta Silva"));
+  ASSERT_TRUE(ui::testing::typeText(*signUp->emailTextField(), "marta@example.org"));
+  ASSERT_TRUE(ui::testing::typeText(*signUp->passwordTextField(), "ribeira2026"));
+  step(idiom, 2, "sign-up");
+  ASSERT_TRUE(ui::testing::tapBarItem(*signUp->navigationItem()->rightBarButtonItem()));
+  ASSERT_TRUE(waitFor([&] { return top() == profile; })) << peerReport();
+  ASSERT_TRUE(waitFor([&] {
+    return profile->signupAndLoginLabel()->text() == "Email address not yet verified";
+  })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return profile->profileLoopRunning(); })) << peerReport();
+  EXPECT_EQ(rowsBySection(*profile).back(), 1) << "the logout row";
+  step(idiom, 3, "unverified");
+
+  // 3. The resend alert; "Yes" sends the request.
+  ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+  auto alert = waitForAlert("Verify your email address");
+  ASSERT_TRUE(alert);
+  step(idiom, 4, "resend-alert");
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "reverifyemail") == 1; })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return windowsTakeTouches(); }));
+  EXPECT_FALSE(ui::testing::topAlert());
+
+  // 4. Polls every 60 s until the Hub reports the address verified.
+  const auto polls = requestsTo(*peer_, "user/profile/en");
+  advance(clock, 60);
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == polls + 1; }))
+      << peerReport();
+  advance(clock, 60);
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == polls + 2; }))
+      << peerReport();
+  ASSERT_TRUE(waitFor(
+      [&] { return profile->signupAndLoginLabel()->text() == "Logged in with Email"; }))
+      << peerReport();
+  step(idiom, 5, "verified");
+  advance(clock, 60);
+  if (auto facade = ORVHubObjectController::sharedInstance()) facade->waitForWorkerForTesting();
+  EXPECT_EQ(requestsTo(*peer_, "user/profile/en"), polls + 2) << "the poll ended";
+
+  // 8. Log-out with unsynced data: the sync, the deletion warning, the store
+  // made anew.
+  startSync();
+  ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+  ASSERT_TRUE(tapRow(*profile, Own::kLogoutSection, 0));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Log out"));
+  ui::testing::pump();
+  alert = waitForAlert("Unsynced Data Found");
+  ASSERT_TRUE(alert);
+  step(idiom, 8, "unsynced-data");
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
+  alert = waitForAlert("Attention!");
+  ASSERT_TRUE(alert) << peerReport();
+  step(idiom, 9, "deletion-warning");
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
+  ASSERT_TRUE(sentPageView("/me/logout/successful")) << peerReport();
+  // 9. The anonymous profile again, without a logout row.
+  EXPECT_EQ(profile->signupAndLoginLabel()->text(), "Sign up and share your ratings");
+  EXPECT_EQ(rowsBySection(*profile).back(), 0);
+  EXPECT_EQ(ORVHubObjectController::sharedInstance()->activeUser()->lastLogin(), 0);
+  EXPECT_EQ(openHubDatabase()->queryInt64("select count(*) from User where email is not null"),
+            std::optional<std::int64_t>(0))
+      << "the store is made anew";
+  step(idiom, 10, "anonymous-again");
+  EXPECT_TRUE(peer_->failures().empty()) << peerReport();
+  EXPECT_EQ(peer_->rowsLeft(), 0u) << peerReport();
+}
+
+TEST_F(OwnProfileHubFlowTest, OnAPhone) {
+  runFlow(false);
+}
+
+TEST_F(OwnProfileHubFlowTest, OnATablet) {
+  runFlow(true);
 }
 
 }  // namespace
