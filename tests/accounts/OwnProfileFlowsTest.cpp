@@ -15,25 +15,25 @@
 #include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "accounts/screens/ORVSignUpTableViewController.h"
-#include "hub/sync/ORVHubChangeSetRecords.h"
-#include "hub/sync/ORVHubController.h"
-#include "hub/sync/ORVHubSyncNeighbours.h"
-#include "platform/base/Database.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationItem.h"
 #include "hub/HubPeer.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
+#include "hub/sync/ORVHubChangeSetRecords.h"
+#include "hub/sync/ORVHubController.h"
+#include "hub/sync/ORVHubSyncNeighbours.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -240,8 +240,8 @@ TEST_F(OwnProfileFlowsTest, TheVerificationResendShowsOnlyFailures) {
   EXPECT_TRUE(peer_->failures().empty()) << ::testing::PrintToString(peer_->failures());
 }
 
-// The poll starts with the first "profileChange" of an unverified address
-// while syncing is allowed, asks the Hub every 60 s of the virtual clock
+// The poll starts with the first "profileChange" or end of a sync of an
+// unverified address while syncing is allowed, asks the Hub every 60 s of the virtual clock
 // however many notifications arrive, ends once the verified state came, and
 // ends with its screen.
 TEST_F(OwnProfileFlowsTest, ThePollRunsOnceEveryMinuteUntilVerified) {
@@ -262,9 +262,13 @@ TEST_F(OwnProfileFlowsTest, ThePollRunsOnceEveryMinuteUntilVerified) {
   ui::testing::pump();
   EXPECT_FALSE(profile->profileLoopRunning()) << "not without the right to sync";
 
+  // The end of a sync with syncing allowed starts it (a log-in posts its
+  // "profileChange" while syncing is not yet allowed); later notifications
+  // start no second poll.
   setSyncAllowed(true);
-  for (int i = 0; i < 3; ++i) base::NotificationCenter::defaultCenter().post("profileChange");
+  base::NotificationCenter::defaultCenter().post("syncFinished");
   ASSERT_TRUE(waitFor([&] { return profile->profileLoopRunning(); }));
+  for (int i = 0; i < 3; ++i) base::NotificationCenter::defaultCenter().post("profileChange");
   ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == 1; }));
   snapshot("ownprofile-poll-unverified.png");
   const auto pollAfter = [&](double seconds, std::int64_t expected) {
@@ -361,7 +365,8 @@ class OwnProfileHubFlowTest : public OwnProfileFlowsTest {
   std::string peerReport() const {
     std::string text;
     for (const auto& failure : peer_->failures()) text += failure + "\n";
-    for (const auto& request : peer_->requests()) text += request.method + " " + request.path + "\n";
+    for (const auto& request : peer_->requests())
+      text += request.method + " " + request.path + "\n";
     return text;
   }
   void runFlow(bool tablet);
@@ -432,9 +437,9 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   advance(clock, 60);
   ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/profile/en") == polls + 2; }))
       << peerReport();
-  ASSERT_TRUE(waitFor(
-      [&] { return profile->signupAndLoginLabel()->text() == "Logged in with Email"; }))
-      << peerReport();
+  ASSERT_TRUE(waitFor([&] {
+    return profile->signupAndLoginLabel()->text() == "Logged in with Email";
+  })) << peerReport();
   step(idiom, 5, "verified");
   advance(clock, 60);
   if (auto facade = ORVHubObjectController::sharedInstance()) facade->waitForWorkerForTesting();

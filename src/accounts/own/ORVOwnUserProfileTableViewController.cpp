@@ -118,6 +118,16 @@ void ORVOwnUserProfileTableViewController::viewDidLoad() {
           if (auto screen = weak.lock()) screen->updateUserProfile();
         });
       });
+  // A log-in posts its "profileChange" while the authentication still keeps
+  // syncs from running; the sync that follows it ends with syncing allowed,
+  // so an unverified address starts the poll then.
+  syncFinishedObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+      "syncFinished", nullptr, [weak](const base::Notification&) {
+        base::RunLoop::main().post([weak] {
+          auto screen = weak.lock();
+          if (screen) screen->checkIfUnauthenticatedProfileExists(screen->profileLoopRunning_);
+        });
+      });
 
   const auto tapEdits = [&](const std::shared_ptr<ui::View>& view, bool avatar) {
     if (!view) return;

@@ -112,7 +112,7 @@ class ORVOwnUserProfileTableViewController : public ORVUserProfileTableViewContr
   void primaryEmailVerified(const ORVHubResponse& response) override;
   void showAlertViewWithMsg(const std::string& message);
   // Starts the poll unless it runs, syncing is not allowed or the address
-  // is verified.
+  // is verified. Asked at every "profileChange" and at the end of a sync.
   void checkIfUnauthenticatedProfileExists(bool loopRunning);
   // One poll: a profile update on a worker, the next poll in 60 s; ends once
   // the address is verified.
@@ -167,6 +167,7 @@ class ORVOwnUserProfileTableViewController : public ORVUserProfileTableViewContr
   bool profileLoopRunning_ = false;
   std::string profileLoopKey_;
   base::ObserverToken profileChangeObserver_;
+  base::ObserverToken syncFinishedObserver_;
   std::vector<base::ObserverToken> menuObservers_;
   std::vector<std::shared_ptr<ui::TapGestureRecognizer>> editTaps_;
   accountscreens::Worker syncWorker_;
