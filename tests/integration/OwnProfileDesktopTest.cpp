@@ -1,12 +1,17 @@
 // The own profile as a traveller meets it on a desktop tablet: Porto
-// imported and installed on a fresh storage, then `orvane --photos` in its
-// window under a virtual X server against the scripted Hub. The toolbar's
-// user button opens the anonymous own profile; its "Sign up and share your
-// ratings" leads through the login overview to the e-mail sign-up.
+// imported and installed on a fresh storage, then `orvane` in its window
+// under a virtual X server against the scripted Hub. The toolbar's user
+// button opens the anonymous own profile; its "Sign up and share your
+// ratings" leads through the login overview to the e-mail sign-up. The
+// address shows "not yet verified" until the poll, a minute later, finds it
+// verified: "Logged in with Email". The logout row asks, syncs the data not
+// yet sent, warns, and leaves the anonymous profile as at first.
 // Screenshots in build/test-output/integration/ownprofile/.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,14 +41,18 @@ struct OwnTablet {
   int userX = 511, userY = 41;  // the toolbar's user button
   int popoverX = 354, popoverY = 72;
   int popoverW = 316, popoverH = 928;
-  int signUpX = 545, signUpY = 194;      // "Sign up and share your ratings"
-  int emailX = 512, emailY = 230;        // the overview's "Sign up with Email"
-  int termsYesX = 451, termsYesY = 585;  // the terms alert's "Yes"
-  int nameX = 512, nameY = 171;          // the sign-up's user-name field
-  int addressX = 512, addressY = 235;    // its e-mail field
-  int passwordX = 512, passwordY = 279;  // its password field
-  int joinX = 646, joinY = 92;           // "Join"
-  int stateX = 449, stateY = 182;        // the login state's icon
+  int signUpX = 545, signUpY = 194;            // "Sign up and share your ratings"
+  int emailX = 512, emailY = 230;              // the overview's "Sign up with Email"
+  int termsYesX = 451, termsYesY = 585;        // the terms alert's "Yes"
+  int nameX = 512, nameY = 171;                // the sign-up's user-name field
+  int addressX = 512, addressY = 235;          // its e-mail field
+  int passwordX = 512, passwordY = 279;        // its password field
+  int joinX = 646, joinY = 92;                 // "Join"
+  int stateX = 449, stateY = 182;              // the login state's icon
+  int logoutX = 512, logoutY = 532;            // the logout row
+  int sheetLogoutX = 512, sheetLogoutY = 95;   // the sheet's "Log out"
+  int unsyncedYesX = 451, unsyncedYesY = 575;  // the unsynced-data alert's "Yes"
+  int deletionYesX = 451, deletionYesY = 597;  // the deletion warning's "Yes"
 };
 const OwnTablet kOwnAt;
 
@@ -51,6 +60,8 @@ const OwnTablet kOwnAt;
 // sign-up with the sync after it.
 constexpr std::size_t kOwnStartRows = 12;
 constexpr std::size_t kOwnSignUpRows = 28;
+// The poll's two rows, then the manual sync before the log-out.
+constexpr std::size_t kOwnLogoutSyncRows = 37;
 
 template <typename Condition>
 bool ownPollUntil(double seconds, Condition condition) {
@@ -116,7 +127,7 @@ class OwnProfileDesktopTest : public ::testing::Test {
   std::string storage_;
 };
 
-TEST_F(OwnProfileDesktopTest, OnATabletTheUserButtonOpensTheOwnProfile) {
+TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
   auto peer =
       orvtest::HubPeerProgram::start(kOwnSource + "/tests/data/hub/ownprofile-desktop.json");
@@ -179,9 +190,35 @@ TEST_F(OwnProfileDesktopTest, OnATabletTheUserButtonOpensTheOwnProfile) {
   EXPECT_GT(greenPixels(verified, at.stateX, at.stateY, 24, 24), 20)
       << "no check mark once verified";
 
+  // Log out: the confirmation sheet, then the deletion warning.
+  program->click(at.logoutX, at.logoutY);
+  steady(*program, "10-logout-sheet");
+  program->click(at.sheetLogoutX, at.sheetLogoutY);
+  steady(*program, "11-unsynced-data");
+  // "Yes": the sync runs first, then the deletion warning.
+  program->click(at.unsyncedYesX, at.unsyncedYesY);
+  ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnLogoutSyncRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "12-deletion-warning");
+  // "Yes": the store is made anew and the profile is the anonymous one
+  // again, without the logout row.
+  program->click(at.deletionYesX, at.deletionYesY);
+  ASSERT_TRUE(ownPollUntil(30, [&] {
+    return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
+           std::optional<std::int64_t>(0);
+  })) << program->log();
+  const gfx::Image anonymous = steady(*program, "13-anonymous-again");
+  ASSERT_FALSE(anonymous.isNull());
+  EXPECT_GT(yellowPixels(anonymous, at.stateX, at.stateY, 24, 24), 20) << "no sign-up hint";
+  EXPECT_LT(orvtest::changedPixels(profile, anonymous, at.popoverX, at.popoverY, at.popoverW,
+                                   at.popoverH),
+            50)
+      << "the anonymous profile does not look as at first";
+
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   (*peer)->stop();
+  EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
   }
