@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/base/Mutex.h"
 
@@ -52,6 +56,19 @@ class ORVFacebookManager {
 
   // Whether a microblog account can send from this device.
   virtual bool isTwitterAllowed() = 0;
+
+  // The network's answer to a graph request: the reply, or `failed` with
+  // the reply empty.
+  using GraphCompletion = std::function<void(const nlohmann::json& reply, bool failed)>;
+  // Sends a GET request to the network's graph `path` with `parameters`
+  // through the valid session; the completion runs on the thread on which
+  // the network's kit delivers the answer. Without the kit (the default)
+  // nothing is sent and nothing answers.
+  virtual void requestWithGraphPath(const std::string& path,
+                                    const std::map<std::string, std::string>& parameters,
+                                    GraphCompletion completion) {
+    (void)path, (void)parameters, (void)completion;
+  }
 };
 
 // The program's stand-in on a system without the social network's kit.
