@@ -3,6 +3,7 @@
 // "No" cancels), the e-mail verification's resend and its failures, the
 // verification poll (every 60 s on the virtual clock, never twice, ended by
 // the verified state or by its screen going), and the log-in entry.
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "accounts/screens/ORVSignUpTableViewController.h"
 #include "hub/HubPeer.h"
+#include "guide/ORVGuideServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
@@ -383,6 +385,18 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   table << file.rdbuf();
   startPeer(table.str());
   if (tablet) useTablet();
+  // As in the program: the sync thread runs, and no sync is allowed while
+  // an authentication runs.
+  startSync();
+  // The screens may sync once the traveller is online; the sign-up and the
+  // sync after it happen before (their order is the Hub's table's).
+  auto online = std::make_shared<std::atomic<bool>>(false);
+  ORVGuideServices services;
+  services.syncAllowed = [online] {
+    return online->load() &&
+           !ORVHubSyncPolicyController::sharedInstance()->authenticationProcessIsRunning();
+  };
+  ORVGuideServices::install(std::move(services));
 
   // 1. The anonymous own profile.
   auto profile = showOwnProfile(tablet);
@@ -396,8 +410,13 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   }
   step(idiom, 1, "anonymous");
 
-  // 2. Sign-up through the log-in screens.
+  // 2. Sign-up through the log-in screens (offline the online prompt asks
+  // first).
   ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
+  ui::testing::pump();
+  auto prompt = ui::testing::topActionSheet();
+  ASSERT_TRUE(prompt);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*prompt, "Go online"));
   ui::testing::pump();
   auto login = std::dynamic_pointer_cast<ORVLoginTableViewController>(top());
   ASSERT_TRUE(login);
@@ -415,6 +434,13 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   ASSERT_TRUE(waitFor([&] {
     return profile->signupAndLoginLabel()->text() == "Email address not yet verified";
   })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/sync/") == 1; })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return sync_ && !sync_->syncIsRunning(); }));
+  EXPECT_FALSE(profile->profileLoopRunning());
+  // Online, the next sync (the thread's periodic one, asked at once here)
+  // ends with the address unverified: the poll starts.
+  online->store(true);
+  sync_->manualAsyncWithHubImmediate();
   ASSERT_TRUE(waitFor([&] { return profile->profileLoopRunning(); })) << peerReport();
   EXPECT_EQ(rowsBySection(*profile).back(), 1) << "the logout row";
   step(idiom, 3, "unverified");
@@ -447,7 +473,6 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
 
   // 8. Log-out with unsynced data: the sync, the deletion warning, the store
   // made anew.
-  startSync();
   ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
   ASSERT_TRUE(tapRow(*profile, Own::kLogoutSection, 0));
   auto sheet = ui::testing::topActionSheet();
