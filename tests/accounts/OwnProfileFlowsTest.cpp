@@ -11,19 +11,24 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "OwnProfileScreensFixture.h"
+#include "accounts/ORVHubAuthController.h"
+#include "accounts/own/ORVChangePasswordTableViewController.h"
+#include "accounts/own/ORVEditUserProfileTableViewController.h"
 #include "accounts/own/ORVOwnUserProfileTableViewController.h"
+#include "accounts/own/ORVPredefinedImagePickerViewController.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "accounts/screens/ORVSignUpTableViewController.h"
-#include "hub/HubPeer.h"
 #include "guide/ORVGuideServices.h"
+#include "hub/HubPeer.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
-#include "hub/sync/ORVHubSyncNeighbours.h"
+#include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
@@ -355,7 +360,7 @@ class OwnProfileHubFlowTest : public OwnProfileFlowsTest {
   // The sync thread as the program starts it.
   void startSync() {
     sync_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
-                                               std::make_shared<ORVHubSyncNeighbours>());
+                                               std::make_shared<ORVHubFacadeNeighbours>());
     ORVHubController::setSharedInstance(sync_);
     sync_->initBackgroundTask(true);
     ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
@@ -434,8 +439,9 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   ASSERT_TRUE(waitFor([&] {
     return profile->signupAndLoginLabel()->text() == "Email address not yet verified";
   })) << peerReport();
-  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "user/sync/") == 1; })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "promoThirdParty") == 1; })) << peerReport();
   ASSERT_TRUE(waitFor([&] { return sync_ && !sync_->syncIsRunning(); }));
+  for (int i = 0; i < 5; ++i) ui::testing::pump();
   EXPECT_FALSE(profile->profileLoopRunning());
   // Online, the next sync (the thread's periodic one, asked at once here)
   // ends with the address unverified: the poll starts.
@@ -444,6 +450,12 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   ASSERT_TRUE(waitFor([&] { return profile->profileLoopRunning(); })) << peerReport();
   EXPECT_EQ(rowsBySection(*profile).back(), 1) << "the logout row";
   step(idiom, 3, "unverified");
+
+  // The sync thread's periodic checks stay out of the minutes the poll
+  // waits on the virtual clock.
+  sync_->stop();
+  ORVHubController::setSharedInstance(nullptr);
+  sync_.reset();
 
   // 3. The resend alert; "Yes" sends the request.
   ASSERT_TRUE(ui::testing::tap(*profile->signupAndLoginLabel()));
@@ -471,6 +483,66 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   if (auto facade = ORVHubObjectController::sharedInstance()) facade->waitForWorkerForTesting();
   EXPECT_EQ(requestsTo(*peer_, "user/profile/en"), polls + 2) << "the poll ended";
 
+  startSync();
+
+  // 6. The editor: avatar 5 from the avatars' grid, an about text, Save,
+  // which asks for a push (the table checks the profile it sends).
+  const auto editButton = tablet ? profile->navigationItem()->leftBarButtonItem()
+                                 : profile->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(editButton);
+  ASSERT_TRUE(ui::testing::tapBarItem(*editButton));
+  ui::testing::pump();
+  auto editor = std::dynamic_pointer_cast<ORVEditUserProfileTableViewController>(top());
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(ui::testing::tapWithGesture(*editor->outlets().userAvatarImageView, 1, 1));
+  auto avatarSheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(avatarSheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*avatarSheet, "Choose Avatar"));
+  ui::testing::pump();
+  auto picker = std::dynamic_pointer_cast<ORVPredefinedImagePickerViewController>(top());
+  ASSERT_TRUE(picker);
+  // Avatar 5: the right button of the fifth row.
+  auto avatar5 = ui::testing::findViewWithTag(*picker->view(), 10);
+  ASSERT_TRUE(avatar5);
+  ASSERT_TRUE(ui::testing::tap(*avatar5));
+  ASSERT_TRUE(waitFor([&] { return top() == editor; }));
+  EXPECT_EQ(editor->selectedAvatarIdx(), 5);
+  ASSERT_TRUE(ui::testing::typeText(*editor->outlets().aboutTextView, "Walks Porto."));
+  step(idiom, 6, "editor-avatar-5");
+  ASSERT_TRUE(ui::testing::tapBarItem(*editor->navigationItem()->rightBarButtonItem()));
+  ASSERT_TRUE(waitFor([&] { return top() == profile; }));
+  EXPECT_EQ(ORVHubObjectController::sharedInstance()->activeUser()->standardPicture(), 5);
+  advance(clock, 2);
+  ASSERT_TRUE(waitFor([&] { return requestsTo(*peer_, "promoThirdParty") == 3; })) << peerReport();
+  ASSERT_TRUE(waitFor([&] { return !sync_->syncIsRunning(); }));
+  step(idiom, 7, "saved");
+
+  // 7. A password change from the editor.
+  ASSERT_TRUE(ui::testing::tapBarItem(*editButton));
+  ui::testing::pump();
+  editor = std::dynamic_pointer_cast<ORVEditUserProfileTableViewController>(top());
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(ui::testing::selectRow(*editor->tableView(),
+                                     {ORVEditUserProfileTableViewController::kPasswordSection, 0}));
+  ui::testing::pump();
+  auto password = std::dynamic_pointer_cast<ORVChangePasswordTableViewController>(top());
+  ASSERT_TRUE(password);
+  ASSERT_TRUE(ui::testing::typeText(*password->oldPasswordTextField(), "ribeira2026"));
+  ASSERT_TRUE(ui::testing::typeText(*password->futurePasswordTextField(), "douro2027"));
+  const auto changeAt = peer_->requests().size();
+  ASSERT_TRUE(ui::testing::tapBarItem(*password->navigationItem()->rightBarButtonItem()));
+  auto changed = waitForAlert("Your password has been changed successfully.");
+  ASSERT_TRUE(changed) << peerReport();
+  step(idiom, 8, "password-changed");
+  const auto change = peer_->requestJson(changeAt);
+  EXPECT_EQ(change.value("password", ""), ORVHubAuthController::sha1OfPassword("douro2027"));
+  EXPECT_EQ(change.value("oldPassword", ""), ORVHubAuthController::sha1OfPassword("ribeira2026"));
+  ASSERT_TRUE(ui::testing::pressAlertButton(*changed, "Ok"));
+  ASSERT_TRUE(waitFor([&] { return top() == editor; }));
+  nav_->popToViewControllerAnimated(profile.get(), false);
+  ui::testing::pump();
+  ASSERT_EQ(top(), profile);
+
   // 8. Log-out with unsynced data: the sync, the deletion warning, the store
   // made anew.
   ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
@@ -481,11 +553,22 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   ui::testing::pump();
   alert = waitForAlert("Unsynced Data Found");
   ASSERT_TRUE(alert);
-  step(idiom, 8, "unsynced-data");
+  step(idiom, 9, "unsynced-data");
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
   alert = waitForAlert("Attention!");
   ASSERT_TRUE(alert) << peerReport();
-  step(idiom, 9, "deletion-warning");
+  // The push that Save asked for sent the edited profile.
+  nlohmann::json pushed = nlohmann::json::object();
+  for (std::size_t i = 0; i < peer_->requests().size(); ++i) {
+    const auto body = peer_->requestJson(i);
+    if (body.is_object() && body.contains("standardPicture") && body.contains("about")) {
+      pushed = body;
+    }
+  }
+  EXPECT_EQ(pushed.value("standardPicture", -1), 5) << pushed.dump() << peerReport();
+  EXPECT_EQ(pushed.value("about", ""), "Walks Porto.") << pushed.dump();
+  EXPECT_EQ(pushed.value("name", ""), "Marta Silva") << pushed.dump();
+  step(idiom, 10, "deletion-warning");
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Yes"));
   ASSERT_TRUE(sentPageView("/me/logout/successful")) << peerReport();
   // 9. The anonymous profile again, without a logout row.
@@ -495,7 +578,7 @@ void OwnProfileHubFlowTest::runFlow(bool tablet) {
   EXPECT_EQ(openHubDatabase()->queryInt64("select count(*) from User where email is not null"),
             std::optional<std::int64_t>(0))
       << "the store is made anew";
-  step(idiom, 10, "anonymous-again");
+  step(idiom, 11, "anonymous-again");
   EXPECT_TRUE(peer_->failures().empty()) << peerReport();
   EXPECT_EQ(peer_->rowsLeft(), 0u) << peerReport();
 }
