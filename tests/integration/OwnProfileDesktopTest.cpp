@@ -4,8 +4,10 @@
 // button opens the anonymous own profile; its "Sign up and share your
 // ratings" leads through the login overview to the e-mail sign-up. The
 // address shows "not yet verified" until the poll, a minute later, finds it
-// verified: "Logged in with Email". The logout row asks, syncs the data not
-// yet sent, warns, and leaves the anonymous profile as at first.
+// verified: "Logged in with Email". The editor takes a longer name and an
+// about text; Save pushes them (the table checks the body). The logout row
+// asks, warns that the data on the device goes (nothing is left unsent), and
+// leaves the anonymous profile as at first.
 // Screenshots in build/test-output/integration/ownprofile/.
 #include <chrono>
 #include <cstddef>
@@ -50,8 +52,11 @@ struct OwnTablet {
   int joinX = 646, joinY = 92;                 // "Join"
   int stateX = 449, stateY = 182;              // the login state's icon
   int logoutX = 512, logoutY = 532;            // the logout row
+  int editX = 374, editY = 92;                 // "Edit"
+  int nameEndX = 640, nameEndY = 245;          // the editor's name field, after the text
+  int aboutX = 512, aboutY = 380;              // its about text
+  int saveX = 642, saveY = 92;                 // "Save"
   int sheetLogoutX = 512, sheetLogoutY = 95;   // the sheet's "Log out"
-  int unsyncedYesX = 451, unsyncedYesY = 575;  // the unsynced-data alert's "Yes"
   int deletionYesX = 451, deletionYesY = 597;  // the deletion warning's "Yes"
 };
 const OwnTablet kOwnAt;
@@ -60,8 +65,8 @@ const OwnTablet kOwnAt;
 // sign-up with the sync after it.
 constexpr std::size_t kOwnStartRows = 12;
 constexpr std::size_t kOwnSignUpRows = 28;
-// The poll's two rows, then the manual sync before the log-out.
-constexpr std::size_t kOwnLogoutSyncRows = 37;
+// The poll's two rows, then the push after Save.
+constexpr std::size_t kOwnSavedRows = 37;
 
 template <typename Condition>
 bool ownPollUntil(double seconds, Condition condition) {
@@ -190,16 +195,26 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   EXPECT_GT(greenPixels(verified, at.stateX, at.stateY, 24, 24), 20)
       << "no check mark once verified";
 
+  // The editor: a longer name and an about text; Save asks for a push that
+  // sends them (the table checks the body).
+  program->click(at.editX, at.editY);
+  steady(*program, "10-editor");
+  program->click(at.nameEndX, at.nameEndY);
+  program->typeText(" Costa");
+  program->click(at.aboutX, at.aboutY);
+  program->typeText("Walks Porto every morning.");
+  steady(*program, "11-editor-typed");
+  program->click(at.saveX, at.saveY);
+  ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnSavedRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "12-saved");
+
   // Log out: the confirmation sheet, then the deletion warning.
   program->click(at.logoutX, at.logoutY);
-  steady(*program, "10-logout-sheet");
+  steady(*program, "13-logout-sheet");
   program->click(at.sheetLogoutX, at.sheetLogoutY);
-  steady(*program, "11-unsynced-data");
-  // "Yes": the sync runs first, then the deletion warning.
-  program->click(at.unsyncedYesX, at.unsyncedYesY);
-  ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnLogoutSyncRows; }))
-      << (*peer)->output() << program->log();
-  steady(*program, "12-deletion-warning");
+  // Nothing is left unsent: the deletion warning at once.
+  steady(*program, "14-deletion-warning");
   // "Yes": the store is made anew and the profile is the anonymous one
   // again, without the logout row.
   program->click(at.deletionYesX, at.deletionYesY);
@@ -207,7 +222,7 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
     return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
            std::optional<std::int64_t>(0);
   })) << program->log();
-  const gfx::Image anonymous = steady(*program, "13-anonymous-again");
+  const gfx::Image anonymous = steady(*program, "15-anonymous-again");
   ASSERT_FALSE(anonymous.isNull());
   EXPECT_GT(yellowPixels(anonymous, at.stateX, at.stateY, 24, 24), 20) << "no sign-up hint";
   EXPECT_LT(orvtest::changedPixels(profile, anonymous, at.popoverX, at.popoverY, at.popoverW,
