@@ -26,7 +26,6 @@
 #include "platform/gfx/ImageIO.h"
 #include "support/DesktopProgram.h"
 #include "support/HubPeerProgram.h"
-#include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
