@@ -25,6 +25,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Nib.h"
@@ -32,10 +33,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Toolbar.h"
 #include "shell/ui/ORVPlatformExtensions.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVTableViewCellWithCenteredImage.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "shell/ui/ORVUINavigationController.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 
 namespace {
@@ -87,6 +90,13 @@ bool ORVOwnUserProfileTableViewController::isLoggedIn() const {
 // --- Lifecycle ----------------------------------------------------------------------------------
 
 void ORVOwnUserProfileTableViewController::viewDidLoad() {
+  // As the root of the program's navigation controller this view loads
+  // before that controller makes its bars opaque; the table's insets follow
+  // the bar found here, so it is made opaque first.
+  if (auto* nav = dynamic_cast<ORVUINavigationController*>(navigationController())) {
+    nav->navigationBar()->setTranslucent(false);
+    nav->toolbar()->setTranslucent(false);
+  }
   ORVUserProfileTableViewController::viewDidLoad();
   // Under a phone's translucent bar the table's top inset makes room for
   // the bar, so the view lies under it.

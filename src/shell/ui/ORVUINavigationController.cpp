@@ -5,12 +5,7 @@
 
 ORVUINavigationController::ORVUINavigationController(std::shared_ptr<ui::ViewController> root,
                                                      std::string nibName)
-    : ui::NavigationController(std::move(root), std::move(nibName)) {
-  // Opaque from the start: the root screen's view loads before this
-  // controller's viewDidLoad, and its insets follow the bar it finds.
-  navigationBar()->setTranslucent(false);
-  toolbar()->setTranslucent(false);
-}
+    : ui::NavigationController(std::move(root), std::move(nibName)) {}
 
 ORVUINavigationController::~ORVUINavigationController() = default;
 
