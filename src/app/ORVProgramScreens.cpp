@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "hub/ORVHubDiscovery.h"
@@ -104,12 +105,12 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::ratingsScreen(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::ownProfileScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  // Until the own profile is built, the device's own user is shown as
-  // another user's profile shows it: "Me", without the follow and report
-  // rows. Opened modally from the user button, so it has a Done button.
+  // The map screen puts it into a navigation controller of its own, with
+  // the toolbar hidden, and presents that; it has a Done button.
   auto user = ORVHubObjectController::sharedInstance()->activeUser();
   if (!user) return nullptr;
-  auto profile = std::make_shared<ORVOtherUserProfileTableViewController>();
+  auto profile = std::make_shared<ORVOwnUserProfileTableViewController>();
+  profile->setRefreshHeaderActivated(true);
   profile->setHubUser(std::move(user));
   profile->setMapViewPresentationDelegate(std::move(delegate));
   profile->setOpenedModally(true);

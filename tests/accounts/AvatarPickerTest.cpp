@@ -24,7 +24,7 @@ namespace {
 // Records the numbers the picker reports.
 class RecordingAvatarDelegate : public ORVPredefinedImagePickerViewControllerDelegate {
  public:
-  void predefinedImageSelected(std::int32_t avatarNumber) override {
+  void avatarSelectedWithIndex(std::int32_t avatarNumber) override {
     numbers.push_back(avatarNumber);
   }
   std::vector<std::int32_t> numbers;

@@ -579,7 +579,7 @@ TEST_F(EditProfileTest, TheLastAvatarChoiceWins) {
         editor_->imageImportControllerFinishedWithScaledImage(phototest::testPicture(266, 266));
         EXPECT_FALSE(o().customAvatarFrameImageView->isHidden());
       } else {
-        editor_->predefinedImageSelected(std::stoi(choice));
+        editor_->avatarSelectedWithIndex(std::stoi(choice));
         EXPECT_TRUE(o().customAvatarFrameImageView->isHidden());
       }
     }
@@ -742,7 +742,7 @@ TEST_F(EditProfileTest, Snapshots) {
       editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
           {EditProfileScreen::kNameSection, 0}, ui::TableViewScrollPosition::Bottom, false);
     }
-    editor_->predefinedImageSelected(5);
+    editor_->avatarSelectedWithIndex(5);
     snapshotFor("edit_profile_avatar_5");
     editor_->imageImportControllerFinishedWithScaledImage(phototest::testPicture(266, 266, 0.3));
     snapshotFor("edit_profile_custom_photo");

@@ -21,6 +21,7 @@
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubUserImagedownload.h"
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVHelpScreenFactory.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
@@ -461,18 +462,18 @@ TEST_F(ProgramServicesTest, TheRatingScreensAreTheRatingsModules) {
   EXPECT_EQ(rate->writeRecFromWikiDelegate(), closer);
 }
 
-// The user button's own profile is, until the own profile is built, the
-// device's own user in another user's profile screen, opened modally; it
-// logs no missing feature.
-TEST_F(ProgramServicesTest, TheOwnProfileShowsTheActiveUserInAnotherUsersProfile) {
+// The user button's own profile shows the active user, opened modally, with
+// the refresh header on; it logs no missing feature.
+TEST_F(ProgramServicesTest, TheOwnProfileShowsTheActiveUser) {
   LoggedLines logged;
-  auto screen = std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(
+  auto screen = std::dynamic_pointer_cast<ORVOwnUserProfileTableViewController>(
       ORVProgramScreens().ownProfileScreen({}));
   ASSERT_TRUE(screen);
   ASSERT_TRUE(screen->hubUser());
   EXPECT_EQ(screen->hubUser(), ORVHubObjectController::sharedInstance()->activeUser());
   EXPECT_TRUE(screen->hubUser()->mainUser());
   EXPECT_TRUE(screen->openedModally());
+  EXPECT_TRUE(screen->refreshHeaderActivated());
   EXPECT_TRUE(logged.containing(kMissing).empty());
 }
 

@@ -112,6 +112,9 @@ ImageList ratingMarkImages();
 // rating's badge.
 ImageList ratingDetailImages();
 
+// The own profile's rows: settings, Add Friends, the invitation.
+ImageList ownProfileRowImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

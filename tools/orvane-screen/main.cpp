@@ -17,6 +17,8 @@
 // orvane-screen write-rating [start-up options] --map ID --id N [--mark M --text T --save]
 //               [--hub-url URL] -o RATE.png
 // orvane-screen rated-places [start-up options] --user HUBID [--hub-url URL] -o PLACES.png
+// orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|change-email
+//               --storage DIR [--hub-url URL] [--idiom tablet] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -59,6 +61,9 @@
 //
 // The rating screens (ratings, rating, write-rating, rated-places) are
 // described in RatingScreens.h.
+// The own profile is the storage's active user's, as the user button opens
+// it; the editor, the avatars' grid and the credential screens are pushed
+// from it. See OwnProfileScreens.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -70,6 +75,7 @@
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "OwnProfileScreens.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
 #include "RatingScreens.h"
@@ -136,6 +142,8 @@ constexpr const char* kUsage =
     "       orvane-screen write-rating [options] --map ID --id N [--mark M --text T --save]\n"
     "                                  [--hub-url URL] -o RATE.png\n"
     "       orvane-screen rated-places [options] --user HUBID [--hub-url URL] -o PLACES.png\n"
+    "       orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|\n"
+    "                     change-email [options] [--hub-url URL] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -163,6 +171,10 @@ constexpr const char* kUsage =
     "            or bad (or 0 to 3), --text: the text typed, --save: Save, printing\n"
     "            the stored row\n"
     "  rated-places  the cities where Hub user HUBID rated places\n"
+    "  ownprofile  the own profile of the storage's active user as the user button\n"
+    "            opens it; edit-profile the editor pushed from it (--focus 1 the name,\n"
+    "            2 the about text, 4 the location); avatars, change-password and\n"
+    "            change-email the screens pushed from the editor\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -212,13 +224,14 @@ int run(int argc, char** argv) {
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   const bool ratingScreen = screenName && orvscreen::isRatingScreen(*screenName);
+  const bool ownProfileScreen = screenName && orvscreen::isOwnProfileScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen) {
+      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating or "
-        "rated-places";
+        "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
+        "rated-places, ownprofile, edit-profile, avatars, change-password or change-email";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -259,6 +272,7 @@ int run(int argc, char** argv) {
   if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
+  if (ownProfileScreen) return orvscreen::runOwnProfileScreen(*screenName, args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);

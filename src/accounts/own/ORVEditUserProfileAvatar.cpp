@@ -69,7 +69,7 @@ void ORVEditUserProfileTableViewController::showAvatarChoice() {
   }
 }
 
-void ORVEditUserProfileTableViewController::predefinedImageSelected(std::int32_t avatarNumber) {
+void ORVEditUserProfileTableViewController::avatarSelectedWithIndex(std::int32_t avatarNumber) {
   if (outlets_.userAvatarImageView) {
     outlets_.userAvatarImageView->setImage(
         ui::imageNamed("avatar_" + std::to_string(avatarNumber) + "_large"));

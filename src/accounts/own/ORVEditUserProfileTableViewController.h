@@ -211,7 +211,7 @@ class ORVEditUserProfileTableViewController : public ORVUITableViewController,
   // screen's scale and shows the large one.
   void setSelectedImages(const ui::Image& square);
 
-  void predefinedImageSelected(std::int32_t avatarNumber) override;
+  void avatarSelectedWithIndex(std::int32_t avatarNumber) override;
   bool imageImportControllerFinishedWithScaledImage(const ui::Image& image) override;
   bool imageImportControllerDidCancel() override;
 

@@ -68,7 +68,7 @@ void ORVPredefinedImagePickerViewController::buttonClicked(ui::Object* sender) {
   const int position = button->tag() - 1;
   if (position < 0 || position >= static_cast<int>(genderNumberArray_.size())) return;
   const std::int32_t number = genderNumberArray_[static_cast<std::size_t>(position)];
-  if (auto listener = delegate_.lock()) listener->predefinedImageSelected(number);
+  if (auto listener = delegate_.lock()) listener->avatarSelectedWithIndex(number);
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

@@ -19,7 +19,7 @@ class ORVPredefinedImagePickerViewControllerDelegate {
  public:
   virtual ~ORVPredefinedImagePickerViewControllerDelegate() = default;
   // The avatar's number (1..10, 101..110), the user's new standardPicture.
-  virtual void predefinedImageSelected(std::int32_t avatarNumber) = 0;
+  virtual void avatarSelectedWithIndex(std::int32_t avatarNumber) = 0;
 };
 
 // "Select Avatar": the twenty avatars that come with the program in a
