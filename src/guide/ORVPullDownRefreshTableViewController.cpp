@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVUINavigationController.h"
 
 namespace {
 
@@ -91,8 +92,13 @@ void ORVPullDownRefreshTableViewController::viewDidLoad() {
   ios7Offset_ = 0;
   const auto idiom = ui::Screen::mainScreen().idiom();
   auto* navigation = navigationController();
+  // The program's navigation controller makes its bars opaque when its own
+  // view loads, which is after its root screen's: such a bar counts as
+  // opaque already, else the root's table would keep room for a bar it
+  // does not lie under and show the refresh header without a pull.
   if (idiom != ui::UserInterfaceIdiom::Pad && navigation &&
-      navigation->navigationBar()->isTranslucent()) {
+      navigation->navigationBar()->isTranslucent() &&
+      !dynamic_cast<ORVUINavigationController*>(navigation)) {
     setAutomaticallyAdjustsScrollViewInsets(false);
     ios7Offset_ = kTranslucentBarOffset;
     // The table's top inset makes room for the bar: the view lies under it.

@@ -90,13 +90,6 @@ bool ORVOwnUserProfileTableViewController::isLoggedIn() const {
 // --- Lifecycle ----------------------------------------------------------------------------------
 
 void ORVOwnUserProfileTableViewController::viewDidLoad() {
-  // As the root of the program's navigation controller this view loads
-  // before that controller makes its bars opaque; the table's insets follow
-  // the bar found here, so it is made opaque first.
-  if (auto* nav = dynamic_cast<ORVUINavigationController*>(navigationController())) {
-    nav->navigationBar()->setTranslucent(false);
-    nav->toolbar()->setTranslucent(false);
-  }
   ORVUserProfileTableViewController::viewDidLoad();
   // Under a phone's translucent bar the table's top inset makes room for
   // the bar, so the view lies under it.
