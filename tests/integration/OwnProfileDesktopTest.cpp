@@ -39,23 +39,23 @@ const std::string kOwnExtract = orvtest::portoExtract();
 // point: the own profile opens in a popover below the toolbar's user
 // button, and every later screen is pushed inside that popover.
 struct OwnTablet {
-  int userX = 511, userY = 41;  // the toolbar's user button
-  int popoverX = 354, popoverY = 72;
+  int userX = 540, userY = 41;  // the toolbar's user button, after the ratings item
+  int popoverX = 380, popoverY = 72;
   int popoverW = 316, popoverH = 928;
-  int signUpX = 545, signUpY = 194;            // "Sign up and share your ratings"
-  int emailX = 512, emailY = 230;              // the overview's "Sign up with Email"
+  int signUpX = 571, signUpY = 194;            // "Sign up and share your ratings"
+  int emailX = 538, emailY = 230;              // the overview's "Sign up with Email"
   int termsYesX = 451, termsYesY = 585;        // the terms alert's "Yes"
-  int nameX = 512, nameY = 171;                // the sign-up's user-name field
-  int addressX = 512, addressY = 235;          // its e-mail field
-  int passwordX = 512, passwordY = 279;        // its password field
-  int joinX = 646, joinY = 92;                 // "Join"
-  int stateX = 449, stateY = 182;              // the login state's icon
-  int logoutX = 512, logoutY = 532;            // the logout row
-  int editX = 374, editY = 92;                 // "Edit"
-  int nameEndX = 640, nameEndY = 245;          // the editor's name field, after the text
-  int aboutX = 512, aboutY = 380;              // its about text
-  int saveX = 642, saveY = 92;                 // "Save"
-  int sheetLogoutX = 512, sheetLogoutY = 95;   // the sheet's "Log out"
+  int nameX = 538, nameY = 171;                // the sign-up's user-name field
+  int addressX = 538, addressY = 235;          // its e-mail field
+  int passwordX = 538, passwordY = 279;        // its password field
+  int joinX = 672, joinY = 92;                 // "Join"
+  int stateX = 475, stateY = 182;              // the login state's icon
+  int logoutX = 538, logoutY = 532;            // the logout row
+  int editX = 400, editY = 92;                 // "Edit"
+  int nameEndX = 666, nameEndY = 245;          // the editor's name field, after the text
+  int aboutX = 538, aboutY = 380;              // its about text
+  int saveX = 668, saveY = 92;                 // "Save"
+  int sheetLogoutX = 538, sheetLogoutY = 95;   // the sheet's "Log out"
   int deletionYesX = 451, deletionYesY = 597;  // the deletion warning's "Yes"
 };
 const OwnTablet kOwnAt;
