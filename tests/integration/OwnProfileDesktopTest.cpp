@@ -5,10 +5,14 @@
 // ratings" leads through the login overview to the e-mail sign-up. The
 // address shows "not yet verified" until the poll, a minute later, finds it
 // verified: "Logged in with Email". The editor takes a longer name and an
-// about text; Save pushes them (the table checks the body). The logout row
+// about text, and a photo of the library (`--photos`) as avatar: the
+// avatar's sheet, "Choose Photo", the photo, the scaling screen's "Choose".
+// Save pushes the profile with the custom picture mark, then uploads the
+// picture (the table checks the body, the test the uploaded PNG). The logout row
 // asks, warns that the data on the device goes (nothing is left unsent), and
 // leaves the anonymous profile as at first.
-// Screenshots in build/test-output/integration/ownprofile/.
+// Screenshots in build/test-output/integration/ownprofile/, those of the
+// avatar's choice in build/test-output/accounts/ownprofile-desktop/.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +26,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "support/DesktopProgram.h"
 #include "support/HubPeerProgram.h"
+#include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
@@ -54,6 +60,11 @@ struct OwnTablet {
   int editX = 400, editY = 92;                 // "Edit"
   int nameEndX = 666, nameEndY = 245;          // the editor's name field, after the text
   int aboutX = 538, aboutY = 380;              // its about text
+  int avatarX = 427, avatarY = 163;            // the editor's avatar
+  int choosePhotoX = 429, choosePhotoY = 320;  // the avatar sheet's "Choose Photo"
+  int albumX = 430, albumY = 344;              // the library's "Porto" album
+  int photoX = 311, photoY = 295;              // its first photo
+  int scaleChooseX = 560, scaleChooseY = 670;  // the scaling screen's "Save"
   int saveX = 668, saveY = 92;                 // "Save"
   int sheetLogoutX = 538, sheetLogoutY = 95;   // the sheet's "Log out"
   int deletionYesX = 451, deletionYesY = 597;  // the deletion warning's "Yes"
@@ -64,8 +75,11 @@ const OwnTablet kOwnAt;
 // sign-up with the sync after it.
 constexpr std::size_t kOwnStartRows = 12;
 constexpr std::size_t kOwnSignUpRows = 28;
-// The poll's two rows, then the push after Save.
-constexpr std::size_t kOwnSavedRows = 37;
+// The poll's two rows, then the push after Save (the profile, the picture
+// and the push's rows).
+constexpr std::size_t kOwnSavedRows = 38;
+// The row of the picture upload.
+constexpr std::size_t kOwnPictureRow = 32;
 
 template <typename Condition>
 bool ownPollUntil(double seconds, Condition condition) {
@@ -85,6 +99,18 @@ int yellowPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
     for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
       const gfx::Rgba8 p = shot.pixel(x, y);
       if (p.r > 200 && p.g > 160 && p.b < 80) ++count;
+    }
+  }
+  return count;
+}
+
+// Pixels of the library photo's red in the rectangle.
+int redPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
+  int count = 0;
+  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
+    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.r > 150 && p.g < 90 && p.b < 90) ++count;
     }
   }
   return count;
@@ -113,6 +139,17 @@ class OwnProfileDesktopTest : public ::testing::Test {
     server_ = std::move(*server);
     storage_ = dir_.file("storage");
     ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    // The library: a camera roll photo, and the Porto album with a red
+    // photo of the river front (the avatar's).
+    library_ = dir_.file("Pictures");
+    phototest::writePhotoLibrary(library_, {{"Camera Roll", "street.jpg", 1200, 900}});
+    auto context = gfx::BitmapContext::create(1200, 900, gfx::BitmapFormat::RGBX);
+    context->setFillColor(gfx::Color::rgb255(200, 40, 40));
+    context->fillRect({0, 0, 1200, 900});
+    const auto red = gfx::encodeJpeg(context->makeImage());
+    ASSERT_TRUE(red);
+    ASSERT_TRUE(base::files::createDirectories(library_ + "/Porto"));
+    ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", *red));
   }
 
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
@@ -125,21 +162,35 @@ class OwnProfileDesktopTest : public ::testing::Test {
     }
     return shot;
   }
+  // A settled picture of the avatar's choice.
+  gfx::Image avatarStep(orvtest::DesktopProgram& program, const std::string& name) {
+    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) {
+      const std::string folder = orvtest::outputDirectory("accounts") + "/ownprofile-desktop";
+      base::files::createDirectories(folder);
+      EXPECT_TRUE(gfx::writePngFile(shot, folder + "/" + name + ".png")) << name;
+    }
+    return shot;
+  }
 
   orvtest::TempDir dir_;
   std::unique_ptr<orvtest::XvfbServer> server_;
   std::string storage_;
+  std::string library_;
 };
 
 TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
-  auto peer =
-      orvtest::HubPeerProgram::start(kOwnSource + "/tests/data/hub/ownprofile-desktop.json");
+  const std::string kept = dir_.file("kept");
+  auto peer = orvtest::HubPeerProgram::start(kOwnSource + "/tests/data/hub/ownprofile-desktop.json",
+                                             15, kept);
   ASSERT_TRUE(peer) << peer.error();
   const std::vector<std::string> arguments{
       "--storage", storage_, "--resources",    orvtest::packageResources(),
       "--network", "wifi",   "--hub-url",      (*peer)->url(),
-      "--idiom",   "tablet", "--window-scale", "1"};
+      "--idiom",   "tablet", "--window-scale", "1",
+      "--photos",  library_};
   std::string problem;
   auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
                                                 dir_.file("orvane.log"), &problem);
@@ -203,10 +254,37 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   program->click(at.aboutX, at.aboutY);
   program->typeText("Walks Porto every morning.");
   steady(*program, "11-editor-typed");
+
+  // The avatar: its sheet, "Choose Photo", the library, the Porto album's
+  // red photo, the scaling screen, whose "Choose" puts the cut square into
+  // the editor.
+  program->click(at.avatarX, at.avatarY);
+  avatarStep(*program, "1-avatar-sheet");
+  program->click(at.choosePhotoX, at.choosePhotoY);
+  avatarStep(*program, "2-library");
+  program->click(at.albumX, at.albumY);
+  avatarStep(*program, "3-album");
+  program->click(at.photoX, at.photoY);
+  const gfx::Image scaling = avatarStep(*program, "4-scaling");
+  program->click(at.scaleChooseX, at.scaleChooseY);
+  const gfx::Image withPhoto = avatarStep(*program, "5-editor-with-photo");
+  ASSERT_FALSE(scaling.isNull() || withPhoto.isNull());
+  EXPECT_GT(redPixels(withPhoto, at.avatarX - 30, at.avatarY - 30, 60, 60), 1500)
+      << "the editor does not show the photo as avatar";
   program->click(at.saveX, at.saveY);
   ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnSavedRows; }))
       << (*peer)->output() << program->log();
   steady(*program, "12-saved");
+  // The picture went up as the PNG of the cut square, red.
+  const auto uploaded =
+      base::files::readFile(kept + "/row-" + std::to_string(kOwnPictureRow) + ".body");
+  ASSERT_TRUE(uploaded) << "no picture went up\n" << (*peer)->output();
+  const gfx::Image picture = gfx::decodeImage(*uploaded);
+  ASSERT_FALSE(picture.isNull()) << "the uploaded picture is no image";
+  EXPECT_EQ(picture.width(), picture.height());
+  EXPECT_GE(picture.width(), 160);
+  EXPECT_GT(redPixels(picture, 0, 0, picture.width(), picture.height()),
+            picture.width() * picture.height() * 9 / 10);
 
   // Log out: the confirmation sheet, then the deletion warning.
   program->click(at.logoutX, at.logoutY);
