@@ -227,6 +227,10 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   program->click(at.joinX, at.joinY);
   ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnSignUpRows; }))
       << (*peer)->output() << program->log();
+  // On a busy machine the window may still show the sign-up's wait for a
+  // moment after the Hub's last answer: wait for the profile's hint.
+  ownPollUntil(30,
+               [&] { return yellowPixels(program->capture(), at.stateX, at.stateY, 24, 24) > 20; });
   const gfx::Image unverified = steady(*program, "7-unverified");
 
   // The sync after the sign-up ends with the address unverified: the poll
@@ -267,6 +271,9 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   program->click(at.photoX, at.photoY);
   const gfx::Image scaling = avatarStep(*program, "4-scaling");
   program->click(at.scaleChooseX, at.scaleChooseY);
+  ownPollUntil(30, [&] {
+    return redPixels(program->capture(), at.avatarX - 30, at.avatarY - 30, 60, 60) > 1500;
+  });
   const gfx::Image withPhoto = avatarStep(*program, "5-editor-with-photo");
   ASSERT_FALSE(scaling.isNull() || withPhoto.isNull());
   EXPECT_GT(redPixels(withPhoto, at.avatarX - 30, at.avatarY - 30, 60, 60), 1500)
