@@ -1,18 +1,15 @@
 #include "accounts/own/ORVChangeEmailTableViewController.h"
 
 #include "accounts/ORVHubAuthController.h"
-#include "accounts/own/ORVCredentialLayouts.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "shell/ORVInputTextUtil.h"
-#include "shell/ui/ORVUIActivityIndicatorView.h"
 
 namespace {
 
@@ -24,9 +21,7 @@ using accountscreens::trackPageView;
 }  // namespace
 
 ORVChangeEmailTableViewController::ORVChangeEmailTableViewController()
-    : ORVUITableViewController(ui::TableViewStyle::Grouped, kNibName) {
-  ORVCredentialLayouts::registerLayoutsOnce();
-}
+    : ORVCredentialTableViewController(kNibName, kScreenName, "/me/edit/changeemail") {}
 
 ORVChangeEmailTableViewController::~ORVChangeEmailTableViewController() = default;
 
@@ -47,29 +42,6 @@ void ORVChangeEmailTableViewController::viewDidLoad() {
     const auto user = ORVHubObjectController::sharedInstance()->activeUser();
     oldEmailTextField_->setText(user ? user->email().value_or("") : std::string());
   }
-}
-
-void ORVChangeEmailTableViewController::viewWillAppear(bool animated) {
-  ORVUITableViewController::viewWillAppear(animated);
-  trackPageView("/me/edit/changeemail");
-}
-
-void ORVChangeEmailTableViewController::viewWillDisappear(bool animated) {
-  ORVUITableViewController::viewWillDisappear(animated);
-  if (!accountscreens::inNavigationStack(*this)) trackPageView("/me/edit/changeemail/back");
-}
-
-unsigned ORVChangeEmailTableViewController::supportedInterfaceOrientations() const {
-  return ui::kInterfaceOrientationMaskPortrait;
-}
-
-bool ORVChangeEmailTableViewController::shouldAutorotateToInterfaceOrientation(
-    ui::InterfaceOrientation orientation) const {
-  return orientation == ui::InterfaceOrientation::Portrait;
-}
-
-std::optional<std::string> ORVChangeEmailTableViewController::orv_nameForScreenTracking() const {
-  return std::string(kScreenName);
 }
 
 int ORVChangeEmailTableViewController::numberOfSectionsInTableView(ui::TableView&) {
@@ -104,25 +76,8 @@ ORVChangeEmailTableViewController::tableViewCellForRowAtIndexPath(ui::TableView&
   return cell ? cell : std::make_shared<ui::TableViewCell>();
 }
 
-std::optional<ui::IndexPath> ORVChangeEmailTableViewController::tableViewWillSelectRowAtIndexPath(
-    ui::TableView&, const ui::IndexPath&) {
-  return std::nullopt;
-}
-
-void ORVChangeEmailTableViewController::initTextField(ui::TextField& field) {
-  field.setFrame({10, 2, 300, 44});
-  field.setFont(ui::Font::system(17));
-  field.setBorderStyle(ui::TextBorderStyle::None);
-  field.setDelegate(weakSelf<ORVChangeEmailTableViewController>());
-}
-
-bool ORVChangeEmailTableViewController::textFieldShouldReturn(ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
 void ORVChangeEmailTableViewController::changeEmail() {
-  if (worker_.busy()) return;
+  if (requestRunning()) return;
   if (isEmpty(futureEmailTextField_)) {
     showOkAlert(tr("Please specify a new email address to proceed."));
     if (futureEmailTextField_) futureEmailTextField_->becomeFirstResponder();
@@ -136,43 +91,21 @@ void ORVChangeEmailTableViewController::changeEmail() {
     return;
   }
 
-  // The overlay holds every window's touches while the Hub is asked on the
-  // worker; the request may first wait for a running sync to end.
-  auto* nav = navigationController();
-  std::shared_ptr<ui::View> host = nav ? nav->view() : view();
-  if (activityView_) {
-    activityView_->showActivityViewUserInteraction(*host, false);
-  } else {
-    activityView_ =
-        ORVUIActivityIndicatorView::initActivityIndicatorWithFrameAddToViewUserInteraction(
-            ui::Rect{}, *host, false);
-  }
-  if (activityView_ && activityView_->progressText()) {
-    activityView_->progressText()->setText(tr("Please wait..."));
-  }
   const std::string current = oldEmailTextField_ ? oldEmailTextField_->text() : std::string();
   const std::string newEmail = futureEmailTextField_->text();
   const std::string password = passwordTextField_->text();
-  std::weak_ptr<ORVChangeEmailTableViewController> weak =
-      weakSelf<ORVChangeEmailTableViewController>();
-  auto overlay = activityView_;
-  worker_.start([weak, overlay, current, newEmail, password] {
-    const std::int64_t result =
-        ORVHubAuthController::sharedInstance()->changePrimaryEmailNewEmailPassword(
+  sendRequest(
+      [current, newEmail, password] {
+        return ORVHubAuthController::sharedInstance()->changePrimaryEmailNewEmailPassword(
             current, newEmail, password);
-    return std::function<void()>([weak, overlay, result] {
-      if (auto screen = weak.lock()) {
-        screen->handleChangeEmailResult(result);
-      } else if (overlay) {
-        // The screen went meanwhile: the windows take touches again.
-        overlay->enableUserInteraction();
-      }
-    });
-  });
+      },
+      [](ORVCredentialTableViewController& screen, std::int64_t result) {
+        static_cast<ORVChangeEmailTableViewController&>(screen).handleChangeEmailResult(result);
+      });
 }
 
 void ORVChangeEmailTableViewController::handleChangeEmailResult(std::int64_t result) {
-  if (activityView_) activityView_->enableUserInteraction();
+  releaseOverlay();
   if (result == kChanged) {
     trackPageView("/me/edit/changeemail/successful");
     showOkAlert(tr("Email changed"), tr("You changed your email address successfully."));

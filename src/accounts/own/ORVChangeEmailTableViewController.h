@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "accounts/screens/ORVAccountScreenSupport.h"
-#include "platform/ui/TextField.h"
-#include "shell/ui/ORVUITableViewController.h"
+#include "accounts/own/ORVCredentialTableViewController.h"
 
-class ORVUIActivityIndicatorView;
 namespace ui {
 class TableViewCell;
 }
@@ -21,8 +18,7 @@ class TableViewCell;
 // on the main run loop: a confirmation that closes the screen, or an alert
 // that leaves it open with the texts as typed. Portrait only. From the
 // layout kNibName. Main thread.
-class ORVChangeEmailTableViewController : public ORVUITableViewController,
-                                          public ui::TextFieldDelegate {
+class ORVChangeEmailTableViewController : public ORVCredentialTableViewController {
  public:
   static constexpr const char* kNibName = "ORVChangeEmailTableViewController";
   static constexpr const char* kScreenName = "Change Email";
@@ -67,41 +63,23 @@ class ORVChangeEmailTableViewController : public ORVUITableViewController,
   void setPasswordTextField(std::shared_ptr<ui::TextField> field) {
     passwordTextField_ = std::move(field);
   }
-  // The wait overlay of the last request; null before the first.
-  const std::shared_ptr<ORVUIActivityIndicatorView>& activityView() const { return activityView_; }
-  // Whether a request runs on the worker or its outcome is not yet handled.
-  bool requestRunning() const { return worker_.busy(); }
-
   // Save: checks the input in order (one alert at a time), then sends.
   void changeEmail();
   // The outcome of a request (the authentication controller's result).
   void handleChangeEmailResult(std::int64_t result);
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-  unsigned supportedInterfaceOrientations() const override;
-  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
-  std::optional<std::string> orv_nameForScreenTracking() const override;
 
   int numberOfSectionsInTableView(ui::TableView& tableView) override;
   int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
       ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  std::optional<ui::IndexPath> tableViewWillSelectRowAtIndexPath(
-      ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  bool textFieldShouldReturn(ui::TextField& field) override;
 
  private:
-  void initTextField(ui::TextField& field);
-
   std::shared_ptr<ui::TableViewCell> oldEmailTableViewCell_;
   std::shared_ptr<ui::TableViewCell> futureEmailTableViewCell_;
   std::shared_ptr<ui::TableViewCell> passwordTableViewCell_;
   std::shared_ptr<ui::TextField> oldEmailTextField_;
   std::shared_ptr<ui::TextField> futureEmailTextField_;
   std::shared_ptr<ui::TextField> passwordTextField_;
-  std::shared_ptr<ORVUIActivityIndicatorView> activityView_;
-  // Declared last: destroyed first, before the views its jobs may name.
-  accountscreens::Worker worker_;
 };

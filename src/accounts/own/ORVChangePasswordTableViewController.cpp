@@ -1,16 +1,13 @@
 #include "accounts/own/ORVChangePasswordTableViewController.h"
 
 #include "accounts/ORVHubAuthController.h"
-#include "accounts/own/ORVCredentialLayouts.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "shell/ORVInputTextUtil.h"
-#include "shell/ui/ORVUIActivityIndicatorView.h"
 
 namespace {
 
@@ -22,9 +19,7 @@ using accountscreens::trackPageView;
 }  // namespace
 
 ORVChangePasswordTableViewController::ORVChangePasswordTableViewController()
-    : ORVUITableViewController(ui::TableViewStyle::Grouped, kNibName) {
-  ORVCredentialLayouts::registerLayoutsOnce();
-}
+    : ORVCredentialTableViewController(kNibName, kScreenName, "/me/edit/changepassword") {}
 
 ORVChangePasswordTableViewController::~ORVChangePasswordTableViewController() = default;
 
@@ -39,29 +34,6 @@ void ORVChangePasswordTableViewController::viewDidLoad() {
       }));
   save->setStyle(ui::BarButtonItemStyle::Done);
   navigationItem()->setRightBarButtonItem(save);
-}
-
-void ORVChangePasswordTableViewController::viewWillAppear(bool animated) {
-  ORVUITableViewController::viewWillAppear(animated);
-  trackPageView("/me/edit/changepassword");
-}
-
-void ORVChangePasswordTableViewController::viewWillDisappear(bool animated) {
-  ORVUITableViewController::viewWillDisappear(animated);
-  if (!accountscreens::inNavigationStack(*this)) trackPageView("/me/edit/changepassword/back");
-}
-
-unsigned ORVChangePasswordTableViewController::supportedInterfaceOrientations() const {
-  return ui::kInterfaceOrientationMaskPortrait;
-}
-
-bool ORVChangePasswordTableViewController::shouldAutorotateToInterfaceOrientation(
-    ui::InterfaceOrientation orientation) const {
-  return orientation == ui::InterfaceOrientation::Portrait;
-}
-
-std::optional<std::string> ORVChangePasswordTableViewController::orv_nameForScreenTracking() const {
-  return std::string(kScreenName);
 }
 
 int ORVChangePasswordTableViewController::numberOfSectionsInTableView(ui::TableView&) {
@@ -85,26 +57,8 @@ ORVChangePasswordTableViewController::tableViewCellForRowAtIndexPath(
   return cell ? cell : std::make_shared<ui::TableViewCell>();
 }
 
-std::optional<ui::IndexPath>
-ORVChangePasswordTableViewController::tableViewWillSelectRowAtIndexPath(ui::TableView&,
-                                                                        const ui::IndexPath&) {
-  return std::nullopt;
-}
-
-void ORVChangePasswordTableViewController::initTextField(ui::TextField& field) {
-  field.setFrame({10, 2, 300, 44});
-  field.setFont(ui::Font::system(17));
-  field.setBorderStyle(ui::TextBorderStyle::None);
-  field.setDelegate(weakSelf<ORVChangePasswordTableViewController>());
-}
-
-bool ORVChangePasswordTableViewController::textFieldShouldReturn(ui::TextField& field) {
-  field.resignFirstResponder();
-  return true;
-}
-
 void ORVChangePasswordTableViewController::changePassword() {
-  if (worker_.busy()) return;
+  if (requestRunning()) return;
   if (isEmpty(oldPasswordTextField_)) {
     showOkAlert(tr("Please enter your old password to proceed."));
     if (oldPasswordTextField_) oldPasswordTextField_->becomeFirstResponder();
@@ -120,41 +74,21 @@ void ORVChangePasswordTableViewController::changePassword() {
     return;
   }
 
-  // The overlay holds every window's touches while the Hub is asked on the
-  // worker; the request may first wait for a running sync to end.
-  auto* nav = navigationController();
-  std::shared_ptr<ui::View> host = nav ? nav->view() : view();
-  if (activityView_) {
-    activityView_->showActivityViewUserInteraction(*host, false);
-  } else {
-    activityView_ =
-        ORVUIActivityIndicatorView::initActivityIndicatorWithFrameAddToViewUserInteraction(
-            ui::Rect{}, *host, false);
-  }
-  if (activityView_ && activityView_->progressText()) {
-    activityView_->progressText()->setText(tr("Please wait..."));
-  }
   const std::string oldPassword = oldPasswordTextField_->text();
   const std::string newPassword = futurePasswordTextField_->text();
-  std::weak_ptr<ORVChangePasswordTableViewController> weak =
-      weakSelf<ORVChangePasswordTableViewController>();
-  auto overlay = activityView_;
-  worker_.start([weak, overlay, oldPassword, newPassword] {
-    const std::int64_t result =
-        ORVHubAuthController::sharedInstance()->changePasswordNewPwd(oldPassword, newPassword);
-    return std::function<void()>([weak, overlay, result] {
-      if (auto screen = weak.lock()) {
-        screen->handleChangePasswordResult(result);
-      } else if (overlay) {
-        // The screen went meanwhile: the windows take touches again.
-        overlay->enableUserInteraction();
-      }
-    });
-  });
+  sendRequest(
+      [oldPassword, newPassword] {
+        return ORVHubAuthController::sharedInstance()->changePasswordNewPwd(oldPassword,
+                                                                            newPassword);
+      },
+      [](ORVCredentialTableViewController& screen, std::int64_t result) {
+        static_cast<ORVChangePasswordTableViewController&>(screen).handleChangePasswordResult(
+            result);
+      });
 }
 
 void ORVChangePasswordTableViewController::handleChangePasswordResult(std::int64_t result) {
-  if (activityView_) activityView_->enableUserInteraction();
+  releaseOverlay();
   if (result == kChanged) {
     trackPageView("/me/edit/changepassword/successful");
     showOkAlert(tr("Your password has been changed successfully."));

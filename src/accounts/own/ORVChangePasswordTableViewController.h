@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "accounts/screens/ORVAccountScreenSupport.h"
-#include "platform/ui/TextField.h"
-#include "shell/ui/ORVUITableViewController.h"
+#include "accounts/own/ORVCredentialTableViewController.h"
 
-class ORVUIActivityIndicatorView;
 namespace ui {
 class TableViewCell;
 }
@@ -21,8 +18,7 @@ class TableViewCell;
 // run loop: a confirmation that closes the screen, or an alert that leaves
 // it open with the texts as typed. Portrait only. From the layout kNibName.
 // Main thread.
-class ORVChangePasswordTableViewController : public ORVUITableViewController,
-                                             public ui::TextFieldDelegate {
+class ORVChangePasswordTableViewController : public ORVCredentialTableViewController {
  public:
   static constexpr const char* kNibName = "ORVChangePasswordTableViewController";
   static constexpr const char* kScreenName = "Change Password";
@@ -57,39 +53,21 @@ class ORVChangePasswordTableViewController : public ORVUITableViewController,
   void setFuturePasswordTextField(std::shared_ptr<ui::TextField> field) {
     futurePasswordTextField_ = std::move(field);
   }
-  // The wait overlay of the last request; null before the first.
-  const std::shared_ptr<ORVUIActivityIndicatorView>& activityView() const { return activityView_; }
-  // Whether a request runs on the worker or its outcome is not yet handled.
-  bool requestRunning() const { return worker_.busy(); }
-
   // Save: checks the input in order (one alert at a time), then sends.
   void changePassword();
   // The outcome of a request (the authentication controller's result).
   void handleChangePasswordResult(std::int64_t result);
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-  unsigned supportedInterfaceOrientations() const override;
-  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
-  std::optional<std::string> orv_nameForScreenTracking() const override;
 
   int numberOfSectionsInTableView(ui::TableView& tableView) override;
   int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
       ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  std::optional<ui::IndexPath> tableViewWillSelectRowAtIndexPath(
-      ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  bool textFieldShouldReturn(ui::TextField& field) override;
 
  private:
-  void initTextField(ui::TextField& field);
-
   std::shared_ptr<ui::TableViewCell> oldPasswordTableViewCell_;
   std::shared_ptr<ui::TableViewCell> futurePasswordTableViewCell_;
   std::shared_ptr<ui::TextField> oldPasswordTextField_;
   std::shared_ptr<ui::TextField> futurePasswordTextField_;
-  std::shared_ptr<ORVUIActivityIndicatorView> activityView_;
-  // Declared last: destroyed first, before the views its jobs may name.
-  accountscreens::Worker worker_;
 };

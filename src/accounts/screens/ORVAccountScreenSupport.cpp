@@ -10,7 +10,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVApplicationBundle.h"
@@ -58,6 +60,32 @@ bool inNavigationStack(ui::ViewController& screen) {
 
 bool isEmpty(const std::shared_ptr<ui::TextField>& field) {
   return !field || field->text().empty();
+}
+
+std::shared_ptr<ui::View> showListErrorCover(ui::TableView& table, std::int32_t code) {
+  const auto frame = table.frame();
+  auto label = std::make_shared<ui::Label>(ui::Rect(20, 50, frame.width - 40, 100));
+  label->setBackgroundColor(ui::Color::clear());
+  label->setFont(ui::Font::system(17));
+  label->setTextColor(ui::Color::white(1.0 / 3));
+  label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+  label->setNumberOfLines(3);
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setShadowColor(ui::Color::white(1));
+  label->setShadowOffset({0, 1});
+  if (code == -5) {
+    label->setText(connectionErrorText());
+  } else if (code == 16) {
+    label->setText(tr("Orvane Hub Database connection error."));
+  } else {
+    label->setText(withSupportAddress("An error occurred while opening the list. Please contact"));
+  }
+  auto cover = std::make_shared<ui::View>(frame);
+  cover->setBackgroundColor(ui::Color::rgb(245 / 255.0, 245 / 255.0, 250 / 255.0));
+  cover->setOpaque(true);
+  cover->addSubview(label);
+  table.addSubview(cover);
+  return cover;
 }
 
 void setWindowsTakeTouches(bool enabled) {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace ui {
+class TableView;
 class TextField;
+class View;
 class ViewController;
 }  // namespace ui
 
@@ -34,6 +37,10 @@ void trackPageView(const std::string& path);
 bool inNavigationStack(ui::ViewController& screen);
 // No field, or a field with no text.
 bool isEmpty(const std::shared_ptr<ui::TextField>& field);
+// Covers `table` with the message of a list that could not be opened, by
+// the Hub's error `code` (-5 no connection, 16 the Hub's database, else one
+// naming the support address); answers the cover. Main thread.
+std::shared_ptr<ui::View> showListErrorCover(ui::TableView& table, std::int32_t code);
 // Every window of the application takes touches (`enabled`) or none.
 void setWindowsTakeTouches(bool enabled);
 

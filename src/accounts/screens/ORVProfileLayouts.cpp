@@ -82,12 +82,7 @@ ProfileStats profileStats(double width) {
 }
 
 ProfileObjects otherUserProfileLayout(ui::Object* owner) {
-  auto table = std::make_shared<ui::TableView>(ui::Screen::mainScreen().bounds(),
-                                               ui::TableViewStyle::Grouped);
-  table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  const double width = table->bounds().width - 20;
-  auto header = profileHeader(width);
-  auto stats = profileStats(width);
+  auto made = ORVProfileLayouts::profileTable();
   auto follow = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
   auto followImage = std::make_shared<ui::ImageView>();
   auto followLabel = std::make_shared<ui::Label>();
@@ -97,15 +92,27 @@ ProfileObjects otherUserProfileLayout(ui::Object* owner) {
   auto reportLabel = std::make_shared<ui::Label>();
   report->contentView()->addSubview(reportLabel);
   if (auto* screen = dynamic_cast<ORVOtherUserProfileTableViewController*>(owner)) {
-    screen->setOutlets({header.cell, stats.cell, header.name, header.about, header.avatar,
-                        header.signupAndLogin, stats.buttons[0], stats.buttons[1], stats.buttons[2],
-                        stats.counts[0], stats.counts[1], stats.counts[2]});
+    screen->setOutlets(made.outlets);
     screen->setHeldOutlets({follow, report, followImage, followLabel, reportLabel});
   }
-  return {table, header.cell, stats.cell, follow, report};
+  return {made.table, made.outlets.userDetailTableViewCell, made.outlets.userStatsTableViewCell,
+          follow, report};
 }
 
 }  // namespace
+
+ORVProfileLayouts::ProfileTable ORVProfileLayouts::profileTable() {
+  auto table = std::make_shared<ui::TableView>(ui::Screen::mainScreen().bounds(),
+                                               ui::TableViewStyle::Grouped);
+  table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
+  const double width = table->bounds().width - 20;
+  auto header = profileHeader(width);
+  auto stats = profileStats(width);
+  return {table,
+          {header.cell, stats.cell, header.name, header.about, header.avatar, header.signupAndLogin,
+           stats.buttons[0], stats.buttons[1], stats.buttons[2], stats.counts[0], stats.counts[1],
+           stats.counts[2]}};
+}
 
 void ORVProfileLayouts::registerLayouts() {
   ui::Nib::registerNib(ORVOtherUserProfileTableViewController::kNibName, &otherUserProfileLayout);

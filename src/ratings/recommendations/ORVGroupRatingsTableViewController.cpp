@@ -339,30 +339,7 @@ void ORVGroupRatingsTableViewController::unlockScreens() {
 void ORVGroupRatingsTableViewController::displayErrorMessageWithCode(std::int32_t code) {
   auto table = tableView();
   if (!table) return;
-  const auto frame = table->frame();
-  auto label = std::make_shared<ui::Label>(ui::Rect(20, 50, frame.width - 40, 100));
-  label->setBackgroundColor(ui::Color::clear());
-  label->setFont(ui::Font::system(17));
-  label->setTextColor(ui::Color::white(1.0 / 3));
-  label->setLineBreakMode(ui::LineBreakMode::WordWrap);
-  label->setNumberOfLines(3);
-  label->setTextAlignment(ui::TextAlignment::Center);
-  label->setShadowColor(ui::Color::white(1));
-  label->setShadowOffset({0, 1});
-  if (code == -5) {
-    label->setText(accountscreens::connectionErrorText());
-  } else if (code == 16) {
-    label->setText(tr("Orvane Hub Database connection error."));
-  } else {
-    label->setText(accountscreens::withSupportAddress(
-        "An error occurred while opening the list. Please contact"));
-  }
-  auto cover = std::make_shared<ui::View>(frame);
-  cover->setBackgroundColor(ui::Color::rgb(245 / 255.0, 245 / 255.0, 250 / 255.0));
-  cover->setOpaque(true);
-  cover->addSubview(label);
-  table->addSubview(cover);
-  errorView_ = cover;
+  errorView_ = accountscreens::showListErrorCover(*table, code);
 }
 
 // --- Table ------------------------------------------------------------------------------------
