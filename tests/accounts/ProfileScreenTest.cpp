@@ -213,7 +213,10 @@ class ProfileScreenTest : public hubtest::HubTest {
     const bool blue = colour == ORVOtherUserProfileTableViewController::followColor();
     return label->text() + (green ? " green" : blue ? " blue" : " other");
   }
-  std::vector<std::string> pageViews() {
+  // The page views sent so far, once `page` has been sent `count` times (or
+  // after a generous wait): the analytics queue delivers them on its own
+  // thread.
+  std::vector<std::string> pageViews(const std::string& page, long count = 1) {
     std::vector<std::string> views;
     ui::testing::pumpUntil(
         [&] {
@@ -222,9 +225,16 @@ class ProfileScreenTest : public hubtest::HubTest {
           for (const auto& call : web_->calls()) {
             if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));
           }
-          return false;
+          return std::count(views.begin(), views.end(), page) >= count;
         },
-        0.2);
+        10);
+    // A moment more, so that a page view sent twice by mistake shows too.
+    ui::testing::pump();
+    base::drainGlobalQueues();
+    views.clear();
+    for (const auto& call : web_->calls()) {
+      if (call.rfind("screenView /", 0) == 0) views.push_back(call.substr(11));
+    }
     return views;
   }
   std::vector<std::string> reports() {
@@ -420,7 +430,7 @@ TEST_F(ProfileScreenTest, AnotherUsersProfileShowsFollowStatisticsAndReportRows)
   ui::testing::pump();
   EXPECT_FALSE(screen->imgDownload());
   EXPECT_FALSE(screen->outlets().userAvatarImageView->image().isNull());
-  const auto views = pageViews();
+  const auto views = pageViews("/otheruser");
   EXPECT_EQ(std::count(views.begin(), views.end(), "/otheruser"), 1);
 }
 
@@ -608,11 +618,11 @@ TEST_F(ProfileScreenTest, StatisticsButtonsOpenTheListsAndTheRatedPlaces) {
     screen->hubUser()->setFollowersCount(40 + c.type);
     ASSERT_TRUE(ui::testing::tapBackButton(*nav_));
     ui::testing::pump();
-    const auto views = pageViews();
+    const auto views = pageViews(c.page);
     EXPECT_NE(std::find(views.begin(), views.end(), c.page), views.end()) << c.page;
   }
   EXPECT_EQ(screen->outlets().followersCountLabel->text(), "42");
-  const auto views = pageViews();
+  const auto views = pageViews("/otheruser", 4);
   EXPECT_NE(std::find(views.begin(), views.end(), "/otheruser/ratings"), views.end());
   // Coming back refreshed the screen; the first appearance did not twice.
   EXPECT_EQ(std::count(views.begin(), views.end(), "/otheruser"), 4);
