@@ -122,6 +122,25 @@ class UsersDesktopTest : public ::testing::Test {
     ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
   }
 
+  // Clicks, waits until the window shows the answer (on a busy machine the
+  // program may draw it only a while later), then takes the settled
+  // picture.
+  gfx::Image clickAndSteady(orvtest::DesktopProgram& program, int x, int y,
+                            const std::string& name) {
+    const gfx::Image before = program.capture();
+    program.click(x, y);
+    const auto start = std::chrono::steady_clock::now();
+    while (!before.isNull() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 30) {
+      const gfx::Image now = program.capture();
+      if (!now.isNull() &&
+          orvtest::changedPixels(before, now, 0, 0, now.width(), now.height()) > 500) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return steady(program, name);
+  }
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
     const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
@@ -158,8 +177,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   const gfx::Image map = steady(*program, "1-porto");
 
   // The user button: the own profile, "Me", with its 120 followers.
-  program->click(at.userX, at.userY);
-  const gfx::Image profile = steady(*program, "2-own-profile");
+  const gfx::Image profile = clickAndSteady(*program, at.userX, at.userY, "2-own-profile");
   ASSERT_FALSE(map.isNull() || profile.isNull());
   EXPECT_GT(
       orvtest::changedPixels(map, profile, at.popoverX, at.popoverY, at.popoverW, at.popoverH),
