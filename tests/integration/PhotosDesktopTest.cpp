@@ -196,6 +196,17 @@ class PhotosDesktopTest : public ::testing::Test {
     return steady(program, name);
   }
 
+  // A click, then the settled picture once the gallery's page at row `y`
+  // shows the photo of `colour`: after a deletion the viewer closes and the
+  // gallery is built again, which under load takes longer than one settled
+  // picture of the closing viewer.
+  gfx::Image clickUntilGallery(orvtest::DesktopProgram& program, int x, int y, int pageY,
+                               Colour colour, const std::string& name) {
+    program.click(x, y);
+    photosPollUntil(30, [&] { return photoColour(program.capture(), pageY) == colour; });
+    return steady(program, name);
+  }
+
   // A click on a gallery's page, then the viewer it opens once it shows the
   // photo of `colour` at row `photoY` on black (black above it, halfway up):
   // the photo is read and decoded on a worker, which may take longer than
@@ -281,7 +292,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   // The viewer closes by itself; the gallery begins with Rui Costa's photo,
   // its heart filled: "1 / 2".
   const gfx::Image changed =
-      clickAndCapture(*program, kDeleteX, kDeleteY, "phone-13-gallery-changed");
+      clickUntilGallery(*program, kDeleteX, kDeleteY, kPageY, kGreen, "phone-13-gallery-changed");
   EXPECT_EQ(photoColour(changed), kGreen);
   const gfx::Rgba8 heart = changed.isNull() ? gfx::Rgba8{} : changed.pixel(kHeartX, kHeartY);
   EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)
@@ -357,7 +368,8 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   // The viewer closes by itself; back in the popover the gallery begins
   // with Rui Costa's photo, its heart filled: "1 / 2".
   const gfx::Image changed =
-      clickAndCapture(*program, kTabletDeleteX, kTabletDeleteY, "tablet-13-gallery-changed");
+      clickUntilGallery(*program, kTabletDeleteX, kTabletDeleteY, kTabletPageY, kGreen,
+                        "tablet-13-gallery-changed");
   EXPECT_EQ(photoColour(changed, kTabletPageY), kGreen);
   const gfx::Rgba8 heart =
       changed.isNull() ? gfx::Rgba8{} : changed.pixel(kTabletHeartX, kTabletHeartY);
