@@ -32,22 +32,12 @@ class ORVHubPOIImage;
 class ORVHubRatingAgreement;
 class ORVHubUser;
 class ORVMap;
+class ORVHubNotification;
 class ORVMapObject;
 class ORVRatingRecord;
 struct ORVHubDiscoveryMap;
 struct ORVHubUsersReply;
 struct ORVHubUsersResponse;
-
-// A stored Hub notification as the facade lists it: Hub id, read status (0
-// unread, 1 read), message, creation time and its sender.
-struct ORVHubNotification {
-  std::int64_t hubId = 0;
-  std::int64_t type = 0;
-  std::int64_t status = 0;
-  std::string message;
-  std::int64_t created = 0;
-  std::shared_ptr<ORVHubUser> user;
-};
 
 // The Hub data facade: the one object that screens, models and the sync
 // ask for Hub data of the local Hub database or of the Hub server.
@@ -253,7 +243,7 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
 
   // The stored notifications, newest first, each with its sender (a user
   // with empty fields when the sender is not stored). Enters the Hub queue.
-  static std::vector<ORVHubNotification> notifications();
+  static std::vector<std::shared_ptr<ORVHubNotification>> notifications();
   // Whether the application icon's badge, the count of unread
   // notifications, is not 0.
   bool hasNewNotifications() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubNotification.h"
 #include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
@@ -31,21 +32,16 @@ void afterReadMark() {
 
 }  // namespace
 
-std::vector<ORVHubNotification> ORVHubObjectController::notifications() {
-  std::vector<ORVHubNotification> result;
+std::vector<std::shared_ptr<ORVHubNotification>> ORVHubObjectController::notifications() {
+  std::vector<std::shared_ptr<ORVHubNotification>> result;
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     auto rows = db.query(
         "select n.*,u.* from Notification n LEFT JOIN user u ON n.notif_userId=u.user_id order "
         "by n.notif_created desc");
     while (rows.next()) {
-      ORVHubNotification notification;
-      notification.hubId = rows.getInt64("notif_hub_id").value_or(0);
-      notification.type = rows.getInt64("notif_type").value_or(0);
-      notification.status = rows.getInt64("notif_status").value_or(0);
-      notification.message = rows.getText("notif_message").value_or("");
-      notification.created = rows.getInt64("notif_created").value_or(0);
+      auto notification = ORVHubNotification::initWithResultSet(rows);
       // A sender that is not stored gives a user with empty fields.
-      notification.user = ORVHubUser::initWithResultSet(rows);
+      notification->setUser(ORVHubUser::initWithResultSet(rows));
       result.push_back(std::move(notification));
     }
   });
@@ -58,8 +54,8 @@ bool ORVHubObjectController::hasNewNotifications() const {
 
 void ORVHubObjectController::resetHasNewNotification() {
   const auto stored = notifications();
-  const auto unread = std::count_if(stored.begin(), stored.end(),
-                                    [](const ORVHubNotification& n) { return n.status == 0; });
+  const auto unread =
+      std::count_if(stored.begin(), stored.end(), [](const auto& n) { return n->status() == 0; });
   ORVHubAccountServices::shared()->setBadgeNumber(unread);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hub/HubFacadeFakes.h"
+#include "hub/ORVHubNotification.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubSyncThread.h"
@@ -66,12 +67,12 @@ TEST_F(HubNotificationsTest, ListsNewestFirstWithSendersAndCountsTheUnreadInTheB
   const auto list = ORVHubObjectController::notifications();
   ASSERT_EQ(list.size(), 4u);
   std::vector<std::int64_t> ids;
-  for (const auto& n : list) ids.push_back(n.hubId);
+  for (const auto& n : list) ids.push_back(n->hubID().value_or(0));
   EXPECT_EQ(ids, (std::vector<std::int64_t>{73, 72, 71, 74}));
-  EXPECT_EQ(list[1].user->name().value_or(""), "Rui");
-  ASSERT_TRUE(list[0].user) << "a sender that is not stored gives an empty user";
-  EXPECT_EQ(list[0].user->name().value_or(""), "");
-  EXPECT_FALSE(list[0].user->hubID());
+  EXPECT_EQ(list[1]->user()->name().value_or(""), "Rui");
+  ASSERT_TRUE(list[0]->user()) << "a sender that is not stored gives an empty user";
+  EXPECT_EQ(list[0]->user()->name().value_or(""), "");
+  EXPECT_FALSE(list[0]->user()->hubID());
 
   facade()->resetHasNewNotification();
   EXPECT_EQ(services_->badgeNumber(), 2);

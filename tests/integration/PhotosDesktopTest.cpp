@@ -367,9 +367,8 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-12-delete-question");
   // The viewer closes by itself; back in the popover the gallery begins
   // with Rui Costa's photo, its heart filled: "1 / 2".
-  const gfx::Image changed =
-      clickUntilGallery(*program, kTabletDeleteX, kTabletDeleteY, kTabletPageY, kGreen,
-                        "tablet-13-gallery-changed");
+  const gfx::Image changed = clickUntilGallery(*program, kTabletDeleteX, kTabletDeleteY,
+                                               kTabletPageY, kGreen, "tablet-13-gallery-changed");
   EXPECT_EQ(photoColour(changed, kTabletPageY), kGreen);
   const gfx::Rgba8 heart =
       changed.isNull() ? gfx::Rgba8{} : changed.pixel(kTabletHeartX, kTabletHeartY);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
 #include "menu/usage/ORVDataCollectionEventStepList.h"
@@ -24,7 +25,6 @@
 #include "platform/base/SerialQueue.h"
 #include "social/events/ORVHubEvent.h"
 #include "social/events/ORVHubEventProperty.h"
-#include "social/notifications/ORVHubNotificationFunnelStep.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "hub/ORVHubNotification.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPromoWindow.h"
@@ -24,14 +25,15 @@ void printNotifications() {
     std::optional<std::int64_t> pending;
     ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
       pending = db.queryInt64("select notif_persistState from Notification where notif_hub_id=?",
-                              {n.hubId});
+                              {n->hubID()});
     });
-    if (n.status == 0) ++unread;
+    if (n->status() == 0) ++unread;
     std::printf("notification %lld (type %lld, created %lld): %s, %s, from %s: %s\n",
-                static_cast<long long>(n.hubId), static_cast<long long>(n.type),
-                static_cast<long long>(n.created), n.status == 0 ? "unread" : "read",
+                static_cast<long long>(n->hubID().value_or(0)), static_cast<long long>(n->type()),
+                static_cast<long long>(n->created()), n->status() == 0 ? "unread" : "read",
                 pending.value_or(0) > 0 ? "mark to push" : "in sync",
-                n.user && n.user->name() ? n.user->name()->c_str() : "-", n.message.c_str());
+                n->user() && n->user()->name() ? n->user()->name()->c_str() : "-",
+                n->message().c_str());
   }
   std::printf("unread: %lld\n", static_cast<long long>(unread));
 }

@@ -1,7 +1,7 @@
 #include "menu/usage/ORVDataCollectionNotificationStepList.h"
 
+#include "hub/ORVHubNotificationFunnelStep.h"
 #include "platform/base/Database.h"
-#include "social/notifications/ORVHubNotificationFunnelStep.h"
 
 void ORVDataCollectionNotificationStepList::refresh(base::Database& db) {
   auto rows = db.query("select rowid, * from Notification_step where notifstep_persistState=?",

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "menu/usage/ORVDataCollectionEventStepList.h"
@@ -21,7 +22,6 @@
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "social/events/ORVHubEvent.h"
 #include "social/events/ORVHubEventProperty.h"
-#include "social/notifications/ORVHubNotificationFunnelStep.h"
 #include "social/usage/ORVBase64.h"
 #include "social/usage/ORVHubUsageUser.h"
 #include "social/usage/ORVHubUsageUserList.h"

@@ -1,0 +1,3 @@
+#include "social/notifications/ORVHubNotificationPushController.h"
+
+// Placeholder: the push handling is being built.

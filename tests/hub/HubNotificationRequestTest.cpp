@@ -1,0 +1,2 @@
+// Placeholder: the tests are being written.
+#include <gtest/gtest.h>
