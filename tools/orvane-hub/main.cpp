@@ -151,6 +151,8 @@
 #include "orvane-hub/Kept.h"
 #include "orvane-hub/LegacyImport.h"
 #include "orvane-hub/MapSearch.h"
+#include "orvane-hub/NotificationPush.h"
+#include "orvane-hub/NotificationSettings.h"
 #include "orvane-hub/Notifications.h"
 #include "orvane-hub/Photos.h"
 #include "orvane-hub/PlaceCache.h"
@@ -277,6 +279,12 @@ bool wellFormed(const std::vector<std::string>& words, const base::CommandLine& 
   if (orvhubtool::isLegacyImportCommand(words)) return true;
   if (orvhubtool::isNotificationsCommand(words)) {
     return orvhubtool::notificationsCommandWellFormed(words);
+  }
+  if (orvhubtool::isNotificationSettingsCommand(words)) {
+    return orvhubtool::notificationSettingsCommandWellFormed(words);
+  }
+  if (orvhubtool::isNotificationPushCommand(words)) {
+    return orvhubtool::notificationPushCommandWellFormed(words);
   }
   if (orvhubtool::isUsageCommand(words)) return orvhubtool::usageCommandWellFormed(words);
   if (orvhubtool::isUsageUploadCommand(words)) return true;
@@ -435,6 +443,12 @@ int run(int argc, char** argv) {
   }
   if (orvhubtool::isPhotosCommand(words)) return orvhubtool::runPhotosCommand(words, args);
   if (orvhubtool::isDiscoveryCommand(words)) return orvhubtool::runDiscoveryCommand(args);
+  if (orvhubtool::isNotificationSettingsCommand(words)) {
+    return orvhubtool::runNotificationSettingsCommand(words);
+  }
+  if (orvhubtool::isNotificationPushCommand(words)) {
+    return orvhubtool::runNotificationPushCommand(words);
+  }
   if (orvhubtool::isUsageCommand(words)) return orvhubtool::runUsageCommand(words);
   if (orvhubtool::isUsageUploadCommand(words)) return orvhubtool::runUsageUploadCommand(args);
   const auto hub = ORVHubPersistController::sharedInstance();

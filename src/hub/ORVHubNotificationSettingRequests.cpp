@@ -1,0 +1,4 @@
+// The notification settings' requests of ORVHubNotificationController.
+#include "hub/ORVHubNotificationController.h"
+
+// Placeholder: the settings' requests are being built.
