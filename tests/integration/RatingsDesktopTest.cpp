@@ -59,6 +59,7 @@ const RatingsWindow kRatingsTablet{
 // Pixels of the heart mark's red in a rectangle (the smiley is yellow).
 int ratingsHeartPixels(const gfx::Image& image, const RatingsWindow& window) {
   int red = 0;
+  if (image.isNull()) return 0;
   for (int j = window.marksY; j < window.marksY + window.marksH; ++j) {
     for (int i = window.marksX; i < window.marksX + window.marksW; ++i) {
       const gfx::Rgba8 p = image.pixel(i, j);
@@ -168,6 +169,9 @@ class RatingsDesktopTest : public ::testing::Test {
       return orvtest::hubValue(storage_,
                                "select count(*) from Recommendation where persistState>0") == 0;
     }));
+    // The list shows what the sync brought once it has reloaded, which
+    // under load takes longer than one settled picture.
+    ratingsPollUntil(30, [&] { return ratingsHeartPixels(program->capture(), window) > 40; });
     const gfx::Image after = steady(*program, prefix + "3-saved-places-synced");
     // Before the sync only the own "like" shows; afterwards the followed
     // user's heart too.
