@@ -70,6 +70,11 @@ class ReqRecordingPromotionAlert : public ORVHubPromotionAlert {
     base::MutexLock lock(mutex_);
     calls_.push_back(std::to_string(notification->hubID().value_or(0)) + ":" +
                      (openedFromMessageCenter ? "center" : "sync") + ":" + notification->message());
+    records_.push_back(notification);
+  }
+  std::vector<std::shared_ptr<ORVHubNotification>> records() const {
+    base::MutexLock lock(mutex_);
+    return records_;
   }
   std::vector<std::string> calls() const {
     base::MutexLock lock(mutex_);
@@ -79,6 +84,7 @@ class ReqRecordingPromotionAlert : public ORVHubPromotionAlert {
  private:
   mutable base::Mutex mutex_;
   std::vector<std::string> calls_ ORV_GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<ORVHubNotification>> records_ ORV_GUARDED_BY(mutex_);
 };
 
 std::set<std::string> reqKeys(const nlohmann::json& body) {
@@ -238,6 +244,10 @@ TEST_F(HubNotificationRequestTest, AReplyStoresUsersFirstThenEachNewNotification
   // Both unread promotions reached the alert, the expired one too; the read one did not.
   EXPECT_EQ(alert_->calls(),
             (std::vector<std::string>{"77:sync:Porto half price", "78:sync:Lisbon offer"}));
+  // The expired one was stored (it got a local id) before the expiry removed it.
+  ASSERT_EQ(alert_->records().size(), 2u);
+  EXPECT_TRUE(alert_->records()[0]->id());
+  EXPECT_EQ(count("select count(*) from Notification where notif_hub_id=77"), 0);
 
   // The users: Rui stored (before the notifications, which found him); the
   // main user not taken from the reply.
