@@ -1,6 +1,7 @@
 // The notification settings: row 1 of Notification_Setting with its
 // defaults, changes stored at once and marked for the sync, the switches'
-// toggles, the Hub's fetch and upload, and the delayed forced push.
+// toggles, the Hub's fetch and upload, the delayed forced push, and
+// orvane-hub notif-settings.
 #include <atomic>
 #include <cstdint>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/RunLoop.h"
+#include "support/HubPeerProgram.h"
 
 namespace {
 
@@ -289,6 +291,51 @@ TEST_F(HubNotificationSettingTest, PressesWithinFiveSecondsGiveOneForcedPush) {
   EXPECT_EQ(thread_->forcedPushes, 1);
   advance(clock, 10);
   EXPECT_EQ(thread_->forcedPushes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// orvane-hub notif-settings against the scripted Hub program.
+class NotificationSettingsToolTest : public hubtest::HubToolRunTest {};
+
+TEST_F(NotificationSettingsToolTest, PrintsFetchesAndSendsTheSettings) {
+  const auto shown = hub({"notif-settings"});
+  EXPECT_EQ(shown.exitStatus, 0) << shown.output;
+  expectIn(shown, "notification settings (state 1: to be sent):\n");
+  expectIn(shown, "  newFollower    3 (phone and e-mail)\n");
+  expectIn(shown, "  newsLetter     0 (none)\n");
+  expectIn(shown, "  newsPromotion  2 (phone)\n");
+
+  auto peer =
+      orvtest::HubPeerProgram::start(hubtest::hubReplyTablePath("notif-settings-tool.json"));
+  ASSERT_TRUE(peer) << peer.error();
+  const std::string url = (*peer)->url();
+  const auto fetched = hub({"--hub-url", url, "notif-settings", "fetch"});
+  EXPECT_EQ(fetched.exitStatus, 0) << fetched.output;
+  expectIn(fetched, "fetch: done\n");
+  expectIn(fetched, "  newFollower    1 (e-mail)\n");
+  expectIn(fetched, "  likePhoto      0 (none)\n");
+  expectIn(fetched, "state 3: to be sent");
+
+  const auto refused = hub({"--hub-url", url, "notif-settings", "send"});
+  EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+  expectIn(refused, "send: failed (code 6: database down)\n");
+  expectIn(refused, "state 3: to be sent");
+
+  const auto sent = hub({"--hub-url", url, "notif-settings", "send"});
+  EXPECT_EQ(sent.exitStatus, 0) << sent.output;
+  expectIn(sent, "send: done\n");
+  expectIn(sent, "state 0: in sync");
+
+  const auto dropped = hub({"--hub-url", url, "notif-settings", "fetch"});
+  EXPECT_EQ(dropped.exitStatus, 1) << dropped.output;
+  expectIn(dropped, "fetch: failed (code -5");
+  expectIn(dropped, "  newFollower    1 (e-mail)\n");
+  expectIn(dropped, "state 0: in sync");
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
+  EXPECT_EQ((*peer)->answered(), 4u) << (*peer)->output();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // headers and rows with the switches' images read from the shared record,
 // presses that toggle one bit, store it at once and show it, the newsletter
 // row's single switch, one forced push 5 s after the last press; snapshots
-// under build/test-output/social.
+// under build/test-output/social; and orvane-screen notification-settings.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +34,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVTableViewCellWithTwoRightSidedButtons.h"
 #include "social/notifications/ORVNotificationSettingsTableViewController.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -264,6 +265,53 @@ TEST_F(NotificationSettingsScreenTest, AButtonOutsideTheRowsChangesNothingButSti
   EXPECT_EQ(storedRow(), "3 3 3 3 0 2 3 /1");
   advance(5.1);
   EXPECT_EQ(thread_->forcedPushes, 1) << "the fresh defaults are still to be sent";
+}
+
+}  // namespace
+
+namespace {
+
+// orvane-screen notification-settings over a storage whose record the test
+// changed: it prints the rows' switches and writes the picture.
+class NotificationSettingsScreenToolTest : public hubtest::HubTest {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    std::error_code error;
+    std::filesystem::create_directories(resourcesDirectory(), error);
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                              resourcesDirectory() + "/en.lproj", error);
+    ASSERT_FALSE(error) << error.message();
+    writeInfo("com.orvane.citymaps", "");
+  }
+};
+
+TEST_F(NotificationSettingsScreenToolTest, PrintsTheRowsSwitchesAndWritesThePicture) {
+  const auto setting = ORVHubNotificationSetting::sharedInstance();
+  setting->setFbJoined(1);
+  setting->setNewsLetter(1);
+  setting->setLikePhoto(0);
+  // The program opens the database afresh.
+  resetHubSingletons();
+
+  const std::string out = orvtest::outputDirectory("social") + "/notification_settings_tool.png";
+  const auto run =
+      orvtest::runProgram("orvane-screen",
+                          {"notification-settings", "--resources", resourcesDirectory(),
+                           "--storage", storageDirectory(), "-o", out},
+                          temp_.file("screen.txt"), orvtest::Captured::OutputAndErrors);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  for (const char* line : {"FRIEND ACTIVITY\n", "  A user followed you: phone on, e-mail on\n",
+                           "  One of your Facebook friends joined: phone off, e-mail on\n",
+                           "  A user liked one of your photos: phone off, e-mail off\n",
+                           "  Orvane Newsletter: phone -, e-mail on\n",
+                           "  News about promotions: phone on, e-mail off\n"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  }
+  EXPECT_TRUE(std::filesystem::file_size(out) > 0);
 }
 
 }  // namespace
