@@ -62,8 +62,8 @@ class ORVHubNotificationSetting : public ORVHubObject {
   std::int32_t likePhoto() const;
   void setLikePhoto(std::int32_t value);
 
-  // Every setting: the phone bit toggled (0 <-> 2, 1 <-> 3), the e-mail bit
-  // toggled (0 <-> 1, 2 <-> 3).
+  // A setting with its phone bit toggled (0 <-> 2, 1 <-> 3), or its e-mail
+  // bit toggled (0 <-> 1, 2 <-> 3): what a press of the switch makes of it.
   static std::int32_t togglePhone(std::int32_t value) { return value ^ kPhone; }
   static std::int32_t toggleEmail(std::int32_t value) { return value ^ kEmail; }
 
