@@ -75,6 +75,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
@@ -549,6 +550,24 @@ TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
   handlers->hideProgressBar();
   EXPECT_EQ(controller->delegate(), nullptr);
   EXPECT_TRUE(logged.containing(kMissing).empty()) << ::testing::PrintToString(logged.lines());
+}
+
+// An opened push of a kind the list shows goes to the push handling, which
+// asks the program's notification screens for the list: not built yet, so
+// it is logged once, however many pushes come.
+TEST_F(ProgramServicesTest, AnOpenedPushAsksTheNotificationScreensWhichAreMissing) {
+  installProgramServices();
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  LoggedLines logged;
+  handlers->handleNotification(2, 77);
+  handlers->handleNotification(3, 78);
+  const auto missingList = [&] {
+    return logged.containing("the notification list " + std::string(kMissing));
+  };
+  EXPECT_TRUE(waitFor([&] { return !missingList().empty(); }));
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  EXPECT_EQ(missingList().size(), 1u) << ::testing::PrintToString(logged.lines());
 }
 
 // The sync's neighbours send the pending abuse reports with the object's Hub

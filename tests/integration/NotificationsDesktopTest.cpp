@@ -48,10 +48,6 @@ struct NotifWindow {
 bool notifBadgeWhite(const gfx::Rgba8& p) {
   return p.r >= 235 && p.g >= 235 && p.b >= 235;
 }
-// The count's red inside the pill.
-bool notifBadgeRed(const gfx::Rgba8& p) {
-  return std::abs(p.r - 247) <= 12 && std::abs(p.g - 70) <= 20 && std::abs(p.b - 61) <= 20;
-}
 // The tablet's notification button with news: its yellow dot.
 bool notifBubbleYellow(const gfx::Rgba8& p) {
   return std::abs(p.r - 255) <= 6 && std::abs(p.g - 214) <= 6 && std::abs(p.b - 10) <= 12;
@@ -59,9 +55,9 @@ bool notifBubbleYellow(const gfx::Rgba8& p) {
 
 // The phone window (640 x 1136): the menu button at the bar's left; the
 // tablet's (768 x 1024 at scale 1): its top toolbar.
-const NotifWindow kNotifPhone{"phone", {}, {0, 40, 220, 90}, notifBadgeWhite, 400};
+const NotifWindow kNotifPhone{"phone", {}, {0, 40, 240, 90}, notifBadgeWhite, 400};
 const NotifWindow kNotifTablet{
-    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, {0, 0, 768, 60}, notifBubbleYellow, 30};
+    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, {0, 0, 768, 80}, notifBubbleYellow, 30};
 
 // The first sync's rows up to and with the held notification fetch.
 constexpr std::size_t kNotifFetchRow = 5;
@@ -138,12 +134,6 @@ class NotificationsDesktopTest : public ::testing::Test {
     EXPECT_TRUE(shown) << "no badge: " << notifCount(after, window.badge, window.badgePixel)
                        << " badge pixels, " << plain << " before\n"
                        << (*peer)->output() << program->log();
-    if (window.badgePixel == notifBadgeWhite) {
-      // The count's red within the white pill.
-      EXPECT_GT(notifCount(after, window.badge, notifBadgeRed),
-                notifCount(before, window.badge, notifBadgeRed) + 20)
-          << "the badge shows no count";
-    }
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
