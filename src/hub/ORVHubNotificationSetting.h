@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "hub/ORVHubObject.h"
 #include "platform/base/Mutex.h"
 
@@ -16,8 +18,9 @@
 // changed. pushToHub asks the sync for a forced push 5 s after the last call.
 //
 // Threads: any thread for the values (under the record's lock); loading and
-// storing enter the Hub database queue, so never call them on it; pushToHub
-// on the main thread.
+// storing enter the Hub database queue, so never call them, the setters or a
+// first sharedInstance on it (a first use there gets the defaults and loads
+// the row from the background pool); pushToHub on the main thread.
 class ORVHubNotificationSetting : public ORVHubObject {
  public:
   // The bits of a setting.
@@ -31,10 +34,18 @@ class ORVHubNotificationSetting : public ORVHubObject {
 
   // The one record, made on first use with initEmptySettings.
   static std::shared_ptr<ORVHubNotificationSetting> sharedInstance();
-  // The defaults (3, 3, 3, 3, newsletter kept, 2, 3; local id 1, state 1),
-  // replaced by a stored row 1 when there is one; then stored, and every
-  // later change is stored at once. Also resets the record at log-out.
+  // The defaults (3, 3, 3, 3, 0, 2, 3; local id 1, state 1), replaced by a
+  // stored row 1 when there is one; then stored, and every later change is
+  // stored at once. Also resets the record at log-out: the newsletter goes
+  // back to 0 too, so that one account's subscription is never sent for the
+  // next one.
   static void initEmptySettings();
+  // Drops the record; the next sharedInstance makes and loads it afresh.
+  static void resetSharedInstanceForTesting();
+
+  // The seven settings under their Hub keys ("newFollower", "ratAgree",
+  // "FBJoin", "TWJoin", "newsletter", "newspromotion", "imageLike").
+  nlohmann::json hubValues() const;
 
   std::int32_t newFollower() const;
   void setNewFollower(std::int32_t value);
@@ -51,6 +62,11 @@ class ORVHubNotificationSetting : public ORVHubObject {
   std::int32_t likePhoto() const;
   void setLikePhoto(std::int32_t value);
 
+  // A setting with its phone bit toggled (0 <-> 2, 1 <-> 3), or its e-mail
+  // bit toggled (0 <-> 1, 2 <-> 3): what a press of the switch makes of it.
+  static std::int32_t togglePhone(std::int32_t value) { return value ^ kPhone; }
+  static std::int32_t toggleEmail(std::int32_t value) { return value ^ kEmail; }
+
   // When the record is changed: replaces a pending upload request by one
   // kPushDelaySeconds from now on the caller's run loop (uploadSyncData).
   void pushToHub();
@@ -65,6 +81,11 @@ class ORVHubNotificationSetting : public ORVHubObject {
   void setValuesFromResultSet(const base::ResultSet& row) override;
 
  private:
+  // The one record; `made` tells whether this call made (and loaded) it.
+  static std::shared_ptr<ORVHubNotificationSetting> instance(bool& made);
+  // The body of initEmptySettings on this record.
+  void loadEmptySettings();
+
   mutable base::Mutex mutex_;
   std::int32_t newFollower_ ORV_GUARDED_BY(mutex_) = 3;
   std::int32_t ratingAgree_ ORV_GUARDED_BY(mutex_) = 3;

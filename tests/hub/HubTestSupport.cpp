@@ -4,6 +4,7 @@
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubIndexRecords.h"
+#include "hub/ORVHubNotificationSetting.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -45,6 +46,7 @@ void HubTest::resetHubSingletons() {
   ORVHubObjectController::resetSharedInstanceForTesting();
   ORVHubAccountServices::install(nullptr);
   ORVHubAlertPresenter::install(nullptr);
+  ORVHubNotificationSetting::resetSharedInstanceForTesting();
   OrvHubCommunicationModel::resetSharedInstanceForTesting();
   ORVHubPersistController::resetSharedInstanceForTesting();
   ORVHubSyncPolicyController::resetSharedInstanceForTesting();

@@ -60,6 +60,10 @@
 //                     (after a fetch also the badge it set)
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   notif-settings [fetch|send]
+//                     fetches the notification settings from the Hub, or
+//                     sends them (marked in sync when the Hub takes them);
+//                     then prints them with their state
 //   photo FILE        with --map ID and --id N: stores the picture as a photo
 //                     of place N of that installed map and prints the large
 //                     copy (size, metadata), the preview and the photo's row
@@ -217,6 +221,8 @@ constexpr const char* kUsage =
     "                         does, then print the notifications and the number\n"
     "                         unread (and the badge a fetch set)\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  notif-settings [fetch|send]\n"
+    "                         fetch or send the notification settings, then print them\n"
     "  photo FILE --map ID --id N\n"
     "                         store the picture as a photo of place N of the map and\n"
     "                         print the files written and the photo's row\n"

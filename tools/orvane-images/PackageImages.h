@@ -115,6 +115,9 @@ ImageList ratingDetailImages();
 // The own profile's rows: settings, Add Friends, the invitation.
 ImageList ownProfileRowImages();
 
+// The notification settings' phone and e-mail switches, on and off.
+ImageList notificationSettingsImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

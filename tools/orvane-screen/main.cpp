@@ -19,6 +19,7 @@
 // orvane-screen rated-places [start-up options] --user HUBID [--hub-url URL] -o PLACES.png
 // orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|change-email
 //               --storage DIR [--hub-url URL] [--idiom tablet] -o SCREEN.png
+// orvane-screen notification-settings --storage DIR [--idiom tablet] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -64,6 +65,8 @@
 // The own profile is the storage's active user's, as the user button opens
 // it; the editor, the avatars' grid and the credential screens are pushed
 // from it. See OwnProfileScreens.h.
+// The notification settings show the storage's settings record, pushed above
+// a plain settings screen; each row is printed with its switches.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -75,6 +78,7 @@
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "NotificationSettingsScreen.h"
 #include "OwnProfileScreens.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
@@ -144,6 +148,7 @@ constexpr const char* kUsage =
     "       orvane-screen rated-places [options] --user HUBID [--hub-url URL] -o PLACES.png\n"
     "       orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|\n"
     "                     change-email [options] [--hub-url URL] -o SCREEN.png\n"
+    "       orvane-screen notification-settings [options] -o SCREEN.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -175,6 +180,8 @@ constexpr const char* kUsage =
     "            opens it; edit-profile the editor pushed from it (--focus 1 the name,\n"
     "            2 the about text, 4 the location); avatars, change-password and\n"
     "            change-email the screens pushed from the editor\n"
+    "  notification-settings  the Notification Settings of the storage's record,\n"
+    "            printing each row's switches\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -225,13 +232,17 @@ int run(int argc, char** argv) {
   const bool addFriendsScreen = screenName && orvscreen::isAddFriendsScreen(*screenName);
   const bool ratingScreen = screenName && orvscreen::isRatingScreen(*screenName);
   const bool ownProfileScreen = screenName && orvscreen::isOwnProfileScreen(*screenName);
+  const bool notificationSettingsScreen =
+      screenName && orvscreen::isNotificationSettingsScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen) {
+      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
+      !notificationSettingsScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
-        "rated-places, ownprofile, edit-profile, avatars, change-password or change-email";
+        "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
+        "notification-settings";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -273,6 +284,7 @@ int run(int argc, char** argv) {
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
   if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (ownProfileScreen) return orvscreen::runOwnProfileScreen(*screenName, args, *out);
+  if (notificationSettingsScreen) return orvscreen::runNotificationSettingsScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
