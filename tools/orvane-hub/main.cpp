@@ -58,6 +58,10 @@
 //                     and message, and the number unread
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
+//   push ID TYPE      handles the push of notification ID (a Hub id) and type
+//                     TYPE as one opened from the notification centre, without
+//                     a window, and prints the Hub requests, the alert it shows
+//                     or the screen it opens, and the funnel steps recorded
 //   photo FILE        with --map ID and --id N: stores the picture as a photo
 //                     of place N of that installed map and prints the large
 //                     copy (size, metadata), the preview and the photo's row
@@ -214,6 +218,8 @@ constexpr const char* kUsage =
     "                         mark read or push the read marks, then print the\n"
     "                         notifications and the number unread\n"
     "  promos                 refresh and print the promotion windows\n"
+    "  push ID TYPE           handle an opened push of notification ID, print the alert\n"
+    "                         or screen it leads to and the funnel steps\n"
     "  photo FILE --map ID --id N\n"
     "                         store the picture as a photo of place N of the map and\n"
     "                         print the files written and the photo's row\n"
