@@ -161,9 +161,10 @@ class NotificationPushTest : public hubtest::FacadeTest {
   }
   // "status/state" of the stored row ("" when not stored).
   std::string row(std::int64_t hubId) {
-    return text("select notif_status || '/' || notif_persistState from Notification where "
-                "notif_hub_id=" +
-                std::to_string(hubId));
+    return text(
+        "select notif_status || '/' || notif_persistState from Notification where "
+        "notif_hub_id=" +
+        std::to_string(hubId));
   }
   // A stored notification, read back as the facade would.
   std::shared_ptr<ORVHubNotification> stored(std::int64_t hubId, int type,
@@ -207,10 +208,9 @@ TEST_F(NotificationPushTest, PromotionsOfSyncsShowOneAlertIn12HoursThoseOfPushes
   startPeer("[" +
             pushRow("POST user/notification/get",
                     {pushElement(801, 7, "First offer"), pushElement(802, 7, "Second offer")}) +
-            ", " +
-            pushRow("POST user/notification/get", {pushElement(803, 7, "Third offer")}) + ", " +
-            pushRow("POST user/notification/get", {pushElement(804, 7, "Fourth offer")}) + ", " +
-            pushRow("POST user/notification/805/get", {pushElement(805, 7, "Fifth offer")}) +
+            ", " + pushRow("POST user/notification/get", {pushElement(803, 7, "Third offer")}) +
+            ", " + pushRow("POST user/notification/get", {pushElement(804, 7, "Fourth offer")}) +
+            ", " + pushRow("POST user/notification/805/get", {pushElement(805, 7, "Fifth offer")}) +
             "]");
 
   ASSERT_TRUE(ORVHubNotificationController::getNotification(0).success());
@@ -220,9 +220,9 @@ TEST_F(NotificationPushTest, PromotionsOfSyncsShowOneAlertIn12HoursThoseOfPushes
   EXPECT_EQ(steps(801), "10,7");
   EXPECT_EQ(row(802), "0/0") << "within 12 hours: neither shown nor read";
   EXPECT_EQ(steps(802), "");
-  EXPECT_DOUBLE_EQ(
-      base::UserDefaults::standard().doubleForKey(ORVHubNotificationPushController::kLastMessageShownKey),
-      base::dates::toReferenceDate(clock.now()));
+  EXPECT_DOUBLE_EQ(base::UserDefaults::standard().doubleForKey(
+                       ORVHubNotificationPushController::kLastMessageShownKey),
+                   base::dates::toReferenceDate(clock.now()));
   ASSERT_EQ(analytics_->events.size(), 1u);
   EXPECT_EQ(analytics_->events[0], "notification|showing_alert|" +
                                        text("select notif_id from Notification where "
@@ -309,9 +309,9 @@ TEST_F(NotificationPushTest, TheOpenButtonFollowsTheCancelButtonAndOpensOnlyWebA
     }
     EXPECT_EQ(steps(hubId), c.step);
     EXPECT_EQ(row(hubId), "1/3") << "read, and the mark waits for the next sync";
-    EXPECT_EQ(analytics_->events, std::vector<std::string>{
-                                      std::string("notification|") + c.action + "|" +
-                                      std::to_string(notification->id().value_or(-1)) + "|-1"});
+    EXPECT_EQ(analytics_->events,
+              std::vector<std::string>{std::string("notification|") + c.action + "|" +
+                                       std::to_string(notification->id().value_or(-1)) + "|-1"});
   }
 }
 

@@ -73,13 +73,13 @@ bool printStepsAndRow(std::int64_t hubId) {
         {hubId});
     while (rows.next()) {
       if (!steps.empty()) steps += ", ";
-      steps += std::to_string(rows.int64Value(0));
+      steps += std::to_string(rows.int64Value("notifstep_step_id"));
     }
     auto row = db.query(
         "select notif_status, notif_persistState from Notification where notif_hub_id=?", {hubId});
     if (row.next()) {
-      status = row.int64Value(0);
-      state = row.int64Value(1);
+      status = row.int64Value("notif_status");
+      state = row.int64Value("notif_persistState");
     }
   });
   std::printf("steps: %s\n", steps.empty() ? "none" : steps.c_str());
