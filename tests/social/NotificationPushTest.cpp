@@ -31,12 +31,15 @@
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "social/notifications/ORVHubNotificationImageDownload.h"
 #include "social/notifications/ORVHubNotificationPushController.h"
 #include "social/notifications/ORVNotificationAlertView.h"
 #include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationScreens.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -313,6 +316,27 @@ TEST_F(NotificationPushTest, TheOpenButtonFollowsTheCancelButtonAndOpensOnlyWebA
               std::vector<std::string>{std::string("notification|") + c.action + "|" +
                                        std::to_string(notification->id().value_or(-1)) + "|-1"});
   }
+}
+
+TEST_F(NotificationPushTest, ThePromotionAlertShowsTheMessageOverItsTwoButtons) {
+  const auto screen = std::make_shared<ui::ViewController>();
+  screen->view()->setBackgroundColor(ui::Color::white(1));
+  const auto window = ui::testing::showInWindow(screen);
+  auto notification = stored(650, 7, "Later", "Show me", "https://example.org/cruise");
+  notification->setMessage(
+      "Porto by night: 20 % off the river cruise along the Douro, with a glass of port at "
+      "the Ribeira quay. Only this week!");
+  ORVHubNotificationPushController::showPromotion(notification, true);
+  ui::testing::pump();
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), notification->message());
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Later");
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), "Show me");
+  const std::string path = orvtest::outputDirectory("social") + "/promotion_alert.png";
+  ASSERT_TRUE(window->writeSnapshot(path)) << path;
+  EXPECT_EQ(steps(650), "4,7");
+  EXPECT_EQ(row(650), "1/0") << "shown: read; the Hub hears of it with a button";
 }
 
 TEST_F(NotificationPushTest, APromotionWithoutButtonTextsStillGetsAButtonThatCloses) {
