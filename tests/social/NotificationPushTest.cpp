@@ -23,6 +23,8 @@
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dates.h"
+#include "platform/base/Log.h"
+#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
@@ -426,6 +428,28 @@ TEST_F(NotificationPushTest, APromotionThatCannotBeFetchedShowsNothingStoresNoth
   EXPECT_GE(counter.count("notifChange"), 1) << "the list's activity indicator must end";
   EXPECT_TRUE(analytics_->events.empty());
   EXPECT_TRUE(peer_->failures().empty()) << peer_->failures().front();
+}
+
+TEST_F(NotificationPushTest, WithoutTheListScreensPushesAreStillFetchedAndMarkedLoggedOnce) {
+  ORVNotificationScreens::install(nullptr);
+  startSync();
+  startPeer("[" + pushRow("POST user/notification/980/get", {pushElement(980, 3, "Eva follows")}) +
+            ", " + pushRow("POST user/notification/981/get", {pushElement(981, 10, "Join us")}) +
+            "]");
+  base::Mutex linesMutex;
+  int missing = 0;
+  base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+    if (line.find("not part of this program") == std::string::npos) return;
+    base::MutexLock lock(linesMutex);
+    ++missing;
+  });
+  ASSERT_TRUE(push(3, 980));
+  ASSERT_TRUE(push(10, 981));
+  EXPECT_EQ(row(980), "0/0");
+  EXPECT_EQ(row(981), "1/3");
+  EXPECT_EQ(steps(981), "3,4,7");
+  base::MutexLock lock(linesMutex);
+  EXPECT_LE(missing, 1) << "the missing screens are logged once per process";
 }
 
 // --- The promotion's picture ------------------------------------------------------------
