@@ -33,18 +33,21 @@ class ORVHubNotificationController {
 
   // The notifications since `timestamp` (seconds since 1970; none counts as
   // 0): a POST to "user/notification/get" with "timestamp", "language" and,
-  // when the position is known, "lat" and "lon" ("%.1f"). On success the
-  // reply is stored (storeNotificationsReply).
+  // when the position is known, "lat" and "lon" (one decimal, a '.' in any
+  // locale). On success the reply is stored (storeNotificationsReply).
   static ORVHubResponse getNotification(std::optional<std::int64_t> timestamp);
   // One notification: a POST to "user/notification/<id>/get" with
-  // "language"; its reply is stored the same way.
+  // "language"; its reply is stored the same way. An id that is not positive
+  // sends nothing and fails (logged).
   static ORVHubResponse getSingleNotification(std::int64_t hubId);
   // Sends the request and, on success, stores its reply.
   static ORVHubResponse getNotificationWithURL(const std::string& path, const nlohmann::json& body);
   // Stores a successful reply's "return": its users, then each notification
-  // not stored yet (an unread promotion goes to the promotion alert), then
+  // not stored yet (an unread promotion goes to the promotion alert; one
+  // without id or message cannot be stored and is skipped, logged), then
   // deletes the expired ones; then the badge and "notifChange" on the main
-  // run loop.
+  // run loop. The records are filled as the Hub's copy, so none of them
+  // writes itself again later. Not on the Hub queue.
   static void storeNotificationsReply(const nlohmann::json& payload);
 
   // Tells the Hub that the notifications of those Hub ids were read: a POST
@@ -66,6 +69,7 @@ class ORVHubNotificationController {
   static ORVHubResponse updateNotificationSetting();
 
   // The promotion alert the fetch hands unread promotions to (null: none).
+  // Any thread.
   static void setPromotionAlert(std::shared_ptr<ORVHubPromotionAlert> alert);
   static std::shared_ptr<ORVHubPromotionAlert> promotionAlert();
 };

@@ -1,12 +1,19 @@
 #include "orvane-hub/Notifications.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubNotification.h"
+#include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPromoWindow.h"
+#include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
@@ -14,6 +21,16 @@
 
 namespace orvhubtool {
 namespace {
+
+// Keeps the application badge a fetch sets, to print it.
+class NotificationsToolBadge final : public ORVHubAccountServices {
+ public:
+  void setBadgeNumber(std::int64_t number) override { badge_.store(number); }
+  std::int64_t badgeNumber() override { return badge_.load(); }
+
+ private:
+  std::atomic<std::int64_t> badge_ = 0;
+};
 
 std::string orNone(const std::optional<std::int64_t>& value) {
   return value ? std::to_string(*value) : "-";
@@ -38,6 +55,24 @@ void printNotifications() {
   std::printf("unread: %lld\n", static_cast<long long>(unread));
 }
 
+// Fetches the notifications since the sync's stored time stamp (0 before the
+// first sync) as a sync does, then prints them and the badge the fetch set.
+int fetchNotifications() {
+  const auto badge = std::make_shared<NotificationsToolBadge>();
+  ORVHubAccountServices::install(badge);
+  const auto model = ORVHubSyncPolicyController::sharedInstance()->model();
+  ORVHubPersistController::sharedInstance()->refresh(*model);
+  const std::int64_t since = model->lastOnline().value_or(0);
+  const auto fetched = ORVHubNotificationController::getNotification(since);
+  std::printf("fetch since %lld: %s\n", static_cast<long long>(since),
+              fetched.success() ? "done" : fetched.description().c_str());
+  // The badge is set on the main run loop.
+  base::RunLoop::main().pump();
+  printNotifications();
+  std::printf("badge: %lld\n", static_cast<long long>(badge->badgeNumber()));
+  return fetched.success() ? 0 : 1;
+}
+
 void printWindow(const char* name, const ORVThirdPartyPromo& window, bool withType) {
   std::printf("%s: %s-%s, installed %s-%s", name, orNone(window.startTime).c_str(),
               orNone(window.endTime).c_str(), orNone(window.startTimeInstallationDate).c_str(),
@@ -55,7 +90,7 @@ bool isNotificationsCommand(const std::vector<std::string>& words) {
 bool notificationsCommandWellFormed(const std::vector<std::string>& words) {
   if (words[0] == "promos") return words.size() == 1;
   if (words.size() == 1) return true;
-  if (words.size() == 2) return words[1] == "push";
+  if (words.size() == 2) return words[1] == "push" || words[1] == "fetch";
   return words.size() == 3 && words[1] == "read" &&
          (words[2] == "all" || base::CommandLine::parseWholeNumber(words[2]).has_value());
 }
@@ -78,6 +113,8 @@ int runNotificationsCommand(const std::vector<std::string>& words) {
     }
     // The badge is set on the main run loop.
     base::RunLoop::main().pump();
+  } else if (words.size() == 2 && words[1] == "fetch") {
+    return fetchNotifications();
   } else if (words.size() == 2) {
     const bool pushed = ORVHubObjectController::pushRedNotificationsToHub();
     std::printf("push: %s\n", pushed ? "done" : "failed");

@@ -51,11 +51,13 @@
 //   findmap TEXT      prints the maps the Hub finds for a place name, by rank
 //   nearmap LAT,LON   prints the maps the Hub finds around that position,
 //                     nearest first (nothing is sent with the Hub switched off)
-//   notifications [read all|read N|push]
+//   notifications [read all|read N|push|fetch]
 //                     marks every notification, or the one of Hub id N,
-//                     read, or pushes the read marks to the Hub; then prints
-//                     the stored notifications with their read state, sender
-//                     and message, and the number unread
+//                     read, pushes the read marks to the Hub, or fetches the
+//                     notifications since the stored time stamp as a sync
+//                     does; then prints the stored notifications with their
+//                     read state, sender and message, and the number unread
+//                     (after a fetch also the badge it set)
 //   promos            refreshes the promotion windows from the Hub and prints
 //                     the stored ones
 //   push ID TYPE      handles the push of notification ID (a Hub id) and type
@@ -214,9 +216,10 @@ constexpr const char* kUsage =
     "  rated ID               print the cities where that user rated places\n"
     "  findmap TEXT           print the maps the Hub finds for a place name\n"
     "  nearmap LAT,LON        print the maps the Hub finds around a position\n"
-    "  notifications [read all|read N|push]\n"
-    "                         mark read or push the read marks, then print the\n"
-    "                         notifications and the number unread\n"
+    "  notifications [read all|read N|push|fetch]\n"
+    "                         mark read, push the read marks or fetch as a sync\n"
+    "                         does, then print the notifications and the number\n"
+    "                         unread (and the badge a fetch set)\n"
     "  promos                 refresh and print the promotion windows\n"
     "  push ID TYPE           handle an opened push of notification ID, print the alert\n"
     "                         or screen it leads to and the funnel steps\n"
