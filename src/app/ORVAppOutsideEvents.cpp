@@ -250,18 +250,29 @@ void ORVAppOutsideEvents::didReceiveRemoteNotification(ui::Application& app,
     return;
   }
   // The user opened the program through the notification: show its message.
-  if (!userInfo.is_object()) return;
-  const auto id = userInfo.find("i");
-  if (id == userInfo.end() || id->is_null()) return;
-  const auto messageId = integerOf(*id);
-  if (!messageId) {
+  // The payload comes from outside and the id goes into a request path, so
+  // only a positive whole id and a whole type pass.
+  const auto field = [&userInfo](const char* key) -> const nlohmann::json* {
+    if (!userInfo.is_object()) return nullptr;
+    const auto found = userInfo.find(key);
+    return found == userInfo.end() ? nullptr : &*found;
+  };
+  const nlohmann::json* id = field("i");
+  const auto messageId = id ? integerOf(*id) : std::nullopt;
+  if (!messageId || *messageId <= 0) {
     base::logWarning(kOutsideEventsLog)
-        << "an opened push notification without a message id is ignored";
+        << "an opened push notification whose message id is not a positive whole number is "
+           "ignored";
     return;
   }
-  const auto type = userInfo.find("t");
-  handlers_->handleNotification(type == userInfo.end() ? 0 : integerOf(*type).value_or(0),
-                                *messageId);
+  const nlohmann::json* type = field("t");
+  const auto messageType = type ? integerOf(*type) : std::nullopt;
+  if (!messageType) {
+    base::logWarning(kOutsideEventsLog)
+        << "an opened push notification whose type is missing or not a whole number is ignored";
+    return;
+  }
+  handlers_->handleNotification(*messageType, *messageId);
 }
 
 void ORVAppOutsideEvents::didReceiveLocalNotification(ui::Application& app,

@@ -121,8 +121,11 @@ class ORVAppOutsideEvents {
   void didFailToRegisterForRemoteNotificationsWithError(ui::Application& app,
                                                         const std::string& error);
   // Sets the icon badge from "aps"/"badge" (0 without one). An inactive
-  // program (opened through the notification) shows message "i" of type "t";
-  // otherwise the Hub notifications are fetched on a global queue.
+  // program (opened through the notification) shows message "i" of type "t"
+  // when "i" is a positive whole number and "t" a whole number (a JSON
+  // integer, an integral number or a decimal text); any other push is
+  // ignored with a logged line. Otherwise the Hub notifications are fetched
+  // on a global queue.
   void didReceiveRemoteNotification(ui::Application& app, const nlohmann::json& userInfo);
   // Only while inactive, and only the "sync" task: asks whether to sync now.
   void didReceiveLocalNotification(ui::Application& app, const ui::LocalNotification& notification);

@@ -10,6 +10,8 @@
 #include "accounts/ORVHubFriendFinderController.h"
 #include "accounts/ORVHubUserProfileController.h"
 #include "app/ORVProgramServices.h"
+#include "hub/ORVHubNotificationController.h"
+#include "hub/ORVHubNotificationSetting.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSet.h"
@@ -20,13 +22,6 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "social/events/ORVHubEvent.h"
 #include "userdata/ORVHubListService.h"
-
-ORVHubResponse ORVProgramAccountServices::missingRequest(const char* what) {
-  missing_.note(what);
-  ORVHubResponse response;
-  response.setMsg(std::string(what) + " is not available");
-  return response;
-}
 
 ORVHubUserResponse ORVProgramAccountServices::getUserProfile() {
   return ORVHubUserProfileController::getUserProfile();
@@ -72,12 +67,13 @@ void ORVProgramAccountServices::applyTemporaryChangeSet(const ORVHubResponse& re
   ORVHubChangeSet::getSynResult(response.hubResponseObject(), response.whoAmI(), true);
 }
 
-ORVHubResponse ORVProgramAccountServices::removeDevice(const std::string&) {
-  return missingRequest("the device removal");
+ORVHubResponse ORVProgramAccountServices::removeDevice(const std::string& token) {
+  // With a token the request is always made, so there is always a reply.
+  return ORVHubNotificationController::removeDevice(token).value_or(ORVHubResponse());
 }
 
 void ORVProgramAccountServices::initEmptyNotificationSettings() {
-  missing_.note("the notification settings");
+  ORVHubNotificationSetting::initEmptySettings();
 }
 
 void ORVProgramAccountServices::setSyncInterval(const ORVHubUser& user) {

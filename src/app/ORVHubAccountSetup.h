@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "hub/ORVHubAccountServices.h"
 
 // What the data facade asks of the modules above the Hub store, in the
@@ -13,10 +12,9 @@
 // controller, the friend finder's requests, the personal lists (whether the
 // user has any, and their reset at a log-out) from the list service, the
 // application icon's badge and active state, the location events, the
-// temporary change sets of other users' ratings, and the running sync
-// thread's interval. The device removal and the notification settings give
-// the least answers until the modules that make them come, each logged once.
-// Calls come from the facade's threads.
+// temporary change sets of other users' ratings, the running sync thread's
+// interval, the push device token's removal and the notification settings'
+// reset. Calls come from the facade's threads.
 class ORVProgramAccountServices final : public ORVHubAccountServices {
  public:
   ORVHubUserResponse getUserProfile() override;
@@ -39,13 +37,6 @@ class ORVProgramAccountServices final : public ORVHubAccountServices {
   std::int64_t badgeNumber() override;
   bool applicationIsActive() override;
   void recordLocationEvent() override;
-
- private:
-  // A failed answer without an error code, as the data facade's own least
-  // services give, logged once per feature.
-  ORVHubResponse missingRequest(const char* what);
-
-  ORVMissingFeatureLog missing_{"hub"};
 };
 
 namespace orvapp {

@@ -1,6 +1,8 @@
 #include "app/ORVProgramOutsideEventHandlers.h"
 
 #include "accounts/ORVHubAuthController.h"
+#include "hub/ORVHubNotificationController.h"
+#include "social/notifications/ORVHubNotificationPushController.h"
 
 bool ORVProgramOutsideEventHandlers::isFacebookLoginReply(const std::string&) {
   return false;
@@ -15,13 +17,13 @@ void ORVProgramOutsideEventHandlers::startInviteFriendsDialog(
   missing_.note("the invitation dialog");
 }
 
-bool ORVProgramOutsideEventHandlers::uploadDevice(const std::string&, const std::string&) {
-  missing_.note("the device token upload");
-  return false;
+bool ORVProgramOutsideEventHandlers::uploadDevice(const std::string& token,
+                                                  const std::string& language) {
+  return ORVHubNotificationController::uploadDevice(token, language).success();
 }
 
-void ORVProgramOutsideEventHandlers::handleNotification(std::int64_t, std::int64_t) {
-  missing_.note("the notification screen");
+void ORVProgramOutsideEventHandlers::handleNotification(std::int64_t type, std::int64_t messageId) {
+  ORVHubNotificationPushController::handleNotification(type, messageId, true);
 }
 
 void ORVProgramOutsideEventHandlers::hideProgressBar() {

@@ -4,6 +4,7 @@
 
 #include "accounts/ORVHubUserImagedownload.h"
 #include "app/ORVProgramPlacePhotos.h"
+#include "social/notifications/ORVHubNotificationImageDownload.h"
 
 std::shared_ptr<ORVLazyImageDownload> ORVProgramPictureDownloads::makeUserImageDownload(
     std::shared_ptr<ORVLazyLoadUser> user, const ui::IndexPath& indexPath,
@@ -17,8 +18,8 @@ std::shared_ptr<ORVLazyImageDownload> ORVProgramPictureDownloads::makeUserImageD
 }
 
 std::shared_ptr<ORVLazyImageDownload> ORVProgramPictureDownloads::makeNotificationImageDownload(
-    std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-    std::weak_ptr<ORVLazyImageDownloadDelegate>) {
-  missing_.note("the download of notifications' pictures");
-  return nullptr;
+    std::shared_ptr<ORVLazyLoadNotification> notification, const ui::IndexPath& indexPath,
+    std::weak_ptr<ORVLazyImageDownloadDelegate> delegate) {
+  return ORVHubNotificationImageDownload::makeNotificationImageDownload(
+      std::move(notification), indexPath, std::move(delegate));
 }

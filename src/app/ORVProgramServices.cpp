@@ -11,6 +11,7 @@
 #include "app/ORVProgramAnalyticsHubUser.h"
 #include "app/ORVProgramGuideScreens.h"
 #include "app/ORVProgramHubSync.h"
+#include "app/ORVProgramNotificationScreens.h"
 #include "app/ORVProgramOutsideEventHandlers.h"
 #include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -42,6 +43,8 @@
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
+#include "social/notifications/ORVHubNotificationPushController.h"
+#include "social/notifications/ORVNotificationScreens.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
@@ -184,6 +187,10 @@ void ORVProgramServices::installWithHubStore() {
   ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
   ORVHubObjectController::setRatingAgreement(std::make_shared<ORVHubRatingAgreementService>());
   ORVHubAbuseReportingService::install();
+  // A fetched unread promotion shows its alert; an opened push asks for the
+  // notification screens, which this program does not have yet.
+  ORVHubNotificationPushController::install();
+  ORVNotificationScreens::install(std::make_shared<ORVProgramNotificationScreens>());
 }
 
 std::shared_ptr<ORVHubSyncNeighbours> ORVProgramServices::syncNeighbours() {

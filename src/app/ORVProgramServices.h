@@ -21,7 +21,9 @@ class ORVProgramServices {
   // Services over the Hub store, once it is open: the user data, the data
   // facade's account services, the analytics' Hub user, the place photos,
   // the discovery tours, the rating index (before the caches load it, the first sync and the
-  // active map), the sync's rating part, agreements and abuse reports.
+  // active map), the sync's rating part, agreements and abuse reports, the
+  // promotion alert of fetched notifications and the screens of opened
+  // pushes.
   static void installWithHubStore();
   // The sync thread's neighbours, handed to it when it is made.
   static std::shared_ptr<ORVHubSyncNeighbours> syncNeighbours();

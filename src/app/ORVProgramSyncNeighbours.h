@@ -5,17 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
 
 class ORVAnalytics;
 class ORVHubUsageUserList;
 
 // The sync thread's neighbours in the program: the data facade's, the
-// analytics' user name tag, the usage upload with the clearing of what it
-// sent, the abuse reports' sending, and the least answers of the features
-// the program does not have yet (notifications), each logged once. Threads:
-// the thread that runs the sync.
+// analytics' user name tag, the push device token's upload, the
+// notifications' fetch and the notification settings' exchange, the usage
+// upload with the clearing of what it sent and the abuse reports' sending.
+// Threads: the thread that runs the sync.
 class ORVProgramSyncNeighbours : public ORVHubFacadeNeighbours {
  public:
   // `analytics`: the facade whose event client gets the user's name tag
@@ -24,9 +23,15 @@ class ORVProgramSyncNeighbours : public ORVHubFacadeNeighbours {
 
   void setAnalyticsUserName(const std::string& name) override;
 
+  // Sends the token with the content language (one of the five codes); a
+  // refusal is logged (without the token), the sync goes on.
   void uploadDevice(const std::string& token) override;
+  // The fetch's success; the reply is stored by the notification requests.
   bool getNotification(std::int64_t since) override;
   bool getSingleNotification(std::int64_t notificationId) override;
+  // A changed settings record (state not 0) is sent and, once the Hub took
+  // it, marked unchanged without a new write mark, unless a setting
+  // changed while it was on its way; an unchanged one is fetched.
   void syncNotificationSettings() override;
   // Reads the usage waiting in the Hub database (with the background sync's
   // day) and uploads it; true when the Hub accepted it.
@@ -40,5 +45,4 @@ class ORVProgramSyncNeighbours : public ORVHubFacadeNeighbours {
   const std::shared_ptr<ORVAnalytics> analytics_;
   // What the last upload sent, until the sync clears it.
   std::shared_ptr<ORVHubUsageUserList> sentUsage_;
-  ORVMissingFeatureLog missing_{"ORVHubController"};
 };

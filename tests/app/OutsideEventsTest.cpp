@@ -425,8 +425,6 @@ TEST_F(OutsideEventsTest, ARemoteNotificationSetsTheBadgeThenShowsOrFetches) {
        {{"aps", {{"badge", 5}}}, {"i", nullptr}},
        5,
        {}},
-      {"opened, no type", ApplicationState::Inactive, {{"i", "8"}}, 0, {"show 0 8"}},
-      {"opened, id not a number", ApplicationState::Inactive, {{"i", "8; drop"}}, 0, {}},
       {"active",
        ApplicationState::Active,
        {{"aps", {{"badge", 2}}}, {"i", "42"}, {"t", 3}},
@@ -449,6 +447,52 @@ TEST_F(OutsideEventsTest, ARemoteNotificationSetsTheBadgeThenShowsOrFetches) {
     EXPECT_EQ(app().applicationIconBadgeNumber(), c.badge);
     settle();
     EXPECT_EQ(log_.calls(), c.calls);
+  }
+}
+
+// The message id goes into a Hub request's path: an opened push reaches the
+// handler only with a positive whole id and a whole type; any other is
+// ignored with one line that shows none of the payload.
+TEST_F(OutsideEventsTest, AnOpenedPushNeedsAPositiveWholeIdAndAWholeType) {
+  struct Case {
+    const char* name;
+    nlohmann::json payload;
+    Calls calls;
+  } cases[] = {
+      {"integers", {{"i", 4711}, {"t", 7}}, {"show 7 4711"}},
+      {"decimal texts", {{"i", "4711"}, {"t", "10"}}, {"show 10 4711"}},
+      {"integral numbers", {{"i", 4711.0}, {"t", 3.0}}, {"show 3 4711"}},
+      {"largest id", {{"i", 9223372036854775807LL}, {"t", 2}}, {"show 2 9223372036854775807"}},
+      {"id as text", {{"i", "4711/../../user/profile"}, {"t", 7}}, {}},
+      {"id as words", {{"i", "forty-two"}, {"t", 7}}, {}},
+      {"id with a blank", {{"i", " 4711"}, {"t", 7}}, {}},
+      {"id 0", {{"i", 0}, {"t", 7}}, {}},
+      {"id \"0\"", {{"i", "0"}, {"t", 7}}, {}},
+      {"negative id", {{"i", -4711}, {"t", 7}}, {}},
+      {"negative id text", {{"i", "-4711"}, {"t", 7}}, {}},
+      {"id a fraction", {{"i", 47.5}, {"t", 7}}, {}},
+      {"id past 64 bits", {{"i", 9223372036854775808ULL}, {"t", 7}}, {}},
+      {"id null", {{"i", nullptr}, {"t", 7}}, {}},
+      {"id missing", {{"t", 7}}, {}},
+      {"id an object", {{"i", {{"id", 4711}}}, {"t", 7}}, {}},
+      {"type missing", {{"i", 4711}}, {}},
+      {"type null", {{"i", 4711}, {"t", nullptr}}, {}},
+      {"type a fraction", {{"i", 4711}, {"t", 7.5}}, {}},
+      {"type as text", {{"i", 4711}, {"t", "promotion"}}, {}},
+      {"not an object", nlohmann::json::array({4711, 7}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    LoggedLines logged;
+    app().deliverRemoteNotification(c.payload);
+    settle();
+    EXPECT_EQ(log_.calls(), c.calls);
+    const auto ignored = logged.containing("is ignored");
+    EXPECT_EQ(ignored.size(), c.calls.empty() ? 1u : 0u) << ::testing::PrintToString(ignored);
+    for (const auto& line : logged.lines()) {
+      EXPECT_EQ(line.find("4711"), std::string::npos) << line;
+    }
   }
 }
 

@@ -30,6 +30,7 @@
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramGuideScreens.h"
 #include "app/ORVProgramHubSync.h"
+#include "app/ORVProgramNotificationScreens.h"
 #include "app/ORVProgramOutsideEventHandlers.h"
 #include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -47,6 +48,7 @@
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
@@ -73,6 +75,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
@@ -93,6 +96,8 @@
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
+#include "social/notifications/ORVHubNotificationPushController.h"
+#include "social/notifications/ORVNotificationScreens.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
 
@@ -103,11 +108,6 @@ using analytics::RecordingWebAnalyticsClient;
 
 constexpr const char* kMissing = "is not part of this program";
 
-std::string describe(const ORVHubResponse& response) {
-  return std::string(response.success() ? "success" : "failure") + " code " +
-         (response.errorCode() ? std::to_string(*response.errorCode()) : "-") + " \"" +
-         response.msg().value_or("") + "\"";
-}
 std::string describe(bool answer) {
   return answer ? "true" : "false";
 }
@@ -178,6 +178,8 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubChangeSet::setRatingSync(nullptr);
     ORVHubObjectController::setRatingAgreement(nullptr);
     ORVHubObjectController::setAbuseReporting(nullptr);
+    ORVHubNotificationController::setPromotionAlert(nullptr);
+    ORVNotificationScreens::install(nullptr);
     ORVFacebookManager::install(nullptr);
     ORVMapEntryServices::reset();
     ORVWikiViewController::setScreens(nullptr);
@@ -266,6 +268,12 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                              ORVFacebookManager::sharedInstance()))},
       {"account store", !device::AccountStore::installed()->available()},
       {"help screens", ORVHelpScreenFactory::shared() == nullptr},
+      // A fetched promotion's alert is the push handling's; the screens of
+      // an opened push are still to come.
+      {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
+                              ORVHubNotificationController::promotionAlert()))},
+      {"notification screens", bool(std::dynamic_pointer_cast<ORVProgramNotificationScreens>(
+                                   ORVNotificationScreens::installed()))},
   };
   for (const auto& [name, ok] : installed) EXPECT_TRUE(ok) << name;
   // A Hub user's row picture is the accounts module's download; another
@@ -285,42 +293,25 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
 }
 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
-  const auto accounts = [] { return std::make_shared<ORVProgramAccountServices>(); };
-  ORVHubAccountServices baseAccounts;
-  const auto neighbours = [] { return std::make_shared<ORVProgramSyncNeighbours>(nullptr); };
-  ORVHubSyncNeighbours baseNeighbours;
+  const auto notificationScreens = [] { return std::make_shared<ORVProgramNotificationScreens>(); };
   const auto screens = [] { return std::make_shared<ORVProgramScreens>(); };
   const auto guide = [] { return std::make_shared<ORVProgramGuideScreens>(); };
   ORVGuideScreenFactory baseGuide;
-  const auto pictures = [] { return std::make_shared<ORVProgramPictureDownloads>(); };
   const auto outside = [] { return std::make_shared<ORVProgramOutsideEventHandlers>(); };
   const auto photos = [] { return std::make_shared<ORVProgramPlacePhotos>(); };
 
   const std::vector<LeastForm> forms = {
-      // The sync's neighbours.
-      {"uploadDevice",
-       [n = neighbours()] {
-         n->uploadDevice("0a1b");
+      // The screens an opened push leads to.
+      {"showNotificationListWithActivityIndicator",
+       [n = notificationScreens()] {
+         n->showNotificationListWithActivityIndicator(true);
          return std::string("done");
        },
        "done"},
-      {"getNotification", [n = neighbours()] { return describe(n->getNotification(7)); },
-       describe(baseNeighbours.getNotification(7))},
-      {"getSingleNotification",
-       [n = neighbours()] { return describe(n->getSingleNotification(7)); },
-       describe(baseNeighbours.getSingleNotification(7))},
-      {"syncNotificationSettings",
-       [n = neighbours()] {
-         n->syncNotificationSettings();
-         return std::string("done");
-       },
-       "done"},
-      // The account services.
-      {"removeDevice", [a = accounts()] { return describe(a->removeDevice("0a1b")); },
-       describe(baseAccounts.removeDevice("0a1b"))},
-      {"initEmptyNotificationSettings",
-       [a = accounts()] {
-         a->initEmptyNotificationSettings();
+      {"showOptInScreenIfRequiredFromSource",
+       [n = notificationScreens()] {
+         n->showOptInScreenIfRequiredFromSource(ORVNotificationScreens::kSourceNotification,
+                                                "https://optin.example.com/");
          return std::string("done");
        },
        "done"},
@@ -360,12 +351,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return std::string("done");
        },
        "done"},
-      // The notifications' row pictures: no download, as without a factory.
-      {"makeNotificationImageDownload",
-       [p = pictures()] {
-         return describe(p->makeNotificationImageDownload(nullptr, {0, 0}, {}));
-       },
-       "null"},
       // The outside events.
       {"isFacebookLoginReply",
        [o = outside()] { return describe(o->isFacebookLoginReply("fb123://authorize#token")); },
@@ -379,14 +364,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       {"startInviteFriendsDialog",
        [o = outside()] {
          o->startInviteFriendsDialog(nullptr);
-         return std::string("done");
-       },
-       "done"},
-      {"outside uploadDevice", [o = outside()] { return describe(o->uploadDevice("0a1b", "en")); },
-       "false"},
-      {"handleNotification",
-       [o = outside()] {
-         o->handleNotification(2, 77);
          return std::string("done");
        },
        "done"},
@@ -573,6 +550,24 @@ TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
   handlers->hideProgressBar();
   EXPECT_EQ(controller->delegate(), nullptr);
   EXPECT_TRUE(logged.containing(kMissing).empty()) << ::testing::PrintToString(logged.lines());
+}
+
+// An opened push of a kind the list shows goes to the push handling, which
+// asks the program's notification screens for the list: not built yet, so
+// it is logged once, however many pushes come.
+TEST_F(ProgramServicesTest, AnOpenedPushAsksTheNotificationScreensWhichAreMissing) {
+  installProgramServices();
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  LoggedLines logged;
+  handlers->handleNotification(2, 77);
+  handlers->handleNotification(3, 78);
+  const auto missingList = [&] {
+    return logged.containing("the notification list " + std::string(kMissing));
+  };
+  EXPECT_TRUE(waitFor([&] { return !missingList().empty(); }));
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  EXPECT_EQ(missingList().size(), 1u) << ::testing::PrintToString(logged.lines());
 }
 
 // The sync's neighbours send the pending abuse reports with the object's Hub

@@ -39,7 +39,7 @@ const std::string kDiscoveryExtract = orvtest::portoExtract();
 // Near the Palácio da Bolsa, by the river.
 constexpr const char* kDiscoveryPosition = "41.1420,-8.6140";
 // The rows the account's sync at start answers, before the tour's call.
-constexpr std::size_t kDiscoveryStartRows = 12;
+constexpr std::size_t kDiscoveryStartRows = 15;
 
 // The phone window (640 x 1136): the star over the map's bottom right, the
 // header photo of Top Places, the pager's page.

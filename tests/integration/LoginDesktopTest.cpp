@@ -64,7 +64,7 @@ struct LoginTablet {
 const LoginTablet kTablet;
 
 // The rows of the table that the sync at start answers.
-constexpr std::size_t kStartRows = 12;
+constexpr std::size_t kStartRows = 15;
 
 std::string loginTable() {
   return kLoginSource + "/tests/data/hub/login-desktop.json";

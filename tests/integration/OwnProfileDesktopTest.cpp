@@ -73,13 +73,13 @@ const OwnTablet kOwnAt;
 
 // The rows of the table that the sync at start answers, then those of the
 // sign-up with the sync after it.
-constexpr std::size_t kOwnStartRows = 12;
-constexpr std::size_t kOwnSignUpRows = 28;
+constexpr std::size_t kOwnStartRows = 15;
+constexpr std::size_t kOwnSignUpRows = 34;
 // The poll's two rows, then the push after Save (the profile, the picture
 // and the push's rows).
-constexpr std::size_t kOwnSavedRows = 38;
+constexpr std::size_t kOwnSavedRows = 46;
 // The row of the picture upload.
-constexpr std::size_t kOwnPictureRow = 32;
+constexpr std::size_t kOwnPictureRow = 38;
 
 template <typename Condition>
 bool ownPollUntil(double seconds, Condition condition) {

@@ -36,8 +36,8 @@ const std::string kImportExtract = orvtest::portoExtract();
 
 // The rows answered by the account's sync at start, and with the place's
 // photo list.
-constexpr std::size_t kImportStartRows = 12;
-constexpr std::size_t kImportPlaceRows = 13;
+constexpr std::size_t kImportStartRows = 15;
+constexpr std::size_t kImportPlaceRows = 16;
 
 // Where the user taps, in window pixels, on each device.
 struct Taps {

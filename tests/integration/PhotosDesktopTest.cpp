@@ -61,7 +61,7 @@ constexpr int kTabletHeartX = 528, kTabletHeartY = 795;          // the gallery'
 
 // The rows answered once the like is sent (the sync at start, the place's
 // photos, the like's sync and the like).
-constexpr std::size_t kLikeSentRows = 17;
+constexpr std::size_t kLikeSentRows = 22;
 
 enum Colour { kNone, kRed, kGreen, kBlue };
 
@@ -101,7 +101,7 @@ std::string photoBytes(int width, int height, std::uint8_t r, std::uint8_t g, st
 }
 
 // The rows the account's sync at start answers.
-constexpr std::size_t kStartRows = 9;
+constexpr std::size_t kStartRows = 12;
 
 template <typename Condition>
 bool photosPollUntil(double seconds, Condition condition) {

@@ -110,7 +110,7 @@ const RateWindow kRateTablet{.name = "tablet",
                              .followButtons = {555, 150, 50, 130}};
 
 // The rows the account's sync at start answers.
-constexpr std::size_t kRateStartRows = 12;
+constexpr std::size_t kRateStartRows = 15;
 
 // Pixels of the heart mark's red in the rectangle.
 int rateRedPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {

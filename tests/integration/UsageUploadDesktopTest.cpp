@@ -43,9 +43,9 @@ constexpr int kUsageResultX = 250, kUsageResultY = 190;  // the first result
 constexpr int kUsageSavedX = 598, kUsageSavedY = 84;     // the saved-places button
 constexpr int kUsageDragX = 320, kUsageDragFromY = 420, kUsageDragToY = 900;
 // The rows the first sync answers, and the row of the second upload.
-constexpr std::size_t kUsageFirstSyncRows = 14;
-constexpr std::size_t kUsageFirstUploadRow = 9;
-constexpr std::size_t kUsageSecondUploadRow = 17;
+constexpr std::size_t kUsageFirstSyncRows = 17;
+constexpr std::size_t kUsageFirstUploadRow = 11;
+constexpr std::size_t kUsageSecondUploadRow = 21;
 
 template <typename Condition>
 bool usagePollUntil(double seconds, Condition condition) {

@@ -50,7 +50,7 @@ const UsersTablet kUsersAt;
 
 // The rows answered: the sync at start, then each page of followers, then
 // the follower's counts, then the follow's sync.
-constexpr std::size_t kUsersStartRows = 12;
+constexpr std::size_t kUsersStartRows = 15;
 constexpr std::size_t kUsersPagesRows = kUsersStartRows + 3;
 constexpr std::size_t kUsersProfileRows = kUsersPagesRows + 1;
 

@@ -64,6 +64,10 @@
 //                     fetches the notification settings from the Hub, or
 //                     sends them (marked in sync when the Hub takes them);
 //                     then prints them with their state
+//   push ID TYPE      handles the push of notification ID (a Hub id) and type
+//                     TYPE as one opened from the notification centre, without
+//                     a window, and prints the Hub requests, the alert it shows
+//                     or the screen it opens, and the funnel steps recorded
 //   photo FILE        with --map ID and --id N: stores the picture as a photo
 //                     of place N of that installed map and prints the large
 //                     copy (size, metadata), the preview and the photo's row
@@ -223,6 +227,8 @@ constexpr const char* kUsage =
     "  promos                 refresh and print the promotion windows\n"
     "  notif-settings [fetch|send]\n"
     "                         fetch or send the notification settings, then print them\n"
+    "  push ID TYPE           handle an opened push of notification ID, print the alert\n"
+    "                         or screen it leads to and the funnel steps\n"
     "  photo FILE --map ID --id N\n"
     "                         store the picture as a photo of place N of the map and\n"
     "                         print the files written and the photo's row\n"

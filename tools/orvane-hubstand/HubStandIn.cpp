@@ -677,11 +677,14 @@ struct HubStandIn::Impl {
     } else if (post && (path == "user/stats" || path == "user/recommendedOfMapPost" ||
                         path == "score/mapobj")) {
       route = Route::EmptyArray;
-    } else if ((post && (path == "user/notification/red" ||
-                         matchesNumbered(path, "user/delete/poiImage/", "") ||
-                         matchesNumbered(path, "user/reportAbuse/poiImage/", "") ||
-                         matchesNumbered(path, "mapobj/", "/images"))) ||
-               (get && path == "user/whoami")) {
+    } else if ((post &&
+                (path == "user/notification/red" || path == "user/notification/get" ||
+                 path == "user/notification/setting/set" || path == "user/profile/device/info" ||
+                 path == "user/profile/device/remove" ||
+                 matchesNumbered(path, "user/delete/poiImage/", "") ||
+                 matchesNumbered(path, "user/reportAbuse/poiImage/", "") ||
+                 matchesNumbered(path, "mapobj/", "/images"))) ||
+               (get && (path == "user/whoami" || path == "user/notification/setting/get"))) {
       route = Route::EmptyObject;
     } else if (get && (path == "app/promoFreeAppADay" || path == "app/promoThirdParty")) {
       route = Route::Null;
