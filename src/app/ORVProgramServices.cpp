@@ -44,6 +44,7 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "social/notifications/ORVHubNotificationPushController.h"
+#include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationScreens.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
@@ -61,6 +62,21 @@ class BrowserAnalytics : public ORVWebBrowserAnalytics {
     analytics_->trackEventAtLocationProperties(eventName, std::nullopt, nlohmann::json());
   }
   void trackPageView(const std::string& pageName) override { analytics_->trackPageView(pageName); }
+
+ private:
+  std::shared_ptr<ORVAnalytics> analytics_;
+};
+
+// The promotion alert's events go to the analytics facade's web-event hook.
+class NotificationAnalytics final : public ORVNotificationAnalytics {
+ public:
+  explicit NotificationAnalytics(std::shared_ptr<ORVAnalytics> analytics)
+      : analytics_(std::move(analytics)) {}
+  void trackWebEventActionLabelValue(const std::string& category, const std::string& action,
+                                     const std::optional<std::string>& label,
+                                     std::int64_t value) override {
+    analytics_->trackWebEventActionLabelValue(category, action, label, value);
+  }
 
  private:
   std::shared_ptr<ORVAnalytics> analytics_;
@@ -190,6 +206,9 @@ void ORVProgramServices::installWithHubStore() {
   // A fetched unread promotion shows its alert; an opened push asks for the
   // notification screens, which this program does not have yet.
   ORVHubNotificationPushController::install();
+  if (const auto analytics = installedAnalytics()) {
+    ORVNotificationAnalytics::install(std::make_shared<NotificationAnalytics>(analytics));
+  }
   ORVNotificationScreens::install(std::make_shared<ORVProgramNotificationScreens>());
 }
 
