@@ -9,6 +9,7 @@
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/URLConnection.h"
+#include "shell/ui/ORVPictureConnection.h"
 
 namespace {
 
@@ -48,23 +49,16 @@ void ORVHubNotificationImageDownload::startNotificationDownload() {
   const std::optional<std::string> address = notification_->pictureURL();
   if (!address || address->empty()) return;
   std::weak_ptr<ORVHubNotificationImageDownload> weak = weak_from_this();
-  imageConnection_ = ui::URLConnection::start(
-      net::HttpRequest::get(*address, kTimeoutSeconds),
-      [weak](const net::HttpResponse& response) {
-        const auto download = weak.lock();
-        if (!download) return;
-        if (response.error) {
-          download->connectionDidFailWithError(*response.error);
-          return;
+  imageConnection_ = ORVStartPictureConnection(
+      *address, kTimeoutSeconds,
+      [weak](std::string_view body) {
+        if (const auto download = weak.lock()) {
+          download->connectionDidReceiveData(body);
+          download->connectionDidFinishLoading();
         }
-        if (!response.ok()) {
-          download->connectionDidFailWithError({net::ErrorCode::BadServerResponse,
-                                                "HTTP status " + std::to_string(response.status),
-                                                response.status});
-          return;
-        }
-        download->connectionDidReceiveData(response.body);
-        download->connectionDidFinishLoading();
+      },
+      [weak](const net::HttpError& error) {
+        if (const auto download = weak.lock()) download->connectionDidFailWithError(error);
       },
       client_);
 }
