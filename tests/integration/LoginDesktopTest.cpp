@@ -145,7 +145,8 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
   steady(*program, "1-porto");
 
   // The saved places show the sign-up banner; it opens the login overview.
-  program->click(at.savedX, at.savedY);
+  EXPECT_TRUE(orvtest::clickAndWaitForChange(*program, at.savedX, at.savedY))
+      << "the saved places did not open";
   const gfx::Image savedPlaces = steady(*program, "2-saved-places");
   program->click(at.bannerX, at.bannerY);
   const gfx::Image overview = steady(*program, "3-login-overview");

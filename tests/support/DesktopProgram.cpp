@@ -437,6 +437,22 @@ std::string packageResources() {
   return std::string(ORV_BUILD_DIR) + "/share/orvane";
 }
 
+bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds) {
+  const gfx::Image before = program.capture();
+  program.click(x, y);
+  if (before.isNull()) return false;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
+    const gfx::Image now = program.capture();
+    if (!now.isNull() && changedPixels(before, now, 0, 0, now.width(), now.height()) > 500) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
   int changed = 0;
   for (int j = y; j < y + h; ++j) {

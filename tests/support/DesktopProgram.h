@@ -16,12 +16,18 @@ struct _XDisplay;
 
 namespace orvtest {
 
+class DesktopProgram;
 class XvfbServer;
 
 // The application package of this build (its share/orvane).
 std::string packageResources();
 // How many pixels differ between two pictures of one size within a rectangle.
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
+// Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of
+// the window have changed: a settled picture taken right after a click may
+// still show the window before it answered, on a busy machine. True when it
+// changed.
+bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
 // The OpenStreetMap extract of Porto beside the project.
 std::string portoExtract();
 // What `make run` does on a fresh storage: Porto imported by citygen into the
