@@ -20,6 +20,8 @@
 // orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|change-email
 //               --storage DIR [--hub-url URL] [--idiom tablet] -o SCREEN.png
 // orvane-screen notification-settings --storage DIR [--idiom tablet] -o SCREEN.png
+// orvane-screen notifications --storage DIR [--idiom tablet] -o LIST.png
+// orvane-screen prompts --storage DIR --starts N --installed-days D -o PROMPT.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -78,10 +80,12 @@
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "NotificationListScreen.h"
 #include "NotificationSettingsScreen.h"
 #include "OwnProfileScreens.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
+#include "PromptScreens.h"
 #include "RatingScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -234,15 +238,18 @@ int run(int argc, char** argv) {
   const bool ownProfileScreen = screenName && orvscreen::isOwnProfileScreen(*screenName);
   const bool notificationSettingsScreen =
       screenName && orvscreen::isNotificationSettingsScreen(*screenName);
+  const bool notificationListScreen =
+      screenName && orvscreen::isNotificationListScreen(*screenName);
+  const bool promptScreen = screenName && orvscreen::isPromptScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
-      !notificationSettingsScreen) {
+      !notificationSettingsScreen && !notificationListScreen && !promptScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings";
+        "notification-settings, notifications or prompts";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -285,6 +292,8 @@ int run(int argc, char** argv) {
   if (addFriendsScreen) return orvscreen::runAddFriendsScreen(args, *out);
   if (ownProfileScreen) return orvscreen::runOwnProfileScreen(*screenName, args, *out);
   if (notificationSettingsScreen) return orvscreen::runNotificationSettingsScreen(args, *out);
+  if (notificationListScreen) return orvscreen::runNotificationListScreen(args, *out);
+  if (promptScreen) return orvscreen::runPromptScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);

@@ -26,6 +26,10 @@ void ORVHelpWebBrowserViewController::setMailComposers(
   composersSlot() = std::move(composers);
 }
 
+std::shared_ptr<ORVSupportMailComposers> ORVHelpWebBrowserViewController::mailComposers() {
+  return composersSlot();
+}
+
 std::string ORVHelpWebBrowserViewController::supportEmailAddress() {
   return ORVApplicationBundle::stringForInfoDictionaryKey("SUPPORT_EMAIL").value_or("");
 }

@@ -14,6 +14,7 @@ class ORVSupportMailComposer {
   // The screen that presents the composer.
   virtual void setCurrentController(std::weak_ptr<ui::ViewController> controller) = 0;
   virtual void setToRecipients(std::vector<std::string> recipients) = 0;
+  virtual void setSubject(std::string subject) = 0;
   virtual void setMessage(std::string message) = 0;
   virtual void setMessageIsHTML(bool html) = 0;
   // Shows the composer (or, without mail on the device, opens the mail
@@ -57,6 +58,8 @@ class ORVHelpWebBrowserViewController : public ORVWebBrowserViewController {
   static std::string supportEmailAddress();
   // Installed once at start-up; without it support links load as pages.
   static void setMailComposers(std::shared_ptr<ORVSupportMailComposers> composers);
+  // The installed composers (null: none); the feedback mail uses them too.
+  static std::shared_ptr<ORVSupportMailComposers> mailComposers();
 
  private:
   std::shared_ptr<ORVSupportMailComposer> mailController_;

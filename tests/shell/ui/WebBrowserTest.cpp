@@ -58,6 +58,7 @@ class FakeComposer : public ORVSupportMailComposer {
     log_.presenterSet = !c.expired();
   }
   void setToRecipients(std::vector<std::string> r) override { log_.recipients = std::move(r); }
+  void setSubject(std::string) override {}
   void setMessage(std::string m) override { log_.message = std::move(m); }
   void setMessageIsHTML(bool html) override { log_.html = html; }
   void showComposeSupportEmail() override { ++log_.shown; }

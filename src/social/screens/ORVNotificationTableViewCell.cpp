@@ -1,0 +1,3 @@
+#include "social/screens/ORVNotificationTableViewCell.h"
+
+ORVNotificationTableViewCell::~ORVNotificationTableViewCell() = default;

@@ -1,0 +1,2 @@
+// Filled in in the next commits.
+#include <gtest/gtest.h>
