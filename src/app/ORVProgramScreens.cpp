@@ -7,8 +7,10 @@
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "hub/ORVHubDiscovery.h"
+#include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
+#include "hub/ORVHubPersistController.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
@@ -18,6 +20,7 @@
 #include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
+#include "social/screens/ORVUIViewControllerFactory.h"
 
 ORVProgramScreens::ORVProgramScreens() {
   // After the base's list screens: the place screen's and the article
@@ -119,13 +122,14 @@ std::shared_ptr<ui::ViewController> ORVProgramScreens::ownProfileScreen(
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::notificationStack(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate, bool showActivityIndicator) {
-  missing_.note("the notification list");
-  return ORVToolbarScreens::notificationStack(std::move(delegate), showActivityIndicator);
+  return ORVUIViewControllerFactory::notifcationNavControllerShowActivityIndicatorView(
+      std::move(delegate), showActivityIndicator);
 }
 
 void ORVProgramScreens::storeNotificationTrayOpenStep() {
-  missing_.note("the notification funnel steps");
-  ORVToolbarScreens::storeNotificationTrayOpenStep();
+  // Written at once; the usage statistics send it with the next upload.
+  ORVHubPersistController::sharedInstance()->persist(
+      *ORVHubNotificationFunnelStep::initNotificationTrayOpen());
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen() {

@@ -203,8 +203,8 @@ void ORVProgramServices::installWithHubStore() {
   ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
   ORVHubObjectController::setRatingAgreement(std::make_shared<ORVHubRatingAgreementService>());
   ORVHubAbuseReportingService::install();
-  // A fetched unread promotion shows its alert; an opened push asks for the
-  // notification screens, which this program does not have yet.
+  // A fetched unread promotion shows its alert; an opened push opens the
+  // notification list or the opt-in page.
   ORVHubNotificationPushController::install();
   if (const auto analytics = installedAnalytics()) {
     ORVNotificationAnalytics::install(std::make_shared<NotificationAnalytics>(analytics));

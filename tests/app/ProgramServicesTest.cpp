@@ -268,8 +268,7 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                              ORVFacebookManager::sharedInstance()))},
       {"account store", !device::AccountStore::installed()->available()},
       {"help screens", ORVHelpScreenFactory::shared() == nullptr},
-      // A fetched promotion's alert is the push handling's; the screens of
-      // an opened push are still to come.
+      // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},
       {"notification screens", bool(std::dynamic_pointer_cast<ORVProgramNotificationScreens>(
@@ -301,31 +300,16 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   const auto photos = [] { return std::make_shared<ORVProgramPlacePhotos>(); };
 
   const std::vector<LeastForm> forms = {
-      // The screens an opened push leads to.
+      // A push's notification list on a phone without the side menu.
       {"showNotificationListWithActivityIndicator",
        [n = notificationScreens()] {
          n->showNotificationListWithActivityIndicator(true);
          return std::string("done");
        },
        "done"},
-      {"showOptInScreenIfRequiredFromSource",
-       [n = notificationScreens()] {
-         n->showOptInScreenIfRequiredFromSource(ORVNotificationScreens::kSourceNotification,
-                                                "https://optin.example.com/");
-         return std::string("done");
-       },
-       "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"notificationStack", [s = screens()] { return describe(s->notificationStack({}, true)); },
-       "null"},
       {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
-      {"storeNotificationTrayOpenStep",
-       [s = screens()] {
-         s->storeNotificationTrayOpenStep();
-         return std::string("done");
-       },
-       "done"},
       {"discoveryRecordForMap",
        [s = screens()] {
          std::string answer = "not answered";
@@ -553,16 +537,18 @@ TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
 }
 
 // An opened push of a kind the list shows goes to the push handling, which
-// asks the program's notification screens for the list: not built yet, so
-// it is logged once, however many pushes come.
-TEST_F(ProgramServicesTest, AnOpenedPushAsksTheNotificationScreensWhichAreMissing) {
+// asks the program's notification screens for the list: on a phone the side
+// menu opens it, not built yet, so it is logged once, however many pushes
+// come.
+TEST_F(ProgramServicesTest, AnOpenedPushOnAPhoneAsksTheSideMenuWhichIsMissing) {
   installProgramServices();
   const auto handlers = ORVProgramServices::outsideEventHandlers();
   LoggedLines logged;
   handlers->handleNotification(2, 77);
   handlers->handleNotification(3, 78);
   const auto missingList = [&] {
-    return logged.containing("the notification list " + std::string(kMissing));
+    return logged.containing("the side menu, which opens the notification list on a phone, " +
+                             std::string(kMissing));
   };
   EXPECT_TRUE(waitFor([&] { return !missingList().empty(); }));
   base::drainGlobalQueues();

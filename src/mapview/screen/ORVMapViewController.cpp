@@ -11,6 +11,7 @@
 #include "mapview/view/ORVAnnotationManager.h"
 #include "mapview/view/ORVMapLegend.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
+#include "menu/prompts/ORVPushNotification.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -99,8 +100,13 @@ void ORVMapViewController::observeNotifications() {
       if (s && s->mapLegend_) s->mapLegend_->redraw();
     });
   });
-  on("syncFinished",
-     [](ORVMapViewController& s, const base::Notification&) { s.hubSynchronizationFinished(); });
+  // The sync ends on its own thread: the screen and the prompts are the
+  // main thread's.
+  on("syncFinished", [weak](ORVMapViewController&, const base::Notification&) {
+    base::RunLoop::main().post([weak] {
+      if (auto s = weak.lock()) s->hubSynchronizationFinished();
+    });
+  });
   on(ui::Application::kWillResignActiveNotification,
      [](ORVMapViewController& s, const base::Notification&) { s.saveState(); });
   on(ui::Application::kDidBecomeActiveNotification,
@@ -241,6 +247,7 @@ void ORVMapViewController::viewDidAppear(bool animated) {
     mapView_->setNeedsDisplay();
     mapView_->iOS7ForceRedraw();
   }
+  if (!ui::isPad()) ORVPushNotification::sharedInstance()->showPushNotificationPreAskIfNecessary();
 }
 
 void ORVMapViewController::viewWillDisappear(bool animated) {
@@ -298,6 +305,7 @@ void ORVMapViewController::configureViewForActiveMap(const std::shared_ptr<ORVMa
                                                                       self<ORVMapViewController>());
     holdMapViewToActiveMap();
   }
+  if (ui::isPad()) ORVPushNotification::sharedInstance()->showPushNotificationPreAskIfNecessary();
 }
 
 void ORVMapViewController::stopFollowing(bool animatedMap, bool animatedButton) {
@@ -400,6 +408,11 @@ bool ORVMapViewController::shouldFilterPresentedViewsToCurrentMap() const {
 
 void ORVMapViewController::hubSynchronizationFinished() {
   listViewNavController_.reset();
+  if (!isViewLoaded() || !view()->window() || isPopoverVisible()) return;
+  // The prompts come after what else the end of the sync queued.
+  auto prompts = ORVPushNotification::sharedInstance();
+  prompts->setMapViewControllerDelegate(self<ORVMapViewController>());
+  base::RunLoop::main().post([prompts] { prompts->trigger(); });
 }
 
 void ORVMapViewController::userDidLogin() {

@@ -289,6 +289,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   // The screen shown over this one (presented from its outermost
   // container), or null.
   std::shared_ptr<ui::ViewController> presentedScreen() const;
+  // A popover is on screen: the place popover, or a screen presented as one.
+  bool isPopoverVisible() const;
   bool orvViewControllerWillBePresented() const { return orvViewControllerWillBePresented_; }
   static bool popoverDismissing();
 

@@ -31,6 +31,12 @@ std::shared_ptr<ui::ViewController> ORVMapViewController::presentedScreen() cons
   return root->presentedViewController();
 }
 
+bool ORVMapViewController::isPopoverVisible() const {
+  if (auto popover = popoverController(); popover && popover->isPopoverVisible()) return true;
+  const auto presented = presentedScreen();
+  return presented && presented->modalPresentationStyle() == ui::ModalPresentationStyle::Popover;
+}
+
 bool ORVMapViewController::popoverDismissing() {
   return dismissingPopover;
 }

@@ -1,0 +1,95 @@
+// The map screen's prompts: a sync that ends (on the sync's own thread)
+// hands a loaded screen in a window to the prompts and lets them run on the
+// main thread afterwards, not while the end is delivered; a screen not
+// shown, or one with a popover open, starts none.
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MapViewControllerTestSupport.h"
+#include "RecordingMapScreenScreens.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "menu/prompts/ORVPushNotification.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/testing/UITesting.h"
+
+namespace mapscreentest {
+namespace {
+
+class MapScreenPromptsTest : public MapViewControllerTest {
+ protected:
+  void SetUp() override {
+    MapViewControllerTest::SetUp();
+    screens_ = std::make_shared<RecordingMapScreenScreens>();
+    ORVMapViewController::setScreens(screens_);
+    prompts()->setMapViewControllerDelegate({});
+  }
+  void TearDown() override {
+    prompts()->setMapViewControllerDelegate({});
+    ORVMapViewController::setScreens(nullptr);
+    MapViewControllerTest::TearDown();
+  }
+
+  static std::shared_ptr<ORVPushNotification> prompts() {
+    return ORVPushNotification::sharedInstance();
+  }
+  // The sync thread's end, posted where the sync runs.
+  static void syncEndsOnItsThread() {
+    std::thread([] { base::NotificationCenter::defaultCenter().post("syncFinished"); }).join();
+  }
+  std::shared_ptr<ui::ViewController> promptsScreen() const {
+    return prompts()->mapViewControllerDelegate();
+  }
+
+  std::shared_ptr<RecordingMapScreenScreens> screens_;
+};
+
+TEST_F(MapScreenPromptsTest, ASyncEndHandsAShownScreenWithoutAPopoverToThePrompts) {
+  // Made but never shown: its view is not loaded.
+  auto hidden = makeScreen();
+  syncEndsOnItsThread();
+  ui::testing::pump();
+  EXPECT_FALSE(promptsScreen());
+
+  // On a phone in its window: on the main thread, after the end.
+  show(makeScreen());
+  syncEndsOnItsThread();
+  EXPECT_FALSE(promptsScreen()) << "the screen is the main thread's";
+  ui::testing::pump();
+  EXPECT_EQ(promptsScreen(), screen_);
+
+  // A tablet with the notifications open in their popover: no prompt.
+  prompts()->setMapViewControllerDelegate({});
+  window_.reset();
+  nav_.reset();
+  screen_.reset();
+  useTablet();
+  show(makeScreen());
+  std::shared_ptr<ui::BarButtonItem> notifications;
+  for (const auto& item : screen_->toolbar()->items()) {
+    if (item->action().selector == "tappedNotificationsButton:") notifications = item;
+  }
+  ASSERT_TRUE(notifications);
+  ASSERT_TRUE(ui::testing::tapBarItem(*notifications));
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return screen_->isPopoverVisible(); }));
+  syncEndsOnItsThread();
+  ui::testing::pump();
+  EXPECT_FALSE(promptsScreen());
+
+  // Closed: the next end hands it over.
+  screen_->presentedScreen()->dismissViewControllerAnimatedCompletion(false, nullptr);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !screen_->isPopoverVisible(); }));
+  syncEndsOnItsThread();
+  ui::testing::pump();
+  EXPECT_EQ(promptsScreen(), screen_);
+}
+
+}  // namespace
+}  // namespace mapscreentest
