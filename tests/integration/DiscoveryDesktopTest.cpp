@@ -96,6 +96,7 @@ class DiscoveryDesktopTest : public ::testing::Test {
     storage_ = dir_.file("storage");
     ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     // The tour's photos: the Palácio red, the Torre green, the Livraria
     // blue; Porto's top photo grey.
     ASSERT_TRUE(photos_.isRunning());

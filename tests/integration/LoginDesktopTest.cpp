@@ -127,6 +127,7 @@ class LoginDesktopTest : public ::testing::Test {
 
 TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   auto peer = orvtest::HubPeerProgram::start(loginTable());
   ASSERT_TRUE(peer) << peer.error();
   const std::vector<std::string> arguments{

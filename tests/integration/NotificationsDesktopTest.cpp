@@ -91,6 +91,7 @@ class NotificationsDesktopTest : public ::testing::Test {
     server_ = std::move(*server);
     storage_ = dir_.file("storage");
     ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   }
 
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {

@@ -155,6 +155,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
     storage_ = dir_.file("storage");
     ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     // The library: the camera roll with a photo large enough and one too
     // small, and the Porto album with the red photo of the Palácio.
     library_ = dir_.file("Pictures");

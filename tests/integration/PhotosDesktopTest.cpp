@@ -141,6 +141,7 @@ class PhotosDesktopTest : public ::testing::Test {
   // the scripted Hub.
   void installPortoWithAPhoto() {
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     const std::string own = dir_.file("own.jpg");
     ASSERT_TRUE(base::files::writeFileAtomically(own, photoBytes(1600, 1200, 200, 40, 40)));
     const orvtest::ToolRun stored = hubTool({"photo", own, "--id", kPhotoPlace}, "photo.log");

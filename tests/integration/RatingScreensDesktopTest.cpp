@@ -172,6 +172,7 @@ class RatingScreensDesktopTest : public ::testing::Test {
   // Rui Costa (Hub id 501) followed, with his rating 3001 of it.
   void installPortoWithAFollowedRating() {
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     const orvtest::ToolRun pinned = hubTool({"pin", kRateFollowedPlace}, "pin.log");
     ASSERT_EQ(pinned.exitStatus, 0) << pinned.output;
     base::Database hub;

@@ -114,6 +114,7 @@ class RatingsDesktopTest : public ::testing::Test {
   // text, neither sent.
   void installPortoWithARating() {
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     const orvtest::ToolRun pinned = hubTool({"pin", kRatedPlace}, "pin.log");
     ASSERT_EQ(pinned.exitStatus, 0) << pinned.output;
     const orvtest::ToolRun torre = hubTool({"pin", kFollowedUsersPlace}, "pin-torre.log");

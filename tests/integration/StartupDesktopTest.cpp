@@ -100,6 +100,7 @@ class StartupDesktopTest : public ::testing::Test {
   // on the Palácio da Bolsa. Neither reaches a Hub.
   void installPortoWithANote() {
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     const orvtest::ToolRun noted =
         orvtest::runProgram("orvane-hub",
                             {"--storage", storage_, "--resources", orvtest::packageResources(),

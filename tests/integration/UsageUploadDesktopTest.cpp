@@ -118,6 +118,7 @@ class UsageUploadDesktopTest : public ::testing::Test {
 
 TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   const orvtest::ToolRun pinned =
       orvtest::runProgram("orvane-hub",
                           {"--storage", storage_, "--resources", orvtest::packageResources(),

@@ -160,6 +160,7 @@ class UsersDesktopTest : public ::testing::Test {
 
 TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   auto peer = orvtest::HubPeerProgram::start(usersTable());
   ASSERT_TRUE(peer) << peer.error();
   const std::vector<std::string> arguments{

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -451,6 +452,91 @@ bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
+}
+
+std::optional<PixelBox> alertBox(const gfx::Image& shot) {
+  if (shot.isNull()) return std::nullopt;
+  // The alert's background is a light grey; the dimmed layer takes the
+  // window below it under 240, but the status bar's white texts stay.
+  // Rows of the box hold a long run of its background (the texts lie
+  // between margins; the top margin and the buttons' row span the box).
+  const auto light = [](const gfx::Rgba8& p) { return p.r >= 240 && p.g >= 240 && p.b >= 240; };
+  constexpr int kLeastRun = 100;
+  int left = shot.width(), right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < shot.height(); ++y) {
+    int runStart = 0, best = 0, bestStart = 0;
+    for (int x = 0; x <= shot.width(); ++x) {
+      if (x < shot.width() && light(shot.pixel(x, y))) continue;
+      if (x - runStart > best) {
+        best = x - runStart;
+        bestStart = runStart;
+      }
+      runStart = x + 1;
+    }
+    if (best < kLeastRun) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, bestStart);
+    right = std::max(right, bestStart + best - 1);
+  }
+  if (top < 0) return std::nullopt;
+  const PixelBox box{left, top, right - left + 1, bottom - top + 1};
+  // Narrower than the window and centred in it (light rows of a screen
+  // without an alert span the window).
+  const bool centred = std::abs(2 * box.x + box.width - shot.width()) <= 4;
+  if (box.width * 10 > shot.width() * 9 || !centred || box.height < kLeastRun / 2) {
+    return std::nullopt;
+  }
+  return box;
+}
+
+bool answerAlert(DesktopProgram& program, int column, int columns, double seconds,
+                 gfx::Image* shown) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  gfx::Image shot;
+  std::optional<PixelBox> box;
+  while (elapsed() < seconds) {
+    shot = program.capture();
+    if (alertBox(shot)) {
+      // The alert's texts are laid out once it shows; the picture settles.
+      shot = program.captureWhenSteady(std::max(1.0, seconds - elapsed()), 0.3, 2);
+      box = alertBox(shot);
+      if (box) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (shown) *shown = shot;
+  if (!box || columns < 1 || column < 0 || column >= columns) return false;
+  // The buttons fill the bottom row of the 270-point box, 44 points high.
+  const double scale = box->width / 270.0;
+  const int x = box->x + box->width * (2 * column + 1) / (2 * columns);
+  const int y = box->y + box->height - static_cast<int>(22 * scale);
+  program.click(x, y);
+  while (elapsed() < seconds + 30) {
+    const gfx::Image now = program.capture();
+    if (!now.isNull() && !alertBox(now)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+std::string answerUsageQuestionBeforehand(const std::string& storage) {
+  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
+  nlohmann::json defaults = nlohmann::json::object();
+  if (base::files::exists(path)) {
+    const auto text = base::files::readFile(path);
+    if (!text) return "cannot read " + path;
+    defaults = nlohmann::json::parse(*text, nullptr, false);
+    if (!defaults.is_object()) return path + " holds no defaults";
+  } else if (!base::files::createDirectories(storage + "/Preferences")) {
+    return "cannot make " + storage + "/Preferences";
+  }
+  defaults["usagetrmsgnew"] = true;
+  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
+  return "";
 }
 
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {

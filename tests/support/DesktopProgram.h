@@ -28,6 +28,28 @@ int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w,
 // still show the window before it answered, on a busy machine. True when it
 // changed.
 bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
+// A rectangle of window pixels.
+struct PixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The alert that `shot` shows over the dimmed window: the box of its light
+// background, centred in the window (everything else lies under the dimmed
+// layer, darker); nothing when there is none.
+std::optional<PixelBox> alertBox(const gfx::Image& shot);
+// Waits up to `seconds` for an alert, lets its picture settle, clicks the
+// button `column` of the `columns` side by side in its bottom row (0 the
+// leftmost) and waits until the alert has gone. False when no alert came or
+// it stayed; `shown` then holds the settled picture with the alert (or the
+// last picture taken).
+bool answerAlert(DesktopProgram& program, int column, int columns, double seconds = 60,
+                 gfx::Image* shown = nullptr);
+// Stores in the user defaults of `storage` (the multi-city edition's) that
+// the usage question was asked already, as in an earlier run of the user
+// (the consent stays as it is): from the second start on (the headless run
+// that installs a map is the first) it comes after the first sync, at a
+// moment a test about other things does not choose. What went wrong, or
+// empty.
+std::string answerUsageQuestionBeforehand(const std::string& storage);
 // The OpenStreetMap extract of Porto beside the project.
 std::string portoExtract();
 // What `make run` does on a fresh storage: Porto imported by citygen into the

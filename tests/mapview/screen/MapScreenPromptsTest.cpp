@@ -1,7 +1,8 @@
 // The map screen's prompts: a sync that ends (on the sync's own thread)
 // hands a loaded screen in a window to the prompts and lets them run on the
-// main thread afterwards, not while the end is delivered; a screen not
-// shown, or one with a popover open, starts none.
+// main thread afterwards, not while the end is delivered (the usage question
+// of a second start comes, once); a screen not shown, or one with a popover
+// open, starts none.
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "menu/prompts/ORVPushNotification.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
@@ -30,6 +32,11 @@ class MapScreenPromptsTest : public MapViewControllerTest {
     screens_ = std::make_shared<RecordingMapScreenScreens>();
     ORVMapViewController::setScreens(screens_);
     prompts()->setMapViewControllerDelegate({});
+    // The usage question is due: the second start, not asked yet.
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setInteger("noappstarts", 2);
+    defaults.removeObjectForKey("usagetrmsgnew");
+    defaults.removeObjectForKey("usagetrnew");
   }
   void TearDown() override {
     prompts()->setMapViewControllerDelegate({});
@@ -47,6 +54,13 @@ class MapScreenPromptsTest : public MapViewControllerTest {
   std::shared_ptr<ui::ViewController> promptsScreen() const {
     return prompts()->mapViewControllerDelegate();
   }
+  // The usage question on screen.
+  static bool usageQuestionShown() {
+    for (const auto& alert : ui::testing::visibleAlerts()) {
+      if (alert->title().rfind("Contribute and help improve this app", 0) == 0) return true;
+    }
+    return false;
+  }
 
   std::shared_ptr<RecordingMapScreenScreens> screens_;
 };
@@ -58,12 +72,26 @@ TEST_F(MapScreenPromptsTest, ASyncEndHandsAShownScreenWithoutAPopoverToThePrompt
   ui::testing::pump();
   EXPECT_FALSE(promptsScreen());
 
-  // On a phone in its window: on the main thread, after the end.
+  EXPECT_FALSE(usageQuestionShown());
+
+  // On a phone in its window: on the main thread, after the end; the
+  // prompts run after that, and the usage question comes once.
   show(makeScreen());
   syncEndsOnItsThread();
   EXPECT_FALSE(promptsScreen()) << "the screen is the main thread's";
   ui::testing::pump();
   EXPECT_EQ(promptsScreen(), screen_);
+  ASSERT_TRUE(ui::testing::pumpUntil(usageQuestionShown));
+  auto question = ui::testing::topAlert();
+  ASSERT_TRUE(ui::testing::pressAlertButton(*question, "No"));
+  ui::testing::pump();
+  syncEndsOnItsThread();
+  ui::testing::pump();
+  EXPECT_TRUE(ui::testing::visibleAlerts().empty()) << "asked once";
+
+  // Due again (as for a user who never met it).
+  base::UserDefaults::standard().removeObjectForKey("usagetrmsgnew");
+  base::UserDefaults::standard().removeObjectForKey("usagetrnew");
 
   // A tablet with the notifications open in their popover: no prompt.
   prompts()->setMapViewControllerDelegate({});
@@ -82,6 +110,7 @@ TEST_F(MapScreenPromptsTest, ASyncEndHandsAShownScreenWithoutAPopoverToThePrompt
   syncEndsOnItsThread();
   ui::testing::pump();
   EXPECT_FALSE(promptsScreen());
+  EXPECT_FALSE(usageQuestionShown());
 
   // Closed: the next end hands it over.
   screen_->presentedScreen()->dismissViewControllerAnimatedCompletion(false, nullptr);
@@ -89,6 +118,7 @@ TEST_F(MapScreenPromptsTest, ASyncEndHandsAShownScreenWithoutAPopoverToThePrompt
   syncEndsOnItsThread();
   ui::testing::pump();
   EXPECT_EQ(promptsScreen(), screen_);
+  EXPECT_TRUE(ui::testing::pumpUntil(usageQuestionShown));
 }
 
 }  // namespace
