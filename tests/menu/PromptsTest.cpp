@@ -937,3 +937,19 @@ TEST_F(PushPreAskTest, SnapshotsOfEachPrompt) {
   ASSERT_EQ(appear(), kUpToDate);
   snapshot("prompt-pre-ask-tablet.png");
 }
+
+TEST_F(PromptsTest, YesSureWithoutARatingAddressDoesNothing) {
+  // The second step's answer arrives when no address is kept (it was
+  // answered already).
+  user(7, 6);
+  ui::AlertView stale("", "", {}, "No", {"Yes, sure!", "Maybe later"});
+  stale.setTag(Prompts::kReviewQuestion2Tag);
+  const double stamp = defaults_().doubleForKey(Prompts::kLastRatingShownKey);
+  prompts_->alertViewClickedButtonAtIndex(stale, 1);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(takeEvents(), Strings{});
+  EXPECT_EQ(takeWebEvents(), Strings{});
+  EXPECT_EQ(answerCode(), std::nullopt);
+  EXPECT_DOUBLE_EQ(defaults_().doubleForKey(Prompts::kLastRatingShownKey), stamp);
+  EXPECT_FALSE(defaults_().has(Prompts::kLastAppReviewDateKey));
+}
