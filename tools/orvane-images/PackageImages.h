@@ -118,6 +118,9 @@ ImageList ownProfileRowImages();
 // The notification settings' phone and e-mail switches, on and off.
 ImageList notificationSettingsImages();
 
+// The opt-in programme's notification rows: background and unread badge.
+ImageList optInImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
