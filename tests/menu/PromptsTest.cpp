@@ -17,8 +17,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/lists/ORVMapsList.h"
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUser.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/analytics/ORVHubEventStore.h"
 #include "menu/prompts/ORVPushNotification.h"
@@ -35,6 +40,7 @@
 #include "platform/device/PushService.h"
 #include "platform/device/TestPushService.h"
 #include "platform/gfx/Font.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageNamed.h"
@@ -43,8 +49,14 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ORVDocumentStorage.h"
 #include "shell/ORVGuideConfigurationFactory.h"
 #include "shell/ui/ORVHelpWebBrowserViewController.h"
+#include "shell/ui/ORVShellLayouts.h"
+#include "shell/ui/ORVUINavigationController.h"
+#include "shell/ui/ORVWebBrowserViewController.h"
+#include "social/notifications/ORVArventoUtil.h"
+#include "social/notifications/ORVArventoWebBrowserViewController.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -370,6 +382,64 @@ TEST_F(PromptsTest, TriggerShowsNothingAndKeepsTheStampWhileThePreAskIsOnScreen)
   press("No thanks");
   EXPECT_FALSE(prompts_->isDisplayingPushPreAskAlertView());
   EXPECT_EQ(trigger(), kUsageQuestionText);
+}
+
+// The opt-in page of a qualified user on a phone comes before every question.
+class PromptsOptInTest : public PromptsTest {
+ protected:
+  void SetUp() override {
+    PromptsTest::SetUp();
+    ORVShellLayouts::registerLayouts();
+    ASSERT_TRUE(server_.isRunning());
+    server_.handleAny([](const orvtest::TestHttpServer::Request&) {
+      orvtest::TestHttpServer::Response r;
+      r.contentType = "text/html";
+      r.body = "<html><head><title>Panel</title></head><body><p>Join the panel</p></body></html>";
+      return r;
+    });
+    OrvHubCommunicationModel::setServerAddress(server_.url("/hub/"));
+    OrvHubCommunicationModel::sharedInstance()->setAccessToken("TOKEN17");
+    // An empty list of installed maps, which the page address names.
+    const std::string listPath =
+        base::files::join(ORVDocumentStorage::storagePath(), ORVMapsList::kFileName);
+    ASSERT_TRUE(ORVMapsList::initDB(listPath));
+    ORVMapDatabasePool::sharedInstance()->setMapsFileDBPath(listPath);
+  }
+  void TearDown() override {
+    if (auto nav = window_ ? window_->rootViewController() : nullptr;
+        nav && nav->presentedViewController()) {
+      nav->dismissViewControllerAnimatedCompletion(false, nullptr);
+    }
+    ui::testing::pump();
+    server_.releaseStalls();
+    base::drainGlobalQueues();
+    ORVMapsList::resetForTesting();
+    ORVMapDatabasePool::sharedInstance()->resetForTesting();
+    OrvHubCommunicationModel::setServerAddress(std::nullopt);
+    PromptsTest::TearDown();
+  }
+
+  orvtest::TestHttpServer server_;
+};
+
+TEST_F(PromptsOptInTest, TheOptInPageComesFirstAndStopsTheTrigger) {
+  user(8, 6, /*asked=*/false);
+  auto active = ORVHubObjectController::sharedInstance()->activeUser();
+  ASSERT_TRUE(active);
+  active->addFeatureStringValue(ORVArventoUtil::kFeatureShowOptIn, server_.url("/optin"));
+  const double stamp = defaults_().doubleForKey(Prompts::kLastMessageShownKey);
+  EXPECT_EQ(trigger(), "none");
+  auto presented = std::dynamic_pointer_cast<ORVUINavigationController>(
+      window_->rootViewController()->presentedViewController());
+  ASSERT_TRUE(presented && !presented->viewControllers().empty()) << "the opt-in page";
+  auto browser = std::dynamic_pointer_cast<ORVArventoWebBrowserViewController>(
+      presented->viewControllers().front());
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->webpageURL().rfind(server_.url("/optin") + "?", 0), 0u)
+      << browser->webpageURL();
+  EXPECT_FALSE(defaults_().has(Prompts::kUsageQuestionShownKey));
+  EXPECT_DOUBLE_EQ(defaults_().doubleForKey(Prompts::kLastMessageShownKey), stamp);
+  EXPECT_EQ(takeEvents(), Strings{});
 }
 
 // --- The usage question -------------------------------------------------------------------
