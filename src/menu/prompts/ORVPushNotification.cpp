@@ -349,20 +349,20 @@ void ORVPushNotification::trackRatingWebEvent(const std::string& action) {
 // --- The push pre-ask -------------------------------------------------------------------
 
 void ORVPushNotification::showPushNotificationPreAskIfNecessary() {
-  if (!device::PushService::installed()->available()) {
-    if (!loggedNoPushService_) {
-      loggedNoPushService_ = true;
-      base::logInfo(kPromptLog)
-          << "this system has no push service: the push notification pre-ask is not shown";
-    }
-    return;
-  }
   // A second call while the alert is up (the tablet configures maps again)
   // would stack a second alert.
   if (displayingPreAsk_) return;
   auto& defaults = base::UserDefaults::standard();
   if (ORVPlatformExtensions::pushNotificationsEnabled() || !preAskGroup() ||
       defaults.boolForKey(kPushRequestShownKey)) {
+    return;
+  }
+  if (!device::PushService::installed()->available()) {
+    if (!loggedNoPushService_) {
+      loggedNoPushService_ = true;
+      base::logInfo(kPromptLog)
+          << "this system has no push service: the push notification pre-ask is not shown";
+    }
     return;
   }
   const std::int64_t count = defaults.integerForKey(kPreAskDisplayCountKey);
