@@ -23,6 +23,8 @@ constexpr double kAlertButtonHeight = 44;
 constexpr double kAlertMargin = 10;
 // Side margins of the title and the message.
 constexpr double kTextInset = 16;
+// The least room beside a button's title.
+constexpr double kButtonTitleInset = 8;
 
 // An alert on screen. Its window holds it; the list only refers to it, but
 // keeps the window an alert opened for itself (no key window) until the
@@ -225,10 +227,21 @@ double AlertView::textsHeight() const {
   return h;
 }
 
+bool AlertView::buttonsSideBySide() const {
+  if (titles_.size() != 2 || buttons_.size() != 2) return false;
+  // Two titles share a row only when each fits its half.
+  for (const auto& b : buttons_) {
+    if (b->titleLabel()->sizeThatFits({0, 0}).width > kWidth / 2 - 2 * kButtonTitleInset) {
+      return false;
+    }
+  }
+  return true;
+}
+
 double AlertView::controlsHeight() const {
   double h = static_cast<double>(fields_.size()) * 34 + 16;
   const int n = static_cast<int>(titles_.size());
-  h += (n == 2 ? 1 : n) * kAlertButtonHeight;
+  h += (buttonsSideBySide() ? 1 : n) * kAlertButtonHeight;
   return h;
 }
 
@@ -270,7 +283,7 @@ void AlertView::layoutSubviews() {
   }
   y += 16;
   const int n = numberOfButtons();
-  if (n == 2) {
+  if (buttonsSideBySide()) {
     // Side by side: the cancel button on the left.
     const int left = cancelIndex_ >= 0 ? cancelIndex_ : 0;
     const int right = 1 - left;

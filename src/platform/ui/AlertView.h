@@ -100,6 +100,9 @@ class AlertView : public View {
   // The heights of the title and message area and of the fields and buttons.
   double textsHeight() const;
   double controlsHeight() const;
+  // Two buttons whose titles fit their halves stand side by side; others
+  // are stacked.
+  bool buttonsSideBySide() const;
   void rebuildButtons();
   void removeFromScreen();
   void updateFirstOtherEnabled();

@@ -267,6 +267,32 @@ TEST_F(AlertTest, AnAlertFitsBelowTheStatusBarAndScrollsATextTooLongForTheWindow
   }
 }
 
+TEST_F(AlertTest, TwoButtonsStandSideBySideOnlyWhenBothTitlesFitTheirHalves) {
+  struct Case {
+    const char* other;
+    bool sideBySide;
+  };
+  for (const Case& c : {Case{"Yes", true}, Case{"Yes, show me tips", false}}) {
+    SCOPED_TRACE(c.other);
+    auto alert = std::make_shared<AlertView>("Tips?", "", recorder, "No thanks",
+                                             std::vector<std::string>{c.other});
+    alert->show();
+    window->layoutIfNeeded();
+    const Rect cancel = alert->buttonAtIndex(0)->frame();
+    const Rect other = alert->buttonAtIndex(1)->frame();
+    if (c.sideBySide) {
+      EXPECT_EQ(cancel.y, other.y);
+      EXPECT_LT(cancel.x, other.x) << "the cancel button on the left";
+    } else {
+      // Stacked as for three buttons: the other above, the cancel button last.
+      EXPECT_EQ(other.width, cancel.width);
+      EXPECT_EQ(cancel.y, other.maxY());
+      EXPECT_LE(cancel.maxY(), alert->bounds().height + 0.5);
+    }
+    ASSERT_TRUE(t::pressAlertButton(*alert, "No thanks"));
+  }
+}
+
 TEST_F(AlertTest, PhoneSheetRisesFromTheBottomAndAnOutsideTapCancels) {
   auto sheet = std::make_shared<ActionSheet>("This feature needs Internet access.", recorder,
                                              "Cancel", "Go online");
