@@ -20,6 +20,8 @@
 
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "hub/HubFacadeFakes.h"
+#include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubNotification.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
@@ -28,10 +30,13 @@
 #include "hub/ORVHubUser.h"
 #include "menu/navigation/ORVNotificationBadgeView.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -56,6 +61,7 @@
 #include "social/screens/ORVNotificationTableViewCell.h"
 #include "social/screens/ORVNotificationTableViewController.h"
 #include "social/screens/ORVUIViewControllerFactory.h"
+#include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -747,6 +753,96 @@ TEST_F(NotificationListScreenTest, TheBadgeShowsTheCountOverItsStretchedPill) {
     EXPECT_EQ(background->imageCapInsets(), (ui::EdgeInsets{0, 10, 0, 10}));
     EXPECT_EQ(background->frame(), badge->bounds());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// orvane-screen notifications over a store that orvane-hub filled from the
+// scripted Hub: one notification of each type, a 30-line message and a
+// promotion whose picture a local server serves; phone and tablet.
+class NotificationListToolTest : public hubtest::HubToolRunTest {
+ protected:
+  void SetUp() override {
+    HubToolRunTest::SetUp();
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                              resourcesDirectory() + "/en.lproj", error);
+    ASSERT_FALSE(error) << error.message();
+    writeInfo("com.orvane.citymaps", "");
+  }
+  orvtest::ToolRun screen(const std::vector<std::string>& extra, const std::string& out) {
+    std::vector<std::string> arguments = {"notifications", "--resources", resourcesDirectory(),
+                                          "--storage", toolStorage()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"-o", out});
+    return orvtest::runProgram("orvane-screen", arguments, temp_.file("screen.txt"),
+                               orvtest::Captured::OutputAndErrors);
+  }
+};
+
+// A blue picture with a yellow band, 120 by 80 pixels.
+std::string notificationListToolPicture() {
+  auto context = gfx::BitmapContext::create(120, 80, gfx::BitmapFormat::PremultipliedRGBA);
+  context->setFillColor(gfx::Color::rgb255(30, 90, 200));
+  context->fillRect({0, 0, 120, 80});
+  context->setFillColor(gfx::Color::rgb255(250, 210, 40));
+  context->fillRect({0, 50, 120, 12});
+  return *gfx::encodePng(context->makeImage(1));
+}
+
+TEST_F(NotificationListToolTest, ListsEachTypeOnPhoneAndTabletWithTheFramedPicture) {
+  orvtest::TestHttpServer pictures;
+  ASSERT_TRUE(pictures.isRunning());
+  pictures.serveFile("/cruise.png", orvtest::TestHttpServer::File(notificationListToolPicture()));
+  const auto read =
+      base::files::readFile(hubtest::hubReplyTablePath("notification-list-tool.json"));
+  ASSERT_TRUE(read);
+  std::string table = *read;
+  const auto at = table.find("PICTURE_URL", table.find('['));
+  ASSERT_NE(at, std::string::npos);
+  table.replace(at, 11, pictures.url("/cruise.png"));
+  ASSERT_TRUE(base::files::writeFileAtomically(temp_.file("table.json"), table));
+  auto peer = orvtest::HubPeerProgram::start(temp_.file("table.json"));
+  ASSERT_TRUE(peer) << peer.error();
+  const auto fetched = hub({"--hub-url", (*peer)->url(), "notifications", "fetch"});
+  ASSERT_EQ(fetched.exitStatus, 0) << fetched.output;
+  expectIn(fetched, "fetch since 0: done\n");
+  EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
+
+  const std::string dir = orvtest::outputDirectory("social");
+  const auto phone = screen({}, dir + "/notification_list_tool_phone.png");
+  ASSERT_EQ(phone.exitStatus, 0) << phone.output;
+  const auto tablet = screen({"--idiom", "tablet"}, dir + "/notification_list_tool_tablet.png");
+  ASSERT_EQ(tablet.exitStatus, 0) << tablet.output;
+
+  const std::string common[] = {
+      "  type 7, unread, button -, framed picture: Porto by night: 20 % off the river cruise\n",
+      "  type 1, unread, button follow: Rui Costa follows you\n",
+      "  type 2, read, button -: Eva agreed to your rating of Livraria Lello\n",
+      "  type 3, unread, button follow: Rui Costa joined from Facebook\n",
+      "  type 9, unread, button follow: Rui Costa liked your photo of the Ribeira\n",
+      "  type 4, unread, button -: Line 1 of a long message from the Hub about Porto's river "
+      "festival.\n",
+  };
+  for (const auto* run : {&phone, &tablet}) {
+    for (const auto& line : common) {
+      EXPECT_NE(run->output.find(line), std::string::npos) << line << run->output;
+    }
+    EXPECT_EQ(run->output.find("type 8"), std::string::npos) << run->output;
+  }
+  EXPECT_NE(phone.output.find("Notifications: 11 rows\n"), std::string::npos) << phone.output;
+  EXPECT_NE(phone.output.find("  type 10, unread, button -: Join the Orvane travel panel\n"),
+            std::string::npos)
+      << phone.output;
+  EXPECT_NE(phone.output.find("  type 11, "), std::string::npos) << phone.output;
+  EXPECT_NE(tablet.output.find("Notifications: 9 rows\n"), std::string::npos) << tablet.output;
+  EXPECT_EQ(tablet.output.find("type 10"), std::string::npos) << tablet.output;
+  EXPECT_EQ(tablet.output.find("type 11"), std::string::npos) << tablet.output;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageOperations.h"
@@ -75,6 +77,27 @@ void paintNotificationRow(ui::TableViewCell& cell, bool read) {
   cell.contentView()->setOpaque(true);
   // The accessory's strip takes the same colour, so the row reads as one.
   cell.setBackgroundColor(color);
+}
+
+// The settings button's image: drawn white for the phone's red bars; on a
+// tablet the list's bar is light with blue buttons, so the cog takes their
+// blue.
+ui::Image notificationSettingsImage() {
+  const ui::Image image = ui::imageNamed("notificationSettings");
+  if (!ui::isPad() || image.isNull()) return image;
+  const ui::Color tint = ORVUserInterfaceStyleController::toolBarTintColor();
+  std::vector<std::uint8_t> pixels = image.copyPixels(gfx::PixelLayout::RGBA);
+  const auto part = [](double value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+  };
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    pixels[i] = part(tint.red);
+    pixels[i + 1] = part(tint.green);
+    pixels[i + 2] = part(tint.blue);
+  }
+  return gfx::Image::fromPixels(image.width(), image.height(), image.width() * 4,
+                                gfx::PixelLayout::RGBA, pixels.data(), image.scale(),
+                                image.orientation());
 }
 
 void sendNotificationListEvent(const std::string& action, const std::optional<std::string>& label) {
@@ -191,7 +214,7 @@ void ORVNotificationTableViewController::viewDidLoad() {
 
   auto self = this->self<ORVNotificationTableViewController>();
   auto settings = ui::BarButtonItem::withImage(
-      ui::imageNamed("notificationSettings"), ui::BarButtonItemStyle::Bordered,
+      notificationSettingsImage(), ui::BarButtonItemStyle::Bordered,
       ui::makeAction(self, &ORVNotificationTableViewController::settingsButtonPressed,
                      "settingsButtonPressed:"));
   auto item = navigationItem();
