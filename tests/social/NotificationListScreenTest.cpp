@@ -726,6 +726,60 @@ TEST_F(NotificationListScreenTest, ThePromotionPictureIsFramedAtAnyScale) {
   EXPECT_TRUE(List::framedPromotionPicture(picture, 0).isNull());
 }
 
+// A download that is only recorded as running.
+class ListTestDownload final : public ORVLazyImageDownload {
+ public:
+  explicit ListTestDownload(ui::IndexPath path) : path_(path) {}
+  ui::IndexPath indexPathInTableView() const override { return path_; }
+  void start() override {}
+  void cancelDownload() override {}
+
+ private:
+  ui::IndexPath path_;
+};
+
+TEST_F(NotificationListScreenTest, ArrivingPicturesGoIntoTheirRowsOnlyWhileTheirDownloadRuns) {
+  seedUsers();
+  insert(61, 7, 0, "Porto by night", 300, 0, "'Later'", "'Show me'");
+  insert(62, 1, 0, "Rui follows you", 200, 2);
+  auto list = show();
+  auto service = list->imageDownloadService();
+  ASSERT_TRUE(service);
+  auto promotion = std::dynamic_pointer_cast<Cell>(cellAt(*list, 0));
+  ASSERT_TRUE(promotion);
+  EXPECT_TRUE(
+      promotion->notificationImageView()->image().samePixels(ui::imageNamed("notification_list")));
+
+  // The promotion's picture arrives while its download runs: framed.
+  auto context = gfx::BitmapContext::create(60, 60, gfx::BitmapFormat::PremultipliedRGBA);
+  context->setFillColor(gfx::Color::rgb255(20, 160, 60));
+  context->fillRect({0, 0, 60, 60});
+  const auto notification = list->notifications()[0];
+  notification->setPictureURL("https://example.org/night.png");
+  notification->setPicture(*gfx::encodePng(context->makeImage(1)));
+  list->imageDidLoad({0, 0});
+  EXPECT_TRUE(
+      promotion->notificationImageView()->image().samePixels(ui::imageNamed("notification_list")))
+      << "no download recorded: nothing changes";
+  service->imageDownloadsInProgress()[{0, 0}] =
+      std::make_shared<ListTestDownload>(ui::IndexPath{0, 0});
+  list->imageDidLoad({0, 0});
+  const auto framed = promotion->notificationImageView()->image();
+  EXPECT_TRUE(framed.samePixels(
+      List::framedPromotionPicture(notification->image(), ui::Screen::mainScreen().scale())));
+  EXPECT_TRUE(service->imageDownloadsInProgress().empty());
+
+  // A user's picture: put in and the download dropped.
+  auto follow = std::dynamic_pointer_cast<Cell>(cellAt(*list, 1));
+  ASSERT_TRUE(follow);
+  follow->notificationImageView()->setImage({});
+  service->imageDownloadsInProgress()[{0, 1}] =
+      std::make_shared<ListTestDownload>(ui::IndexPath{0, 1});
+  list->userImageDidLoad({0, 1});
+  EXPECT_FALSE(follow->notificationImageView()->image().isNull());
+  EXPECT_TRUE(service->imageDownloadsInProgress().empty());
+}
+
 TEST_F(NotificationListScreenTest, TheBadgeShowsTheCountOverItsStretchedPill) {
   struct Case {
     std::int64_t count;
