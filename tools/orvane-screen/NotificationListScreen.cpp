@@ -30,7 +30,7 @@ constexpr double kNotificationPicturesTimeoutSeconds = 10;
 
 // The follow button's state: "follow" (add_blue), "following" (check_green)
 // or "-" for a row without one.
-const char* followButtonState(const ui::TableViewCell& cell) {
+const char* notificationFollowButtonState(const ui::TableViewCell& cell) {
   const auto* own = dynamic_cast<const ORVNotificationTableViewCell*>(&cell);
   if (!own || !own->notificationRightSidedButton()) return "-";
   const auto image = own->notificationRightSidedButton()->imageForState(ui::kControlStateNormal);
@@ -40,7 +40,7 @@ const char* followButtonState(const ui::TableViewCell& cell) {
   return "?";
 }
 
-std::string firstLine(const std::string& text) {
+std::string notificationFirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
@@ -95,9 +95,10 @@ int runNotificationListScreen(const base::CommandLine&, const std::string& out) 
     const auto& notification = list->notifications()[static_cast<std::size_t>(row)];
     auto cell = list->tableViewCellForRowAtIndexPath(*table, {0, row});
     std::printf("  type %d, %s, button %s%s: %s\n", notification->type(),
-                notification->read() ? "read" : "unread", cell ? followButtonState(*cell) : "-",
+                notification->read() ? "read" : "unread",
+                cell ? notificationFollowButtonState(*cell) : "-",
                 notification->hasPicture() ? ", framed picture" : "",
-                firstLine(notification->message()).c_str());
+                notificationFirstLine(notification->message()).c_str());
   }
   ui::testing::pump();
   if (!window->writeSnapshot(out)) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "menu/navigation/ORVNotificationBadgeView.h"
 #include "platform/base/NotificationCenter.h"
 
 namespace ui {
@@ -19,7 +20,9 @@ class ORVDrawerNavigationItem {
 
   // The badge (ORVNotificationBadgeView on its white pill): the
   // application's icon badge number, "%li", in this colour.
-  static constexpr int kBadgeTextRed = 247, kBadgeTextGreen = 70, kBadgeTextBlue = 61;
+  static constexpr int kBadgeTextRed = ORVNotificationBadgeView::kTextRed;
+  static constexpr int kBadgeTextGreen = ORVNotificationBadgeView::kTextGreen;
+  static constexpr int kBadgeTextBlue = ORVNotificationBadgeView::kTextBlue;
   // What a tap on the menu button does instead of toggling the drawer (a
   // screen that has work to do first, then calls toggleDrawer()).
   using MenuButtonAction = std::function<void(ui::ViewController& screen)>;
