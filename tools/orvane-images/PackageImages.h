@@ -121,6 +121,9 @@ ImageList notificationSettingsImages();
 // count.
 ImageList notificationListImages();
 
+// The opt-in programme's notification rows: background and unread badge.
+ImageList optInImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

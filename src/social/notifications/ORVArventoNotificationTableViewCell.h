@@ -17,14 +17,23 @@ class Label;
 class ORVArventoNotificationTableViewCell : public ui::TableViewCell {
  public:
   static constexpr const char* kNibName = "ORVArventoNotificationTableViewCell";
+  static constexpr const char* kBackgroundImage = "arvento_notification_cell_background";
+  static constexpr const char* kUnreadBadgeImage = "arvento_notification_unread_badge";
+  // The row's height in the notification list.
+  static constexpr double kRowHeight = 105;
 
   using ui::TableViewCell::TableViewCell;
   ~ORVArventoNotificationTableViewCell() override;
 
   // The layout's first cell of this class (null when it has none), with
   // "arvento_notification_cell_background" behind it, also when selected.
+  // The layout "ORVArventoNotificationTableViewCell" is registered on first
+  // use.
   static std::shared_ptr<ORVArventoNotificationTableViewCell> cellFromNibNamed(
       const std::string& nibName);
+  // Registers the layout "ORVArventoNotificationTableViewCell": a 320 by 105
+  // row with the badge at the left and the title, up to four lines, beside it.
+  static void registerLayout();
   // The message; the badge shows while the notification is unread.
   void bind(const ORVHubNotification& notification);
   void prepareForReuse() override;
