@@ -680,5 +680,10 @@ void ORVNotificationTableViewController::tableViewDidSelectRowAtIndexPath(
   if (const auto hubId = notification->hubID()) {
     ORVHubObjectController::markSingleNotificationsAsRed(*hubId);
   }
-  if (auto cell = tableView.cellForRowAtIndexPath(indexPath)) paintNotificationRow(*cell, true);
+  // The opt-in row keeps its own background; it shows the read state by its
+  // badge.
+  if (auto cell = std::dynamic_pointer_cast<ORVNotificationTableViewCell>(
+          tableView.cellForRowAtIndexPath(indexPath))) {
+    paintNotificationRow(*cell, true);
+  }
 }
