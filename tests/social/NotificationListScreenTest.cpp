@@ -56,6 +56,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "social/notifications/ORVArventoNotificationTableViewCell.h"
 #include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationSettingsTableViewController.h"
 #include "social/screens/ORVNotificationTableViewCell.h"
@@ -329,6 +330,9 @@ TEST_F(NotificationListScreenTest, RowsFollowTypeIdiomAndSender) {
       EXPECT_EQ(cell->accessoryType(), e.accessory);
       if (e.width == 0) {
         EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).height, 105);
+        auto optIn = std::dynamic_pointer_cast<ORVArventoNotificationTableViewCell>(cell);
+        ASSERT_TRUE(optIn) << "the opt-in programme's row";
+        EXPECT_EQ(optIn->titleLabel()->text(), n->message());
       } else {
         auto own = std::dynamic_pointer_cast<Cell>(cell);
         ASSERT_TRUE(own);
