@@ -33,6 +33,7 @@ ImageList allImages() {
   for (auto& image : ratingDetailImages()) images.push_back(std::move(image));
   for (auto& image : ownProfileRowImages()) images.push_back(std::move(image));
   for (auto& image : notificationSettingsImages()) images.push_back(std::move(image));
+  for (auto& image : notificationListImages()) images.push_back(std::move(image));
   for (auto& image : optInImages()) images.push_back(std::move(image));
   return images;
 }

@@ -117,6 +117,9 @@ ImageList ownProfileRowImages();
 
 // The notification settings' phone and e-mail switches, on and off.
 ImageList notificationSettingsImages();
+// The notification list's settings button and the red badge of the unread
+// count.
+ImageList notificationListImages();
 
 // The opt-in programme's notification rows: background and unread badge.
 ImageList optInImages();

@@ -20,6 +20,11 @@ class ORVNotificationTableViewCell : public ui::TableViewCell {
   using ui::TableViewCell::TableViewCell;
   ~ORVNotificationTableViewCell() override;
 
+  // The row lights up as a table cell does; the right button stays
+  // unhighlighted and unselected.
+  void setHighlightedAnimated(bool highlighted, bool animated) override;
+  void setSelectedAnimated(bool selected, bool animated) override;
+
   const std::shared_ptr<ui::Label>& notificationLabel() const { return notificationLabel_; }
   void setNotificationLabel(std::shared_ptr<ui::Label> label) {
     notificationLabel_ = std::move(label);
