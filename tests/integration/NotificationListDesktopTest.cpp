@@ -5,9 +5,9 @@
 // was installed by a headless run of the program, its first start, so the
 // window's start is the second: once its first sync has ended the usage
 // question comes, once. On a tablet the toolbar's notification button opens
-// the list; "Done" closes it, all notifications are read and the button's
-// mark goes. On a phone the question comes only after the sync's end and
-// its "Yes" is kept. Screenshots in build/test-output/desktop/notification-list/.
+// the list; "Done" closes it, all notifications are read, the read marks go
+// to the Hub and the button's mark goes. On a phone the question comes only after the sync's end
+// and its "Yes" is kept. Screenshots in build/test-output/desktop/notification-list/.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -33,8 +33,10 @@ namespace {
 
 const std::string kNotifListSource = ORV_SOURCE_DIR;
 
-// The first sync's rows up to and with the held notification fetch.
+// The first sync's rows up to and with the held notification fetch; the
+// rows of the first sync and the pass after it.
 constexpr std::size_t kNotifListFetchRow = 5;
+constexpr std::size_t kNotifListFirstSyncRows = 15;
 
 // The tablet window (768 x 1024 at scale 1): the notification button in the
 // top toolbar and its yellow mark for news; "Done" at the right of the
@@ -112,12 +114,12 @@ class NotificationListDesktopTest : public ::testing::Test {
     return program;
   }
 
-  // Closes the program and the peer; every row answered as the table says.
-  void finish(orvtest::DesktopProgram& program) {
+  // Closes the program and the peer; `rows` answered as the table says.
+  void finish(orvtest::DesktopProgram& program, std::size_t rows) {
     program.close();
     EXPECT_EQ(program.waitForExit(60), 0) << program.log();
     peer_->stop();
-    EXPECT_EQ(peer_->answered(), peer_->rowCount()) << peer_->output();
+    EXPECT_EQ(peer_->answered(), rows) << peer_->output();
     for (const std::string& failure : peer_->failures()) {
       EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << peer_->output();
     }
@@ -133,7 +135,8 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
   auto program = start({"--idiom", "tablet", "--window-scale", "1"});
   ASSERT_TRUE(program);
   peer_->release();
-  ASSERT_TRUE(peer_->waitUntilAllAnswered(60)) << peer_->output() << program->log();
+  ASSERT_TRUE(notifListPollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
+      << peer_->output() << program->log();
 
   // The sync has ended: the usage question, answered "No".
   gfx::Image question;
@@ -155,7 +158,9 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
   EXPECT_LT(notifListCount(closed, at.markX, at.markY, at.markW, at.markH, notifListYellow), 5)
       << "the mark stayed";
   EXPECT_FALSE(orvtest::alertBox(closed)) << "the question came again";
-  finish(*program);
+  // The sync the read marks started sends them.
+  EXPECT_TRUE(peer_->waitUntilAllAnswered(60)) << peer_->output() << program->log();
+  finish(*program, peer_->rowCount());
   EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from Notification where notif_status=0"),
             0);
   EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from Notification"), 11);
@@ -173,7 +178,8 @@ TEST_F(NotificationListDesktopTest, OnAPhoneTheSecondStartAsksTheUsageQuestionAf
   const gfx::Image syncing = steady(*program, "phone-1-syncing");
   EXPECT_FALSE(orvtest::alertBox(syncing)) << "a prompt before the sync ended";
   peer_->release();
-  ASSERT_TRUE(peer_->waitUntilAllAnswered(60)) << peer_->output() << program->log();
+  ASSERT_TRUE(notifListPollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
+      << peer_->output() << program->log();
 
   // The question, answered "Yes".
   gfx::Image question;
@@ -181,7 +187,7 @@ TEST_F(NotificationListDesktopTest, OnAPhoneTheSecondStartAsksTheUsageQuestionAf
   orvtest::saveScreenshot(question, "notification-list/phone-2-usage-question");
   ASSERT_TRUE(answered) << "no usage question\n" << program->log();
   EXPECT_FALSE(orvtest::alertBox(steady(*program, "phone-3-answered")));
-  finish(*program);
+  finish(*program, kNotifListFirstSyncRows);
 
   const auto preferences =
       base::files::readFile(storage_ + "/Preferences/com.orvane.citymaps.json");

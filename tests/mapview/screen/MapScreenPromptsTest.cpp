@@ -2,7 +2,7 @@
 // hands a loaded screen in a window to the prompts and lets them run on the
 // main thread afterwards, not while the end is delivered (the usage question
 // of a second start comes, once); a screen not shown, or one with a popover
-// open, starts none.
+// open, starts none. The push pre-ask as each idiom asks for it.
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,10 +12,13 @@
 
 #include "MapViewControllerTestSupport.h"
 #include "RecordingMapScreenScreens.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "menu/prompts/ORVPushNotification.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/PushService.h"
+#include "platform/device/TestPushService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Toolbar.h"
@@ -39,6 +42,7 @@ class MapScreenPromptsTest : public MapViewControllerTest {
     defaults.removeObjectForKey("usagetrnew");
   }
   void TearDown() override {
+    device::PushService::install(nullptr);
     prompts()->setMapViewControllerDelegate({});
     ORVMapViewController::setScreens(nullptr);
     MapViewControllerTest::TearDown();
@@ -119,6 +123,42 @@ TEST_F(MapScreenPromptsTest, ASyncEndHandsAShownScreenWithoutAPopoverToThePrompt
   ui::testing::pump();
   EXPECT_EQ(promptsScreen(), screen_);
   EXPECT_TRUE(ui::testing::pumpUntil(usageQuestionShown));
+}
+
+// The push pre-ask where a push service exists, for a user of a test group
+// not asked yet: on a phone each time the screen appears, on a tablet when
+// it binds a map (appearing asks nothing there).
+TEST_F(MapScreenPromptsTest, APhoneAsksThePreAskOnAppearingATabletOnBindingAMap) {
+  device::PushService::install(std::make_shared<device::TestPushService>());
+  auto& defaults = base::UserDefaults::standard();
+  const auto due = [&] {
+    defaults.setString(ORVPushNotification::kPreAskTestGroupKey,
+                       ORVPushNotification::kPreAskGroupA);
+    defaults.setInteger(ORVPushNotification::kPreAskDisplayCountKey, 0);
+    defaults.setBool(ORVPushNotification::kPushRequestShownKey, false);
+  };
+  const auto preAskShown = [] {
+    const auto alert = ui::testing::topAlert();
+    return alert && alert->cancelButtonIndex() >= 0 &&
+           alert->buttonTitleAtIndex(alert->cancelButtonIndex()) == "No thanks";
+  };
+  due();
+  show(makeScreen());
+  ASSERT_TRUE(ui::testing::pumpUntil(preAskShown));
+  ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "No thanks"));
+  ui::testing::pump();
+  EXPECT_EQ(defaults.integerForKey(ORVPushNotification::kPreAskDisplayCountKey), 1);
+
+  due();
+  window_.reset();
+  nav_.reset();
+  screen_.reset();
+  useTablet();
+  show(makeScreen());
+  ui::testing::pump();
+  EXPECT_TRUE(ui::testing::visibleAlerts().empty()) << "a tablet asks when it binds a map";
+  screen_->configureViewForActiveMap(ORVMapDatabasePool::sharedInstance()->activeMap());
+  EXPECT_TRUE(ui::testing::pumpUntil(preAskShown));
 }
 
 }  // namespace
