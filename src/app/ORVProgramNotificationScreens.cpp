@@ -22,8 +22,8 @@ void ORVProgramNotificationScreens::showNotificationListWithActivityIndicator(
     bool showActivityIndicator) {
   ui::Window* window = ui::Application::sharedApplication().keyWindow();
   const auto root = window ? window->rootViewController() : nullptr;
-  // The tablet's layout: the map screen is the root. Its button always
-  // opens the list with the indicator, as a push asks.
+  // The tablet's layout: the map screen is the root and opens the list
+  // from its notification button.
   if (const auto map = std::dynamic_pointer_cast<ORVMapViewController>(root)) {
     map->openNotificationScreen();
     return;

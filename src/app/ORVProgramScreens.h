@@ -21,9 +21,9 @@ class Storyboard;
 // idiom makes them, the device's own user in another user's profile screen
 // (until the own profile is built), the notification list with the funnel
 // step of its opening, and for the screens of features still to come
-// (settings and "My Maps") the least answer, logged once each: no screen. Making it installs the
-// place screen's and the article viewer's rating screens beside the list screens the base installs.
-// Main thread.
+// (settings and "My Maps") the least answer, logged once each: no screen.
+// Making it installs the place screen's and the article viewer's rating
+// screens beside the list screens the base installs. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
   ORVProgramScreens();

@@ -33,14 +33,14 @@ struct PixelBox {
   int x = 0, y = 0, width = 0, height = 0;
 };
 // The alert that `shot` shows over the dimmed window: the box of its light
-// background, centred in the window (everything else lies under the dimmed
-// layer, darker); nothing when there is none.
+// background, centred in the window (the window under the dimmed layer is
+// darker); nothing when there is none.
 std::optional<PixelBox> alertBox(const gfx::Image& shot);
 // Waits up to `seconds` for an alert, lets its picture settle, clicks the
 // button `column` of the `columns` side by side in its bottom row (0 the
 // leftmost) and waits until the alert has gone. False when no alert came or
-// it stayed; `shown` then holds the settled picture with the alert (or the
-// last picture taken).
+// it stayed. `shown`, when given, receives the settled picture with the
+// alert (without one, the last picture taken).
 bool answerAlert(DesktopProgram& program, int column, int columns, double seconds = 60,
                  gfx::Image* shown = nullptr);
 // Stores in the user defaults of `storage` (the multi-city edition's) that
