@@ -147,6 +147,25 @@ class UsersDesktopTest : public ::testing::Test {
     if (!shot.isNull()) saveShot(shot, name);
     return shot;
   }
+  // Waits until the popover shows something else than `before` (on a busy
+  // machine the program may answer a tap while the map beside it still
+  // draws, which a settled picture cannot tell apart), then takes the
+  // settled picture.
+  gfx::Image steadyOnceThePopoverChanged(orvtest::DesktopProgram& program, const gfx::Image& before,
+                                         const std::string& name) {
+    const UsersTablet& at = kUsersAt;
+    const auto start = std::chrono::steady_clock::now();
+    while (!before.isNull() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 30) {
+      const gfx::Image now = program.capture();
+      if (!now.isNull() && orvtest::changedPixels(before, now, at.popoverX, at.popoverY,
+                                                  at.popoverW, at.popoverH) > 5000) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return steady(program, name);
+  }
   static void saveShot(const gfx::Image& shot, const std::string& name) {
     const std::string folder = orvtest::outputDirectory("integration") + "/users";
     base::files::createDirectories(folder);
@@ -189,7 +208,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   program->click(at.followersX, at.followersY);
   ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersStartRows + 1; }))
       << (*peer)->output() << program->log();
-  const gfx::Image firstPage = steady(*program, "3-followers");
+  const gfx::Image firstPage = steadyOnceThePopoverChanged(*program, profile, "3-followers");
   ASSERT_FALSE(firstPage.isNull());
   EXPECT_GT(orvtest::changedPixels(profile, firstPage, at.popoverX, at.popoverY, at.popoverW,
                                    at.popoverH),
