@@ -154,20 +154,7 @@ bool OrvHubCommunicationModel::isAllowedServerAddress(const std::string& address
   const std::string scheme = lowerCase(address.substr(0, schemeEnd));
   if (scheme == "https") return true;
   if (scheme != "http") return false;
-  std::string authority = address.substr(schemeEnd + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string::npos) {
-    authority = authority.substr(at + 1);
-  }
-  std::string host;
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    if (close == std::string::npos) return false;
-    host = authority.substr(1, close - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  host = lowerCase(host);
+  const std::string host = hostOfAddress(address);
   if (host == "localhost") return true;
   in_addr v4{};
   if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
@@ -175,6 +162,22 @@ bool OrvHubCommunicationModel::isAllowedServerAddress(const std::string& address
   }
   in6_addr v6{};
   return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string OrvHubCommunicationModel::hostOfAddress(const std::string& address) {
+  const auto schemeEnd = address.find("://");
+  if (schemeEnd == std::string::npos) return {};
+  std::string authority = address.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string::npos) {
+    authority = authority.substr(at + 1);
+  }
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string::npos) return {};
+    return lowerCase(authority.substr(1, close - 1));
+  }
+  return lowerCase(authority.substr(0, authority.find(':')));
 }
 
 std::string OrvHubCommunicationModel::percentEncode(const std::string& text) {

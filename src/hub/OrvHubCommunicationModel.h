@@ -70,6 +70,12 @@ class OrvHubCommunicationModel {
   // Whether an address may carry the keys: https, or any scheme of the web
   // to a loopback host (127.0.0.0/8, ::1, "localhost").
   static bool isAllowedServerAddress(const std::string& address);
+  // The host of an address of the web, lower-cased, an IPv6 literal without
+  // its brackets: the authority between "://" and the first "/", "?" or "#"
+  // (as the HTTP client reads it: a backslash is part of it), less a
+  // "user@" and a ":port". Empty when there is no scheme, no host or an
+  // unclosed "[".
+  static std::string hostOfAddress(const std::string& address);
   // RFC 3986 percent-encoding of everything but the unreserved characters.
   static std::string percentEncode(const std::string& text);
 

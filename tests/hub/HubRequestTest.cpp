@@ -267,6 +267,29 @@ TEST_F(HubRequestTest, OnlyHttpsOrALoopbackAddressCarriesTheKeys) {
   EXPECT_EQ(get("user/whoami").errorCode(), ORVHubResponse::kTransportErrorCode);
 }
 
+TEST(HubAddress, TheHostIsReadAsTheHttpClientReadsIt) {
+  struct Case {
+    const char* address;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"https://Hub.Orvane.Example/api/", "hub.orvane.example"},
+      {"http://user:secret@127.0.0.1:8080/hub/", "127.0.0.1"},
+      {"http://a@b@localhost/", "localhost"},
+      {"http://[::1]:9000/hub/", "::1"},
+      {"https://hub.orvane.example?x=@evil.example", "hub.orvane.example"},
+      {"https://hub.orvane.example#@evil.example", "hub.orvane.example"},
+      // A backslash belongs to the user info, as the HTTP client reads it.
+      {"https://hub.orvane.example\\@evil.example/p", "evil.example"},
+      {"http://[::1/hub/", ""},
+      {"https:///hub/", ""},
+      {"hub.orvane.example/hub/", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OrvHubCommunicationModel::hostOfAddress(c.address), c.host) << c.address;
+  }
+}
+
 TEST_F(HubRequestTest, CertificatesAreVerified) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   auto secure = TestHttpServer::makeHttps();

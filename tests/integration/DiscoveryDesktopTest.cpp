@@ -11,11 +11,9 @@
 // a restart without network the stored tour still shows. The photos come
 // from the test's own server. Screenshots in
 // build/test-output/desktop/discovery/.
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,17 +69,6 @@ std::string discoveryPhoto(int width, int height, std::uint8_t r, std::uint8_t g
   context->setFillColor(gfx::Color::rgb255(r, g, b));
   context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
   return gfx::encodeJpeg(context->makeImage()).value_or("");
-}
-
-template <typename Condition>
-bool discoveryPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 class DiscoveryDesktopTest : public ::testing::Test {
@@ -152,7 +139,7 @@ class DiscoveryDesktopTest : public ::testing::Test {
   // to settle: photos are read and decoded on workers.
   gfx::Image steadyWithColour(orvtest::DesktopProgram& program, int x, int y,
                               DiscoveryColour colour, const std::string& name) {
-    discoveryPollUntil(30, [&] { return discoveryColour(program.capture(), x, y) == colour; });
+    orvtest::pollUntil(30, [&] { return discoveryColour(program.capture(), x, y) == colour; });
     return steady(program, name);
   }
   // Swipes the pager to the left until its page shows `colour` (at most
@@ -180,7 +167,7 @@ TEST_F(DiscoveryDesktopTest, OnAPhoneTheStarOpensTopPlacesAndThePagerAndTheTourS
   {
     auto program = startOrvane({"--network", "wifi", "--hub-url", (*peer)->url()}, "orvane.log");
     ASSERT_TRUE(program);
-    EXPECT_TRUE(discoveryPollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
         << (*peer)->output() << program->log();
     // The traveller's position: the location button starts the updates.
     program->click(kLocateX, kBottomButtonsY);
@@ -248,7 +235,7 @@ TEST_F(DiscoveryDesktopTest, OnATabletBrowseOpensTopPlacesInAPopoverAndThePagerF
                               "--window-scale", "1"},
                              "orvane-tablet.log");
   ASSERT_TRUE(program);
-  EXPECT_TRUE(discoveryPollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
       << (*peer)->output() << program->log();
   program->click(kTabletLocateX, kToolbarY);
   steady(*program, "tablet-1-porto");

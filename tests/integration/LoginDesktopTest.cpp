@@ -11,13 +11,11 @@
 // saved places. Closed, the store holds the account: `orvane-hub user`
 // shows its Hub id, the store its address, not yet verified.
 // Screenshots in build/test-output/desktop/login/.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,18 +66,6 @@ constexpr std::size_t kStartRows = 15;
 
 std::string loginTable() {
   return kLoginSource + "/tests/data/hub/login-desktop.json";
-}
-
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool loginPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // One text the Hub store of `storage` answers; nothing when it cannot be
@@ -141,7 +127,7 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
   const LoginTablet& at = kTablet;
   // The account's first sync, at start.
-  ASSERT_TRUE(loginPollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
       << (*peer)->output() << program->log();
   steady(*program, "1-porto");
 
@@ -194,7 +180,7 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
       << (*peer)->output() << program->log();
   // Back in the saved places, which look as before: the address is not
   // verified yet, so the banner stays.
-  EXPECT_TRUE(loginPollUntil(
+  EXPECT_TRUE(orvtest::pollUntil(
       20,
       [&] {
         return orvtest::hubValue(storage_, "select authenticated from User where self=1") ==

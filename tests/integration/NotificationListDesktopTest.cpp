@@ -9,11 +9,9 @@
 // to the Hub and the button's mark goes. On a phone the question comes only after the sync's end
 // and its "Yes" is kept. Screenshots in build/test-output/desktop/notification-list/.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,17 +61,6 @@ int notifListCount(const gfx::Image& shot, int x0, int y0, int w, int h,
   return n;
 }
 
-template <typename Condition>
-bool notifListPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class NotificationListDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,7 +96,7 @@ class NotificationListDesktopTest : public ::testing::Test {
     EXPECT_TRUE(program) << problem;
     if (!program) return nullptr;
     EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    EXPECT_TRUE(notifListPollUntil(60, [&] { return peer_->answered() >= kNotifListFetchRow - 1; }))
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFetchRow - 1; }))
         << peer_->output() << program->log();
     return program;
   }
@@ -135,7 +122,7 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
   auto program = start({"--idiom", "tablet", "--window-scale", "1"});
   ASSERT_TRUE(program);
   peer_->release();
-  ASSERT_TRUE(notifListPollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
       << peer_->output() << program->log();
 
   // The sync has ended: the usage question, answered "No".
@@ -178,7 +165,7 @@ TEST_F(NotificationListDesktopTest, OnAPhoneTheSecondStartAsksTheUsageQuestionAf
   const gfx::Image syncing = steady(*program, "phone-1-syncing");
   EXPECT_FALSE(orvtest::alertBox(syncing)) << "a prompt before the sync ended";
   peer_->release();
-  ASSERT_TRUE(notifListPollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
       << peer_->output() << program->log();
 
   // The question, answered "Yes".

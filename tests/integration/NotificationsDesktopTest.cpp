@@ -7,11 +7,9 @@
 // mark, and the Hub store holds the three unread rows. Screenshots in
 // build/test-output/desktop/notifications/.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,17 +70,6 @@ int notifCount(const gfx::Image& shot, const NotifRect& r, bool (*test)(const gf
   return n;
 }
 
-template <typename Condition>
-bool notifPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class NotificationsDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +104,7 @@ class NotificationsDesktopTest : public ::testing::Test {
     const std::string prefix = std::string(window.name) + "-";
 
     // The sync has asked for the notifications; their answer waits.
-    ASSERT_TRUE(notifPollUntil(60, [&] { return (*peer)->answered() >= kNotifFetchRow - 1; }))
+    ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kNotifFetchRow - 1; }))
         << (*peer)->output() << program->log();
     const gfx::Image before = steady(*program, prefix + "1-before-fetch");
     ASSERT_FALSE(before.isNull());
@@ -126,7 +113,7 @@ class NotificationsDesktopTest : public ::testing::Test {
     // The answer goes: the badge appears.
     (*peer)->release();
     gfx::Image after;
-    const bool shown = notifPollUntil(60, [&] {
+    const bool shown = orvtest::pollUntil(60, [&] {
       after = program->capture();
       return !after.isNull() &&
              notifCount(after, window.badge, window.badgePixel) >= plain + window.least;

@@ -81,17 +81,6 @@ constexpr std::size_t kOwnSavedRows = 46;
 // The row of the picture upload.
 constexpr std::size_t kOwnPictureRow = 38;
 
-template <typename Condition>
-bool ownPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 // Pixels of the login hint's yellow disc in the rectangle.
 int yellowPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
   int count = 0;
@@ -217,7 +206,7 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_TRUE(program) << problem;
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
   const OwnTablet& at = kOwnAt;
-  ASSERT_TRUE(ownPollUntil(30, [&] { return (*peer)->answered() >= kOwnStartRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kOwnStartRows; }))
       << (*peer)->output() << program->log();
   const gfx::Image map = steady(*program, "1-porto");
 
@@ -244,21 +233,21 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   program->typeText("ribeira2026");
   steady(*program, "6-sign-up-typed");
   program->click(at.joinX, at.joinY);
-  ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnSignUpRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kOwnSignUpRows; }))
       << (*peer)->output() << program->log();
   // On a busy machine the window may still show the sign-up's wait for a
   // moment after the Hub's last answer: wait for the profile's hint.
-  ownPollUntil(30,
-               [&] { return yellowPixels(program->capture(), at.stateX, at.stateY, 24, 24) > 20; });
+  orvtest::pollUntil(
+      30, [&] { return yellowPixels(program->capture(), at.stateX, at.stateY, 24, 24) > 20; });
   const gfx::Image unverified = steady(*program, "7-unverified");
 
   // The sync after the sign-up ends with the address unverified: the poll
   // asks the Hub at once, a minute later again, when the address is
   // verified: "Logged in with Email" with its check.
-  ASSERT_TRUE(ownPollUntil(30, [&] { return (*peer)->answered() >= kOwnSignUpRows + 1; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kOwnSignUpRows + 1; }))
       << (*peer)->output() << program->log();
   const gfx::Image stillUnverified = steady(*program, "8-still-unverified");
-  ASSERT_TRUE(ownPollUntil(90, [&] { return (*peer)->answered() >= kOwnSignUpRows + 2; }))
+  ASSERT_TRUE(orvtest::pollUntil(90, [&] { return (*peer)->answered() >= kOwnSignUpRows + 2; }))
       << (*peer)->output() << program->log();
   const gfx::Image verified = steady(*program, "9-verified");
   ASSERT_FALSE(unverified.isNull() || stillUnverified.isNull() || verified.isNull());
@@ -290,7 +279,7 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   program->click(at.photoX, at.photoY);
   const gfx::Image scaling = avatarStep(*program, "4-scaling");
   program->click(at.scaleChooseX, at.scaleChooseY);
-  ownPollUntil(30, [&] {
+  orvtest::pollUntil(30, [&] {
     return redPixels(program->capture(), at.avatarX - 30, at.avatarY - 30, 60, 60) > 1500;
   });
   const gfx::Image withPhoto = avatarStep(*program, "5-editor-with-photo");
@@ -298,7 +287,7 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   EXPECT_GT(redPixels(withPhoto, at.avatarX - 30, at.avatarY - 30, 60, 60), 1500)
       << "the editor does not show the photo as avatar";
   program->click(at.saveX, at.saveY);
-  ASSERT_TRUE(ownPollUntil(60, [&] { return (*peer)->answered() >= kOwnSavedRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kOwnSavedRows; }))
       << (*peer)->output() << program->log();
   steady(*program, "12-saved");
   // The picture went up as the PNG of the cut square, red.
@@ -319,7 +308,7 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   // "Yes": the store is made anew and the profile is the anonymous one
   // again, without the logout row.
   program->click(at.deletionYesX, at.deletionYesY);
-  ASSERT_TRUE(ownPollUntil(30, [&] {
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] {
     return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
            std::optional<std::int64_t>(0);
   })) << program->log();

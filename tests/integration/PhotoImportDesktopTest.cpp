@@ -132,17 +132,6 @@ bool isRed(const gfx::Image& shot, int x, int y) {
   return p.r > 150 && p.g < 90 && p.b < 90;
 }
 
-template <typename Condition>
-bool importPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class PhotoImportDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,7 +208,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
                                                   dir_.file("orvane-" + device + ".log"), &problem);
     ASSERT_TRUE(program) << problem;
     ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    EXPECT_TRUE(importPollUntil(30, [&] { return (*peer)->answered() >= kImportStartRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kImportStartRows; }))
         << (*peer)->output() << program->log();
     steady(*program, device + "-1-porto");
     ASSERT_TRUE(program->zoomInWithDoubleClicks(taps.zoomX, taps.zoomY, 3));
@@ -229,7 +218,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
     steady(*program, device + "-2-search");
     clickAndCapture(*program, taps.resultX, taps.resultY, device + "-3-result");
     clickAndCapture(*program, taps.calloutX, taps.calloutY, device + "-4-place");
-    EXPECT_TRUE(importPollUntil(30, [&] { return (*peer)->answered() >= kImportPlaceRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kImportPlaceRows; }))
         << (*peer)->output() << program->log();
 
     // "Add Photo": the albums are read in the background, then the uploader

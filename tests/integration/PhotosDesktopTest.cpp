@@ -9,11 +9,9 @@
 // and the syncs the like and the deletion start send both. The tablet does
 // the same with the place in a popover.
 // Screenshots in build/test-output/desktop/photos/.
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -102,17 +100,6 @@ std::string photoBytes(int width, int height, std::uint8_t r, std::uint8_t g, st
 
 // The rows the account's sync at start answers.
 constexpr std::size_t kStartRows = 12;
-
-template <typename Condition>
-bool photosPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 class PhotosDesktopTest : public ::testing::Test {
  protected:
@@ -204,7 +191,7 @@ class PhotosDesktopTest : public ::testing::Test {
   gfx::Image clickUntilGallery(orvtest::DesktopProgram& program, int x, int y, int pageY,
                                Colour colour, const std::string& name) {
     program.click(x, y);
-    photosPollUntil(30, [&] { return photoColour(program.capture(), pageY) == colour; });
+    orvtest::pollUntil(30, [&] { return photoColour(program.capture(), pageY) == colour; });
     return steady(program, name);
   }
 
@@ -215,7 +202,7 @@ class PhotosDesktopTest : public ::testing::Test {
   gfx::Image openViewer(orvtest::DesktopProgram& program, int x, int y, int photoY, Colour colour,
                         const std::string& name) {
     program.click(x, y);
-    photosPollUntil(30, [&] {
+    orvtest::pollUntil(30, [&] {
       const gfx::Image shot = program.capture();
       if (photoColour(shot, photoY) != colour) return false;
       const gfx::Rgba8 above = shot.pixel(kPageX, photoY / 2);
@@ -242,7 +229,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   ASSERT_TRUE(program) << problem;
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
   // The account's sync at start.
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
       << (*peer)->output() << program->log();
   steady(*program, "phone-1-porto");
   ASSERT_TRUE(program->zoomInWithDoubleClicks(kMapX, kMapY, 3));
@@ -252,7 +239,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   steady(*program, "phone-2-search");
   clickAndCapture(*program, kResultX, kResultY, "phone-3-result");
   clickAndCapture(*program, kCalloutX, kCalloutY, "phone-4-place");
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
       << (*peer)->output() << program->log();
   // The gallery: the own photo first (red), then the Hub's, newest first:
   // Rui Costa's (green), then Ana's (blue).
@@ -280,7 +267,7 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   EXPECT_GT(lightPixels(fitted, 0, kTopBarEndY), 100) << "the top bar did not return";
   EXPECT_GT(lightPixels(fitted, kBottomBarY, 1136), 100) << "the bottom bar did not return";
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-8-liked");
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
   clickAndCapture(*program, kPageX, kViewerY, "phone-9-gallery-liked");
 
@@ -329,7 +316,7 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
       dir_.file("orvane-tablet.log"), &problem);
   ASSERT_TRUE(program) << problem;
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
       << (*peer)->output() << program->log();
   steady(*program, "tablet-1-porto");
   ASSERT_TRUE(program->zoomInWithDoubleClicks(384, 560, 3));
@@ -339,7 +326,7 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
   steady(*program, "tablet-2-search");
   clickAndCapture(*program, 240, 104, "tablet-3-result");
   clickAndCapture(*program, 376, 452, "tablet-4-place");
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows + 1; }))
       << (*peer)->output() << program->log();
   // The popover's gallery, between its title bar and the place's name: the
   // own photo first (red), then Rui Costa's (green).
@@ -353,7 +340,7 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
       photoColour(openViewer(*program, kPageX, kTabletPageY, 300, kGreen, "tablet-7-viewer"), 300),
       kGreen);
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-8-liked");
-  EXPECT_TRUE(photosPollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
       << (*peer)->output() << program->log();
   clickAndCapture(*program, kPageX, 300, "tablet-9-gallery-liked");
 

@@ -10,12 +10,10 @@
 // and Agree start send the rating and the agreement (the Hub's script
 // expects them), which come back with Hub ids. Phone and tablet;
 // screenshots in build/test-output/desktop/ratings-screens/.
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,17 +134,6 @@ int rateBluePixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
   return blue;
 }
 
-template <typename Condition>
-bool ratePollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 class RatingScreensDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -218,7 +205,7 @@ class RatingScreensDesktopTest : public ::testing::Test {
     ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
     const std::string prefix = std::string(window.name) + "-";
     // The account's sync at start, with Porto's recommended users.
-    EXPECT_TRUE(ratePollUntil(30, [&] { return (*peer)->answered() >= kRateStartRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kRateStartRows; }))
         << (*peer)->output() << program->log();
     const gfx::Image porto = steady(*program, prefix + "1-porto");
 

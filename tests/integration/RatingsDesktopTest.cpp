@@ -8,13 +8,11 @@
 // brings a followed user's pin and rating of the Torre dos Clérigos, whose row
 // then shows the user's text and mark. Afterwards nothing is left to push.
 // Phone and tablet; screenshots in build/test-output/desktop/ratings/.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,18 +73,6 @@ constexpr std::size_t kPullRows = 4;
 
 std::string ratingsTable() {
   return kRatingsSource + "/tests/data/hub/ratings-desktop.json";
-}
-
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool ratingsPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 class RatingsDesktopTest : public ::testing::Test {
@@ -152,7 +138,7 @@ class RatingsDesktopTest : public ::testing::Test {
     ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
     const std::string prefix = std::string(window.name) + "-";
     // The account's first sync, at start, pulls but sends nothing.
-    EXPECT_TRUE(ratingsPollUntil(30, [&] { return (*peer)->answered() >= kPullRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kPullRows; }))
         << (*peer)->output() << program->log();
     steady(*program, prefix + "1-porto");
 
@@ -166,13 +152,13 @@ class RatingsDesktopTest : public ::testing::Test {
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
-    EXPECT_TRUE(ratingsPollUntil(10, [&] {
+    EXPECT_TRUE(orvtest::pollUntil(10, [&] {
       return orvtest::hubValue(storage_,
                                "select count(*) from Recommendation where persistState>0") == 0;
     }));
     // The list shows what the sync brought once it has reloaded, which
     // under load takes longer than one settled picture.
-    ratingsPollUntil(30, [&] { return ratingsHeartPixels(program->capture(), window) > 40; });
+    orvtest::pollUntil(30, [&] { return ratingsHeartPixels(program->capture(), window) > 40; });
     const gfx::Image after = steady(*program, prefix + "3-saved-places-synced");
     // Before the sync only the own "like" shows; afterwards the followed
     // user's heart too.

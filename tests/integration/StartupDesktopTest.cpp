@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,17 +58,6 @@ std::optional<std::int64_t> hubValue(const std::string& storage, const std::stri
   auto rows = db.query(sql, args);
   if (!rows.next() || rows.isNull(0)) return std::nullopt;
   return rows.getInt64(0);
-}
-
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool pollUntil(double seconds, Condition condition) {
-  const auto start = Clock::now();
-  while (!condition()) {
-    if (secondsSince(start) > seconds) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // Pixels of the info marker's red (the found-place marker) in a rectangle.
@@ -153,7 +141,7 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(10))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  const bool noteInSync = pollUntil(std::max(0.0, 10 - secondsSince(shown)), [&] {
+  const bool noteInSync = orvtest::pollUntil(std::max(0.0, 10 - secondsSince(shown)), [&] {
     return hubValue(storage_, "select persistState from mapObjAttribute") == 0;
   });
   EXPECT_TRUE(noteInSync)
@@ -271,7 +259,7 @@ TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalytic
 
   // The analytics thread flushes 15 s after start: the cold start's event
   // goes to the event service, its page view to the web service.
-  ASSERT_TRUE(pollUntil(60, [&] { return !analytics.requestsFor("/events").empty(); }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return !analytics.requestsFor("/events").empty(); }))
       << "no events arrived: " << program->log();
   const auto sent = analytics.requestsFor("/events");
   const nlohmann::json document = nlohmann::json::parse(sent.front().body, nullptr, false);
@@ -284,7 +272,7 @@ TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalytic
                               event["properties"].value("Orvane app cold start", false));
   }
   EXPECT_TRUE(coldStart) << "no cold start of this run among the events: " << document.dump(1);
-  ASSERT_TRUE(pollUntil(10, [&] { return !analytics.requestsFor("/hits").empty(); }));
+  ASSERT_TRUE(orvtest::pollUntil(10, [&] { return !analytics.requestsFor("/hits").empty(); }));
   const nlohmann::json hits =
       nlohmann::json::parse(analytics.requestsFor("/hits").front().body, nullptr, false);
   bool coldStartView = false;

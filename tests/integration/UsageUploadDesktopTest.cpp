@@ -9,11 +9,9 @@
 // the Hub holds its answer another tap is written. Afterwards the sent tap is
 // gone from the Hub store and the other stays for the next upload.
 // Screenshots in build/test-output/desktop/usage/.
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,17 +44,6 @@ constexpr int kUsageDragX = 320, kUsageDragFromY = 420, kUsageDragToY = 900;
 constexpr std::size_t kUsageFirstSyncRows = 17;
 constexpr std::size_t kUsageFirstUploadRow = 11;
 constexpr std::size_t kUsageSecondUploadRow = 21;
-
-template <typename Condition>
-bool usagePollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 class UsageUploadDesktopTest : public ::testing::Test {
  protected:
@@ -138,7 +125,7 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
 
   // The first sync at start uploads the day of use, without taps.
-  ASSERT_TRUE(usagePollUntil(60, [&] { return (*peer)->answered() >= kUsageFirstSyncRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kUsageFirstSyncRows; }))
       << (*peer)->output() << program->log();
   const nlohmann::json first = keptDocument(kUsageFirstUploadRow);
   EXPECT_EQ(first.size(), 8u) << first.dump();
@@ -151,7 +138,7 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   program->typeText("Bolsa");
   settled(*program, "2-results");
   program->click(kUsageResultX, kUsageResultY);
-  EXPECT_TRUE(usagePollUntil(20, [&] { return hubCount("select count(*) from MDC") == 1; }))
+  EXPECT_TRUE(orvtest::pollUntil(20, [&] { return hubCount("select count(*) from MDC") == 1; }))
       << "the picked result wrote no place tap";
   settled(*program, "3-result-on-map");
 
@@ -160,7 +147,7 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   program->click(kUsageSavedX, kUsageSavedY);
   settled(*program, "4-saved-places");
   program->drag(kUsageDragX, kUsageDragFromY, kUsageDragX, kUsageDragToY);
-  ASSERT_TRUE(usagePollUntil(60, [&] { return (*peer)->answered() >= kUsageSecondUploadRow; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kUsageSecondUploadRow; }))
       << (*peer)->output() << program->log();
   {
     base::Database hub;
@@ -176,7 +163,7 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   EXPECT_EQ(tap.value("t", 0), 4) << tap.dump();
   EXPECT_EQ(tap.value("st", ""), "Bolsa") << tap.dump();
   EXPECT_EQ(second.value("apf", ""), std::string(41, '0'));
-  EXPECT_TRUE(usagePollUntil(20, [&] {
+  EXPECT_TRUE(orvtest::pollUntil(20, [&] {
     return hubCount("select count(*) from MDC where t=4") == 0;
   })) << "the sent tap is still stored";
   EXPECT_EQ(hubCount("select count(*) from MDC where t=6"), 1)

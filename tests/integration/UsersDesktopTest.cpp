@@ -58,18 +58,6 @@ std::string usersTable() {
   return kUsersSource + "/tests/data/hub/users-desktop.json";
 }
 
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool usersPollUntil(double seconds, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 // Pixels of a green like the follow row's "I am following" (115, 197, 23)
 // in the rectangle.
 int greenPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
@@ -192,7 +180,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   ASSERT_TRUE(program) << problem;
   ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
   const UsersTablet& at = kUsersAt;
-  ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersStartRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kUsersStartRows; }))
       << (*peer)->output() << program->log();
   const gfx::Image map = steady(*program, "1-porto");
 
@@ -206,7 +194,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
 
   // The followers count: the list's first page.
   program->click(at.followersX, at.followersY);
-  ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersStartRows + 1; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kUsersStartRows + 1; }))
       << (*peer)->output() << program->log();
   const gfx::Image firstPage = steadyOnceThePopoverChanged(*program, profile, "3-followers");
   ASSERT_FALSE(firstPage.isNull());
@@ -221,7 +209,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
     program->wheel(at.listX, at.listY, -10);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersPagesRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kUsersPagesRows; }))
       << (*peer)->output() << program->log();
   // The last page's rows arrive after its answer: scroll on until the list
   // stands still at its end.
@@ -247,7 +235,7 @@ TEST_F(UsersDesktopTest, OnATabletTheOwnFollowersPageToTheEndAndOneIsFollowed) {
   for (int i = 0; i < 80; ++i) program->wheel(at.listX, at.listY, 10);
   steady(*program, "5-followers-top");
   program->click(at.thirdRowX, at.thirdRowY);
-  ASSERT_TRUE(usersPollUntil(30, [&] { return (*peer)->answered() >= kUsersProfileRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kUsersProfileRows; }))
       << (*peer)->output() << program->log();
   const gfx::Image follower = steady(*program, "6-follower-profile");
   ASSERT_FALSE(follower.isNull());

@@ -473,6 +473,9 @@ TEST_F(OptInTest, TheTokenGoesOnlyToTheHubsHostAndTheListedHosts) {
       {"http://hub.orvane.example/optin", false},
       {"http://optin.orvane.example/p", false},
       {"https://hub.orvane.example@evil.example/p", false},
+      // The HTTP client reads a backslash as part of the user info: the
+      // host is evil.example.
+      {"https://hub.orvane.example\\@evil.example/p", false},
       {"https://evil.example/?https://hub.orvane.example/", false},
       {"https://hub.orvane.example.evil.example/", false},
       {"ftp://hub.orvane.example/p", false},

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,19 @@ class XvfbServer;
 
 // The application package of this build (its share/orvane).
 std::string packageResources();
+// Calls `condition` every 50 ms until it holds or `seconds` of real time
+// pass: the program under test runs in its own process, on the real clock.
+// True when it held.
+template <typename Condition>
+bool pollUntil(double seconds, Condition condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition()) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 // How many pixels differ between two pictures of one size within a rectangle.
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
 // Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of

@@ -59,26 +59,6 @@ std::optional<std::string> arventoText(const std::map<std::string, ORVHubUserFea
   return found == features.end() ? std::nullopt : found->second.stringValue;
 }
 
-// The host of an address of the web, lower-cased; empty when it has none.
-std::string arventoHostOf(const std::string& address) {
-  const auto schemeEnd = address.find("://");
-  if (schemeEnd == std::string::npos) return {};
-  std::string authority = address.substr(schemeEnd + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#\\"));
-  if (const auto at = authority.rfind('@'); at != std::string::npos) {
-    authority = authority.substr(at + 1);
-  }
-  std::string host;
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    if (close == std::string::npos) return {};
-    host = authority.substr(1, close - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  return arventoLowerCase(host);
-}
-
 bool arventoIsHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -224,10 +204,10 @@ bool ORVArventoUtil::showArventoOptInScreenActionWithURLSyncAfterClose(const std
 
 bool ORVArventoUtil::isAllowedOptInAddress(const std::string& url) {
   if (!OrvHubCommunicationModel::isAllowedServerAddress(url)) return false;
-  const std::string host = arventoHostOf(url);
+  const std::string host = OrvHubCommunicationModel::hostOfAddress(url);
   if (host.empty()) return false;
   if (const auto hub = OrvHubCommunicationModel::getServerString()) {
-    if (arventoHostOf(*hub) == host) return true;
+    if (OrvHubCommunicationModel::hostOfAddress(*hub) == host) return true;
   }
   const auto listed = listedOptInHosts();
   return std::find(listed.begin(), listed.end(), host) != listed.end();
