@@ -7,6 +7,9 @@
 #include "shell/ui/ORVUITableViewController.h"
 
 class ORVUIActivityIndicatorView;
+namespace ui {
+class View;
+}
 
 // The base of the table screens that list Hub users: users' pictures are
 // fetched only for rows on screen and only while the table is at rest. A
@@ -49,6 +52,12 @@ class ORVLazyUserImageLoadViewController : public ORVUITableViewController,
   void setActivityIndicatorView(std::shared_ptr<ORVUIActivityIndicatorView> view) {
     activityIndicatorView_ = std::move(view);
   }
+
+ protected:
+  // Shows the progress overlay over `host` (touches kept from what lies
+  // below, no text, the spinner centred) and locks the screens of the
+  // navigation stack but the back buttons of screens of this screen's class.
+  void showCenteredActivityIndicatorOver(ui::View& host);
 
  private:
   std::shared_ptr<ORVTableLazyLoadService> imageDownloadService_;

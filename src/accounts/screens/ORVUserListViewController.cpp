@@ -202,25 +202,7 @@ void ORVUserListViewController::setMapScreenTakesTouches(bool enabled) {
 
 void ORVUserListViewController::showActivityIndicator() {
   auto* nav = navigationController();
-  std::shared_ptr<ui::View> host = nav ? nav->view() : view();
-  auto overlay = ORVUIActivityIndicatorView::initActivityIndicatorWithFrameAddToViewUserInteraction(
-      ui::Rect{}, *host, true);
-  if (overlay) {
-    if (auto text = overlay->progressText()) text->setText("");
-    if (auto spinner = overlay->activityIndicator()) {
-      const auto bounds = overlay->view()->bounds();
-      spinner->setCenter({bounds.width / 2, bounds.height / 2});
-    }
-  }
-  setActivityIndicatorView(overlay);
-  if (nav) {
-    const std::type_index ownClass(typeid(*this));
-    ORVUserInterfaceUtil::
-        disableUserInteractionOfViewControllersExceptBackButtonOfViewControllerClass(
-            nav->viewControllers(), [ownClass](const ui::ViewController& controller) {
-              return std::type_index(typeid(controller)) == ownClass;
-            });
-  }
+  showCenteredActivityIndicatorOver(nav ? *nav->view() : *view());
   setMapScreenTakesTouches(false);
 }
 

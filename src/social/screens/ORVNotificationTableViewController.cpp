@@ -309,25 +309,7 @@ void ORVNotificationTableViewController::usersChange() {
 }
 
 void ORVNotificationTableViewController::showActivityIndicator() {
-  auto host = view();
-  auto overlay = ORVUIActivityIndicatorView::initActivityIndicatorWithFrameAddToViewUserInteraction(
-      ui::Rect{}, *host, true);
-  if (overlay) {
-    if (auto text = overlay->progressText()) text->setText("");
-    if (auto spinner = overlay->activityIndicator()) {
-      const auto bounds = overlay->view()->bounds();
-      spinner->setCenter({bounds.width / 2, bounds.height / 2});
-    }
-  }
-  setActivityIndicatorView(overlay);
-  if (auto* nav = navigationController()) {
-    const std::type_index ownClass(typeid(*this));
-    ORVUserInterfaceUtil::
-        disableUserInteractionOfViewControllersExceptBackButtonOfViewControllerClass(
-            nav->viewControllers(), [ownClass](const ui::ViewController& controller) {
-              return std::type_index(typeid(controller)) == ownClass;
-            });
-  }
+  showCenteredActivityIndicatorOver(*view());
   // The map beside the list stays usable on a tablet.
   if (ui::isPad()) {
     if (auto map = mapScreen()) {
