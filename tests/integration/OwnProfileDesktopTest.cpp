@@ -308,7 +308,8 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   // "Yes": the store is made anew and the profile is the anonymous one
   // again, without the logout row.
   program->click(at.deletionYesX, at.deletionYesY);
-  ASSERT_TRUE(orvtest::pollUntil(30, [&] {
+  // Making the store anew takes long under ThreadSanitizer on a busy machine.
+  ASSERT_TRUE(orvtest::pollUntil(120, [&] {
     return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
            std::optional<std::int64_t>(0);
   })) << program->log();

@@ -256,7 +256,8 @@ class PhotoImportDesktopTest : public ::testing::Test {
       return isRed(shot, taps.galleryX, taps.galleryY);
     };
     EXPECT_TRUE(gallery(clickUntil(*program, taps.useX, taps.useY, gallery, device + "-9-gallery")))
-        << "the gallery does not show the photo";
+        << "the gallery does not show the photo\n"
+        << (*peer)->output() << program->log();
 
     // The push the photo started sends the place, then uploads the photo.
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
