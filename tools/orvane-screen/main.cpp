@@ -86,6 +86,8 @@
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
 #include "PromptScreens.h"
+#include "InviteScreen.h"
+#include "CommunityScreen.h"
 #include "RatingScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -244,15 +246,17 @@ int run(int argc, char** argv) {
   const bool notificationListScreen =
       screenName && orvscreen::isNotificationListScreen(*screenName);
   const bool promptScreen = screenName && orvscreen::isPromptScreen(*screenName);
+  const bool inviteScreen = screenName && orvscreen::isInviteScreen(*screenName);
+  const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
-      !notificationSettingsScreen && !notificationListScreen && !promptScreen) {
+      !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen && !communityScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings, notifications or prompts";
+        "notification-settings, notifications, prompts, invite or community";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -261,7 +265,8 @@ int run(int argc, char** argv) {
   if (problem.empty() && uploaderScreen && !args.value("photos")) {
     problem = "say which photo library: --photos DIR";
   }
-  if (problem.empty() && !out) problem = "say where to write the screen: -o FILE";
+  // The invitation prints what it offers and writes no picture.
+  if (problem.empty() && !out && !inviteScreen) problem = "say where to write the screen: -o FILE";
   if (!problem.empty()) {
     std::fprintf(stderr, "orvane-screen: %s\n%s%s", problem.c_str(), kUsage,
                  ORVLaunchOptions::usage());
@@ -297,6 +302,8 @@ int run(int argc, char** argv) {
   if (notificationSettingsScreen) return orvscreen::runNotificationSettingsScreen(args, *out);
   if (notificationListScreen) return orvscreen::runNotificationListScreen(args, *out);
   if (promptScreen) return orvscreen::runPromptScreen(args, *out);
+  if (inviteScreen) return orvscreen::runInviteScreen(args);
+  if (communityScreen) return orvscreen::runCommunityScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);

@@ -1,0 +1,3 @@
+#include "booking/ORVThirdPartyPromoManager.h"
+
+bool ORVThirdPartyPromoManager::checkIfPromoTime() { return false; }

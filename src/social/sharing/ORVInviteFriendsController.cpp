@@ -1,0 +1,3 @@
+#include "social/sharing/ORVInviteFriendsController.h"
+
+bool ORVInviteFriendsController::checkIfPromoTime() { return false; }

@@ -1,0 +1,1 @@
+#include "social/sharing/ORVSocialViewController.h"

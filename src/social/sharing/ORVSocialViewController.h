@@ -1,0 +1,4 @@
+#pragma once
+
+// The community screen (built next).
+class ORVSocialViewController {};
