@@ -166,19 +166,28 @@ class PhotosDesktopTest : public ::testing::Test {
   // page shows the photo of `colour`: the pages hold red, green and blue in
   // this order. The gallery is built again once the Hub's list of the
   // place's photos has been merged, which puts it back on its first page,
-  // and a swipe under load can carry it one page too far; either is seen on
-  // the page and swiped again, as a user would.
+  // and a swipe under load can carry it one page too far, more than once in
+  // a row; either is seen on the page and swiped again, as a user would.
   gfx::Image swipeTo(orvtest::DesktopProgram& program, int leftX, int rightX, int y, Colour colour,
                      const std::string& name) {
     gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    for (int attempt = 0; attempt < 4 && !shot.isNull(); ++attempt) {
+    for (int attempt = 0; attempt < 10 && !shot.isNull(); ++attempt) {
       const Colour shown = photoColour(shot, y);
       if (shown == colour) break;
+      const gfx::Image before = shot;
       if (shown < colour) {
         program.drag(rightX, y, leftX, y);
       } else {
         program.drag(leftX, y, rightX, y);
       }
+      // A busy program may draw nothing for a while: a picture that merely
+      // stays the same is no proof that the swipe was seen, and swiping again
+      // then would carry the gallery two pages.
+      orvtest::pollUntil(15, [&] {
+        const gfx::Image now = program.capture();
+        return !now.isNull() &&
+               orvtest::changedPixels(before, now, 0, 0, now.width(), now.height()) > 500;
+      });
       shot = program.captureWhenSteady(30, 0.5, 3);
     }
     return steady(program, name);
