@@ -185,7 +185,9 @@ class RatingScreensDesktopTest : public ::testing::Test {
   }
   gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
                              const std::string& name) {
-    program.click(x, y);
+    // A settled picture taken right after the click may still show the
+    // window before it answered, on a busy machine.
+    orvtest::clickAndWaitForChange(program, x, y, 20);
     return steady(program, name);
   }
 

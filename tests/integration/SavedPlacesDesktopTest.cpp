@@ -70,7 +70,9 @@ class SavedPlacesDesktopTest : public ::testing::Test {
   // A click, then the picture once it has settled, kept as `name`.
   static gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
                                     const std::string& name) {
-    program.click(x, y);
+    // A settled picture taken right after the click may still show the
+    // window before it answered, on a busy machine.
+    orvtest::clickAndWaitForChange(program, x, y, 20);
     const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
     if (!shot.isNull()) orvtest::saveScreenshot(shot, "saved-places/" + name);
