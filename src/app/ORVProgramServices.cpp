@@ -48,7 +48,6 @@
 #include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationScreens.h"
 #include "social/sharing/ORVComposeMailController.h"
-#include "social/sharing/ORVKitFacebookManager.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
@@ -135,9 +134,6 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // Support, feedback and invitation mails: the mail sheet, or the mail
   // program where the device cannot send mail.
   ORVHelpWebBrowserViewController::setMailComposers(std::make_shared<ORVComposeMailComposers>());
-  // The social network's session over the platform's kit serves the account
-  // code (login, friend finder, logout) and the invitations.
-  ORVFacebookManager::install(ORVKitFacebookManager::sharedKitInstance());
   // The guide's lists report their sort choices, taps and pages to the same
   // facade and ask the Hub's sync policy.
   ORVGuideServices guideServices;
