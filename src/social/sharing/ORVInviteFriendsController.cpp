@@ -69,12 +69,6 @@ std::optional<std::string> resourceServer() {
   return host;
 }
 
-// A channel that has no link to hand on.
-void noteMissingLink(const char* channel, const char* setting) {
-  base::logInfo(kInviteLog) << "the " << channel << " invitation needs the setting " << setting
-                            << "; nothing is sent";
-}
-
 // The system version as a number ("5.1.1" is 5.1).
 double systemVersionNumber() {
   return std::strtod(device::facts().systemVersion.c_str(), nullptr);
@@ -214,62 +208,75 @@ void ORVInviteFriendsController::deselectTableViewRowIfAvailable() {
 
 // --- The channels ----------------------------------------------------------------------------
 
-void ORVInviteFriendsController::showFacebookInvite() {
-  const auto manager = ORVKitFacebookManager::sharedKitInstance();
-  if (checkIfPromoTime()) {
-    const auto link = forwardingPageURL();
-    if (!link) return noteMissingLink("Facebook", kResourceServerHostKey);
-    manager->postSimpleMessageWithCaptionMessageNameMessageUrlImageUrlOnViewController(
-        promotionText("FBInviteCaptionFreeAppADay"), promotionText("FBInviteNameFreeAppADay"),
-        promotionText("FBInviteMsgFreeAppADay"), *link, promotionPictureURL().value_or(""),
-        viewControllerDelegate());
-    return;
+ORVInviteTexts ORVInviteFriendsController::inviteTexts() {
+  ORVInviteTexts texts;
+  texts.promotion = checkIfPromoTime();
+  if (texts.promotion) {
+    texts.link = forwardingPageURL();
+    texts.imageURL = promotionPictureURL().value_or("");
+    const std::string link = texts.link.value_or("");
+    texts.facebookCaption = promotionText("FBInviteCaptionFreeAppADay");
+    texts.facebookName = promotionText("FBInviteNameFreeAppADay");
+    texts.facebookMessage = promotionText("FBInviteMsgFreeAppADay");
+    texts.tweet =
+        fillInviteFormat(promotionText("TwitterInviteMsgFreeAppADay"), {promotionStartText()});
+    texts.mailSubject = promotionText("EmailInviteSubjectFreeAppADay");
+    texts.mailBody = fillInviteFormat(promotionText("EmailInviteMsgFreeAppADay"), {link, link});
+    return texts;
   }
-  const auto link = standardInvitationLink();
-  if (!link) return noteMissingLink("Facebook", kInvitationLinkKey);
+  texts.link = standardInvitationLink();
+  texts.imageURL = standardPictureURL().value_or("");
   std::string name;
   if (const auto user = ORVHubObjectController::sharedInstance()->activeUser()) {
     name = user->name().value_or("");
   }
-  manager->postSimpleMessageWithCaptionMessageNameMessageUrlImageUrlOnViewController(
-      inviteText("FBInviteCaption"), inviteText("FBInviteName"),
-      fillInviteFormat(inviteText("FBInviteMsg"), {name}), *link, standardPictureURL().value_or(""),
-      viewControllerDelegate());
+  texts.facebookCaption = inviteText("FBInviteCaption");
+  texts.facebookName = inviteText("FBInviteName");
+  texts.facebookMessage = fillInviteFormat(inviteText("FBInviteMsg"), {name});
+  texts.tweet = inviteText("TwitterInviteMsg");
+  texts.mailSubject = inviteText("EmailInviteSubject");
+  texts.mailBody = fillInviteFormat(inviteText("EmailInviteMsg"), {texts.link.value_or("")});
+  return texts;
+}
+
+namespace {
+
+// The texts of an invitation whose link is set; nothing, with a line, when
+// it is not.
+std::optional<ORVInviteTexts> textsWithLink(const char* channel) {
+  auto texts = ORVInviteFriendsController::inviteTexts();
+  if (texts.link) return texts;
+  base::logInfo(kInviteLog) << "the " << channel << " invitation needs the setting "
+                            << (texts.promotion ? ORVInviteFriendsController::kResourceServerHostKey
+                                                : ORVInviteFriendsController::kInvitationLinkKey)
+                            << "; nothing is sent";
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ORVInviteFriendsController::showFacebookInvite() {
+  const auto texts = textsWithLink("Facebook");
+  if (!texts) return;
+  ORVKitFacebookManager::sharedKitInstance()
+      ->postSimpleMessageWithCaptionMessageNameMessageUrlImageUrlOnViewController(
+          texts->facebookCaption, texts->facebookName, texts->facebookMessage, *texts->link,
+          texts->imageURL, viewControllerDelegate());
 }
 
 void ORVInviteFriendsController::showTwitterInvite() {
-  if (checkIfPromoTime()) {
-    const auto link = forwardingPageURL();
-    if (!link) return noteMissingLink("Twitter", kResourceServerHostKey);
-    ORVTwitter::twitterViewControllerUrl(
-        fillInviteFormat(promotionText("TwitterInviteMsgFreeAppADay"), {promotionStartText()}),
-        viewControllerDelegate(), *link);
-    return;
-  }
-  const auto link = standardInvitationLink();
-  if (!link) return noteMissingLink("Twitter", kInvitationLinkKey);
-  ORVTwitter::twitterViewControllerUrl(inviteText("TwitterInviteMsg"), viewControllerDelegate(),
-                                       *link);
+  const auto texts = textsWithLink("Twitter");
+  if (!texts) return;
+  ORVTwitter::twitterViewControllerUrl(texts->tweet, viewControllerDelegate(), *texts->link);
 }
 
 void ORVInviteFriendsController::showEmailInvite() {
-  std::string subject;
-  std::string body;
-  if (checkIfPromoTime()) {
-    const auto link = forwardingPageURL();
-    if (!link) return noteMissingLink("e-mail", kResourceServerHostKey);
-    subject = promotionText("EmailInviteSubjectFreeAppADay");
-    body = fillInviteFormat(promotionText("EmailInviteMsgFreeAppADay"), {*link, *link});
-  } else {
-    const auto link = standardInvitationLink();
-    if (!link) return noteMissingLink("e-mail", kInvitationLinkKey);
-    subject = inviteText("EmailInviteSubject");
-    body = fillInviteFormat(inviteText("EmailInviteMsg"), {*link});
-  }
+  const auto texts = textsWithLink("e-mail");
+  if (!texts) return;
   mailController_ = std::make_shared<ORVComposeMailController>();
   mailController_->setCurrentController(viewControllerDelegate_);
-  mailController_->setSubject(std::move(subject));
-  mailController_->setMessage(std::move(body));
+  mailController_->setSubject(texts->mailSubject);
+  mailController_->setMessage(texts->mailBody);
   mailController_->setMessageIsHTML(true);
   mailController_->showComposeSupportEmail();
 }

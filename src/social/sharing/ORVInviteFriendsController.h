@@ -15,6 +15,22 @@ class View;
 class ViewController;
 }  // namespace ui
 
+// What each channel of an invitation sends: the promotion's texts and the
+// forwarding page while the free-app promotion window is open, else the
+// standard texts and the invitation link. Without the link's setting
+// `link` is empty and no channel sends anything.
+struct ORVInviteTexts {
+  bool promotion = false;
+  std::optional<std::string> link;
+  std::string imageURL;  // empty without the resource server's setting
+  std::string facebookCaption;
+  std::string facebookName;
+  std::string facebookMessage;
+  std::string tweet;
+  std::string mailSubject;
+  std::string mailBody;  // HTML
+};
+
 // The invitation dialog: when the program may go online, the user chooses
 // Facebook, Twitter or e-mail (each only when this device can use it) and
 // the chosen channel gets a prepared text with a link; offline, a sheet says
@@ -78,6 +94,8 @@ class ORVInviteFriendsController final
 
   // Whether the free-app promotion window is open now.
   static bool checkIfPromoTime();
+  // The texts and links of an invitation now.
+  static ORVInviteTexts inviteTexts();
   // Whether this device offers the Facebook channel.
   static bool isFacebookOffered();
 
