@@ -25,8 +25,22 @@ namespace {
 const std::string kInviteExtract = orvtest::portoExtract();
 constexpr const char* kInviteURL = "orvane://tellafriend?location=41.1496,-8.6110";
 constexpr const char* kInviteLinkSetting = "https://www.orvane.test/get";
-// The phone window (640 x 1136): the location button at the map's bottom left.
+// The phone window (640 x 1136): the location button at the map's bottom left;
+// the map's centre, below the navigation bar.
 constexpr int kInviteLocateX = 58, kInviteBottomButtonsY = 1078;
+constexpr int kInviteMapCentreX = 320, kInviteMapCentreY = 632;
+
+// Whether the position's blue dot covers a pixel within 6 pixels of (x, y).
+bool positionDotNear(const gfx::Image& shot, int x, int y) {
+  if (shot.isNull()) return false;
+  for (int dy = -6; dy <= 6; ++dy) {
+    for (int dx = -6; dx <= 6; ++dx) {
+      const gfx::Rgba8 p = shot.pixel(x + dx, y + dy);
+      if (p.b > 180 && p.r < 90 && p.g < 150) return true;
+    }
+  }
+  return false;
+}
 
 // The lines of a text file (none when it is missing).
 std::vector<std::string> inviteLines(const std::string& path) {
@@ -131,6 +145,9 @@ TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition)
   const gfx::Image centred = program->captureWhenSteady(60, 0.5, 3);
   ASSERT_FALSE(centred.isNull());
   EXPECT_NE(orvtest::saveScreenshot(centred, "invite/3-centred"), "");
+  EXPECT_FALSE(positionDotNear(before, kInviteMapCentreX, kInviteMapCentreY));
+  EXPECT_TRUE(positionDotNear(centred, kInviteMapCentreX, kInviteMapCentreY))
+      << "the position is not at the map's centre";
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();

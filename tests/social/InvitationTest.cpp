@@ -22,10 +22,13 @@
 #include "hub/ORVHubPromoWindow.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Dates.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/ComposeSheets.h"
 #include "platform/device/DeviceFacts.h"
+#include "platform/device/RecordingComposeSheets.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -454,6 +457,139 @@ TEST_F(InvitationTest, TheMailCarriesTheTextsOfTheWindow) {
   invite->showEmailInvite();
   EXPECT_FALSE(invite->mailController());
   EXPECT_TRUE(logged.contains("INVITATION_LINK")) << testing::PrintToString(logged.lines());
+}
+
+// --- The channels ---------------------------------------------------------------------------
+
+// Facebook below system version 6 only with its application, from 6 on also
+// through the system's compose sheet; Twitter with a tweet account; "Email"
+// always.
+TEST_F(InvitationTest, TheChoiceOffersTheChannelsThisDeviceCanUse) {
+  struct Case {
+    std::string version;
+    bool facebookApp;
+    bool composeSheet;
+    bool tweetAccount;
+    Strings buttons;
+  };
+  const std::vector<Case> cases = {
+      {"5.1", false, true, false, {"Cancel", "Email"}},
+      {"5.1", true, false, true, {"Cancel", "Facebook", "Twitter", "Email"}},
+      {"6.0", false, true, false, {"Cancel", "Facebook", "Email"}},
+      {"6.0", true, false, false, {"Cancel", "Facebook", "Email"}},
+      {"6.0", false, false, true, {"Cancel", "Twitter", "Email"}},
+      {"8.0", false, false, false, {"Cancel", "Email"}},
+  };
+  auto sheets = std::make_shared<device::RecordingComposeSheets>();
+  device::ComposeSheets::install(sheets);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version + (c.facebookApp ? " app" : "") + (c.composeSheet ? " sheet" : "") +
+                 (c.tweetAccount ? " tweet" : ""));
+    device::DeviceFacts facts;
+    facts.systemVersion = c.version;
+    device::setFacts(facts);
+    ui::Application::sharedApplication().setOpenableURLSchemes(
+        c.facebookApp ? Strings{"http", "https", "mailto", "fb"}
+                      : Strings{"http", "https", "mailto"});
+    sheets->setFacebookSheetAvailable(c.composeSheet);
+    sheets->setCanSendTweet(c.tweetAccount);
+    auto invite = dialog();
+    invite->startInviteFriendsDialog();
+    const auto alert = ui::testing::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(buttons(*alert), c.buttons);
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Cancel"));
+  }
+  device::ComposeSheets::install(nullptr);
+}
+
+// "Facebook" sends its page view and posts only once the alert has gone.
+TEST_F(InvitationTest, FacebookActsOnlyAfterTheAlertClosed) {
+  auto sheets = std::make_shared<device::RecordingComposeSheets>();
+  sheets->setFacebookSheetAvailable(true);
+  device::ComposeSheets::install(sheets);
+  auto invite = dialog();
+  std::optional<std::size_t> alertsAtPost;
+  invite->setPageViewTracker([&](const std::string& page) {
+    pages_.push_back(page);
+    if (page == "/invitefriendssheet/facebook") alertsAtPost = ui::testing::visibleAlerts().size();
+  });
+  invite->startInviteFriendsDialog();
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  int facebook = -1;
+  for (int i = 0; i < alert->numberOfButtons(); ++i) {
+    if (alert->buttonTitleAtIndex(i) == "Facebook") facebook = i;
+  }
+  ASSERT_GE(facebook, 0);
+  invite->alertViewClickedButtonAtIndex(*alert, facebook);
+  EXPECT_TRUE(sheets->presented().empty()) << "nothing while the alert shows";
+  EXPECT_EQ(pages_, (Strings{"/invitefriendssheet"}));
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Facebook"));
+  EXPECT_EQ(pages_, (Strings{"/invitefriendssheet", "/invitefriendssheet/facebook"}));
+  EXPECT_EQ(alertsAtPost, 0u);
+  ASSERT_EQ(sheets->presented().size(), 1u);
+  EXPECT_EQ(sheets->presented()[0].sheet, "facebook");
+  device::ComposeSheets::install(nullptr);
+}
+
+// The posts and tweets carry the standard texts with the invitation link,
+// or inside the window the promotion's with the forwarding page; the
+// pictures follow the content language.
+TEST_F(InvitationTest, PostsAndTweetsCarryTheTextsOfTheWindow) {
+  syncedActiveUser(1);
+  auto sheets = std::make_shared<device::RecordingComposeSheets>();
+  sheets->setFacebookSheetAvailable(true);
+  sheets->setCanSendTweet(true);
+  device::ComposeSheets::install(sheets);
+  const std::string forward = std::string("http://") + kInviteHost + "/wendoraforward.html";
+  const double start = clock_.now() - 10 * kInviteDay;
+  struct Case {
+    std::string name;
+    bool inWindow;
+    std::string link;
+    std::string picture;
+    std::string post;
+    std::string tweet;
+  };
+  const std::vector<Case> cases = {
+      {"outside the window", false, kInviteLink,
+       std::string("http://") + kInviteHost + "/promo/f_en.png",
+       "Ana invites you to Orvane: city maps and travel guides that work without a connection.",
+       "I explore cities with Orvane, offline maps and travel guides. Try it:"},
+      {"inside the window", true, forward,
+       std::string("http://") + kInviteHost + "/promo/freeappaday_en.png",
+       "Offline city maps and travel guides, free for a short time only. Get Orvane now!",
+       "Orvane, offline city maps and travel guides, is free since " +
+           base::dates::formatUtc(start, "%Y-%m-%d %H:%M:%S +0000") + ". Get it now:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bothWindows(c.inWindow ? windowOfDays(clock_.now(), -10, 10, -9, -8) : ORVThirdPartyPromo{});
+    const auto texts = Invite::inviteTexts();
+    EXPECT_EQ(texts.promotion, c.inWindow);
+    EXPECT_EQ(texts.link, c.link);
+    EXPECT_EQ(texts.imageURL, c.picture);
+    for (const char* channel : {"Facebook", "Twitter"}) {
+      auto invite = dialog();
+      invite->startInviteFriendsDialog();
+      const auto alert = ui::testing::topAlert();
+      ASSERT_TRUE(alert);
+      ASSERT_TRUE(ui::testing::pressAlertButton(*alert, channel)) << channel;
+    }
+    ASSERT_EQ(sheets->presented().size(), 2u);
+    EXPECT_EQ(sheets->presented()[0].sheet, "facebook");
+    EXPECT_EQ(sheets->presented()[0].content.initialText, c.post);
+    EXPECT_EQ(sheets->presented()[0].content.url, c.link);
+    EXPECT_EQ(sheets->presented()[1].sheet, "tweet");
+    EXPECT_EQ(sheets->presented()[1].content.initialText, c.tweet);
+    EXPECT_EQ(sheets->presented()[1].content.url, c.link);
+    sheets = std::make_shared<device::RecordingComposeSheets>();
+    sheets->setFacebookSheetAvailable(true);
+    sheets->setCanSendTweet(true);
+    device::ComposeSheets::install(sheets);
+  }
+  device::ComposeSheets::install(nullptr);
 }
 
 }  // namespace
