@@ -422,7 +422,8 @@ TEST_F(InvitationTest, TheMailCarriesTheTextsOfTheWindow) {
       {"inside the window",
        true,
        "Orvane is free for a short time",
-       {"<a href=\"" + forward + "\">" + forward + "</a>", "free for a short time only"}},
+       {"Get it here: " + forward + "\n", "copy " + forward + " into",
+        "free for a short time only"}},
   };
   auto& app = ui::Application::sharedApplication();
   for (const Case& c : cases) {

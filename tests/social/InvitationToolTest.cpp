@@ -61,8 +61,12 @@ TEST_F(InvitationToolTest, TheStoredWindowBringsThePromotionTextsWithTheForwardi
   expectIn(inside, "picture: http://res.orvane.test/promo/freeappaday_en.png\n");
   expectIn(inside, "tweet: Orvane, offline city maps and travel guides, is free since 2026-12-10");
   expectIn(inside, "mail subject: Orvane is free for a short time\n");
-  const auto body = inside.output.substr(inside.output.find("mail body: "));
-  EXPECT_EQ(occurrences(body.substr(0, body.find('\n')), forward), 2u) << inside.output;
+  // The body's lines, up to the choice of "Email".
+  const auto bodyAt = inside.output.find("mail body:\n");
+  ASSERT_NE(bodyAt, std::string::npos) << inside.output;
+  const auto body = inside.output.substr(
+      bodyAt, inside.output.find("page view: /invitefriendssheet/email") - bodyAt);
+  EXPECT_EQ(occurrences(body, forward), 2u) << inside.output;
   expectIn(inside, "page view: /invitefriendssheet/email\n");
   expectIn(inside, "mail: mailto:");
 

@@ -43,7 +43,15 @@ void printInviteTexts(const ORVInviteTexts& texts) {
   std::printf("facebook message: %s\n", texts.facebookMessage.c_str());
   std::printf("tweet: %s\n", texts.tweet.c_str());
   std::printf("mail subject: %s\n", texts.mailSubject.c_str());
-  std::printf("mail body: %s\n", texts.mailBody.c_str());
+  // The body line by line, indented.
+  std::printf("mail body:\n");
+  std::size_t from = 0;
+  while (from < texts.mailBody.size()) {
+    auto end = texts.mailBody.find('\n', from);
+    if (end == std::string::npos) end = texts.mailBody.size();
+    std::printf("  %s\n", texts.mailBody.substr(from, end - from).c_str());
+    from = end + 1;
+  }
 }
 
 }  // namespace
