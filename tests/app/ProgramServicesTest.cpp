@@ -79,6 +79,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
+#include "platform/device/RecordingSocialNetworkKit.h"
+#include "platform/device/SocialNetworkKit.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/SystemURLOpener.h"
@@ -185,6 +187,9 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubNotificationController::setPromotionAlert(nullptr);
     ORVNotificationScreens::install(nullptr);
     ORVFacebookManager::install(nullptr);
+    ORVKitFacebookManager::resetSharedKitInstanceForTesting();
+    device::SocialNetworkKit::install(nullptr);
+    ORVHelpWebBrowserViewController::setMailComposers(nullptr);
     ORVMapEntryServices::reset();
     ORVWikiViewController::setScreens(nullptr);
     ORVRatedPlacesScreenFactory::install(nullptr);
@@ -387,6 +392,32 @@ TEST_F(ProgramServicesTest, TheInvitationOpensOverTheRootAndIsKeptWhileItRuns) {
   EXPECT_EQ(alert->delegate().lock(), std::static_pointer_cast<ui::AlertViewDelegate>(dialog));
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Cancel"));
   ui::testing::resetForTesting();
+}
+
+// The social network's login reply to this program goes to the kit's session
+// on the main run loop; another address of the scheme is no reply.
+TEST_F(ProgramServicesTest, TheLoginReplyGoesToTheKitsSession) {
+  writeInfo("com.orvane.citymaps", "\"FACEBOOK_APP_ID\": \"4711\"");
+  const auto kit = std::make_shared<device::RecordingSocialNetworkKit>();
+  device::SocialNetworkKit::install(kit);
+  ORVKitFacebookManager::resetSharedKitInstanceForTesting();
+  installProgramServices();
+  const std::string scheme =
+      "fb4711" + ORVKitFacebookManager::sharedKitInstance()->urlSchemeSuffix();
+  const std::string reply = scheme + "://authorize#access_token=t&expires_in=3600";
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  EXPECT_TRUE(handlers->isFacebookLoginReply(reply));
+  EXPECT_FALSE(handlers->isFacebookLoginReply(scheme + "://other"));
+  EXPECT_FALSE(handlers->isFacebookLoginReply("orvane://tellafriend"));
+  handlers->handleFaceBookLogin(reply);
+  const auto handled = [&] {
+    for (const auto& call : kit->calls()) {
+      if (call == "handleOpenURL " + reply) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(base::RunLoop::main().runUntil(handled, 10.0))
+      << ::testing::PrintToString(kit->calls());
 }
 
 TEST_F(ProgramServicesTest, TheRatingScreensAreTheRatingsModules) {

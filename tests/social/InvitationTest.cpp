@@ -21,6 +21,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPromoWindow.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dates.h"
 #include "platform/base/Log.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVInviteFriendsController.h"
+#include "social/sharing/ORVKitFacebookManager.h"
 
 namespace {
 
@@ -130,6 +132,9 @@ class InvitationTest : public hubtest::FacadeTest {
     ORVHubFreeAppADay::resetSharedInstanceForTesting();
     ORVHubThirdPartyPromo::resetSharedInstanceForTesting();
     device::setFacts(device::DeviceFacts{});
+    device::ComposeSheets::install(nullptr);
+    ORVKitFacebookManager::resetSharedKitInstanceForTesting();
+    ORVAnalytics::resetSharedInstanceForTesting();
     FacadeTest::TearDown();
   }
 
