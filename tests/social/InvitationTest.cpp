@@ -38,6 +38,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -380,8 +381,8 @@ TEST_F(InvitationTest, CancelIsTrackedAndDeselectsThePresentingRow) {
   EXPECT_TRUE(ui::testing::visibleAlerts().empty());
 }
 
-// Offline: the sheet says so from its anchor; without an anchor nothing
-// shows. "Go online" only logs for now.
+// Offline: the sheet says so from its anchor, a view or a toolbar; without
+// an anchor nothing shows. "Go online" only logs for now.
 TEST_F(InvitationTest, OfflineTheSheetShowsFromItsAnchor) {
   // Manual syncs only: screens may not go online.
   ORVHubSyncPolicyController::sharedInstance()->setSyncMethod(
@@ -405,7 +406,19 @@ TEST_F(InvitationTest, OfflineTheSheetShowsFromItsAnchor) {
   ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
   EXPECT_TRUE(logged.contains("Go online")) << testing::PrintToString(logged.lines());
   EXPECT_TRUE(ui::testing::visibleAlerts().empty());
-  EXPECT_EQ(pages_, (Strings{"/invitefriendssheet", "/invitefriendssheet"}));
+  EXPECT_TRUE(ui::testing::visibleActionSheets().empty());
+
+  // From a toolbar at the bottom of the screen.
+  auto toolbar = std::make_shared<ui::Toolbar>(ui::Rect{0, 380, 320, 44});
+  screen_->view()->addSubview(toolbar);
+  auto fromToolbar = dialog();
+  fromToolbar->setActionSheetShowFromElement(toolbar);
+  fromToolbar->startInviteFriendsDialog();
+  const auto toolbarSheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(toolbarSheet);
+  EXPECT_EQ(toolbarSheet->tag(), Invite::kOfflineSheetTag);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*toolbarSheet, "Cancel"));
+  EXPECT_EQ(pages_, (Strings{"/invitefriendssheet", "/invitefriendssheet", "/invitefriendssheet"}));
 }
 
 // The mail: no recipient, HTML, the standard text with the invitation link
