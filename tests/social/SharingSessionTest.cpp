@@ -320,6 +320,26 @@ TEST_F(SharingSessionTest, ALoginReplyHandedOverOnAnotherThreadStoresTheToken) {
   EXPECT_EQ(events->events(), std::vector<std::string>{"extended"});
 }
 
+TEST_F(SharingSessionTest, TheProfileReplyFillsTheUserHandedOver) {
+  const auto made = manager();
+  hubtest::NotificationCounter changes({"profileChange"});
+  made->requestDidLoad({{"name", "Eva Lima"}});
+  EXPECT_EQ(changes.count("profileChange"), 0) << "no user handed over yet";
+
+  auto user = activeUser(ORVHubAuthController::kLoginFacebook, "Ana");
+  made->updateActiveUserProfile(user);
+  made->requestDidLoad({{"name", "Eva Lima"}, {"gender", "female"}});
+  EXPECT_EQ(user->name(), "Eva Lima");
+  const int afterName = changes.count("profileChange");
+  EXPECT_GE(afterName, 1);
+  ASSERT_TRUE(user->id());
+  EXPECT_EQ(ORVHubUser::initWithLocalID(*user->id())->name(), "Eva Lima") << "persisted";
+
+  made->requestDidLoadData("picture bytes");
+  EXPECT_EQ(user->picture(), "picture bytes");
+  EXPECT_EQ(changes.count("profileChange"), afterName + 1);
+}
+
 // --- The stored session --------------------------------------------------------------------
 
 TEST_F(SharingSessionTest, AStoredTokenIsRestoredOnlyWithBothValuesAndMovesOutOfTheUserDefaults) {
