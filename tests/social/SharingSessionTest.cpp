@@ -65,7 +65,8 @@ class CountingLoginDelegate final : public ORVFaceBookLoginDelegate {
   std::atomic<int> logins{0};
 };
 
-// Records the session's reports as the account code hears them.
+// Records the session's reports as the account code hears them, and
+// whether each came on the main run loop.
 class SessionEvents final : public ORVFacebookSessionListener {
  public:
   void fbDidLogin() override { record("login"); }
@@ -73,9 +74,14 @@ class SessionEvents final : public ORVFacebookSessionListener {
     record(cancelled ? "not logged in, cancelled" : "not logged in");
   }
   void fbDidExtendToken() override { record("extended"); }
+
   std::vector<std::string> events() const {
     base::LockGuard lock(mutex_);
     return events_;
+  }
+  bool allOnMain() const {
+    base::LockGuard lock(mutex_);
+    return onMain_;
   }
 
  private:
@@ -84,15 +90,10 @@ class SessionEvents final : public ORVFacebookSessionListener {
     events_.push_back(std::move(event));
     onMain_ = onMain_ && base::RunLoop::main().isCurrent();
   }
+
   mutable base::Mutex mutex_;
   std::vector<std::string> events_ ORV_GUARDED_BY(mutex_);
   bool onMain_ ORV_GUARDED_BY(mutex_) = true;
-
- public:
-  bool allOnMain() const {
-    base::LockGuard lock(mutex_);
-    return onMain_;
-  }
 };
 
 // The Hub login controller's listener.
