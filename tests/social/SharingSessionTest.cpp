@@ -65,7 +65,8 @@ class CountingLoginDelegate final : public ORVFaceBookLoginDelegate {
   std::atomic<int> logins{0};
 };
 
-// Records the session's reports as the account code hears them.
+// Records the session's reports as the account code hears them, and
+// whether each came on the main run loop.
 class SessionEvents final : public ORVFacebookSessionListener {
  public:
   void fbDidLogin() override { record("login"); }
@@ -73,9 +74,14 @@ class SessionEvents final : public ORVFacebookSessionListener {
     record(cancelled ? "not logged in, cancelled" : "not logged in");
   }
   void fbDidExtendToken() override { record("extended"); }
+
   std::vector<std::string> events() const {
     base::LockGuard lock(mutex_);
     return events_;
+  }
+  bool allOnMain() const {
+    base::LockGuard lock(mutex_);
+    return onMain_;
   }
 
  private:
@@ -84,15 +90,10 @@ class SessionEvents final : public ORVFacebookSessionListener {
     events_.push_back(std::move(event));
     onMain_ = onMain_ && base::RunLoop::main().isCurrent();
   }
+
   mutable base::Mutex mutex_;
   std::vector<std::string> events_ ORV_GUARDED_BY(mutex_);
   bool onMain_ ORV_GUARDED_BY(mutex_) = true;
-
- public:
-  bool allOnMain() const {
-    base::LockGuard lock(mutex_);
-    return onMain_;
-  }
 };
 
 // The Hub login controller's listener.
@@ -318,6 +319,26 @@ TEST_F(SharingSessionTest, ALoginReplyHandedOverOnAnotherThreadStoresTheToken) {
   EXPECT_EQ(secrets().item(kExpiryKey), "4200000000.500");
   ASSERT_TRUE(runMainUntil([&] { return !events->events().empty(); }));
   EXPECT_EQ(events->events(), std::vector<std::string>{"extended"});
+}
+
+TEST_F(SharingSessionTest, TheProfileReplyFillsTheUserHandedOver) {
+  const auto made = manager();
+  hubtest::NotificationCounter changes({"profileChange"});
+  made->requestDidLoad({{"name", "Eva Lima"}});
+  EXPECT_EQ(changes.count("profileChange"), 0) << "no user handed over yet";
+
+  auto user = activeUser(ORVHubAuthController::kLoginFacebook, "Ana");
+  made->updateActiveUserProfile(user);
+  made->requestDidLoad({{"name", "Eva Lima"}, {"gender", "female"}});
+  EXPECT_EQ(user->name(), "Eva Lima");
+  const int afterName = changes.count("profileChange");
+  EXPECT_GE(afterName, 1);
+  ASSERT_TRUE(user->id());
+  EXPECT_EQ(ORVHubUser::initWithLocalID(*user->id())->name(), "Eva Lima") << "persisted";
+
+  made->requestDidLoadData("picture bytes");
+  EXPECT_EQ(user->picture(), "picture bytes");
+  EXPECT_EQ(changes.count("profileChange"), afterName + 1);
 }
 
 // --- The stored session --------------------------------------------------------------------
