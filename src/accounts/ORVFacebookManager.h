@@ -43,6 +43,10 @@ class ORVFacebookManager {
   virtual void setSessionListener(const std::shared_ptr<ORVFacebookSessionListener>& listener) = 0;
   // Logs a valid session out, then starts the authorisation.
   virtual void login() = 0;
+  // Asks for the friend-list permission: when the session holds it the
+  // listener hears fbDidLogin at once, otherwise the authorisation's outcome
+  // reaches it. By default a login.
+  virtual void extendedPermissions() { login(); }
   // Logs a valid session out and forgets the stored token.
   virtual void logout() = 0;
 

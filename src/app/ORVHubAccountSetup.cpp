@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "social/events/ORVHubEvent.h"
+#include "social/sharing/ORVKitFacebookManager.h"
 #include "userdata/ORVHubListService.h"
 
 ORVHubUserResponse ORVProgramAccountServices::getUserProfile() {
@@ -135,11 +136,12 @@ class AlertPresenter final : public ORVHubAlertPresenter {
 void installHubAccountServices() {
   ORVHubAccountServices::install(std::make_shared<ORVProgramAccountServices>());
   ORVHubAlertPresenter::install(std::make_shared<AlertPresenter>());
-  // This system has no social-network kit: the stand-in keeps the session
-  // invalid and ends every login unfinished. The device's account store
+  // The social network's session over the platform's kit (on this system
+  // the kit's stand-in keeps the session invalid and ends every login
+  // unfinished); it also serves the invitations. The device's account store
   // stays the system's (unavailable here), and no help screen is installed
   // for the login screens' terms rows (they log that they open nothing).
-  ORVFacebookManager::install(std::make_shared<ORVUnavailableFacebookManager>());
+  ORVFacebookManager::install(ORVKitFacebookManager::sharedKitInstance());
 }
 
 }  // namespace orvapp

@@ -42,8 +42,8 @@ class ORVProgramAccountServices final : public ORVHubAccountServices {
 namespace orvapp {
 
 // Installs the program's account services, the blocked or deleted
-// account's alert through the alert utility and the social-network
-// stand-in. Main thread, at start-up, after the Hub store and the user data
+// account's alert through the alert utility and the social network's
+// session over the platform's kit. Main thread, at start-up, after the Hub store and the user data
 // are installed.
 void installHubAccountServices();
 

@@ -2,19 +2,32 @@
 
 #include "accounts/ORVHubAuthController.h"
 #include "hub/ORVHubNotificationController.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ViewController.h"
 #include "social/notifications/ORVHubNotificationPushController.h"
+#include "social/sharing/ORVInviteFriendsController.h"
+#include "social/sharing/ORVKitFacebookManager.h"
 
-bool ORVProgramOutsideEventHandlers::isFacebookLoginReply(const std::string&) {
-  return false;
+bool ORVProgramOutsideEventHandlers::isFacebookLoginReply(const std::string& url) {
+  return ORVKitFacebookManager::sharedKitInstance()->isLoginReplyURL(url);
 }
 
-void ORVProgramOutsideEventHandlers::handleFaceBookLogin(const std::string&) {
-  missing_.note("the social-network login");
+void ORVProgramOutsideEventHandlers::handleFaceBookLogin(const std::string& url) {
+  // The session and its listeners live on the main thread.
+  base::RunLoop::main().post(
+      [url] { ORVKitFacebookManager::sharedKitInstance()->handleOpenFacebookCallbackURL(url); });
 }
 
 void ORVProgramOutsideEventHandlers::startInviteFriendsDialog(
-    const std::shared_ptr<ui::ViewController>&) {
-  missing_.note("the invitation dialog");
+    const std::shared_ptr<ui::ViewController>& root) {
+  auto dialog = std::make_shared<ORVInviteFriendsController>();
+  if (root) {
+    dialog->setViewControllerDelegate(root);
+    dialog->setActionSheetShowFromElement(root->view());
+  }
+  // The alerts and sheets hold the dialog weakly: it stays here while it runs.
+  inviteFriends_ = dialog;
+  dialog->startInviteFriendsDialog();
 }
 
 bool ORVProgramOutsideEventHandlers::uploadDevice(const std::string& token,

@@ -4,22 +4,28 @@
 #include <memory>
 #include <string>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "app/ORVOutsideEventHandlers.h"
+
+class ORVInviteFriendsController;
 
 // The features behind the outside events in the program. The device token
 // goes to the Hub's notification requests, an opened push to the push
 // handling; the progress bar is the login screen's that waits for the
-// authentication controller. The social-network login and the invitation
-// dialog come later: until then no URL is a login reply, and the other
-// events do nothing but log once each.
+// authentication controller. The social network's login reply goes to its
+// session; the invitation dialog opens over the root screen.
 class ORVProgramOutsideEventHandlers final : public ORVOutsideEventHandlers {
  public:
-  // Without the social-network login no URL is its reply (nothing logged:
-  // every URL opened asks).
+  // Whether the URL is the social network's login reply to this program.
   bool isFacebookLoginReply(const std::string& url) override;
+  // Hands the reply to the social network's session.
   void handleFaceBookLogin(const std::string& url) override;
+  // Opens the invitation dialog over `root` (its top screen presents the
+  // sheets), kept until the next dialog replaces it.
   void startInviteFriendsDialog(const std::shared_ptr<ui::ViewController>& root) override;
+  // The dialog the last startInviteFriendsDialog opened (tests).
+  std::shared_ptr<ORVInviteFriendsController> inviteFriendsController() const {
+    return inviteFriends_;
+  }
   // Whether the Hub took the token (a refusal: the next registration sends
   // it again).
   bool uploadDevice(const std::string& token, const std::string& language) override;
@@ -29,5 +35,6 @@ class ORVProgramOutsideEventHandlers final : public ORVOutsideEventHandlers {
   void hideProgressBar() override;
 
  private:
-  ORVMissingFeatureLog missing_{"ORVCommonAppDelegate"};
+  // Main thread.
+  std::shared_ptr<ORVInviteFriendsController> inviteFriends_;
 };

@@ -39,6 +39,7 @@
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
+#include "shell/ui/ORVHelpWebBrowserViewController.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -46,6 +47,7 @@
 #include "social/notifications/ORVHubNotificationPushController.h"
 #include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationScreens.h"
+#include "social/sharing/ORVComposeMailController.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
@@ -125,9 +127,13 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   ORVScreenAppearanceTracking::setEventSink(analytics);
   ORVDownloadController::setAnalytics(analytics);
   ORVWebBrowserViewController::setAnalytics(std::make_shared<BrowserAnalytics>(analytics));
-  // Pages opened outside go to the desktop's browser (http and https only).
+  // Pages opened outside go to the desktop's browser, "mailto:" addresses to
+  // its mail program (other schemes are refused).
   ui::setSystemURLOpener(
       [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
+  // Support, feedback and invitation mails: the mail sheet, or the mail
+  // program where the device cannot send mail.
+  ORVHelpWebBrowserViewController::setMailComposers(std::make_shared<ORVComposeMailComposers>());
   // The guide's lists report their sort choices, taps and pages to the same
   // facade and ask the Hub's sync policy.
   ORVGuideServices guideServices;

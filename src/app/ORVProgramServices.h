@@ -15,8 +15,8 @@ class ORVProgramServices {
   // Hooks that open nothing: analytics sinks, the system URL opener, the
   // shell's hooks, the guide's services and screens, the map screen's
   // toolbar screens and the discovery storyboards, the row pictures, the
-  // place index factory. `analytics` is also the facade that later gets the
-  // Hub user and its name.
+  // place index factory and the mail composers. `analytics` is also the
+  // facade that later gets the Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
   // Services over the Hub store, once it is open: the user data, the data
   // facade's account services, the analytics' Hub user, the place photos,

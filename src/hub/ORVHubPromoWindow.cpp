@@ -6,7 +6,10 @@
 
 #include "hub/ORVHubPersistController.h"
 #include "platform/base/Database.h"
+#include "platform/base/Dates.h"
 #include "platform/base/InstalledService.h"
+#include "platform/base/UserDefaults.h"
+#include "shell/ORVAppType.h"
 
 std::optional<ORVFreeAppADay> ORVFreeAppADay::fromJson(const nlohmann::json& value) {
   if (!value.is_object() || !value.contains("startTime")) return std::nullopt;
@@ -68,6 +71,26 @@ void ORVHubPromoWindow::setValues(const ORVThirdPartyPromo& values) {
 void ORVHubPromoWindow::removeEntries() {
   ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
       std::string("Delete from ") + columns_.table, {});
+  setValues({});
+}
+
+bool ORVHubPromoWindow::isWindowOpen(const ORVFreeAppADay& window, double installed, double now) {
+  if (!window.startTime || !window.endTime) return false;
+  const auto start = static_cast<double>(*window.startTime);
+  const auto end = static_cast<double>(*window.endTime);
+  const double lower = window.startTimeInstallationDate
+                           ? static_cast<double>(*window.startTimeInstallationDate)
+                           : installed;
+  const double upper = window.endTimeInstallationDate
+                           ? static_cast<double>(*window.endTimeInstallationDate)
+                           : installed;
+  return start < lower && upper < end && start < now && now < end;
+}
+
+bool ORVHubPromoWindow::isPromoTime() const {
+  if (ORVAppType::appType() != 0) return false;
+  const double installed = base::UserDefaults::standard().dateForKey(kInstallDateKey).value_or(0);
+  return isWindowOpen(values(), installed, base::dates::now());
 }
 
 int ORVHubPromoWindow::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {

@@ -41,8 +41,23 @@ class ORVHubPromoWindow : public ORVHubObject {
   ORVThirdPartyPromo values() const;
   void setValues(const ORVThirdPartyPromo& values);
 
-  // Deletes every stored window of this kind. Enters the Hub queue.
+  // Deletes every stored window of this kind and clears the record's values,
+  // so that a window the Hub withdrew closes at once. Enters the Hub queue.
   void removeEntries();
+
+  // The promotion rule: whether `window` is open at `now` for an
+  // installation made at `installed` (seconds since 1970). The lower bound is
+  // the window's first installation date when set, else `installed`; the
+  // upper bound its last installation date when set, else `installed`. Open
+  // when, each strictly, the start lies before the lower bound, the upper
+  // bound before the end, and now between start and end. A window without
+  // start or end is never open.
+  static bool isWindowOpen(const ORVFreeAppADay& window, double installed, double now);
+  // The rule on this record's window for the program: only the multi-city
+  // edition promotes; the installation date is the user default
+  // "frstappstart" (missing: 1970), now the process clock.
+  bool isPromoTime() const;
+  static constexpr const char* kInstallDateKey = "frstappstart";
 
   // Writes the window as a new row (the table has no key: removeEntries
   // first). kPersistInserted, or kPersistFailed when the row was refused (a

@@ -79,6 +79,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
+#include "platform/device/RecordingSocialNetworkKit.h"
+#include "platform/device/SocialNetworkKit.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/SystemURLOpener.h"
@@ -93,11 +95,15 @@
 #include "ratings/recommendations/ORVRecommendedTableViewController.h"
 #include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ORVInputTextUtil.h"
+#include "shell/ui/ORVHelpWebBrowserViewController.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 #include "social/notifications/ORVHubNotificationPushController.h"
 #include "social/notifications/ORVNotificationScreens.h"
+#include "social/sharing/ORVComposeMailController.h"
+#include "social/sharing/ORVInviteFriendsController.h"
+#include "social/sharing/ORVKitFacebookManager.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
 
@@ -181,6 +187,9 @@ class ProgramServicesTest : public hubtest::HubTest {
     ORVHubNotificationController::setPromotionAlert(nullptr);
     ORVNotificationScreens::install(nullptr);
     ORVFacebookManager::install(nullptr);
+    ORVKitFacebookManager::resetSharedKitInstanceForTesting();
+    device::SocialNetworkKit::install(nullptr);
+    ORVHelpWebBrowserViewController::setMailComposers(nullptr);
     ORVMapEntryServices::reset();
     ORVWikiViewController::setScreens(nullptr);
     ORVRatedPlacesScreenFactory::install(nullptr);
@@ -230,7 +239,7 @@ class ProgramServicesTest : public hubtest::HubTest {
 };
 
 TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) {
-  // Whatever was installed before, start-up puts the program's stand-in of
+  // Whatever was installed before, start-up puts the program's session of
   // the social network in place.
   ORVFacebookManager::install(std::make_shared<accountstest::RecordingFacebookManager>());
   installProgramServices();
@@ -260,12 +269,16 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       {"rating sync",
        bool(std::dynamic_pointer_cast<ORVHubRecommendationSync>(ORVHubChangeSet::ratingSync()))},
       // The accounts: the login overview behind the saved places' sign-up
-      // banner, the social network's stand-in, the system's account store
+      // banner, the social network's session over the kit, the mail
+      // composers of the help browser and the prompts, the system's account store
       // (none on this system) and no help screens.
       {"login screen", bool(std::dynamic_pointer_cast<ORVLoginTableViewController>(
                            ORVGuideScreenFactory::current()->loginScreen()))},
-      {"social network", bool(std::dynamic_pointer_cast<ORVUnavailableFacebookManager>(
-                             ORVFacebookManager::sharedInstance()))},
+      {"social network",
+       ORVFacebookManager::sharedInstance() == std::static_pointer_cast<ORVFacebookManager>(
+                                                   ORVKitFacebookManager::sharedKitInstance())},
+      {"mail composers", bool(std::dynamic_pointer_cast<ORVComposeMailComposers>(
+                             ORVHelpWebBrowserViewController::mailComposers()))},
       {"account store", !device::AccountStore::installed()->available()},
       {"help screens", ORVHelpScreenFactory::shared() == nullptr},
       // A fetched promotion's alert and the screens of an opened push.
@@ -296,7 +309,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   const auto screens = [] { return std::make_shared<ORVProgramScreens>(); };
   const auto guide = [] { return std::make_shared<ORVProgramGuideScreens>(); };
   ORVGuideScreenFactory baseGuide;
-  const auto outside = [] { return std::make_shared<ORVProgramOutsideEventHandlers>(); };
   const auto photos = [] { return std::make_shared<ORVProgramPlacePhotos>(); };
 
   const std::vector<LeastForm> forms = {
@@ -336,21 +348,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "done"},
       // The outside events.
-      {"isFacebookLoginReply",
-       [o = outside()] { return describe(o->isFacebookLoginReply("fb123://authorize#token")); },
-       "false", false},
-      {"handleFaceBookLogin",
-       [o = outside()] {
-         o->handleFaceBookLogin("fb123://authorize");
-         return std::string("done");
-       },
-       "done"},
-      {"startInviteFriendsDialog",
-       [o = outside()] {
-         o->startInviteFriendsDialog(nullptr);
-         return std::string("done");
-       },
-       "done"},
       // The place screen's photo feature still to come.
       {"requestPhotosForHotel",
        [p = photos()] {
@@ -373,6 +370,56 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
 // views beside its list screens, the article viewer's rate screen beside its
 // "Add to List", the Ratings overview from the map screen and the guide
 // list, and the profiles' rated places.
+// The invitation URL's handler opens the dialog over the root screen and
+// keeps it while its alert holds it only weakly; an ordinary URL is no
+// social-network login reply.
+TEST_F(ProgramServicesTest, TheInvitationOpensOverTheRootAndIsKeptWhileItRuns) {
+  installProgramServices();
+  const auto handlers = std::dynamic_pointer_cast<ORVProgramOutsideEventHandlers>(
+      ORVProgramServices::outsideEventHandlers());
+  ASSERT_TRUE(handlers);
+  EXPECT_FALSE(handlers->isFacebookLoginReply("https://www.orvane.test/page"));
+  const auto root = std::make_shared<ui::ViewController>();
+  auto window = ui::testing::showInWindow(root);
+  handlers->startInviteFriendsDialog(root);
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Cancel");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->numberOfButtons() - 1), "Email");
+  const auto dialog = handlers->inviteFriendsController();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->viewControllerDelegate(), root);
+  EXPECT_EQ(alert->delegate().lock(), std::static_pointer_cast<ui::AlertViewDelegate>(dialog));
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Cancel"));
+  ui::testing::resetForTesting();
+}
+
+// The social network's login reply to this program goes to the kit's session
+// on the main run loop; another address of the scheme is no reply.
+TEST_F(ProgramServicesTest, TheLoginReplyGoesToTheKitsSession) {
+  writeInfo("com.orvane.citymaps", "\"FACEBOOK_APP_ID\": \"4711\"");
+  const auto kit = std::make_shared<device::RecordingSocialNetworkKit>();
+  device::SocialNetworkKit::install(kit);
+  ORVKitFacebookManager::resetSharedKitInstanceForTesting();
+  installProgramServices();
+  const std::string scheme =
+      "fb4711" + ORVKitFacebookManager::sharedKitInstance()->urlSchemeSuffix();
+  const std::string reply = scheme + "://authorize#access_token=t&expires_in=3600";
+  const auto handlers = ORVProgramServices::outsideEventHandlers();
+  EXPECT_TRUE(handlers->isFacebookLoginReply(reply));
+  EXPECT_FALSE(handlers->isFacebookLoginReply(scheme + "://other"));
+  EXPECT_FALSE(handlers->isFacebookLoginReply("orvane://tellafriend"));
+  handlers->handleFaceBookLogin(reply);
+  const auto handled = [&] {
+    for (const auto& call : kit->calls()) {
+      if (call == "handleOpenURL " + reply) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(base::RunLoop::main().runUntil(handled, 10.0))
+      << ::testing::PrintToString(kit->calls());
+}
+
 TEST_F(ProgramServicesTest, TheRatingScreensAreTheRatingsModules) {
   installProgramServices();
   const auto services = ORVMapEntryServices::current();

@@ -1,5 +1,6 @@
 // The promotion windows: refreshed from the Hub by the sync, one stored row
-// per kind, failures keeping the stored window, and the window read back
+// per kind, failures keeping the stored window, a reply without one clearing
+// row and record, and the window read back
 // from its row when the record is first used.
 #include <string>
 
@@ -86,8 +87,9 @@ TEST_F(HubPromotionsTest, FailuresKeepTheWindowAndAReplyWithoutOneEmptiesTheTabl
   }
   ORVHubObjectController::getThirdPartyPromo();
   EXPECT_EQ(count("select count(*) from thirdPartyPromo"), 0);
-  EXPECT_EQ(ORVHubThirdPartyPromo::sharedInstance()->values().promotype, 7)
-      << "the record keeps the window it read back";
+  const auto withdrawn = ORVHubThirdPartyPromo::sharedInstance()->values();
+  EXPECT_FALSE(withdrawn.startTime) << "the record forgets the withdrawn window with its row";
+  EXPECT_EQ(withdrawn.promotype, 0);
   EXPECT_TRUE(peer_->failures().empty()) << peer_->failures().front();
 }
 

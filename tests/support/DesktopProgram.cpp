@@ -205,11 +205,9 @@ void sendCloseRequest(_XDisplay* display, unsigned long window) {
 
 // DesktopProgram ---------------------------------------------------------
 
-std::unique_ptr<DesktopProgram> DesktopProgram::start(const XvfbServer& server,
-                                                      const std::string& name,
-                                                      const std::vector<std::string>& arguments,
-                                                      const std::string& logPath,
-                                                      std::string* problem) {
+std::unique_ptr<DesktopProgram> DesktopProgram::start(
+    const XvfbServer& server, const std::string& name, const std::vector<std::string>& arguments,
+    const std::string& logPath, std::string* problem, const Environment& environment) {
   Display* display = openDisplay(server.display());
   if (!display) {
     if (problem) *problem = "cannot open the display " + server.display();
@@ -217,13 +215,13 @@ std::unique_ptr<DesktopProgram> DesktopProgram::start(const XvfbServer& server,
   }
   // The virtual display only, and SDL's software renderer (SDL reads its
   // settings from the environment too).
-  auto program = std::make_unique<BackgroundProgram>(
-      name, arguments, logPath,
-      std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server.display()},
-                                                       {"WAYLAND_DISPLAY", ""},
-                                                       {"SDL_VIDEODRIVER", "x11"},
-                                                       {"SDL_RENDER_DRIVER", "software"},
-                                                       {"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+  Environment variables{{"DISPLAY", server.display()},
+                        {"WAYLAND_DISPLAY", ""},
+                        {"SDL_VIDEODRIVER", "x11"},
+                        {"SDL_RENDER_DRIVER", "software"},
+                        {"SDL_FRAMEBUFFER_ACCELERATION", "0"}};
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  auto program = std::make_unique<BackgroundProgram>(name, arguments, logPath, variables);
   if (!program->running() && program->pid() <= 0) {
     closeDisplay(display);
     if (problem) *problem = "cannot start " + name;

@@ -142,13 +142,16 @@ void sendCloseRequest(_XDisplay* display, unsigned long window);
 // every wait; none waits longer than needed. Main thread of the test.
 class DesktopProgram {
  public:
-  // Starts bin/`name` with `arguments`; its output goes to `logPath`. Null
-  // (with the reason in `problem`) when the display cannot be opened or the
-  // program not started.
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  // Starts bin/`name` with `arguments` and, on top of the display's, the
+  // variables of `environment` (PATH with a test's own programs first);
+  // its output goes to `logPath`. Null (with the reason in `problem`) when
+  // the display cannot be opened or the program not started.
   static std::unique_ptr<DesktopProgram> start(const XvfbServer& server, const std::string& name,
                                                const std::vector<std::string>& arguments,
                                                const std::string& logPath,
-                                               std::string* problem = nullptr);
+                                               std::string* problem = nullptr,
+                                               const Environment& environment = {});
   ~DesktopProgram();
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;

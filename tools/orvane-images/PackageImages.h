@@ -124,6 +124,9 @@ ImageList notificationListImages();
 // The opt-in programme's notification rows: background and unread badge.
 ImageList optInImages();
 
+// The community screen's newsletter row.
+ImageList sharingImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

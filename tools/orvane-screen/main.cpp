@@ -22,6 +22,8 @@
 // orvane-screen notification-settings --storage DIR [--idiom tablet] -o SCREEN.png
 // orvane-screen notifications --storage DIR [--idiom tablet] -o LIST.png
 // orvane-screen prompts --storage DIR --starts N --installed-days D -o PROMPT.png
+// orvane-screen invite --storage DIR [--now DATE]
+// orvane-screen community [--idiom tablet] -o COMMUNITY.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -77,17 +79,17 @@
 #include <variant>
 
 #include "AccountScreens.h"
+#include "CommunityScreen.h"
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "InviteScreen.h"
 #include "NotificationListScreen.h"
 #include "NotificationSettingsScreen.h"
 #include "OwnProfileScreens.h"
 #include "PhotoScreen.h"
 #include "ProfileScreen.h"
 #include "PromptScreens.h"
-#include "InviteScreen.h"
-#include "CommunityScreen.h"
 #include "RatingScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -156,6 +158,8 @@ constexpr const char* kUsage =
     "       orvane-screen ownprofile|edit-profile [--focus N]|avatars|change-password|\n"
     "                     change-email [options] [--hub-url URL] -o SCREEN.png\n"
     "       orvane-screen notification-settings [options] -o SCREEN.png\n"
+    "       orvane-screen invite [options] [--now DATE]\n"
+    "       orvane-screen community [options] -o COMMUNITY.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -191,6 +195,11 @@ constexpr const char* kUsage =
     "            change-email the screens pushed from the editor\n"
     "  notification-settings  the Notification Settings of the storage's record,\n"
     "            printing each row's switches\n"
+    "  invite    the invitation dialog over a blank screen at --now (2026-12-15 or\n"
+    "            2026-12-15T10:00:00Z; default now), printing the channels, the texts\n"
+    "            and, after \"Email\", the mail address handed to the mail program\n"
+    "  community the Orvane Community screen pushed above the settings, printing its\n"
+    "            rows\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -251,7 +260,8 @@ int run(int argc, char** argv) {
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
-      !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen && !communityScreen) {
+      !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen &&
+      !communityScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "

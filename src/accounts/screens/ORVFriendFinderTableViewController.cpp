@@ -444,7 +444,7 @@ void ORVFriendFinderTableViewController::getFBToken() {
     didLogin();
     return;
   }
-  manager->login();
+  manager->extendedPermissions();
 }
 
 void ORVFriendFinderTableViewController::didLogin() {

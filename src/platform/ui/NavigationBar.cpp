@@ -126,6 +126,14 @@ void NavigationBar::layoutSubviews() {
   const double w = bounds().width, h = bounds().height;
   std::vector<std::shared_ptr<View>> shown;
 
+  // The width the title label wants (none under a title view).
+  double titleWidth = 0;
+  if (top && !top->titleView() && !top->title().empty()) {
+    if (titleAttributes_.font) titleLabel_->setFont(*titleAttributes_.font);
+    titleLabel_->setText(top->title());
+    titleWidth = titleLabel_->sizeThatFits(Size{0, 0}).width;
+  }
+
   // Left side: the back button (unless hidden or replaced), then left items.
   double left = kEdge;
   const bool showBack = top && below && !top->hidesBackButton() &&
@@ -147,6 +155,12 @@ void NavigationBar::layoutSubviews() {
     }
     backItem_->setTitle(title);
     backView_->refresh();
+    // A back title that would run into the centred title says "Back".
+    if (!below->backBarButtonItem() && title != "Back" && titleWidth > 0 &&
+        left + std::min(backView_->naturalWidth(), w / 3) + 6 > w / 2 - titleWidth / 2) {
+      backItem_->setTitle("Back");
+      backView_->refresh();
+    }
     const double bw = std::min(backView_->naturalWidth(), w / 3);
     backView_->setFrame(Rect(left, (h - 30) / 2, bw, 30));
     if (backView_->superview() != this) addSubview(backView_);

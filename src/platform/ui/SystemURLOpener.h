@@ -14,9 +14,12 @@ using SystemURLOpener = std::function<bool(const std::string& url)>;
 void setSystemURLOpener(SystemURLOpener opener);
 const SystemURLOpener& systemURLOpener();
 
-// Opens an http or https URL with `program` ("xdg-open" on the desktop),
-// the URL as its one argument and without a shell, and waits for the program
-// to return. Any other URL is refused, and every failure is also logged.
+// Opens an http, https or "mailto:" URL with `program` ("xdg-open" on the
+// desktop), the URL as its one argument and without a shell, and waits for
+// the program to return. Any other URL is refused, and so is a "mailto:"
+// address with a header field other than to, cc, bcc, subject and body
+// (mail programs attach the files that some name); every failure is also
+// logged.
 base::Status openURLWithDesktopProgram(const std::string& url,
                                        const std::string& program = "xdg-open");
 

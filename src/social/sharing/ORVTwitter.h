@@ -19,4 +19,6 @@ class ORVTwitter {
   static void twitterViewControllerUrl(const std::optional<std::string>& text,
                                        const std::shared_ptr<ui::ViewController>& viewController,
                                        const std::optional<std::string>& url);
+  // The page view of a sheet's result: sent, cancelled, any other value.
+  static std::string pageViewForResult(int result);
 };

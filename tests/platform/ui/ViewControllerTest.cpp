@@ -197,6 +197,19 @@ TEST_F(ViewControllerTest, BarsShowTheTopScreensItems) {
       BarButtonItem::withTitle("Map", BarButtonItemStyle::Bordered, {}));
   window->layoutIfNeeded();
   EXPECT_EQ(nav->navigationBar()->backButtonView()->currentTitle(), "Map");
+  // A short back title that would run into a long centred title says Back;
+  // beside a short one it keeps its own.
+  root->navigationItem()->setBackBarButtonItem(nullptr);
+  root->setTitle("Settings");
+  next->setTitle("Orvane Community");
+  window->layoutIfNeeded();
+  EXPECT_EQ(nav->navigationBar()->backButtonView()->currentTitle(), "Back");
+  EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "Orvane Community");
+  EXPECT_LE(nav->navigationBar()->backButtonView()->frame().maxX(),
+            nav->navigationBar()->titleLabel()->frame().x + 8);
+  next->setTitle("Next");
+  window->layoutIfNeeded();
+  EXPECT_EQ(nav->navigationBar()->backButtonView()->currentTitle(), "Settings");
   next->navigationItem()->setHidesBackButton(true);
   window->layoutIfNeeded();
   EXPECT_FALSE(nav->navigationBar()->backButtonView());

@@ -328,8 +328,9 @@ TEST_F(WebViewTest, ARefusedRequestIsNotLoadedAndANewLoadReplacesARunningOne) {
 
 namespace {
 
-// The desktop opener: only http and https, the URL as one argument.
-TEST(SystemURLOpenerTest, OnlyWebURLsGoToTheDesktopProgramAsOneArgument) {
+// The desktop opener: only http, https and mail addresses, the URL as one
+// argument; a mail address only with the fields of a plain draft.
+TEST(SystemURLOpenerTest, OnlyWebAndMailURLsGoToTheDesktopProgramAsOneArgument) {
   orvtest::TempDir temp;
   const std::string log = temp.file("args.txt");
   const std::string program = temp.file("fake-xdg-open");
@@ -337,16 +338,29 @@ TEST(SystemURLOpenerTest, OnlyWebURLsGoToTheDesktopProgramAsOneArgument) {
       program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" + log + "'\n"));
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
 
-  const std::string tricky = "https://example.org/a b;touch x$(id)&c='d'";
-  EXPECT_TRUE(ui::openURLWithDesktopProgram(tricky, program).ok());
-  EXPECT_TRUE(ui::openURLWithDesktopProgram("HTTP://example.org/", program).ok());
-  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c",
-                              "-o http://example.org", "arvento://push_notification_question"}) {
+  const std::vector<std::string> opened = {
+      "https://example.org/a b;touch x$(id)&c='d'",
+      "HTTP://example.org/",
+      "mailto:a@b.c",
+      "mailto:?&subject=&body=a%2Bb%3Dc%26d%3Fe",
+      "MAILTO:help@orvane.test?Subject=Hi%20there&CC=x@y.z&bcc=q@r.s&to=t@u.v&body=$(id);x",
+  };
+  for (const auto& url : opened) {
+    const base::Status status = ui::openURLWithDesktopProgram(url, program);
+    EXPECT_TRUE(status.ok()) << url << ": " << status.error();
+  }
+  for (const char* refused :
+       {"file:///etc/passwd", "javascript:alert(1)", "-o http://example.org",
+        "arvento://push_notification_question", "mailto:a@b.c?attach=/home/u/.ssh/id_rsa",
+        "mailto:?subject=x&ATTACHMENT=%2Fetc%2Fpasswd", "mailto:?body=x&%61ttach=/etc/passwd",
+        "mailto:a@b.c?x-mailer=1"}) {
     const base::Status status = ui::openURLWithDesktopProgram(refused, program);
     EXPECT_FALSE(status.ok()) << refused;
     EXPECT_NE(status.error().find("refused"), std::string::npos) << status.error();
   }
-  EXPECT_EQ(base::files::readFile(log).value_or(""), "1\n" + tricky + "\n1\nHTTP://example.org/\n");
+  std::string expected;
+  for (const auto& url : opened) expected += "1\n" + url + "\n";
+  EXPECT_EQ(base::files::readFile(log).value_or(""), expected);
   EXPECT_FALSE(ui::openURLWithDesktopProgram("http://example.org/", temp.file("missing")).ok());
 }
 
