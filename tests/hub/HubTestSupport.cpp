@@ -1,6 +1,7 @@
 #include "hub/HubTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubIndexRecords.h"
@@ -63,6 +64,17 @@ void HubTest::writeInfo(const std::string& bundleIdentifier, const std::string& 
   info += "}";
   ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(resources, "Info.json"), info));
   configureShell(bundleIdentifier);
+}
+
+void HubTest::linkPackageImagesAndStrings() {
+  std::error_code error;
+  std::filesystem::create_directories(resourcesDirectory(), error);
+  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                            resourcesDirectory() + "/images", error);
+  ASSERT_FALSE(error) << error.message();
+  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                            resourcesDirectory() + "/en.lproj", error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 void HubTest::configureShell(const std::string& bundleIdentifier) {

@@ -42,6 +42,9 @@ class HubTest : public ::testing::Test {
   // Writes the application package's Info.json with `extraKeys` (JSON members
   // without braces, or empty) and configures the shell again.
   void writeInfo(const std::string& bundleIdentifier, const std::string& extraKeys);
+  // Links the build's drawn images and the English strings into the
+  // application package, for the tests that show screens.
+  void linkPackageImagesAndStrings();
 
   std::string storageDirectory() const { return temp_.file("storage"); }
   std::string resourcesDirectory() const { return temp_.file("resources"); }

@@ -156,14 +156,7 @@ class PromptsTest : public hubtest::HubTest {
     // The clock first: everything the shell sets up reads it.
     clockOverride_ = std::make_unique<base::ScopedClockOverride>(clock_);
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     configureEdition(kMultiCity);
     ui::setSystemURLOpener([this](const std::string& url) {

@@ -18,14 +18,7 @@ class PromptsToolTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
   }
   orvtest::ToolRun prompts(const std::vector<std::string>& options, const std::string& png) {
     std::vector<std::string> arguments = {"prompts", "--resources", resourcesDirectory(),

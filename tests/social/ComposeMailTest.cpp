@@ -85,14 +85,7 @@ class ComposeMailTest : public hubtest::HubTest {
   void SetUp() override {
     machine_ = "iPhone5,2";
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
     configure(std::string(kMailSettings) + ", " + kPageSettings);
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     ui::testing::resetForTesting();
@@ -575,14 +568,7 @@ class CommunityScreenToolTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
     writeInfo("com.orvane.citymaps", "");
   }
 };

@@ -59,14 +59,7 @@ class NotificationSettingsScreenTest : public hubtest::HubTest {
     HubTest::SetUp();
     // The package's images and English texts, as the build and the source
     // tree have them.
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
     writeInfo("com.orvane.citymaps", "");
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     ui::testing::resetForTesting();
@@ -277,14 +270,7 @@ class NotificationSettingsScreenToolTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
     writeInfo("com.orvane.citymaps", "");
   }
 };
