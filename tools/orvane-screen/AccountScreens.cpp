@@ -52,6 +52,16 @@ void setUpDeviceScreen() {
   orvtools::applyAppearance();
 }
 
+std::shared_ptr<ui::Window> showAboveSettings(const std::shared_ptr<ui::ViewController>& screen) {
+  auto settings = std::make_shared<ui::ViewController>();
+  settings->setTitle("Settings");
+  auto nav = std::make_shared<ui::NavigationController>(settings);
+  auto window = ui::testing::showInWindow(nav);
+  nav->pushViewControllerAnimated(screen, false);
+  ui::testing::pump();
+  return window;
+}
+
 bool isAccountScreen(const std::string& screenName) {
   return screenName == "login" || screenName == "emaillogin" || screenName == "signup";
 }

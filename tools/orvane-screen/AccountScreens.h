@@ -1,8 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/CommandLine.h"
+
+namespace ui {
+class ViewController;
+class Window;
+}  // namespace ui
 
 namespace orvscreen {
 
@@ -21,5 +27,9 @@ bool useHubUrl(const base::CommandLine& args);
 // The application's idiom and scale as the device's, and the program's look
 // of its bars. Main thread.
 void setUpDeviceScreen();
+
+// Shows `screen` pushed above a plain "Settings" root, as the settings open
+// it, in a window of its own, and returns the window. Main thread.
+std::shared_ptr<ui::Window> showAboveSettings(const std::shared_ptr<ui::ViewController>& screen);
 
 }  // namespace orvscreen

@@ -21,15 +21,8 @@ bool isCommunityScreen(const std::string& screenName) {
 
 int runCommunityScreen(const base::CommandLine&, const std::string& out) {
   setUpDeviceScreen();
-  // The settings stand at the root; the community screen is pushed above
-  // them as their row opens it.
-  auto settings = std::make_shared<ui::ViewController>();
-  settings->setTitle("Settings");
-  auto nav = std::make_shared<ui::NavigationController>(settings);
-  auto window = ui::testing::showInWindow(nav);
   auto screen = std::make_shared<ORVSocialViewController>();
-  nav->pushViewControllerAnimated(screen, false);
-  ui::testing::pump();
+  auto window = showAboveSettings(screen);
 
   std::printf("%s\n", screen->title().c_str());
   auto table = screen->tableView();

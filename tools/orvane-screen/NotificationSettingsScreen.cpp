@@ -31,13 +31,8 @@ bool isNotificationSettingsScreen(const std::string& screenName) {
 
 int runNotificationSettingsScreen(const base::CommandLine&, const std::string& out) {
   setUpDeviceScreen();
-  auto settings = std::make_shared<ui::ViewController>();
-  settings->setTitle("Settings");
-  auto nav = std::make_shared<ui::NavigationController>(settings);
-  auto window = ui::testing::showInWindow(nav);
   auto screen = ORVNotificationSettingsTableViewController::create();
-  nav->pushViewControllerAnimated(screen, false);
-  ui::testing::pump();
+  auto window = showAboveSettings(screen);
 
   auto table = screen->tableView();
   std::printf("%s\n", screen->title().c_str());
