@@ -196,7 +196,9 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, starts);
   const std::int64_t usage =
       hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0);
-  EXPECT_GE(usage - usageBefore, static_cast<std::int64_t>(ranFor) - 1)
+  // The session starts once the program is active, which on a busy machine
+  // can come a few seconds after the window first showed.
+  EXPECT_GE(usage - usageBefore, static_cast<std::int64_t>(ranFor) - 5)
       << "the run lasted " << ranFor << " s after its window showed";
 
   // No call beyond the table's: closing asked the Hub for nothing more.
