@@ -263,6 +263,24 @@ TEST_F(HotelSearchTest, TheSearchDictionaryHoldsTheDaysAsTextsWhateverTheLocale)
             (json{{"startDate", "2027-05-05"}, {"endDate", "2027-05-06"}}));
 }
 
+TEST(HotelStayTest, TheCheckOutIsCalendarDaysLaterAcrossADaylightSavingChange) {
+  const ScopedEnv zone("TZ", "Europe/Lisbon");
+  // 23:30 on Saturday 27 March 2027, the night before summer time begins.
+  const double saturdayNight = 1806190200;
+  const double checkOut = ORVHotelBookingSearchManager::addingCalendarDays(saturdayNight, 1);
+  EXPECT_EQ(ORVHotelBookingSearchManager::dayText(checkOut), "2027-03-28");
+  EXPECT_EQ(checkOut - saturdayNight, 23 * 3600.0);
+  // 86,400 seconds would name the day after.
+  EXPECT_EQ(ORVHotelBookingSearchManager::dayText(saturdayNight + 86400), "2027-03-29");
+  // 23:30 on Saturday 30 October 2027, the night before summer time ends.
+  const double octoberNight = 1824935400;
+  EXPECT_EQ(ORVHotelBookingSearchManager::dayText(
+                ORVHotelBookingSearchManager::addingCalendarDays(octoberNight, 30)),
+            "2027-11-29");
+  EXPECT_EQ(ORVHotelBookingSearchManager::addingCalendarDays(octoberNight, 1) - octoberNight,
+            25 * 3600.0);
+}
+
 TEST_F(HotelSearchTest, ATransportFailureReachesTheDelegateAndParsesNothing) {
   struct Case {
     const char* name;
@@ -322,6 +340,36 @@ TEST_F(HotelSearchTest, ACancelWhileTheHubHoldsTheAnswerCallsNobodyBack) {
   manager_->setDelegate(delegate_);
   manager_->cancelSearch();
   EXPECT_EQ(manager_->delegate(), delegate_);
+}
+
+// Cancels the manager's search when the parse asks for the hotels.
+class CancellingQueries : public guidetest::RecordingQueries {
+ public:
+  explicit CancellingQueries(std::shared_ptr<ORVHotelBookingSearchManager> manager)
+      : RecordingQueries(false), manager_(std::move(manager)) {}
+  Result mapObjectInAddOnDBWithOrvaneIdsInMap(const std::vector<std::int64_t>& ids,
+                                              const std::shared_ptr<ORVMap>& map) override {
+    manager_->cancelSearch();
+    return RecordingQueries::mapObjectInAddOnDBWithOrvaneIdsInMap(ids, map);
+  }
+
+ private:
+  std::shared_ptr<ORVHotelBookingSearchManager> manager_;
+};
+
+TEST_F(HotelSearchTest, ACancelWhileTheReplyIsParsedCallsNobodyBack) {
+  auto peer = peerWith(R"([
+    {"call": "POST user/booking/checkavailability",
+     "body": {"return": [["11", 50, 60, 1, 1, 1, 1, "p", "EUR", null]]}}
+  ])");
+  OrvHubCommunicationModel::setServerAddress(peer->url());
+  sql_ = std::make_shared<CancellingQueries>(manager_);
+  setHotels(sqlMap_, {hotel("Lello", 11, std::nullopt, 4, 9)});
+  search(stay());
+  base::RunLoop::main().pump();
+  EXPECT_TRUE(delegate_->calls.empty());
+  EXPECT_FALSE(manager_->isSearching());
+  EXPECT_FALSE(manager_->groupFlags().hasTopRatedHotels) << "the result was not prepared";
 }
 
 TEST_F(HotelSearchTest, APhotoRequestAnswersTheAddressesOfTheAskedHotelOrAFailure) {
