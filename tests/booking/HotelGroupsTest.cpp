@@ -154,6 +154,10 @@ TEST_F(HotelGroupsTest, TheChipsComeInTheirOrderWithTheirNamesAndImages) {
   }
   EXPECT_EQ(images, (std::vector<std::string>{"TopRated2", "3Dollar", "2Dollar", "1Dollar",
                                               "3Stars", "4Stars", "5Stars", "5Stars", "5Stars"}));
+  for (std::int32_t type = 1; type <= 9; ++type) {
+    SCOPED_TRACE(type);
+    EXPECT_FALSE(ORVHotelFilterManager::filterWithType(type)->image.isNull());
+  }
   for (const std::int32_t other : {0, 10, -1}) {
     EXPECT_FALSE(ORVHotelFilterManager::nameForFilterType(other));
     EXPECT_FALSE(ORVHotelFilterManager::imageNameForFilterType(other));

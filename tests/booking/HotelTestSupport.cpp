@@ -8,6 +8,7 @@
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/ui/ImageNamed.h"
 
 namespace bookingtest {
 
@@ -78,6 +79,9 @@ void RecordingBookingDelegate::hotelBookingManagerDidFailLoadingImageURLsForHote
 
 void HotelTest::SetUp() {
   HubTest::SetUp();
+  // The chips' images and names.
+  linkPackageImagesAndStrings();
+  ui::clearImageCache();
   sqlMap_ = std::make_shared<ORVMap>();
   sqlMap_->setMapId(9001);
   sqlMap_->setVersion(30);

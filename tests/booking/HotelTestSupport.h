@@ -55,7 +55,8 @@ class RecordingBookingDelegate : public ORVHotelBookingSearchManagerDelegate {
   bool onMainThread = true;
 };
 
-// Each test runs on a fresh shell and Hub (hubtest::HubTest) with two maps
+// Each test runs on a fresh shell and Hub (hubtest::HubTest), with the
+// package's images and English strings, and two maps
 // of Porto, as the guide tests have them: map 9001 searched through its
 // database and map 9002 through its place index, each answered by its own
 // recording engine (the add-on hotels are their "hotels" answers). A manager
