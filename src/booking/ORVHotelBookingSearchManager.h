@@ -114,6 +114,10 @@ struct ORVHotelGroupFlags {
 // failures reach the delegate on the main thread. cancelSearch() makes the
 // running search end without parsing and without a callback, whether it is
 // still waiting for the Hub or not.
+//
+// The hotels node loads its places through the guide's hotel booking
+// manager (ORVGuideServices::hotelBookingManager), whose node names the map:
+// the program installs sharedInstance() there, a test its own manager.
 class ORVHotelBookingSearchManager final
     : public ORVHotelBookingManager,
       public std::enable_shared_from_this<ORVHotelBookingSearchManager> {

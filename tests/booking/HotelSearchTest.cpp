@@ -239,6 +239,20 @@ TEST_F(HotelSearchTest, ASearchPostsTheStayToTheHubAndMergesTheAnswer) {
   EXPECT_FALSE(manager_->isSearching());
 }
 
+TEST_F(HotelSearchTest, TheReplysStatusIsNotExamined) {
+  auto peer = peerWith(R"([
+    {"call": "POST user/booking/checkavailability", "status": 500,
+     "body": {"return": [["11", 70, 80, 1, 1, 1, 1, "p", "EUR", null]]}}
+  ])");
+  OrvHubCommunicationModel::setServerAddress(peer->url());
+  auto lello = hotel("Lello", 11);
+  setHotels(sqlMap_, {lello});
+  search(stay());
+  ASSERT_TRUE(waitForCalls(1));
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"hotels 1"});
+  EXPECT_EQ(lello->bookingPriceFrom(), 70);
+}
+
 TEST_F(HotelSearchTest, TheSearchDictionaryHoldsTheDaysAsTextsWhateverTheLocale) {
   const ScopedEnv zone("TZ", "Europe/Lisbon");
   const ScopedEnv all("LC_ALL", "de_DE.UTF-8");
