@@ -108,9 +108,12 @@ std::string ORVGetYourGuideLinks::gygDomainForCurrentLocale() {
 
 std::optional<std::string> ORVGetYourGuideLinks::gygURLForMapWithReferringViewIdent(
     ORVMap& map, const std::optional<std::string>& referrer) {
+  // The centre first: reading it brings in the bounds of a map that has none
+  // yet.
+  const auto center = map.center();
   const auto rect = map.mercatorRect();
-  return gygURLForCenterMercatorSizeReferringViewIdent(map.center(), rect.size.width,
-                                                       rect.size.height, referrer);
+  return gygURLForCenterMercatorSizeReferringViewIdent(center, rect.size.width, rect.size.height,
+                                                       referrer);
 }
 
 std::optional<std::string> ORVGetYourGuideLinks::gygURLForCenterMercatorSizeReferringViewIdent(

@@ -52,11 +52,13 @@ bool ORVLaunchOtherAppUtil::launchHotelPartnerInSafari() {
   double latitude = -1;
   double longitude = -1;
   if (map) {
-    const auto rect = map->mercatorRect();
-    radius = ORVBookingLinkText::radiusKilometresForMercatorSize(rect.size.width, rect.size.height);
+    // The centre first: reading it brings in the bounds of a map that has
+    // none yet.
     const auto center = map->center();
     latitude = center.latitude;
     longitude = center.longitude;
+    const auto rect = map->mercatorRect();
+    radius = ORVBookingLinkText::radiusKilometresForMercatorSize(rect.size.width, rect.size.height);
   }
   return launchOpen(
       ORVHotelBookingLinkBuilder::sharedInstance()

@@ -3,7 +3,12 @@
 #include <clocale>
 #include <filesystem>
 
+#include "booking/ORVHotelBookingLinkBuilder.h"
+#include "catalogue/lists/ORVMapDatabasePool.h"
+#include "catalogue/model/ORVMap.h"
+#include "citygen/MapDatabaseWriter.h"
 #include "platform/base/Dates.h"
+#include "platform/base/Files.h"
 #include "platform/ui/Application.h"
 
 namespace bookingtest {
@@ -41,11 +46,14 @@ void BookingLinksTest::SetUp() {
   previousNumbers_ = numbers ? numbers : "C";
   std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   clockOverride_.emplace(clock_);
+  ORVHotelBookingLinkBuilder::sharedInstance()->setBookingUrlOpeningSource(0);
+  ORVHotelBookingLinkBuilder::sharedInstance()->setSearchParametersSource({});
   ui::Application::sharedApplication().resetForTesting();
   setTablet(false);
 }
 
 void BookingLinksTest::TearDown() {
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
   setTablet(false);
   ui::Application::sharedApplication().resetForTesting();
   clockOverride_.reset();
@@ -71,6 +79,26 @@ void BookingLinksTest::setNow(const std::string& iso8601) {
   const auto seconds = base::dates::parseIso8601(iso8601);
   ASSERT_TRUE(seconds) << iso8601;
   clock_.setNow(*seconds);
+}
+
+std::shared_ptr<ORVMap> BookingLinksTest::activateViennaMap() {
+  citygen::MapConfig config;
+  config.center = {48.2085, 16.3731};
+  config.northWest = {48.33, 16.18};
+  config.southEast = {48.12, 16.58};
+  config.minZoom = 10;
+  config.maxZoom = 18;
+  config.stylesheetName = "orvane";
+  config.stylesheetCreatedAt = 0;
+  base::files::createDirectories(ORVMap::mapsDirectoryPath());
+  const auto written = citygen::MapDatabaseWriter::write(
+      base::files::join(ORVMap::mapsDirectoryPath(), "vienna.orvdb"), config);
+  EXPECT_TRUE(written.ok()) << written.error();
+  auto map = std::make_shared<ORVMap>();
+  map->setMapId(7);
+  map->setFileName(std::string("vienna.orvdb"));
+  ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
+  return map;
 }
 
 std::optional<std::string> BookingLinksTest::lastOpenedURL() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 
 #include "hub/HubFacadeFakes.h"
 #include "platform/base/Clock.h"
+
+class ORVMap;
 
 namespace bookingtest {
 
@@ -29,6 +32,10 @@ class BookingLinksTest : public hubtest::FacadeTest {
   static void setTablet(bool tablet);
   // Sets the clock to that UTC time ("2027-05-01T12:00:00Z").
   void setNow(const std::string& iso8601);
+  // A map of Vienna (centre 48.2085, 16.3731; corners 48.33, 16.18 and
+  // 48.12, 16.58) in the maps directory, made the active map until the test
+  // ends.
+  std::shared_ptr<ORVMap> activateViennaMap();
   // The last URL handed to the outside browser, or nothing.
   static std::optional<std::string> lastOpenedURL();
 

@@ -250,6 +250,19 @@ TEST_F(BookingLinksTest, PartnerSearchNearTheActiveMapWithoutMap) {
   EXPECT_EQ(lastOpenedURL(), std::nullopt);
 }
 
+TEST_F(BookingLinksTest, PartnerSearchAroundTheActiveMap) {
+  activateViennaMap();
+  setTablet(true);
+  Builder::sharedInstance()->setBookingUrlOpeningSource(Builder::kBookHotels);
+  EXPECT_TRUE(ORVLaunchOtherAppUtil::launchHotelPartnerInSafari());
+  // Vienna's mercator rectangle is about 44.5 km by 35 km: half its diagonal
+  // is 28.3 km.
+  EXPECT_EQ(lastOpenedURL(),
+            "http://www.booking.example/searchresults.html?aid=304142"
+            "&label=-iPhone5%2C2-Orvane-1.0-book_hotels&latitude=48.208500&longitude=16.373100"
+            "&radius=29");
+}
+
 TEST_F(BookingLinksTest, RatingPageRecordsTheReview) {
   writeSettings("\"CFBundleShortVersionString\": \"2.4.1\"");
   setNow("2027-05-01T12:00:00Z");

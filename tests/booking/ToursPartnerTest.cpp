@@ -69,6 +69,18 @@ TEST_F(ToursPartnerTest, MapLinkOnPhoneAndTablet) {
   }
 }
 
+TEST_F(ToursPartnerTest, ToursPageOfTheActiveMap) {
+  auto map = activateViennaMap();
+  EXPECT_EQ(Tours::gygURLForMapWithReferringViewIdent(*map, std::string("topplaces")),
+            "https://www.tours.example.de/tours_around_me.php?lat=48.208500&lng=16.373100"
+            "&radius=29&partner_id=PX7Q&cmp=iPhone5%2C2-Orvane-1.0-topplaces");
+  setTablet(true);
+  EXPECT_TRUE(ORVLaunchOtherAppUtil::launchGetYourGuideInSafari());
+  EXPECT_EQ(lastOpenedURL(),
+            "https://www.tours.example.de/?q=48.208500%2C16.373100&partner_id=PX7Q"
+            "&cmp=iPhone5%2C2-Orvane-1.0-");
+}
+
 TEST_F(ToursPartnerTest, PlaceLinksFromThePlaceTable) {
   struct Case {
     std::int64_t id;
