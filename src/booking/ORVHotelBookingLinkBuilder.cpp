@@ -3,11 +3,13 @@
 #include <memory>
 #include <utility>
 
+#include <nlohmann/json.hpp>
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "booking/ORVBookingLinkText.h"
+#include "booking/ORVHotelBookingSearchManager.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/Dates.h"
@@ -58,8 +60,26 @@ bool linkBuilderIsTablet() {
 }  // namespace
 
 std::shared_ptr<ORVHotelBookingLinkBuilder> ORVHotelBookingLinkBuilder::sharedInstance() {
-  static const auto instance = std::make_shared<ORVHotelBookingLinkBuilder>();
+  static const auto instance = [] {
+    auto builder = std::make_shared<ORVHotelBookingLinkBuilder>();
+    builder->setSearchParametersSource(searchManagerStayDates);
+    return builder;
+  }();
   return instance;
+}
+
+ORVHotelStayDates ORVHotelBookingLinkBuilder::searchManagerStayDates() {
+  const auto parameters = ORVHotelBookingSearchManager::sharedInstance()->searchParameters();
+  ORVHotelStayDates dates;
+  if (!parameters || !parameters->is_object()) return dates;
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const auto found = parameters->find(key);
+    if (found == parameters->end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  dates.startDate = text("startDate");
+  dates.endDate = text("endDate");
+  return dates;
 }
 
 void ORVHotelBookingLinkBuilder::setSearchParametersSource(SearchParametersSource source) {

@@ -44,11 +44,15 @@ class ORVHotelBookingLinkBuilder final : public ORVHotelBookingLinks {
 
   using SearchParametersSource = std::function<ORVHotelStayDates()>;
 
-  // The one the program uses.
+  // The one the program uses; its stay dates are those of the shared hotel
+  // search (ORVHotelBookingSearchManager).
   static std::shared_ptr<ORVHotelBookingLinkBuilder> sharedInstance();
 
   // The stay dates of the current search; none installed: no search.
   void setSearchParametersSource(SearchParametersSource source);
+  // "startDate" and "endDate" of the shared hotel search's parameters, when
+  // they are texts.
+  static ORVHotelStayDates searchManagerStayDates();
 
   // The partner's desktop address on a tablet, its mobile address otherwise
   // (also when the device cannot tell); nothing while that one is unset.

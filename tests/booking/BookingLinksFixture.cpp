@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "booking/ORVHotelBookingLinkBuilder.h"
+#include "booking/ORVHotelBookingSearchManager.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "citygen/MapDatabaseWriter.h"
@@ -46,13 +47,13 @@ void BookingLinksTest::SetUp() {
   previousNumbers_ = numbers ? numbers : "C";
   std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   clockOverride_.emplace(clock_);
-  ORVHotelBookingLinkBuilder::sharedInstance()->setBookingUrlOpeningSource(0);
-  ORVHotelBookingLinkBuilder::sharedInstance()->setSearchParametersSource({});
+  resetSharedLinks();
   ui::Application::sharedApplication().resetForTesting();
   setTablet(false);
 }
 
 void BookingLinksTest::TearDown() {
+  resetSharedLinks();
   ORVMapDatabasePool::sharedInstance()->setActiveMap(nullptr);
   setTablet(false);
   ui::Application::sharedApplication().resetForTesting();
@@ -63,6 +64,13 @@ void BookingLinksTest::TearDown() {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(previousLocale_, status);
   FacadeTest::TearDown();
+}
+
+void BookingLinksTest::resetSharedLinks() {
+  ORVHotelBookingSearchManager::sharedInstance()->resetSearchParameters();
+  const auto builder = ORVHotelBookingLinkBuilder::sharedInstance();
+  builder->setBookingUrlOpeningSource(ORVHotelBookingLinkBuilder::kNoOpeningSource);
+  builder->setSearchParametersSource(ORVHotelBookingLinkBuilder::searchManagerStayDates);
 }
 
 void BookingLinksTest::writeSettings(const std::string& extraKeys) {

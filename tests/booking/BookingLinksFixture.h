@@ -26,6 +26,9 @@ class BookingLinksTest : public hubtest::FacadeTest {
   void SetUp() override;
   void TearDown() override;
 
+  // No search, no opening source, and the shared links reading the shared
+  // search again.
+  static void resetSharedLinks();
   // The information file again, with `extraKeys` after the partners' keys
   // (a key given twice takes the later value).
   void writeSettings(const std::string& extraKeys);

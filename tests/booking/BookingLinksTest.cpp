@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "booking/BookingLinksFixture.h"
 #include "booking/ORVBookingLinkText.h"
 #include "booking/ORVHotelBookingLinkBuilder.h"
+#include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/ORVLaunchOtherAppUtil.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
@@ -175,6 +177,19 @@ TEST_F(BookingLinksTest, StayDatesAgainstTodayInTheDeviceTimeZone) {
   EXPECT_EQ(withoutSearch.updateBookingURL("http://a.example/?x", true), "http://a.example/?x");
 }
 
+TEST_F(BookingLinksTest, SharedLinksTakeTheStayOfTheSharedSearch) {
+  setNow("2027-05-01T12:00:00Z");
+  auto search = ORVHotelBookingSearchManager::sharedInstance();
+  search->setSearchParameters(nlohmann::json{
+      {"startDate", "2027-05-05"}, {"endDate", "2027-05-06"}, {"max_persons", 2}, {"mapId", 7}});
+  EXPECT_EQ(Builder::sharedInstance()->updateBookingURL("http://a.example/?x", true),
+            "http://a.example/?x&checkin_monthday=05&checkin_year_month=2027-05"
+            "&checkout_monthday=06&checkout_year_month=2027-05");
+  search->resetSearchParameters();
+  EXPECT_EQ(Builder::sharedInstance()->updateBookingURL("http://a.example/?x", true),
+            "http://a.example/?x");
+}
+
 TEST_F(BookingLinksTest, NearbyLinkWritesCoordinatesWithAPointInAnyLocale) {
   setNow("2027-05-01T12:00:00Z");
   setTablet(true);
@@ -232,12 +247,10 @@ TEST_F(BookingLinksTest, LabelEscapesNameDeviceAndVersion) {
 TEST_F(BookingLinksTest, PartnerSearchNearTheActiveMapWithoutMap) {
   setNow("2027-05-01T12:00:00Z");
   auto builder = Builder::sharedInstance();
-  builder->setSearchParametersSource([] {
-    return ORVHotelStayDates{std::string("2027-05-05"), std::string("2027-05-06")};
-  });
+  ORVHotelBookingSearchManager::sharedInstance()->setSearchParameters(
+      nlohmann::json{{"startDate", "2027-05-05"}, {"endDate", "2027-05-06"}});
   builder->setBookingUrlOpeningSource(Builder::kSupportUs);
   EXPECT_TRUE(ORVLaunchOtherAppUtil::launchHotelPartnerInSafari());
-  builder->setSearchParametersSource({});
   EXPECT_EQ(lastOpenedURL(),
             "http://m.booking.example/index.html?aid=304142&label=-iPhone5%2C2-Orvane-1.0"
             "-support_us&checkin_monthday=05&checkin_year_month=2027-05"
