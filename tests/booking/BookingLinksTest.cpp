@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,35 @@ TEST_F(BookingLinksTest, OpeningSourceIsConsumedByTheNextLinkOnly) {
   builder.setBookingUrlOpeningSource(Builder::kShowPricesAvailabilityChecked);
   EXPECT_EQ(builder.urlPartWithLabelAndAIDWithOptionalHotelIDString(std::string("-uniq9")),
             "aid=304142&label=-iPhone5%2C2-Orvane-1.0-show_prices_availability_checked-uniq9");
+  EXPECT_EQ(builder.bookingUrlOpeningSource(), 0);
+}
+
+TEST_F(BookingLinksTest, OpeningSourceGoesToOneLinkAmongThreads) {
+  Builder builder;
+  builder.setBookingUrlOpeningSource(Builder::kBookHotels);
+  constexpr int kThreads = 6;
+  constexpr int kLinksEach = 40;
+  std::vector<std::vector<std::string>> links(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&builder, &links, t] {
+      for (int i = 0; i < kLinksEach; ++i) {
+        links[static_cast<std::size_t>(t)].push_back(
+            builder
+                .buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID(std::string("h.html"), i, true)
+                .value_or("none"));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  int withSource = 0;
+  for (const auto& each : links) {
+    for (const auto& link : each) {
+      EXPECT_EQ(link.rfind("http://m.booking.example/hotel/h.html?aid=304142&label=-", 0), 0u);
+      if (link.find("-book_hotels-uniq") != std::string::npos) ++withSource;
+    }
+  }
+  EXPECT_EQ(withSource, 1);
   EXPECT_EQ(builder.bookingUrlOpeningSource(), 0);
 }
 
