@@ -17,6 +17,7 @@
 #include "booking/screens/ORVSearchHotelView.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ListScreenTestSupport.h"
+#include "guide/ORVAddonMapObjectTableViewCell.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVHotelFilter.h"
@@ -25,8 +26,14 @@
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SerialQueue.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -196,6 +203,26 @@ std::vector<std::string> filterNames(const std::vector<std::shared_ptr<ORVHotelF
   return names;
 }
 
+// A photo of a hotel front: sky, a facade with windows, a street.
+std::string hotelPhoto(double hue) {
+  const auto bitmap = gfx::BitmapContext::create(400, 300, gfx::BitmapFormat::RGBX);
+  if (!bitmap) return {};
+  auto& context = *bitmap;
+  context.setFillColor(gfx::Color{0.55, 0.75, 0.95, 1});
+  context.fillRect(gfx::Rect(0, 0, 400, 300));
+  context.setFillColor(gfx::Color{0.85, 0.55 + hue * 0.3, 0.35, 1});
+  context.fillRect(gfx::Rect(60, 60, 280, 200));
+  context.setFillColor(gfx::Color{0.25, 0.35, 0.5, 1});
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      context.fillRect(gfx::Rect(80 + column * 52, 80 + row * 55, 30, 35));
+    }
+  }
+  context.setFillColor(gfx::Color{0.4, 0.4, 0.4, 1});
+  context.fillRect(gfx::Rect(0, 260, 400, 40));
+  return gfx::encodePng(context.makeImage()).value_or("");
+}
+
 // The guide list tests' screens and maps, with a hotel booking manager of
 // the test's own that asks a Hub peer, a hotels category (node 14) whose
 // hotels are Bolhao, Aliados and Ribeira, and the availability results
@@ -258,6 +285,11 @@ class HotelSearchScreenTest : public guidetest::ListScreenTest {
   std::shared_ptr<ORVAddonPublicMapObject> lello_ = hotel("Lello", 33, 4, 8.4);
   std::shared_ptr<Screen> screen_;
   std::string photo_;
+
+  void snapshot(const std::string& name) {
+    const std::string path = orvtest::outputDirectory("booking") + "/" + name;
+    EXPECT_TRUE(window_->writeSnapshot(path)) << path;
+  }
 };
 
 TEST_F(HotelSearchScreenTest, NightsAndGuestsStayWithinTheirLimits) {
@@ -398,6 +430,7 @@ TEST_F(HotelSearchScreenTest, LeavingDuringASearchAbandonsItQuietly) {
   EXPECT_EQ(overlay->progressText()->text(),
             "Checking for availability at Partner ...\n\n\n\nBest price guaranteed by Partner");
   EXPECT_FALSE(navigation_->viewControllers().front()->view()->isUserInteractionEnabled());
+  snapshot("hotel-search-progress-phone.png");
 
   ui::testing::tapBackButton(*navigation_);
   ui::testing::pump();
@@ -437,6 +470,90 @@ TEST_F(HotelSearchScreenTest, WithTheHubDisabledTheScreenIsThePlainHotelList) {
   EXPECT_FALSE(screen->searchHotelView()->superview());
   EXPECT_EQ(rowNames(screen->orvTableDataSet()),
             (std::vector<std::string>{"Aliados", "Bolhao", "Ribeira"}));
+}
+
+TEST_F(HotelSearchScreenTest, TheCheckInDateComesFromThePicker) {
+  auto screen = open(sqlMap_);
+  const auto& form = *screen->searchHotelView();
+  const double today = screen->arrivalDate();
+  // A tap on the field brings up the picker, not a keyboard.
+  EXPECT_FALSE(screen->textFieldShouldBeginEditing(*form.arrivalDateTextField()));
+  ASSERT_TRUE(screen->isDatePickerShown());
+  const auto& picker = *screen->datePicker();
+  EXPECT_EQ(picker.minimumDate(), today);
+  EXPECT_EQ(picker.maximumDate(), ORVHotelStayDates::addingCalendarDays(today, 365));
+  picker.nextDayButton()->sendActionsForControlEvents(ui::kControlEventTouchUpInside);
+  screen->datePickerCancel();
+  EXPECT_FALSE(screen->isDatePickerShown());
+  EXPECT_EQ(screen->arrivalDate(), today);
+
+  screen->textFieldShouldBeginEditing(*form.arrivalDateTextField());
+  screen->datePicker()->stepDays(3);
+  screen->datePickerDone();
+  const double later = ORVHotelStayDates::addingCalendarDays(today, 3);
+  EXPECT_EQ(screen->arrivalDate(), later);
+  EXPECT_EQ(form.arrivalDateTextField()->text(), ORVHotelStayDates::formatted(later));
+  EXPECT_EQ(form.departureDateLabel()->text(),
+            "Check-out Date: " +
+                ORVHotelStayDates::formatted(ORVHotelStayDates::addingCalendarDays(later, 1)));
+  EXPECT_FALSE(screen->changedForm());
+}
+
+TEST_F(HotelSearchScreenTest, ALatePhotoGoesOnlyToTheRowStillShowingItsHotel) {
+  orvtest::TestHttpServer server;
+  server.serveFile("/ribeira.png", orvtest::TestHttpServer::File(hotelPhoto(0)));
+  auto screen = open(sqlMap_);
+  const auto shownRow = std::make_shared<ORVAddonMapObjectTableViewCell>("c18");
+  auto& shown = *shownRow;
+  shown.hotelImageURL = server.url("/ribeira.png");
+  screen->tableViewWillDisplayCellForRowAtIndexPath(*screen->tableView(), shown, {0, 0});
+  const auto reusedRow = std::make_shared<ORVAddonMapObjectTableViewCell>("c18");
+  auto& reused = *reusedRow;
+  reused.hotelImageURL = server.url("/ribeira.png");
+  screen->tableViewWillDisplayCellForRowAtIndexPath(*screen->tableView(), reused, {0, 1});
+  // Reused for another hotel before its photo came.
+  reused.hotelImageURL = server.url("/other.png");
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  const ui::Image photo = shown.hotelImageView()->image();
+  ASSERT_FALSE(photo.isNull());
+  // 77 points at scale 2, cropped to the view and rounded.
+  EXPECT_EQ(photo.size().width, 77);
+  EXPECT_TRUE(reused.hotelImageView()->image().isNull());
+}
+
+TEST_F(HotelSearchScreenTest, Snapshots) {
+  orvtest::TestHttpServer server;
+  server.serveFile("/ribeira.png", orvtest::TestHttpServer::File(hotelPhoto(0)));
+  server.serveFile("/aliados.png", orvtest::TestHttpServer::File(hotelPhoto(0.5)));
+  server.serveFile("/lello.png", orvtest::TestHttpServer::File(hotelPhoto(1)));
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    if (tablet) {
+      ui::Application::sharedApplication().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    }
+    const json rows = json::array({replyRow(31, 120, server.url("/ribeira.png")),
+                                   replyRow(32, 80, server.url("/aliados.png")),
+                                   replyRow(33, 95, server.url("/lello.png"))});
+    auto peer = peerWith(json::array({availabilityRow(rows)}));
+    OrvHubCommunicationModel::setServerAddress(peer->url());
+    navigation_.reset();
+    window_.reset();
+    auto screen = open(sqlMap_);
+    const std::string idiom = tablet ? "tablet" : "phone";
+    snapshot("hotel-search-form-" + idiom + ".png");
+    screen->textFieldShouldBeginEditing(*screen->searchHotelView()->arrivalDateTextField());
+    ui::testing::pump();
+    snapshot("hotel-search-date-picker-" + idiom + ".png");
+    screen->datePickerCancel();
+    search(*screen);
+    for (int round = 0; round < 3; ++round) {
+      base::drainGlobalQueues();
+      ui::testing::pump();
+    }
+    snapshot("hotel-search-results-" + idiom + ".png");
+    manager_->resetSearchParameters();
+  }
 }
 
 }  // namespace

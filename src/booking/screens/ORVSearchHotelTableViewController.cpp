@@ -743,7 +743,10 @@ void ORVSearchHotelTableViewController::tableViewWillDisplayCellForRowAtIndexPat
   ORVMapsPOITableViewController::tableViewWillDisplayCellForRowAtIndexPath(tableView, cell,
                                                                            indexPath);
   auto* row = dynamic_cast<ORVAddonMapObjectTableViewCell*>(&cell);
-  if (!row || row->hotelImageURL.empty() || !row->hotelImageView()) return;
+  if (!row) return;
+  // The list is plain white.
+  row->setBackgroundColor(ui::Color::white(1));
+  if (row->hotelImageURL.empty() || !row->hotelImageView()) return;
   const std::string url = row->hotelImageURL;
   const auto size = row->hotelImageView()->bounds().size();
   const double scale = ui::Screen::mainScreen().scale();

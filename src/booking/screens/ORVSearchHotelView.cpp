@@ -64,6 +64,15 @@ ORVSearchHotelView::ORVSearchHotelView() : ui::View(ui::Rect(0, 0, kWidth, kHeig
   check_->setBackgroundColor(kFormBlue);
   check_->setTitleColorForState(ui::Color::white(1), ui::kControlStateNormal);
 
+  // On a wider screen the values and buttons keep to the right edge.
+  arrivalField_->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
+  departure_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+  for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+           nightsMinus_, nights_, nightsPlus_, guestsMinus_, guests_, guestsPlus_}) {
+    view->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
+  }
+  check_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+
   arrivalDesc_->setText(ORVLocalization::localizedString("Check-in Date"));
   nightsDesc_->setText(ORVLocalization::localizedString("Number of Nights"));
   guestsDesc_->setText(ORVLocalization::localizedString("Guests per Room"));
