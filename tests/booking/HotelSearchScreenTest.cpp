@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -234,6 +235,11 @@ class HotelSearchScreenTest : public guidetest::ListScreenTest {
     ListScreenTest::SetUp();
     ORVGuideServices services = ORVGuideServices::current();
     services.hotelBookingManager = manager_;
+    // The search thread reports each request's end here, after the screen
+    // heard of it.
+    services.trackEvent = [this](const std::string& name, const json&) {
+      if (name == ORVHotelBookingSearchManager::kResultsEvent) ++searchesEnded_;
+    };
     ORVGuideServices::install(std::move(services));
     Screen::setPartnerDisplayName("Partner");
     category_->setDatabase_id(14);
@@ -270,10 +276,13 @@ class HotelSearchScreenTest : public guidetest::ListScreenTest {
     return json::array({replyRow(31, 120, photo_), replyRow(32, 80), replyRow(33, 95)});
   }
 
-  // Starts a search on the shown screen and waits until the overlay left.
+  // Starts a search on the shown screen and waits until the overlay left
+  // and the search thread is done.
   void search(Screen& screen) {
+    const int ended = searchesEnded_;
     screen.checkAvailability();
-    EXPECT_TRUE(ui::testing::pumpUntil([&] { return !screen.isSearching(); }, 20));
+    EXPECT_TRUE(ui::testing::pumpUntil(
+        [&] { return !screen.isSearching() && searchesEnded_ > ended; }, 20));
   }
 
   std::shared_ptr<ORVHotelBookingSearchManager> manager_ =
@@ -285,6 +294,7 @@ class HotelSearchScreenTest : public guidetest::ListScreenTest {
   std::shared_ptr<ORVAddonPublicMapObject> lello_ = hotel("Lello", 33, 4, 8.4);
   std::shared_ptr<Screen> screen_;
   std::string photo_;
+  std::atomic<int> searchesEnded_{0};
 
   void snapshot(const std::string& name) {
     const std::string path = orvtest::outputDirectory("booking") + "/" + name;
@@ -353,7 +363,14 @@ TEST_F(HotelSearchScreenTest, ResultsSortByPopularityAndChipsFilterThem) {
   EXPECT_EQ(rowNames(screen->orvTableDataSet()),
             (std::vector<std::string>{"Aliados", "Bolhao", "Ribeira"}));
   EXPECT_TRUE(screen->searchHotelView()->clearButton()->isHidden());
+  const auto shown = eventsNamed("on_screen: hotel booking form");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].properties, (json{{"Orvane mapID", 9001}}));
+  EXPECT_TRUE(shown[0].location);
   search(*screen);
+  const auto tapped = eventsNamed("tap: hotel booking form check availability button");
+  ASSERT_EQ(tapped.size(), 1u);
+  EXPECT_EQ(tapped[0].properties, (json{{"Orvane mapID", 9001}, {"Orvane changed form", false}}));
   EXPECT_EQ(rowNames(screen->orvTableDataSet()),
             (std::vector<std::string>{"Ribeira", "Lello", "Aliados"}));
   EXPECT_FALSE(screen->searchHotelView()->clearButton()->isHidden());
@@ -438,7 +455,7 @@ TEST_F(HotelSearchScreenTest, LeavingDuringASearchAbandonsItQuietly) {
   EXPECT_FALSE(overlay->view()->superview());
   EXPECT_TRUE(navigation_->viewControllers().front()->view()->isUserInteractionEnabled());
   peer->release();
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !manager_->isSearching(); }, 20));
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return searchesEnded_ == 1; }, 20));
   ui::testing::pump();
   EXPECT_TRUE(ui::testing::visibleAlerts().empty());
   EXPECT_FALSE(manager_->guideStructure());
