@@ -432,6 +432,8 @@ TEST_F(HotelSearchScreenTest, TheHotelsListOfTheSameMapShowsTheResultAgain) {
   EXPECT_TRUE(other->searchHotelView()->clearButton()->isHidden());
   EXPECT_EQ(rowNames(other->orvTableDataSet()),
             (std::vector<std::string>{"Aliados", "Bolhao", "Ribeira"}));
+  EXPECT_TRUE(other->hotelFilters().empty());
+  EXPECT_EQ(other->popularSortOptionIndex(), -1);
 }
 
 TEST_F(HotelSearchScreenTest, LeavingDuringASearchAbandonsItQuietly) {

@@ -130,7 +130,9 @@ std::string ORVSearchHotelTableViewController::partnerDisplayName() {
 }
 
 bool ORVSearchHotelTableViewController::hasResults() const {
-  return hotelManager()->hotelGuideStructure() != nullptr;
+  // A result of another map (the manager was not reset when that map was
+  // left) is not shown here: its chips and sorts would describe other rows.
+  return managerResultIsForThisMap();
 }
 
 bool ORVSearchHotelTableViewController::managerResultIsForThisMap() const {
@@ -145,6 +147,10 @@ bool ORVSearchHotelTableViewController::managerResultIsForThisMap() const {
 
 bool ORVSearchHotelTableViewController::isIndexMap() const {
   return guideStructureMap() && guideStructureMap()->supportsQuarrix();
+}
+
+std::shared_ptr<ORVMapScreen> ORVSearchHotelTableViewController::mapViewControllerDelegate() const {
+  return std::dynamic_pointer_cast<ORVMapScreen>(mapViewPresentationDelegate());
 }
 
 double ORVSearchHotelTableViewController::departureDate() const {
@@ -495,7 +501,7 @@ void ORVSearchHotelTableViewController::setClearButtonShown(bool shown, bool ani
 
 void ORVSearchHotelTableViewController::refreshHotelFilters() {
   const auto manager = hotelManager();
-  hotelFilters_ = manager->hotelGuideStructure()
+  hotelFilters_ = hasResults()
                       ? ORVHotelFilterManager::hotelFiltersForDataSet(manager->groupFlags())
                       : std::vector<std::shared_ptr<ORVHotelFilter>>{};
 }
@@ -573,7 +579,7 @@ void ORVSearchHotelTableViewController::setNavigationStackEnabled(bool enabled) 
   }
   // On a tablet the map screen stays usable either way.
   if (!ui::isPad()) return;
-  if (auto map = std::dynamic_pointer_cast<ORVMapScreen>(mapViewPresentationDelegate())) {
+  if (auto map = mapViewControllerDelegate()) {
     ORVUserInterfaceUtil::enableIpadUserInteractionForMapViewController(true, *map);
   }
 }

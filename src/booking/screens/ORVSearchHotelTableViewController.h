@@ -13,6 +13,7 @@
 #include "platform/ui/TextField.h"
 
 class ORVHotelDatePicker;
+class ORVMapScreen;
 class ORVSearchHotelView;
 class ORVUIActivityIndicatorView;
 struct ORVHotelFilter;
@@ -72,6 +73,9 @@ class ORVSearchHotelTableViewController : public ORVMapsPOITableViewController,
   }
   // The progress overlay is on screen.
   bool isSearching() const { return overlayShown_; }
+  // The map screen when it is the screen's map presentation delegate, else
+  // null.
+  std::shared_ptr<ORVMapScreen> mapViewControllerDelegate() const;
   // The check-out date: the check-in date plus the nights in calendar days.
   double departureDate() const;
 
