@@ -423,6 +423,14 @@ TEST_F(HotelSearchScreenTest, TheHotelsListOfTheSameMapShowsTheResultAgain) {
   EXPECT_EQ(again->scrollAndFilterBar()->selectedSegmentedControlState(), 1);
   EXPECT_FALSE(again->searchHotelView()->clearButton()->isHidden());
   EXPECT_FALSE(again->hotelFilters().empty());
+  // Clear on an index map: the category's places, loaded afresh.
+  index_->takeCalls();
+  ui::testing::tap(*again->searchHotelView()->clearButton());
+  EXPECT_EQ(again->guideStructure(), category_);
+  EXPECT_EQ(rowNames(again->orvTableDataSet()),
+            (std::vector<std::string>{"Bolhao", "Aliados", "Ribeira"}));
+  EXPECT_EQ(index_->takeCalls().size(), 1u);
+  EXPECT_TRUE(again->hotelFilters().empty());
   ui::testing::tapBackButton(*navigation_);
   ui::testing::pump();
 
