@@ -198,6 +198,19 @@ std::string ORVHotelBookingSearchManager::dayText(double secondsSince1970) {
   return text;
 }
 
+double ORVHotelBookingSearchManager::addingCalendarDays(double secondsSince1970, int days) {
+  const double whole = std::floor(secondsSince1970);
+  const auto time = static_cast<std::time_t>(whole);
+  std::tm local{};
+  localtime_r(&time, &local);
+  local.tm_mday += days;
+  // Let the zone decide whether that day's wall-clock time is summer time.
+  local.tm_isdst = -1;
+  const std::time_t later = std::mktime(&local);
+  if (later == static_cast<std::time_t>(-1)) return secondsSince1970 + 86400.0 * days;
+  return static_cast<double>(later) + (secondsSince1970 - whole);
+}
+
 void ORVHotelBookingSearchManager::formatSearchDates(nlohmann::json& parameters) {
   if (!parameters.is_object()) return;
   for (const char* key : {"startDate", "endDate"}) {
@@ -308,11 +321,9 @@ void ORVHotelBookingSearchManager::cancelSearch() {
   state_->delegate.reset();
 }
 
-bool ORVHotelBookingSearchManager::finishRequest(std::uint64_t generation) {
+void ORVHotelBookingSearchManager::finishRequest(std::uint64_t generation) {
   base::MutexLock lock(mutex_);
-  if (state_->running != generation) return false;
-  state_->running = 0;
-  return true;
+  if (state_->running == generation) state_->running = 0;
 }
 
 void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json parameters) {
@@ -335,8 +346,13 @@ void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json para
     response = ORVHubObjectController::httpClient()->send(request);
   }
 
-  // A cancelled search ends here: nothing parsed, nobody called back.
-  const bool current = finishRequest(generation);
+  // A cancelled search ends here: nothing parsed, nobody called back. The
+  // search runs on until it has parsed, so a cancel meanwhile still stops it.
+  bool current = false;
+  {
+    base::MutexLock lock(mutex_);
+    current = state_->running == generation;
+  }
   if (current) {
     if (response.error) {
       std::shared_ptr<ORVHotelBookingSearchManagerDelegate> receiver;
@@ -361,6 +377,7 @@ void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json para
       parseReply(response.body, generation);
     }
   }
+  finishRequest(generation);
   if (const auto track = ORVGuideServices::current().trackEvent) {
     track(kResultsEvent, nlohmann::json{{kOnlineProperty, current && !response.error}});
   }

@@ -114,6 +114,10 @@ struct ORVHotelGroupFlags {
 // failures reach the delegate on the main thread. cancelSearch() makes the
 // running search end without parsing and without a callback, whether it is
 // still waiting for the Hub or not.
+//
+// The hotels node loads its places through the guide's hotel booking
+// manager (ORVGuideServices::hotelBookingManager), whose node names the map:
+// the program installs sharedInstance() there, a test its own manager.
 class ORVHotelBookingSearchManager final
     : public ORVHotelBookingManager,
       public std::enable_shared_from_this<ORVHotelBookingSearchManager> {
@@ -151,6 +155,10 @@ class ORVHotelBookingSearchManager final
   static void formatSearchDates(nlohmann::json& parameters);
   // "yyyy-MM-dd" of a time in the device's time zone.
   static std::string dayText(double secondsSince1970);
+  // The same time of day `days` calendar days later in the device's time
+  // zone (a day across a daylight-saving change has 23 or 25 hours): the
+  // check-out of a stay of that many nights, for its label and its request.
+  static double addingCalendarDays(double secondsSince1970, int days);
 
   std::shared_ptr<ORVMap> map() const;
   void setMap(std::shared_ptr<ORVMap> map);
@@ -187,7 +195,7 @@ class ORVHotelBookingSearchManager final
   // Abandons the running search, if any: it reports to nobody, and the
   // delegate is cleared.
   void cancelSearch();
-  // Whether an availability request is running.
+  // Whether a search runs (its request, or the parse of its reply).
   bool isSearching() const;
 
   // Asks the Hub for the photo addresses of a hotel (its unique id on maps
@@ -232,8 +240,8 @@ class ORVHotelBookingSearchManager final
 
  private:
   struct State;
-  // Ends the request of that generation; false when it was cancelled.
-  bool finishRequest(std::uint64_t generation);
+  // Ends the search of that generation unless it was cancelled or replaced.
+  void finishRequest(std::uint64_t generation);
   // Parses a reply for the search of `generation`; stops without results or
   // a callback once the generation has changed.
   void parseReply(const std::string& reply, std::uint64_t generation);

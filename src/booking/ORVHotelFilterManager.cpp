@@ -26,27 +26,32 @@ std::optional<std::string> ORVHotelFilterManager::nameForFilterType(std::int32_t
   }
 }
 
-ui::Image ORVHotelFilterManager::imageForFilterType(std::int32_t type) {
+std::optional<std::string> ORVHotelFilterManager::imageNameForFilterType(std::int32_t type) {
   switch (type) {
     case kTopRated:
-      return ui::imageNamed("TopRated2");
+      return "TopRated2";
     case kExpensive:
-      return ui::imageNamed("3Dollar");
+      return "3Dollar";
     case kMiddle:
-      return ui::imageNamed("2Dollar");
+      return "2Dollar";
     case kBudget:
-      return ui::imageNamed("1Dollar");
+      return "1Dollar";
     case kThreeStars:
-      return ui::imageNamed("3Stars");
+      return "3Stars";
     case kFourStars:
-      return ui::imageNamed("4Stars");
+      return "4Stars";
     case kFiveStars:
     case kSixStars:
     case kSevenStars:
-      return ui::imageNamed("5Stars");
+      return "5Stars";
     default:
-      return ui::Image();
+      return std::nullopt;
   }
+}
+
+ui::Image ORVHotelFilterManager::imageForFilterType(std::int32_t type) {
+  const auto name = imageNameForFilterType(type);
+  return name ? ui::imageNamed(*name) : ui::Image();
 }
 
 std::shared_ptr<ORVHotelFilter> ORVHotelFilterManager::filterWithType(std::int32_t type) {

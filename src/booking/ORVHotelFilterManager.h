@@ -37,9 +37,11 @@ class ORVHotelFilterManager {
   // The localised "Top rated", "Expensive", "Middle", "Budget", or "<n>
   // Stars" for types 5 to 9 (n = type - 2); nothing for another type.
   static std::optional<std::string> nameForFilterType(std::int32_t type);
-  // "TopRated2", "3Dollar", "2Dollar", "1Dollar", "3Stars", "4Stars", and
-  // "5Stars" for five to seven stars; an empty image for another type.
+  // The image of the application's images named "TopRated2", "3Dollar",
+  // "2Dollar", "1Dollar", "3Stars", "4Stars", and "5Stars" for five to seven
+  // stars; an empty image (and no name) for another type.
   static ui::Image imageForFilterType(std::int32_t type);
+  static std::optional<std::string> imageNameForFilterType(std::int32_t type);
 
   // The chips a result offers: one per flag that is set, in the order top
   // rated, expensive, middle, budget, 7, 6, 5, 4 and 3 stars.

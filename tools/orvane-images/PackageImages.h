@@ -127,6 +127,9 @@ ImageList optInImages();
 // The community screen's newsletter row.
 ImageList sharingImages();
 
+// The hotel filter chips: top rated, the price tiers and the star classes.
+ImageList hotelFilterImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 
