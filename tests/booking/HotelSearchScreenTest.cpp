@@ -104,23 +104,25 @@ TEST(HotelStayDatesTest, CheckOutCountsCalendarDaysAcrossDaylightSavingChanges) 
       {kEarlyOnAutumnChange, 30, "Di. 24 Nov. 2026"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(
-        ORVHotelStayDates::formatted(ORVHotelStayDates::addingCalendarDays(c.checkIn, c.nights)),
-        c.checkOut)
+    EXPECT_EQ(ORVHotelStayDates::formatted(
+                  ORVHotelBookingSearchManager::addingCalendarDays(c.checkIn, c.nights)),
+              c.checkOut)
         << c.checkIn << " + " << c.nights;
   }
   EXPECT_EQ(ORVHotelStayDates::formatted(kLateBeforeSpring), "Sa. 28 März 2026");
   // The spring day has 23 hours, the autumn day 25.
-  EXPECT_EQ(ORVHotelStayDates::addingCalendarDays(kLateBeforeSpring, 1) - kLateBeforeSpring,
-            23 * 3600);
-  EXPECT_EQ(ORVHotelStayDates::addingCalendarDays(kEarlyOnAutumnChange, 1) - kEarlyOnAutumnChange,
+  EXPECT_EQ(
+      ORVHotelBookingSearchManager::addingCalendarDays(kLateBeforeSpring, 1) - kLateBeforeSpring,
+      23 * 3600);
+  EXPECT_EQ(ORVHotelBookingSearchManager::addingCalendarDays(kEarlyOnAutumnChange, 1) -
+                kEarlyOnAutumnChange,
             25 * 3600);
 }
 
 TEST(HotelDatePickerTest, StepsCalendarDaysWithinItsBounds) {
   LisbonZone lisbon;
   ORVHotelDatePicker picker(ui::Rect(0, 0, 320, ORVHotelDatePicker::kHeight));
-  picker.setMaximumDate(ORVHotelStayDates::addingCalendarDays(kLateBeforeSpring, 2));
+  picker.setMaximumDate(ORVHotelBookingSearchManager::addingCalendarDays(kLateBeforeSpring, 2));
   picker.setMinimumDate(kLateBeforeSpring);
   picker.setDate(kLateBeforeSpring - 86400);
   EXPECT_EQ(picker.date(), kLateBeforeSpring);
@@ -318,8 +320,9 @@ TEST_F(HotelSearchScreenTest, NightsAndGuestsStayWithinTheirLimits) {
   EXPECT_EQ(form.numberOfNightsLabel()->text(), "29");
   EXPECT_TRUE(form.incrementNightCountButton()->isEnabled());
   EXPECT_EQ(form.departureDateLabel()->text(),
-            "Check-out Date: " + ORVHotelStayDates::formatted(ORVHotelStayDates::addingCalendarDays(
-                                     screen->arrivalDate(), 29)));
+            "Check-out Date: " +
+                ORVHotelStayDates::formatted(
+                    ORVHotelBookingSearchManager::addingCalendarDays(screen->arrivalDate(), 29)));
 
   ui::testing::tap(*form.decrementGuestCountButton());
   EXPECT_EQ(form.numberOfGuestsLabel()->text(), "1");
@@ -508,7 +511,7 @@ TEST_F(HotelSearchScreenTest, TheCheckInDateComesFromThePicker) {
   ASSERT_TRUE(screen->isDatePickerShown());
   const auto& picker = *screen->datePicker();
   EXPECT_EQ(picker.minimumDate(), today);
-  EXPECT_EQ(picker.maximumDate(), ORVHotelStayDates::addingCalendarDays(today, 365));
+  EXPECT_EQ(picker.maximumDate(), ORVHotelBookingSearchManager::addingCalendarDays(today, 365));
   picker.nextDayButton()->sendActionsForControlEvents(ui::kControlEventTouchUpInside);
   screen->datePickerCancel();
   EXPECT_FALSE(screen->isDatePickerShown());
@@ -517,12 +520,12 @@ TEST_F(HotelSearchScreenTest, TheCheckInDateComesFromThePicker) {
   screen->textFieldShouldBeginEditing(*form.arrivalDateTextField());
   screen->datePicker()->stepDays(3);
   screen->datePickerDone();
-  const double later = ORVHotelStayDates::addingCalendarDays(today, 3);
+  const double later = ORVHotelBookingSearchManager::addingCalendarDays(today, 3);
   EXPECT_EQ(screen->arrivalDate(), later);
   EXPECT_EQ(form.arrivalDateTextField()->text(), ORVHotelStayDates::formatted(later));
   EXPECT_EQ(form.departureDateLabel()->text(),
-            "Check-out Date: " +
-                ORVHotelStayDates::formatted(ORVHotelStayDates::addingCalendarDays(later, 1)));
+            "Check-out Date: " + ORVHotelStayDates::formatted(
+                                     ORVHotelBookingSearchManager::addingCalendarDays(later, 1)));
   EXPECT_FALSE(screen->changedForm());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/screens/ORVHotelStayDates.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -51,7 +52,7 @@ void ORVHotelDatePicker::setMaximumDate(double date) {
 }
 
 void ORVHotelDatePicker::stepDays(int days) {
-  const double moved = ORVHotelStayDates::addingCalendarDays(date_, days);
+  const double moved = ORVHotelBookingSearchManager::addingCalendarDays(date_, days);
   if (moved < minimumDate_ || moved > maximumDate_) return;
   date_ = moved;
   refresh();
@@ -59,6 +60,7 @@ void ORVHotelDatePicker::stepDays(int days) {
 
 void ORVHotelDatePicker::refresh() {
   label_->setText(ORVHotelStayDates::formatted(date_));
-  previous_->setEnabled(ORVHotelStayDates::addingCalendarDays(date_, -1) >= minimumDate_);
-  next_->setEnabled(ORVHotelStayDates::addingCalendarDays(date_, 1) <= maximumDate_);
+  previous_->setEnabled(ORVHotelBookingSearchManager::addingCalendarDays(date_, -1) >=
+                        minimumDate_);
+  next_->setEnabled(ORVHotelBookingSearchManager::addingCalendarDays(date_, 1) <= maximumDate_);
 }

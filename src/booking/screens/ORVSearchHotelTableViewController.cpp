@@ -154,7 +154,8 @@ std::shared_ptr<ORVMapScreen> ORVSearchHotelTableViewController::mapViewControll
 }
 
 double ORVSearchHotelTableViewController::departureDate() const {
-  return ORVHotelStayDates::addingCalendarDays(arrivalDate_, static_cast<int>(numberOfNights_));
+  return ORVHotelBookingSearchManager::addingCalendarDays(arrivalDate_,
+                                                          static_cast<int>(numberOfNights_));
 }
 
 void ORVSearchHotelTableViewController::viewDidLoad() {
@@ -338,7 +339,8 @@ void ORVSearchHotelTableViewController::showDatePicker() {
         std::make_shared<ORVHotelDatePicker>(ui::Rect(0, 44, width, ORVHotelDatePicker::kHeight));
     datePicker_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
     datePicker_->setMinimumDate(now);
-    datePicker_->setMaximumDate(ORVHotelStayDates::addingCalendarDays(now, kDatePickerDays));
+    datePicker_->setMaximumDate(
+        ORVHotelBookingSearchManager::addingCalendarDays(now, kDatePickerDays));
     datePickerAccessoryView_ = std::make_shared<ui::Toolbar>(ui::Rect(0, 0, width, 44));
     datePickerAccessoryView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
     datePickerAccessoryView_->setTintColor(ui::Color{0, 0.478, 1.0, 1});
