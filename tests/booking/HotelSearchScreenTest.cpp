@@ -33,10 +33,13 @@
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -306,6 +309,10 @@ class HotelSearchScreenTest : public guidetest::ListScreenTest {
 
 TEST_F(HotelSearchScreenTest, NightsAndGuestsStayWithinTheirLimits) {
   auto screen = open(sqlMap_);
+  EXPECT_EQ(screen->orv_nameForScreenTracking(), "Search Booking Hotels");
+  EXPECT_FALSE(navigation_->interactivePopGestureRecognizer()->isEnabled());
+  ASSERT_TRUE(screen->navigationItem()->rightBarButtonItem());
+  EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->style(), ui::BarButtonItemStyle::Done);
   const auto& form = *screen->searchHotelView();
   EXPECT_EQ(form.numberOfNightsLabel()->text(), "1");
   EXPECT_EQ(form.numberOfGuestsLabel()->text(), "2");
