@@ -363,6 +363,7 @@ TEST_F(HotelSearchScreenTest, TheRequestAsksForTheCheckOutDayTheFormShows) {
   // No hotel has rooms: "No Results" over an empty list.
   EXPECT_TRUE(screen->orvTableDataSet().empty());
   EXPECT_TRUE(screen->noResultsLabel()->superview());
+  snapshot("hotel-search-no-results-phone.png");
   EXPECT_EQ(peer->failures(), std::vector<std::string>{});
 }
 
