@@ -180,7 +180,7 @@ class ORVRootTableViewController : public ORVPullDownRefreshTableViewController,
 
   // --- Sort and filter bar -------------------------------------------------------------
   // The bar becomes the table header when shouldDisplaySortAndFilterBar.
-  void insertFilterBarToTableHeader();
+  virtual void insertFilterBarToTableHeader();
   virtual bool shouldDisplaySortAndFilterBar();
   // Some row is a place with a position inside an installed map.
   virtual bool showsElementsDisplayableOnMap();
