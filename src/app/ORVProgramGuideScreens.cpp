@@ -2,6 +2,10 @@
 
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
+#include "booking/ORVHotelBookingLinkBuilder.h"
+#include "booking/ORVHotelBookingSearchManager.h"
+#include "booking/ORVLaunchOtherAppUtil.h"
+#include "booking/screens/ORVSearchHotelTableViewController.h"
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
   missing_.note("the settings screen");
@@ -19,21 +23,20 @@ std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::ratingsListScreen(
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::hotelSearchScreen(
     const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) {
-  missing_.note("the hotel search");
-  return ORVGuideScreenFactory::hotelSearchScreen(node, map);
+  return std::make_shared<ORVSearchHotelTableViewController>(node, map);
 }
 
 bool ORVProgramGuideScreens::launchHotelPartner() {
-  missing_.note("the hotel partner's pages");
-  return ORVGuideScreenFactory::launchHotelPartner();
+  // The lists' booking button: the link's label says so.
+  ORVHotelBookingSearchManager::sharedInstance()->setBookingUrlOpeningSource(
+      ORVHotelBookingLinkBuilder::kBookHotels);
+  return ORVLaunchOtherAppUtil::launchHotelPartnerInSafari();
 }
 
 bool ORVProgramGuideScreens::launchToursPartner() {
-  missing_.note("the tours partner's pages");
-  return ORVGuideScreenFactory::launchToursPartner();
+  return ORVLaunchOtherAppUtil::launchGetYourGuideInSafari();
 }
 
 void ORVProgramGuideScreens::setHotelBookingMap(const std::shared_ptr<ORVMap>& map) {
-  missing_.note("the hotel booking");
-  ORVGuideScreenFactory::setHotelBookingMap(map);
+  ORVHotelBookingSearchManager::sharedInstance()->setMap(map);
 }

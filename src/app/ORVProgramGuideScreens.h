@@ -6,10 +6,10 @@
 #include "guide/screens/ORVGuideScreenFactory.h"
 
 // The guide list's screens in the program: article downloads, usage records,
-// the login overview and the Ratings overview as built; the settings and
-// hotel search screens, the partner pages and the hotel booking map of features
-// still to come give the least answer (no screen, nothing opened), logged
-// once each.
+// the login overview, the Ratings overview, the hotel search (its map is the
+// shared hotel booking manager's) and the hotel and tours partners' pages in
+// the outside browser; the settings screen, still to come, gives the least
+// answer (no screen), logged once.
 // Main thread.
 class ORVProgramGuideScreens : public ORVGuideScreenFactory {
  public:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accounts/ORVHubUserImagedownload.h"
+#include "booking/ORVHotelBookingSearchManager.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubUser.h"
@@ -12,7 +13,6 @@
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
-#include "platform/base/RunLoop.h"
 #include "platform/device/PhotoLibrary.h"
 #include "ratings/ORVALAssetsController.h"
 #include "ratings/screens/ORVPhotoAlbumScreenLayouts.h"
@@ -129,6 +129,31 @@ std::optional<ORVPlacePhotoList> galleryPhotos(const ORVHubPOIImageList& records
 
 }  // namespace
 
+// The hotel booking manager's photo answers, handed to the place screen that
+// asked. The screen does not look at the hotel, so none is named.
+class ORVProgramPlacePhotos::HotelPhotoAnswers final : public ORVHotelBookingSearchManagerDelegate {
+ public:
+  explicit HotelPhotoAnswers(std::weak_ptr<ORVHotelBookingManagerDelegate> screen)
+      : screen_(std::move(screen)) {}
+
+  void hotelBookingManagerDidFinishLoadingImageURLsForHotel(ORVHotelBookingSearchManager&,
+                                                            const std::vector<std::string>& urls,
+                                                            std::int64_t) override {
+    if (const auto screen = screen_.lock()) {
+      screen->hotelBookingManagerDidFinishLoadingImageURLsForHotel(urls, nullptr);
+    }
+  }
+  void hotelBookingManagerDidFailLoadingImageURLsForHotel(ORVHotelBookingSearchManager&,
+                                                          std::int64_t) override {
+    if (const auto screen = screen_.lock()) {
+      screen->hotelBookingManagerDidFailLoadingImageURLsForHotel(nullptr);
+    }
+  }
+
+ private:
+  const std::weak_ptr<ORVHotelBookingManagerDelegate> screen_;
+};
+
 ORVProgramPlacePhotos::ORVProgramPlacePhotos() {
   // The full-screen viewer and the uploader's album screens open blank
   // without their layouts.
@@ -187,17 +212,23 @@ void ORVProgramPlacePhotos::storePOIImage(const std::shared_ptr<ORVMapObject>& p
 }
 
 void ORVProgramPlacePhotos::requestPhotosForHotel(
-    std::int64_t, const std::shared_ptr<ORVMap>&,
+    std::int64_t hotelId, const std::shared_ptr<ORVMap>& map,
     std::weak_ptr<ORVHotelBookingManagerDelegate> delegate) {
-  missing_.note("the hotel photos");
-  base::RunLoop::main().post([delegate = std::move(delegate)] {
-    if (const auto screen = delegate.lock()) {
-      screen->hotelBookingManagerDidFailLoadingImageURLsForHotel(nullptr);
-    }
-  });
+  const auto manager = ORVHotelBookingSearchManager::sharedInstance();
+  hotelPhotoAnswers_ = std::make_shared<HotelPhotoAnswers>(std::move(delegate));
+  manager->setMap(map);
+  manager->setDelegate(hotelPhotoAnswers_);
+  manager->requestPhotosForHotel(hotelId);
 }
 
-void ORVProgramPlacePhotos::clearHotelBookingDelegate() {}
+void ORVProgramPlacePhotos::clearHotelBookingDelegate() {
+  // Only the place screen's own answers: a hotel search screen that took the
+  // manager since keeps it.
+  if (!hotelPhotoAnswers_) return;
+  const auto manager = ORVHotelBookingSearchManager::sharedInstance();
+  if (manager->delegate() == hotelPhotoAnswers_) manager->setDelegate({});
+  hotelPhotoAnswers_.reset();
+}
 
 void ORVProgramPlacePhotos::importAlbums(std::weak_ptr<ORVALAssetsControllerDelegate> delegate) {
   const auto reader = ORVALAssetsController::sharedInstance();

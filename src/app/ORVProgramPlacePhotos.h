@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
@@ -21,9 +20,10 @@ class ORVHubPOIImage;
 // the installed photo library and the photo uploader. A photo's preview is
 // its stored preview file, else the one downloaded from the Hub (on the
 // gallery's background thread); an author's picture downloads through the
-// lists' user-picture downloads. Until the hotel booking manager exists, a
-// hotel's photo request answers failed, logged once. Main thread, but the
-// photo lists and previews, which are read on background threads.
+// lists' user-picture downloads. A hotel's photos are asked of the shared
+// hotel booking manager, with the place screen as the one that hears the
+// answer. Main thread, but the photo lists and previews, which are read on
+// background threads.
 class ORVProgramPlacePhotos final : public ORVPlacePhotoServices {
  public:
   // Registers the layouts of the viewer and of the album screens.
@@ -62,5 +62,8 @@ class ORVProgramPlacePhotos final : public ORVPlacePhotoServices {
       std::weak_ptr<ORVPhotoUploadViewControllerDelegate> delegate) override;
 
  private:
-  ORVMissingFeatureLog missing_{"photos"};
+  class HotelPhotoAnswers;
+  // The answers of the last hotel photo request (the manager holds them
+  // weakly).
+  std::shared_ptr<HotelPhotoAnswers> hotelPhotoAnswers_;
 };

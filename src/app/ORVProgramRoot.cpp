@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include "app/ORVCommonAppDelegate.h"
+#include "app/ORVProgramBooking.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -81,14 +82,19 @@ std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {
 std::shared_ptr<ui::ViewController> ORVProgramRoot::initialCenterViewController(
     const std::shared_ptr<ORVSearchThread>& searchThread) {
   activateMapForRoot();
-  return std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
+  auto root = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
       makeMapScreen(searchThread, false));
+  // A hotel search belongs to the map it was made on.
+  ORVProgramBooking::resetHotelSearch();
+  return root;
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::tabletRootViewController(
     const std::shared_ptr<ORVSearchThread>& searchThread) {
   activateMapForRoot();
-  return makeMapScreen(searchThread, true);
+  auto root = makeMapScreen(searchThread, true);
+  ORVProgramBooking::resetHotelSearch();
+  return root;
 }
 
 std::shared_ptr<ORVMap> ORVProgramRoot::activateMapForRoot() {
@@ -132,6 +138,7 @@ void ORVProgramRoot::showActiveMap(const ui::Window& window) {
   screen->setResolution(zoom);
   screen->setCenterCoordinate(position);
   screen->resetMapSearch();
+  ORVProgramBooking::resetHotelSearch();
 }
 
 std::string ORVProgramRoot::describe(const ui::Window& window) {

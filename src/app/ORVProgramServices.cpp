@@ -9,6 +9,7 @@
 #include "accounts/ORVHubReportAbuseController.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramAnalyticsHubUser.h"
+#include "app/ORVProgramBooking.h"
 #include "app/ORVProgramGuideScreens.h"
 #include "app/ORVProgramHubSync.h"
 #include "app/ORVProgramNotificationScreens.h"
@@ -163,6 +164,9 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
     return ORVHubSyncPolicyController::sharedInstance()->syncAllowed();
   };
   ORVGuideServices::install(std::move(guideServices));
+  // The hotel booking manager, the booking and tours partners' links and the
+  // place screen's view of them.
+  ORVProgramBooking::install();
   // The screens the guide list opens, those of the map screen's toolbar and
   // the row pictures: the features built so far, least answers for the rest.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());

@@ -13,7 +13,8 @@ class ORVOutsideEventHandlers;
 class ORVProgramServices {
  public:
   // Hooks that open nothing: analytics sinks, the system URL opener, the
-  // shell's hooks, the guide's services and screens, the map screen's
+  // shell's hooks, the guide's services and screens, the hotel booking
+  // manager and the partners' links, the map screen's
   // toolbar screens and the discovery storyboards, the row pictures, the
   // place index factory and the mail composers. `analytics` is also the
   // facade that later gets the Hub user and its name.

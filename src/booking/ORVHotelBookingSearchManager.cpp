@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "booking/ORVHotelBookingLinkBuilder.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
 #include "hub/ORVHubObjectController.h"
@@ -162,7 +163,6 @@ struct ORVHotelBookingSearchManager::State {
   // The generation of the request that runs, 0 when none does.
   std::uint64_t running = 0;
   ORVHotelGroupFlags flags;
-  std::int32_t bookingUrlOpeningSource = 0;
   std::weak_ptr<ORVHotelBookingSearchManagerDelegate> delegate;
   std::shared_ptr<ORVGuideStructureHotelBooking> guideStructure;
   std::optional<nlohmann::json> searchParameters;
@@ -265,14 +265,14 @@ void ORVHotelBookingSearchManager::setDelegate(
   state_->delegate = std::move(delegate);
 }
 
+// The link builder consumes the source with the next link it makes, so the
+// manager keeps none of its own.
 std::int32_t ORVHotelBookingSearchManager::bookingUrlOpeningSource() const {
-  base::MutexLock lock(mutex_);
-  return state_->bookingUrlOpeningSource;
+  return ORVHotelBookingLinkBuilder::sharedInstance()->bookingUrlOpeningSource();
 }
 
 void ORVHotelBookingSearchManager::setBookingUrlOpeningSource(std::int32_t source) {
-  base::MutexLock lock(mutex_);
-  state_->bookingUrlOpeningSource = source;
+  ORVHotelBookingLinkBuilder::sharedInstance()->setBookingUrlOpeningSource(source);
 }
 
 std::shared_ptr<ORVGuideStructure> ORVHotelBookingSearchManager::guideStructure() {

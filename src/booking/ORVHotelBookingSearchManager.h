@@ -168,7 +168,8 @@ class ORVHotelBookingSearchManager final
   void setSearchParameters(std::optional<nlohmann::json> parameters);
   std::shared_ptr<ORVHotelBookingSearchManagerDelegate> delegate() const;
   void setDelegate(std::weak_ptr<ORVHotelBookingSearchManagerDelegate> delegate);
-  // Where the next booking link is opened from; 0 when none.
+  // Where the next booking link is opened from; 0 when none. The source is
+  // the shared link builder's, which the next link consumes.
   std::int32_t bookingUrlOpeningSource() const;
   void setBookingUrlOpeningSource(std::int32_t source);
 
