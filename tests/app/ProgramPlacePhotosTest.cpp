@@ -18,6 +18,9 @@
 #include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramServices.h"
+#include "booking/ORVHotelBookingSearchManager.h"
+#include "catalogue/model/ORVMap.h"
+#include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubObjectController.h"
@@ -26,6 +29,7 @@
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
@@ -353,8 +357,10 @@ TEST_F(ProgramPlacePhotosTest, TheScreensAreTheViewerOnTheRecordOrTheHotelPhoto)
 class HotelAnswers final : public ORVHotelBookingManagerDelegate {
  public:
   void hotelBookingManagerDidFinishLoadingImageURLsForHotel(
-      const std::vector<std::string>&, const std::shared_ptr<ORVGenericMapObject>&) override {
+      const std::vector<std::string>& addresses,
+      const std::shared_ptr<ORVGenericMapObject>&) override {
     ++finished;
+    urls = addresses;
   }
   void hotelBookingManagerDidFailLoadingImageURLsForHotel(
       const std::shared_ptr<ORVGenericMapObject>&) override {
@@ -362,16 +368,56 @@ class HotelAnswers final : public ORVHotelBookingManagerDelegate {
   }
   int finished = 0;
   int failed = 0;
+  std::vector<std::string> urls;
 };
 
-TEST_F(ProgramPlacePhotosTest, AHotelsPhotoRequestAnswersFailed) {
+// A search screen that holds the hotel booking manager.
+class HotelSearchAnswers final : public ORVHotelBookingSearchManagerDelegate {};
+
+// A hotel's photos come from the shared hotel booking manager: the unique id
+// on a map searched through its index, the addresses to the place screen
+// that asked; no photos answer failed; the screen going away lets go of the
+// manager, unless a hotel search took it since.
+TEST_F(ProgramPlacePhotosTest, AHotelsPhotosComeFromTheHotelBookingManager) {
+  auto rows = hubtest::parseHubReplyTable(R"([
+    {"call": "POST user/booking/hoteldescriptionPhotos", "expect": {"body": {"uniqueIds": "900102022"}},
+     "envelope": {"success": true, "return": {"images": {"900102022": ["https://img.test/1.jpg", "https://img.test/2.jpg"]}}}},
+    {"call": "POST user/booking/hoteldescriptionPhotos", "expect": {"body": {"hotelIds": "42"}},
+     "envelope": {"success": true, "return": {"images": {}}}}
+  ])");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  hubtest::HubPeer peer(*rows);
+  OrvHubCommunicationModel::setServerAddress(peer.url());
+  const auto manager = ORVHotelBookingSearchManager::sharedInstance();
   ORVProgramPlacePhotos photos;
+  const auto indexMap = std::make_shared<ORVMap>();
+  indexMap->setVersion(40);
   const auto answers = std::make_shared<HotelAnswers>();
-  photos.requestPhotosForHotel(42, nullptr, answers);
-  ASSERT_TRUE(ui::testing::pumpUntil([&] { return answers->failed > 0; }, 5));
+  photos.requestPhotosForHotel(900102022, indexMap, answers);
+  EXPECT_EQ(manager->map(), indexMap);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return answers->finished > 0; }, 20));
+  EXPECT_EQ(answers->urls,
+            (std::vector<std::string>{"https://img.test/1.jpg", "https://img.test/2.jpg"}));
+
+  photos.requestPhotosForHotel(42, std::make_shared<ORVMap>(), answers);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return answers->failed > 0; }, 20));
   settle();
-  EXPECT_EQ(answers->failed, 1);
-  EXPECT_EQ(answers->finished, 0);
+  EXPECT_EQ(answers->finished, 1);
+  EXPECT_EQ(peer.failures(), std::vector<std::string>{});
+
+  EXPECT_TRUE(manager->delegate());
+  photos.clearHotelBookingDelegate();
+  EXPECT_FALSE(manager->delegate());
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  photos.requestPhotosForHotel(42, nullptr, answers);
+  const auto search = std::make_shared<HotelSearchAnswers>();
+  manager->setDelegate(search);
+  photos.clearHotelBookingDelegate();
+  EXPECT_EQ(manager->delegate(), search);
+  manager->setDelegate({});
+  manager->setMap(nullptr);
+  base::drainGlobalQueues();
+  settle();
 }
 
 TEST_F(ProgramPlacePhotosTest, AMissingPreviewIsDownloadedOnceAndKept) {

@@ -1,5 +1,6 @@
 // The program's services: the least answers of the features still to come
-// (each the base's answer, logged once), the sync thread naming the user to
+// (each the base's answer, logged once), the hotel booking module behind the
+// guide, the places and the place screen, the sync thread naming the user to
 // analytics, the Hub user that lets events leave, the sync interval after a
 // profile change, and the syncs that screens, the browser, the download
 // controller and the places ask of the running sync thread, which stop once
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/LoggedLines.h"
 #include "app/ORVHubAccountSetup.h"
+#include "app/ORVProgramBooking.h"
 #include "app/ORVProgramGuideScreens.h"
 #include "app/ORVProgramHubSync.h"
 #include "app/ORVProgramNotificationScreens.h"
@@ -38,10 +41,14 @@
 #include "app/ORVProgramScreens.h"
 #include "app/ORVProgramServices.h"
 #include "app/ORVProgramSyncNeighbours.h"
+#include "booking/ORVHotelBookingLinkBuilder.h"
+#include "booking/ORVHotelBookingSearchManager.h"
+#include "booking/screens/ORVSearchHotelTableViewController.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
+#include "guide/ORVGuideStructure.h"
 #include "guide/ORVGuideStructureRecommended.h"
 #include "guide/ORVHubSyncController.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
@@ -73,6 +80,8 @@
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
@@ -90,6 +99,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
+#include "ratings/discovery/ORVGetYourGuideUtil.h"
 #include "ratings/recommendations/ORVGroupRatingsTableViewController.h"
 #include "ratings/recommendations/ORVPlaceRatingScreens.h"
 #include "ratings/recommendations/ORVRecommendedTableViewController.h"
@@ -114,9 +124,6 @@ using analytics::RecordingWebAnalyticsClient;
 
 constexpr const char* kMissing = "is not part of this program";
 
-std::string describe(bool answer) {
-  return answer ? "true" : "false";
-}
 template <class T>
 std::string describe(const std::shared_ptr<T>& answer) {
   return answer ? "an object" : "null";
@@ -191,6 +198,11 @@ class ProgramServicesTest : public hubtest::HubTest {
     device::SocialNetworkKit::install(nullptr);
     ORVHelpWebBrowserViewController::setMailComposers(nullptr);
     ORVMapEntryServices::reset();
+    ORVPlaceServices::setBookingLinks(nullptr);
+    ORVGetYourGuideUtil::install(nullptr);
+    ORVHotelBookingSearchManager::sharedInstance()->resetSearchParameters();
+    ORVHotelBookingSearchManager::sharedInstance()->setMap(nullptr);
+    ORVHotelBookingLinkBuilder::sharedInstance()->setBookingUrlOpeningSource(0);
     ORVWikiViewController::setScreens(nullptr);
     ORVRatedPlacesScreenFactory::install(nullptr);
     ORVHubAuthController::resetSharedInstanceForTesting();
@@ -309,7 +321,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   const auto screens = [] { return std::make_shared<ORVProgramScreens>(); };
   const auto guide = [] { return std::make_shared<ORVProgramGuideScreens>(); };
   ORVGuideScreenFactory baseGuide;
-  const auto photos = [] { return std::make_shared<ORVProgramPlacePhotos>(); };
 
   const std::vector<LeastForm> forms = {
       // A push's notification list on a phone without the side menu.
@@ -334,27 +345,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
       // The guide list's screens.
       {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
        describe(baseGuide.settingsScreen())},
-      {"hotelSearchScreen",
-       [g = guide()] { return describe(g->hotelSearchScreen(nullptr, nullptr)); },
-       describe(baseGuide.hotelSearchScreen(nullptr, nullptr))},
-      {"launchHotelPartner", [g = guide()] { return describe(g->launchHotelPartner()); },
-       describe(baseGuide.launchHotelPartner())},
-      {"launchToursPartner", [g = guide()] { return describe(g->launchToursPartner()); },
-       describe(baseGuide.launchToursPartner())},
-      {"setHotelBookingMap",
-       [g = guide()] {
-         g->setHotelBookingMap(nullptr);
-         return std::string("done");
-       },
-       "done"},
-      // The outside events.
-      // The place screen's photo feature still to come.
-      {"requestPhotosForHotel",
-       [p = photos()] {
-         p->requestPhotosForHotel(4242, nullptr, {});
-         return std::string("done");
-       },
-       "done"},
   };
   for (const LeastForm& form : forms) {
     SCOPED_TRACE(form.name);
@@ -364,6 +354,125 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
     EXPECT_EQ(logged.containing(kMissing).size(), form.logs ? 1u : 0u)
         << ::testing::PrintToString(logged.containing(kMissing));
   }
+}
+
+// The partners' settings as an operator writes them into the information
+// file, and the tours partner's page of the place 54526.
+constexpr const char* kPartnerSettings =
+    "\"BOOKING_PARTNER_DESKTOP_URL\": \"https://www.partner.test\", "
+    "\"BOOKING_PARTNER_MOBILE_URL\": \"https://m.partner.test/\", "
+    "\"BOOKING_PARTNER_AFFILIATE_ID\": \"4711\", \"BOOKING_PARTNER_NAME\": \"Partner\", "
+    "\"TOURS_PARTNER_HOST_STEM\": \"www.tours\", \"TOURS_PARTNER_ID\": \"P9\"";
+
+// The booking module behind the guide, the places and the place screen: a
+// hotel's booking link carries the affiliate id, the user, the source a
+// screen set through the manager (once) and the hotel's unique id; the place
+// screen's booking row gets the stay dates of the shared search only while
+// one that has not started yet is held, and opening a map drops it; a place
+// with a tours page gets its link; the guide's hotels node and buttons reach
+// the manager and the partner's pages.
+TEST_F(ProgramServicesTest, PlacesAndTheGuideReachTheBookingModule) {
+  writeInfo("com.orvane.citymaps", kPartnerSettings);
+  ASSERT_TRUE(base::files::writeFileAtomically(
+      base::files::join(resourcesDirectory(), "tours_partner_places.json"),
+      R"({"54526": "2904"})"));
+  installProgramServices();
+  activeUserAna();
+  const auto manager = ORVHotelBookingSearchManager::sharedInstance();
+  const auto builder = ORVHotelBookingLinkBuilder::sharedInstance();
+  EXPECT_EQ(ORVGuideServices::current().hotelBookingManager,
+            std::static_pointer_cast<ORVHotelBookingManager>(manager));
+  EXPECT_EQ(ORVPlaceServices::bookingLinks(),
+            std::static_pointer_cast<ORVHotelBookingLinks>(builder));
+  EXPECT_EQ(ORVSearchHotelTableViewController::partnerDisplayName(), "Partner");
+  const auto place = ORVMapEntryServices::current();
+  ASSERT_TRUE(place.booking);
+  ASSERT_TRUE(place.toursPartner);
+
+  // A hotel's link as the place model builds it; the source set through the
+  // manager goes into the next link only.
+  const auto hotelLink = [] {
+    return ORVPlaceServices::bookingLinks()
+        ->buildBookingUrlWithDataFromDBWithHotelIDIsUniqueID("pt/bolsa.html", 900102022, true)
+        .value_or("none");
+  };
+  manager->setBookingUrlOpeningSource(ORVHotelBookingLinkBuilder::kUrlCellAvailabilityChecked);
+  EXPECT_EQ(builder->bookingUrlOpeningSource(), 5);
+  const std::string withSource = hotelLink();
+  EXPECT_EQ(withSource.rfind("https://m.partner.test/hotel/pt/bolsa.html?aid=4711&label=500-", 0),
+            0u)
+      << withSource;
+  EXPECT_TRUE(withSource.ends_with("-url_cell_availability_checked-uniq900102022")) << withSource;
+  EXPECT_EQ(manager->bookingUrlOpeningSource(), 0);
+  const std::string plain = hotelLink();
+  EXPECT_TRUE(plain.ends_with("-1.0-uniq900102022")) << plain;
+
+  // The booking row's link with the stay dates of the shared search.
+  const std::string row = plain + "-show_prices_availability_checked";
+  const std::string stay =
+      "&checkin_monthday=05&checkin_year_month=2099-05&checkout_monthday=06"
+      "&checkout_year_month=2099-05";
+  const std::string yesterday = ORVHotelBookingSearchManager::dayText(base::dates::now() - 86400);
+  struct Case {
+    const char* name;
+    std::optional<nlohmann::json> search;
+    bool searched;
+    std::string link;
+  };
+  const std::vector<Case> cases = {
+      {"no search", std::nullopt, false, row},
+      {"5 to 6 May", nlohmann::json{{"startDate", "2099-05-05"}, {"endDate", "2099-05-06"}}, true,
+       row + stay},
+      {"from yesterday", nlohmann::json{{"startDate", yesterday}, {"endDate", "2099-05-06"}}, true,
+       row},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->setSearchParameters(c.search);
+    EXPECT_EQ(place.booking->hasSearchParameters(), c.searched);
+    EXPECT_EQ(place.booking->updateBookingURL(row, true), c.link);
+  }
+  manager->setSearchParameters(
+      nlohmann::json{{"startDate", "2099-05-05"}, {"endDate", "2099-05-06"}});
+  ORVProgramBooking::resetHotelSearch();
+  EXPECT_FALSE(place.booking->hasSearchParameters());
+  EXPECT_EQ(place.booking->updateBookingURL(row, true), row);
+
+  // The tours partner's page of a place it has one for.
+  const auto tours = place.toursPartner->urlForPOI(54526);
+  ASSERT_TRUE(tours);
+  EXPECT_EQ(tours->rfind("https://www.tours.", 0), 0u) << *tours;
+  EXPECT_NE(tours->find("/-l2904/"), std::string::npos) << *tours;
+  EXPECT_NE(tours->find("partner_id=P9"), std::string::npos) << *tours;
+  EXPECT_FALSE(place.toursPartner->urlForPOI(900102022));
+  EXPECT_FALSE(place.toursPartner->urlForPOI(std::nullopt));
+  const auto mapTours = ORVGetYourGuideUtil::current();
+  const ORVGetYourGuideUtil& installedTours = *mapTours;
+  EXPECT_NE(typeid(installedTours), typeid(ORVGetYourGuideUtil))
+      << "the discovery screens' tours page of a map";
+
+  // The guide: the hotels node's screen and map, the booking button's page
+  // (the partner's index without an active map) labelled as the lists'.
+  const auto guide = ORVGuideScreenFactory::current();
+  const auto node = std::make_shared<ORVGuideStructure>("Hotels");
+  EXPECT_TRUE(std::dynamic_pointer_cast<ORVSearchHotelTableViewController>(
+      guide->hotelSearchScreen(node, nullptr)));
+  const auto map = std::make_shared<ORVMap>();
+  guide->setHotelBookingMap(map);
+  EXPECT_EQ(manager->map(), map);
+  std::vector<std::string> opened;
+  ui::setSystemURLOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  ASSERT_FALSE(ORVMapDatabasePool::sharedInstance()->activeMap());
+  EXPECT_TRUE(guide->launchHotelPartner());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("https://m.partner.test/index.html?aid=4711&label=500-", 0), 0u)
+      << opened[0];
+  EXPECT_TRUE(opened[0].ends_with("-book_hotels")) << opened[0];
+  EXPECT_FALSE(guide->launchToursPartner()) << "no active map, no city to show tours of";
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 // The rating screens are the ratings module's: the place screen's rating
