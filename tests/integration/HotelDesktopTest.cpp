@@ -1,0 +1,224 @@
+// A hotel as a traveller meets it on a desktop: Porto imported and installed
+// on a fresh storage, this build's package copied with the booking partner's
+// settings in its information file, then `orvane` in its window under a
+// virtual X server, online against the scripted Hub, at a position in Porto.
+// The user types "Hotel da Bolsa", picks the hotel and taps its callout: the
+// place screen shows the hotel's review score, its price and the booking
+// row, with the partner's photos of the hotel (served by the test). A tap on
+// the booking row hands the partner's page of the hotel to the desktop's
+// opener (the test's own "xdg-open", first on the program's PATH, records
+// it): the phone's address, the affiliate id, the row's source and the
+// hotel's unique id; without a hotel search it carries no stay dates.
+// Screenshots in build/test-output/desktop/hotels/.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageIO.h"
+#include "platform/net/support/TestHttpServer.h"
+#include "support/DesktopProgram.h"
+#include "support/HubPeerProgram.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+const std::string kHotelSource = ORV_SOURCE_DIR;
+const std::string kHotelExtract = orvtest::portoExtract();
+// By the river, near the Hotel da Bolsa.
+constexpr const char* kHotelPosition = "41.1420,-8.6140";
+// The rows the account's sync at start answers, before the place screen's.
+constexpr std::size_t kHotelStartRows = 15;
+// The partner's settings as an operator writes them.
+constexpr const char* kPartnerMobile = "https://m.partner.test";
+constexpr const char* kPartnerDesktop = "https://www.partner.test";
+constexpr const char* kPartnerAffiliate = "4711";
+
+// Where the user taps, in window pixels of the phone window (640 x 1136).
+constexpr int kHotelSearchX = 320, kHotelSearchY = 84;     // the search field
+constexpr int kHotelResultX = 250, kHotelResultY = 190;    // the first search result
+constexpr int kHotelCalloutX = 150, kHotelCalloutY = 428;  // the result's callout on the map
+constexpr int kGalleryX = 320, kGalleryY = 300;            // the gallery, between windows
+constexpr int kBookingRowX = 320, kBookingRowY = 956;      // the booking row ("Rooms from")
+
+// A photo of a hotel front in one colour, as a screenshot tells apart.
+std::string hotelFrontPhoto(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto context = gfx::BitmapContext::create(800, 600, gfx::BitmapFormat::RGBX);
+  context->setFillColor(gfx::Color::rgb255(150, 200, 240));
+  context->fillRect({0, 0, 800, 600});
+  context->setFillColor(gfx::Color::rgb255(r, g, b));
+  context->fillRect({120, 120, 560, 420});
+  context->setFillColor(gfx::Color::rgb255(60, 70, 90));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      context->fillRect({160.0 + column * 105, 160.0 + row * 120, 60, 70});
+    }
+  }
+  return gfx::encodeJpeg(context->makeImage()).value_or("");
+}
+
+// The lines of a text file (none when it is missing).
+std::vector<std::string> hotelOpenedLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const auto text = base::files::readFile(path);
+  if (!text) return lines;
+  std::size_t from = 0;
+  for (auto end = text->find('\n'); end != std::string::npos; end = text->find('\n', from)) {
+    lines.push_back(text->substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+class HotelDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!base::files::exists(kHotelExtract)) {
+      GTEST_SKIP() << "no OpenStreetMap extract at " << kHotelExtract;
+    }
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
+    server_ = std::move(*server);
+    storage_ = dir_.file("storage");
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
+    makeResources();
+    makeOpener();
+    // The partner's photos of the hotel: red, green and blue fronts.
+    ASSERT_TRUE(photos_.isRunning());
+    photos_.serveFile("/hotel-1.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(190, 60, 50)));
+    photos_.serveFile("/hotel-2.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 150, 70)));
+    photos_.serveFile("/hotel-3.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 80, 190)));
+    auto table = base::files::readFile(kHotelSource + "/tests/data/hub/hotels-desktop.json");
+    ASSERT_TRUE(table);
+    const std::string at = "http://PHOTOS";
+    const std::string photoServer = photos_.url("");
+    for (auto i = table->find(at); i != std::string::npos; i = table->find(at, i)) {
+      table->replace(i, at.size(), photoServer);
+      i += photoServer.size();
+    }
+    tablePath_ = dir_.file("hotels-desktop.json");
+    ASSERT_TRUE(base::files::writeFileAtomically(tablePath_, *table));
+  }
+
+  // This build's package with the booking partner's settings in its
+  // information file.
+  void makeResources() {
+    resources_ = dir_.file("resources");
+    ASSERT_TRUE(base::files::createDirectories(resources_));
+    const std::filesystem::path package = orvtest::packageResources();
+    for (const auto& entry : std::filesystem::directory_iterator(package)) {
+      if (entry.path().filename() == "Info.json") continue;
+      std::error_code error;
+      std::filesystem::create_symlink(entry.path(), resources_ / entry.path().filename(), error);
+      ASSERT_FALSE(error) << error.message();
+    }
+    const auto info = base::files::readFile((package / "Info.json").string());
+    ASSERT_TRUE(info);
+    auto json = nlohmann::json::parse(*info);
+    json["BOOKING_PARTNER_DESKTOP_URL"] = kPartnerDesktop;
+    json["BOOKING_PARTNER_MOBILE_URL"] = kPartnerMobile;
+    json["BOOKING_PARTNER_AFFILIATE_ID"] = kPartnerAffiliate;
+    json["BOOKING_PARTNER_NAME"] = "Partner";
+    ASSERT_TRUE(base::files::writeFileAtomically(resources_ + "/Info.json", json.dump(2)));
+  }
+
+  // "xdg-open" that appends its one argument to opened.txt.
+  void makeOpener() {
+    const std::string bin = dir_.file("bin");
+    ASSERT_TRUE(base::files::createDirectories(bin));
+    opened_ = dir_.file("opened.txt");
+    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n";
+    ASSERT_TRUE(base::files::writeFileAtomically(bin + "/xdg-open", script));
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    path_ = bin + ":" + (path ? path : "/usr/bin:/bin");
+  }
+
+  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
+    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
+    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "hotels/" + name);
+    return shot;
+  }
+
+  orvtest::TempDir dir_;
+  std::unique_ptr<orvtest::XvfbServer> server_;
+  orvtest::TestHttpServer photos_;
+  std::string storage_;
+  std::string resources_;
+  std::string opened_;
+  std::string path_;
+  std::string tablePath_;
+};
+
+TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
+  auto peer = orvtest::HubPeerProgram::start(tablePath_);
+  ASSERT_TRUE(peer) << peer.error();
+  std::string problem;
+  auto program = orvtest::DesktopProgram::start(
+      *server_, "orvane",
+      {"--storage", storage_, "--resources", resources_, "--location", kHotelPosition, "--network",
+       "wifi", "--hub-url", (*peer)->url()},
+      dir_.file("orvane.log"), &problem, {{"PATH", path_}});
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kHotelStartRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "phone-1-map");
+
+  program->click(kHotelSearchX, kHotelSearchY);
+  steady(*program, "phone-2-search");
+  program->typeText("Hotel da Bolsa");
+  steady(*program, "phone-3-results");
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelResultX, kHotelResultY, 30))
+      << program->log();
+  steady(*program, "phone-4-picked");
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelCalloutX, kHotelCalloutY, 30))
+      << program->log();
+  // The partner's photos of the hotel.
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  const gfx::Image place = steady(*program, "phone-5-hotel");
+  ASSERT_FALSE(place.isNull());
+  // The gallery shows the partner's first photo: the red front.
+  const gfx::Rgba8 front = place.pixel(kGalleryX, kGalleryY);
+  EXPECT_TRUE(front.r > 150 && front.g < 100 && front.b < 100)
+      << int(front.r) << "," << int(front.g) << "," << int(front.b);
+
+  // The page opens outside: the screen stays as it was.
+  program->click(kBookingRowX, kBookingRowY);
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !hotelOpenedLines(opened_).empty(); }))
+      << program->log();
+  steady(*program, "phone-6-after-booking-tap");
+  const auto opened = hotelOpenedLines(opened_);
+  ASSERT_EQ(opened.size(), 1u) << program->log();
+  const std::string& link = opened[0];
+  EXPECT_EQ(link.rfind(std::string(kPartnerMobile) + "/hotel/", 0), 0u) << link;
+  EXPECT_NE(link.find(std::string("?aid=") + kPartnerAffiliate + "&label="), std::string::npos)
+      << link;
+  EXPECT_NE(link.find("-uniq900102022-show_prices_availability_not_checked"), std::string::npos)
+      << link;
+  EXPECT_EQ(link.find("checkin_"), std::string::npos) << "no search, no stay dates: " << link;
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  (*peer)->stop();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
+}
+
+}  // namespace
