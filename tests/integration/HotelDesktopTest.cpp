@@ -8,8 +8,9 @@
 // the booking row hands the partner's page of the hotel to the desktop's
 // opener (the test's own "xdg-open", first on the program's PATH, records
 // it): the phone's address, the affiliate id, the row's source and the
-// hotel's unique id; without a hotel search it carries no stay dates.
-// Screenshots in build/test-output/desktop/hotels/.
+// hotel's unique id; without a hotel search it carries no stay dates. On a
+// tablet the place opens in a popover below its callout and the link is the
+// partner's desktop address. Screenshots in build/test-output/desktop/hotels/.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,15 @@ constexpr int kHotelResultX = 250, kHotelResultY = 190;    // the first search r
 constexpr int kHotelCalloutX = 150, kHotelCalloutY = 428;  // the result's callout on the map
 constexpr int kGalleryX = 320, kGalleryY = 300;            // the gallery, between windows
 constexpr int kBookingRowX = 320, kBookingRowY = 956;      // the booking row ("Rooms from")
+
+// The tablet window at scale 1 (768 x 1024): the search field in the
+// toolbar, the first result in its popover, the result's callout, and in the
+// place's popover below it the gallery (between windows) and the booking row.
+constexpr int kTabletSearchX = 224, kTabletSearchY = 42;
+constexpr int kTabletResultX = 240, kTabletResultY = 145;
+constexpr int kTabletCalloutX = 160, kTabletCalloutY = 430;
+constexpr int kTabletGalleryX = 118, kTabletGalleryY = 640;
+constexpr int kTabletBookingRowX = 170, kTabletBookingRowY = 972;
 
 // A photo of a hotel front in one colour, as a screenshot tells apart.
 std::string hotelFrontPhoto(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -212,6 +222,59 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
   EXPECT_NE(link.find("-uniq900102022-show_prices_availability_not_checked"), std::string::npos)
       << link;
   EXPECT_EQ(link.find("checkin_"), std::string::npos) << "no search, no stay dates: " << link;
+
+  program->close();
+  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  (*peer)->stop();
+  for (const std::string& failure : (*peer)->failures()) {
+    EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
+  }
+}
+
+// On a tablet the place opens in a popover and the link is the partner's
+// desktop address.
+TEST_F(HotelDesktopTest, OnATabletTheBookingRowHandsThePartnersDesktopPage) {
+  auto peer = orvtest::HubPeerProgram::start(tablePath_);
+  ASSERT_TRUE(peer) << peer.error();
+  std::string problem;
+  auto program = orvtest::DesktopProgram::start(
+      *server_, "orvane",
+      {"--storage", storage_, "--resources", resources_, "--location", kHotelPosition, "--network",
+       "wifi", "--hub-url", (*peer)->url(), "--idiom", "tablet", "--window-scale", "1"},
+      dir_.file("orvane-tablet.log"), &problem, {{"PATH", path_}});
+  ASSERT_TRUE(program) << problem;
+  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kHotelStartRows; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "tablet-1-map");
+  program->click(kTabletSearchX, kTabletSearchY);
+  program->captureWhenSteady(20, 0.3);
+  program->typeText("Hotel da Bolsa");
+  steady(*program, "tablet-2-results");
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kTabletResultX, kTabletResultY, 30))
+      << program->log();
+  steady(*program, "tablet-3-picked");
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kTabletCalloutX, kTabletCalloutY, 30))
+      << program->log();
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output() << program->log();
+  const gfx::Image place = steady(*program, "tablet-4-hotel");
+  ASSERT_FALSE(place.isNull());
+  const gfx::Rgba8 front = place.pixel(kTabletGalleryX, kTabletGalleryY);
+  EXPECT_TRUE(front.r > 150 && front.g < 100 && front.b < 100)
+      << int(front.r) << "," << int(front.g) << "," << int(front.b);
+
+  program->click(kTabletBookingRowX, kTabletBookingRowY);
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !hotelOpenedLines(opened_).empty(); }))
+      << program->log();
+  steady(*program, "tablet-5-after-booking-tap");
+  const auto opened = hotelOpenedLines(opened_);
+  ASSERT_EQ(opened.size(), 1u) << program->log();
+  const std::string& link = opened[0];
+  EXPECT_EQ(link.rfind(std::string(kPartnerDesktop) + "/hotel/", 0), 0u) << link;
+  EXPECT_NE(link.find("-uniq900102022-show_prices_availability_not_checked"), std::string::npos)
+      << link;
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
