@@ -2,21 +2,28 @@
 // on a fresh storage, this build's package copied with the booking partner's
 // settings in its information file, then `orvane` in its window under a
 // virtual X server, online against the scripted Hub, at a position in Porto.
-// The user types "Hotel da Bolsa", picks the hotel and taps its callout: the
-// place screen shows the hotel's review score, its price and the booking
-// row, with the partner's photos of the hotel (served by the test). A tap on
-// the booking row hands the partner's page of the hotel to the desktop's
-// opener (the test's own "xdg-open", first on the program's PATH, records
-// it): the phone's address, the affiliate id, the row's source and the
-// hotel's unique id; without a hotel search it carries no stay dates. On a
-// tablet the place opens in a popover below its callout and the link is the
-// partner's desktop address. Screenshots in build/test-output/desktop/hotels/.
+// On a phone the user opens the star's Top Places, its Hotels row and checks
+// the availability for one night from today (the results with their photos,
+// served by the test, and the chips); back on the map, the user types "Hotel
+// da Bolsa", picks the hotel and taps its callout: the place screen shows the
+// partner's photos of the hotel, its review score, its price and the booking
+// row. A tap on the row hands the partner's page of the hotel to the
+// desktop's opener (the test's own "xdg-open", first on the program's PATH,
+// records it): the phone's address, the affiliate id, the row's source after
+// a search, the hotel's unique id and the stay. On a tablet, without a
+// search, the place opens in a popover below its callout and the link is the
+// partner's desktop address without stay dates. Screenshots in
+// build/test-output/desktop/hotels/.
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +53,11 @@ constexpr const char* kPartnerDesktop = "https://www.partner.test";
 constexpr const char* kPartnerAffiliate = "4711";
 
 // Where the user taps, in window pixels of the phone window (640 x 1136).
+constexpr int kStarX = 582, kBottomButtonsY = 1078;  // the star over the map's bottom right
+constexpr int kHotelsRowX = 320, kHotelsRowY = 670;  // Top Places' Hotels row
+constexpr int kCheckAvailabilityX = 420, kCheckAvailabilityY = 470;  // the search form's button
+constexpr int kBackX = 70, kBackY = 84;                    // the navigation bar's back button
+constexpr int kDoneX = 580;                                // Top Places\' Done
 constexpr int kHotelSearchX = 320, kHotelSearchY = 84;     // the search field
 constexpr int kHotelResultX = 250, kHotelResultY = 190;    // the first search result
 constexpr int kHotelCalloutX = 150, kHotelCalloutY = 428;  // the result's callout on the map
@@ -75,6 +87,31 @@ std::string hotelFrontPhoto(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     }
   }
   return gfx::encodeJpeg(context->makeImage()).value_or("");
+}
+
+// Today in the local time zone, as the program's date picker starts.
+std::chrono::sys_days hotelToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::sys_days(std::chrono::year(local.tm_year + 1900) /
+                               std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)) /
+                               std::chrono::day(static_cast<unsigned>(local.tm_mday)));
+}
+
+// "dd" and "yyyy-MM" of a day, as the booking partner's query carries them.
+std::string dayOfMonth(std::chrono::sys_days day) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02u",
+                static_cast<unsigned>(std::chrono::year_month_day(day).day()));
+  return text;
+}
+std::string yearMonth(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()));
+  return text;
 }
 
 // The lines of a text file (none when it is missing).
@@ -110,16 +147,34 @@ class HotelDesktopTest : public ::testing::Test {
     photos_.serveFile("/hotel-1.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(190, 60, 50)));
     photos_.serveFile("/hotel-2.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 150, 70)));
     photos_.serveFile("/hotel-3.jpg", orvtest::TestHttpServer::File(hotelFrontPhoto(60, 80, 190)));
-    auto table = base::files::readFile(kHotelSource + "/tests/data/hub/hotels-desktop.json");
-    ASSERT_TRUE(table);
+    // Porto's top photo grey; the hotels' photos in the search results.
+    photos_.serveFile("/porto-top.jpg",
+                      orvtest::TestHttpServer::File(hotelFrontPhoto(128, 128, 128)));
+    const std::vector<std::pair<std::string, std::vector<int>>> fronts = {
+        {"900102022", {190, 60, 50}}, {"900101584", {200, 170, 60}}, {"900100554", {120, 70, 160}},
+        {"900101965", {60, 150, 70}}, {"900102128", {60, 80, 190}},  {"900102132", {200, 120, 60}}};
+    for (const auto& [id, c] : fronts) {
+      photos_.serveFile("/hotels/" + id + ".jpg",
+                        orvtest::TestHttpServer::File(hotelFrontPhoto(
+                            static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                            static_cast<std::uint8_t>(c[2]))));
+    }
+  }
+
+  // The Hub's script `name` with the photos at this test's server.
+  std::string table(const std::string& name) {
+    auto table = base::files::readFile(kHotelSource + "/tests/data/hub/" + name);
+    EXPECT_TRUE(table) << name;
+    if (!table) return {};
     const std::string at = "http://PHOTOS";
     const std::string photoServer = photos_.url("");
     for (auto i = table->find(at); i != std::string::npos; i = table->find(at, i)) {
       table->replace(i, at.size(), photoServer);
       i += photoServer.size();
     }
-    tablePath_ = dir_.file("hotels-desktop.json");
-    ASSERT_TRUE(base::files::writeFileAtomically(tablePath_, *table));
+    const std::string path = dir_.file(name);
+    EXPECT_TRUE(base::files::writeFileAtomically(path, *table));
+    return path;
   }
 
   // This build's package with the booking partner's settings in its
@@ -170,11 +225,10 @@ class HotelDesktopTest : public ::testing::Test {
   std::string resources_;
   std::string opened_;
   std::string path_;
-  std::string tablePath_;
 };
 
-TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
-  auto peer = orvtest::HubPeerProgram::start(tablePath_);
+TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOpener) {
+  auto peer = orvtest::HubPeerProgram::start(table("hotels-desktop.json"));
   ASSERT_TRUE(peer) << peer.error();
   std::string problem;
   auto program = orvtest::DesktopProgram::start(
@@ -188,20 +242,37 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
       << (*peer)->output() << program->log();
   steady(*program, "phone-1-map");
 
+  // The star's Top Places, its Hotels row, the hotel search for a stay.
+  program->click(kStarX, kBottomButtonsY);
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kHotelStartRows + 1; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "phone-2-top-places");
+  program->click(kHotelsRowX, kHotelsRowY);
+  steady(*program, "phone-3-hotel-search");
+  const std::chrono::sys_days searchDay = hotelToday();
+  program->click(kCheckAvailabilityX, kCheckAvailabilityY);
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kHotelStartRows + 2; }))
+      << (*peer)->output() << program->log();
+  steady(*program, "phone-4-hotel-results");
+  program->click(kBackX, kBackY);
+  steady(*program, "phone-5-back");
+  program->click(kDoneX, kBackY);
+  steady(*program, "phone-6-map");
+
   program->click(kHotelSearchX, kHotelSearchY);
-  steady(*program, "phone-2-search");
+  steady(*program, "phone-7-search");
   program->typeText("Hotel da Bolsa");
-  steady(*program, "phone-3-results");
+  steady(*program, "phone-8-results");
   ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelResultX, kHotelResultY, 30))
       << program->log();
-  steady(*program, "phone-4-picked");
+  steady(*program, "phone-9-picked");
   ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelCalloutX, kHotelCalloutY, 30))
       << program->log();
   // The partner's photos of the hotel.
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  const gfx::Image place = steady(*program, "phone-5-hotel");
+  const gfx::Image place = steady(*program, "phone-10-hotel");
   ASSERT_FALSE(place.isNull());
   // The gallery shows the partner's first photo: the red front.
   const gfx::Rgba8 front = place.pixel(kGalleryX, kGalleryY);
@@ -212,16 +283,21 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
   program->click(kBookingRowX, kBookingRowY);
   EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !hotelOpenedLines(opened_).empty(); }))
       << program->log();
-  steady(*program, "phone-6-after-booking-tap");
+  steady(*program, "phone-11-after-booking-tap");
   const auto opened = hotelOpenedLines(opened_);
   ASSERT_EQ(opened.size(), 1u) << program->log();
   const std::string& link = opened[0];
   EXPECT_EQ(link.rfind(std::string(kPartnerMobile) + "/hotel/", 0), 0u) << link;
   EXPECT_NE(link.find(std::string("?aid=") + kPartnerAffiliate + "&label="), std::string::npos)
       << link;
-  EXPECT_NE(link.find("-uniq900102022-show_prices_availability_not_checked"), std::string::npos)
-      << link;
-  EXPECT_EQ(link.find("checkin_"), std::string::npos) << "no search, no stay dates: " << link;
+  // The row's source after a search, then the stay the search was made for:
+  // one night from the day of the search.
+  const std::string stay =
+      "-uniq900102022-show_prices_availability_checked&checkin_monthday=" + dayOfMonth(searchDay) +
+      "&checkin_year_month=" + yearMonth(searchDay) +
+      "&checkout_monthday=" + dayOfMonth(searchDay + std::chrono::days(1)) +
+      "&checkout_year_month=" + yearMonth(searchDay + std::chrono::days(1));
+  EXPECT_TRUE(link.ends_with(stay)) << link << "\nexpected to end with " << stay;
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
@@ -232,9 +308,9 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageToTheOpener) {
 }
 
 // On a tablet the place opens in a popover and the link is the partner's
-// desktop address.
+// desktop address; without a hotel search it carries no stay dates.
 TEST_F(HotelDesktopTest, OnATabletTheBookingRowHandsThePartnersDesktopPage) {
-  auto peer = orvtest::HubPeerProgram::start(tablePath_);
+  auto peer = orvtest::HubPeerProgram::start(table("hotels-desktop-place.json"));
   ASSERT_TRUE(peer) << peer.error();
   std::string problem;
   auto program = orvtest::DesktopProgram::start(
@@ -273,8 +349,7 @@ TEST_F(HotelDesktopTest, OnATabletTheBookingRowHandsThePartnersDesktopPage) {
   ASSERT_EQ(opened.size(), 1u) << program->log();
   const std::string& link = opened[0];
   EXPECT_EQ(link.rfind(std::string(kPartnerDesktop) + "/hotel/", 0), 0u) << link;
-  EXPECT_NE(link.find("-uniq900102022-show_prices_availability_not_checked"), std::string::npos)
-      << link;
+  EXPECT_TRUE(link.ends_with("-uniq900102022-show_prices_availability_not_checked")) << link;
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
