@@ -523,21 +523,40 @@ void ORVHubAuthController::facebookAForceSwitch(const std::string&, bool) {
   counterLoopCall_.store(0);
 }
 
+bool ORVHubAuthController::storeSocialSession(const std::optional<std::string>& token,
+                                              const std::optional<double>& expiresAt) {
+  auto& secrets = ORVHubPersistController::sharedInstance()->secretStore();
+  bool stored = true;
+  if (token && !secrets.setItem(kFBAccessTokenKey, *token)) {
+    base::logWarning(kLog) << "the social network's token could not be stored";
+    stored = false;
+  }
+  if (expiresAt) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", *expiresAt);
+    if (!secrets.setItem(kFBExpirationDateKey, text)) {
+      base::logWarning(kLog) << "the social network's token expiry could not be stored";
+      stored = false;
+    }
+  }
+  return stored;
+}
+
+std::optional<double> ORVHubAuthController::storedSocialSessionExpiry() {
+  const auto text =
+      ORVHubPersistController::sharedInstance()->secretStore().item(kFBExpirationDateKey);
+  if (!text || text->empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text->c_str(), &end);
+  if (end != text->c_str() + text->size()) return std::nullopt;
+  return value;
+}
+
 void ORVHubAuthController::sessionDidLogin() {
   counterLoopCall_.store(0);
   profileSwitchSend_.store(false);
   const auto manager = ORVFacebookManager::sharedInstance();
-  auto& secrets = ORVHubPersistController::sharedInstance()->secretStore();
-  if (const auto token = manager->accessToken()) {
-    if (!secrets.setItem(kFBAccessTokenKey, *token)) {
-      base::logWarning(kLog) << "the social network's token could not be stored";
-    }
-  }
-  if (const auto expiry = manager->expirationDate()) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", *expiry);
-    secrets.setItem(kFBExpirationDateKey, text);
-  }
+  storeSocialSession(manager->accessToken(), manager->expirationDate());
   if (manager->postMessage()) {
     manager->postMessagePrivate();
     manager->setPostMessage(false);

@@ -51,6 +51,14 @@ class ORVHubAuthController : public std::enable_shared_from_this<ORVHubAuthContr
   static constexpr const char* kFBAccessTokenKey = "FBAccessTokenKey";
   static constexpr const char* kFBExpirationDateKey = "FBExpirationDateKey";
 
+  // Keeps the social network's token and its expiry (seconds since 1970) in
+  // the secret store; what is nothing is left as it is. False when either
+  // could not be stored (logged).
+  static bool storeSocialSession(const std::optional<std::string>& token,
+                                 const std::optional<double>& expiresAt);
+  // The stored expiry, nothing when none or unreadable.
+  static std::optional<double> storedSocialSessionExpiry();
+
   static std::shared_ptr<ORVHubAuthController> sharedInstance();
   static void resetSharedInstanceForTesting();
   ~ORVHubAuthController();

@@ -7,6 +7,7 @@
 // orvane-screen topplaces --storage DIR --map ID [--offline] [--location LAT,LON]
 //                         [--heading D] [--scroll Y] [--idiom tablet] -o TOP.png
 // orvane-screen discovery --storage DIR --map ID [--page N] -o PAGER.png
+// orvane-screen hotels --storage DIR --map ID [--hub-url URL] [--search] -o HOTELS.png
 // orvane-screen profile [start-up options] --hub-url URL --user HUBID -o PROFILE.png
 // orvane-screen users followers|following HUBID [--scroll-to-end] [start-up options]
 //               --hub-url URL -o LIST.png
@@ -57,6 +58,9 @@
 // is the tour's photo pager opened from its header, paged to page N. See
 // DiscoveryScreen.h.
 //
+// The hotels screen is the hotel search of the map with its availability
+// form and, with --search, the results of a search; see HotelsScreen.h.
+//
 // The login screens need no maps: the login overview pushed above the saved
 // places, and the e-mail login ("Log In") or the e-mail sign-up ("Sign up
 // with Email", then "Yes" on the terms) pushed from it.
@@ -74,6 +78,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -83,6 +88,7 @@
 #include "DiscoveryScreen.h"
 #include "FriendFinderScreen.h"
 #include "GuideScreen.h"
+#include "HotelsScreen.h"
 #include "InviteScreen.h"
 #include "NotificationListScreen.h"
 #include "NotificationSettingsScreen.h"
@@ -144,6 +150,7 @@ constexpr const char* kUsage =
     "       orvane-screen topplaces [options] --map ID [--offline] [--heading D] [--scroll Y]\n"
     "                               -o TOP.png\n"
     "       orvane-screen discovery [options] --map ID [--page N] -o PAGER.png\n"
+    "       orvane-screen hotels [options] --map ID [--hub-url URL] [--search] -o HOTELS.png\n"
     "       orvane-screen profile [options] [--hub-url URL] --user HUBID -o PROFILE.png\n"
     "       orvane-screen users followers|following HUBID [--scroll-to-end] [options]\n"
     "                           --hub-url URL -o LIST.png\n"
@@ -175,6 +182,8 @@ constexpr const char* kUsage =
     "            offline without tour); --heading: the compass in degrees, --scroll:\n"
     "            the list scrolled to Y points\n"
     "  discovery the photo pager of the map's stored tour, on page N (from 1)\n"
+    "  hotels    the hotel search of map ID with its form; --search: Check Availability\n"
+    "            with the Hub at --hub-url, the results written to HOTELS-2.png\n"
     "  profile   the profile of Hub user HUBID as the Hub answers it (--hub-url: the\n"
     "            Hub's address for this run, https or a loopback host)\n"
     "  users     a Hub user's followers or the users HUBID follows, from the Hub at\n"
@@ -215,8 +224,11 @@ int fail(const std::string& problem) {
 }
 
 int run(int argc, char** argv) {
-  const base::CommandLine args(argc, argv,
-                               {"help", "nearby", "use", "offline", "scroll-to-end", "save"});
+  // The map screen's --search takes the text typed; the hotels screen's
+  // (named first) is a switch.
+  std::set<std::string> flags = {"help", "nearby", "use", "offline", "scroll-to-end", "save"};
+  if (argc > 1 && std::string(argv[1]) == "hotels") flags.insert("search");
+  const base::CommandLine args(argc, argv, flags);
   if (args.has("help")) {
     std::printf("%s%s", kUsage, ORVLaunchOptions::usage());
     return 0;
@@ -244,6 +256,7 @@ int run(int argc, char** argv) {
   const bool uploaderScreen = screenName == std::string("uploader");
   const bool topPlacesScreen = screenName == std::string("topplaces");
   const bool discoveryScreen = screenName == std::string("discovery");
+  const bool hotelsScreen = screenName == std::string("hotels");
   const bool accountScreen = screenName && orvscreen::isAccountScreen(*screenName);
   const bool profileScreen = screenName && orvscreen::isProfileScreen(*screenName);
   const bool usersScreen = screenName && orvscreen::isUsersScreen(*screenName);
@@ -259,12 +272,12 @@ int run(int argc, char** argv) {
   const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
-      !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
-      !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen &&
-      !communityScreen) {
+      !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
+      !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
+      !promptScreen && !inviteScreen && !communityScreen) {
     problem =
-        "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
-        "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
+        "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
+        "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
         "notification-settings, notifications, prompts, invite or community";
   }
@@ -323,6 +336,7 @@ int run(int argc, char** argv) {
   auto pool = ORVMapDatabasePool::sharedInstance();
   if (topPlacesScreen) return orvscreen::runTopPlaces(args, *options, *out);
   if (discoveryScreen) return orvscreen::runDiscovery(args, *options, *out);
+  if (hotelsScreen) return orvscreen::runHotelsScreen(args, *options, *out);
   if (uploaderScreen) {
     ORVProgramPlacePhotos::installPhotoLibrary(options->photos);
     return orvscreen::runUploaderScreen(args, *out);

@@ -135,7 +135,7 @@ void ORVFacebookPostMessage::didLogin() {
 
 void ORVFacebookPostMessage::didAuthenticate(const ORVHubAuthResult&) {
   const auto session = ORVKitFacebookManager::sharedKitInstance()->facebook();
-  ORVKitFacebookManager::storeSession(session->accessToken(), session->expirationDate());
+  ORVHubAuthController::storeSocialSession(session->accessToken(), session->expirationDate());
   postOnMain();
   cleanDelegates();
 }

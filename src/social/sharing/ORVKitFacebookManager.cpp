@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -42,21 +40,6 @@ crypto::SecretStore& kitSecrets() {
   return ORVHubPersistController::sharedInstance()->secretStore();
 }
 
-// The expiry as the login controller writes it.
-std::string kitExpiryText(double secondsSince1970) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", secondsSince1970);
-  return text;
-}
-
-std::optional<double> kitParseExpiry(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text->c_str(), &end);
-  if (end != text->c_str() + text->size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 // Hands the session's reports to a listener of the account code, on the
@@ -73,7 +56,7 @@ class ORVKitFacebookManager::ListenerReceiver final : public device::SocialSessi
     post([cancelled](ORVFacebookSessionListener& listener) { listener.fbDidNotLogin(cancelled); });
   }
   void fbDidExtendToken(const std::string& token, double expiresAt) override {
-    storeSession(token, expiresAt);
+    ORVHubAuthController::storeSocialSession(token, expiresAt);
     post([](ORVFacebookSessionListener& listener) { listener.fbDidExtendToken(); });
   }
   void fbDidLogout() override {
@@ -138,7 +121,7 @@ void ORVKitFacebookManager::open(device::SocialNetworkKit& kit) {
 
   moveStoredSessionFromUserDefaults();
   const auto token = kitSecrets().item(kKitTokenKey);
-  const auto expiry = kitParseExpiry(kitSecrets().item(kKitExpiryKey));
+  const auto expiry = ORVHubAuthController::storedSocialSessionExpiry();
   if (token && expiry) {
     session_->restoreAccessToken(*token, *expiry);
     session_->extendAccessTokenIfNeeded();
@@ -150,14 +133,14 @@ void ORVKitFacebookManager::moveStoredSessionFromUserDefaults() {
   bool moved = false;
   if (defaults.has(kKitTokenKey)) {
     const auto token = defaults.stringForKey(kKitTokenKey);
-    if (!token || kitSecrets().setItem(kKitTokenKey, *token)) {
+    if (!token || ORVHubAuthController::storeSocialSession(token, std::nullopt)) {
       defaults.removeObjectForKey(kKitTokenKey);
       moved = true;
     }
   }
   if (defaults.has(kKitExpiryKey)) {
     const auto expiry = defaults.dateForKey(kKitExpiryKey);
-    if (!expiry || kitSecrets().setItem(kKitExpiryKey, kitExpiryText(*expiry))) {
+    if (!expiry || ORVHubAuthController::storeSocialSession(std::nullopt, expiry)) {
       defaults.removeObjectForKey(kKitExpiryKey);
       moved = true;
     }
@@ -167,14 +150,6 @@ void ORVKitFacebookManager::moveStoredSessionFromUserDefaults() {
     base::logInfo(kKitManagerLog)
         << "the social network's stored session moved to the secret store";
   }
-}
-
-void ORVKitFacebookManager::storeSession(const std::optional<std::string>& token,
-                                         const std::optional<double>& expiresAt) {
-  if (token && !kitSecrets().setItem(kKitTokenKey, *token)) {
-    base::logWarning(kKitManagerLog) << "the social network's token could not be stored";
-  }
-  if (expiresAt) kitSecrets().setItem(kKitExpiryKey, kitExpiryText(*expiresAt));
 }
 
 bool ORVKitFacebookManager::isSystemComposeSheetAvailable() {
@@ -365,7 +340,7 @@ void ORVKitFacebookManager::requestWithGraphPath(
 // --- The session's reports -----------------------------------------------------------------
 
 void ORVKitFacebookManager::fbDidLogin() {
-  storeSession(session_->accessToken(), session_->expirationDate());
+  ORVHubAuthController::storeSocialSession(session_->accessToken(), session_->expirationDate());
   std::shared_ptr<ORVFaceBookLoginDelegate> delegate;
   {
     base::LockGuard lock(mutex_);
@@ -378,7 +353,7 @@ void ORVKitFacebookManager::fbDidLogin() {
 void ORVKitFacebookManager::fbDidNotLogin(bool) {}
 
 void ORVKitFacebookManager::fbDidExtendToken(const std::string& token, double expiresAt) {
-  storeSession(token, expiresAt);
+  ORVHubAuthController::storeSocialSession(token, expiresAt);
 }
 
 void ORVKitFacebookManager::fbDidLogout() {}

@@ -117,10 +117,6 @@ class ORVKitFacebookManager : public ORVFacebookManager,
   void fbDidLogout() override;
   void fbSessionInvalidated() override;
 
-  // Writes the token and expiry to the secret store (each when given).
-  static void storeSession(const std::optional<std::string>& token,
-                           const std::optional<double>& expiresAt);
-
  protected:
   ORVKitFacebookManager();
 
