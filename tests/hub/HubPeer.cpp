@@ -78,7 +78,6 @@ base::Result<HubReplyRow> parseRow(const nlohmann::json& entry, std::size_t inde
   }
   row.hold = entry.value("hold", false);
   row.keep = entry.value("keep", false);
-  row.unordered = entry.value("unordered", false);
   if (row.down && (row.dropAt || row.hold || entry.contains("status"))) {
     return base::Status::failure(where + "\"down\" takes no other answer");
   }
@@ -149,7 +148,6 @@ struct HubPeer::State {
   std::condition_variable released;
   std::vector<HubReplyRow> rows;
   std::size_t next = 0;                              // guarded by mutex
-  std::vector<bool> answered;                        // guarded by mutex
   std::vector<std::string> failures;                 // guarded by mutex
   std::function<void(const std::string&)> observer;  // guarded by mutex
   int holdsSeen = 0;                                 // guarded by mutex
@@ -161,7 +159,6 @@ struct HubPeer::State {
 
 HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>()) {
   state_->rows = std::move(rows);
-  state_->answered.assign(state_->rows.size(), false);
   server_ = std::make_unique<orvtest::TestHttpServer>();
   state_->server = server_.get();
   std::weak_ptr<State> weak = state_;
@@ -180,23 +177,13 @@ HubPeer::HubPeer(std::vector<HubReplyRow> rows) : state_(std::make_shared<State>
     {
       std::lock_guard lock(state->mutex);
       observer = state->observer;
-      std::size_t index = state->next;
-      // Within a run of unordered rows the request takes the first one left
-      // that names its call.
-      for (std::size_t j = index; j < state->rows.size() && state->rows[j].unordered; ++j) {
-        const HubReplyRow& candidate = state->rows[j];
-        if (!state->answered[j] && candidate.method == request.method && candidate.path == path) {
-          index = j;
-          break;
-        }
-      }
+      const std::size_t index = state->next;
       std::string failure;
       if (index >= state->rows.size()) {
         failure = "no row left for " + call;
       } else {
         const HubReplyRow& row = state->rows[index];
-        state->answered[index] = true;
-        while (state->next < state->rows.size() && state->answered[state->next]) ++state->next;
+        ++state->next;
         if (row.method != request.method || row.path != path) {
           failure = rowName(index) + " expects " + row.call() + ", got " + call;
         } else if (auto unmet = unmetExpectation(row, request); !unmet.empty()) {

@@ -33,10 +33,7 @@ namespace hubtest {
 //    "hold": true                                the answer waits until HubPeer::release()
 //                                                (the k-th held answer for the k-th release)
 //    "keep": true                                the request's body (inflated) is kept:
-//                                                HubPeer::keptBodies()
-//    "unordered": true                           rows in a run of such rows answer in the
-//                                                order their calls come (calls that two
-//                                                threads make at once)}
+//                                                HubPeer::keptBodies()}
 struct HubReplyRow {
   std::string method;
   std::string path;  // without the leading "/"
@@ -48,7 +45,6 @@ struct HubReplyRow {
   bool hold = false;
   bool down = false;
   bool keep = false;
-  bool unordered = false;
 
   // "POST mapobj/pull".
   std::string call() const { return method + " " + path; }

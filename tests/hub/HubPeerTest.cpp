@@ -123,28 +123,6 @@ TEST_F(HubPeerTest, ACallOutOfOrderOrAnUnmetExpectationFailsNamingBoth) {
   EXPECT_EQ(peer.failures(), expected);
 }
 
-// Calls that two threads make at once come in either order: a run of
-// unordered rows answers each from its own row; the run ends the freedom.
-TEST_F(HubPeerTest, UnorderedRowsAnswerInTheOrderTheirCallsCome) {
-  HubPeer peer(table(R"([
-    {"call": "POST user/push", "envelope": {"success": true, "whoami": 1}},
-    {"call": "POST mapobj/7/images", "unordered": true, "envelope": {"success": true, "whoami": 2}},
-    {"call": "POST user/booking/hoteldescriptionPhotos", "unordered": true,
-     "envelope": {"success": true, "whoami": 3}},
-    {"call": "POST mapobj/pull", "envelope": {"success": true, "whoami": 4}},
-    {"call": "POST user/stats", "envelope": {"success": true, "whoami": 5}}
-  ])"));
-  OrvHubCommunicationModel::setServerAddress(peer.url());
-  const auto empty = nlohmann::json::object();
-  EXPECT_EQ(post("user/push", empty).whoAmI(), 1);
-  EXPECT_EQ(post("user/booking/hoteldescriptionPhotos", empty).whoAmI(), 3);
-  EXPECT_EQ(post("mapobj/7/images", empty).whoAmI(), 2);
-  EXPECT_EQ(post("mapobj/pull", empty).whoAmI(), 4);
-  EXPECT_FALSE(post("mapobj/7/images", empty).success());
-  EXPECT_EQ(peer.failures(),
-            std::vector<std::string>{"row 5 expects POST user/stats, got POST mapobj/7/images"});
-}
-
 TEST(HubReplyTable, ATableThatCannotBeReadNamesTheRowAndTheFault) {
   const struct {
     const char* table;
