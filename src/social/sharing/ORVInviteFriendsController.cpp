@@ -193,9 +193,10 @@ void ORVInviteFriendsController::alertViewDidDismissWithButtonIndex(ui::AlertVie
 
 void ORVInviteFriendsController::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet,
                                                                  int buttonIndex) {
-  if (sheet.tag() != kOfflineSheetTag || buttonIndex != sheet.destructiveButtonIndex()) return;
-  // "Go online" will open the settings detail screen; it is not built yet.
-  base::logInfo(kInviteLog) << "\"Go online\" would open the settings, which are not built yet";
+  // The offline sheet only tells the user; neither of its buttons does more
+  // than close it.
+  (void)sheet;
+  (void)buttonIndex;
 }
 
 void ORVInviteFriendsController::deselectTableViewRowIfAvailable() {
