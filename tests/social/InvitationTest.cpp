@@ -382,7 +382,7 @@ TEST_F(InvitationTest, CancelIsTrackedAndDeselectsThePresentingRow) {
 }
 
 // Offline: the sheet says so from its anchor, a view or a toolbar; without
-// an anchor nothing shows. "Go online" only logs for now.
+// an anchor nothing shows. "Go online", like "Cancel", only closes it.
 TEST_F(InvitationTest, OfflineTheSheetShowsFromItsAnchor) {
   // Manual syncs only: screens may not go online.
   ORVHubSyncPolicyController::sharedInstance()->setSyncMethod(
@@ -402,9 +402,7 @@ TEST_F(InvitationTest, OfflineTheSheetShowsFromItsAnchor) {
   EXPECT_EQ(sheet->actionSheetStyle(), ui::ActionSheetStyle::BlackOpaque);
   EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "Go online");
   EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "Cancel");
-  InviteLogLines logged;
   ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Go online"));
-  EXPECT_TRUE(logged.contains("Go online")) << testing::PrintToString(logged.lines());
   EXPECT_TRUE(ui::testing::visibleAlerts().empty());
   EXPECT_TRUE(ui::testing::visibleActionSheets().empty());
 
