@@ -10,7 +10,9 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVTableViewControllerWithBottomCell.h"
+#include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "store/ORVMapDownloadTableViewCell.h"
 #include "store/ORVMapSearchTableViewCell.h"
 #include "store/ORVMapUpdateTableViewCell.h"
@@ -124,6 +126,10 @@ StoreLayoutObjects storeListLayout(ui::Object* owner) {
 }  // namespace
 
 void ORVStoreLayouts::registerLayouts() {
+  // The overlay and the notice of the lists.
+  if (!ui::Nib::exists(ORVUIActivityIndicatorView::kLayoutName)) {
+    ORVShellLayouts::registerLayouts();
+  }
   ui::Nib::registerNib(ORVMapSearchTableViewCell::kNibName, &mapSearchCellLayout);
   ui::Nib::registerNib(ORVMapUpdateTableViewCell::kNibName, &mapUpdateCellLayout);
   ui::Nib::registerNib(ORVMapDownloadTableViewCell::kNibName, &mapDownloadCellLayout);
