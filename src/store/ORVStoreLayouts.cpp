@@ -22,8 +22,9 @@ namespace {
 
 using StoreLayoutObjects = std::vector<std::shared_ptr<ui::Object>>;
 
-constexpr double kStoreIconSide = 40;
-constexpr double kStoreTextX = 58;
+// The icon and the text where the plain rows have theirs.
+constexpr double kStoreIconSide = 32;
+constexpr double kStoreTextX = 62;
 constexpr double kUpdateRowHeight = 60;
 constexpr double kUpdateButtonWidth = 96;
 constexpr double kUpdateButtonHeight = 30;
@@ -50,7 +51,7 @@ StoreLayoutObjects mapSearchCellLayout(ui::Object*) {
   const double width = storeScreenWidth();
   cell->setFrame({0, 0, width, ORVRootMapsTableViewController::kPlaceHitRowHeight});
   const auto content = cell->contentView();
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect(9, 10, kStoreIconSide, kStoreIconSide));
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect(15, 14, kStoreIconSide, kStoreIconSide));
   icon->setContentMode(ui::ContentMode::ScaleAspectFit);
   content->addSubview(icon);
   cell->setMyImageView(icon);
