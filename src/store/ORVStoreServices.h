@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ORVMap;
+class ORVMapViewPresentationDelegate;
+class ORVRootMapsTableViewController;
+namespace ui {
+class ViewController;
+}
+
+// What a map list opens the map detail screen with.
+struct ORVMapDetailRequest {
+  // The list that opened it, refreshed when the detail closes.
+  std::weak_ptr<ORVRootMapsTableViewController> delegate;
+  std::weak_ptr<ORVMapViewPresentationDelegate> mapViewPresentationDelegate;
+  // The catalogue record, and the installed record when the map is installed.
+  std::shared_ptr<ORVMap> onServerMap;
+  std::shared_ptr<ORVMap> downloadedMap;
+};
+
+// What the map store screens use of the modules around them and of each
+// other: the analytics hooks, the Hub's sync policy, the settings screen and
+// the store's own screens, which a list makes by kind. install() replaces
+// the services; a member left empty keeps its default: the analytics facade,
+// the Hub's sync policy, the store's screens (ORVStoreServices.cpp), no
+// settings screen (the list logs a line and shows nothing). Main thread.
+struct ORVStoreServices {
+  // A web event (category, action, label, value; -1 for none) and a page view.
+  std::function<void(const std::string&, const std::string&, const std::optional<std::string>&,
+                     std::int64_t)>
+      trackWebEvent;
+  std::function<void(const std::string&)> trackPageView;
+  // The Hub is enabled.
+  std::function<bool()> hubEnabled;
+  // The settings overview as the root of a new navigation controller is
+  // presented by the list; null: none is built.
+  std::function<std::shared_ptr<ui::ViewController>()> settingsScreen;
+  // The store's screens: the map detail, a catalogue level (its filter is set
+  // by the caller) and the nearby maps; null when the screen is not built.
+  std::function<std::shared_ptr<ui::ViewController>(const ORVMapDetailRequest&)> mapDetailScreen;
+  std::function<std::shared_ptr<ORVRootMapsTableViewController>()> downloadMapsScreen;
+  std::function<std::shared_ptr<ORVRootMapsTableViewController>()> nearbyScreen;
+
+  // The services in force (a copy).
+  static ORVStoreServices current();
+  static void install(ORVStoreServices services);
+  // Back to the defaults.
+  static void reset();
+};
