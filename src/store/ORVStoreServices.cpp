@@ -6,6 +6,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Mutex.h"
+#include "store/ORVMapDetailTableViewController.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
   }
   if (!services.hubEnabled) {
     services.hubEnabled = [] { return ORVHubSyncPolicyController::sharedInstance()->hubEnabled(); };
+  }
+  if (!services.mapDetailScreen) {
+    services.mapDetailScreen = [](const ORVMapDetailRequest& request) {
+      return ORVMapDetailTableViewController::create(request);
+    };
   }
   return services;
 }
