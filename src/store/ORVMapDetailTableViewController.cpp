@@ -405,10 +405,12 @@ void ORVMapDetailTableViewController::deleteMap() {
   downloadedMap_.reset();
   const auto presentation = mapViewPresentationDelegate();
   if (presentation) presentation->resetMapTileCache();
-  // What follows may pop this screen; keep it alive until the end.
+  // Closing pops a pushed screen out of the drawer; keep both until the end.
   const auto keep = self<ORVMapDetailTableViewController>();
+  ui::DrawerController* const drawerPointer = drawerController();
+  const auto drawer = drawerPointer ? drawerPointer->self<ui::DrawerController>() : nullptr;
   closeAndRefreshDelegate();
-  markMyGuidesListForReload();
+  markGuidesListForReloadIn(drawer.get());
   if (auto mapScreen = std::dynamic_pointer_cast<ORVMapViewController>(presentation)) {
     ORVMapManager manager;
     manager.reloadDLMapsDataFromDB();
@@ -418,9 +420,7 @@ void ORVMapDetailTableViewController::deleteMap() {
     return;
   }
   if (auto sideMenu = std::dynamic_pointer_cast<ORVMapListSideMenu>(presentation)) {
-    if (auto* drawer = drawerController()) {
-      drawer->openDrawerSideAnimatedCompletion(ui::DrawerSide::Left, true);
-    }
+    if (drawer) drawer->openDrawerSideAnimatedCompletion(ui::DrawerSide::Left, true);
     sideMenu->launchOtherMapAfterMapDeletion();
   }
   // A screen that stays (the only one of its stack) now offers the map.
@@ -455,7 +455,10 @@ void ORVMapDetailTableViewController::closeAndRefreshDelegate() {
 }
 
 void ORVMapDetailTableViewController::markMyGuidesListForReload() {
-  auto* drawer = drawerController();
+  markGuidesListForReloadIn(drawerController());
+}
+
+void ORVMapDetailTableViewController::markGuidesListForReloadIn(ui::DrawerController* drawer) {
   if (!drawer) return;
   auto left = drawer->leftDrawerViewController();
   if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(left)) {

@@ -23,6 +23,7 @@ class ORVMapViewPresentationDelegate;
 class ORVRootMapsTableViewController;
 struct ORVMapDetailRequest;
 namespace ui {
+class DrawerController;
 class ImageView;
 class Label;
 class Object;
@@ -220,6 +221,7 @@ class ORVMapDetailTableViewController : public ORVUITableViewController,
   static void showMapOnMapScreen(ORVMapViewController& mapScreen,
                                  const std::shared_ptr<ORVMap>& map);
   void deleteMap();
+  void markGuidesListForReloadIn(ui::DrawerController* drawer);
   std::shared_ptr<ui::View> grayHeaderLabel(const std::string& text, double height);
 
   std::shared_ptr<ORVMap> onServerMap_;
