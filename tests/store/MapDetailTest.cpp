@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/screens/ORVAuthenticatedUserTableViewCell.h"
+#include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -473,6 +475,91 @@ TEST_F(MapDetailTest, TheUsersSectionIsInsertedBeforeTheDeleteSection) {
   hubEnabled = false;
   detail->tableView()->reloadData();
   EXPECT_EQ(detail->tableView()->numberOfRowsInSection(2), 0);
+}
+
+TEST_F(MapDetailTest, TheFollowButtonTogglesWithoutRemovingTheRow) {
+  installLocalMaps();
+  storedUsers = std::vector<std::shared_ptr<ORVHubUser>>{detailUser(711, "Dora")};
+  auto detail = openInstalled(kViennaMapId);
+  base::NotificationCenter::defaultCenter().post("recUser");
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return detail->recommendedUsersSection() == 2; }));
+  const auto shows = [](const ui::Button& button, const char* image) {
+    return button.imageForState(ui::kControlStateNormal).samePixels(ui::imageNamed(image));
+  };
+  struct Case {
+    const char* before;
+    const char* after;
+    bool following;
+  };
+  for (const Case c :
+       {Case{"add_blue", "check_green", true}, Case{"check_green", "add_blue", false},
+        Case{"add_blue", "check_green", true}}) {
+    SCOPED_TRACE(c.after);
+    auto cell = std::dynamic_pointer_cast<ORVAuthenticatedUserTableViewCell>(
+        detail->tableView()->cellForRowAtIndexPath({2, 0}));
+    ASSERT_TRUE(cell && cell->followUserButton());
+    auto button = cell->followUserButton();
+    EXPECT_TRUE(shows(*button, c.before));
+    ASSERT_TRUE(ui::testing::tap(*button));
+    ui::testing::pump();
+    EXPECT_TRUE(shows(*button, c.after));
+    EXPECT_EQ(storedUsers->front()->following(), c.following);
+    EXPECT_EQ(detail->recommendedUsers().size(), 1u) << "the row stays";
+    EXPECT_EQ(navigation->topViewController(), detail) << "the tap opened nothing";
+  }
+  // The row itself opens the user's profile.
+  ASSERT_TRUE(ui::testing::selectRow(*detail->tableView(), {2, 0}));
+  ui::testing::pump();
+  auto profile = std::dynamic_pointer_cast<ORVOtherUserProfileTableViewController>(
+      navigation->topViewController());
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->hubUser(), storedUsers->front());
+}
+
+// --- The download controller's answers ----------------------------------------------------------
+
+TEST_F(MapDetailTest, TheDownloadControllersAnswers) {
+  installLocalMaps();
+  struct Case {
+    const char* name;
+    void (ORVMapDetailTableViewController::*answer)();
+    std::vector<std::string> sideMenuCalls;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"finished",
+       &ORVMapDetailTableViewController::finishedMapsDownloadDialogue,
+       {"markTableViewForReloadOnNextAppearance"},
+       true},
+      {"failed", &ORVMapDetailTableViewController::downloadFailed, {}, true},
+      {"list refreshed",
+       &ORVMapDetailTableViewController::finishedMapsListDownloadDialogue,
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto detail = openInstalled(kViennaMapId);
+    ((*detail).*c.answer)();
+    ui::testing::pump();
+    EXPECT_EQ(sideMenu->calls, c.sideMenuCalls);
+    EXPECT_EQ(list->refreshes, c.closes ? 1 : 0);
+    EXPECT_EQ(navigation->viewControllers().size(), c.closes ? 1u : 2u);
+    window.reset();
+  }
+
+  // A cancelled article download: the engine cleared the flag; the switch follows.
+  auto detail = openInstalled(kViennaMapId);
+  ASSERT_TRUE(ui::testing::toggleSwitch(*detail->outlets().downloadWikipedia));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Download"));
+  ASSERT_TRUE(detail->dlController()->progressAlert());
+  ASSERT_TRUE(
+      ui::testing::pressAlertButton(*detail->dlController()->progressAlert(), "Cancel download"));
+  ui::testing::pump();
+  EXPECT_FALSE(detail->outlets().downloadWikipedia->isOn());
+  EXPECT_EQ(navigation->topViewController(), detail) << "the screen stays";
 }
 
 TEST_F(MapDetailTest, OfferedMapsAskForUsersOnlyWithTheHub) {
