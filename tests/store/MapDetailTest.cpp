@@ -23,6 +23,8 @@
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubUser.h"
+#include "mapview/screen/ORVMapViewController.h"
+#include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Paths.h"
@@ -256,6 +258,27 @@ TEST_F(MapDetailTest, TheSwitchBeforeAFirstDownloadChangesTheSizeAndIsRemembered
   EXPECT_TRUE(next->outlets().downloadWikipedia->isOn());
 }
 
+// Sizes follow the current locale, with at most one fraction digit.
+TEST_F(MapDetailTest, SizesAreWrittenInTheCurrentLocale) {
+  base::UserDefaults::standard().setBool(ORVMapDetailTableViewController::kWikiSwitchDefaultKey,
+                                         false);
+  struct Case {
+    const char* locale;
+    const char* button;
+    const char* articles;
+  };
+  for (const Case c : {Case{"en", "Download (38.5 MB)", "Articles (14.2 MB)"},
+                       Case{"de", "Download (38,5 MB)", "Articles (14,2 MB)"}}) {
+    SCOPED_TRACE(c.locale);
+    pinLocale(c.locale);
+    auto detail = openOffered(kViennaMapId);
+    EXPECT_EQ(cellText(*detail, 0), c.button);
+    EXPECT_EQ(detail->outlets().wikiGuideCellTextLabel->text(), c.articles);
+    EXPECT_EQ(ORVMapDetailTableViewController::downloadSizeFormatter(12), "12");
+    window.reset();
+  }
+}
+
 // --- The articles of an installed map -----------------------------------------------------------
 
 TEST_F(MapDetailTest, ArticleSheetsAskAndTheirCancelsTurnTheSwitchBack) {
@@ -427,6 +450,40 @@ TEST_F(MapDetailTest, DeletingAnotherMapKeepsTheActiveOne) {
     EXPECT_EQ(pool->activeMap(), c.activeStays ? vienna : nullptr);
     window.reset();
   }
+}
+
+// On a tablet the map screen is the presentation delegate: deleting a map
+// shows the first installed map left (by name) at zoom 13 on its centre, and
+// a downloaded map the user opens is shown there the same way.
+TEST_F(MapDetailTest, OnATabletTheMapScreenShowsTheNextMap) {
+  useTablet(true);
+  installLocalMaps();
+  auto mapScreen = ORVMapViewController::create<ORVMapViewControllerWithMapChooser>();
+  auto pool = ORVMapDatabasePool::sharedInstance();
+  pool->setActiveMap(installedRecord(kViennaMapId));
+
+  auto detail =
+      ORVMapDetailTableViewController::create({.mapViewPresentationDelegate = mapScreen,
+                                               .onServerMap = catalogueEntry(kViennaMapId),
+                                               .downloadedMap = installedRecord(kViennaMapId)});
+  EXPECT_EQ(detail->mapViewControllerDelegate(), mapScreen);
+  window = ui::testing::showInWindow(std::make_shared<ORVUINavigationController>(detail));
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::selectRow(*detail->tableView(), {2, 0}));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Delete Guide"));
+  ui::testing::pump();
+  ASSERT_TRUE(pool->activeMap());
+  EXPECT_EQ(pool->activeMap()->mapId(), kMunichMapId) << "the first map left by name";
+  const auto munich = installedRecord(kMunichMapId);
+  EXPECT_NEAR(mapScreen->mapLaunchCoordinate().latitude, munich->center().latitude, 1e-9);
+  EXPECT_NEAR(mapScreen->mapLaunchCoordinate().longitude, munich->center().longitude, 1e-9);
+
+  // The download answered with "No": that map goes to the map screen.
+  detail->dismissDownloadViewAndShowMap(installedRecord(kSalzburgMapId));
+  EXPECT_EQ(pool->activeMap()->mapId(), kSalzburgMapId);
+  window.reset();
 }
 
 // --- Recommended users --------------------------------------------------------------------------
