@@ -290,6 +290,15 @@ std::optional<std::string> ORVMapDetailTableViewController::orv_nameForScreenTra
   return std::string(kScreenName);
 }
 
+unsigned ORVMapDetailTableViewController::supportedInterfaceOrientations() const {
+  return ui::kInterfaceOrientationMaskPortrait;
+}
+
+bool ORVMapDetailTableViewController::shouldAutorotateToInterfaceOrientation(
+    ui::InterfaceOrientation orientation) const {
+  return orientation == ui::InterfaceOrientation::Portrait;
+}
+
 void ORVMapDetailTableViewController::setupSections() {
   const bool users = !recommendedUsers_.empty() && ORVStoreServices::current().hubEnabled();
   recommendedUsersSection_ = users ? 2 : kAbsentSection;

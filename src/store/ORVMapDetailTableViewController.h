@@ -194,6 +194,9 @@ class ORVMapDetailTableViewController : public ORVUITableViewController,
   void viewDidLoad() override;
   void viewDidUnload() override;
   std::optional<std::string> orv_nameForScreenTracking() const override;
+  // Portrait only.
+  unsigned supportedInterfaceOrientations() const override;
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
 
   int numberOfSectionsInTableView(ui::TableView& tableView) override;
   int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;

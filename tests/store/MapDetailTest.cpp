@@ -37,6 +37,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -418,9 +419,12 @@ TEST_F(MapDetailTest, DeletingTheMapPushedAndAsTheOnlyScreen) {
                                                          "launchOtherMapAfterMapDeletion"}));
     EXPECT_EQ(drawer->openSide(), ui::DrawerSide::Left);
     if (c.pushed) {
+      EXPECT_TRUE(detail->navigationItem()->leftBarButtonItems().empty());
       EXPECT_EQ(list->refreshes, 1);
       EXPECT_EQ(navigation->viewControllers().size(), 1u) << "popped";
     } else {
+      EXPECT_FALSE(detail->navigationItem()->leftBarButtonItems().empty())
+          << "the menu button of the side menu's screens";
       EXPECT_EQ(navigation->viewControllers().size(), 1u);
       EXPECT_EQ(navigation->topViewController(), detail) << "stays, offering the map";
       EXPECT_EQ(detail->numberOfSectionsInTableView(*detail->tableView()), 2);
