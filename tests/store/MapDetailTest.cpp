@@ -30,11 +30,14 @@
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -43,6 +46,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUINavigationController.h"
 #include "store/ORVMapDetailTableViewController.h"
 #include "store/ORVRootMapsTableViewController.h"
@@ -86,6 +90,7 @@ class MapDetailTest : public StoreTest {
     ORVMapDetailServices::install(std::move(services));
   }
   void TearDown() override {
+    ORVTableLazyLoadService::setDownloadFactory(nullptr);
     ORVMapDetailServices::reset();
     ORVDownloadController::setFreeDiskSpaceForTesting(std::nullopt);
     sideMenu.reset();
@@ -621,6 +626,58 @@ TEST_F(MapDetailTest, TheDownloadControllersAnswers) {
   ui::testing::pump();
   EXPECT_FALSE(detail->outlets().downloadWikipedia->isOn());
   EXPECT_EQ(navigation->topViewController(), detail) << "the screen stays";
+}
+
+// A picture download that only records its row.
+class DetailPictureFactory : public ORVLazyImageDownloadFactory {
+ public:
+  class Download final : public ORVLazyImageDownload {
+   public:
+    explicit Download(ui::IndexPath row) : row_(row) {}
+    ui::IndexPath indexPathInTableView() const override { return row_; }
+    void start() override {}
+    void cancelDownload() override {}
+
+   private:
+    ui::IndexPath row_;
+  };
+  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
+      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
+    rows.push_back(indexPath);
+    return std::make_shared<Download>(indexPath);
+  }
+  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
+      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
+      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
+    return nullptr;
+  }
+  std::vector<ui::IndexPath> rows;
+};
+
+TEST_F(MapDetailTest, AUserPictureReachesItsRowWhenLoaded) {
+  auto factory = std::make_shared<DetailPictureFactory>();
+  ORVTableLazyLoadService::setDownloadFactory(factory);
+  installLocalMaps();
+  auto withPicture = detailUser(721, "Eda");
+  withPicture->setStandardPicture(ORVHubUser::kCustomPicture);
+  storedUsers = std::vector<std::shared_ptr<ORVHubUser>>{detailUser(720, "Ida"), withPicture};
+  auto detail = openInstalled(kViennaMapId);
+  base::NotificationCenter::defaultCenter().post("recUser");
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return detail->recommendedUsersSection() == 2; }));
+  ui::testing::pump();
+  EXPECT_EQ(factory->rows, (std::vector<ui::IndexPath>{{2, 1}})) << "only the custom picture";
+  auto cell = detail->tableView()->cellForRowAtIndexPath({2, 1});
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->imageView()->image().samePixels(ORVLazyLoadUser::defaultUserImage()));
+
+  auto context = gfx::BitmapContext::create(8, 8, gfx::BitmapFormat::PremultipliedRGBA);
+  context->setFillColor(gfx::Color::rgb255(230, 60, 40));
+  context->fillRect({0, 0, 8, 8});
+  withPicture->setPicture(*gfx::encodePng(context->makeImage(1)));
+  detail->userImageDidLoad({2, 1});
+  EXPECT_TRUE(cell->imageView()->image().samePixels(withPicture->userImage()));
+  EXPECT_TRUE(detail->imageDownloadService()->imageDownloadsInProgress().empty());
 }
 
 TEST_F(MapDetailTest, OfferedMapsAskForUsersOnlyWithTheHub) {
