@@ -412,6 +412,12 @@ void ORVMapDetailTableViewController::deleteMap() {
   ORVMapsList::deleteFromLocalMapsWithMapID(map->mapId());
   if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*map);
   downloadedMap_.reset();
+  // A screen that stays (the only one of its stack) now offers the map.
+  if (isViewLoaded()) {
+    initWikipediaDownloadSwitchSetting();
+    setupSections();
+    tableView()->reloadData();
+  }
   const auto presentation = mapViewPresentationDelegate();
   if (presentation) presentation->resetMapTileCache();
   // Closing pops a pushed screen out of the drawer; keep both until the end.
@@ -431,12 +437,6 @@ void ORVMapDetailTableViewController::deleteMap() {
   if (auto sideMenu = std::dynamic_pointer_cast<ORVMapListSideMenu>(presentation)) {
     if (drawer) drawer->openDrawerSideAnimatedCompletion(ui::DrawerSide::Left, true);
     sideMenu->launchOtherMapAfterMapDeletion();
-  }
-  // A screen that stays (the only one of its stack) now offers the map.
-  if (isViewLoaded()) {
-    initWikipediaDownloadSwitchSetting();
-    setupSections();
-    tableView()->reloadData();
   }
 }
 

@@ -485,6 +485,8 @@ TEST_F(MapDetailTest, OnATabletTheMapScreenShowsTheNextMap) {
   ui::testing::pump();
   ASSERT_TRUE(pool->activeMap());
   EXPECT_EQ(pool->activeMap()->mapId(), kMunichMapId) << "the first map left by name";
+  EXPECT_EQ(detail->numberOfSectionsInTableView(*detail->tableView()), 2)
+      << "the screen that stays offers the map";
   const auto munich = installedRecord(kMunichMapId);
   EXPECT_NEAR(mapScreen->mapLaunchCoordinate().latitude, munich->center().latitude, 1e-9);
   EXPECT_NEAR(mapScreen->mapLaunchCoordinate().longitude, munich->center().longitude, 1e-9);
