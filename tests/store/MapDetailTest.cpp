@@ -374,6 +374,7 @@ TEST_F(MapDetailTest, AnInstalledCatalogueRowShowsTheInstalledRecord) {
   EXPECT_EQ(headerText(*detail, 0).rfind("Guide downloaded on ", 0), 0u) << headerText(*detail, 0);
   EXPECT_NE(headerText(*detail, 0).find("11/14/23, "), std::string::npos) << headerText(*detail, 0);
   EXPECT_EQ(cellText(*detail, 0).rfind("Redownload", 0), 0u);
+  snapshot("detail-installed-from-catalogue");
 
   // An outdated catalogue row stays outdated on the installed record.
   auto salzburg = catalogueEntry(kSalzburgMapId);
@@ -404,6 +405,7 @@ TEST_F(MapDetailTest, DeletingTheMapPushedAndAsTheOnlyScreen) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->tag(), 9);
     EXPECT_EQ(sheet->title(), "Do you want to delete the Guide Vienna?");
+    if (c.pushed) snapshot("detail-delete-question");
     // Cancel does nothing.
     ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Cancel"));
     EXPECT_TRUE(detail->downloadedMap());
