@@ -53,16 +53,16 @@
 namespace {
 
 constexpr const char* kMapDetailLog = "store";
-constexpr const char* kRecUserNotification = "recUser";
+constexpr const char* kDetailRecUserNotification = "recUser";
 constexpr double kDetailFontSize = 14;
-constexpr double kDownloadHeaderHeight = 30;
-constexpr double kSectionHeaderHeight = 25;
-constexpr double kUsersHeaderLabelHeight = 20;
-constexpr double kFooterX = 15;
-constexpr double kFooterTop = 11;
-constexpr double kFooterBottom = 20;
-constexpr double kFooterMeasureWidth = 290;
-constexpr double kFollowAnimationSeconds = 1.0;
+constexpr double kDetailDownloadHeaderHeight = 30;
+constexpr double kDetailSectionHeaderHeight = 25;
+constexpr double kDetailUsersHeaderLabelHeight = 20;
+constexpr double kDetailFooterX = 15;
+constexpr double kDetailFooterTop = 11;
+constexpr double kDetailFooterBottom = 20;
+constexpr double kDetailFooterMeasureWidth = 290;
+constexpr double kDetailFollowAnimationSeconds = 1.0;
 
 std::string detailLocalized(const std::string& key) {
   return ORVLocalization::localizedString(key);
@@ -251,7 +251,7 @@ void ORVMapDetailTableViewController::viewDidLoad() {
   const std::weak_ptr<ORVMapDetailTableViewController> weak =
       weakSelf<ORVMapDetailTableViewController>();
   recUserToken_ = base::NotificationCenter::defaultCenter().addObserver(
-      kRecUserNotification, nullptr, [weak](const base::Notification&) {
+      kDetailRecUserNotification, nullptr, [weak](const base::Notification&) {
         if (auto screen = weak.lock()) screen->reloadViewDataOnUIThread();
       });
   if (ORVStoreServices::current().hubEnabled()) loadRecommendedUserFromServer();
@@ -568,13 +568,13 @@ void ORVMapDetailTableViewController::followShortcutButtonPressed(ui::Object* se
     user->unfollow();
     ORVUserInterfaceUtil::
         animateImgChangeForButtonNormalImgHighlightedImgAnimationDurationAnimationOptionDelegate(
-            *button, "add_blue", "add_blue", kFollowAnimationSeconds,
+            *button, "add_blue", "add_blue", kDetailFollowAnimationSeconds,
             ui::kViewAnimationOptionTransitionCrossDissolve, {});
   } else {
     user->follow();
     ORVUserInterfaceUtil::
         animateImgChangeForButtonNormalImgHighlightedImgAnimationDurationAnimationOptionDelegate(
-            *button, "check_green", "check_green", kFollowAnimationSeconds,
+            *button, "check_green", "check_green", kDetailFollowAnimationSeconds,
             ui::kViewAnimationOptionTransitionFlipFromRight, {});
   }
 }
@@ -681,10 +681,10 @@ std::shared_ptr<ui::View> ORVMapDetailTableViewController::grayHeaderLabel(const
 std::optional<double> ORVMapDetailTableViewController::tableViewHeightForHeaderInSection(
     ui::TableView&, int section) {
   if (section == downloadButtonSection()) {
-    return downloadedMap_ ? kDownloadHeaderHeight : 0.0;
+    return downloadedMap_ ? kDetailDownloadHeaderHeight : 0.0;
   }
   if (section == wikipediaSection() || section == recommendedUsersSection_) {
-    return kSectionHeaderHeight;
+    return kDetailSectionHeaderHeight;
   }
   return std::nullopt;
 }
@@ -696,7 +696,7 @@ std::shared_ptr<ui::View> ORVMapDetailTableViewController::tableViewViewForHeade
     if (const auto date = downloadedMap_->downloadDate()) {
       return grayHeaderLabel(ORVStoreText::format(detailLocalized("Guide downloaded on %@"),
                                                   {detailShortDateTime(*date)}),
-                             kDownloadHeaderHeight);
+                             kDetailDownloadHeaderHeight);
     }
     if (outlets_.mapDownloadHeaderLabel) {
       outlets_.mapDownloadHeaderLabel->setText(detailLocalized("Map is downloaded"));
@@ -707,20 +707,20 @@ std::shared_ptr<ui::View> ORVMapDetailTableViewController::tableViewViewForHeade
     if (wikiPlusShouldBeEnabled()) {
       return grayHeaderLabel(
           detailFillNumber("This Guide contains %i Articles", onServerMap_->wikipediaCount()),
-          kSectionHeaderHeight);
+          kDetailSectionHeaderHeight);
     }
     if (outlets_.wikiPlusCountHeader) {
       outlets_.wikiPlusCountHeader->setText(
           detailLocalized("No Articles available for this Guide"));
     }
-    return grayHeaderLabel("", kSectionHeaderHeight);
+    return grayHeaderLabel("", kDetailSectionHeaderHeight);
   }
   if (section == recommendedUsersSection_) {
     const double width = view()->bounds().width;
-    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, kUsersHeaderLabelHeight));
-    header->addSubview(detailGrayLabel({kFooterX, 0, width - 2 * kFooterX, kUsersHeaderLabelHeight},
-                                       detailUpper(detailLocalized("Recommended Users")),
-                                       ui::TextAlignment::Left));
+    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, kDetailUsersHeaderLabelHeight));
+    header->addSubview(detailGrayLabel(
+        {kDetailFooterX, 0, width - 2 * kDetailFooterX, kDetailUsersHeaderLabelHeight},
+        detailUpper(detailLocalized("Recommended Users")), ui::TextAlignment::Left));
     return header;
   }
   return nullptr;
@@ -731,8 +731,8 @@ std::optional<double> ORVMapDetailTableViewController::tableViewHeightForFooterI
   if (section != wikipediaSection()) return std::nullopt;
   const ui::Size size = ORVUserInterfaceUtil::calcLabelSizeForFontConstrainedToSizeLineBreakMode(
       detailLocalized("wiki_guide_description_text"), ui::Font::system(kDetailFontSize),
-      {kFooterMeasureWidth, 10000}, ui::LineBreakMode::WordWrap);
-  return size.height + kFooterTop + kFooterBottom;
+      {kDetailFooterMeasureWidth, 10000}, ui::LineBreakMode::WordWrap);
+  return size.height + kDetailFooterTop + kDetailFooterBottom;
 }
 
 std::shared_ptr<ui::View> ORVMapDetailTableViewController::tableViewViewForFooterInSection(
@@ -742,10 +742,10 @@ std::shared_ptr<ui::View> ORVMapDetailTableViewController::tableViewViewForFoote
   const double height = tableViewHeightForFooterInSection(tableView, section).value_or(0);
   auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
   const std::string text = detailLocalized("wiki_guide_description_text");
-  const double labelWidth = width - 2 * kFooterX;
+  const double labelWidth = width - 2 * kDetailFooterX;
   const ui::Size size = ORVUserInterfaceUtil::calcLabelSizeForFontConstrainedToSizeLineBreakMode(
       text, ui::Font::system(kDetailFontSize), {labelWidth, 10000}, ui::LineBreakMode::WordWrap);
-  auto label = detailGrayLabel({kFooterX, kFooterTop, labelWidth, size.height}, text,
+  auto label = detailGrayLabel({kDetailFooterX, kDetailFooterTop, labelWidth, size.height}, text,
                                ui::TextAlignment::Left);
   label->setNumberOfLines(0);
   label->setLineBreakMode(ui::LineBreakMode::WordWrap);
