@@ -217,6 +217,7 @@ TEST_F(MapDetailTest, SectionsAndButtonFollowTheMapsState) {
                                            c.switchDefault);
     auto detail = c.installed ? openInstalled(c.mapId) : openOffered(c.mapId);
     EXPECT_EQ(detail->title(), "Info");
+    EXPECT_EQ(detail->orv_nameForScreenTracking(), "Map Detail");
     EXPECT_EQ(detail->numberOfSectionsInTableView(*detail->tableView()), c.sections);
     EXPECT_EQ(detail->deleteMapSection(), c.deleteSection);
     EXPECT_EQ(detail->recommendedUsersSection(), -1);
