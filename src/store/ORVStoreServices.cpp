@@ -12,6 +12,7 @@
 #include "platform/base/RunLoop.h"
 #include "shell/ORVCLLocation.h"
 #include "social/sharing/ORVInviteFriendsController.h"
+#include "store/ORVMapDetailTableViewController.h"
 #include "store/ORVNearbyViewController.h"
 
 namespace {
@@ -47,6 +48,11 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
   }
   if (!services.thirdPartyPromoTime) {
     services.thirdPartyPromoTime = [] { return ORVThirdPartyPromoManager::checkIfPromoTime(); };
+  }
+  if (!services.mapDetailScreen) {
+    services.mapDetailScreen = [](const ORVMapDetailRequest& request) {
+      return ORVMapDetailTableViewController::create(request);
+    };
   }
   if (!services.currentLocation) {
     services.currentLocation = [] { return ORVCLLocation::sharedInstance()->currentLocation(); };
