@@ -1,0 +1,940 @@
+// The downloadable-maps catalogue driven as a user does, on a phone and a
+// tablet: the level each filter opens (no states, 10 and 11 maps), titles
+// and bar buttons, the index jump, headers with 5 and 6 sections, the
+// tablet's search at lengths 0, 1 and 2 with the nine-map rule and late
+// results, each pop-up once (the partner one holding back the invitation),
+// the rows' selection and the download controller's answers; snapshots
+// under build/test-output/store.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/ListsTestSupport.h"
+#include "catalogue/lists/ORVMapCatalogue.h"
+#include "catalogue/lists/ORVMapManager.h"
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapCountry.h"
+#include "catalogue/model/ORVMapLoading.h"
+#include "catalogue/model/ORVMapState.h"
+#include "catalogue/model/ORVMapType.h"
+#include "citygen/CatalogueDescription.h"
+#include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubPromoWindow.h"
+#include "places/ORVHubMapSearchService.h"
+#include "places/ui/ORVSearchBar.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+#include "store/ORVDownloadMapsTableViewController.h"
+#include "store/ORVMapListRows.h"
+#include "store/ORVSectionIndexView.h"
+#include "store/ORVStoreServices.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Catalogue = ORVDownloadMapsTableViewController;
+using Strings = std::vector<std::string>;
+using cataloguetest::catalogueMap;
+
+constexpr double kDay = 86400;
+
+// The catalogue of these tests: Austria without states and 3 maps; Germany
+// with Bavaria (11 maps: 7 city maps, 4 hiking maps) and Hesse (10 maps: 6
+// and 4); Italy without states, 12 maps of two types; Kosovo without an ISO
+// code; Portugal with Porto.
+citygen::CatalogueDescription dmCatalogue() {
+  citygen::CatalogueDescription catalogue;
+  catalogue.categories = {{1, {{"en", "City maps"}}, {}}, {2, {{"en", "Hiking maps"}}, {}}};
+  const auto country = [](const std::string& id, std::optional<std::string> iso,
+                          const std::string& name) {
+    citygen::CatalogueCountry made;
+    made.id = id;
+    made.isoCode = std::move(iso);
+    made.name = {{"en", name}};
+    made.language = "en";
+    return made;
+  };
+  catalogue.countries = {country("AT", "AT", "Austria"), country("DE", "DE", "Germany"),
+                         country("IT", "IT", "Italy"), country("XK", std::nullopt, "Kosovo"),
+                         country("PT", "PT", "Portugal")};
+  catalogue.states = {{"BY", {{"en", "Bavaria"}}}, {"HE", {{"en", "Hesse"}}}};
+  auto& maps = catalogue.maps;
+  maps.push_back(catalogueMap(1, "Vienna", "AT", 1, 46));
+  maps.push_back(catalogueMap(2, "Salzburg", "AT", 1, 46));
+  maps.push_back(catalogueMap(3, "Grossglockner", "AT", 2, 46));
+  const Strings bavaria = {"Munich",     "Nuremberg", "Augsburg", "Regensburg",
+                           "Ingolstadt", "Wurzburg",  "Bamberg",  "Zugspitze",
+                           "Watzmann",   "Chiemsee",  "Konigssee"};
+  for (std::size_t i = 0; i < bavaria.size(); ++i) {
+    maps.push_back(catalogueMap(100 + static_cast<std::int64_t>(i), bavaria[i], "DE", i < 7 ? 1 : 2,
+                                46, std::string("BY")));
+  }
+  const Strings hesse = {"Frankfurt", "Wiesbaden", "Kassel", "Darmstadt",  "Offenbach",
+                         "Giessen",   "Rhon",      "Taunus", "Vogelsberg", "Odenwald"};
+  for (std::size_t i = 0; i < hesse.size(); ++i) {
+    maps.push_back(catalogueMap(200 + static_cast<std::int64_t>(i), hesse[i], "DE", i < 6 ? 1 : 2,
+                                46, std::string("HE")));
+  }
+  const Strings italy = {"Rome",  "Milan",   "Naples",   "Turin", "Florence", "Venice",
+                         "Genoa", "Bologna", "Dolomiti", "Etna",  "Vesuvio",  "Cinque Terre"};
+  for (std::size_t i = 0; i < italy.size(); ++i) {
+    maps.push_back(
+        catalogueMap(300 + static_cast<std::int64_t>(i), italy[i], "IT", i < 8 ? 1 : 2, 46));
+  }
+  maps.push_back(catalogueMap(400, "Pristina", "XK", 1, 46));
+  maps.push_back(catalogueMap(9001, "Porto", "PT", 1, 46));
+  for (auto& map : maps) map.fileName = "map" + std::to_string(map.id) + ".zip";
+  return catalogue;
+}
+
+// The catalogue searches, recorded; the test delivers their results.
+class DmFakeSearch final : public ORVCatalogueSearch {
+ public:
+  void setDelegate(std::weak_ptr<ORVSearchThreadDelegate> delegate) override {
+    delegate_ = std::move(delegate);
+  }
+  void setCountry(std::optional<std::string> country) override {
+    countries.push_back(country.value_or("-"));
+  }
+  void performSearchMap(std::string text) override { asked.push_back("map " + text); }
+  void performSearchPlaceInMap(std::string text) override { asked.push_back("place " + text); }
+
+  std::shared_ptr<ORVSearchThreadDelegate> delegate() const { return delegate_.lock(); }
+  void deliverMaps(const ORVSectionedList<ORVMap>& sections) {
+    if (auto d = delegate()) d->getMapSearchResultsFromThread(sections);
+  }
+  void deliverPlaces(const std::vector<std::shared_ptr<ORVHubMapSearchResult>>& results) {
+    if (auto d = delegate()) d->getPlaceInMapSearchResultsFromThread(results);
+  }
+
+  Strings asked;
+  Strings countries;
+
+ private:
+  std::weak_ptr<ORVSearchThreadDelegate> delegate_;
+};
+
+// `count` catalogue-like maps named "Map 1", "Map 2", ... under "M".
+ORVSectionedList<ORVMap> dmFoundMaps(int count) {
+  ORVSectionedList<ORVMap> sections;
+  for (int i = 1; i <= count; ++i) {
+    auto map = std::make_shared<ORVMap>();
+    map->setMapId(1000 + i);
+    map->setName("Map " + std::to_string(i));
+    map->setName_localized("Map " + std::to_string(i));
+    map->setVersion(46);
+    sections["M"].push_back(map);
+  }
+  return sections;
+}
+
+std::shared_ptr<ORVHubMapSearchResult> dmPlaceHit(const std::string& place, double order,
+                                                  const std::string& mapName) {
+  auto hit = std::make_shared<ORVHubMapSearchResult>();
+  hit->displayName = place;
+  hit->stateCountry = "Porto, Portugal";
+  hit->order = order;
+  hit->mapId = 9001;
+  hit->map = std::make_shared<ORVMap>();
+  hit->map->setMapId(9001);
+  hit->map->setName(mapName);
+  hit->map->setName_localized(mapName);
+  hit->map->setVersion(46);
+  return hit;
+}
+
+// A plain screen that stands for the map detail.
+class DmDetailScreen final : public ui::ViewController {
+ public:
+  explicit DmDetailScreen(ORVMapDetailRequest request) : request(std::move(request)) {}
+  ORVMapDetailRequest request;
+};
+
+class CatalogueScreenTest : public cataloguetest::ListsTest {
+ protected:
+  void SetUp() override {
+    ListsTest::SetUp();
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
+                                              resourcesDirectory() + "/images", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
+                                              resourcesDirectory() + "/en.lproj", error);
+    ASSERT_FALSE(error) << error.message();
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    // The partner application's download link.
+    base::files::writeFileAtomically(
+        base::files::join(resourcesDirectory(), "Info.json"),
+        R"({"CFBundleIdentifier": "com.orvane.citymaps", "CFBundleDisplayName": "Orvane",
+            "CFBundleName": "Orvane", "CFBundleShortVersionString": "1.0",
+            "PROMOTED_APP_SCHEME": "partnerapp",
+            "PROMOTED_APP_DOWNLOAD_LINK": "https://partner.test/get"})");
+    configureShell(cataloguetest::kMultiCityBundleId);
+    ui::testing::resetForTesting();
+    openMapsList();
+    useCatalogue(dmCatalogue());
+    installServices();
+    Catalogue::resetConstantListsForTesting();
+    Catalogue::setCatalogueSearch(search_);
+    useIdiom(ui::UserInterfaceIdiom::Phone);
+  }
+  void TearDown() override {
+    window_.reset();
+    navigation_.reset();
+    ui::testing::resetForTesting();
+    Catalogue::setCatalogueSearch(nullptr);
+    Catalogue::resetConstantListsForTesting();
+    ORVStoreServices::reset();
+    ORVHubFreeAppADay::resetSharedInstanceForTesting();
+    ORVHubThirdPartyPromo::resetSharedInstanceForTesting();
+    ORVHubPersistController::resetSharedInstanceForTesting();
+    ListsTest::TearDown();
+  }
+
+  void installServices() {
+    ORVStoreServices services;
+    services.trackWebEvent = [this](const std::string& category, const std::string& action,
+                                    const std::optional<std::string>& label, std::int64_t value) {
+      events_.push_back(category + "|" + action + "|" + label.value_or("-") + "|" +
+                        std::to_string(value));
+    };
+    services.trackPageView = [this](const std::string& page) { pages_.push_back(page); };
+    services.hubEnabled = [this] { return hubEnabled_; };
+    services.mapDetailScreen = [](const ORVMapDetailRequest& request) {
+      return std::make_shared<DmDetailScreen>(request);
+    };
+    services.downloadMapsScreen = [] { return std::make_shared<Catalogue>(); };
+    ORVStoreServices::install(std::move(services));
+  }
+
+  void useIdiom(ui::UserInterfaceIdiom idiom) {
+    ui::Application::sharedApplication().setUserInterfaceIdiom(idiom);
+    Catalogue::resetConstantListsForTesting();
+  }
+
+  // A catalogue level in its own navigation controller, on screen.
+  std::shared_ptr<Catalogue> show(std::shared_ptr<ORVMapCountry> country = nullptr,
+                                  std::shared_ptr<ORVMapState> state = nullptr,
+                                  std::shared_ptr<ORVMapType> type = nullptr) {
+    auto screen = std::make_shared<Catalogue>();
+    screen->setCountry(std::move(country));
+    screen->setState(std::move(state));
+    screen->setMaptype(std::move(type));
+    navigation_ = std::make_shared<ui::NavigationController>(screen);
+    window_ = ui::testing::showInWindow(navigation_);
+    ui::testing::pump();
+    return screen;
+  }
+
+  // The first row object of that kind whose localised name is `name` on the screen.
+  static ORVMapListEntry rowNamed(Catalogue& screen, const std::string& name) {
+    for (const auto& [key, rows] : screen.mapManager()->mapsDict()) {
+      for (const auto& row : rows) {
+        if (nameOf(row) == name) return row;
+      }
+    }
+    ADD_FAILURE() << "no row " << name;
+    return ORVMapListEntry{};
+  }
+  static std::string nameOf(const ORVMapListEntry& row) {
+    if (const auto map = ORVMapListRows::map(row)) return map->name_localized().value_or("?");
+    if (const auto country = ORVMapListRows::country(row)) {
+      return country->name_localized().value_or("?");
+    }
+    if (const auto state = ORVMapListRows::state(row)) return state->name_localized().value_or("?");
+    if (const auto type = ORVMapListRows::mapType(row)) return type->name_localized().value_or("?");
+    if (const auto hit = ORVMapListRows::placeHit(row)) return hit->displayName.value_or("?");
+    if (ORVMapListRows::loading(row)) return "[loading]";
+    if (ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kNearest) return "[nearby]";
+    return "[?]";
+  }
+  // "key: name, name" per section, in display order.
+  static Strings sections(Catalogue& screen) {
+    Strings out;
+    const auto& manager = *screen.mapManager();
+    for (const auto& key : manager.mapsKeys()) {
+      std::string line = key + ":";
+      const auto found = manager.mapsDict().find(key);
+      if (found != manager.mapsDict().end()) {
+        for (const auto& row : found->second) line += " " + nameOf(row) + ",";
+      }
+      if (line.back() == ',') line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+  static std::shared_ptr<ORVMapCountry> countryNamed(Catalogue& screen, const std::string& name) {
+    return ORVMapListRows::country(rowNamed(screen, name));
+  }
+
+  static Strings headers(Catalogue& screen, ui::TableView& table) {
+    Strings out;
+    const int count = static_cast<int>(screen.mapManager()->mapsKeys().size());
+    for (int section = 0; section < count; ++section) {
+      out.push_back(screen.tableViewTitleForHeaderInSection(table, section).value_or("(none)"));
+    }
+    return out;
+  }
+
+  void snapshot(const std::string& name) {
+    ui::testing::pump();
+    const std::string path = orvtest::outputDirectory("store") + "/" + name;
+    ASSERT_TRUE(window_ && window_->writeSnapshot(path)) << path;
+  }
+
+  // Both promotion windows as asked, open from 10 days ago for 20 days for
+  // an installation made 9 days ago.
+  void promotionWindows(bool partnerOpen, bool inviteOpen) {
+    const double now = base::dates::now();
+    base::UserDefaults::standard().setDate(ORVHubPromoWindow::kInstallDateKey, now - 9 * kDay);
+    ORVThirdPartyPromo open;
+    open.startTime = static_cast<std::int64_t>(now - 10 * kDay);
+    open.endTime = static_cast<std::int64_t>(now + 10 * kDay);
+    open.promotype = 1;
+    ORVHubThirdPartyPromo::sharedInstance()->setValues(partnerOpen ? open : ORVThirdPartyPromo{});
+    ORVHubFreeAppADay::sharedInstance()->setValues(inviteOpen ? open : ORVThirdPartyPromo{});
+  }
+
+  std::shared_ptr<DmFakeSearch> search_ = std::make_shared<DmFakeSearch>();
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<ui::Window> window_;
+  bool hubEnabled_ = true;
+  Strings events_;
+  Strings pages_;
+};
+
+// --- Levels --------------------------------------------------------------------------
+
+TEST_F(CatalogueScreenTest, TheFilterChoosesTheLevelAndItsTitle) {
+  struct Case {
+    const char* label;
+    ui::UserInterfaceIdiom idiom;
+    // Rows to tap from the root, in order.
+    Strings path;
+    std::string title;
+    Strings sections;
+  };
+  const auto phone = ui::UserInterfaceIdiom::Phone;
+  const auto tablet = ui::UserInterfaceIdiom::Pad;
+  const std::vector<Case> cases = {
+      {"phone root",
+       phone,
+       {},
+       "Download Guides",
+       {"A: Austria", "G: Germany", "I: Italy", "K: Kosovo", "P: Portugal"}},
+      {"tablet root with the nearby row",
+       tablet,
+       {},
+       "Download Guides",
+       {": [nearby]", "A: Austria", "G: Germany", "I: Italy", "K: Kosovo", "P: Portugal"}},
+      {"states", phone, {"Germany"}, "Germany", {"allmaps: All Maps", "B: Bavaria", "H: Hesse"}},
+      {"no states, 3 maps: the maps",
+       phone,
+       {"Austria"},
+       "Austria",
+       {"G: Grossglockner", "S: Salzburg", "V: Vienna"}},
+      {"no states, 12 maps of two types: the types",
+       phone,
+       {"Italy"},
+       "Italy",
+       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
+      {"a state of 11 maps: the types",
+       phone,
+       {"Germany", "Bavaria"},
+       "Bavaria",
+       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
+      {"a state of 10 maps: the maps",
+       phone,
+       {"Germany", "Hesse"},
+       "Hesse",
+       {"D: Darmstadt", "F: Frankfurt", "G: Giessen", "K: Kassel", "O: Odenwald, Offenbach",
+        "R: Rhon", "T: Taunus", "V: Vogelsberg", "W: Wiesbaden"}},
+      {"all maps of a country: its types",
+       phone,
+       {"Germany", "All Maps"},
+       "Germany",
+       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
+      {"a type under all maps",
+       phone,
+       {"Germany", "All Maps", "Hiking maps"},
+       "Hiking maps - Germany",
+       {"C: Chiemsee", "K: Konigssee", "O: Odenwald", "R: Rhon", "T: Taunus", "V: Vogelsberg",
+        "W: Watzmann", "Z: Zugspitze"}},
+      {"a type of a state",
+       phone,
+       {"Germany", "Bavaria", "Hiking maps"},
+       "Hiking maps - Bavaria",
+       {"C: Chiemsee", "K: Konigssee", "W: Watzmann", "Z: Zugspitze"}},
+      {"all maps of a state's types",
+       phone,
+       {"Germany", "Bavaria", "All Maps"},
+       "Bavaria",
+       {"A: Augsburg", "B: Bamberg", "C: Chiemsee", "I: Ingolstadt", "K: Konigssee", "M: Munich",
+        "N: Nuremberg", "R: Regensburg", "W: Watzmann, Wurzburg", "Z: Zugspitze"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    useIdiom(c.idiom);
+    auto screen = show();
+    for (const auto& name : c.path) {
+      screen->handleSelection(rowNamed(*screen, name));
+      ui::testing::pump();
+      screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+      ASSERT_TRUE(screen) << name;
+    }
+    EXPECT_EQ(screen->title(), c.title);
+    EXPECT_EQ(sections(*screen), c.sections);
+    EXPECT_EQ(screen->orv_nameForScreenTracking(), "Country List");
+  }
+}
+
+TEST_F(CatalogueScreenTest, TheBarButtonsAndTheSearchBarFollowTheDeviceAndTheLevel) {
+  struct Case {
+    const char* label;
+    ui::UserInterfaceIdiom idiom;
+    bool root;
+    std::optional<ui::BarButtonSystemItem> left;
+    std::optional<ui::BarButtonSystemItem> right;
+    bool searchBar;
+    std::string placeholder;
+  };
+  const auto phone = ui::UserInterfaceIdiom::Phone;
+  const auto tablet = ui::UserInterfaceIdiom::Pad;
+  const std::vector<Case> cases = {
+      {"phone root", phone, true, std::nullopt, ui::BarButtonSystemItem::Refresh, false, ""},
+      {"tablet root", tablet, true, ui::BarButtonSystemItem::Refresh, ui::BarButtonSystemItem::Done,
+       true, "Search city or place"},
+      {"tablet country", tablet, false, std::nullopt, ui::BarButtonSystemItem::Done, true,
+       "Search Germany"},
+      {"phone country", phone, false, std::nullopt, std::nullopt, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    useIdiom(c.idiom);
+    auto screen = show();
+    if (!c.root) {
+      screen->handleSelection(rowNamed(*screen, "Germany"));
+      ui::testing::pump();
+      screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+      ASSERT_TRUE(screen);
+    }
+    const auto item = screen->navigationItem();
+    const auto left = item->leftBarButtonItem();
+    const auto right = item->rightBarButtonItem();
+    if (c.left) {
+      ASSERT_TRUE(left);
+      EXPECT_EQ(left->systemItem(), c.left);
+    } else if (left) {
+      EXPECT_FALSE(left->systemItem() == ui::BarButtonSystemItem::Refresh);
+    }
+    if (c.right) {
+      ASSERT_TRUE(right);
+      EXPECT_EQ(right->systemItem(), c.right);
+    } else {
+      EXPECT_FALSE(right);
+    }
+    EXPECT_EQ(screen->tableView()->tableHeaderView() != nullptr, c.searchBar);
+    EXPECT_EQ(screen->tableSearchBar() != nullptr, c.searchBar);
+    if (c.searchBar) EXPECT_EQ(screen->tableSearchBar()->placeholder(), c.placeholder);
+    EXPECT_TRUE(screen->tableView()->alwaysBounceVertical());
+  }
+}
+
+TEST_F(CatalogueScreenTest, DoneOnATabletPopsToTheRoot) {
+  useIdiom(ui::UserInterfaceIdiom::Pad);
+  auto root = show();
+  root->handleSelection(rowNamed(*root, "Germany"));
+  ui::testing::pump();
+  auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(states);
+  states->handleSelection(rowNamed(*states, "Bavaria"));
+  ui::testing::pump();
+  ASSERT_EQ(navigation_->viewControllers().size(), 3u);
+  auto types = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(types && types->navigationItem()->rightBarButtonItem());
+  ASSERT_TRUE(ui::testing::tapBarItem(*types->navigationItem()->rightBarButtonItem()));
+  ui::testing::pump();
+  EXPECT_EQ(navigation_->viewControllers().size(), 1u);
+}
+
+TEST_F(CatalogueScreenTest, WithoutACatalogueTheRootShowsNothingNotEvenTheNearbyRow) {
+  useIdiom(ui::UserInterfaceIdiom::Pad);
+  ORVMapCatalogue::closeDBDownload();
+  std::filesystem::remove(cataloguePath());
+  auto screen = show();
+  EXPECT_TRUE(sections(*screen).empty());
+}
+
+// --- Index and headers --------------------------------------------------------------
+
+TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
+  struct Case {
+    const char* label;
+    ui::UserInterfaceIdiom idiom;
+    std::string title;
+    int section;
+  };
+  const auto phone = ui::UserInterfaceIdiom::Phone;
+  const auto tablet = ui::UserInterfaceIdiom::Pad;
+  // Germany's states: "allmaps", "B", "H".
+  const std::vector<Case> cases = {
+      {"A is at position 0, where allmaps lies", phone, "A", 0},
+      {"B at position 1", phone, "B", 1},
+      {"C falls back to B", phone, "C", 1},
+      {"H at position 7 finds H at section 2", phone, "H", 2},
+      {"Z falls back to H", phone, "Z", 2},
+      {"tablet: the search entry", tablet, "{search}", 0},
+      {"tablet: A at position 1 finds no A", tablet, "A", 0},
+      {"tablet: B at position 2 finds B", tablet, "B", 1},
+      {"tablet: H at position 8", tablet, "H", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    useIdiom(c.idiom);
+    auto root = show();
+    root->handleSelection(rowNamed(*root, "Germany"));
+    ui::testing::pump();
+    auto screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+    ASSERT_TRUE(screen);
+    auto& table = *screen->tableView();
+    const auto titles = screen->sectionIndexTitlesForTableView(table);
+    ASSERT_TRUE(titles);
+    ASSERT_EQ(titles->size(), c.idiom == tablet ? 27u : 26u);
+    const auto position = std::find(titles->begin(), titles->end(), c.title) - titles->begin();
+    EXPECT_EQ(screen->tableViewSectionForSectionIndexTitleAtIndex(table, c.title,
+                                                                  static_cast<int>(position)),
+              c.section);
+  }
+}
+
+TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHaveNoIndex) {
+  auto root = show();
+  // Italy: two sections of types, no index.
+  root->handleSelection(rowNamed(*root, "Italy"));
+  ui::testing::pump();
+  auto types = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(types);
+  EXPECT_FALSE(types->sectionIndexTitlesForTableView(*types->tableView()));
+  EXPECT_TRUE(types->sectionIndexView()->isHidden());
+
+  // Hesse's maps: touching "W" brings its section to the top of the list.
+  navigation_->popToRootViewControllerAnimated(false);
+  ui::testing::pump();
+  root->handleSelection(rowNamed(*root, "Germany"));
+  ui::testing::pump();
+  auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  states->handleSelection(rowNamed(*states, "Hesse"));
+  ui::testing::pump();
+  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(maps);
+  auto index = maps->sectionIndexView();
+  ASSERT_FALSE(index->isHidden());
+  ASSERT_EQ(index->titles().size(), 26u);
+  const ui::Rect w = index->rectForTitleAtIndex(22);
+  const ui::Point inWindow =
+      index->convertPointToView({w.x + w.width / 2, w.y + w.height / 2}, nullptr);
+  ASSERT_TRUE(ui::testing::tapAtPoint(*window_, inWindow));
+  ui::testing::pump();
+  auto& table = *maps->tableView();
+  const int wSection = static_cast<int>(maps->mapManager()->mapsKeys().size()) - 1;
+  EXPECT_EQ(maps->mapManager()->mapsKeys()[static_cast<std::size_t>(wSection)], "W");
+  EXPECT_GT(table.contentOffset().y, 0);
+  snapshot("catalogue_maps_phone.png");
+}
+
+TEST_F(CatalogueScreenTest, HeadersAppearFromSixSectionsAndNeverForAllMaps) {
+  useIdiom(ui::UserInterfaceIdiom::Pad);
+  auto screen = show();
+  auto& table = *screen->tableView();
+  // The tablet's root: the nearby row and five countries.
+  EXPECT_EQ(headers(*screen, table), (Strings{"", "A", "G", "I", "K", "P"}));
+  struct Case {
+    const char* label;
+    Strings keys;
+    Strings headers;
+  };
+  const std::vector<Case> cases = {
+      {"five sections",
+       {"allmaps", "A", "B", "C", "D"},
+       {"(none)", "(none)", "(none)", "(none)", "(none)"}},
+      {"six sections", {"allmaps", "A", "B", "C", "D", "E"}, {"(none)", "A", "B", "C", "D", "E"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ORVMapListDictionary dict;
+    for (const auto& key : c.keys) dict[key] = {};
+    screen->mapManager()->setMapsDict(dict);
+    screen->mapManager()->setMapsKeys(c.keys);
+    EXPECT_EQ(headers(*screen, table), c.headers);
+  }
+}
+
+// --- Selection and the download controller's answers ---------------------------------
+
+TEST_F(CatalogueScreenTest, SelectingRowsOpensTheirScreensAndOutsideRowsAreIgnored) {
+  auto root = show();
+  root->handleSelection(rowNamed(*root, "Austria"));
+  ui::testing::pump();
+  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(maps);
+  EXPECT_EQ(maps->country()->name_localized(), "Austria");
+  auto& table = *maps->tableView();
+  // Sections "G", "S", "V"; nothing happens outside them.
+  maps->tableViewDidSelectRowAtIndexPath(table, {3, 0});
+  maps->tableViewDidSelectRowAtIndexPath(table, {0, 1});
+  ui::testing::pump();
+  EXPECT_EQ(navigation_->topViewController(), maps);
+  EXPECT_TRUE(events_.empty());
+
+  ASSERT_TRUE(ui::testing::selectRow(table, {2, 0}));
+  ui::testing::pump();
+  auto detail = std::dynamic_pointer_cast<DmDetailScreen>(navigation_->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(detail->request.onServerMap);
+  EXPECT_EQ(detail->request.onServerMap->mapId(), 1);
+  EXPECT_FALSE(detail->request.downloadedMap);
+  EXPECT_EQ(events_, (Strings{"mapdownload|/search/|select a map|-1"}));
+  EXPECT_TRUE(table.indexPathForSelectedRow() == std::nullopt);
+  EXPECT_FALSE(maps->tableViewCanEditRowAtIndexPath(table, {2, 0}));
+}
+
+TEST_F(CatalogueScreenTest, TheMapsAreMarkedAndADetailClosingMarksThemAgain) {
+  // Vienna is installed and current before the level opens.
+  installMap("map1", 1, 46, "Vienna");
+  auto root = show();
+  root->handleSelection(rowNamed(*root, "Austria"));
+  ui::testing::pump();
+  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(maps);
+  auto vienna = ORVMapListRows::map(rowNamed(*maps, "Vienna"));
+  auto salzburg = ORVMapListRows::map(rowNamed(*maps, "Salzburg"));
+  EXPECT_TRUE(vienna->alreadyDownloaded());
+  EXPECT_FALSE(vienna->outdated());
+  EXPECT_FALSE(salzburg->alreadyDownloaded());
+  // Salzburg's version 29 is installed while its detail is open.
+  installMap("map2", 2, 29, "Salzburg");
+  maps->compareWithLocalMapsAndRefresh();
+  EXPECT_TRUE(salzburg->alreadyDownloaded());
+  EXPECT_TRUE(salzburg->outdated());
+  EXPECT_TRUE(vienna->alreadyDownloaded());
+  EXPECT_FALSE(vienna->outdated());
+  snapshot("catalogue_maps_installed_phone.png");
+}
+
+TEST_F(CatalogueScreenTest, AFinishedOrFailedDownloadPopsTheScreen) {
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "finished");
+    auto root = show();
+    root->handleSelection(rowNamed(*root, "Austria"));
+    ui::testing::pump();
+    auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+    ASSERT_TRUE(maps);
+    if (failed) {
+      maps->downloadFailed();
+    } else {
+      maps->finishedMapsDownloadDialogue();
+    }
+    ui::testing::pump();
+    EXPECT_EQ(navigation_->topViewController(), root);
+  }
+}
+
+// --- The tablet's search ----------------------------------------------------------------
+
+class CatalogueSearchTest : public CatalogueScreenTest {
+ protected:
+  void SetUp() override {
+    CatalogueScreenTest::SetUp();
+    useIdiom(ui::UserInterfaceIdiom::Pad);
+  }
+  std::shared_ptr<Catalogue> searchAtRoot() {
+    auto screen = show();
+    bar_ = screen->tableSearchBar();
+    EXPECT_TRUE(bar_);
+    return screen;
+  }
+  std::shared_ptr<ORVSearchBar> bar_;
+};
+
+TEST_F(CatalogueSearchTest, OneCharacterEmptiesTheListNoneRestoresItTwoSearch) {
+  auto screen = searchAtRoot();
+  const Strings level = sections(*screen);
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "P"));
+  EXPECT_TRUE(screen->searchDisplayController()->isActive());
+  EXPECT_EQ(pages_, (Strings{"/maplist/download/search"}));
+  EXPECT_TRUE(sections(*screen).empty());
+  EXPECT_FALSE(screen->sectionIndexTitlesForTableView(*screen->tableView()));
+  EXPECT_TRUE(search_->asked.empty());
+
+  ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
+  EXPECT_EQ(sections(*screen), level);
+  EXPECT_EQ(events_, (Strings{"mapdownload|/search/|x|-1"}));
+
+  // The typed length counts: " P" searches "P".
+  ASSERT_TRUE(ui::testing::typeText(*bar_, " Po"));
+  EXPECT_EQ(search_->asked, (Strings{"map P", "map Po"}));
+  EXPECT_EQ(screen->searchText(), "Po");
+  EXPECT_EQ(screen->currentSearchTextLength(), 3u);
+  EXPECT_TRUE(bar_->getActivityIndicatorVisible());
+  // At the root the search covers every country.
+  EXPECT_EQ(search_->countries.back(), "-");
+}
+
+TEST_F(CatalogueSearchTest, NineMapsOrFewerAlsoLookForPlacesWhenTheHubIsEnabled) {
+  struct Case {
+    const char* label;
+    int maps;
+    bool hub;
+    Strings sections;
+    Strings asked;
+  };
+  const std::vector<Case> cases = {
+      {"9 maps, Hub",
+       9,
+       true,
+       {"{NAME}: Map 1, Map 2, Map 3, Map 4, Map 5, Map 6, Map 7, Map 8, Map 9",
+        "{PLACE}: [loading]"},
+       {"map Po", "place Po"}},
+      {"10 maps, Hub",
+       10,
+       true,
+       {"{NAME}: Map 1, Map 2, Map 3, Map 4, Map 5, Map 6, Map 7, Map 8, Map 9, Map 10"},
+       {"map Po"}},
+      {"1 map, no Hub", 1, false, {"{NAME}: Map 1"}, {"map Po"}},
+      {"no maps, Hub", 0, true, {"{NAME}:", "{PLACE}: [loading]"}, {"map Po", "place Po"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    hubEnabled_ = c.hub;
+    search_->asked.clear();
+    auto screen = searchAtRoot();
+    ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
+    search_->deliverMaps(dmFoundMaps(c.maps));
+    EXPECT_FALSE(bar_->getActivityIndicatorVisible());
+    EXPECT_EQ(sections(*screen), c.sections);
+    EXPECT_EQ(search_->asked, c.asked);
+    // The main table shows nothing of the results while they show.
+    EXPECT_TRUE(screen->tableView()->dataSource().expired());
+  }
+}
+
+TEST_F(CatalogueSearchTest, PlaceResultsReplaceTheSearchingRowSortedByOrder) {
+  auto screen = searchAtRoot();
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Ribeira"));
+  search_->deliverMaps(dmFoundMaps(1));
+  auto results = screen->searchDisplayController()->searchResultsTableView();
+  auto& table = *results;
+  EXPECT_EQ(headers(*screen, table), (Strings{"By Guide name", "Place in map"}));
+  search_->deliverPlaces(
+      {dmPlaceHit("Ribeira Square", 2, "Porto"), dmPlaceHit("Ribeira", 1, "Porto")});
+  EXPECT_EQ(sections(*screen), (Strings{"{NAME}: Map 1", "{PLACE}: Ribeira, Ribeira Square"}));
+  EXPECT_EQ(headers(*screen, table), (Strings{"By Guide name", "Place in map"}));
+  EXPECT_FALSE(screen->reloadOnNextViewWillAppear());
+  snapshot("catalogue_search_tablet.png");
+
+  // Without name results the places stand alone.
+  ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Ri"));
+  search_->deliverMaps(dmFoundMaps(0));
+  screen->mapManager()->setMapsKeys({});
+  search_->deliverPlaces({dmPlaceHit("Ribeira", 1, "Porto")});
+  EXPECT_EQ(sections(*screen), (Strings{"{PLACE}: Ribeira"}));
+  EXPECT_EQ(headers(*screen, table), (Strings{"Place in map"}));
+}
+
+TEST_F(CatalogueSearchTest, LateOrShortenedResultsLeaveTheListAlone) {
+  auto screen = searchAtRoot();
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
+  // The user deletes a character before the maps arrive.
+  ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "P"));
+  search_->deliverMaps(dmFoundMaps(3));
+  EXPECT_TRUE(sections(*screen).empty());
+  EXPECT_FALSE(bar_->getActivityIndicatorVisible());
+
+  // Places arriving while the screen is not visible reload on its return.
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "o"));
+  search_->deliverMaps(dmFoundMaps(2));
+  auto detail = std::make_shared<ui::ViewController>();
+  navigation_->pushViewControllerAnimated(detail, false);
+  ui::testing::pump();
+  search_->deliverPlaces({dmPlaceHit("Porto Cathedral", 1, "Porto")});
+  EXPECT_TRUE(screen->reloadOnNextViewWillAppear());
+  navigation_->popViewControllerAnimated(false);
+  ui::testing::pump();
+  EXPECT_FALSE(screen->reloadOnNextViewWillAppear());
+}
+
+TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDelivery) {
+  auto root = searchAtRoot();
+  root->handleSelection(rowNamed(*root, "Germany"));
+  ui::testing::pump();
+  auto screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(screen);
+  bar_ = screen->tableSearchBar();
+  const Strings level = sections(*screen);
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Mu"));
+  // Below the root the search keeps to the level's country (English name).
+  EXPECT_EQ(search_->countries.back(), "Germany");
+  search_->deliverMaps(dmFoundMaps(12));
+  ASSERT_TRUE(bar_->cancelButton());
+  ASSERT_TRUE(ui::testing::tap(*bar_->cancelButton()));
+  ui::testing::pump();
+  EXPECT_FALSE(screen->searchDisplayController()->isActive());
+  EXPECT_EQ(events_.back(), "mapdownload|/search/|cancel|-1");
+  EXPECT_FALSE(search_->delegate());
+  EXPECT_EQ(sections(*screen), level);
+  EXPECT_FALSE(screen->tableView()->dataSource().expired());
+  EXPECT_EQ(screen->sectionIndexView()->titles().size(), 27u);
+}
+
+// --- Pop-ups ------------------------------------------------------------------------
+
+TEST_F(CatalogueScreenTest, EachPopupComesOnceAndThePartnerOneHoldsBackTheInvitation) {
+  struct Case {
+    const char* label;
+    bool hub;
+    bool partnerOpen;
+    bool inviteOpen;
+    bool partnerShown;
+    bool inviteShown;
+    // The alert: "tag|title|message|buttons" or "none".
+    std::string alert;
+  };
+  const std::string partner =
+      "2||Want great paid apps for Free? Download Appsfire now!|No thanks,Download";
+  const std::string invite =
+      "1|Orvane is free today! Invite your friends to get it for free too.||No thanks,Invite";
+  const std::vector<Case> cases = {
+      {"partner window", true, true, false, false, false, partner},
+      {"both windows: the partner's", true, true, true, false, false, partner},
+      {"partner shown before: no invitation either", true, true, true, true, false, "none"},
+      {"invitation window", true, false, true, false, false, invite},
+      {"invitation shown before", true, false, true, false, true, "none"},
+      {"no Hub", false, true, true, false, false, "none"},
+      {"no window", true, false, false, false, false, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ui::testing::resetForTesting();
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setBool(Catalogue::kPartnerPopupShownKey, c.partnerShown);
+    defaults.setBool(Catalogue::kInvitePopupShownKey, c.inviteShown);
+    hubEnabled_ = c.hub;
+    promotionWindows(c.partnerOpen, c.inviteOpen);
+    auto screen = show();
+    ui::testing::pump();
+    const auto alert = ui::testing::topAlert();
+    std::string seen = "none";
+    if (alert) {
+      seen = std::to_string(alert->tag()) + "|" + alert->title() + "|" + alert->message() + "|";
+      for (int i = 0; i < alert->numberOfButtons(); ++i) {
+        seen += (i ? "," : "") + alert->buttonTitleAtIndex(i);
+      }
+    }
+    EXPECT_EQ(seen, c.alert);
+    EXPECT_EQ(screen->promoPopUpActive(), alert != nullptr);
+    if (!alert) continue;
+    // Once answered, neither another appearance nor a sync asks again.
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, 0));
+    ui::testing::pump();
+    EXPECT_FALSE(screen->promoPopUpActive());
+    base::NotificationCenter::defaultCenter().post("syncFinished");
+    screen->viewDidAppear(false);
+    ui::testing::pump();
+    EXPECT_FALSE(ui::testing::topAlert());
+    if (c.partnerOpen) {
+      EXPECT_TRUE(defaults.boolForKey(Catalogue::kPartnerPopupShownKey));
+    } else {
+      EXPECT_TRUE(defaults.boolForKey(Catalogue::kInvitePopupShownKey));
+    }
+  }
+}
+
+TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) {
+  struct Case {
+    const char* label;
+    bool partner;
+    int button;
+    Strings pages;
+    std::size_t urls;
+    bool inviting;
+  };
+  const std::vector<Case> cases = {
+      {"invite", false, 1, {"/maplist/download/inviteuseralert/ok"}, 0, true},
+      {"no thanks to the invitation",
+       false,
+       0,
+       {"/maplist/download/inviteuseralert/cancel"},
+       0,
+       false},
+      {"download the partner's app", true, 1, {}, 1, false},
+      {"no thanks to the partner", true, 0, {}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ui::testing::resetForTesting();
+    auto& defaults = base::UserDefaults::standard();
+    defaults.setBool(Catalogue::kPartnerPopupShownKey, false);
+    defaults.setBool(Catalogue::kInvitePopupShownKey, false);
+    promotionWindows(c.partner, !c.partner);
+    pages_.clear();
+    auto screen = show();
+    ui::testing::pump();
+    const auto alert = ui::testing::topAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, c.button));
+    ui::testing::pump();
+    EXPECT_EQ(pages_, c.pages);
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().size(), c.urls);
+    EXPECT_EQ(screen->inviteFriendsController() != nullptr, c.inviting);
+    EXPECT_FALSE(screen->promoPopUpActive());
+  }
+}
+
+// --- Snapshots ------------------------------------------------------------------------
+
+TEST_F(CatalogueScreenTest, SnapshotsOfTheLevels) {
+  hubEnabled_ = false;
+  auto root = show();
+  snapshot("catalogue_root_phone.png");
+  root->handleSelection(rowNamed(*root, "Germany"));
+  ui::testing::pump();
+  snapshot("catalogue_states_phone.png");
+  auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  states->handleSelection(rowNamed(*states, "Bavaria"));
+  ui::testing::pump();
+  snapshot("catalogue_types_phone.png");
+
+  ui::testing::resetForTesting();
+  useIdiom(ui::UserInterfaceIdiom::Pad);
+  hubEnabled_ = true;
+  show();
+  snapshot("catalogue_root_tablet.png");
+}
+
+}  // namespace
