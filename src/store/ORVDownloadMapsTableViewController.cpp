@@ -86,6 +86,9 @@ std::vector<std::shared_ptr<ui::Object>> dmCatalogueLayout(ui::Object* owner) {
   if (auto* screen = dynamic_cast<ORVDownloadMapsTableViewController*>(owner)) {
     screen->setTableView(table);
     screen->setTableSearchBar(bar);
+    // The table lies in a plain root view, which does not move its content
+    // out from under the bars: the root view stays below them.
+    screen->setEdgesForExtendedLayout(ui::kRectEdgeNone);
   }
   return {root, table, bar};
 }

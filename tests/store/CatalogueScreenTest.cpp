@@ -147,6 +147,7 @@ ORVSectionedList<ORVMap> dmFoundMaps(int count) {
     map->setName("Map " + std::to_string(i));
     map->setName_localized("Map " + std::to_string(i));
     map->setVersion(46);
+    map->setCountryNameLocalized(std::string("Portugal"));
     sections["M"].push_back(map);
   }
   return sections;
@@ -164,6 +165,7 @@ std::shared_ptr<ORVHubMapSearchResult> dmPlaceHit(const std::string& place, doub
   hit->map->setName(mapName);
   hit->map->setName_localized(mapName);
   hit->map->setVersion(46);
+  hit->map->setCountryNameLocalized(std::string("Portugal"));
   return hit;
 }
 
