@@ -570,7 +570,9 @@ void ORVDownloadMapsTableViewController::searchBarTextDidChange(ui::SearchBar&,
   const auto search = catalogueSearch();
   if (search) {
     search->setDelegate(weakSelf<ORVDownloadMapsTableViewController>());
-    search->setCountry(country() ? country()->name() : std::nullopt);
+    // The catalogue's maps name their country by its id, which the search
+    // compares with; the English name would match no map.
+    search->setCountry(country() ? country()->countryID() : std::nullopt);
   }
   const auto results = searchResultsTable();
   switch (currentSearchTextLength_) {

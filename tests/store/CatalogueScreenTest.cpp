@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalogue/ListsTestSupport.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
@@ -52,64 +53,15 @@
 #include "store/ORVMapListRows.h"
 #include "store/ORVSectionIndexView.h"
 #include "store/ORVStoreServices.h"
+#include "store/StoreTestSupport.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using Catalogue = ORVDownloadMapsTableViewController;
 using Strings = std::vector<std::string>;
-using cataloguetest::catalogueMap;
 
 constexpr double kDay = 86400;
-
-// The catalogue of these tests: Austria without states and 3 maps; Germany
-// with Bavaria (11 maps: 7 city maps, 4 hiking maps) and Hesse (10 maps: 6
-// and 4); Italy without states, 12 maps of two types; Kosovo without an ISO
-// code; Portugal with Porto.
-citygen::CatalogueDescription dmCatalogue() {
-  citygen::CatalogueDescription catalogue;
-  catalogue.categories = {{1, {{"en", "City maps"}}, {}}, {2, {{"en", "Hiking maps"}}, {}}};
-  const auto country = [](const std::string& id, std::optional<std::string> iso,
-                          const std::string& name) {
-    citygen::CatalogueCountry made;
-    made.id = id;
-    made.isoCode = std::move(iso);
-    made.name = {{"en", name}};
-    made.language = "en";
-    return made;
-  };
-  catalogue.countries = {country("AT", "AT", "Austria"), country("DE", "DE", "Germany"),
-                         country("IT", "IT", "Italy"), country("XK", std::nullopt, "Kosovo"),
-                         country("PT", "PT", "Portugal")};
-  catalogue.states = {{"BY", {{"en", "Bavaria"}}}, {"HE", {{"en", "Hesse"}}}};
-  auto& maps = catalogue.maps;
-  maps.push_back(catalogueMap(1, "Vienna", "AT", 1, 46));
-  maps.push_back(catalogueMap(2, "Salzburg", "AT", 1, 46));
-  maps.push_back(catalogueMap(3, "Grossglockner", "AT", 2, 46));
-  const Strings bavaria = {"Munich",     "Nuremberg", "Augsburg", "Regensburg",
-                           "Ingolstadt", "Wurzburg",  "Bamberg",  "Zugspitze",
-                           "Watzmann",   "Chiemsee",  "Konigssee"};
-  for (std::size_t i = 0; i < bavaria.size(); ++i) {
-    maps.push_back(catalogueMap(100 + static_cast<std::int64_t>(i), bavaria[i], "DE", i < 7 ? 1 : 2,
-                                46, std::string("BY")));
-  }
-  const Strings hesse = {"Frankfurt", "Wiesbaden", "Kassel", "Darmstadt",  "Offenbach",
-                         "Giessen",   "Rhon",      "Taunus", "Vogelsberg", "Odenwald"};
-  for (std::size_t i = 0; i < hesse.size(); ++i) {
-    maps.push_back(catalogueMap(200 + static_cast<std::int64_t>(i), hesse[i], "DE", i < 6 ? 1 : 2,
-                                46, std::string("HE")));
-  }
-  const Strings italy = {"Rome",  "Milan",   "Naples",   "Turin", "Florence", "Venice",
-                         "Genoa", "Bologna", "Dolomiti", "Etna",  "Vesuvio",  "Cinque Terre"};
-  for (std::size_t i = 0; i < italy.size(); ++i) {
-    maps.push_back(
-        catalogueMap(300 + static_cast<std::int64_t>(i), italy[i], "IT", i < 8 ? 1 : 2, 46));
-  }
-  maps.push_back(catalogueMap(400, "Pristina", "XK", 1, 46));
-  maps.push_back(catalogueMap(9001, "Porto", "PT", 1, 46));
-  for (auto& map : maps) map.fileName = "map" + std::to_string(map.id) + ".zip";
-  return catalogue;
-}
 
 // The catalogue searches, recorded; the test delivers their results.
 class DmFakeSearch final : public ORVCatalogueSearch {
@@ -176,66 +128,48 @@ class DmDetailScreen final : public ui::ViewController {
   ORVMapDetailRequest request;
 };
 
-class CatalogueScreenTest : public cataloguetest::ListsTest {
+class CatalogueScreenTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
-    ListsTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
-    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    // The partner application's download link.
-    base::files::writeFileAtomically(
-        base::files::join(resourcesDirectory(), "Info.json"),
-        R"({"CFBundleIdentifier": "com.orvane.citymaps", "CFBundleDisplayName": "Orvane",
-            "CFBundleName": "Orvane", "CFBundleShortVersionString": "1.0",
-            "PROMOTED_APP_SCHEME": "partnerapp",
-            "PROMOTED_APP_DOWNLOAD_LINK": "https://partner.test/get"})");
-    configureShell(cataloguetest::kMultiCityBundleId);
-    ui::testing::resetForTesting();
-    openMapsList();
-    useCatalogue(dmCatalogue());
-    installServices();
-    Catalogue::resetConstantListsForTesting();
-    Catalogue::setCatalogueSearch(search_);
-    useIdiom(ui::UserInterfaceIdiom::Phone);
-  }
-  void TearDown() override {
-    window_.reset();
-    navigation_.reset();
-    ui::testing::resetForTesting();
-    Catalogue::setCatalogueSearch(nullptr);
-    Catalogue::resetConstantListsForTesting();
-    ORVStoreServices::reset();
-    ORVHubFreeAppADay::resetSharedInstanceForTesting();
-    ORVHubThirdPartyPromo::resetSharedInstanceForTesting();
-    ORVHubPersistController::resetSharedInstanceForTesting();
-    ListsTest::TearDown();
-  }
-
-  void installServices() {
-    ORVStoreServices services;
-    services.trackWebEvent = [this](const std::string& category, const std::string& action,
-                                    const std::optional<std::string>& label, std::int64_t value) {
-      events_.push_back(category + "|" + action + "|" + label.value_or("-") + "|" +
-                        std::to_string(value));
-    };
-    services.trackPageView = [this](const std::string& page) { pages_.push_back(page); };
-    services.hubEnabled = [this] { return hubEnabled_; };
+    StoreTest::SetUp();
+    ORVStoreServices services = ORVStoreServices::current();
     services.mapDetailScreen = [](const ORVMapDetailRequest& request) {
       return std::make_shared<DmDetailScreen>(request);
     };
     services.downloadMapsScreen = [] { return std::make_shared<Catalogue>(); };
     ORVStoreServices::install(std::move(services));
+    Catalogue::resetConstantListsForTesting();
+    Catalogue::setCatalogueSearch(search_);
+    useIdiom(ui::UserInterfaceIdiom::Phone);
+  }
+  void TearDown() override {
+    navigation_.reset();
+    Catalogue::setCatalogueSearch(nullptr);
+    Catalogue::resetConstantListsForTesting();
+    ORVHubFreeAppADay::resetSharedInstanceForTesting();
+    ORVHubThirdPartyPromo::resetSharedInstanceForTesting();
+    ORVHubPersistController::resetSharedInstanceForTesting();
+    StoreTest::TearDown();
   }
 
   void useIdiom(ui::UserInterfaceIdiom idiom) {
-    ui::Application::sharedApplication().setUserInterfaceIdiom(idiom);
+    useTablet(idiom == ui::UserInterfaceIdiom::Pad);
     Catalogue::resetConstantListsForTesting();
+  }
+
+  // The web events and page views recorded, in order.
+  Strings events() const { return analytics->matching("web:"); }
+  Strings pages() const { return analytics->matching("page:"); }
+
+  // The partner application's download link among the program's settings.
+  void withPartnerLink() {
+    const std::string path = base::files::join(resourcesDirectory(), "Info.json");
+    auto info = nlohmann::json::parse(base::files::readFile(path).value_or("{}"));
+    info["PROMOTED_APP_SCHEME"] = "partnerapp";
+    info["PROMOTED_APP_DOWNLOAD_LINK"] = "https://partner.test/get";
+    ASSERT_TRUE(base::files::writeFileAtomically(path, info.dump()));
+    configureShell(cataloguetest::kMultiCityBundleId);
+    useCatalogue(storetest::storeCatalogue());
   }
 
   // A catalogue level in its own navigation controller, on screen.
@@ -246,9 +180,7 @@ class CatalogueScreenTest : public cataloguetest::ListsTest {
     screen->setCountry(std::move(country));
     screen->setState(std::move(state));
     screen->setMaptype(std::move(type));
-    navigation_ = std::make_shared<ui::NavigationController>(screen);
-    window_ = ui::testing::showInWindow(navigation_);
-    ui::testing::pump();
+    navigation_ = showInNavigation(screen);
     return screen;
   }
 
@@ -302,12 +234,6 @@ class CatalogueScreenTest : public cataloguetest::ListsTest {
     return out;
   }
 
-  void snapshot(const std::string& name) {
-    ui::testing::pump();
-    const std::string path = orvtest::outputDirectory("store") + "/" + name;
-    ASSERT_TRUE(window_ && window_->writeSnapshot(path)) << path;
-  }
-
   // Both promotion windows as asked, open from 10 days ago for 20 days for
   // an installation made 9 days ago.
   void promotionWindows(bool partnerOpen, bool inviteOpen) {
@@ -323,10 +249,6 @@ class CatalogueScreenTest : public cataloguetest::ListsTest {
 
   std::shared_ptr<DmFakeSearch> search_ = std::make_shared<DmFakeSearch>();
   std::shared_ptr<ui::NavigationController> navigation_;
-  std::shared_ptr<ui::Window> window_;
-  bool hubEnabled_ = true;
-  Strings events_;
-  Strings pages_;
 };
 
 // --- Levels --------------------------------------------------------------------------
@@ -342,61 +264,66 @@ TEST_F(CatalogueScreenTest, TheFilterChoosesTheLevelAndItsTitle) {
   };
   const auto phone = ui::UserInterfaceIdiom::Phone;
   const auto tablet = ui::UserInterfaceIdiom::Pad;
+  const Strings countries = {"A: Austria", "F: France",   "G: Germany",      "J: Japan",
+                             "K: Kosovo",  "P: Portugal", "U: United States"};
+  Strings tabletRoot = {": [nearby]"};
+  tabletRoot.insert(tabletRoot.end(), countries.begin(), countries.end());
+  const Strings types = {"allmaps: All Maps", "maptypes: City maps, Hiking maps"};
+  const std::string caTrails =
+      "C: CA Trails 1 hiking map, CA Trails 2 hiking map, CA Trails 3 hiking map";
+  const std::string nyTrails =
+      "N: NY Trails 1 hiking map, NY Trails 2 hiking map, NY Trails 3 hiking map";
   const std::vector<Case> cases = {
-      {"phone root",
+      {"phone root", phone, {}, "Download Guides", countries},
+      {"tablet root with the nearby row", tablet, {}, "Download Guides", tabletRoot},
+      {"states, one without a row of its own",
        phone,
-       {},
-       "Download Guides",
-       {"A: Austria", "G: Germany", "I: Italy", "K: Kosovo", "P: Portugal"}},
-      {"tablet root with the nearby row",
-       tablet,
-       {},
-       "Download Guides",
-       {": [nearby]", "A: Austria", "G: Germany", "I: Italy", "K: Kosovo", "P: Portugal"}},
-      {"states", phone, {"Germany"}, "Germany", {"allmaps: All Maps", "B: Bavaria", "H: Hesse"}},
+       {"Germany"},
+       "Germany",
+       {"allmaps: All Maps", "B: Bavaria, Berlin", "N: NW"}},
       {"no states, 3 maps: the maps",
        phone,
        {"Austria"},
        "Austria",
-       {"G: Grossglockner", "S: Salzburg", "V: Vienna"}},
-      {"no states, 12 maps of two types: the types",
+       {"G: Grossglockner hiking map", "S: Salzburg", "V: Vienna"}},
+      {"a state of 11 maps of two types: the types",
        phone,
-       {"Italy"},
-       "Italy",
-       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
-      {"a state of 11 maps: the types",
+       {"United States", "California"},
+       "California",
+       types},
+      {"a state of 10 maps: the maps",
+       phone,
+       {"United States", "New York"},
+       "New York",
+       {"A: Albany", "B: Buffalo", "I: Ithaca",
+        "N: NY Trails 1 hiking map, NY Trails 2 hiking map, NY Trails 3 hiking map, New York City",
+        "R: Rochester", "S: Syracuse", "Y: Yonkers"}},
+      {"a state of 2 maps",
        phone,
        {"Germany", "Bavaria"},
        "Bavaria",
-       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
-      {"a state of 10 maps: the maps",
-       phone,
-       {"Germany", "Hesse"},
-       "Hesse",
-       {"D: Darmstadt", "F: Frankfurt", "G: Giessen", "K: Kassel", "O: Odenwald, Offenbach",
-        "R: Rhon", "T: Taunus", "V: Vogelsberg", "W: Wiesbaden"}},
+       {"B: Bavarian Alps hiking map", "M: Munich"}},
       {"all maps of a country: its types",
        phone,
-       {"Germany", "All Maps"},
-       "Germany",
-       {"allmaps: All Maps", "maptypes: City maps, Hiking maps"}},
+       {"United States", "All Maps"},
+       "United States",
+       types},
       {"a type under all maps",
        phone,
-       {"Germany", "All Maps", "Hiking maps"},
-       "Hiking maps - Germany",
-       {"C: Chiemsee", "K: Konigssee", "O: Odenwald", "R: Rhon", "T: Taunus", "V: Vogelsberg",
-        "W: Watzmann", "Z: Zugspitze"}},
+       {"United States", "All Maps", "Hiking maps"},
+       "Hiking maps - United States",
+       {caTrails, nyTrails}},
       {"a type of a state",
        phone,
-       {"Germany", "Bavaria", "Hiking maps"},
-       "Hiking maps - Bavaria",
-       {"C: Chiemsee", "K: Konigssee", "W: Watzmann", "Z: Zugspitze"}},
-      {"all maps of a state's types",
+       {"United States", "California", "Hiking maps"},
+       "Hiking maps - California",
+       {caTrails}},
+      {"all types of a state",
        phone,
-       {"Germany", "Bavaria", "All Maps"},
-       "Bavaria",
-       {"A: Augsburg", "B: Bamberg", "C: Chiemsee", "I: Ingolstadt", "K: Konigssee", "M: Munich",
-        "N: Nuremberg", "R: Regensburg", "W: Watzmann, Wurzburg", "Z: Zugspitze"}},
+       {"United States", "California", "All Maps"},
+       "California",
+       {caTrails, "F: Fresno", "L: Los Angeles", "M: Monterey", "O: Oakland",
+        "S: Sacramento, San Diego, San Francisco, Santa Barbara"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -502,23 +429,24 @@ TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
   };
   const auto phone = ui::UserInterfaceIdiom::Phone;
   const auto tablet = ui::UserInterfaceIdiom::Pad;
-  // Germany's states: "allmaps", "B", "H".
+  // The United States' states: "allmaps", "C", "N".
   const std::vector<Case> cases = {
       {"A is at position 0, where allmaps lies", phone, "A", 0},
-      {"B at position 1", phone, "B", 1},
-      {"C falls back to B", phone, "C", 1},
-      {"H at position 7 finds H at section 2", phone, "H", 2},
-      {"Z falls back to H", phone, "Z", 2},
+      {"B at position 1 finds no B", phone, "B", 0},
+      {"C at position 2 finds C at section 1", phone, "C", 1},
+      {"D falls back to C", phone, "D", 1},
+      {"N at position 13 finds N at section 2", phone, "N", 2},
+      {"Z falls back to N", phone, "Z", 2},
       {"tablet: the search entry", tablet, "{search}", 0},
       {"tablet: A at position 1 finds no A", tablet, "A", 0},
-      {"tablet: B at position 2 finds B", tablet, "B", 1},
-      {"tablet: H at position 8", tablet, "H", 2},
+      {"tablet: C at position 3", tablet, "C", 1},
+      {"tablet: N at position 14", tablet, "N", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     useIdiom(c.idiom);
     auto root = show();
-    root->handleSelection(rowNamed(*root, "Germany"));
+    root->handleSelection(rowNamed(*root, "United States"));
     ui::testing::pump();
     auto screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
     ASSERT_TRUE(screen);
@@ -535,45 +463,49 @@ TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
 
 TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHaveNoIndex) {
   auto root = show();
-  // Italy: two sections of types, no index.
-  root->handleSelection(rowNamed(*root, "Italy"));
+  // California: two sections of types, no index.
+  root->handleSelection(rowNamed(*root, "United States"));
+  ui::testing::pump();
+  std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController())
+      ->handleSelection(rowNamed(
+          *std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController()), "California"));
   ui::testing::pump();
   auto types = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
   ASSERT_TRUE(types);
   EXPECT_FALSE(types->sectionIndexTitlesForTableView(*types->tableView()));
   EXPECT_TRUE(types->sectionIndexView()->isHidden());
 
-  // Hesse's maps: touching "W" brings its section to the top of the list.
+  // New York's maps: touching "Y" brings its section into view.
   navigation_->popToRootViewControllerAnimated(false);
   ui::testing::pump();
-  root->handleSelection(rowNamed(*root, "Germany"));
+  root->handleSelection(rowNamed(*root, "United States"));
   ui::testing::pump();
   auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
-  states->handleSelection(rowNamed(*states, "Hesse"));
+  states->handleSelection(rowNamed(*states, "New York"));
   ui::testing::pump();
   auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
   ASSERT_TRUE(maps);
   auto index = maps->sectionIndexView();
   ASSERT_FALSE(index->isHidden());
   ASSERT_EQ(index->titles().size(), 26u);
-  const ui::Rect w = index->rectForTitleAtIndex(22);
+  const ui::Rect w = index->rectForTitleAtIndex(24);
   const ui::Point inWindow =
       index->convertPointToView({w.x + w.width / 2, w.y + w.height / 2}, nullptr);
-  ASSERT_TRUE(ui::testing::tapAtPoint(*window_, inWindow));
+  ASSERT_TRUE(ui::testing::tapAtPoint(*window, inWindow));
   ui::testing::pump();
   auto& table = *maps->tableView();
   const int wSection = static_cast<int>(maps->mapManager()->mapsKeys().size()) - 1;
-  EXPECT_EQ(maps->mapManager()->mapsKeys()[static_cast<std::size_t>(wSection)], "W");
+  EXPECT_EQ(maps->mapManager()->mapsKeys()[static_cast<std::size_t>(wSection)], "Y");
   EXPECT_GT(table.contentOffset().y, 0);
-  snapshot("catalogue_maps_phone.png");
+  snapshot("catalogue_maps_phone");
 }
 
 TEST_F(CatalogueScreenTest, HeadersAppearFromSixSectionsAndNeverForAllMaps) {
   useIdiom(ui::UserInterfaceIdiom::Pad);
   auto screen = show();
   auto& table = *screen->tableView();
-  // The tablet's root: the nearby row and five countries.
-  EXPECT_EQ(headers(*screen, table), (Strings{"", "A", "G", "I", "K", "P"}));
+  // The tablet's root: the nearby row and seven countries.
+  EXPECT_EQ(headers(*screen, table), (Strings{"", "A", "F", "G", "J", "K", "P", "U"}));
   struct Case {
     const char* label;
     Strings keys;
@@ -610,7 +542,7 @@ TEST_F(CatalogueScreenTest, SelectingRowsOpensTheirScreensAndOutsideRowsAreIgnor
   maps->tableViewDidSelectRowAtIndexPath(table, {0, 1});
   ui::testing::pump();
   EXPECT_EQ(navigation_->topViewController(), maps);
-  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(events().empty());
 
   ASSERT_TRUE(ui::testing::selectRow(table, {2, 0}));
   ui::testing::pump();
@@ -619,14 +551,14 @@ TEST_F(CatalogueScreenTest, SelectingRowsOpensTheirScreensAndOutsideRowsAreIgnor
   ASSERT_TRUE(detail->request.onServerMap);
   EXPECT_EQ(detail->request.onServerMap->mapId(), 1);
   EXPECT_FALSE(detail->request.downloadedMap);
-  EXPECT_EQ(events_, (Strings{"mapdownload|/search/|select a map|-1"}));
+  EXPECT_EQ(events(), (Strings{"web:mapdownload|/search/|select a map|-1"}));
   EXPECT_TRUE(table.indexPathForSelectedRow() == std::nullopt);
   EXPECT_FALSE(maps->tableViewCanEditRowAtIndexPath(table, {2, 0}));
 }
 
 TEST_F(CatalogueScreenTest, TheMapsAreMarkedAndADetailClosingMarksThemAgain) {
-  // Vienna is installed and current before the level opens.
-  installMap("map1", 1, 46, "Vienna");
+  // Vienna installed at the offered version, Salzburg at version 29.
+  installLocalMaps();
   auto root = show();
   root->handleSelection(rowNamed(*root, "Austria"));
   ui::testing::pump();
@@ -634,17 +566,19 @@ TEST_F(CatalogueScreenTest, TheMapsAreMarkedAndADetailClosingMarksThemAgain) {
   ASSERT_TRUE(maps);
   auto vienna = ORVMapListRows::map(rowNamed(*maps, "Vienna"));
   auto salzburg = ORVMapListRows::map(rowNamed(*maps, "Salzburg"));
+  auto grossglockner = ORVMapListRows::map(rowNamed(*maps, "Grossglockner hiking map"));
   EXPECT_TRUE(vienna->alreadyDownloaded());
   EXPECT_FALSE(vienna->outdated());
-  EXPECT_FALSE(salzburg->alreadyDownloaded());
-  // Salzburg's version 29 is installed while its detail is open.
-  installMap("map2", 2, 29, "Salzburg");
-  maps->compareWithLocalMapsAndRefresh();
   EXPECT_TRUE(salzburg->alreadyDownloaded());
   EXPECT_TRUE(salzburg->outdated());
+  EXPECT_FALSE(grossglockner->alreadyDownloaded());
+  snapshot("catalogue_maps_installed_phone");
+  // Salzburg is deleted from its detail; closing the detail marks the rows again.
+  executeOnMapsList("DELETE FROM MAPS WHERE MAP_ID = 2");
+  maps->compareWithLocalMapsAndRefresh();
+  EXPECT_FALSE(salzburg->alreadyDownloaded());
+  EXPECT_FALSE(salzburg->outdated());
   EXPECT_TRUE(vienna->alreadyDownloaded());
-  EXPECT_FALSE(vienna->outdated());
-  snapshot("catalogue_maps_installed_phone.png");
 }
 
 TEST_F(CatalogueScreenTest, AFinishedOrFailedDownloadPopsTheScreen) {
@@ -687,14 +621,14 @@ TEST_F(CatalogueSearchTest, OneCharacterEmptiesTheListNoneRestoresItTwoSearch) {
   const Strings level = sections(*screen);
   ASSERT_TRUE(ui::testing::typeText(*bar_, "P"));
   EXPECT_TRUE(screen->searchDisplayController()->isActive());
-  EXPECT_EQ(pages_, (Strings{"/maplist/download/search"}));
+  EXPECT_EQ(pages(), (Strings{"page:/maplist/download/search"}));
   EXPECT_TRUE(sections(*screen).empty());
   EXPECT_FALSE(screen->sectionIndexTitlesForTableView(*screen->tableView()));
   EXPECT_TRUE(search_->asked.empty());
 
   ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
   EXPECT_EQ(sections(*screen), level);
-  EXPECT_EQ(events_, (Strings{"mapdownload|/search/|x|-1"}));
+  EXPECT_EQ(events(), (Strings{"web:mapdownload|/search/|x|-1"}));
 
   // The typed length counts: " P" searches "P".
   ASSERT_TRUE(ui::testing::typeText(*bar_, " Po"));
@@ -731,7 +665,7 @@ TEST_F(CatalogueSearchTest, NineMapsOrFewerAlsoLookForPlacesWhenTheHubIsEnabled)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    hubEnabled_ = c.hub;
+    hubEnabled = c.hub;
     search_->asked.clear();
     auto screen = searchAtRoot();
     ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
@@ -756,7 +690,7 @@ TEST_F(CatalogueSearchTest, PlaceResultsReplaceTheSearchingRowSortedByOrder) {
   EXPECT_EQ(sections(*screen), (Strings{"{NAME}: Map 1", "{PLACE}: Ribeira, Ribeira Square"}));
   EXPECT_EQ(headers(*screen, table), (Strings{"By Guide name", "Place in map"}));
   EXPECT_FALSE(screen->reloadOnNextViewWillAppear());
-  snapshot("catalogue_search_tablet.png");
+  snapshot("catalogue_search_tablet");
 
   // Without name results the places stand alone.
   ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
@@ -800,14 +734,15 @@ TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDeliver
   bar_ = screen->tableSearchBar();
   const Strings level = sections(*screen);
   ASSERT_TRUE(ui::testing::typeText(*bar_, "Mu"));
-  // Below the root the search keeps to the level's country (English name).
-  EXPECT_EQ(search_->countries.back(), "Germany");
+  // Below the root the search keeps to the level's country: the id that the
+  // catalogue's maps name it by.
+  EXPECT_EQ(search_->countries.back(), "DE");
   search_->deliverMaps(dmFoundMaps(12));
   ASSERT_TRUE(bar_->cancelButton());
   ASSERT_TRUE(ui::testing::tap(*bar_->cancelButton()));
   ui::testing::pump();
   EXPECT_FALSE(screen->searchDisplayController()->isActive());
-  EXPECT_EQ(events_.back(), "mapdownload|/search/|cancel|-1");
+  EXPECT_EQ(events().back(), "web:mapdownload|/search/|cancel|-1");
   EXPECT_FALSE(search_->delegate());
   EXPECT_EQ(sections(*screen), level);
   EXPECT_FALSE(screen->tableView()->dataSource().expired());
@@ -846,7 +781,7 @@ TEST_F(CatalogueScreenTest, EachPopupComesOnceAndThePartnerOneHoldsBackTheInvita
     auto& defaults = base::UserDefaults::standard();
     defaults.setBool(Catalogue::kPartnerPopupShownKey, c.partnerShown);
     defaults.setBool(Catalogue::kInvitePopupShownKey, c.inviteShown);
-    hubEnabled_ = c.hub;
+    hubEnabled = c.hub;
     promotionWindows(c.partnerOpen, c.inviteOpen);
     auto screen = show();
     ui::testing::pump();
@@ -878,6 +813,7 @@ TEST_F(CatalogueScreenTest, EachPopupComesOnceAndThePartnerOneHoldsBackTheInvita
 }
 
 TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) {
+  withPartnerLink();
   struct Case {
     const char* label;
     bool partner;
@@ -887,11 +823,11 @@ TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) 
     bool inviting;
   };
   const std::vector<Case> cases = {
-      {"invite", false, 1, {"/maplist/download/inviteuseralert/ok"}, 0, true},
+      {"invite", false, 1, {"page:/maplist/download/inviteuseralert/ok"}, 0, true},
       {"no thanks to the invitation",
        false,
        0,
-       {"/maplist/download/inviteuseralert/cancel"},
+       {"page:/maplist/download/inviteuseralert/cancel"},
        0,
        false},
       {"download the partner's app", true, 1, {}, 1, false},
@@ -904,14 +840,14 @@ TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) 
     defaults.setBool(Catalogue::kPartnerPopupShownKey, false);
     defaults.setBool(Catalogue::kInvitePopupShownKey, false);
     promotionWindows(c.partner, !c.partner);
-    pages_.clear();
+    analytics->events.clear();
     auto screen = show();
     ui::testing::pump();
     const auto alert = ui::testing::topAlert();
     ASSERT_TRUE(alert);
     ASSERT_TRUE(ui::testing::pressAlertButton(*alert, c.button));
     ui::testing::pump();
-    EXPECT_EQ(pages_, c.pages);
+    EXPECT_EQ(pages(), c.pages);
     EXPECT_EQ(ui::Application::sharedApplication().openedURLs().size(), c.urls);
     EXPECT_EQ(screen->inviteFriendsController() != nullptr, c.inviting);
     EXPECT_FALSE(screen->promoPopUpActive());
@@ -921,22 +857,22 @@ TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) 
 // --- Snapshots ------------------------------------------------------------------------
 
 TEST_F(CatalogueScreenTest, SnapshotsOfTheLevels) {
-  hubEnabled_ = false;
+  hubEnabled = false;
   auto root = show();
-  snapshot("catalogue_root_phone.png");
-  root->handleSelection(rowNamed(*root, "Germany"));
+  snapshot("catalogue_root_phone");
+  root->handleSelection(rowNamed(*root, "United States"));
   ui::testing::pump();
-  snapshot("catalogue_states_phone.png");
+  snapshot("catalogue_states_phone");
   auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
-  states->handleSelection(rowNamed(*states, "Bavaria"));
+  states->handleSelection(rowNamed(*states, "California"));
   ui::testing::pump();
-  snapshot("catalogue_types_phone.png");
+  snapshot("catalogue_types_phone");
 
   ui::testing::resetForTesting();
   useIdiom(ui::UserInterfaceIdiom::Pad);
-  hubEnabled_ = true;
+  hubEnabled = true;
   show();
-  snapshot("catalogue_root_tablet.png");
+  snapshot("catalogue_root_tablet");
 }
 
 }  // namespace
