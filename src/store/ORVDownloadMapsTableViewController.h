@@ -25,7 +25,8 @@ class ORVCatalogueSearch {
  public:
   virtual ~ORVCatalogueSearch() = default;
   virtual void setDelegate(std::weak_ptr<ORVSearchThreadDelegate> delegate) = 0;
-  // The country (English name) the search by name is limited to; nothing: all.
+  // The country id (as the catalogue's maps carry it) the search by name is
+  // limited to; nothing: all countries.
   virtual void setCountry(std::optional<std::string> country) = 0;
   // Post the searches without waiting.
   virtual void performSearchMap(std::string text) = 0;

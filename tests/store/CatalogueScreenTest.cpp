@@ -29,6 +29,7 @@
 #include "citygen/CatalogueDescription.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPromoWindow.h"
+#include "places/ORVExtendedSearchThread.h"
 #include "places/ORVHubMapSearchService.h"
 #include "places/ui/ORVSearchBar.h"
 #include "platform/base/Clock.h"
@@ -747,6 +748,73 @@ TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDeliver
   EXPECT_EQ(sections(*screen), level);
   EXPECT_FALSE(screen->tableView()->dataSource().expired());
   EXPECT_EQ(screen->sectionIndexView()->titles().size(), 27u);
+}
+
+// The search on the shared search thread of the catalogue.
+class CatalogueThreadSearchTest : public CatalogueSearchTest {
+ protected:
+  void SetUp() override {
+    CatalogueSearchTest::SetUp();
+    thread_->setDownloadableMapsListDB(cataloguePath());
+    thread_->start();
+    Catalogue::setCatalogueSearch(ORVCatalogueSearch::forThread(thread_));
+  }
+  void TearDown() override {
+    Catalogue::setCatalogueSearch(nullptr);
+    thread_->stop();
+    CatalogueSearchTest::TearDown();
+  }
+  // Runs the search due and delivers its result.
+  void settle() {
+    for (const double step : {ORVExtendedSearchThread::kCatalogueSearchDelay,
+                              ORVExtendedSearchThread::kCatalogueDeliveryDelay}) {
+      thread_->settleForTesting();
+      clock_.advance(step);
+      thread_->settleForTesting();
+      ui::testing::pump();
+    }
+  }
+
+  base::VirtualClock clock_{1'700'000'000.0};
+  base::ScopedClockOverride clockOverride_{clock_};
+  std::shared_ptr<ORVExtendedSearchThread> thread_ = std::make_shared<ORVExtendedSearchThread>();
+};
+
+TEST_F(CatalogueThreadSearchTest, TheSearchFindsTheMapsOfTheLevelsCountry) {
+  struct Case {
+    const char* label;
+    std::string country;  // empty: the root
+    std::string text;
+    Strings sections;
+  };
+  const std::vector<Case> cases = {
+      {"root", "", "Mu", {"{NAME}: Munich", "{PLACE}:"}},
+      {"Germany", "Germany", "Mu", {"{NAME}: Munich", "{PLACE}:"}},
+      {"Austria", "Austria", "Mu", {"{NAME}:", "{PLACE}:"}},
+      {"United States",
+       "United States",
+       "San",
+       // Blanks fold away: "Los Angeles" holds "san".
+       {"{NAME}: Los Angeles, San Diego, San Francisco, Santa Barbara"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    hubEnabled = c.country != "United States";
+    auto screen = searchAtRoot();
+    if (!c.country.empty()) {
+      screen->handleSelection(rowNamed(*screen, c.country));
+      ui::testing::pump();
+      screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+      ASSERT_TRUE(screen);
+      bar_ = screen->tableSearchBar();
+    }
+    ASSERT_TRUE(ui::testing::typeText(*bar_, c.text));
+    settle();
+    // The place search (no Hub search here: nothing found) follows.
+    settle();
+    EXPECT_EQ(sections(*screen), c.sections);
+    EXPECT_FALSE(bar_->getActivityIndicatorVisible());
+  }
 }
 
 // --- Pop-ups ------------------------------------------------------------------------
