@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/ListsTestSupport.h"
+#include "catalogue/MapServerFixture.h"
+#include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapManager.h"
 #include "catalogue/model/ORVMap.h"
@@ -39,6 +41,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Font.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -50,6 +53,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "store/ORVDownloadMapsTableViewController.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVSectionIndexView.h"
@@ -419,6 +423,42 @@ TEST_F(CatalogueScreenTest, WithoutACatalogueTheRootShowsNothingNotEvenTheNearby
   EXPECT_TRUE(sections(*screen).empty());
 }
 
+TEST_F(CatalogueScreenTest, TheRefreshButtonRefreshesTheCatalogueAndTheLevelKeepsItsList) {
+  // The refreshed catalogue lacks the United States.
+  serve("/indexed/v6/LumivoDownloadList_60.sqlite",
+        cataloguetest::catalogueFile(cataloguetest::sampleCatalogue(), scratch));
+  auto screen = show();
+  const Strings level = sections(*screen);
+  const auto refresh = screen->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(refresh);
+  ASSERT_TRUE(ui::testing::tapBarItem(*refresh));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->title(), "Update the list of available maps now (requires Internet)?");
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Update"));
+  ASSERT_TRUE(ui::testing::pumpUntil(
+      [&] {
+        const auto overlay = screen->dlController()->activityIndicatorView();
+        return overlay && !overlay->view()->superview();
+      },
+      20));
+  EXPECT_FALSE(ui::testing::topAlert());
+  EXPECT_EQ(sections(*screen), level);
+  // A level opened afterwards reads the refreshed catalogue.
+  auto again = show();
+  EXPECT_EQ(sections(*again).back(), "P: Portugal");
+}
+
+TEST_F(CatalogueScreenTest, APhonesRootLevelHasTheMenuButtonAndADeeperOneNone) {
+  auto root = show();
+  EXPECT_FALSE(root->navigationItem()->leftBarButtonItems().empty());
+  root->handleSelection(rowNamed(*root, "Austria"));
+  ui::testing::pump();
+  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(maps);
+  EXPECT_TRUE(maps->navigationItem()->leftBarButtonItems().empty());
+}
+
 // --- Index and headers --------------------------------------------------------------
 
 TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
@@ -498,6 +538,9 @@ TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHav
   const int wSection = static_cast<int>(maps->mapManager()->mapsKeys().size()) - 1;
   EXPECT_EQ(maps->mapManager()->mapsKeys()[static_cast<std::size_t>(wSection)], "Y");
   EXPECT_GT(table.contentOffset().y, 0);
+  // The first index entry (the search bar's on a tablet) brings the top back.
+  maps->tableViewSectionForSectionIndexTitleAtIndex(table, "{search}", 0);
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return table.contentOffset().y == 0; }));
   snapshot("catalogue_maps_phone");
 }
 
@@ -878,6 +921,23 @@ TEST_F(CatalogueScreenTest, EachPopupComesOnceAndThePartnerOneHoldsBackTheInvita
       EXPECT_TRUE(defaults.boolForKey(Catalogue::kInvitePopupShownKey));
     }
   }
+}
+
+TEST_F(CatalogueScreenTest, AFinishedSyncAsksWhenAWindowOpenedMeanwhile) {
+  promotionWindows(false, false);
+  auto screen = show();
+  ui::testing::pump();
+  EXPECT_FALSE(ui::testing::topAlert());
+  promotionWindows(false, true);
+  base::NotificationCenter::defaultCenter().post("syncFinished");
+  ui::testing::pump();
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), Catalogue::kInvitePopupTag);
+  // While it shows, another sync asks nothing more.
+  base::NotificationCenter::defaultCenter().post("syncFinished");
+  ui::testing::pump();
+  EXPECT_EQ(ui::testing::visibleAlerts().size(), 1u);
 }
 
 TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) {
