@@ -33,7 +33,6 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ORVPartialLocalizationController.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
-#include "social/sharing/ORVInviteFriendsController.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVSectionIndexView.h"
 #include "store/ORVStoreServices.h"
@@ -176,7 +175,10 @@ void ORVDownloadMapsTableViewController::setCatalogueSearch(
 }
 
 std::shared_ptr<ORVCatalogueSearch> ORVDownloadMapsTableViewController::catalogueSearch() {
-  return dmCatalogueSearch();
+  if (const auto& installed = dmCatalogueSearch()) return installed;
+  // The program's catalogue search thread is the search thread started last.
+  return ORVCatalogueSearch::forThread(
+      std::dynamic_pointer_cast<ORVExtendedSearchThread>(ORVSearchThread::sharedInstance()));
 }
 
 void ORVDownloadMapsTableViewController::resetConstantListsForTesting() {
@@ -714,7 +716,8 @@ void ORVDownloadMapsTableViewController::presentPromoPopup() {
   if (promoPopUpActive_ || !hubEnabled()) return;
   auto& defaults = base::UserDefaults::standard();
   const auto delegate = weakSelf<ORVDownloadMapsTableViewController>();
-  if (ORVThirdPartyPromoManager::checkIfPromoTime()) {
+  const auto services = ORVStoreServices::current();
+  if (services.thirdPartyPromoTime && services.thirdPartyPromoTime()) {
     if (defaults.boolForKey(kPartnerPopupShownKey)) return;
     defaults.setBool(kPartnerPopupShownKey, true);
     const std::string language = ORVDeviceInformationSingleton::currentUserLanguageString();
@@ -732,8 +735,8 @@ void ORVDownloadMapsTableViewController::presentPromoPopup() {
     promoPopUpActive_ = true;
     return;
   }
-  if (!defaults.boolForKey(kInvitePopupShownKey) &&
-      ORVInviteFriendsController::checkIfPromoTime()) {
+  if (!defaults.boolForKey(kInvitePopupShownKey) && services.freeAppPromoTime &&
+      services.freeAppPromoTime()) {
     defaults.setBool(kInvitePopupShownKey, true);
     ORVUserInterfaceUtil::
         showAlertViewWithTitleMessageDelegateTagCancelButtonTitleOtherButtonTitles(

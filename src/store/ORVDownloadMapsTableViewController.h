@@ -89,8 +89,9 @@ class ORVDownloadMapsTableViewController : public ORVRootMapsTableViewController
   explicit ORVDownloadMapsTableViewController(std::string nibName = kNibName);
   ~ORVDownloadMapsTableViewController() override;
 
-  // The catalogue searches of every catalogue screen; nothing: no search
-  // (typing two characters shows no results).
+  // The catalogue searches of every catalogue screen; nothing: the search
+  // thread started last when it is the catalogue's (ORVExtendedSearchThread),
+  // else no search (typing two characters shows no results).
   static void setCatalogueSearch(std::shared_ptr<ORVCatalogueSearch> search);
   static std::shared_ptr<ORVCatalogueSearch> catalogueSearch();
   // The index titles and search keys are built once per process, on the

@@ -198,7 +198,7 @@ void ORVRootMapsTableViewController::applyBottomPromoBanner() {
   const ORVStoreServices services = ORVStoreServices::current();
   std::weak_ptr<ORVRootMapsTableViewController> weak = self<ORVRootMapsTableViewController>();
   std::shared_ptr<ui::View> banner;
-  if (services.hubEnabled() && ORVInviteFriendsController::checkIfPromoTime()) {
+  if (services.hubEnabled() && services.freeAppPromoTime()) {
     services.trackPageView("/inviteuserbanner");
     banner = createBotttomBannerWithTextAndTapGestureSelector(
         ORVPartialLocalizationController::localizedStringForKey("InviteFreeAppADay").value_or(""),
@@ -207,7 +207,7 @@ void ORVRootMapsTableViewController::applyBottomPromoBanner() {
         }));
     banner->setTag(kInviteBannerTag);
   }
-  if (ORVThirdPartyPromoManager::checkIfPromoTime()) {
+  if (services.thirdPartyPromoTime()) {
     banner = createBotttomBannerWithImageAndTapGestureSelector(
         ORVThirdPartyPromoManager::bannerImageForLanguage(),
         ui::makeAction("thirdPartyPromoBannerTapped", [weak](ui::Object*) {
@@ -398,7 +398,11 @@ std::shared_ptr<ui::TableViewCell> ORVRootMapsTableViewController::cellForObject
                 : std::string();
         cell->thirdLine()->setText(ORVStoreText::format(localized("on %@ map"), {mapText}));
       }
-      if (map && map->outdated()) cell->detailTextLabel()->setTextColor(outdatedColor());
+      // The search cell's own lines carry the texts; a cell style without a
+      // detail line has nothing to colour.
+      if (const auto detail = cell->detailTextLabel(); detail && map && map->outdated()) {
+        detail->setTextColor(outdatedColor());
+      }
       return cell;
     }
     case Kind::kNearest: {

@@ -1,11 +1,12 @@
 #include "store/ORVStoreServices.h"
 
-#include <mutex>
 #include <utility>
 
+#include "booking/ORVThirdPartyPromoManager.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Mutex.h"
+#include "social/sharing/ORVInviteFriendsController.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
   }
   if (!services.hubEnabled) {
     services.hubEnabled = [] { return ORVHubSyncPolicyController::sharedInstance()->hubEnabled(); };
+  }
+  if (!services.freeAppPromoTime) {
+    services.freeAppPromoTime = [] { return ORVInviteFriendsController::checkIfPromoTime(); };
+  }
+  if (!services.thirdPartyPromoTime) {
+    services.thirdPartyPromoTime = [] { return ORVThirdPartyPromoManager::checkIfPromoTime(); };
   }
   return services;
 }

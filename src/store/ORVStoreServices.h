@@ -27,7 +27,7 @@ struct ORVMapDetailRequest {
 // other: the analytics hooks, the Hub's sync policy, the settings screen and
 // the store's own screens, which a list makes by kind. install() replaces
 // the services; a member left empty keeps its default: the analytics facade,
-// the Hub's sync policy, the store's screens (ORVStoreServices.cpp), no
+// the Hub's sync policy and promotion windows, the store's screens (ORVStoreServices.cpp), no
 // settings screen (the list logs a line and shows nothing). Main thread.
 struct ORVStoreServices {
   // A web event (category, action, label, value; -1 for none) and a page view.
@@ -37,6 +37,10 @@ struct ORVStoreServices {
   std::function<void(const std::string&)> trackPageView;
   // The Hub is enabled.
   std::function<bool()> hubEnabled;
+  // The promotion windows are open: the free app of the day (the invitation
+  // banner and pop-up) and the partner promotion.
+  std::function<bool()> freeAppPromoTime;
+  std::function<bool()> thirdPartyPromoTime;
   // The settings overview as the root of a new navigation controller is
   // presented by the list; null: none is built.
   std::function<std::shared_ptr<ui::ViewController>()> settingsScreen;

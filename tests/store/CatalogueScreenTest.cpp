@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "booking/ORVThirdPartyPromoManager.h"
 #include "catalogue/ListsTestSupport.h"
 #include "catalogue/MapServerFixture.h"
 #include "catalogue/controller/ORVDownloadController.h"
@@ -65,8 +66,6 @@ namespace {
 
 using Catalogue = ORVDownloadMapsTableViewController;
 using Strings = std::vector<std::string>;
-
-constexpr double kDay = 86400;
 
 // The catalogue searches, recorded; the test delivers their results.
 class DmFakeSearch final : public ORVCatalogueSearch {
@@ -149,11 +148,10 @@ class CatalogueScreenTest : public storetest::StoreTest {
   }
   void TearDown() override {
     navigation_.reset();
-    Catalogue::setCatalogueSearch(nullptr);
-    Catalogue::resetConstantListsForTesting();
-    ORVHubFreeAppADay::resetSharedInstanceForTesting();
     ORVHubThirdPartyPromo::resetSharedInstanceForTesting();
     ORVHubPersistController::resetSharedInstanceForTesting();
+    Catalogue::setCatalogueSearch(nullptr);
+    Catalogue::resetConstantListsForTesting();
     StoreTest::TearDown();
   }
 
@@ -239,17 +237,14 @@ class CatalogueScreenTest : public storetest::StoreTest {
     return out;
   }
 
-  // Both promotion windows as asked, open from 10 days ago for 20 days for
-  // an installation made 9 days ago.
+  // The promotion windows, open or closed; the partner's promotion is of the
+  // kind that has texts (its application store).
   void promotionWindows(bool partnerOpen, bool inviteOpen) {
-    const double now = base::dates::now();
-    base::UserDefaults::standard().setDate(ORVHubPromoWindow::kInstallDateKey, now - 9 * kDay);
-    ORVThirdPartyPromo open;
-    open.startTime = static_cast<std::int64_t>(now - 10 * kDay);
-    open.endTime = static_cast<std::int64_t>(now + 10 * kDay);
-    open.promotype = 1;
-    ORVHubThirdPartyPromo::sharedInstance()->setValues(partnerOpen ? open : ORVThirdPartyPromo{});
-    ORVHubFreeAppADay::sharedInstance()->setValues(inviteOpen ? open : ORVThirdPartyPromo{});
+    thirdPartyPromo = partnerOpen;
+    freeAppPromo = inviteOpen;
+    ORVThirdPartyPromo kind;
+    kind.promotype = ORVThirdPartyPromoManager::kPartnerStorePromotion;
+    ORVHubThirdPartyPromo::sharedInstance()->setValues(kind);
   }
 
   std::shared_ptr<DmFakeSearch> search_ = std::make_shared<DmFakeSearch>();
@@ -793,14 +788,15 @@ TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDeliver
   EXPECT_EQ(screen->sectionIndexView()->titles().size(), 27u);
 }
 
-// The search on the shared search thread of the catalogue.
+// The search on the program's search thread of the catalogue.
 class CatalogueThreadSearchTest : public CatalogueSearchTest {
  protected:
   void SetUp() override {
     CatalogueSearchTest::SetUp();
     thread_->setDownloadableMapsListDB(cataloguePath());
     thread_->start();
-    Catalogue::setCatalogueSearch(ORVCatalogueSearch::forThread(thread_));
+    // As in the program: the catalogue's search thread is the one started last.
+    Catalogue::setCatalogueSearch(nullptr);
   }
   void TearDown() override {
     Catalogue::setCatalogueSearch(nullptr);

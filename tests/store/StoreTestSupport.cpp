@@ -142,6 +142,8 @@ void StoreTest::SetUp() {
     if (auto events = log.lock()) events->events.push_back("page:" + page);
   };
   services.hubEnabled = [this] { return hubEnabled; };
+  services.freeAppPromoTime = [this] { return freeAppPromo; };
+  services.thirdPartyPromoTime = [this] { return thirdPartyPromo; };
   ORVStoreServices::install(std::move(services));
 }
 

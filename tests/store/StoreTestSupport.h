@@ -83,7 +83,8 @@ struct StoreAnalyticsLog {
 // now), the store's test catalogue as the catalogue, the package images
 // and strings linked into the application package, the locale "en", a
 // fresh view kit (phone), the store services with recording analytics,
-// the Hub enabled and no settings screen; nothing installed.
+// the Hub enabled, both promotion windows closed and no settings screen;
+// nothing installed.
 class StoreTest : public cataloguetest::MapServerTest {
  protected:
   void SetUp() override;
@@ -106,6 +107,9 @@ class StoreTest : public cataloguetest::MapServerTest {
 
   std::shared_ptr<StoreAnalyticsLog> analytics = std::make_shared<StoreAnalyticsLog>();
   bool hubEnabled = true;
+  // The promotion windows (closed unless a test opens them).
+  bool freeAppPromo = false;
+  bool thirdPartyPromo = false;
   std::shared_ptr<ui::Window> window;
 
  private:
