@@ -719,24 +719,33 @@ TEST_F(CatalogueSearchTest, NineMapsOrFewerAlsoLookForPlacesWhenTheHubIsEnabled)
 
 TEST_F(CatalogueSearchTest, PlaceResultsReplaceTheSearchingRowSortedByOrder) {
   auto screen = searchAtRoot();
-  ASSERT_TRUE(ui::testing::typeText(*bar_, "Ribeira"));
-  search_->deliverMaps(dmFoundMaps(1));
+  const auto porto = ORVMapCatalogue::getDownloadMapWithMapID(storetest::kPortoMapId);
+  ASSERT_TRUE(porto);
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Porto"));
+  search_->deliverMaps({{"P", {porto}}});
   auto results = screen->searchDisplayController()->searchResultsTableView();
   auto& table = *results;
+  EXPECT_EQ(sections(*screen), (Strings{"{NAME}: Porto", "{PLACE}: [loading]"}));
   EXPECT_EQ(headers(*screen, table), (Strings{"By Guide name", "Place in map"}));
-  search_->deliverPlaces(
-      {dmPlaceHit("Ribeira Square", 2, "Porto"), dmPlaceHit("Ribeira", 1, "Porto")});
-  EXPECT_EQ(sections(*screen), (Strings{"{NAME}: Map 1", "{PLACE}: Ribeira, Ribeira Square"}));
+  snapshot("catalogue_search_searching_tablet");
+  auto ribeira = dmPlaceHit("Ribeira", 1, "Porto");
+  auto square = dmPlaceHit("Porto Cathedral", 2, "Porto");
+  ribeira->map = porto;
+  square->map = porto;
+  search_->deliverPlaces({square, ribeira});
+  EXPECT_EQ(sections(*screen), (Strings{"{NAME}: Porto", "{PLACE}: Ribeira, Porto Cathedral"}));
   EXPECT_EQ(headers(*screen, table), (Strings{"By Guide name", "Place in map"}));
   EXPECT_FALSE(screen->reloadOnNextViewWillAppear());
   snapshot("catalogue_search_tablet");
 
-  // Without name results the places stand alone.
+  // Places that arrive after the text was cut to one character stand alone.
   ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
   ASSERT_TRUE(ui::testing::typeText(*bar_, "Ri"));
   search_->deliverMaps(dmFoundMaps(0));
-  screen->mapManager()->setMapsKeys({});
-  search_->deliverPlaces({dmPlaceHit("Ribeira", 1, "Porto")});
+  ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "R"));
+  EXPECT_TRUE(sections(*screen).empty());
+  search_->deliverPlaces({ribeira});
   EXPECT_EQ(sections(*screen), (Strings{"{PLACE}: Ribeira"}));
   EXPECT_EQ(headers(*screen, table), (Strings{"Place in map"}));
 }
