@@ -40,7 +40,7 @@
 
 namespace {
 
-using Catalogue = ORVDownloadMapsTableViewController;
+using DmCatalogue = ORVDownloadMapsTableViewController;
 
 std::string dmTr(const std::string& key) {
   return ORVLocalization::localizedString(key);
@@ -93,8 +93,9 @@ std::vector<std::shared_ptr<ui::Object>> dmCatalogueLayout(ui::Object* owner) {
 }
 
 void dmRegisterLayoutOnce() {
-  if (!ui::Nib::exists(Catalogue::kNibName))
-    ui::Nib::registerNib(Catalogue::kNibName, &dmCatalogueLayout);
+  if (!ui::Nib::exists(DmCatalogue::kNibName)) {
+    ui::Nib::registerNib(DmCatalogue::kNibName, &dmCatalogueLayout);
+  }
 }
 
 // Groups of catalogue records as rows of the list model.

@@ -12,11 +12,11 @@
 namespace {
 
 // The index's blue, as the lists' links.
-ui::Color sectionIndexBlue() {
+ui::Color siSectionIndexBlue() {
   return ui::Color::rgb255(0, 122, 255);
 }
 
-constexpr double kIndexFontSize = 11;
+constexpr double kSiIndexFontSize = 11;
 
 }  // namespace
 
@@ -37,8 +37,8 @@ void ORVSectionIndexView::setTitles(std::vector<std::string> titles) {
     auto label = std::make_shared<ui::Label>(rectForTitleAtIndex(static_cast<int>(i)));
     label->setUserInteractionEnabled(false);
     label->setBackgroundColor(ui::Color::clear());
-    label->setFont(ui::Font::boldSystem(kIndexFontSize));
-    label->setTextColor(sectionIndexBlue());
+    label->setFont(ui::Font::boldSystem(kSiIndexFontSize));
+    label->setTextColor(siSectionIndexBlue());
     label->setTextAlignment(ui::TextAlignment::Center);
     // The search entry is drawn, not written.
     if (titles_[i] != kSearchTitle) label->setText(titles_[i]);
@@ -102,7 +102,7 @@ void ORVSectionIndexView::drawRect(gfx::GraphicsContext& context, const ui::Rect
     const double cy = box.y + box.height / 2 - 1;
     const double radius = std::min(box.height, box.width) / 4;
     context.saveGState();
-    context.setStrokeColor(sectionIndexBlue());
+    context.setStrokeColor(siSectionIndexBlue());
     context.setLineWidth(1.5);
     context.beginPath();
     context.addEllipseInRect({cx - radius, cy - radius, radius * 2, radius * 2});

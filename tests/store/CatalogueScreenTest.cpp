@@ -912,6 +912,8 @@ TEST_F(CatalogueScreenTest, EachPopupComesOnceAndThePartnerOneHoldsBackTheInvita
     EXPECT_EQ(seen, c.alert);
     EXPECT_EQ(screen->promoPopUpActive(), alert != nullptr);
     if (!alert) continue;
+    if (c.alert == partner && !c.inviteOpen) snapshot("catalogue_partner_popup_phone");
+    if (c.alert == invite) snapshot("catalogue_invite_popup_phone");
     // Once answered, neither another appearance nor a sync asks again.
     ASSERT_TRUE(ui::testing::pressAlertButton(*alert, 0));
     ui::testing::pump();
