@@ -1,5 +1,6 @@
 #include "store/ORVRootMapsTableViewController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -162,6 +163,11 @@ std::shared_ptr<ui::View>
 ORVRootMapsTableViewController::createBotttomBannerWithTextAndTapGestureSelector(
     const std::string& text, ui::Action action) {
   auto banner = std::make_shared<ui::ImageView>(ui::imageNamed(kBannerImageName));
+  // Wider than its picture, the banner keeps the figure at the left and
+  // stretches the band.
+  banner->setContentMode(ui::ContentMode::ScaleToFill);
+  banner->setImageCapInsets({0, kBannerLabelX, 0, 2});
+  banner->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   banner->setUserInteractionEnabled(true);
   banner->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(std::move(action)));
   const ui::Rect frame = banner->frame();
@@ -171,6 +177,7 @@ ORVRootMapsTableViewController::createBotttomBannerWithTextAndTapGestureSelector
   label->setFont(ui::Font::boldSystem(12));
   label->setTextColor(ui::Color::white(1));
   label->setNumberOfLines(2);
+  label->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   label->setText(text);
   banner->addSubview(label);
   return banner;
@@ -206,6 +213,10 @@ void ORVRootMapsTableViewController::applyBottomPromoBanner() {
           if (auto screen = weak.lock()) screen->inviteFriendsDialogue();
         }));
     banner->setTag(kInviteBannerTag);
+    // As wide as the list.
+    ui::Rect frame = banner->frame();
+    frame.width = std::max(frame.width, view()->bounds().width);
+    banner->setFrame(frame);
   }
   if (services.thirdPartyPromoTime()) {
     banner = createBotttomBannerWithImageAndTapGestureSelector(

@@ -179,8 +179,6 @@ class ORVRootMapsTableViewController : public ORVTableViewControllerWithBottomCe
   void observe(
       const std::string& name,
       std::function<void(ORVRootMapsTableViewController&, const base::Notification&)> handler);
-  // Stops every observation made with observe().
-  void stopObserving() { observers_.clear(); }
 
  private:
   void applyBottomPromoBanner();

@@ -10,7 +10,9 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVTableViewControllerWithBottomCell.h"
+#include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "store/ORVMapDownloadTableViewCell.h"
 #include "store/ORVMapSearchTableViewCell.h"
 #include "store/ORVMapUpdateTableViewCell.h"
@@ -20,8 +22,9 @@ namespace {
 
 using StoreLayoutObjects = std::vector<std::shared_ptr<ui::Object>>;
 
-constexpr double kStoreIconSide = 40;
-constexpr double kStoreTextX = 58;
+// The icon and the text where the plain rows have theirs.
+constexpr double kStoreIconSide = 32;
+constexpr double kStoreTextX = 62;
 constexpr double kUpdateRowHeight = 60;
 constexpr double kUpdateButtonWidth = 96;
 constexpr double kUpdateButtonHeight = 30;
@@ -48,7 +51,7 @@ StoreLayoutObjects mapSearchCellLayout(ui::Object*) {
   const double width = storeScreenWidth();
   cell->setFrame({0, 0, width, ORVRootMapsTableViewController::kPlaceHitRowHeight});
   const auto content = cell->contentView();
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect(9, 10, kStoreIconSide, kStoreIconSide));
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect(15, 14, kStoreIconSide, kStoreIconSide));
   icon->setContentMode(ui::ContentMode::ScaleAspectFit);
   content->addSubview(icon);
   cell->setMyImageView(icon);
@@ -124,6 +127,10 @@ StoreLayoutObjects storeListLayout(ui::Object* owner) {
 }  // namespace
 
 void ORVStoreLayouts::registerLayouts() {
+  // The overlay and the notice of the lists.
+  if (!ui::Nib::exists(ORVUIActivityIndicatorView::kLayoutName)) {
+    ORVShellLayouts::registerLayouts();
+  }
   ui::Nib::registerNib(ORVMapSearchTableViewCell::kNibName, &mapSearchCellLayout);
   ui::Nib::registerNib(ORVMapUpdateTableViewCell::kNibName, &mapUpdateCellLayout);
   ui::Nib::registerNib(ORVMapDownloadTableViewCell::kNibName, &mapDownloadCellLayout);

@@ -3,8 +3,8 @@
 #include <string>
 
 // The layouts ("nibs") of the map store's shared cells and lists:
-// "ORVMapSearchTableViewCell" (the icon at the left, three lines; 60 points
-// high), "ORVMapUpdateTableViewCell" (two white lines and the update button
+// "ORVMapSearchTableViewCell" (the 32-point icon at the left, three lines;
+// 60 points high), "ORVMapUpdateTableViewCell" (two white lines and the update button
 // at the right, for the side menu's dark list), "ORVMapDownloadTableViewCell"
 // (two lines over a progress bar) and "ORVNearbyViewController" (a list).
 // Main thread.

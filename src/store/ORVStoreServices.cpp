@@ -5,8 +5,14 @@
 #include "booking/ORVThirdPartyPromoManager.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "places/ORVExtendedSearchThread.h"
+#include "places/ORVSearchThreadDelegate.h"
+#include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/RunLoop.h"
+#include "shell/ORVCLLocation.h"
 #include "social/sharing/ORVInviteFriendsController.h"
+#include "store/ORVNearbyViewController.h"
 
 namespace {
 
@@ -41,6 +47,37 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
   }
   if (!services.thirdPartyPromoTime) {
     services.thirdPartyPromoTime = [] { return ORVThirdPartyPromoManager::checkIfPromoTime(); };
+  }
+  if (!services.currentLocation) {
+    services.currentLocation = [] { return ORVCLLocation::sharedInstance()->currentLocation(); };
+  }
+  if (!services.startUpdatingLocation) {
+    services.startUpdatingLocation = [] {
+      ORVCLLocation::sharedInstance()->startUpdatingLocation();
+    };
+  }
+  if (!services.findNearbyMaps) {
+    services.findNearbyMaps = [](std::weak_ptr<ORVSearchThreadDelegate> delegate) {
+      const auto thread =
+          std::dynamic_pointer_cast<ORVExtendedSearchThread>(ORVSearchThread::sharedInstance());
+      if (!thread) {
+        // Without the catalogue search thread the search fails at once.
+        base::logError("store") << "no catalogue search thread runs";
+        base::RunLoop::main().post([delegate] {
+          if (const auto receiver = delegate.lock()) {
+            receiver->getNearbyMapSearchResultsFromThread(std::nullopt);
+          }
+        });
+        return;
+      }
+      thread->setDelegate(std::move(delegate));
+      thread->performFindNearbyMaps();
+    };
+  }
+  if (!services.nearbyScreen) {
+    services.nearbyScreen = [] {
+      return std::make_shared<ORVNearbyViewController>(ORVNearbyViewController::kNibName);
+    };
   }
   return services;
 }

@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/device/Location.h"
+
 class ORVMap;
 class ORVMapViewPresentationDelegate;
+class ORVSearchThreadDelegate;
 class ORVRootMapsTableViewController;
 namespace ui {
 class ViewController;
@@ -27,7 +30,8 @@ struct ORVMapDetailRequest {
 // other: the analytics hooks, the Hub's sync policy, the settings screen and
 // the store's own screens, which a list makes by kind. install() replaces
 // the services; a member left empty keeps its default: the analytics facade,
-// the Hub's sync policy and promotion windows, the store's screens (ORVStoreServices.cpp), no
+// the Hub's sync policy and promotion windows, the location service and the
+// catalogue search thread, the store's screens (ORVStoreServices.cpp), no
 // settings screen (the list logs a line and shows nothing). Main thread.
 struct ORVStoreServices {
   // A web event (category, action, label, value; -1 for none) and a page view.
@@ -41,6 +45,12 @@ struct ORVStoreServices {
   // banner and pop-up) and the partner promotion.
   std::function<bool()> freeAppPromoTime;
   std::function<bool()> thirdPartyPromoTime;
+  // The device's position (the location service's current one), the start
+  // of its location updates, and the nearby-maps search, which answers the
+  // delegate on the main thread (the catalogue search thread's).
+  std::function<std::optional<device::Location>()> currentLocation;
+  std::function<void()> startUpdatingLocation;
+  std::function<void(std::weak_ptr<ORVSearchThreadDelegate>)> findNearbyMaps;
   // The settings overview as the root of a new navigation controller is
   // presented by the list; null: none is built.
   std::function<std::shared_ptr<ui::ViewController>()> settingsScreen;

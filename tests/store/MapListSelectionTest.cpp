@@ -16,11 +16,13 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/UITesting.h"
+#include "social/sharing/ORVInviteFriendsController.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVStoreServices.h"
 #include "store/ORVStoreText.h"
@@ -273,6 +275,99 @@ TEST_F(MapListSelectionTest, ADownloadedMapGoesToTheSideMenu) {
   list->dismissDownloadViewAndShowMap(porto);
   EXPECT_EQ(sideMenu_->calls.size(), 1u);
   EXPECT_EQ(nav_->topViewController(), list);
+}
+
+// A tap on the invitation banner opens the invitation dialog over the list,
+// with one controller kept for the list's life.
+TEST_F(MapListSelectionTest, TheInvitationBannerOpensTheDialog) {
+  useTablet(true);
+  freeAppPromo = true;
+  const auto list = listWith(ORVMapListRows::entry(offered(kPortoMapId)));
+  ui::testing::pump();
+  ASSERT_TRUE(list->banner());
+  snapshot("list_invitation_banner_tablet");
+  ASSERT_TRUE(ui::testing::tap(*list->banner()));
+  ui::testing::pump();
+  const auto controller = list->inviteFriendsController();
+  ASSERT_TRUE(controller);
+  EXPECT_EQ(controller->viewControllerDelegate(), list);
+  EXPECT_TRUE(ui::testing::topActionSheet() || ui::testing::topAlert()) << "the dialog shows";
+  for (const auto& sheet : ui::testing::visibleActionSheets()) {
+    ui::testing::tapOutsideActionSheet(*sheet);
+  }
+  for (const auto& alert : ui::testing::visibleAlerts()) ui::testing::pressAlertButton(*alert, 0);
+  ui::testing::pump();
+  list->inviteFriendsDialogue();
+  EXPECT_EQ(list->inviteFriendsController(), controller);
+}
+
+// The settings overview is presented modally in a navigation controller;
+// without one built nothing is presented.
+TEST_F(MapListSelectionTest, TheSettingsArePresentedModally) {
+  const auto list = listWith(ORVMapListRows::entry(offered(kPortoMapId)));
+  list->toggleBetweenMainAndConfigView();
+  ui::testing::pump();
+  EXPECT_FALSE(list->presentedViewController());
+
+  auto services = ORVStoreServices::current();
+  auto settings = std::make_shared<ui::ViewController>();
+  services.settingsScreen = [settings] { return settings; };
+  ORVStoreServices::install(services);
+  list->toggleBetweenMainAndConfigView();
+  ui::testing::pump();
+  const auto presented =
+      std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
+  ASSERT_TRUE(presented);
+  EXPECT_EQ(presented->viewControllers().front(), settings);
+  EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
+}
+
+// Entering the background: a phone marks every installed map inactive, a
+// tablet leaves them.
+TEST_F(MapListSelectionTest, SavingStateClearsTheActiveMapOnAPhoneOnly) {
+  installLocalMaps();
+  for (const bool tablet : {true, false}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    executeOnMapsList("update MAPS set ACTIVE = 1 where MAP_ID = 1");
+    useTablet(tablet);
+    const auto list = listWith(ORVMapListRows::entry(offered(kPortoMapId)));
+    list->saveState();
+    EXPECT_EQ(integerFromMapsList("select count(*) from MAPS where ACTIVE = 1"), tablet ? 1 : 0);
+  }
+}
+
+// Every kind of row in one phone list (looked at in the snapshot).
+TEST_F(MapListSelectionTest, AllKindsOfRowsInOneList) {
+  auto hit = std::make_shared<ORVHubMapSearchResult>();
+  hit->displayName = "Livraria Lello";
+  hit->stateCountry = "Porto, Portugal";
+  hit->map = offered(kPortoMapId);
+  auto here = std::make_shared<ORVHubNearByMapSearchResult>();
+  here->youAreHere = true;
+  here->map = offered(kPortoMapId);
+  auto outdated = offered(kSalzburgMapId, true);
+  outdated->setOutdated(true);
+  auto type = std::make_shared<ORVMapType>();
+  type->setName_localized("Hiking maps");
+  auto portugal = std::make_shared<ORVMapCountry>("Portugal");
+  portugal->setName_localized("Portugal");
+  portugal->setIsocode("PT");
+  auto kosovo = std::make_shared<ORVMapCountry>("Kosovo");
+  kosovo->setName_localized("Kosovo");
+  const auto list = listWith(ORVMapListRows::nearest());
+  list->showRows(
+      {{"A",
+        {ORVMapListRows::nearest(), ORVMapListRows::entry(portugal), ORVMapListRows::entry(kosovo),
+         ORVMapListRows::entry(california_), ORVMapListRows::entry(type),
+         ORVMapListRows::entry(offered(kGrossglocknerId)),
+         ORVMapListRows::entry(offered(kMunichMapId, true)), ORVMapListRows::entry(outdated),
+         ORVMapListRows::entry(here), ORVMapListRows::entry(std::make_shared<ORVMapLoading>())}},
+       {"B", {ORVMapListRows::entry(hit)}}});
+  list->setSearchDisplayActive(true);
+  list->tableView()->reloadData();
+  ui::testing::pump();
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 10);
+  snapshot("list_rows_phone");
 }
 
 // Postponing a map update stores the time in seconds since 2001.

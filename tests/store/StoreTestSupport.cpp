@@ -8,6 +8,7 @@
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageNamed.h"
@@ -198,6 +199,8 @@ void StoreTest::pinLocale(const std::string& locale) {
 
 std::shared_ptr<ui::NavigationController> StoreTest::showInNavigation(
     const std::shared_ptr<ui::ViewController>& root) {
+  // The program's look (bar colours), as at start-up.
+  ORVUserInterfaceStyleController::setAppStyle();
   auto navigation = std::make_shared<ORVUINavigationController>(root);
   window = ui::testing::showInWindow(navigation);
   ui::testing::pump();
