@@ -205,7 +205,9 @@ void ORVDownloadMapsTableViewController::viewDidLoad() {
   ORVRootMapsTableViewController::viewDidLoad();
   viewDidLoadInit();
   observe("syncFinished", [](ORVRootMapsTableViewController& screen, const base::Notification&) {
-    static_cast<ORVDownloadMapsTableViewController&>(screen).showPromoPopupIfNeeded();
+    auto& catalogue = static_cast<ORVDownloadMapsTableViewController&>(screen);
+    catalogue.layoutSectionIndexAfterBanner();
+    catalogue.showPromoPopupIfNeeded();
   });
   promoPopUpActive_ = false;
   if (isTablet()) setEdgesForExtendedLayout(ui::kRectEdgeNone);
@@ -309,6 +311,10 @@ void ORVDownloadMapsTableViewController::doneFromButton(ui::Object*) {
 
 void ORVDownloadMapsTableViewController::viewDidLayoutSubviews() {
   ORVRootMapsTableViewController::viewDidLayoutSubviews();
+  layoutSectionIndex();
+}
+
+void ORVDownloadMapsTableViewController::layoutSectionIndex() {
   if (!sectionIndexView_ || !tableView()) return;
   const ui::Rect table = tableView()->frame();
   sectionIndexView_->setFrame({table.x + table.width - ORVSectionIndexView::kWidth, table.y,
@@ -317,8 +323,19 @@ void ORVDownloadMapsTableViewController::viewDidLayoutSubviews() {
                                          ui::kAutoresizingFlexibleHeight);
 }
 
+void ORVDownloadMapsTableViewController::layoutSectionIndexAfterBanner() {
+  // The bottom banner is set on the main queue and shortens the table; the
+  // index follows it there.
+  std::weak_ptr<ORVDownloadMapsTableViewController> weak =
+      weakSelf<ORVDownloadMapsTableViewController>();
+  base::RunLoop::main().post([weak] {
+    if (auto screen = weak.lock()) screen->layoutSectionIndex();
+  });
+}
+
 void ORVDownloadMapsTableViewController::viewWillAppear(bool animated) {
   ORVRootMapsTableViewController::viewWillAppear(animated);
+  layoutSectionIndexAfterBanner();
   if (reloadOnNextViewWillAppear_) {
     const auto results = searchResultsTable();
     if (isSearchDisplayActive() && results) {

@@ -183,6 +183,10 @@ class ORVDownloadMapsTableViewController : public ORVRootMapsTableViewController
   // Makes this screen the main table's data source and delegate, or none.
   void connectMainTable(bool connected);
   void restoreSavedList();
+  // Lays the section index along the table's right edge: now, and after the
+  // bottom banner queued on the main queue.
+  void layoutSectionIndex();
+  void layoutSectionIndexAfterBanner();
   // Jumps the list to the section of a touched index title.
   void sectionIndexTouched(const std::string& title, int index);
   // Actions of the bar buttons.

@@ -539,6 +539,21 @@ TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHav
   snapshot("catalogue_maps_phone");
 }
 
+TEST_F(CatalogueScreenTest, TheIndexEndsAboveTheTabletsBottomBanner) {
+  useIdiom(ui::UserInterfaceIdiom::Pad);
+  freeAppPromo = true;
+  // The pop-up was answered before; the banner stays.
+  base::UserDefaults::standard().setBool(Catalogue::kInvitePopupShownKey, true);
+  auto screen = show();
+  ui::testing::pump();
+  ASSERT_TRUE(screen->banner());
+  const ui::Rect table = screen->tableView()->frame();
+  const ui::Rect index = screen->sectionIndexView()->frame();
+  EXPECT_EQ(index.y + index.height, table.y + table.height);
+  EXPECT_LE(index.y + index.height, screen->banner()->frame().y);
+  snapshot("catalogue_root_banner_tablet");
+}
+
 TEST_F(CatalogueScreenTest, HeadersAppearFromSixSectionsAndNeverForAllMaps) {
   useIdiom(ui::UserInterfaceIdiom::Pad);
   auto screen = show();
