@@ -554,6 +554,33 @@ TEST_F(CatalogueScreenTest, TheIndexEndsAboveTheTabletsBottomBanner) {
   snapshot("catalogue_root_banner_tablet");
 }
 
+TEST_F(CatalogueScreenTest, SlidingOverTheIndexJumpsOncePerTitle) {
+  auto index = std::make_shared<ORVSectionIndexView>();
+  EXPECT_TRUE(index->isHidden());
+  index->setFrame({0, 0, ORVSectionIndexView::kWidth, 200});
+  index->setTitles({"{search}", "A", "B", "C", "D"});
+  EXPECT_FALSE(index->isHidden());
+  // Five titles of 16 points centred in 200: from 60 to 140.
+  struct Case {
+    double y;
+    std::optional<int> index;
+  };
+  for (const auto& c :
+       std::vector<Case>{{59, std::nullopt}, {60, 0}, {99, 2}, {139.5, 4}, {140, std::nullopt}}) {
+    EXPECT_EQ(index->indexAtPoint({10, c.y}), c.index) << c.y;
+  }
+  Strings touched;
+  index->setHandler([&touched](const std::string& title, int position) {
+    touched.push_back(title + "@" + std::to_string(position));
+  });
+  auto holder = std::make_shared<ui::ViewController>();
+  holder->view()->addSubview(index);
+  window = ui::testing::showInWindow(holder);
+  // From the middle (B) down by two titles, in eight small steps.
+  ASSERT_TRUE(ui::testing::pan(*index, {0, 32}, 8));
+  EXPECT_EQ(touched, (Strings{"B@2", "C@3", "D@4"}));
+}
+
 TEST_F(CatalogueScreenTest, HeadersAppearFromSixSectionsAndNeverForAllMaps) {
   useIdiom(ui::UserInterfaceIdiom::Pad);
   auto screen = show();
