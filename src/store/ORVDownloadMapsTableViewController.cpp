@@ -462,12 +462,11 @@ int ORVDownloadMapsTableViewController::tableViewSectionForSectionIndexTitleAtIn
   if (title == kSearchIndexTitle) {
     std::weak_ptr<ORVDownloadMapsTableViewController> weak =
         weakSelf<ORVDownloadMapsTableViewController>();
-    base::RunLoop::main().performAfter("ORVDownloadMaps.scrollAndShowSearchView." +
-                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)),
-                                       kShowSearchViewDelay, [weak] {
-                                         if (auto screen = weak.lock())
-                                           screen->scrollAndShowSearchView();
-                                       });
+    const std::string key = "ORVDownloadMaps.scrollAndShowSearchView." +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    base::RunLoop::main().performAfter(key, kShowSearchViewDelay, [weak] {
+      if (auto screen = weak.lock()) screen->scrollAndShowSearchView();
+    });
     return 0;
   }
   if (title.empty()) return 0;
