@@ -12,6 +12,7 @@
 #include "platform/base/RunLoop.h"
 #include "shell/ORVCLLocation.h"
 #include "social/sharing/ORVInviteFriendsController.h"
+#include "store/ORVDownloadMapsTableViewController.h"
 #include "store/ORVMapDetailTableViewController.h"
 #include "store/ORVNearbyViewController.h"
 
@@ -78,6 +79,11 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
       }
       thread->setDelegate(std::move(delegate));
       thread->performFindNearbyMaps();
+    };
+  }
+  if (!services.downloadMapsScreen) {
+    services.downloadMapsScreen = [] {
+      return std::make_shared<ORVDownloadMapsTableViewController>();
     };
   }
   if (!services.nearbyScreen) {
