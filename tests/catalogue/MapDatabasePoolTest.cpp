@@ -144,22 +144,39 @@ TEST_F(MapDatabasePoolTest, AddingKeepsTheMemberAndRefusesOldVersions) {
   EXPECT_EQ(*maps->begin(), vienna) << "a member with the same id stays in place";
 }
 
-TEST_F(MapDatabasePoolTest, RemovingAMapClearsTheActiveMapEvenWhenItWasNotInstalled) {
+TEST_F(MapDatabasePoolTest, RemovingAMapClearsTheActiveMapOnlyWhenItWasTheActiveOne) {
   openMapsList();
-  auto vienna = viennaRecord();
-  auto graz = viennaRecord(3);
-  pool_->addMap(vienna);
-  pool_->addMap(graz);
-  pool_->setActiveMap(graz);
-  pool_->removeMapWithID(99);
-  EXPECT_EQ(pool_->activeMap(), nullptr);
-  EXPECT_EQ(pool_->maps()->size(), 2u);
-
-  pool_->setActiveMap(vienna);
-  pool_->removeMapWithID(1);
-  EXPECT_EQ(pool_->activeMap(), nullptr);
-  EXPECT_EQ(idsOf(*pool_->maps()), (std::set<std::int64_t>{3}));
-  EXPECT_EQ(idsOf(pool_->shortList()), (std::set<std::int64_t>{3}));
+  struct Case {
+    const char* name;
+    std::int64_t active;  // 0: no active map
+    std::int64_t removed;
+    bool activeStays;
+    std::set<std::int64_t> left;
+  };
+  const Case cases[] = {
+      {"another installed map", 3, 1, true, {3}},
+      {"a map that is not installed", 3, 99, true, {1, 3}},
+      {"the active map", 1, 1, false, {3}},
+      {"the active map's id, not installed", 7, 7, false, {1, 3}},
+      {"nothing active", 0, 1, false, {3}},
+  };
+  for (const auto& c : cases) {
+    pool_->resetForTesting();
+    pool_->setMapsFileDBPath(mapsListPath());
+    auto vienna = viennaRecord();
+    auto graz = viennaRecord(3);
+    pool_->addMap(vienna);
+    pool_->addMap(graz);
+    // An equal record, not the member: the pool goes by id.
+    auto active = c.active == 0 ? nullptr : viennaRecord(c.active);
+    pool_->setActiveMap(active);
+    pool_->removeMapWithID(c.removed);
+    EXPECT_EQ(pool_->activeMap(), c.activeStays ? active : nullptr) << c.name;
+    EXPECT_EQ(idsOf(*pool_->maps()), c.left) << c.name;
+    if (c.removed == 1 || c.removed == 3) {
+      EXPECT_EQ(idsOf(pool_->shortList()).count(c.removed), 0u) << c.name;
+    }
+  }
 }
 
 // --- The active map ---------------------------------------------------------------------------

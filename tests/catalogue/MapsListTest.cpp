@@ -471,7 +471,7 @@ TEST_F(MapsListTest, UninstallingDeletesTheMapsFilesRowAndArticles) {
 
   EXPECT_TRUE(ORVMapsList::deleteFromLocalMapsWithMapID(1));
   base::drainGlobalQueues();
-  EXPECT_EQ(pool->activeMap(), nullptr) << "uninstalling clears the active map";
+  EXPECT_EQ(pool->activeMap(), graz) << "uninstalling another map keeps the active one";
   EXPECT_EQ(integerFromMapsList("SELECT group_concat(MAP_ID) FROM MAPS"), 3);
   for (const char* gone :
        {"vienna.orvdb", "vienna.orvbin", "vienna.idx", "wikipedia_1_en", "wikipedia_1_de"}) {
@@ -481,11 +481,15 @@ TEST_F(MapsListTest, UninstallingDeletesTheMapsFilesRowAndArticles) {
     EXPECT_TRUE(base::files::exists(base::files::join(maps, kept))) << kept;
   }
 
-  pool->setActiveMap(graz);
   EXPECT_TRUE(ORVMapsList::deleteFromLocalMapsWithMapID(99)) << "the delete itself worked";
-  EXPECT_EQ(pool->activeMap(), nullptr);
+  EXPECT_EQ(pool->activeMap(), graz);
   EXPECT_TRUE(base::files::exists(base::files::join(maps, "graz.orvdb")));
   EXPECT_EQ(integerFromMapsList("SELECT COUNT(*) FROM MAPS"), 1);
+
+  EXPECT_TRUE(ORVMapsList::deleteFromLocalMapsWithMapID(3));
+  base::drainGlobalQueues();
+  EXPECT_EQ(pool->activeMap(), nullptr) << "uninstalling the active map clears it";
+  EXPECT_EQ(integerFromMapsList("SELECT COUNT(*) FROM MAPS"), 0);
 }
 
 // --- Position, sync date, article flag, bounds ---------------------------------------------------

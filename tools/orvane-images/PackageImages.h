@@ -130,6 +130,10 @@ ImageList sharingImages();
 // The hotel filter chips: top rated, the price tiers and the star classes.
 ImageList hotelFilterImages();
 
+// The map store's lists: map icons, folder, nearby pin, update button
+// border, the catalogue's flags.
+ImageList storeImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

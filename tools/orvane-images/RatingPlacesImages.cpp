@@ -1,7 +1,8 @@
 // The ratings buttons of the map screen (the tablet's toolbar item in white
 // on the red bar, the phone's floating button in red on the light round
 // tile): a speech bubble holding a heart; and "map_icon", the folded city
-// map in front of each city of the rated places.
+// map in front of each city of the rated places, which the map detail screen
+// shows large as "map_icon_large".
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -117,6 +118,13 @@ ImageList ratingPlacesImages() {
       {"ToolbarRatings", {26, 26}, ratingsToolbarItem, nullptr},
       {"ratings_icon", {30, 30}, ratingsFloatingButton, nullptr},
       {"map_icon", {32, 32}, ratedPlacesMapIcon, nullptr},
+      {"map_icon_large",
+       {60, 60},
+       [](GraphicsContext& c) {
+         c.scaleCTM(60.0 / 32, 60.0 / 32);
+         ratedPlacesMapIcon(c);
+       },
+       nullptr},
   };
 }
 

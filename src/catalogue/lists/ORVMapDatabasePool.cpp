@@ -105,7 +105,14 @@ void ORVMapDatabasePool::removeMapWithID(std::int64_t mapId) {
       }
     }
   }
-  setActiveMap(nullptr);
+  // Only the map that goes takes the active map with it: removing another
+  // one must not leave the map screen, or the next start, without a map.
+  bool wasActive = false;
+  {
+    base::LockGuard lock(stateMutex_);
+    wasActive = activeMap_ && activeMap_->mapId() == mapId;
+  }
+  if (wasActive) setActiveMap(nullptr);
 }
 
 std::shared_ptr<ORVMap> ORVMapDatabasePool::activeMap() {

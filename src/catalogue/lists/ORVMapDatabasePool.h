@@ -75,7 +75,8 @@ class ORVMapDatabasePool {
   // the same mapId stays in place. Lower versions are not added.
   void addMap(const std::shared_ptr<ORVMap>& map);
   // The member with that id drops its map database connection and leaves the
-  // set and the short list; then, found or not, the active map becomes nothing.
+  // set and the short list; then, found or not, the active map becomes nothing
+  // when it has that id. Another active map stays.
   void removeMapWithID(std::int64_t mapId);
 
   // The active map. In a guide edition an empty field is first filled with

@@ -70,9 +70,9 @@ class ORVMapsList {
   static ORVMapsDictionary getLocalMapsDictionary();
   // "update MAPS SET ACTIVE=0"; the result of the update.
   static bool resetActive();
-  // Uninstalls a map: the pool forgets it (and clears the active map), its map
-  // files and offline articles are deleted when it has a row, and the row is
-  // deleted. The result of the delete.
+  // Uninstalls a map: the pool forgets it (clearing the active map when it
+  // was that one), its map files and offline articles are deleted when it has
+  // a row, and the row is deleted. The result of the delete.
   static bool deleteFromLocalMapsWithMapID(std::int64_t mapId);
   // Refreshes the localised country, state and map names of every row from
   // the catalogue when the content language differs from "lumlang".
