@@ -2,10 +2,10 @@
 
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
-  missing_.note("the settings screen");
-  return ORVGuideScreenFactory::settingsScreen();
+  return ORVSettingsScreenFactory::settingsOverview({});
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {
