@@ -11,6 +11,8 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "shell/ui/ORVShellLayouts.h"
+#include "shell/ui/ORVUIActivityIndicatorView.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void changeSettingsSwitchRow(double width, std::shared_ptr<ui::TableViewCell>& c
   control->setFrame(
       {switchX, (kChangeSettingsRowHeight - size.height) / 2, size.width, size.height});
   control->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
-  label = std::make_shared<ui::Label>(ui::Rect(20, 11, switchX - 30, 22));
+  label = std::make_shared<ui::Label>(ui::Rect(15, 11, switchX - 25, 22));
   label->setBackgroundColor(ui::Color::clear());
   label->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   cell->contentView()->addSubview(label);
@@ -82,9 +84,16 @@ ChangeSettingsObjects changeSettingsLayout(ui::Object* owner) {
 }  // namespace
 
 void ORVChangeSettingsLayouts::registerLayouts() {
+  // The shell's layouts bring the progress overlay.
+  if (!ui::Nib::exists(ORVUIActivityIndicatorView::kLayoutName)) {
+    ORVShellLayouts::registerLayouts();
+  }
   ui::Nib::registerNib(ORVChangeSettingsViewController::kNibName, &changeSettingsLayout);
 }
 
 void ORVChangeSettingsLayouts::registerLayoutsOnce() {
-  if (!ui::Nib::exists(ORVChangeSettingsViewController::kNibName)) registerLayouts();
+  if (!ui::Nib::exists(ORVChangeSettingsViewController::kNibName) ||
+      !ui::Nib::exists(ORVUIActivityIndicatorView::kLayoutName)) {
+    registerLayouts();
+  }
 }

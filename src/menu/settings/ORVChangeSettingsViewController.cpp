@@ -191,7 +191,8 @@ void ORVChangeSettingsViewController::setupTableHeader() {
   const double width = table->bounds().width;
   auto header = outlets_.hubSyncPolicyView;
   if (!header) header = std::make_shared<ui::View>();
-  for (const auto& subview : header->subviews()) subview->removeFromSuperview();
+  const auto previous = header->subviews();
+  for (const auto& subview : previous) subview->removeFromSuperview();
   header->setFrame({0, 0, width, kHeaderHeight});
 
   hubSyncPolicySegmentedControl_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string>{
