@@ -603,3 +603,52 @@ TEST_F(SettingsDetailTest, TheUnitsAreStoredBeforeTheNoticeAndKeptOnReturning) {
 }
 
 }  // namespace
+
+namespace {
+
+// orvane-screen settings-detail, phone and tablet, with the Hub on and off:
+// it prints the rows and writes the pictures under build/test-output/menu.
+class SettingsDetailToolTest : public hubtest::HubTest {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
+    writeInfo("com.orvane.citymaps", "");
+  }
+};
+
+TEST_F(SettingsDetailToolTest, PrintsTheRowsByHubStateAndWritesThePictures) {
+  struct Case {
+    const char* hub;
+    const char* idiom;
+  };
+  const Case cases[] = {{"on", "phone"}, {"off", "phone"}, {"on", "tablet"}, {"off", "tablet"}};
+  for (const Case& c : cases) {
+    const std::string name = std::string("settings_detail_tool_hub_") + c.hub + "_" + c.idiom;
+    SCOPED_TRACE(name);
+    const std::string out = orvtest::outputDirectory("menu") + "/" + name + ".png";
+    const auto run =
+        orvtest::runProgram("orvane-screen",
+                            {"settings-detail", "--resources", resourcesDirectory(), "--storage",
+                             storageDirectory(), "--idiom", c.idiom, "--hub", c.hub, "-o", out},
+                            temp_.file("screen.txt"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const bool on = std::string(c.hub) == "on";
+    EXPECT_NE(run.output.find(on ? "  Orvane Hub: on\n" : "  Orvane Hub: off\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("sync policy: Manual Wi-Fi only [Always]\n") != std::string::npos, on)
+        << run.output;
+    EXPECT_EQ(run.output.find("  Notifications >\n") != std::string::npos, on) << run.output;
+    EXPECT_NE(run.output.find("distance units: [m/km] ft/mi\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::file_size(out) > 0);
+  }
+  const auto wrong =
+      orvtest::runProgram("orvane-screen",
+                          {"settings-detail", "--resources", resourcesDirectory(), "--storage",
+                           storageDirectory(), "--hub", "maybe", "-o", temp_.file("wrong.png")},
+                          temp_.file("wrong.txt"), orvtest::Captured::OutputAndErrors);
+  EXPECT_NE(wrong.exitStatus, 0);
+  EXPECT_NE(wrong.output.find("--hub takes on or off"), std::string::npos) << wrong.output;
+}
+
+}  // namespace
