@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,14 +142,15 @@ class SettingsDetailTest : public hubtest::HubTest {
   // The screen on a navigation stack in a window of the idiom, above
   // `below` (the screens the stack holds under it).
   std::shared_ptr<Screen> show(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone,
-                               std::vector<std::shared_ptr<ui::ViewController>> below = {}) {
+                               std::vector<std::shared_ptr<ui::ViewController>> below = {},
+                               bool recordHubWork = true) {
     screen_.reset();
     window_.reset();
     nav_.reset();
     ui::testing::resetForTesting();
     ui::Application::sharedApplication().setUserInterfaceIdiom(idiom);
     screen_ = Screen::create();
-    screen_->setHubWork(work_);
+    if (recordHubWork) screen_->setHubWork(work_);
     below.push_back(screen_);
     nav_ = std::make_shared<ui::NavigationController>(below.front());
     nav_->setViewControllers(below);
@@ -162,11 +164,12 @@ class SettingsDetailTest : public hubtest::HubTest {
   }
   static bool hubEnabled() { return Policy::sharedInstance()->hubEnabled(); }
   // The active user, stored, having logged in that way.
-  static void activeUserLastLogin(std::int32_t lastLogin) {
+  static void activeUserLastLogin(std::int32_t lastLogin,
+                                  std::optional<std::int64_t> hubId = 4711) {
     auto user = ORVHubObjectController::sharedInstance()->activeUser();
     ASSERT_TRUE(user);
     user->setPersisted(true);
-    user->setHubID(4711);
+    user->setHubID(hubId);
     user->setLastLogin(lastLogin);
     user->setPersisted(false);
     user->changeCurrentStateToUnchanged();
@@ -548,6 +551,29 @@ TEST_F(SettingsDetailTest, DeactivationRunsInOrderAndAFailedDeletionSaysSo) {
   snapshot("settings_detail_deletion_failed_phone.png");
   ASSERT_TRUE(pressAlert("Ok"));
   EXPECT_EQ(topAlertTitle(), "-");
+}
+
+// The Hub itself behind the screen: without a sync engine switching it on
+// ends at once; without a stored push token nothing is unregistered; an
+// account without a Hub id cannot be deleted, and the screen says so.
+TEST_F(SettingsDetailTest, TheHubsOwnWorkWithoutAnAccountEndsInTheFailureAlert) {
+  setHubEnabled(false);
+  ASSERT_NO_FATAL_FAILURE(activeUserLastLogin(ORVHubAuthController::kLoginEmail, std::nullopt));
+  auto screen = show(ui::UserInterfaceIdiom::Phone, {}, false);
+  tapHubSwitch();
+  ASSERT_TRUE(workEnds());
+  EXPECT_TRUE(hubEnabled());
+  EXPECT_TRUE(windowsTakeTouches());
+
+  tapHubSwitch();
+  ASSERT_TRUE(pressAlert("Yes"));
+  ASSERT_TRUE(pressAlert("Yes"));
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return topAlertTitle() != "-"; }));
+  EXPECT_NE(topAlertTitle().find("failed"), std::string::npos) << topAlertTitle();
+  EXPECT_FALSE(hubEnabled());
+  EXPECT_EQ(screen->tableView()->numberOfSections(), 3);
+  EXPECT_TRUE(windowsTakeTouches());
+  EXPECT_TRUE(work_->calls().empty());
 }
 
 TEST_F(SettingsDetailTest, UsageTrackingOffStopsTheTrackerAndOnDoesNotStartIt) {
