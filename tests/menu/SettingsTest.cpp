@@ -23,6 +23,7 @@
 #include "hub/ORVHubUser.h"
 #include "hub/ORVS3Upload.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/settings/ORVChangeSettingsViewController.h"
 #include "menu/settings/ORVHelpViewController.h"
 #include "menu/settings/ORVLegalViewController.h"
 #include "menu/settings/ORVSettingsScreenFactory.h"
