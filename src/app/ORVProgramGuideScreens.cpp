@@ -6,10 +6,10 @@
 #include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/ORVLaunchOtherAppUtil.h"
 #include "booking/screens/ORVSearchHotelTableViewController.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
-  missing_.note("the settings screen");
-  return ORVGuideScreenFactory::settingsScreen();
+  return ORVSettingsScreenFactory::settingsOverview({});
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {

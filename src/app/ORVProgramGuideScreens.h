@@ -2,14 +2,12 @@
 
 #include <memory>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
 
 // The guide list's screens in the program: article downloads, usage records,
-// the login overview, the Ratings overview, the hotel search (its map is the
-// shared hotel booking manager's) and the hotel and tours partners' pages in
-// the outside browser; the settings screen, still to come, gives the least
-// answer (no screen), logged once.
+// the login overview, the Ratings overview, the settings overview, the hotel
+// search (its map is the shared hotel booking manager's) and the hotel and
+// tours partners' pages in the outside browser.
 // Main thread.
 class ORVProgramGuideScreens : public ORVGuideScreenFactory {
  public:
@@ -22,7 +20,4 @@ class ORVProgramGuideScreens : public ORVGuideScreenFactory {
   bool launchHotelPartner() override;
   bool launchToursPartner() override;
   void setHotelBookingMap(const std::shared_ptr<ORVMap>& map) override;
-
- private:
-  ORVMissingFeatureLog missing_{"guide"};
 };

@@ -11,6 +11,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
@@ -133,6 +134,5 @@ void ORVProgramScreens::storeNotificationTrayOpenStep() {
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen() {
-  missing_.note("the settings screen");
-  return ORVToolbarScreens::settingsScreen();
+  return ORVSettingsScreenFactory::settingsOverview({});
 }

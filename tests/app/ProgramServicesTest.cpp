@@ -23,6 +23,7 @@
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubUserImagedownload.h"
+#include "accounts/own/ORVOwnProfileSettingsRow.h"
 #include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVHelpScreenFactory.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
@@ -70,6 +71,8 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/settings/ORVHelpViewController.h"
+#include "menu/settings/ORVSettingsViewController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "placedetail/ORVWikiViewController.h"
@@ -283,7 +286,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       // The accounts: the login overview behind the saved places' sign-up
       // banner, the social network's session over the kit, the mail
       // composers of the help browser and the prompts, the system's account store
-      // (none on this system) and no help screens.
+      // (none on this system), and the settings module's help pages and the
+      // own profile's settings row.
       {"login screen", bool(std::dynamic_pointer_cast<ORVLoginTableViewController>(
                            ORVGuideScreenFactory::current()->loginScreen()))},
       {"social network",
@@ -292,7 +296,18 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       {"mail composers", bool(std::dynamic_pointer_cast<ORVComposeMailComposers>(
                              ORVHelpWebBrowserViewController::mailComposers()))},
       {"account store", !device::AccountStore::installed()->available()},
-      {"help screens", ORVHelpScreenFactory::shared() == nullptr},
+      {"help screens", ORVHelpScreenFactory::shared() &&
+                           std::dynamic_pointer_cast<ORVHelpViewController>(
+                               ORVHelpScreenFactory::shared()->helpScreen("PrivacyPolicy", "P"))},
+      {"own profile's settings", ORVOwnProfileSettingsRow::shared() &&
+                                     std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                         ORVOwnProfileSettingsRow::shared()->settingsScreen({}))},
+      // The settings overview behind the toolbar's and the guide list's
+      // settings buttons.
+      {"settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                ORVProgramScreens().settingsScreen()))},
+      {"guide settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                      ORVGuideScreenFactory::current()->settingsScreen()))},
       // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},
@@ -319,8 +334,6 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
   const auto notificationScreens = [] { return std::make_shared<ORVProgramNotificationScreens>(); };
   const auto screens = [] { return std::make_shared<ORVProgramScreens>(); };
-  const auto guide = [] { return std::make_shared<ORVProgramGuideScreens>(); };
-  ORVGuideScreenFactory baseGuide;
 
   const std::vector<LeastForm> forms = {
       // A push's notification list on a phone without the side menu.
@@ -332,7 +345,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
       {"discoveryRecordForMap",
        [s = screens()] {
          std::string answer = "not answered";
@@ -342,9 +354,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          return answer;
        },
        "no record", false},
-      // The guide list's screens.
-      {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
-       describe(baseGuide.settingsScreen())},
   };
   for (const LeastForm& form : forms) {
     SCOPED_TRACE(form.name);

@@ -38,6 +38,7 @@ ImageList allImages() {
   for (auto& image : sharingImages()) images.push_back(std::move(image));
   for (auto& image : hotelFilterImages()) images.push_back(std::move(image));
   for (auto& image : storeImages()) images.push_back(std::move(image));
+  for (auto& image : settingsImages()) images.push_back(std::move(image));
   return images;
 }
 
