@@ -25,6 +25,9 @@
 // orvane-screen prompts --storage DIR --starts N --installed-days D -o PROMPT.png
 // orvane-screen invite --storage DIR [--now DATE]
 // orvane-screen community [--idiom tablet] -o COMMUNITY.png
+// orvane-screen catalogue --storage DIR [--idiom tablet] [--open NAME]... -o LIST.png
+// orvane-screen nearby --storage DIR --location LAT,LON [--hub-url URL] -o NEARBY.png
+// orvane-screen map-detail --storage DIR --map ID [--hub-url URL] -o DETAIL.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -75,6 +78,8 @@
 // from it. See OwnProfileScreens.h.
 // The notification settings show the storage's settings record, pushed above
 // a plain settings screen; each row is printed with its switches.
+// The map store's screens (catalogue, nearby, map-detail) are described in
+// StoreScreens.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -97,6 +102,7 @@
 #include "ProfileScreen.h"
 #include "PromptScreens.h"
 #include "RatingScreens.h"
+#include "StoreScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -167,6 +173,9 @@ constexpr const char* kUsage =
     "       orvane-screen notification-settings [options] -o SCREEN.png\n"
     "       orvane-screen invite [options] [--now DATE]\n"
     "       orvane-screen community [options] -o COMMUNITY.png\n"
+    "       orvane-screen catalogue [options] [--open NAME]... -o LIST.png\n"
+    "       orvane-screen nearby [options] [--hub-url URL] -o NEARBY.png\n"
+    "       orvane-screen map-detail [options] --map ID [--hub-url URL] -o DETAIL.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -209,6 +218,11 @@ constexpr const char* kUsage =
     "            and, after \"Email\", the mail address handed to the mail program\n"
     "  community the Orvane Community screen pushed above the settings, printing its\n"
     "            rows\n"
+    "  catalogue the downloadable maps; each --open taps the row of that name on the\n"
+    "            screen on top, each level is written: LIST.png, LIST-2.png, ...\n"
+    "  nearby    the nearby maps around --location as the Hub at --hub-url answers\n"
+    "  map-detail  the detail of catalogue map ID (the installed copy when there is\n"
+    "            one) with the users the Hub at --hub-url recommends for it\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -270,16 +284,18 @@ int run(int argc, char** argv) {
   const bool promptScreen = screenName && orvscreen::isPromptScreen(*screenName);
   const bool inviteScreen = screenName && orvscreen::isInviteScreen(*screenName);
   const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
+  const bool storeScreen = screenName && orvscreen::isStoreScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
       !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
-      !promptScreen && !inviteScreen && !communityScreen) {
+      !promptScreen && !inviteScreen && !communityScreen && !storeScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
         "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings, notifications, prompts, invite or community";
+        "notification-settings, notifications, prompts, invite, community, catalogue, nearby or "
+        "map-detail";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -330,6 +346,7 @@ int run(int argc, char** argv) {
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
+  if (storeScreen) return orvscreen::runStoreScreen(*screenName, args, *options, *out);
   if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
