@@ -19,6 +19,7 @@
 #include "menu/navigation/ORVUserInterfaceStyleController.h"
 #include "places/ORVExtendedSearchThread.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
@@ -165,6 +166,7 @@ class StoreScreenRun {
     }
     if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
     startSearchThread();
+    fetchUsersOnMainThread();
     prepareLook();
     const int code = name == "catalogue" ? runCatalogue()
                      : name == "nearby"  ? runNearby()
@@ -182,6 +184,26 @@ class StoreScreenRun {
     thread_->start();
     thread_->setDownloadableMapsListDB(*ORVMapCatalogue::catalogueFilePath());
     ORVMapDatabasePool::sharedInstance()->setSearchThread(thread_);
+  }
+
+  // A map detail's recommended users come from the Hub. The screen asks on a
+  // worker thread; the tool fetches on the main thread instead, so that no
+  // worker is left holding the TLS library's per-thread state when it ends.
+  void fetchUsersOnMainThread() {
+    auto services = ORVMapDetailServices::current();
+    services.loadRecommendedUsers = [load = services.loadRecommendedUsers,
+                                     loaded = usersLoaded_](std::int64_t id) {
+      base::RunLoop::main().post([load, loaded, id] {
+        load(id);
+        loaded->store(true);
+      });
+    };
+    ORVMapDetailServices::install(std::move(services));
+  }
+
+  // The users are in, or the Hub is not asked.
+  bool usersLoaded() const {
+    return usersLoaded_->load() || !ORVStoreServices::current().hubEnabled();
   }
 
   static void prepareLook() {
@@ -257,6 +279,8 @@ class StoreScreenRun {
       if (auto* nearby = dynamic_cast<ORVNearbyViewController*>(screen.get())) {
         settle([nearby] { return storeNearbySettled(*nearby); });
         storeDescribeNearby(*nearby);
+      } else if (dynamic_cast<ORVMapDetailTableViewController*>(screen.get())) {
+        settle([this] { return usersLoaded(); });
       } else {
         settle([] { return true; });
       }
@@ -296,18 +320,9 @@ class StoreScreenRun {
     ORVMapDetailRequest request;
     request.onServerMap = map;
     if (map->alreadyDownloaded()) request.downloadedMap = map;
-    // The recommended users come from the Hub on a background thread.
-    auto services = ORVMapDetailServices::current();
-    auto loaded = std::make_shared<std::atomic<bool>>(false);
-    services.loadRecommendedUsers = [load = services.loadRecommendedUsers,
-                                     loaded](std::int64_t id) {
-      load(id);
-      loaded->store(true);
-    };
-    ORVMapDetailServices::install(std::move(services));
     const auto detail = ORVMapDetailTableViewController::create(request);
     show(detail);
-    settle([&] { return loaded->load() || !ORVStoreServices::current().hubEnabled(); });
+    settle([this] { return usersLoaded(); });
     std::printf("map %s: %s%s\n", map->name_localized().value_or("").c_str(),
                 map->alreadyDownloaded() ? "installed" : "offered",
                 map->outdated() ? ", outdated" : "");
@@ -318,6 +333,7 @@ class StoreScreenRun {
   const base::CommandLine& args_;
   std::string out_;
   std::shared_ptr<ORVExtendedSearchThread> thread_;
+  std::shared_ptr<std::atomic<bool>> usersLoaded_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ui::NavigationController> navigation_;
   std::shared_ptr<ui::Window> window_;
 };
