@@ -27,6 +27,9 @@
 // orvane-screen community [--idiom tablet] -o COMMUNITY.png
 // orvane-screen settings|legal|help NAME [--idiom tablet] [--hub on|off] -o SCREEN.png
 // orvane-screen settings-detail [--idiom tablet] [--hub on|off] -o DETAIL.png
+// orvane-screen catalogue --storage DIR [--idiom tablet] [--open NAME]... -o LIST.png
+// orvane-screen nearby --storage DIR --location LAT,LON [--hub-url URL] -o NEARBY.png
+// orvane-screen map-detail --storage DIR --map ID [--hub-url URL] -o DETAIL.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -77,6 +80,8 @@
 // from it. See OwnProfileScreens.h.
 // The notification settings show the storage's settings record, pushed above
 // a plain settings screen; each row is printed with its switches.
+// The map store's screens (catalogue, nearby, map-detail) are described in
+// StoreScreens.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -101,6 +106,7 @@
 #include "RatingScreens.h"
 #include "SettingsDetailScreen.h"
 #include "SettingsScreens.h"
+#include "StoreScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -172,6 +178,9 @@ constexpr const char* kUsage =
     "       orvane-screen invite [options] [--now DATE]\n"
     "       orvane-screen community [options] -o COMMUNITY.png\n"
     "       orvane-screen settings-detail [options] [--hub on|off] -o DETAIL.png\n"
+    "       orvane-screen catalogue [options] [--open NAME]... -o LIST.png\n"
+    "       orvane-screen nearby [options] [--hub-url URL] -o NEARBY.png\n"
+    "       orvane-screen map-detail [options] --map ID [--hub-url URL] -o DETAIL.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -220,6 +229,11 @@ constexpr const char* kUsage =
     "            switches the Hub first\n"
     "  settings-detail  the settings detail pushed above the settings, with the Hub\n"
     "            switched on or off first (--hub on|off), printing its rows\n"
+    "  catalogue the downloadable maps; each --open taps the row of that name on the\n"
+    "            screen on top, each level is written: LIST.png, LIST-2.png, ...\n"
+    "  nearby    the nearby maps around --location as the Hub at --hub-url answers\n"
+    "  map-detail  the detail of catalogue map ID (the installed copy when there is\n"
+    "            one) with the users the Hub at --hub-url recommends for it\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -283,18 +297,19 @@ int run(int argc, char** argv) {
   const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
   const bool settingsScreen = screenName && orvscreen::isSettingsScreen(*screenName);
   const bool settingsDetailScreen = screenName && orvscreen::isSettingsDetailScreen(*screenName);
+  const bool storeScreen = screenName && orvscreen::isStoreScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
       !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
       !promptScreen && !inviteScreen && !communityScreen && !settingsScreen &&
-      !settingsDetailScreen) {
+      !settingsDetailScreen && !storeScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
         "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
         "notification-settings, notifications, prompts, invite, community, settings, legal, "
-        "help or settings-detail";
+        "help, settings-detail, catalogue, nearby or map-detail";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -347,6 +362,7 @@ int run(int argc, char** argv) {
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
+  if (storeScreen) return orvscreen::runStoreScreen(*screenName, args, *options, *out);
   if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
