@@ -9,6 +9,7 @@
 
 #include "app/ORVCommonAppDelegate.h"
 #include "app/ORVProgramBooking.h"
+#include "app/ORVProgramSideMenu.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
@@ -51,6 +52,18 @@ std::shared_ptr<ORVMapViewController> makeMapScreen(
   return screen;
 }
 
+// Where a map opens: its last position and zoom (12 to 18, else 13), or its
+// centre at zoom 13 when it has none.
+std::pair<device::Coordinate, double> openingPosition(ORVMap& map) {
+  device::Coordinate position = map.center();
+  double zoom = ORVMapViewController::kFirstOpeningZoom;
+  if (map.lastLatitude() != 0) {
+    position = {map.lastLatitude(), map.lastLongitude()};
+    if (map.lastZoom() >= 12 && map.lastZoom() <= 18) zoom = map.lastZoom();
+  }
+  return {position, zoom};
+}
+
 }  // namespace
 
 std::shared_ptr<ORVProgramRoot> ORVProgramRoot::installed() {
@@ -81,7 +94,12 @@ std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::initialCenterViewController(
     const std::shared_ptr<ORVSearchThread>& searchThread) {
-  activateMapForRoot();
+  if (!activateMapForRoot() && !ORVAppType::isGuideApp()) {
+    // No map installed yet: the user starts by choosing one.
+    sideMenu_ = std::make_shared<ORVProgramSideMenu>(searchThread);
+    return sideMenu_->catalogueCenter();
+  }
+  sideMenu_.reset();
   auto root = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
       makeMapScreen(searchThread, false));
   // A hotel search belongs to the map it was made on.
@@ -127,18 +145,37 @@ void ORVProgramRoot::showActiveMap(const ui::Window& window) {
       controller = nullptr;
     }
   }
-  if (!screen) return;
-  device::Coordinate position = map->center();
-  double zoom = ORVMapViewController::kFirstOpeningZoom;
-  if (map->lastLatitude() != 0) {
-    position = {map->lastLatitude(), map->lastLongitude()};
-    if (map->lastZoom() >= 12 && map->lastZoom() <= 18) zoom = map->lastZoom();
+  if (!screen) {
+    // The catalogue shows (no map was installed at start): the side menu
+    // launches the map.
+    if (const auto sideMenu = installed()->sideMenu()) sideMenu->launchMapAnimated(map, false);
+    return;
   }
+  const auto [position, zoom] = openingPosition(*map);
   screen->configureViewForActiveMap(map);
   screen->setResolution(zoom);
   screen->setCenterCoordinate(position);
   screen->resetMapSearch();
   ORVProgramBooking::resetHotelSearch();
+}
+
+std::shared_ptr<ui::NavigationController> ORVProgramRoot::mapStackForActiveMap(
+    const std::shared_ptr<ORVSearchThread>& searchThread) {
+  auto stack = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
+      makeMapScreen(searchThread, false));
+  ORVProgramBooking::resetHotelSearch();
+  return stack;
+}
+
+void ORVProgramRoot::placeOnActiveMap(ORVMapViewController& screen) {
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  if (!map) return;
+  // The zoom is set on the loaded map view.
+  screen.view();
+  const auto [position, zoom] = openingPosition(*map);
+  screen.setResolution(zoom);
+  screen.setCenterCoordinateAnimated(position, false);
+  screen.resetMapSearch();
 }
 
 std::string ORVProgramRoot::describe(const ui::Window& window) {

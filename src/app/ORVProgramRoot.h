@@ -5,8 +5,11 @@
 #include <string>
 
 class ORVMap;
+class ORVMapViewController;
+class ORVProgramSideMenu;
 class ORVSearchThread;
 namespace ui {
+class NavigationController;
 class ViewController;
 class Window;
 }  // namespace ui
@@ -15,9 +18,12 @@ class Window;
 // appearance, the first-run tutorial's gate, the phone's side menu and
 // drawer centre, and the tablet's root. The program's least forms: the red
 // bars; no tutorial; no side menu; in the centre the map screen of the active
-// map in its navigation stack (the map screen without a map when none is
-// installed); on a tablet the map screen with its map chooser. Features
-// built later install their own through install(). Main thread.
+// map in its navigation stack, or without an active map the catalogue of
+// downloadable maps in its navigation controller (a guide edition shows the
+// map screen without a map), with the least side menu (ORVProgramSideMenu)
+// as the catalogue's presentation delegate; on a tablet the map screen with
+// its map chooser. Features built later install their own through
+// install(). Main thread.
 class ORVProgramRoot {
  public:
   virtual ~ORVProgramRoot() = default;
@@ -40,6 +46,9 @@ class ORVProgramRoot {
   // The phone's drawer centre.
   virtual std::shared_ptr<ui::ViewController> initialCenterViewController(
       const std::shared_ptr<ORVSearchThread>& searchThread);
+  // The least side menu the phone's centre was made with (null before, and
+  // when the centre is a map screen).
+  std::shared_ptr<ORVProgramSideMenu> sideMenu() const { return sideMenu_; }
   // The tablet's root.
   virtual std::shared_ptr<ui::ViewController> tabletRootViewController(
       const std::shared_ptr<ORVSearchThread>& searchThread);
@@ -53,11 +62,22 @@ class ORVProgramRoot {
   // 18, else 13), or its centre at zoom 13 when it has none. Called when a
   // map installed while the program runs becomes the active map, so that the
   // screen no longer shows (and, as the program ends, saves the position of)
-  // the map it opened with. Nothing without a map screen or an active map.
+  // the map it opened with; when the catalogue shows instead, the side menu
+  // launches the map. Nothing without an active map.
   static void showActiveMap(const ui::Window& window);
+  // The phone's map screen of the pool's active map as the root of its
+  // navigation stack; the hotel search is reset.
+  static std::shared_ptr<ui::NavigationController> mapStackForActiveMap(
+      const std::shared_ptr<ORVSearchThread>& searchThread);
+  // Moves `screen` (loading its view) to the active map's last position and
+  // zoom (12 to 18, else 13), or its centre at zoom 13 when it has none.
+  static void placeOnActiveMap(ORVMapViewController& screen);
   // The window's root as one line: the controllers from the root inward
   // (containers name their centre, navigation stacks their top screen), and
   // the active map ("DrawerController > ORVNavigationControllerWithSpecialToolbar
   // > ORVMapViewController (map 1, Porto)").
   static std::string describe(const ui::Window& window);
+
+ private:
+  std::shared_ptr<ORVProgramSideMenu> sideMenu_;
 };

@@ -50,6 +50,7 @@
 #include "social/notifications/ORVNotificationAnalytics.h"
 #include "social/notifications/ORVNotificationScreens.h"
 #include "social/sharing/ORVComposeMailController.h"
+#include "store/ORVStoreServices.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
@@ -179,6 +180,19 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // storyboards (phone and tablet).
   ORVDiscoveryStoryboards::registerStoryboards();
   ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
+  // The map store reports to the same facade; the Hub's state and promotion
+  // windows, the location service, the nearby search of the catalogue search
+  // thread and the store's own screens are its defaults.
+  ORVStoreServices storeServices;
+  storeServices.trackWebEvent = [analytics](const std::string& category, const std::string& action,
+                                            const std::optional<std::string>& label,
+                                            std::int64_t value) {
+    analytics->trackWebEventActionLabelValue(category, action, label, value);
+  };
+  storeServices.trackPageView = [analytics](const std::string& page) {
+    analytics->trackPageView(page);
+  };
+  ORVStoreServices::install(std::move(storeServices));
   // The e-mail check's alert and the headings by the interface orientation.
   ORVUserInterfaceUtil::installShellHooks();
   auto& held = programAnalytics();

@@ -46,8 +46,8 @@ TEST(OrvaneProgram, HeadlessItReportsEachStepAndTheRootOfItsIdiom) {
   };
   const Case cases[] = {
       {"phone",
-       "root: ui::DrawerController (no left drawer) > ORVNavigationControllerWithSpecialToolbar > "
-       "ORVMapViewController (no map)"},
+       "root: ui::DrawerController (no left drawer) > ORVUINavigationController > "
+       "ORVDownloadMapsTableViewController (no map)"},
       {"tablet", "root: ORVMapViewControllerWithMapChooser (no map)"},
   };
   for (const Case& c : cases) {
