@@ -180,9 +180,10 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // storyboards (phone and tablet).
   ORVDiscoveryStoryboards::registerStoryboards();
   ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
-  // The map store reports to the same facade; the Hub's state and promotion
-  // windows, the location service, the nearby search of the catalogue search
-  // thread and the store's own screens are its defaults.
+  // The map store reports to the same facade and its menu button opens the
+  // settings overview; the Hub's state and promotion windows, the location
+  // service, the nearby search of the catalogue search thread and the
+  // store's own screens are its defaults.
   ORVStoreServices storeServices;
   storeServices.trackWebEvent = [analytics](const std::string& category, const std::string& action,
                                             const std::optional<std::string>& label,
@@ -192,6 +193,7 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   storeServices.trackPageView = [analytics](const std::string& page) {
     analytics->trackPageView(page);
   };
+  storeServices.settingsScreen = [] { return ORVSettingsScreenFactory::settingsOverview({}); };
   ORVStoreServices::install(std::move(storeServices));
   // The e-mail check's alert and the headings by the interface orientation.
   ORVUserInterfaceUtil::installShellHooks();

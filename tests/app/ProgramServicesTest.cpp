@@ -117,6 +117,7 @@
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVInviteFriendsController.h"
 #include "social/sharing/ORVKitFacebookManager.h"
+#include "store/ORVStoreServices.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
 
@@ -175,6 +176,8 @@ class ProgramServicesTest : public hubtest::HubTest {
   }
   void TearDown() override {
     ORVProgramServices::uninstallHubSync();
+    // The store services hold the analytics facade of the test.
+    ORVStoreServices::reset();
     if (controller_) controller_->stop();
     controller_.reset();
     // What installBeforeStart and installWithHubStore installed.
@@ -308,6 +311,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                                 ORVProgramScreens().settingsScreen()))},
       {"guide settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
                                       ORVGuideScreenFactory::current()->settingsScreen()))},
+      {"map store's settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                            ORVStoreServices::current().settingsScreen()))},
       // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},
