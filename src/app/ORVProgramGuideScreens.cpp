@@ -1,11 +1,14 @@
 #include "app/ORVProgramGuideScreens.h"
 
+#include <utility>
+
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
 
-std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen(
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
   missing_.note("the settings screen");
-  return ORVGuideScreenFactory::settingsScreen();
+  return ORVGuideScreenFactory::settingsScreen(std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {

@@ -11,13 +11,13 @@ class ViewController;
 class Window;
 }  // namespace ui
 
-// What the application delegates build the root interface from: the
-// appearance, the first-run tutorial's gate, the phone's side menu and
-// drawer centre, and the tablet's root. The program's least forms: the red
-// bars; no tutorial; no side menu; in the centre the map screen of the active
-// map in its navigation stack (the map screen without a map when none is
-// installed); on a tablet the map screen with its map chooser. Features
-// built later install their own through install(). Main thread.
+// What the application delegates build the root interface from: the appearance,
+// the first-run tutorial's gate, the phone's side menu and drawer centre, and
+// the tablet's root. The program's least forms: the style controller's looks
+// for the phone or the tablet; no tutorial; no side menu; in the centre the map
+// screen of the active map in its navigation stack (the map screen without a
+// map when none is installed); on a tablet the map screen with its map chooser.
+// Features built later install their own through install(). Main thread.
 class ORVProgramRoot {
  public:
   virtual ~ORVProgramRoot() = default;

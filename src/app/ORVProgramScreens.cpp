@@ -132,7 +132,8 @@ void ORVProgramScreens::storeNotificationTrayOpenStep() {
       *ORVHubNotificationFunnelStep::initNotificationTrayOpen());
 }
 
-std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen() {
+std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen(
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
   missing_.note("the settings screen");
-  return ORVToolbarScreens::settingsScreen();
+  return ORVToolbarScreens::settingsScreen(std::move(delegate));
 }

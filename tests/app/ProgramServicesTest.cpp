@@ -321,7 +321,7 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"settingsScreen", [s = screens()] { return describe(s->settingsScreen()); }, "null"},
+      {"settingsScreen", [s = screens()] { return describe(s->settingsScreen({})); }, "null"},
       {"discoveryRecordForMap",
        [s = screens()] {
          std::string answer = "not answered";
@@ -332,8 +332,8 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "no record", false},
       // The guide list's screens.
-      {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen()); },
-       describe(baseGuide.settingsScreen())},
+      {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen({})); },
+       describe(baseGuide.settingsScreen({}))},
       {"hotelSearchScreen",
        [g = guide()] { return describe(g->hotelSearchScreen(nullptr, nullptr)); },
        describe(baseGuide.hotelSearchScreen(nullptr, nullptr))},
