@@ -37,6 +37,7 @@ ImageList allImages() {
   for (auto& image : optInImages()) images.push_back(std::move(image));
   for (auto& image : sharingImages()) images.push_back(std::move(image));
   for (auto& image : hotelFilterImages()) images.push_back(std::move(image));
+  for (auto& image : settingsImages()) images.push_back(std::move(image));
   return images;
 }
 

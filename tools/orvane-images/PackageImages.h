@@ -114,6 +114,8 @@ ImageList ratingDetailImages();
 
 // The own profile's rows: settings, Add Friends, the invitation.
 ImageList ownProfileRowImages();
+// The settings overview: its rows' icons, the guides banner, the white logo.
+ImageList settingsImages();
 
 // The notification settings' phone and e-mail switches, on and off.
 ImageList notificationSettingsImages();

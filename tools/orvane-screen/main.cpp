@@ -24,6 +24,7 @@
 // orvane-screen prompts --storage DIR --starts N --installed-days D -o PROMPT.png
 // orvane-screen invite --storage DIR [--now DATE]
 // orvane-screen community [--idiom tablet] -o COMMUNITY.png
+// orvane-screen settings|legal|help NAME [--idiom tablet] [--hub on|off] -o SCREEN.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -91,6 +92,7 @@
 #include "ProfileScreen.h"
 #include "PromptScreens.h"
 #include "RatingScreens.h"
+#include "SettingsScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -200,6 +202,10 @@ constexpr const char* kUsage =
     "            and, after \"Email\", the mail address handed to the mail program\n"
     "  community the Orvane Community screen pushed above the settings, printing its\n"
     "            rows\n"
+    "  settings  the settings overview (a sheet over the map on a tablet), printing\n"
+    "            its rows; legal the Copyright screen and help NAME the help page NAME\n"
+    "            (TermsAndConditions, PrivacyPolicy) pushed from it; --hub on|off\n"
+    "            switches the Hub first\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -231,7 +237,7 @@ int run(int argc, char** argv) {
       out = rest[++i];
     } else if (!screenName) {
       screenName = rest[i];
-    } else if (orvscreen::isUsersScreen(*screenName)) {
+    } else if (orvscreen::isUsersScreen(*screenName) || *screenName == "help") {
       screenWords.push_back(rest[i]);
     } else {
       screenName = "";
@@ -257,16 +263,18 @@ int run(int argc, char** argv) {
   const bool promptScreen = screenName && orvscreen::isPromptScreen(*screenName);
   const bool inviteScreen = screenName && orvscreen::isInviteScreen(*screenName);
   const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
+  const bool settingsScreen = screenName && orvscreen::isSettingsScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
       !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen &&
-      !communityScreen) {
+      !communityScreen && !settingsScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings, notifications, prompts, invite or community";
+        "notification-settings, notifications, prompts, invite, community, settings, legal or "
+        "help";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -314,6 +322,7 @@ int run(int argc, char** argv) {
   if (promptScreen) return orvscreen::runPromptScreen(args, *out);
   if (inviteScreen) return orvscreen::runInviteScreen(args);
   if (communityScreen) return orvscreen::runCommunityScreen(args, *out);
+  if (settingsScreen) return orvscreen::runSettingsScreen(*screenName, screenWords, args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
