@@ -25,6 +25,7 @@
 // orvane-screen invite --storage DIR [--now DATE]
 // orvane-screen community [--idiom tablet] -o COMMUNITY.png
 // orvane-screen settings|legal|help NAME [--idiom tablet] [--hub on|off] -o SCREEN.png
+// orvane-screen settings-detail [--idiom tablet] [--hub on|off] -o DETAIL.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -92,6 +93,7 @@
 #include "ProfileScreen.h"
 #include "PromptScreens.h"
 #include "RatingScreens.h"
+#include "SettingsDetailScreen.h"
 #include "SettingsScreens.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
@@ -162,6 +164,7 @@ constexpr const char* kUsage =
     "       orvane-screen notification-settings [options] -o SCREEN.png\n"
     "       orvane-screen invite [options] [--now DATE]\n"
     "       orvane-screen community [options] -o COMMUNITY.png\n"
+    "       orvane-screen settings-detail [options] [--hub on|off] -o DETAIL.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -206,6 +209,8 @@ constexpr const char* kUsage =
     "            its rows; legal the Copyright screen and help NAME the help page NAME\n"
     "            (TermsAndConditions, PrivacyPolicy) pushed from it; --hub on|off\n"
     "            switches the Hub first\n"
+    "  settings-detail  the settings detail pushed above the settings, with the Hub\n"
+    "            switched on or off first (--hub on|off), printing its rows\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -264,17 +269,18 @@ int run(int argc, char** argv) {
   const bool inviteScreen = screenName && orvscreen::isInviteScreen(*screenName);
   const bool communityScreen = screenName && orvscreen::isCommunityScreen(*screenName);
   const bool settingsScreen = screenName && orvscreen::isSettingsScreen(*screenName);
+  const bool settingsDetailScreen = screenName && orvscreen::isSettingsDetailScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen && !ownProfileScreen &&
       !notificationSettingsScreen && !notificationListScreen && !promptScreen && !inviteScreen &&
-      !communityScreen && !settingsScreen) {
+      !communityScreen && !settingsScreen && !settingsDetailScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings, notifications, prompts, invite, community, settings, legal or "
-        "help";
+        "notification-settings, notifications, prompts, invite, community, settings, "
+        "settings-detail, legal or help";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -323,6 +329,7 @@ int run(int argc, char** argv) {
   if (inviteScreen) return orvscreen::runInviteScreen(args);
   if (communityScreen) return orvscreen::runCommunityScreen(args, *out);
   if (settingsScreen) return orvscreen::runSettingsScreen(*screenName, screenWords, args, *out);
+  if (settingsDetailScreen) return orvscreen::runSettingsDetailScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);

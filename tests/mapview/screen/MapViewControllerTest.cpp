@@ -22,6 +22,7 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/Dates.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/TestLocationProvider.h"
 #include "platform/ui/ActionSheet.h"
@@ -245,6 +246,26 @@ TEST_F(MapScreenModelTest, ScreenLayoutOnPhoneAndTablet) {
   EXPECT_TRUE(screen_->shouldFilterPresentedViewsToCurrentMap());
   ASSERT_TRUE(ui::testing::waitForTiles(*window_));
   snapshot(*window_, "phone_map_screen.png");
+}
+
+// The settings post "distanceUnitsChanged" after storing the unit: the
+// legend, faded out by then, shows itself again in the new unit.
+TEST_F(MapScreenModelTest, TheLegendShowsItselfAgainInTheUnitsOfTheNotice) {
+  base::UserDefaults::standard().setBool(ORVMapLegend::kShowMilesKey, false);
+  show(makeScreen());
+  auto legend = screen_->mapLegend();
+  ASSERT_TRUE(legend);
+  advance(ORVMapLegend::kFadeDelay + ORVMapLegend::kFadeDuration + 1);
+  ASSERT_EQ(legend->alpha(), 0) << "faded out";
+  const std::string metric = legend->scale().label;
+  EXPECT_TRUE(metric.ends_with(" m") || metric.ends_with(" km")) << metric;
+
+  base::UserDefaults::standard().setBool(ORVMapLegend::kShowMilesKey, true);
+  base::NotificationCenter::defaultCenter().post("distanceUnitsChanged");
+  ui::testing::pump();
+  EXPECT_EQ(legend->alpha(), 1);
+  const std::string imperial = legend->scale().label;
+  EXPECT_TRUE(imperial.ends_with(" ft") || imperial.ends_with(" mi")) << imperial;
 }
 
 TEST_F(MapScreenModelTest, TabletLayoutAndRotationRules) {
