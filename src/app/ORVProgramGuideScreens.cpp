@@ -4,11 +4,11 @@
 
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  missing_.note("the settings screen");
-  return ORVGuideScreenFactory::settingsScreen(std::move(delegate));
+  return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {

@@ -6,8 +6,8 @@
 #include "guide/screens/ORVGuideScreenFactory.h"
 
 // The guide list's screens in the program: article downloads, usage records,
-// the login overview and the Ratings overview as built; the settings and
-// hotel search screens, the partner pages and the hotel booking map of features
+// the login overview, the Ratings overview and the settings overview as
+// built; the hotel search screen, the partner pages and the hotel booking map of features
 // still to come give the least answer (no screen, nothing opened), logged
 // once each.
 // Main thread.

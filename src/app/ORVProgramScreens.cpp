@@ -11,6 +11,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
 #include "platform/base/SerialQueue.h"
@@ -134,6 +135,5 @@ void ORVProgramScreens::storeNotificationTrayOpenStep() {
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  missing_.note("the settings screen");
-  return ORVToolbarScreens::settingsScreen(std::move(delegate));
+  return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
 }

@@ -20,8 +20,8 @@ class Storyboard;
 // any thread), the top places as the discovery storyboard of the device's
 // idiom makes them, the device's own user in another user's profile screen
 // (until the own profile is built), the notification list with the funnel
-// step of its opening, and for the screens of features still to come
-// (settings and "My Maps") the least answer, logged once each: no screen.
+// step of its opening, the settings overview, and for "My Maps", still to
+// come, the least answer, logged once: no screen.
 // Making it installs the place screen's and the article viewer's rating
 // screens beside the list screens the base installs. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {

@@ -28,6 +28,7 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/settings/ORVSettingsScreenFactory.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
@@ -167,6 +168,9 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // the row pictures: the features built so far, least answers for the rest.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
+  // The login screen's terms and privacy pages and the own profile's
+  // settings row open the settings module's screens.
+  ORVSettingsScreenFactory::install();
   // The Top Places screen and the discovery pager come from the discovery
   // storyboards (phone and tablet).
   ORVDiscoveryStoryboards::registerStoryboards();

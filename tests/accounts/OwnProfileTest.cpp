@@ -62,7 +62,8 @@ class OwnLoggedLines {
 // A settings screen that says it is one.
 class OwnTestSettingsRow : public ORVOwnProfileSettingsRow {
  public:
-  std::shared_ptr<ui::ViewController> settingsScreen() override {
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate>) override {
     auto screen = std::make_shared<ui::ViewController>();
     screen->setTitle("Settings");
     return screen;

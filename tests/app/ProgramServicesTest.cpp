@@ -21,6 +21,7 @@
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubUserImagedownload.h"
+#include "accounts/own/ORVOwnProfileSettingsRow.h"
 #include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "accounts/screens/ORVHelpScreenFactory.h"
 #include "accounts/screens/ORVLoginTableViewController.h"
@@ -63,6 +64,8 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 #include "menu/analytics/ORVAnalytics.h"
+#include "menu/settings/ORVHelpViewController.h"
+#include "menu/settings/ORVSettingsViewController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "placedetail/ORVWikiViewController.h"
@@ -271,7 +274,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       // The accounts: the login overview behind the saved places' sign-up
       // banner, the social network's session over the kit, the mail
       // composers of the help browser and the prompts, the system's account store
-      // (none on this system) and no help screens.
+      // (none on this system), and the settings module's help pages and the
+      // own profile's settings row.
       {"login screen", bool(std::dynamic_pointer_cast<ORVLoginTableViewController>(
                            ORVGuideScreenFactory::current()->loginScreen()))},
       {"social network",
@@ -280,7 +284,18 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       {"mail composers", bool(std::dynamic_pointer_cast<ORVComposeMailComposers>(
                              ORVHelpWebBrowserViewController::mailComposers()))},
       {"account store", !device::AccountStore::installed()->available()},
-      {"help screens", ORVHelpScreenFactory::shared() == nullptr},
+      {"help screens", ORVHelpScreenFactory::shared() &&
+                           std::dynamic_pointer_cast<ORVHelpViewController>(
+                               ORVHelpScreenFactory::shared()->helpScreen("PrivacyPolicy", "P"))},
+      {"own profile's settings", ORVOwnProfileSettingsRow::shared() &&
+                                     std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                         ORVOwnProfileSettingsRow::shared()->settingsScreen({}))},
+      // The settings overview behind the toolbar's and the guide list's
+      // settings buttons.
+      {"settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                ORVProgramScreens().settingsScreen({})))},
+      {"guide settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
+                                      ORVGuideScreenFactory::current()->settingsScreen({})))},
       // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},
@@ -321,7 +336,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        "done"},
       // The map screen's toolbar screens.
       {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
-      {"settingsScreen", [s = screens()] { return describe(s->settingsScreen({})); }, "null"},
       {"discoveryRecordForMap",
        [s = screens()] {
          std::string answer = "not answered";
@@ -332,8 +346,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "no record", false},
       // The guide list's screens.
-      {"guide settingsScreen", [g = guide()] { return describe(g->settingsScreen({})); },
-       describe(baseGuide.settingsScreen({}))},
       {"hotelSearchScreen",
        [g = guide()] { return describe(g->hotelSearchScreen(nullptr, nullptr)); },
        describe(baseGuide.hotelSearchScreen(nullptr, nullptr))},

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class ORVMapViewPresentationDelegate;
 namespace ui {
 class ViewController;
 }
@@ -17,5 +18,7 @@ class ORVOwnProfileSettingsRow {
   static std::shared_ptr<ORVOwnProfileSettingsRow> shared();
   static void install(std::shared_ptr<ORVOwnProfileSettingsRow> factory);
 
-  virtual std::shared_ptr<ui::ViewController> settingsScreen() = 0;
+  // The settings screen, handed the profile's own presentation delegate.
+  virtual std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) = 0;
 };

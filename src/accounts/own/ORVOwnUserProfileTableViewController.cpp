@@ -389,7 +389,7 @@ void ORVOwnUserProfileTableViewController::toggleEditUser(ui::Object* recognizer
 
 void ORVOwnUserProfileTableViewController::openSettings() {
   const auto factory = ORVOwnProfileSettingsRow::shared();
-  auto settings = factory ? factory->settingsScreen() : nullptr;
+  auto settings = factory ? factory->settingsScreen(mapViewPresentationDelegate()) : nullptr;
   if (!settings) {
     base::logInfo(kOwnProfileLog) << "the settings screen is not built; the settings stay closed";
     deselectSelectedRow();
