@@ -442,6 +442,9 @@ TEST_F(SettingsTest, TheRowsFollowTheHubState) {
     EXPECT_EQ(settings->tableViewHeightForRowAtIndexPath(table, {5, 0}), table.rowHeight());
     EXPECT_EQ(settings->tableViewHeightForHeaderInSection(table, 3), 15);
     snapshot(c.hub ? "settings_phone_hub_on.png" : "settings_phone_hub_off.png");
+    table.scrollToRowAtIndexPathAtScrollPositionAnimated(
+        {8, c.informationRows - 1}, ui::TableViewScrollPosition::Bottom, false);
+    snapshot(c.hub ? "settings_phone_hub_on_end.png" : "settings_phone_hub_off_end.png");
   }
 }
 
