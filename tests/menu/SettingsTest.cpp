@@ -454,9 +454,9 @@ TEST_F(SettingsTest, ComingBackReloadsTheHubRows) {
   EXPECT_FALSE(settings->firstLaunch()) << "cleared on the first appearance";
   auto& table = *settings->myTableView();
   ASSERT_EQ(table.numberOfRowsInSection(8), 1);
-  tapRow(*settings, Settings::kCopyrightSection);
-  ASSERT_TRUE(dynamic_cast<ORVLegalViewController*>(top()));
-  // Switched on while away (as the settings detail does).
+  tapRow(*settings, Settings::kSettingsSection);
+  ASSERT_TRUE(dynamic_cast<ORVChangeSettingsViewController*>(top()));
+  // Switched on in the detail (its switch's stored setting).
   setHub(true);
   EXPECT_EQ(table.numberOfRowsInSection(8), 1) << "not reloaded while away";
   popBack();
