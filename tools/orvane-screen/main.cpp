@@ -279,8 +279,8 @@ int run(int argc, char** argv) {
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, login, "
         "emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
-        "notification-settings, notifications, prompts, invite, community, settings, "
-        "settings-detail, legal or help";
+        "notification-settings, notifications, prompts, invite, community, settings, legal, "
+        "help or settings-detail";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {

@@ -12,6 +12,7 @@
 #include "hub/ORVHubUser.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
+#include "menu/settings/ORVChangeSettingsViewController.h"
 #include "menu/settings/ORVHelpViewController.h"
 #include "menu/settings/ORVLegalViewController.h"
 #include "menu/settings/ORVWebHelpUtil.h"
@@ -90,12 +91,6 @@ const SettingsTextRow* settingsTextRow(const ui::IndexPath& indexPath) {
   for (const auto& row : kSettingsTextRows) {
     if (row.section == indexPath.section && row.row == indexPath.row) return &row;
   }
-  return nullptr;
-}
-
-// The settings detail; it comes with ORVChangeSettingsViewController.
-std::shared_ptr<ui::ViewController> settingsDetailScreen() {
-  base::logInfo(kSettingsLog) << "the settings detail is not built yet";
   return nullptr;
 }
 
@@ -336,11 +331,7 @@ void ORVSettingsViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& 
       tableView.deselectRowAtIndexPathAnimated(indexPath, true);
       break;
     case kSettingsSection:
-      if (auto detail = settingsDetailScreen()) {
-        pushScreen(detail, true);
-      } else {
-        tableView.deselectRowAtIndexPathAnimated(indexPath, true);
-      }
+      pushScreen(ORVChangeSettingsViewController::create(), true);
       break;
     case kGuidesBannerSection:
       trackSettingsPageView("/settings/orvaneguides_ad");
