@@ -442,6 +442,23 @@ TEST_F(SettingsDetailTest, SwitchingTheHubOnSyncsOnTheWorkerBehindTheOverlay) {
   EXPECT_EQ(pageViews().back(), "/settings/changesettings/hubactivated");
 }
 
+TEST_F(SettingsDetailTest, AScreenGoneWhileTheHubWorksLeavesTheWindowsTakingTouches) {
+  setHubEnabled(false);
+  show();
+  work_->hold("sync");
+  tapHubSwitch();
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return work_->calls().size() == 1; }));
+  ASSERT_FALSE(windowsTakeTouches());
+  std::weak_ptr<Screen> gone = screen_;
+  nav_->setViewControllers({std::make_shared<ui::ViewController>()});
+  screen_.reset();
+  ui::testing::pump();
+  ASSERT_TRUE(gone.expired());
+
+  work_->release("sync");
+  EXPECT_TRUE(ui::testing::pumpUntil([&] { return windowsTakeTouches(); }));
+}
+
 // Switching the Hub off, by the answers to the two questions.
 TEST_F(SettingsDetailTest, SwitchingTheHubOffAsksAndDeactivatesByTheAnswers) {
   constexpr const char* kSecondQuestion =

@@ -95,11 +95,9 @@ ORVChangeSettingsViewController::ORVChangeSettingsViewController()
   ORVChangeSettingsLayouts::registerLayoutsOnce();
 }
 
-ORVChangeSettingsViewController::~ORVChangeSettingsViewController() {
-  // An overlay still up (the screen went while the Hub was asked) lets the
-  // windows take touches again.
-  if (overlay_) overlay_->enableUserInteraction();
-}
+// Work still running when the screen goes ends on its own and then lets the
+// windows take touches again (runHubWork).
+ORVChangeSettingsViewController::~ORVChangeSettingsViewController() = default;
 
 void ORVChangeSettingsViewController::viewDidLoad() {
   ORVUITableViewController::viewDidLoad();
