@@ -1,5 +1,7 @@
 #include "app/ORVProgramGuideScreens.h"
 
+#include <utility>
+
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "booking/ORVHotelBookingLinkBuilder.h"
@@ -8,8 +10,9 @@
 #include "booking/screens/ORVSearchHotelTableViewController.h"
 #include "menu/settings/ORVSettingsScreenFactory.h"
 
-std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen() {
-  return ORVSettingsScreenFactory::settingsOverview({});
+std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::settingsScreen(
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramGuideScreens::loginScreen() {

@@ -11,7 +11,8 @@
 // Main thread.
 class ORVProgramGuideScreens : public ORVGuideScreenFactory {
  public:
-  std::shared_ptr<ui::ViewController> settingsScreen() override;
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
   std::shared_ptr<ui::ViewController> loginScreen() override;
   std::shared_ptr<ui::ViewController> ratingsListScreen(
       const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) override;

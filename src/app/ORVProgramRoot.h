@@ -16,14 +16,14 @@ class Window;
 
 // What the application delegates build the root interface from: the
 // appearance, the first-run tutorial's gate, the phone's side menu and
-// drawer centre, and the tablet's root. The program's least forms: the red
-// bars; no tutorial; no side menu; in the centre the map screen of the active
-// map in its navigation stack, or without an active map the catalogue of
-// downloadable maps in its navigation controller (a guide edition shows the
-// map screen without a map), with the least side menu (ORVProgramSideMenu)
-// as the catalogue's presentation delegate; on a tablet the map screen with
-// its map chooser. Features built later install their own through
-// install(). Main thread.
+// drawer centre, and the tablet's root. The program's least forms: the style
+// controller's looks for the phone or the tablet; no tutorial; no side menu;
+// in the centre the map screen of the active map in its navigation stack, or
+// without an active map the catalogue of downloadable maps in its navigation
+// controller (a guide edition shows the map screen without a map), with the
+// least side menu (ORVProgramSideMenu) as the catalogue's presentation
+// delegate; on a tablet the map screen with its map chooser. Features built
+// later install their own through install(). Main thread.
 class ORVProgramRoot {
  public:
   virtual ~ORVProgramRoot() = default;

@@ -133,6 +133,7 @@ void ORVProgramScreens::storeNotificationTrayOpenStep() {
       *ORVHubNotificationFunnelStep::initNotificationTrayOpen());
 }
 
-std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen() {
-  return ORVSettingsScreenFactory::settingsOverview({});
+std::shared_ptr<ui::ViewController> ORVProgramScreens::settingsScreen(
+    std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+  return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
 }

@@ -49,7 +49,8 @@ class ORVProgramScreens : public ORVToolbarScreens {
   std::shared_ptr<ui::ViewController> notificationStack(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate, bool showActivityIndicator) override;
   void storeNotificationTrayOpenStep() override;
-  std::shared_ptr<ui::ViewController> settingsScreen() override;
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
 
  private:
   ORVMissingFeatureLog missing_{"ORVMapViewController"};

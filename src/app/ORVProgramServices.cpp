@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -193,7 +194,9 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   storeServices.trackPageView = [analytics](const std::string& page) {
     analytics->trackPageView(page);
   };
-  storeServices.settingsScreen = [] { return ORVSettingsScreenFactory::settingsOverview({}); };
+  storeServices.settingsScreen = [](std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+    return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
+  };
   ORVStoreServices::install(std::move(storeServices));
   // The e-mail check's alert and the headings by the interface orientation.
   ORVUserInterfaceUtil::installShellHooks();

@@ -255,7 +255,7 @@ void ORVRootMapsTableViewController::thirdPartyPromoBannerTapped() {
 
 void ORVRootMapsTableViewController::toggleBetweenMainAndConfigView() {
   const auto make = ORVStoreServices::current().settingsScreen;
-  const auto settings = make ? make() : nullptr;
+  const auto settings = make ? make(mapViewPresentationDelegate_) : nullptr;
   if (!settings) {
     base::logError(kRootMapsLog) << "no settings screen is built";
     return;

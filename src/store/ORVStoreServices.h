@@ -52,8 +52,10 @@ struct ORVStoreServices {
   std::function<void()> startUpdatingLocation;
   std::function<void(std::weak_ptr<ORVSearchThreadDelegate>)> findNearbyMaps;
   // The settings overview as the root of a new navigation controller is
-  // presented by the list; null: none is built.
-  std::function<std::shared_ptr<ui::ViewController>()> settingsScreen;
+  // presented by the list, which hands it its own presentation delegate (the
+  // map screen on a tablet); null: none is built.
+  std::function<std::shared_ptr<ui::ViewController>(std::weak_ptr<ORVMapViewPresentationDelegate>)>
+      settingsScreen;
   // The store's screens: the map detail, a catalogue level (its filter is set
   // by the caller) and the nearby maps; null when the screen is not built.
   std::function<std::shared_ptr<ui::ViewController>(const ORVMapDetailRequest&)> mapDetailScreen;

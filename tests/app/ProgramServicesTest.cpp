@@ -308,11 +308,11 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
       // The settings overview behind the toolbar's and the guide list's
       // settings buttons.
       {"settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
-                                ORVProgramScreens().settingsScreen()))},
+                                ORVProgramScreens().settingsScreen({})))},
       {"guide settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
-                                      ORVGuideScreenFactory::current()->settingsScreen()))},
+                                      ORVGuideScreenFactory::current()->settingsScreen({})))},
       {"map store's settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
-                                            ORVStoreServices::current().settingsScreen()))},
+                                            ORVStoreServices::current().settingsScreen({})))},
       // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},

@@ -56,6 +56,13 @@ class RecordingFactory : public ORVGuideScreenFactory {
     opened.push_back("tours page");
     return true;
   }
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override {
+    settingsDelegate = delegate.lock();
+    opened.push_back("settings");
+    return std::make_shared<ui::ViewController>();
+  }
+  std::shared_ptr<ORVMapViewPresentationDelegate> settingsDelegate;
   void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>& record) override {
     records.push_back(std::to_string(record->type()) + " at " +
                       std::to_string(record->listPosition().value_or(-99)));
@@ -471,6 +478,23 @@ TEST_F(GuideListScreenTest, ShowAllOnMapAndCloseReportTheList) {
     EXPECT_EQ(sent[0].properties["Orvane mapobj category id"], 101);
     EXPECT_EQ(sent[0].properties["Orvane mapID"], 9001);
   }
+}
+
+TEST_F(GuideListScreenTest, TheSettingsGetTheListsMapScreenAndFlipInTheirOwnStack) {
+  useTablet();
+  auto screen = std::make_shared<GuideList>(pagedNode(3, 0, 0), sqlMap_);
+  screen->setMapViewPresentationDelegate(map_);
+  show(screen);
+  screen->toggleBetweenMainAndConfigView();
+  EXPECT_EQ(factory_->opened, std::vector<std::string>{"settings"});
+  EXPECT_EQ(factory_->settingsDelegate, map_) << "Done and Help go through the map screen";
+  // Presented by the stack that holds the list.
+  const auto stack =
+      std::dynamic_pointer_cast<ui::NavigationController>(navigation_->presentedViewController());
+  ASSERT_TRUE(stack);
+  const auto settings = stack->topViewController();
+  EXPECT_EQ(settings->modalTransitionStyle(), ui::ModalTransitionStyle::FlipHorizontal);
+  EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
 }
 
 TEST_F(GuideListScreenTest, TheBarsFilterComesBackOnlyWhenItIsStillOffered) {

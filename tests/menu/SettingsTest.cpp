@@ -442,6 +442,9 @@ TEST_F(SettingsTest, TheRowsFollowTheHubState) {
     EXPECT_EQ(settings->tableViewHeightForRowAtIndexPath(table, {5, 0}), table.rowHeight());
     EXPECT_EQ(settings->tableViewHeightForHeaderInSection(table, 3), 15);
     snapshot(c.hub ? "settings_phone_hub_on.png" : "settings_phone_hub_off.png");
+    table.scrollToRowAtIndexPathAtScrollPositionAnimated(
+        {8, c.informationRows - 1}, ui::TableViewScrollPosition::Bottom, false);
+    snapshot(c.hub ? "settings_phone_hub_on_end.png" : "settings_phone_hub_off_end.png");
   }
 }
 
@@ -451,9 +454,9 @@ TEST_F(SettingsTest, ComingBackReloadsTheHubRows) {
   EXPECT_FALSE(settings->firstLaunch()) << "cleared on the first appearance";
   auto& table = *settings->myTableView();
   ASSERT_EQ(table.numberOfRowsInSection(8), 1);
-  tapRow(*settings, Settings::kCopyrightSection);
-  ASSERT_TRUE(dynamic_cast<ORVLegalViewController*>(top()));
-  // Switched on while away (as the settings detail does).
+  tapRow(*settings, Settings::kSettingsSection);
+  ASSERT_TRUE(dynamic_cast<ORVChangeSettingsViewController*>(top()));
+  // Switched on in the detail (its switch's stored setting).
   setHub(true);
   EXPECT_EQ(table.numberOfRowsInSection(8), 1) << "not reloaded while away";
   popBack();

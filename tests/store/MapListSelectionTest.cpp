@@ -311,7 +311,9 @@ TEST_F(MapListSelectionTest, TheSettingsArePresentedModally) {
 
   auto services = ORVStoreServices::current();
   auto settings = std::make_shared<ui::ViewController>();
-  services.settingsScreen = [settings] { return settings; };
+  services.settingsScreen = [settings](std::weak_ptr<ORVMapViewPresentationDelegate>) {
+    return settings;
+  };
   ORVStoreServices::install(services);
   list->toggleBetweenMainAndConfigView();
   ui::testing::pump();

@@ -7,6 +7,7 @@ class ORVDataCollectionMapObject;
 class ORVDownloadController;
 class ORVGuideStructure;
 class ORVMap;
+class ORVMapViewPresentationDelegate;
 namespace ui {
 class View;
 class ViewController;
@@ -20,7 +21,13 @@ class ViewController;
 class ORVGuideScreenFactory {
  public:
   virtual ~ORVGuideScreenFactory() = default;
-  virtual std::shared_ptr<ui::ViewController> settingsScreen() { return nullptr; }
+  // The settings overview; `delegate` (the map screen on a tablet) closes
+  // what holds it and presents its full-screen pages.
+  virtual std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
+    (void)delegate;
+    return nullptr;
+  }
   virtual std::shared_ptr<ui::ViewController> loginScreen() { return nullptr; }
   // The ratings list of a recommended-places node, for `map`.
   virtual std::shared_ptr<ui::ViewController> ratingsListScreen(

@@ -620,7 +620,7 @@ void ORVMapsPOITableViewController::dismissMapsPOITableViewController() {
 }
 
 void ORVMapsPOITableViewController::toggleBetweenMainAndConfigView() {
-  auto settings = ORVGuideScreenFactory::current()->settingsScreen();
+  auto settings = ORVGuideScreenFactory::current()->settingsScreen(mapViewPresentationDelegate());
   if (!settings) {
     logMissing("the settings");
     return;

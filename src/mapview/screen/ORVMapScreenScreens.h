@@ -144,7 +144,10 @@ class ORVMapScreenScreens {
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate, bool showActivityIndicator) = 0;
   // Stores the funnel step "notification tray opened".
   virtual void storeNotificationTrayOpenStep() = 0;
-  virtual std::shared_ptr<ui::ViewController> settingsScreen() = 0;
+  // The settings overview; `delegate` (the map screen) closes the popover
+  // or sheet that holds it and presents its full-screen pages on a tablet.
+  virtual std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) = 0;
 
   // --- The active user ---------------------------------------------------------
   // Signed in (the Hub user's `authenticated` is 1).

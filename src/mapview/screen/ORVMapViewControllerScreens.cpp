@@ -393,7 +393,9 @@ void ORVMapViewController::openNotificationScreen() {
 
 void ORVMapViewController::toggleBetweenMainAndConfigView(ui::Object* sender) {
   const auto s = screens();
-  auto settings = s ? s->settingsScreen() : nullptr;
+  // The overview closes its popover or sheet and shows the help browser
+  // through this screen.
+  auto settings = s ? s->settingsScreen(self<ORVMapViewController>()) : nullptr;
   if (!settings) return logNotBuilt("settings");
   settings->setHidesBottomBarWhenPushed(true);
   presentModalOrPopoverViewSender(std::make_shared<ORVUINavigationController>(settings), sender);

@@ -171,7 +171,8 @@ std::shared_ptr<ui::ViewController> ORVToolbarScreens::notificationStack(
 // The notification records come with the notifications module.
 void ORVToolbarScreens::storeNotificationTrayOpenStep() {}
 
-std::shared_ptr<ui::ViewController> ORVToolbarScreens::settingsScreen() {
+std::shared_ptr<ui::ViewController> ORVToolbarScreens::settingsScreen(
+    std::weak_ptr<ORVMapViewPresentationDelegate>) {
   return nullptr;
 }
 

@@ -49,6 +49,7 @@ class ORVToolbarScreens : public ORVMapScreenScreens {
   std::shared_ptr<ui::ViewController> notificationStack(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate, bool showActivityIndicator) override;
   void storeNotificationTrayOpenStep() override;
-  std::shared_ptr<ui::ViewController> settingsScreen() override;
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
   bool activeUserAuthenticated() override;
 };

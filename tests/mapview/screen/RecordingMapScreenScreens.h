@@ -161,8 +161,9 @@ class RecordingMapScreenScreens : public ORVMapScreenScreens {
     return std::make_shared<ui::NavigationController>(last);
   }
   void storeNotificationTrayOpenStep() override { asked.push_back("trayOpenStep"); }
-  std::shared_ptr<ui::ViewController> settingsScreen() override {
-    if (!record("settings", {})) return nullptr;
+  std::shared_ptr<ui::ViewController> settingsScreen(
+      std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override {
+    if (!record("settings", delegate)) return nullptr;
     return last = std::make_shared<ui::ViewController>();
   }
   bool activeUserAuthenticated() override { return authenticated; }

@@ -355,6 +355,7 @@ TEST_F(ToolbarScreensTest, ProfileAndSettingsAreBuiltAnewAndNotificationsKeptWit
   auto settings = open([&] { screen_->toggleBetweenMainAndConfigView(nullptr); });
   ASSERT_TRUE(settings);
   EXPECT_TRUE(firstOf(settings)->hidesBottomBarWhenPushed());
+  EXPECT_TRUE(screens_->delegates.back()) << "the map screen closes the settings and shows help";
 }
 
 TEST_F(ToolbarScreensTest, AScreenNotBuiltYetIsLoggedAndNotShown) {
