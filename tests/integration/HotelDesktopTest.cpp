@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -114,19 +113,6 @@ std::string yearMonth(std::chrono::sys_days day) {
   return text;
 }
 
-// The lines of a text file (none when it is missing).
-std::vector<std::string> hotelOpenedLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const auto text = base::files::readFile(path);
-  if (!text) return lines;
-  std::size_t from = 0;
-  for (auto end = text->find('\n'); end != std::string::npos; end = text->find('\n', from)) {
-    lines.push_back(text->substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
-
 class HotelDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -201,14 +187,10 @@ class HotelDesktopTest : public ::testing::Test {
 
   // "xdg-open" that appends its one argument to opened.txt.
   void makeOpener() {
-    const std::string bin = dir_.file("bin");
-    ASSERT_TRUE(base::files::createDirectories(bin));
-    opened_ = dir_.file("opened.txt");
-    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n";
-    ASSERT_TRUE(base::files::writeFileAtomically(bin + "/xdg-open", script));
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    path_ = bin + ":" + (path ? path : "/usr/bin:/bin");
+    const auto opener = orvtest::makeRecordingOpener(dir_.path());
+    ASSERT_TRUE(opener);
+    opened_ = opener->record;
+    path_ = opener->path;
   }
 
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
@@ -281,10 +263,10 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
 
   // The page opens outside: the screen stays as it was.
   program->click(kBookingRowX, kBookingRowY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !hotelOpenedLines(opened_).empty(); }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !orvtest::fileLines(opened_).empty(); }))
       << program->log();
   steady(*program, "phone-11-after-booking-tap");
-  const auto opened = hotelOpenedLines(opened_);
+  const auto opened = orvtest::fileLines(opened_);
   ASSERT_EQ(opened.size(), 1u) << program->log();
   const std::string& link = opened[0];
   EXPECT_EQ(link.rfind(std::string(kPartnerMobile) + "/hotel/", 0), 0u) << link;
@@ -342,10 +324,10 @@ TEST_F(HotelDesktopTest, OnATabletTheBookingRowHandsThePartnersDesktopPage) {
       << int(front.r) << "," << int(front.g) << "," << int(front.b);
 
   program->click(kTabletBookingRowX, kTabletBookingRowY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !hotelOpenedLines(opened_).empty(); }))
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !orvtest::fileLines(opened_).empty(); }))
       << program->log();
   steady(*program, "tablet-5-after-booking-tap");
-  const auto opened = hotelOpenedLines(opened_);
+  const auto opened = orvtest::fileLines(opened_);
   ASSERT_EQ(opened.size(), 1u) << program->log();
   const std::string& link = opened[0];
   EXPECT_EQ(link.rfind(std::string(kPartnerDesktop) + "/hotel/", 0), 0u) << link;

@@ -42,19 +42,6 @@ bool positionDotNear(const gfx::Image& shot, int x, int y) {
   return false;
 }
 
-// The lines of a text file (none when it is missing).
-std::vector<std::string> inviteLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const auto text = base::files::readFile(path);
-  if (!text) return lines;
-  std::size_t from = 0;
-  for (auto end = text->find('\n'); end != std::string::npos; end = text->find('\n', from)) {
-    lines.push_back(text->substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
-
 class InviteDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,14 +80,10 @@ class InviteDesktopTest : public ::testing::Test {
 
   // "xdg-open" that appends its one argument to opened.txt.
   void makeOpener() {
-    const std::string bin = dir_.file("bin");
-    ASSERT_TRUE(base::files::createDirectories(bin));
-    opened_ = dir_.file("opened.txt");
-    const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n";
-    ASSERT_TRUE(base::files::writeFileAtomically(bin + "/xdg-open", script));
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    path_ = bin + ":" + (path ? path : "/usr/bin:/bin");
+    const auto opener = orvtest::makeRecordingOpener(dir_.path());
+    ASSERT_TRUE(opener);
+    opened_ = opener->record;
+    path_ = opener->path;
   }
 
   orvtest::TempDir dir_;
@@ -129,9 +112,9 @@ TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition)
   EXPECT_NE(orvtest::saveScreenshot(choice, "invite/1-choice"), "");
 
   // One mail address with the invitation, handed to the desktop's opener.
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return !inviteLines(opened_).empty(); }))
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return !orvtest::fileLines(opened_).empty(); }))
       << program->log();
-  const auto opened = inviteLines(opened_);
+  const auto opened = orvtest::fileLines(opened_);
   ASSERT_EQ(opened.size(), 1u) << program->log();
   EXPECT_EQ(opened[0].rfind("mailto:", 0), 0u) << opened[0];
   EXPECT_NE(opened[0].find("subject="), std::string::npos) << opened[0];

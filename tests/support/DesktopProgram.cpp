@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -430,6 +432,33 @@ std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
   const auto slash = path.rfind('/');
   base::files::createDirectories(path.substr(0, slash));
   return gfx::writePngFile(image, path) ? path : std::string();
+}
+
+std::optional<RecordingOpener> makeRecordingOpener(const std::string& directory) {
+  const std::string bin = directory + "/bin";
+  if (!base::files::createDirectories(bin)) return std::nullopt;
+  RecordingOpener opener;
+  opener.record = directory + "/opened.txt";
+  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opener.record + "'\n";
+  if (!base::files::writeFileAtomically(bin + "/xdg-open", script)) return std::nullopt;
+  std::error_code failed;
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all, failed);
+  if (failed) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  opener.path = bin + ":" + (path ? path : "/usr/bin:/bin");
+  return opener;
+}
+
+std::vector<std::string> fileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const auto text = base::files::readFile(path);
+  if (!text) return lines;
+  std::size_t from = 0;
+  for (auto end = text->find('\n'); end != std::string::npos; end = text->find('\n', from)) {
+    lines.push_back(text->substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
 }
 
 std::string packageResources() {

@@ -225,4 +225,16 @@ std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std:
 // folders, "startup/map"); the path written, or empty when it failed.
 std::string saveScreenshot(const gfx::Image& image, const std::string& name);
 
+// A desktop opener for the program: "<directory>/bin/xdg-open" appends its one
+// argument as a line to `record`. `path` is the PATH to start the program
+// with (that folder first). Nothing when the script cannot be written.
+struct RecordingOpener {
+  std::string record;
+  std::string path;
+};
+std::optional<RecordingOpener> makeRecordingOpener(const std::string& directory);
+
+// The lines of a text file (none when it is missing).
+std::vector<std::string> fileLines(const std::string& path);
+
 }  // namespace orvtest
