@@ -204,11 +204,15 @@ TEST_F(SettingsDesktopTest, OnATabletTheToolbarOpensTheSettingsWhereMilesTurnThe
 
   // Back to the overview, whose Done closes the popover: the map again.
   ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 390, 92));
-  steady(*program, "tablet-6-overview-again");
+  const gfx::Image overviewAgain = steady(*program, "tablet-6-overview-again");
+  ASSERT_FALSE(overviewAgain.isNull());
   ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 632, 92));
   const gfx::Image closed = steady(*program, "tablet-7-map");
   ASSERT_FALSE(closed.isNull());
-  EXPECT_LT(orvtest::changedPixels(map, closed, 340, 70, 325, 935), 325 * 935 / 20)
+  // Where the popover stood the map shows again: most of that place changed
+  // (the first map picture may still have missed tiles, so it is not the
+  // measure).
+  EXPECT_GT(orvtest::changedPixels(overviewAgain, closed, 340, 70, 325, 935), 325 * 935 / 2)
       << "the popover is still there";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
