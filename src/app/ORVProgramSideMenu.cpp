@@ -1,6 +1,7 @@
 #include "app/ORVProgramSideMenu.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "app/ORVProgramRoot.h"
@@ -33,7 +34,9 @@ std::shared_ptr<ui::ViewController> ORVProgramSideMenu::makeCatalogue() {
   return std::make_shared<ORVUINavigationController>(catalogue);
 }
 
-void ORVProgramSideMenu::launchMapAnimated(const std::shared_ptr<ORVMap>& map, bool) {
+void ORVProgramSideMenu::launchMapAnimated(const std::shared_ptr<ORVMap>& map, bool animated) {
+  base::logInfo("orvane") << "showing map " << (map ? std::to_string(map->mapId()) : "none")
+                          << (animated ? " (animated)" : " (not animated)");
   if (map) {
     // The pool's own record of the map, which its tiles and places come from.
     const auto pool = ORVMapDatabasePool::sharedInstance();

@@ -21,21 +21,6 @@ namespace {
 
 using desktoptown::town;
 
-// The share of the map's part of the window (between the navigation bar
-// and the legend) that is the grey of a tile without a map.
-double greyShare(const gfx::Image& shot) {
-  const int top = 160, bottom = shot.height() - 200;
-  int grey = 0, all = 0;
-  for (int y = top; y < bottom; y += 2) {
-    for (int x = 0; x < shot.width(); x += 2) {
-      const gfx::Rgba8 p = shot.pixel(x, y);
-      ++all;
-      if (p.r == p.g && p.g == p.b && p.r >= 80 && p.r <= 90) ++grey;
-    }
-  }
-  return all ? static_cast<double>(grey) / all : 1;
-}
-
 TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
   auto server = orvtest::XvfbServer::start(1400, 1400);
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
@@ -61,7 +46,7 @@ TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
   const gfx::Image out = program->captureWhenSteady(60, 0.5, 3);
   ASSERT_FALSE(out.isNull()) << "the window's picture did not settle after the wheel";
   orvtest::saveScreenshot(out, "map-bounds/zoomed-out");
-  EXPECT_LT(greyShare(out), 0.02) << "grey around the map after zooming out";
+  EXPECT_LT(orvtest::greyMapShare(out), 0.02) << "grey around the map after zooming out";
 
   // Long drags past each edge, three times each.
   struct Drag {
@@ -79,7 +64,7 @@ TEST(MapBoundsDesktop, ZoomingOutAndDraggingAwayStopAtTheMapsEdges) {
     const gfx::Image shot = program->captureWhenSteady(60, 0.5, 3);
     ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle after the drags";
     orvtest::saveScreenshot(shot, std::string("map-bounds/") + d.name);
-    EXPECT_LT(greyShare(shot), 0.02) << "grey beside the map";
+    EXPECT_LT(orvtest::greyMapShare(shot), 0.02) << "grey beside the map";
   }
 
   program->close();

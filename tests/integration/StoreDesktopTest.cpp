@@ -3,18 +3,17 @@
 // maps; clicks walk to Portugal and to Porto's detail, whose "Download"
 // fetches Porto from a loopback map server (named by the package's
 // "MAP_BASE_URL" and "INDEXED_MAP_BASE_URL") and installs it; "No" to
-// another download shows the map screen. Screenshots in
+// another download shows Porto's streets on the map screen. Screenshots in
 // build/test-output/desktop/store/.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "StoreTestSupport.h"
-#include "catalogue/MapServerFixture.h"
-#include "catalogue/model/ORVMap.h"
+#include "catalogue/ZipTestArchive.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/support/TestHttpServer.h"
@@ -23,6 +22,17 @@
 #include "support/XvfbServer.h"
 
 namespace {
+
+// Zips `entries` at `archive` and serves the archive at `path` (with an ETag,
+// as the map server does). False when the archive could not be written.
+bool serveZip(orvtest::TestHttpServer& server, const std::string& path,
+              const std::vector<cataloguetest::ZipEntry>& entries, const std::string& archive) {
+  if (!cataloguetest::writeZip(archive, entries)) return false;
+  const auto bytes = base::files::readFile(archive);
+  if (!bytes) return false;
+  server.serveFile(path, orvtest::TestHttpServer::File(*bytes).withETag("\"1\""));
+  return true;
+}
 
 TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   auto server = orvtest::XvfbServer::start(1400, 1400);
@@ -36,15 +46,31 @@ TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   ASSERT_TRUE(maps.isRunning());
   const std::string scratch = dir.file("scratch");
   ASSERT_TRUE(base::files::createDirectories(scratch));
-  maps.serveFile("/indexed/v6/porto.v44.zip",
-                 orvtest::TestHttpServer::File(
-                     cataloguetest::packageArchive(storetest::portoPackage(), scratch))
-                     .withETag("\"1\""));
-  maps.serveFile("/indexed/v6/orvane_1373637631.zip",
-                 orvtest::TestHttpServer::File(
-                     cataloguetest::styleSheetArchive(
-                         "orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp, scratch))
-                     .withETag("\"1\""));
+  // Porto as citygen imports it from the OpenStreetMap extract, zipped as
+  // the map server offers a map: database, add-ons, binary map and index.
+  const std::string imported = dir.file("porto-import");
+  ASSERT_TRUE(base::files::createDirectories(imported));
+  ASSERT_EQ(orvtest::importPorto(imported, dir.path()), "");
+  std::vector<cataloguetest::ZipEntry> entries;
+  for (const char* name :
+       {"porto.orvdb", "porto.orvdbAddon", "porto.orvbin", "porto.idx", "porto.bidx"}) {
+    const auto bytes = base::files::readFile(imported + "/" + name);
+    ASSERT_TRUE(bytes) << name;
+    entries.push_back({name, *bytes, false, false});
+  }
+  ASSERT_TRUE(serveZip(maps, "/indexed/v6/porto.v44.zip", entries, scratch + "/porto.zip"));
+  // The style sheet citygen wrote beside the map, zipped as its directory.
+  std::vector<cataloguetest::ZipEntry> styleEntries;
+  for (const auto& item :
+       std::filesystem::recursive_directory_iterator(imported + "/orvane_1373637631")) {
+    if (!item.is_regular_file()) continue;
+    const auto bytes = base::files::readFile(item.path().string());
+    ASSERT_TRUE(bytes) << item.path();
+    styleEntries.push_back(
+        {std::filesystem::relative(item.path(), imported).string(), *bytes, false, false});
+  }
+  ASSERT_TRUE(
+      serveZip(maps, "/indexed/v6/orvane_1373637631.zip", styleEntries, scratch + "/style.zip"));
   const std::filesystem::path package = orvtest::packageResources();
   const std::string resources = dir.file("resources");
   ASSERT_TRUE(base::files::createDirectories(resources));
@@ -93,7 +119,18 @@ TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   if (!question.isNull()) orvtest::saveScreenshot(question, "store/phone-4-question");
   ASSERT_TRUE(answered) << program->log();
   EXPECT_NE(program->log().find("installed map 9001 (porto)"), std::string::npos) << program->log();
-  const gfx::Image map = program->captureWhenSteady();
+  // The side menu shows the new map without animation.
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] {
+    return program->log().find("showing map 9001 (not animated)") != std::string::npos;
+  })) << program->log();
+  // Porto's streets, not the grey of a map without tiles.
+  gfx::Image map;
+  EXPECT_TRUE(orvtest::pollUntil(60,
+                                 [&] {
+                                   map = program->captureWhenSteady();
+                                   return !map.isNull() && orvtest::greyMapShare(map) < 0.2;
+                                 }))
+      << "the map screen stays grey: " << program->log();
   ASSERT_FALSE(map.isNull());
   orvtest::saveScreenshot(map, "store/phone-5-porto-map");
   program->close();

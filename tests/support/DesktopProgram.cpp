@@ -582,21 +582,24 @@ std::string portoExtract() {
   return std::string(ORV_SOURCE_DIR) + "/../shared/data/osm/porto.osm.pbf";
 }
 
-std::string importAndInstallPorto(const std::string& storage, const std::string& logDir) {
+double greyMapShare(const gfx::Image& shot) {
+  const int top = 160, bottom = shot.height() - 200;
+  int grey = 0, all = 0;
+  for (int y = top; y < bottom; y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      ++all;
+      if (p.r == p.g && p.g == p.b && p.r >= 80 && p.r <= 90) ++grey;
+    }
+  }
+  return all ? static_cast<double>(grey) / all : 1;
+}
+
+std::string importPorto(const std::string& directory, const std::string& logDir) {
   const std::string source = ORV_SOURCE_DIR;
-  std::vector<std::string> importArguments{"osm",
-                                           "--in",
-                                           portoExtract(),
-                                           "--out",
-                                           storage + "/Documents",
-                                           "--name",
-                                           "Porto",
-                                           "--base",
-                                           "porto",
-                                           "--map-id",
-                                           "9001",
-                                           "--country",
-                                           "PT"};
+  std::vector<std::string> importArguments{
+      "osm",    "--in",  portoExtract(), "--out", directory,   "--name", "Porto",
+      "--base", "porto", "--map-id",     "9001",  "--country", "PT"};
   for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
     importArguments.push_back(std::string("--") + input);
     importArguments.push_back(source + "/data/osm/" + input + ".json");
@@ -604,6 +607,13 @@ std::string importAndInstallPorto(const std::string& storage, const std::string&
   const ToolRun imported =
       runProgram("citygen", importArguments, logDir + "/citygen.log", Captured::OutputAndErrors);
   if (imported.exitStatus != 0) return "citygen: " + imported.output;
+  return {};
+}
+
+std::string importAndInstallPorto(const std::string& storage, const std::string& logDir) {
+  if (std::string problem = importPorto(storage + "/Documents", logDir); !problem.empty()) {
+    return problem;
+  }
   return installMap(storage, "porto.orvdb", "9001", "Porto", "PT", logDir + "/install.log");
 }
 

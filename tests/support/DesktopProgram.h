@@ -38,6 +38,9 @@ bool pollUntil(double seconds, Condition condition) {
 }
 // How many pixels differ between two pictures of one size within a rectangle.
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
+// The share of a phone window's map (between the navigation bar and the
+// buttons at the foot) that is the grey of a tile without a map.
+double greyMapShare(const gfx::Image& shot);
 // Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of
 // the window have changed: a settled picture taken right after a click may
 // still show the window before it answered, on a busy machine. True when it
@@ -67,6 +70,10 @@ bool answerAlert(DesktopProgram& program, int column, int columns, double second
 std::string answerUsageQuestionBeforehand(const std::string& storage);
 // The OpenStreetMap extract of Porto beside the project.
 std::string portoExtract();
+// Porto imported by citygen into `directory` (map 9001, base name "porto",
+// with its add-ons, index, style sheet and article sets); citygen's output in
+// "citygen.log" of `logDir`. What went wrong, with the output, or empty.
+std::string importPorto(const std::string& directory, const std::string& logDir);
 // What `make run` does on a fresh storage: Porto imported by citygen into the
 // storage's maps directory and installed by orvane as the active map, with no
 // network; the tools' output in "citygen.log" and "install.log" of `logDir`.
