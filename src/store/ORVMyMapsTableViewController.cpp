@@ -224,9 +224,13 @@ void ORVMyMapsTableViewController::updateTableViewContentInset() {
   const auto table = tableView();
   if (!table) return;
   if (!mapManager()->mapsKeys().empty() && hintView_) {
-    table->setContentInset({-hintView_->frame().height, 0, 0, 0});
+    const double top = -hintView_->frame().height;
+    table->setContentInset({top, 0, 0, 0});
+    // The list rests with the hint above its top (pulled down it shows).
+    if (table->contentOffset().y < -top) table->setContentOffset({table->contentOffset().x, -top});
   } else {
     table->setContentInset({0, 0, 0, 0});
+    table->setContentOffset({table->contentOffset().x, 0});
   }
 }
 
