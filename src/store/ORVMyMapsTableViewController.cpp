@@ -377,7 +377,6 @@ void ORVMyMapsTableViewController::launchMapAnimated(const std::shared_ptr<ORVMa
     }
   } else {
     auto mapScreen = ORVMapViewController::create();
-    pushedMapScreen_ = mapScreen;
     if (auto* navigation = navigationController()) {
       navigation->pushViewControllerAnimated(mapScreen, animated);
     } else {

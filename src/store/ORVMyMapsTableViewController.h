@@ -137,6 +137,4 @@ class ORVMyMapsTableViewController : public ORVRootMapsTableViewController,
   std::shared_ptr<ui::View> hintView_;
   std::shared_ptr<ui::ImageView> hintArrowView_;
   std::shared_ptr<ORVMap> waitingMap_;
-  // The map screen a phone pushed last.
-  std::shared_ptr<ui::ViewController> pushedMapScreen_;
 };
