@@ -302,6 +302,34 @@ TEST_F(MyMapsTest, AnOpenedMapShowsAtItsSavedPlaceOrItsCentre) {
   (void)vienna;
 }
 
+// A phone opens the map on a new map screen pushed over the list, and starts
+// the location updates when the user asked for them at start.
+TEST_F(MyMapsTest, APhoneOpensTheMapOnANewMapScreen) {
+  install("vienna", kViennaMapId, 45, "Vienna");
+  int locationStarts = 0;
+  auto services = ORVStoreServices::current();
+  services.startUpdatingLocation = [&] { ++locationStarts; };
+  ORVStoreServices::install(services);
+  for (const bool searchLocation : {false, true}) {
+    SCOPED_TRACE(searchLocation);
+    base::UserDefaults::standard().setBool(ORVMyMapsTableViewController::kSearchLocationAtStartKey,
+                                           searchLocation);
+    locationStarts = 0;
+    opened.clear();
+    auto screen = open();
+    ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {0, 0}));
+    ui::testing::pump();
+    EXPECT_EQ(opened, std::vector<std::int64_t>{kViennaMapId});
+    EXPECT_EQ(activeId(), kViennaMapId);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ORVMapViewController>(navigation->topViewController()));
+    EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow()) << "a phone deselects the row";
+    EXPECT_EQ(locationStarts, searchLocation ? 1 : 0);
+    EXPECT_EQ(hotelResets, searchLocation ? 2 : 1);
+    window.reset();
+    ui::testing::pump();
+  }
+}
+
 // --- Deleting maps ----------------------------------------------------------------------------
 
 TEST_F(MyMapsTest, ThePreviousRow) {
