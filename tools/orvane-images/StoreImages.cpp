@@ -1,6 +1,7 @@
 // The map store's lists: the map icons (offered, installed, outdated), the
 // folder of a state or map type, the nearby row's pin, the side menu's update
-// button border and the flags of the catalogue's countries.
+// button border, the flags of the catalogue's countries, and the installed
+// maps' hint arrows and logo.
 #include <cmath>
 
 #include "orvane-images/PackageImages.h"
