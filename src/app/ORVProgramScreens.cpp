@@ -22,6 +22,7 @@
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
 #include "social/screens/ORVUIViewControllerFactory.h"
+#include "store/ORVMyMapsTableViewController.h"
 
 ORVProgramScreens::ORVProgramScreens() {
   // After the base's list screens: the place screen's and the article
@@ -54,8 +55,9 @@ ORVMapScreenScreens::Kind ORVProgramScreens::kindOf(const ui::ViewController& sc
 
 std::shared_ptr<ui::ViewController> ORVProgramScreens::myMapsScreen(
     std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
-  missing_.note("the list of installed maps");
-  return ORVToolbarScreens::myMapsScreen(std::move(delegate));
+  auto screen = std::make_shared<ORVMyMapsTableViewController>();
+  screen->setMapViewPresentationDelegate(std::move(delegate));
+  return screen;
 }
 
 void ORVProgramScreens::discoveryRecordForMap(

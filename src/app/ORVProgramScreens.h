@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 
 struct ORVHubDiscoveryMap;
@@ -20,8 +19,8 @@ class Storyboard;
 // any thread), the top places as the discovery storyboard of the device's
 // idiom makes them, the device's own user in another user's profile screen
 // (until the own profile is built), the notification list with the funnel
-// step of its opening, the settings overview, and for "My Maps", still to
-// come, the least answer, logged once: no screen.
+// step of its opening, the settings overview, and for "My Maps" the list of
+// installed maps over the map screen.
 // Making it installs the place screen's and the article viewer's rating
 // screens beside the list screens the base installs. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
@@ -53,7 +52,6 @@ class ORVProgramScreens : public ORVToolbarScreens {
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate) override;
 
  private:
-  ORVMissingFeatureLog missing_{"ORVMapViewController"};
   // The discovery storyboards the stacks came from, by name: their screens
   // hold them only weakly, and their segues make the later screens.
   std::map<std::string, std::shared_ptr<ui::Storyboard>> discoveryStoryboards_;

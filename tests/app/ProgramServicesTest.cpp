@@ -117,6 +117,7 @@
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVInviteFriendsController.h"
 #include "social/sharing/ORVKitFacebookManager.h"
+#include "store/ORVMyMapsTableViewController.h"
 #include "store/ORVStoreServices.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
@@ -313,6 +314,9 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                                       ORVGuideScreenFactory::current()->settingsScreen({})))},
       {"map store's settings overview", bool(std::dynamic_pointer_cast<ORVSettingsViewController>(
                                             ORVStoreServices::current().settingsScreen({})))},
+      // The tablet's "My Maps": the installed maps over the map screen.
+      {"installed maps", bool(std::dynamic_pointer_cast<ORVMyMapsTableViewController>(
+                             ORVProgramScreens().myMapsScreen({})))},
       // A fetched promotion's alert and the screens of an opened push.
       {"promotion alert", bool(std::dynamic_pointer_cast<ORVHubNotificationPushController>(
                               ORVHubNotificationController::promotionAlert()))},
@@ -349,7 +353,6 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
        },
        "done"},
       // The map screen's toolbar screens.
-      {"myMapsScreen", [s = screens()] { return describe(s->myMapsScreen({})); }, "null"},
       {"discoveryRecordForMap",
        [s = screens()] {
          std::string answer = "not answered";

@@ -1,6 +1,9 @@
 // The map store's lists: the map icons (offered, installed, outdated), the
 // folder of a state or map type, the nearby row's pin, the side menu's update
-// button border and the flags of the catalogue's countries.
+// button border, the flags of the catalogue's countries, and the installed
+// maps' hint arrows and logo.
+#include <cmath>
+
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -167,6 +170,60 @@ void flagUs(GraphicsContext& c) {
   c.fillRect({0, 0, 14, 22.0 * 4 / 7});
 }
 
+// The installed maps' hint: an arrow up to the add button, and a pair of
+// arrows (pull the list down for the hint); the logo of the list's toolbar.
+const Color kHintTint = Color::rgb255(90, 110, 130);
+
+void hintArrowHead(GraphicsContext& c, double x, double y, double dx, double dy) {
+  c.beginPath();
+  c.moveTo(x, y);
+  c.addLineTo(x - 6 * dx + 5 * dy, y - 6 * dy - 5 * dx);
+  c.moveTo(x, y);
+  c.addLineTo(x - 6 * dx - 5 * dy, y - 6 * dy + 5 * dx);
+  c.strokePath();
+}
+
+void hintArrow(GraphicsContext& c) {
+  c.setStrokeColor(kHintTint);
+  c.setLineWidth(2.4);
+  c.setLineCap(gfx::LineCap::Round);
+  c.beginPath();
+  c.moveTo(6, 36);
+  c.addCurveTo(18, 34, 30, 24, 32, 6);
+  c.strokePath();
+  hintArrowHead(c, 32, 5, 0.1, -1);
+}
+
+void hintDoubleArrows(GraphicsContext& c) {
+  c.setStrokeColor(kHintTint);
+  c.setLineWidth(2.4);
+  c.setLineCap(gfx::LineCap::Round);
+  for (const double x : {13.0, 27.0}) {
+    c.beginPath();
+    c.moveTo(x, 6);
+    c.addLineTo(x, 34);
+    c.strokePath();
+    hintArrowHead(c, x, 35, 0, 1);
+  }
+}
+
+void orvaneLogo(GraphicsContext& c) {
+  const Color tint = Color::rgb255(70, 110, 160);
+  c.setStrokeColor(tint);
+  c.setLineWidth(2.2);
+  c.beginPath();
+  c.addEllipseInRect({2, 2, 26, 26});
+  c.strokePath();
+  c.setFillColor(tint);
+  c.beginPath();
+  c.addArc(15, 12, 6.5, M_PI, 2 * M_PI, false);
+  c.addLineTo(15, 24);
+  c.closePath();
+  c.fillPath();
+  c.setFillColor(Color::white(1));
+  c.fillEllipseInRect({12.3, 9.3, 5.4, 5.4});
+}
+
 }  // namespace
 
 ImageList storeImages() {
@@ -183,6 +240,9 @@ ImageList storeImages() {
       {"jp", {32, 22}, flagJp, nullptr},
       {"pt", {32, 22}, flagPt, nullptr},
       {"us", {32, 22}, flagUs, nullptr},
+      {"HintArrowIcon", {40, 40}, hintArrow, nullptr},
+      {"HintDoubleArrowsIcon", {40, 40}, hintDoubleArrows, nullptr},
+      {"orvane_logo", {30, 30}, orvaneLogo, nullptr},
   };
 }
 
