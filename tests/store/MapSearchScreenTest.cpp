@@ -392,6 +392,41 @@ TEST_F(MapSearchScreenTest, ResultsForAShortenedTextAreDropped) {
   }
 }
 
+TEST_F(MapSearchScreenTest, FoundMapsAreMarkedAgainstTheInstalledMaps) {
+  installLocalMaps();
+  auto screen = show();
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Sa"));
+  ORVSectionedList<ORVMap> found;
+  for (const auto id : {kViennaMapId, kSalzburgMapId, kPortoMapId}) {
+    found["A"].push_back(ORVMapCatalogue::getDownloadMapWithMapID(id));
+  }
+  search_->deliverMaps(found);
+  Strings marks;
+  for (const auto& row : screen->mapManager()->mapsDict().at(Search::kNameResultsKey)) {
+    const auto map = ORVMapListRows::map(row);
+    marks.push_back(map->name_localized().value_or("?") +
+                    (map->alreadyDownloaded() ? " installed" : " offered") +
+                    (map->outdated() ? ", outdated" : ""));
+  }
+  EXPECT_EQ(marks, (Strings{"Vienna installed", "Salzburg installed, outdated", "Porto offered"}));
+}
+
+// A tablet shows the results in the search display alone: the screen's own
+// table is cut off from the list while they show and joined again when the
+// text is deleted.
+TEST_F(MapSearchScreenTest, ATabletDetachesItsOwnTableWhileResultsShow) {
+  useTablet(true);
+  auto screen = show();
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
+  search_->deliverMaps(sfmFoundMaps(2));
+  EXPECT_TRUE(screen->tableView()->dataSource().expired());
+  EXPECT_TRUE(screen->tableView()->delegate().expired());
+  ASSERT_TRUE(ui::testing::clearText(*bar_->searchField()));
+  EXPECT_FALSE(screen->tableView()->dataSource().expired());
+  EXPECT_FALSE(screen->tableView()->delegate().expired());
+  EXPECT_TRUE(sections(*screen).empty());
+}
+
 TEST_F(MapSearchScreenTest, ATappedMapOpensItsDetail) {
   auto screen = show();
   ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
