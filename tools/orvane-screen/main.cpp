@@ -31,6 +31,7 @@
 // orvane-screen nearby --storage DIR --location LAT,LON [--hub-url URL] -o NEARBY.png
 // orvane-screen map-detail --storage DIR --map ID [--hub-url URL] -o DETAIL.png
 // orvane-screen my-maps --storage DIR --idiom tablet [--tap NAME] -o LIST.png
+// orvane-screen map-search --storage DIR --text TEXT [--hub-url URL] [--open NAME]... -o SEARCH.png
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -82,7 +83,7 @@
 // The notification settings show the storage's settings record, pushed above
 // a plain settings screen; each row is printed with its switches.
 // The map store's screens (catalogue, nearby, map-detail) are described in
-// StoreScreens.h.
+// StoreScreens.h; the catalogue search (map-search) in MapSearchScreen.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -99,6 +100,7 @@
 #include "HotelsScreen.h"
 #include "InviteScreen.h"
 #include "MyMapsScreen.h"
+#include "MapSearchScreen.h"
 #include "NotificationListScreen.h"
 #include "NotificationSettingsScreen.h"
 #include "OwnProfileScreens.h"
@@ -184,6 +186,8 @@ constexpr const char* kUsage =
     "       orvane-screen nearby [options] [--hub-url URL] -o NEARBY.png\n"
     "       orvane-screen map-detail [options] --map ID [--hub-url URL] -o DETAIL.png\n"
     "       orvane-screen my-maps [options] --idiom tablet [--tap NAME] -o LIST.png\n"
+    "       orvane-screen map-search [options] --text TEXT [--hub-url URL] [--open NAME]...\n"
+    "                                -o SEARCH.png\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -239,6 +243,9 @@ constexpr const char* kUsage =
     "            one) with the users the Hub at --hub-url recommends for it\n"
     "  my-maps   the tablet's \"My Maps\" over the map screen: the installed maps;\n"
     "            --tap taps the map NAME (its update question or the map: LIST-2.png)\n"
+    "  map-search  the phone's catalogue search with TEXT typed, the keyboard up: maps\n"
+    "            by name and, from the Hub at --hub-url, maps holding such a place;\n"
+    "            each --open taps a row (a place: its download question), SEARCH-2.png...\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -304,18 +311,19 @@ int run(int argc, char** argv) {
   const bool settingsDetailScreen = screenName && orvscreen::isSettingsDetailScreen(*screenName);
   const bool storeScreen = screenName && orvscreen::isStoreScreen(*screenName);
   const bool myMapsScreen = screenName && orvscreen::isMyMapsScreen(*screenName);
+  const bool mapSearchScreen = screenName && orvscreen::isMapSearchScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
       !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
       !promptScreen && !inviteScreen && !communityScreen && !settingsScreen &&
-      !settingsDetailScreen && !storeScreen && !myMapsScreen) {
+      !settingsDetailScreen && !storeScreen && !myMapsScreen && !mapSearchScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
         "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
         "notification-settings, notifications, prompts, invite, community, settings, legal, "
-        "help, settings-detail, catalogue, nearby, map-detail or my-maps";
+        "help, settings-detail, catalogue, nearby, map-detail, my-maps or map-search";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -370,6 +378,7 @@ int run(int argc, char** argv) {
   if (guide) return orvscreen::runGuide(args, *options, *out);
   if (storeScreen) return orvscreen::runStoreScreen(*screenName, args, *options, *out);
   if (myMapsScreen) return orvscreen::runMyMapsScreen(args, *out);
+  if (mapSearchScreen) return orvscreen::runMapSearchScreen(args, *out);
   if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
