@@ -15,10 +15,12 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
@@ -393,7 +395,9 @@ void ORVHotelBookingSearchManager::parseSearchResultsFromHub(const std::string& 
 }
 
 void ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uint64_t generation) {
-  const nlohmann::json json = nlohmann::json::parse(reply, nullptr, false);
+  const nlohmann::json json =
+      base::parseJson(reply, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth}, "a hotel reply")
+          .value_or(nlohmann::json());
   const nlohmann::json* rows = nullptr;
   if (json.is_object()) {
     const auto found = json.find("return");
@@ -502,7 +506,10 @@ void ORVHotelBookingSearchManager::requestPhotosForHotel(std::int64_t hotelId) {
     if (!request.url.empty()) {
       const net::HttpResponse response = ORVHubObjectController::httpClient()->send(request);
       if (!response.error) {
-        const nlohmann::json reply = nlohmann::json::parse(response.body, nullptr, false);
+        const nlohmann::json reply =
+            base::parseJson(response.body, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth},
+                            "a hotel photo reply")
+                .value_or(nlohmann::json());
         const nlohmann::json* images = nullptr;
         if (reply.is_object() && reply.contains("return") && reply["return"].is_object() &&
             reply["return"].contains("images") && reply["return"]["images"].is_object()) {

@@ -10,6 +10,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "platform/base/Database.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -269,7 +270,10 @@ void ORVHubUser::setTwitterName(std::optional<std::string> value) {
 std::optional<nlohmann::json> ORVHubUser::meta() const {
   base::LockGuard lock(valuesMutex_);
   if (!values_.meta) return std::nullopt;
-  return nlohmann::json::parse(*values_.meta, nullptr, false);
+  // Stored text; a damaged value reads as none.
+  return base::parseJson(*values_.meta,
+                         {ORVHubObjectController::kMaxMetaBytes, base::kJsonMaxDepth},
+                         "the meta of a Hub user");
 }
 void ORVHubUser::setMeta(std::optional<nlohmann::json> value) {
   std::optional<std::string> text;

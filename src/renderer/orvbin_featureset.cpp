@@ -280,6 +280,7 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
   std::uint8_t entry[8];
   const std::int64_t entryOffset = std::int64_t{g.tileTableOffset} + std::int64_t{tileIndex} * 8;
   if (entryOffset < 0 || !source_->readAt(static_cast<std::uint64_t>(entryOffset), 8, entry)) {
+    ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": the tile table entry of tile "
                                << tileIndex << " lies outside the file";
     return false;
@@ -289,22 +290,28 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
   std::int32_t blockSize = 0;
   e.readI32(blockOffset);
   e.readI32(blockSize);
-  if (blockSize < 0) return false;
+  if (blockSize < 0) {
+    ++damagedReads_;
+    return false;
+  }
   const std::size_t tableSize = (std::size_t{g.maxZoom} - g.minZoom + 1) * 4;
   if (blockOffset < 0 || static_cast<std::uint64_t>(blockOffset) > source_->size ||
       static_cast<std::uint64_t>(blockSize) > source_->size - blockOffset) {
+    ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": the block of tile " << tileIndex
                                << " (" << blockSize << " bytes at " << blockOffset
                                << ") lies outside the file";
     return false;
   }
   if (static_cast<std::size_t>(blockSize) < tableSize) {
+    ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": the block of tile " << tileIndex
                                << " is too short for its zoom end table";
     return false;
   }
   block_.resize(static_cast<std::size_t>(blockSize));
   if (!source_->readAt(static_cast<std::uint64_t>(blockOffset), block_.size(), block_.data())) {
+    ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": the block of tile " << tileIndex
                                << " cannot be read";
     block_.clear();
@@ -316,6 +323,7 @@ bool orvbin_featureset::initTile(int tileIndex, int zoom, std::int32_t originX,
   std::int32_t end = 0;
   t.readI32(end);
   if (end < static_cast<std::int64_t>(tableSize) || static_cast<std::size_t>(end) > block_.size()) {
+    ++damagedReads_;
     base::logError("renderer") << "binary map " << path_ << ": tile " << tileIndex
                                << " has the zoom " << tableZoom << " end offset " << end
                                << " outside its block of " << block_.size() << " bytes";
@@ -339,6 +347,7 @@ std::unique_ptr<feature> orvbin_featureset::next() {
     std::uint16_t mask = 0;
     if (!c.readI32(fid) || !c.readUnsignedVarint(recordLength) || !c.readU16(mask) ||
         recordLength > c.remaining()) {
+      ++damagedReads_;
       base::logError("renderer") << "binary map " << path_ << ": tile " << tileIndex_
                                  << " has a record at byte " << cursor_
                                  << " that runs past its block; the rest of the block is skipped";
@@ -350,6 +359,7 @@ std::unique_ptr<feature> orvbin_featureset::next() {
     if (aboveBase_ && mask != kEverySubTile && (mask & subTileMask_) == 0) continue;
 
     auto damaged = [&](const char* what) {
+      ++damagedReads_;
       base::logError("renderer") << "binary map " << path_ << ": record of feature " << fid
                                  << " in tile " << tileIndex_ << " is damaged (" << what
                                  << "); skipped";

@@ -148,6 +148,10 @@ class orvbin_featureset {
   // records outside the drawn sub-tile are skipped unread and geometries
   // wholly outside the drawing area are dropped.
   std::unique_ptr<feature> next();
+  // How many tile blocks and records were found damaged (and skipped) since
+  // the reader was made: a drawing during which it grew holds less than the
+  // map, and such a tile is not kept.
+  std::uint64_t damagedReads() const { return damagedReads_; }
 
   // Recomputes the language flags from the globals: a language's name is
   // copied when it is the user's language, or the caption language while
@@ -179,6 +183,7 @@ class orvbin_featureset {
   bool aboveBase_ = false;
   int tileIndex_ = -1;
   int zoom_ = 0;
+  std::uint64_t damagedReads_ = 0;
   const CoordTransformDouble* transform_ = nullptr;
   orvwbkbin decoder_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -254,6 +255,7 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
               mapLeft, mapBottom, mapRight, mapTop);
     clip = Envelope<double>(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
   }
+  const std::uint64_t damagedBefore = dbFeatureSet ? dbFeatureSet->damagedReads() : 0;
   try {
     context->clipToRect(gfx::Rect(clip.minx(), clip.miny(), clip.width(), clip.height()));
     orvrenderer_binmap pass(m, *context, clip, params->zoom);
@@ -270,6 +272,13 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
   } catch (...) {
     base::logError(kComponent) << "MapRenderer failure: an unknown error";
     return RENDERER_FAILED;
+  }
+  // Parts of the binary map were skipped as damaged (each logged): the tile
+  // lacks what they hold, a truncated file giving an empty one.
+  if (dbFeatureSet && dbFeatureSet->damagedReads() != damagedBefore) {
+    base::logError(kComponent) << "MapRenderer exception: the binary map " << dbFeatureSet->path()
+                               << " could not be read in full";
+    return RENDERER_STANDARD_ERROR;
   }
   return RENDERER_DRAWN;
 }

@@ -31,8 +31,9 @@ class GraphicsContext;
 enum renderer_result : int {
   // The map was drawn.
   RENDERER_DRAWN = 0,
-  // A standard error ended the drawing; the bitmap keeps what was drawn
-  // before it ("MapRenderer exception: <message>" logged).
+  // A standard error ended the drawing, or parts of the binary map were
+  // skipped as damaged; the bitmap keeps what was drawn ("MapRenderer
+  // exception: <message>" logged).
   RENDERER_STANDARD_ERROR = 1,
   // The style asks for something the renderer cannot draw with, such as a
   // label face without fonts ("MapRenderer config exception: <message>").

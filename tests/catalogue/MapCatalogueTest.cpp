@@ -417,6 +417,97 @@ TEST_F(MapCatalogueTest, AMissingOrDamagedCatalogueAnswersNothing) {
   }
 }
 
+// --- What a catalogue may hold ----------------------------------------------------------------
+
+// Open file descriptors of the process.
+std::size_t openFileCount() {
+  return base::files::listDirectory("/proc/self/fd").size();
+}
+
+TEST_F(MapCatalogueTest, ACatalogueBeyondItsBoundsIsNoUsableCatalogue) {
+  const std::string original = *base::files::readFile(cataloguePath());
+  const std::string path = cataloguePath() + ".probe";
+  // A valid catalogue changed by SQL; the bounds: 100,000 rows per table,
+  // 4,096 bytes per value.
+  const std::string rows =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "LIMIT %) ";
+  const auto withRows = [&](const std::string& count, const std::string& insert) {
+    std::string sql = rows;
+    sql.replace(sql.find('%'), 1, count);
+    return sql + insert;
+  };
+  const struct {
+    const char* label;
+    std::string sql;
+    const char* fault;  // part of the fault, or nullptr when the file is usable
+  } cases[] = {
+      {"as written", "", nullptr},
+      {"a name of 4,096 bytes", "UPDATE maps SET name_en = hex(zeroblob(2048)) WHERE map_id = 1",
+       nullptr},
+      {"a name of 5 MB", "UPDATE maps SET name_en = hex(zeroblob(2500000)) WHERE map_id = 1",
+       "the table maps holds a value of more than 4096 bytes"},
+      {"a name of 4,097 bytes",
+       "UPDATE maps SET name_en = hex(zeroblob(2048)) || 'x' WHERE map_id = 1",
+       "the table maps holds a value of more than 4096 bytes"},
+      {"a blob of 4,097 bytes in an address format",
+       "UPDATE ADDRESSFORMAT SET ADDRESSFORMAT = zeroblob(4097)",
+       "the table ADDRESSFORMAT holds a value"},
+      {"100,000 states",
+       withRows("99990",
+                "INSERT INTO states (state_id, name_en) SELECT 'S' || i, "
+                "'State ' || i FROM n"),
+       nullptr},
+      {"a million maps",
+       withRows("1000000",
+                "INSERT INTO maps (map_id, name_en, country, category_id) SELECT "
+                "100000 + i, 'Map ' || i, 'AT', 1 FROM n"),
+       "the table maps has more than 100000 rows"},
+      {"no maps", "DELETE FROM maps", "it lists no maps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(base::files::writeFileAtomically(path, original));
+    if (!c.sql.empty()) {
+      base::Database db;
+      ASSERT_TRUE(db.open(path, base::OpenMode::ReadWrite));
+      ASSERT_TRUE(db.update(c.sql));
+    }
+    const auto fault = ORVMapCatalogue::catalogueFileFault(path);
+    if (!c.fault) {
+      EXPECT_EQ(fault, std::nullopt);
+    } else {
+      ASSERT_TRUE(fault);
+      EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
+    }
+  }
+  EXPECT_EQ(ORVMapCatalogue::catalogueFileFault(path + ".missing"),
+            "it does not open as a database");
+}
+
+TEST_F(MapCatalogueTest, RowsNamingAnInstalledMapOpenItsDatabaseOnlyWhileReadingIt) {
+  mapFiles("vienna", 1, 44, "Vienna");
+  auto catalogue = sampleCatalogue();
+  for (std::int64_t id = 1000; id < 1300; ++id) {
+    auto map = catalogueMap(id, "Vienna " + std::to_string(id), "AT", 1, 44);
+    map.fileName = "vienna.v44.zip";
+    catalogue.maps.push_back(map);
+  }
+  useCatalogue(catalogue);
+  const std::size_t before = openFileCount();
+  const auto austria = countryWithId("AT");
+  const auto maps = ORVMapCatalogue::getDownloadMapsDictionaryForCountryStateMapType(
+      austria.get(), nullptr, nullptr);
+  ASSERT_TRUE(maps);
+  std::size_t read = 0;
+  for (const auto& [key, records] : *maps) {
+    for (const auto& record : records) read += record->didReadAdditionalPropertiesFromMapDB();
+  }
+  EXPECT_EQ(read, 301u) << "Vienna and the 300 rows naming its files";
+  // The catalogue connection may have opened meanwhile; no map database stays open.
+  EXPECT_LE(openFileCount(), before + 2);
+}
+
 // --- The catalogue description of citygen ----------------------------------------------------
 
 TEST(CatalogueDescriptionTest, RefusesBrokenDescriptionsWithAMessageThatSaysWhere) {

@@ -690,6 +690,8 @@ TEST_F(MapDownloadTest, ADownloadedCatalogueReplacesTheInstalledOne) {
 TEST_F(MapDownloadTest, ACatalogueThatIsNotUsableKeepsTheInstalledOne) {
   auto empty = testCatalogue();
   empty.maps.clear();
+  auto longName = testCatalogue();
+  longName.maps.front().name["en"] = std::string(10000, 'n');
   struct Case {
     const char* name;
     std::optional<std::string> served;
@@ -697,6 +699,7 @@ TEST_F(MapDownloadTest, ACatalogueThatIsNotUsableKeepsTheInstalledOne) {
   } cases[] = {{"missing on the server", std::nullopt, false},
                {"not a database", std::string(5000, 'x'), false},
                {"no maps", catalogueFile(empty, scratch), false},
+               {"a name of 10,000 bytes", catalogueFile(longName, scratch), false},
                {"a full disk", catalogueFile(testCatalogue(), scratch), true}};
   const auto installed = base::files::readFile(cataloguePath());
   for (const auto& c : cases) {

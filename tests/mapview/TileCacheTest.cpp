@@ -130,6 +130,28 @@ TEST_F(TileCacheTest, AddingATileTwiceKeepsTheFirstImage) {
   EXPECT_TRUE(gfx::decodePng(*data).samePixels(solidImage(200)));
 }
 
+TEST_F(TileCacheTest, ARowWithoutDataCountsAsMissingAndIsReplaced) {
+  const ORVTileCoord tile{4464, 2836, 13};
+  const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
+  {
+    base::Database db;
+    ASSERT_TRUE(db.open(cache_->lowCachePath()));
+    ASSERT_TRUE(
+        db.update("INSERT INTO TILES (hash, zoom, x, y, MAP_ID, data) VALUES (?, ?, ?, ?, "
+                  "1, NULL)",
+                  {hash, tile.zoom, tile.x, tile.y}));
+  }
+  EXPECT_EQ(cache_->cacheLookupForTileCoord(tile), std::nullopt);
+
+  cache_->addToCacheWithTileCoordMapID(solidImage(200), tile, 2);
+  thread().flushPendingWork();
+  EXPECT_EQ(rowCount(cache_->lowCachePath()), 1);
+  EXPECT_EQ(scalar(cache_->lowCachePath(), "SELECT MAP_ID FROM TILES"), 2);
+  const auto data = cache_->cacheLookupForTileCoord(tile);
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(gfx::decodePng(*data).samePixels(solidImage(200)));
+}
+
 TEST_F(TileCacheTest, WritesAndTrimsWaitTheirDelayOnTheCacheThread) {
   base::VirtualClock clock;
   base::ScopedClockOverride useClock(clock);

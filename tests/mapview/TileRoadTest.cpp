@@ -132,6 +132,32 @@ TEST_F(TileRoadTest, AMapOrStyleThatCannotBeReadDrawsNothingUntilItIsRepaired) {
   }
 }
 
+TEST_F(TileRoadTest, ATileDrawnFromATruncatedBinaryMapIsNeverCached) {
+  const std::string path = ORVMap::mapsDirectoryPath() + "/vienna_west.orvbin";
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  // The renderer is on the other map, so the next tile opens this one afresh.
+  ASSERT_EQ(source_->serveTile(tileOf(centreOf(viennaEast()), 16)).origin, TileOrigin::Rendered);
+  const auto original = base::files::readFile(path);
+  ASSERT_TRUE(original);
+  // The header and tile table stay; the blocks of the tiles are cut off.
+  ASSERT_TRUE(base::files::writeFileAtomically(path, original->substr(0, original->size() / 2)));
+  const ORVTileCoord tile = tileOf(centreOf(viennaWest()), 16);
+
+  const auto truncated = source_->serveTile(tile);
+  EXPECT_FALSE(truncated.handedToCache);
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  EXPECT_EQ(cachedMapId(tile), std::nullopt);
+
+  ASSERT_TRUE(base::files::writeFileAtomically(path, *original));
+  // The renderer opens the repaired file when it comes back to this map.
+  ASSERT_EQ(source_->serveTile(tileOf(centreOf(viennaEast()), 17)).origin, TileOrigin::Rendered);
+  const auto drawn = source_->serveTile(tile);
+  EXPECT_EQ(drawn.origin, TileOrigin::Rendered);
+  EXPECT_GT(distinctColours(drawn.image), 20u);
+  ORVTileCacheThread::sharedInstance()->flushPendingWork();
+  EXPECT_EQ(cachedMapId(tile), 1);
+}
+
 TEST_F(TileRoadTest, WhereTheMapsOverlapBothAreDrawnIntoOneTile) {
   const ORVTileCoord tile = tileOf(overlapCentre(), 13);
   bool cover = true;

@@ -24,14 +24,6 @@ constexpr const char* kMapsListFileDownloadLog = "download";
 constexpr std::uint64_t kMaximumCatalogueBytes = 256u * 1024u * 1024u;
 constexpr double kTimeoutSeconds = 60.0;
 
-// Whether the file opens as SQLite and lists at least one map.
-bool isUsableCatalogue(const std::string& path) {
-  base::Database db;
-  if (!db.open(path, base::OpenMode::ReadOnly)) return false;
-  const auto count = db.queryInt64("select count(*) as MAP_COUNT from MAPS");
-  return count && *count > 0;
-}
-
 }  // namespace
 
 std::optional<std::string> ORVMapsListFileDownload::fileURL() {
@@ -68,12 +60,11 @@ bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::Ht
     base::logError(kMapsListFileDownloadLog) << "cannot write the maps list file to " << temporary;
     return false;
   }
-  const bool usable = isUsableCatalogue(temporary);
+  const auto fault = ORVMapCatalogue::catalogueFileFault(temporary);
   base::files::removeAll(temporary);
-  if (!usable) {
+  if (fault) {
     base::logError(kMapsListFileDownloadLog)
-        << "the downloaded maps list file is damaged or lists no maps; the "
-           "installed one stays";
+        << "the downloaded maps list file is refused (" << *fault << "); the installed one stays";
     return false;
   }
 
@@ -109,8 +100,10 @@ bool ORVMapsListFileDownload::isOutdated() {
   const std::string installed = base::files::join(
       ORVMap::mapsDirectoryPath(), ORVAppConfigurationFactory::mapListDownloadFile());
   base::LockGuard lock(ORVMapCatalogue::catalogueLock());
-  if (isUsableCatalogue(installed)) return false;
+  const auto fault = ORVMapCatalogue::catalogueFileFault(installed);
+  if (!fault) return false;
   base::logWarning(kMapsListFileDownloadLog)
-      << "the maps list file " << installed << " is missing or damaged; it is fetched again";
+      << "the maps list file " << installed << " is missing or unusable (" << *fault
+      << "); it is fetched again";
   return true;
 }

@@ -10,8 +10,9 @@ class HttpClient;
 
 // Refreshes the downloadable-maps catalogue (the "maps list file") from the
 // map file server: "<indexed-map base URL>/v6/<catalogue file name>" is read
-// whole, written to the temporary directory, checked (it opens as SQLite and
-// its MAPS table has at least one row) and only then put in place of the
+// whole, written to the temporary directory, checked (it opens as SQLite, its
+// MAPS table has at least one row and it stays within the catalogue's bounds,
+// ORVMapCatalogue::catalogueFileFault) and only then put in place of the
 // catalogue in the maps directory, in one atomic step while the catalogue
 // connection is closed under the catalogue lock. Any failure leaves the
 // installed catalogue as it was.
@@ -38,7 +39,7 @@ class ORVMapsListFileDownload {
   // Seconds since the reference date of the last refresh; 0 when none is recorded.
   static double lastDownloadDate();
   // Whether the last refresh lies more than kMaximumAge seconds back (always
-  // when none is recorded), or the installed catalogue is missing or does not
-  // open as one (then at once, with a logged line). Takes the catalogue lock.
+  // when none is recorded), or the installed catalogue is missing or is no
+  // usable one (then at once, with a logged line). Takes the catalogue lock.
   static bool isOutdated();
 };

@@ -51,6 +51,48 @@ void closeCatalogue() ORV_REQUIRES(ORVMapCatalogue::catalogueLock()) {
   if (c.db) c.db->close();
 }
 
+// `name` as an SQL identifier (the column names come from the file).
+std::string quotedIdentifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+// Why one table of the catalogue is beyond the bounds, or nothing. A table
+// the file lacks holds nothing.
+std::optional<std::string> catalogueTableFault(base::Database& db, const char* table) {
+  std::vector<std::string> columns;
+  {
+    auto rows = db.query("SELECT name FROM pragma_table_info(?)", {std::string(table)});
+    while (rows.next()) columns.push_back(rows.textValue("name"));
+    if (!rows.valid() || rows.failed()) return std::string("its table list cannot be read");
+  }
+  if (columns.empty()) return std::nullopt;
+  const std::string from = std::string(" FROM ") + quotedIdentifier(table);
+  const auto count = db.queryInt64("SELECT count(*)" + from);
+  if (!count) return std::string("the table ") + table + " cannot be read";
+  if (*count > ORVMapCatalogue::kMaxRowsPerTable) {
+    return std::string("the table ") + table + " has more than " +
+           std::to_string(ORVMapCatalogue::kMaxRowsPerTable) + " rows";
+  }
+  // The longest value of any column, in bytes, in one pass over the table.
+  std::string longest = "SELECT max(max(0";
+  for (const auto& column : columns) {
+    longest += ", ifnull(length(CAST(" + quotedIdentifier(column) + " AS BLOB)), 0)";
+  }
+  longest += "))" + from;
+  const auto bytes = db.queryInt64(longest);
+  if (!bytes && *count > 0) return std::string("the table ") + table + " cannot be read";
+  if (bytes.value_or(0) > ORVMapCatalogue::kMaxValueBytes) {
+    return std::string("the table ") + table + " holds a value of more than " +
+           std::to_string(ORVMapCatalogue::kMaxValueBytes) + " bytes";
+  }
+  return std::nullopt;
+}
+
 bool present(const std::optional<std::string>& text) {
   return text && !text->empty();
 }
@@ -125,6 +167,19 @@ void ORVMapCatalogue::initDBDownload(const std::string& path) {
 std::optional<std::string> ORVMapCatalogue::catalogueFilePath() {
   base::LockGuard lock(catalogueLock());
   return connection().path;
+}
+
+std::optional<std::string> ORVMapCatalogue::catalogueFileFault(const std::string& path) {
+  base::Database db;
+  if (!base::files::exists(path) || !db.open(path, base::OpenMode::ReadOnly)) {
+    return std::string("it does not open as a database");
+  }
+  for (const char* table : {"maps", "states", "categories", "countries", "ADDRESSFORMAT"}) {
+    if (auto fault = catalogueTableFault(db, table)) return fault;
+  }
+  const auto count = db.queryInt64("select count(*) as MAP_COUNT from MAPS");
+  if (!count || *count <= 0) return std::string("it lists no maps");
+  return std::nullopt;
 }
 
 std::shared_ptr<base::Database> ORVMapCatalogue::getDBDownload() {

@@ -66,6 +66,17 @@ class ORVMapCatalogue {
   // The lock of the catalogue connection and of the pool's map set (see above).
   static base::RecursiveMutex& catalogueLock();
 
+  // What a catalogue may hold. A real one lists a few thousand maps with
+  // short names; more would make every list of the store slow and large.
+  static constexpr std::int64_t kMaxRowsPerTable = 100000;
+  static constexpr std::int64_t kMaxValueBytes = 4096;
+  // Why the file at `path` is no usable catalogue, or nothing when it is one:
+  // it opens as SQLite, its maps table lists at least one map, and none of
+  // the tables read (maps, states, categories, countries, ADDRESSFORMAT)
+  // holds more than kMaxRowsPerTable rows or a value longer than
+  // kMaxValueBytes bytes. Opens its own read-only connection.
+  static std::optional<std::string> catalogueFileFault(const std::string& path);
+
   // Makes the catalogue connection for the file at `path` and opens it with
   // "PRAGMA cache_size = 50;" when no connection exists yet; later calls do
   // nothing. A file that cannot be opened now is tried again by the next

@@ -647,11 +647,14 @@ void ORVMap::readAdditionalPropertiesFromMapDB() {
   if (didReadAdditionalPropertiesFromMapDB()) return;
 
   std::optional<MapConfigRow> row;
-  {
-    base::LockGuard classGuard(classLock());
-    if (const auto db = mapDB()) {
-      base::LockGuard connectionGuard(db->mutex());
-      auto rows = db->query("select * from MAP_CONFIG");
+  // A connection of its own, closed when the row is read: every record of a
+  // catalogue list that names an installed map reads it, and keeping each
+  // one's connection open would use up the file descriptors.
+  const auto path = getFullDBPath();
+  if (path && base::files::exists(*path)) {
+    base::Database db;
+    if (db.open(*path, base::OpenMode::ReadOnly)) {
+      auto rows = db.query("select * from MAP_CONFIG");
       if (rows.next()) {
         MapConfigRow r;
         r.centerLatitude = rows.doubleValue("CENTER_LATITUDE");

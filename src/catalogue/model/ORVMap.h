@@ -245,8 +245,9 @@ class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<OR
   void attachStationDB();
   // Reads MAP_CONFIG once: centre, style sheet (name, time stamp; "orvane"
   // with time stamp 0 becomes 1373637631) and, while the bounds are unknown,
-  // the bounds. An empty table or a missing database leaves everything as it
-  // was and the next call tries again.
+  // the bounds, through a connection of its own that is closed at once. An
+  // empty table or a missing database leaves everything as it was and the
+  // next call tries again.
   void readAdditionalPropertiesFromMapDB();
   bool didReadAdditionalPropertiesFromMapDB() const;
   // Clearing it makes the next readAdditionalPropertiesFromMapDB() read again

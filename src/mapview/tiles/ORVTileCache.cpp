@@ -81,12 +81,19 @@ std::optional<std::string> ORVTileCache::cacheLookupForTileCoord(const ORVTileCo
   std::optional<std::string> data;
   int errorCode = SQLITE_OK;
   queueForZoom(tile.zoom).inDatabase([&](base::Database& db) {
-    base::ResultSet rows = db.query(kLookupTile, {hash});
-    if (rows.next()) {
-      data = rows.getBlob(0);
-    } else if (!rows.valid() || rows.failed()) {
-      errorCode = db.handle() ? sqlite3_errcode(db.handle()) : SQLITE_CANTOPEN;
+    bool withoutData = false;
+    {
+      base::ResultSet rows = db.query(kLookupTile, {hash});
+      if (rows.next()) {
+        data = rows.getBlob(0);
+        withoutData = !data;
+      } else if (!rows.valid() || rows.failed()) {
+        errorCode = db.handle() ? sqlite3_errcode(db.handle()) : SQLITE_CANTOPEN;
+      }
     }
+    // A row without data is no tile; left in place, it would keep the drawn
+    // tile from ever being stored (a tile already stored keeps its row).
+    if (withoutData) db.update(kDeleteTile, {hash});
   });
   if (isDamagedFileCode(errorCode)) reportCorruptLookup();
   return data;

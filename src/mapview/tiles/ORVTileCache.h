@@ -59,7 +59,8 @@ class ORVTileCache {
 
   // The stored PNG bytes of the tile, or nothing when it is not cached or
   // the file cannot be read (a damaged file is reported once per process
-  // from here). Waits for the file's queue.
+  // from here). A row without data counts as missing and is deleted, so that
+  // the next drawing of the tile is stored. Waits for the file's queue.
   std::optional<std::string> cacheLookupForTileCoord(const ORVTileCoord& tile);
   // Deletes the stored tile (one that does not decode), so that the next
   // drawing of it is stored. Waits for the file's queue; errors are logged.

@@ -36,15 +36,13 @@ HttpEventAnalyticsClient::HttpEventAnalyticsClient(Options options)
       endpoint_(usableEndpoint(options_.endpoint, "event analytics")),
       http_(options_.httpClient ? options_.httpClient : std::make_shared<net::CurlHttpClient>()),
       queue_(options_.maxQueueLength) {
-  const auto text = base::files::readFileHead(archivePath(), kMaxArchiveBytes + 1);
-  if (!text) return;
   const auto archived =
-      base::parseJson(*text, {kMaxArchiveBytes, base::kJsonMaxDepth}, "the archived event queue");
-  if (!archived || !archived->is_array()) {
-    base::logError(kHttpEventAnalyticsClientLog)
-        << "the archived event queue " << archivePath() << " is damaged; its events are dropped";
-    return;
-  }
+      base::readStoredJson(archivePath(), {.maxBytes = kMaxArchiveBytes,
+                                           .isArray = true,
+                                           .component = kHttpEventAnalyticsClientLog,
+                                           .what = "the archived event queue",
+                                           .consequence = "its events are dropped"});
+  if (!archived) return;
   base::LockGuard lock(mutex_);
   for (const auto& event : *archived) {
     if (event.is_object()) queue_.push(event);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Dates.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 
 namespace base {
@@ -44,21 +46,70 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAbove) {
   return deepest;
 }
 
-std::optional<nlohmann::json> parseJson(std::string_view text, const JsonLimits& limits,
-                                        std::string_view what) {
+namespace {
+
+// parseJson without its log line: the fault, when there is one, goes to `fault`.
+std::optional<nlohmann::json> jsonWithin(std::string_view text, const JsonLimits& limits,
+                                         std::string& fault) {
   if (text.size() > limits.maxBytes) {
-    logWarning("json") << what << " is larger than the " << limits.maxBytes
-                       << " bytes accepted; not read";
+    fault = "larger than the " + std::to_string(limits.maxBytes) + " bytes accepted";
     return std::nullopt;
   }
   if (jsonNestingDepth(text, limits.maxDepth) > limits.maxDepth) {
-    logWarning("json") << what << " nests deeper than the " << limits.maxDepth
-                       << " levels accepted; not read";
+    fault = "nests deeper than the " + std::to_string(limits.maxDepth) + " levels accepted";
     return std::nullopt;
   }
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
+  if (j.is_discarded()) {
+    fault = "not JSON";
+    return std::nullopt;
+  }
   return j;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parseJson(std::string_view text, const JsonLimits& limits,
+                                        std::string_view what) {
+  std::string fault;
+  auto j = jsonWithin(text, limits, fault);
+  // Text that is merely not JSON is the caller's to report.
+  if (!j && fault != "not JSON") logWarning("json") << what << " is " << fault << "; not read";
+  return j;
+}
+
+std::optional<nlohmann::json> readStoredJson(const std::string& path, const StoredJsonFile& file) {
+  if (!files::exists(path)) return std::nullopt;
+  std::string fault;
+  std::optional<nlohmann::json> j;
+  // One byte past the limit is enough to refuse a longer file.
+  if (const auto text = files::readFileHead(path, file.maxBytes + 1)) {
+    j = jsonWithin(*text, {file.maxBytes, kJsonMaxDepth}, fault);
+    if (j && (file.isArray ? !j->is_array() : !j->is_object())) {
+      fault = file.isArray ? "not a JSON array" : "not a JSON object";
+      j.reset();
+    }
+  } else {
+    fault = "cannot be read";
+  }
+  if (j) return j;
+
+  auto line = logError(file.component);
+  line << file.what << " " << path << " is damaged (" << fault << "); ";
+  if (file.keepAside && fault != "cannot be read") {
+    // A copy kept earlier (in the same second, too) is never overwritten.
+    const std::string stamp =
+        path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
+    std::string aside = stamp;
+    for (int n = 2; files::exists(aside); ++n) aside = stamp + "-" + std::to_string(n);
+    if (files::rename(path, aside)) {
+      line << "kept as " << aside << "; ";
+    } else {
+      line << "it cannot be kept aside; ";
+    }
+  }
+  line << file.consequence;
+  return std::nullopt;
 }
 
 std::optional<nlohmann::json> parseJson(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -35,6 +36,30 @@ std::optional<nlohmann::json> parseJson(std::string_view text, const JsonLimits&
 // For the program's own inputs (tools reading the files of the source tree):
 // the depth limit only.
 std::optional<nlohmann::json> parseJson(std::string_view text);
+
+// A JSON file of the program's storage (settings, secrets, queues kept for
+// the next start) and what to do when it is damaged.
+struct StoredJsonFile {
+  std::size_t maxBytes = 0;
+  // The top level the file must have: an object, or an array.
+  bool isArray = false;
+  // Whether a damaged file is renamed aside ("<path>.damaged-<seconds>", a
+  // later one of the same second with "-2", "-3", ...) or left where it is.
+  bool keepAside = true;
+  // The log component, the file's role in the log line ("the settings
+  // file") and what the caller goes on with ("empty settings are used").
+  std::string_view component = "json";
+  std::string_view what = "the file";
+  std::string_view consequence = "its defaults are used";
+};
+
+// Reads a JSON file of the storage through parseJson's limits. Nothing,
+// quietly, when there is no file. A file that cannot be read, is not JSON,
+// lies beyond the limits or has the wrong top level is damaged: nothing is
+// returned, the file is kept aside (when asked) so that the caller's next
+// write starts afresh, and exactly one error line names the file, the fault,
+// the kept copy and the consequence.
+std::optional<nlohmann::json> readStoredJson(const std::string& path, const StoredJsonFile& file);
 
 // The deepest nesting of arrays and objects outside strings, counting no
 // further than `stopAbove + 1` (that is enough to refuse the text). The scan

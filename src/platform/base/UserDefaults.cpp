@@ -59,21 +59,11 @@ void UserDefaults::open(const std::string& path) {
   base::LockGuard lock(mutex_);
   path_ = path;
   *values_ = json::object();
-  auto text = files::readFileHead(path, kMaxSettingsBytes + 1);
-  if (!text) return;
-  auto parsed = parseJson(*text, {kMaxSettingsBytes, kJsonMaxDepth}, "the settings file " + path);
-  if (!parsed || !parsed->is_object()) {
-    // A copy kept earlier (in the same second, too) is never overwritten.
-    const std::string stamp =
-        path + ".damaged-" + std::to_string(static_cast<long long>(dates::now()));
-    std::string aside = stamp;
-    for (int n = 2; files::exists(aside); ++n) aside = stamp + "-" + std::to_string(n);
-    logError("defaults") << "settings file " << path << " is damaged; kept as " << aside
-                         << " and replaced by empty settings";
-    files::rename(path, aside);
-    return;
-  }
-  *values_ = std::move(*parsed);
+  auto parsed = readStoredJson(path, {.maxBytes = kMaxSettingsBytes,
+                                      .component = "defaults",
+                                      .what = "the settings file",
+                                      .consequence = "empty settings are used"});
+  if (parsed) *values_ = std::move(*parsed);
 }
 
 const json* UserDefaults::lookup(const std::string& key) const {

@@ -16,18 +16,13 @@ constexpr unsigned kOwnerOnly = 0600;
 // A handful of tokens and keys.
 constexpr std::size_t kMaxStoreBytes = 1u << 20;
 
-// The items of the file; empty when it is missing or damaged (logged).
+// The items of the file; empty when it is missing or damaged (kept aside, logged).
 nlohmann::json readItems(const std::string& path) {
-  if (!base::files::exists(path)) return nlohmann::json::object();
-  const auto text = base::files::readFileHead(path, kMaxStoreBytes + 1);
-  auto items = text ? base::parseJson(*text, {kMaxStoreBytes, base::kJsonMaxDepth},
-                                      "the secret store " + path)
-                    : std::nullopt;
-  if (!items || !items->is_object()) {
-    base::logError(kSecretStoreLog) << "the secret store " << path << " is damaged; read as empty";
-    return nlohmann::json::object();
-  }
-  return std::move(*items);
+  auto items = base::readStoredJson(path, {.maxBytes = kMaxStoreBytes,
+                                           .component = kSecretStoreLog,
+                                           .what = "the secret store",
+                                           .consequence = "it is read as empty"});
+  return items ? std::move(*items) : nlohmann::json::object();
 }
 
 }  // namespace

@@ -162,20 +162,24 @@ TEST_F(AnalyticsClientsTest, ArchiveSurvivesARestart) {
   EXPECT_TRUE(client.queuedEvents().empty());
 }
 
-TEST_F(AnalyticsClientsTest, DamagedArchiveIsLoggedAndIgnored) {
-  ASSERT_TRUE(base::files::createDirectories(temp_.file("storage")));
-  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+TEST_F(AnalyticsClientsTest, DamagedArchiveIsKeptAsideWithOneLoggedLine) {
+  const std::string deep = std::string(70000, '[') + std::string(70000, ']');
   for (const std::string& text :
        {std::string("{not json"), std::string("{\"event\": 1}"), std::string("[1, 2"), deep}) {
-    ASSERT_TRUE(
-        base::files::writeFileAtomically(temp_.file("storage/event-analytics-queue.json"), text));
-    int errors = 0;
-    base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
-      errors += level == base::LogLevel::Error ? 1 : 0;
-    });
+    base::files::removeAll(temp_.file("storage"));
+    ASSERT_TRUE(base::files::createDirectories(temp_.file("storage")));
+    const std::string archive = temp_.file("storage/event-analytics-queue.json");
+    ASSERT_TRUE(base::files::writeFileAtomically(archive, text));
+    int lines = 0;
+    base::LogCapture capture(
+        [&](base::LogLevel, const std::string&, const std::string&) { ++lines; });
     HttpEventAnalyticsClient client(eventOptions());
     EXPECT_TRUE(client.queuedEvents().empty()) << text.substr(0, 20);
-    EXPECT_EQ(errors, 1) << text.substr(0, 20);
+    EXPECT_EQ(lines, 1) << text.substr(0, 20);
+    EXPECT_FALSE(base::files::exists(archive)) << text.substr(0, 20);
+    const auto kept = base::files::listDirectory(temp_.file("storage"));
+    ASSERT_EQ(kept.size(), 1u) << text.substr(0, 20);
+    EXPECT_EQ(base::files::readFile(temp_.file("storage/" + kept.front())), text);
   }
 }
 

@@ -1,14 +1,17 @@
 // JSON from outside the program: documents nested too deep or too long are
 // refused before they are parsed (a logged line that names the input, not its
 // contents); everything within the limits is read as before.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -68,6 +71,56 @@ TEST(JsonLimits, AReplyNesting200000ArraysIsRefusedAndTheProgramGoesOn) {
   // What the limit protects: copies and printing of the deepest accepted value.
   const nlohmann::json copy = *deepest;
   EXPECT_EQ(copy.dump(), nestedArrays(base::kJsonMaxDepth));
+}
+
+TEST(StoredJson, AFileOfTheStorageIsReadOrKeptAsideWithOneLine) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> text;  // nothing: no file
+    bool isArray;
+    bool keepAside;
+    bool read;
+    const char* logged;  // part of the one line, or nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, false, true, false, nullptr},
+      {"an object", R"({"a": [1]})", false, true, true, nullptr},
+      {"an array", "[1, 2]", true, true, true, nullptr},
+      {"an array for an object", "[1, 2]", false, true, false, "(not a JSON object)"},
+      {"not JSON", "{\"a\": ", false, true, false, "(not JSON)"},
+      {"nested 70,000 deep", "{\"a\": " + std::string(70000, '[') + "}", false, true, false,
+       "(nests deeper than the 128 levels accepted)"},
+      {"over the size", "[\"" + std::string(100000, 'x') + "\"]", true, true, false,
+       "(larger than the 100000 bytes accepted)"},
+      {"damaged, left in place", "{\"a\": ", false, false, false, "(not JSON); it is ignored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    orvtest::TempDir dir;
+    const std::string path = dir.file("store.json");
+    if (c.text) {
+      ASSERT_TRUE(base::files::writeFileAtomically(path, *c.text));
+    }
+    std::vector<std::string> lines;
+    base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
+      lines.push_back(line);
+    });
+    const auto value = base::readStoredJson(path, {.maxBytes = 100000,
+                                                   .isArray = c.isArray,
+                                                   .keepAside = c.keepAside,
+                                                   .what = "the store",
+                                                   .consequence = "it is ignored"});
+    EXPECT_EQ(value.has_value(), c.read);
+    if (!c.logged) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the store " + path + " is damaged " + c.logged), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(base::files::exists(path), !c.keepAside);
+    EXPECT_EQ(base::files::listDirectory(dir.path()).size(), 1u) << "the kept copy";
+  }
 }
 
 }  // namespace

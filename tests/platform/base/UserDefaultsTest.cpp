@@ -105,19 +105,20 @@ TEST(UserDefaultsTest, AFileNestedTooDeepOrTooLongIsKeptAsideAsDamaged) {
   } cases[] = {
       {"nested 200,000 deep",
        "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
+      {"nested 70,000 deep, unclosed", "{\"a\": " + std::string(70000, '{')},
       {"over 16 MiB", "{\"a\": \"" + std::string((16u << 20) + 1, 'x') + "\"}"},
+      {"an array", "[\"a\"]"},
   };
   for (const auto& c : cases) {
     orvtest::TempDir dir;
     const std::string path = dir.file("d.json");
     ASSERT_TRUE(base::files::writeFileAtomically(path, c.text));
-    int errors = 0;
-    base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
-      if (level == base::LogLevel::Error) ++errors;
-    });
+    int lines = 0;
+    base::LogCapture capture(
+        [&](base::LogLevel, const std::string&, const std::string&) { ++lines; });
     base::UserDefaults d;
     d.open(path);
-    EXPECT_EQ(errors, 1) << c.label;
+    EXPECT_EQ(lines, 1) << c.label;
     EXPECT_FALSE(d.has("a")) << c.label;
     EXPECT_FALSE(base::files::exists(path)) << c.label << ": kept aside";
     EXPECT_EQ(base::files::listDirectory(dir.path()).size(), 1u) << c.label;

@@ -43,15 +43,34 @@ TEST(SecretStore, ItemsAreKeptInAFileOnlyTheUserCanRead) {
   }
 }
 
-TEST(SecretStore, ADamagedFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
-  orvtest::TempDir dir;
-  const std::string path = dir.file("secrets.json");
-  ASSERT_TRUE(base::files::writeFileAtomically(path, "[\"not\", \"an object\""));
-  crypto::SecretStore store(path, kAttribute);
-  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
-  EXPECT_FALSE(store.item("token"));
-  ASSERT_TRUE(store.setItem("token", "new"));
-  EXPECT_EQ(store.item("token"), "new");
+TEST(SecretStore, ADamagedFileIsKeptAsideReadsAsEmptyAndIsReplacedByTheNextWrite) {
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"not an object", "[\"not\", \"an object\""},
+      {"nested 70,000 deep",
+       "{\"token\": " + std::string(70000, '[') + std::string(70000, ']') + "}"},
+      {"over 1 MiB", "{\"token\": \"" + std::string((1u << 20) + 1, 'x') + "\"}"},
+  };
+  for (const auto& c : cases) {
+    orvtest::TempDir dir;
+    const std::string path = dir.file("secrets.json");
+    ASSERT_TRUE(base::files::writeFileAtomically(path, c.text));
+    crypto::SecretStore store(path, kAttribute);
+    int lines = 0;
+    base::LogCapture capture(
+        [&](base::LogLevel, const std::string&, const std::string&) { ++lines; });
+    EXPECT_FALSE(store.item("token")) << c.label;
+    EXPECT_EQ(lines, 1) << c.label;
+    const auto kept = base::files::listDirectory(dir.path());
+    ASSERT_EQ(kept.size(), 1u) << c.label;
+    EXPECT_EQ(kept.front().rfind("secrets.json.damaged-", 0), 0u) << c.label;
+    EXPECT_EQ(base::files::readFile(dir.file(kept.front())), c.text) << c.label;
+    ASSERT_TRUE(store.setItem("token", "new")) << c.label;
+    EXPECT_EQ(store.item("token"), "new") << c.label;
+    EXPECT_EQ(lines, 1) << c.label;
+  }
 }
 
 TEST(SecretStore, AFailedWriteKeepsTheStoredItemsAndLogsNoValue) {
