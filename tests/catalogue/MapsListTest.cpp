@@ -182,7 +182,7 @@ TEST_F(MapsListTest, AFileThatIsNoDatabaseOpensNothingAndIsLeftAsItWas) {
 
 // --- Registration and the active flag ----------------------------------------------------------
 
-TEST_F(MapsListTest, RegistrationWritesTheRowAndReplacingItResetsActiveAndTheSyncDate) {
+TEST_F(MapsListTest, RegistrationWritesTheRowAndReplacingItKeepsActiveAndResetsTheSyncDate) {
   openMapsList();
   auto vienna = mapFiles("vienna", 1, 44, "Vienna");
   vienna->setCountry(std::string("AT"));
