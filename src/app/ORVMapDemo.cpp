@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "catalogue/install/ORVDownloadMapService.h"
+#include "catalogue/install/ORVMapFileCheck.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "platform/base/Clock.h"
@@ -90,6 +92,27 @@ base::Status installActiveMap(const MapToInstall& request) {
   if (!map->didReadAdditionalPropertiesFromMapDB()) {
     return base::Status::failure("the map database " + *path +
                                  " has no map configuration (MAP_CONFIG)");
+  }
+  // A map's files belong to its id.
+  for (const auto& [key, installed] : ORVMapsList::getLocalMapsDictionary()) {
+    for (const auto& other : installed) {
+      const auto otherFile = other->fileName();
+      if (other->mapId() != request.mapId && otherFile &&
+          baseNameOf(*otherFile) == baseNameOf(request.fileName)) {
+        return base::Status::failure("the map files \"" + baseNameOf(request.fileName) +
+                                     "\" belong to the installed map " +
+                                     std::to_string(other->mapId()));
+      }
+    }
+  }
+  // Every file of the map opens whole with its own reader.
+  const std::string stem = ORVMapFiles::deletingPathExtension(*path);
+  for (const char* extension : ORVMapFiles::kMapFileExtensions) {
+    const std::string file = stem + extension;
+    if (!base::files::exists(file)) continue;
+    if (const auto problem = ORVMapFileCheck::problemWithFile(file)) {
+      return base::Status::failure("the map file " + file + " is refused: " + *problem);
+    }
   }
   if (!map->existStyleSheetLocally()) {
     return base::Status::failure("the style sheet " + map->orvaneStylesheetDirectory() +

@@ -28,8 +28,10 @@ struct MapToInstall {
   std::int64_t version = 44;
 };
 
-// Opens the local maps list, checks the map (its database opens and has a
-// MAP_CONFIG, its style sheet is in the maps directory), then registers it
+// Opens the local maps list, checks the map (its files belong to no other
+// installed map, its database opens and has a MAP_CONFIG, each of its files
+// opens whole with its own reader, its style sheet is in the maps
+// directory), then registers it
 // (bounds and style sheet from its MAP_CONFIG) and makes it the persisted
 // active map in one transaction, and adds it to the installed-map pool. A map
 // searched through its database (version below 40) gets its database's

@@ -210,6 +210,69 @@ std::vector<orvbin_rule_group> orvbin_featureset::readRuleSection() const {
   return groups;
 }
 
+bool orvbin_featureset::readsWhole() const {
+  if (!header_) return false;
+  auto damaged = [this](const std::string& what) {
+    base::logError("renderer") << "binary map " << path_ << ": " << what;
+    return false;
+  };
+  const std::uint64_t size = source_->size;
+  if (header_->headerSize > size || header_->ruleSectionSize > size - header_->headerSize) {
+    return damaged("the rule section runs past the end of the file");
+  }
+  std::vector<std::uint8_t> rules(header_->ruleSectionSize);
+  if (!source_->readAt(header_->headerSize, rules.size(), rules.data())) {
+    return damaged("the rule section cannot be read");
+  }
+  orvbin_cursor c(rules.data(), rules.size());
+  while (c.position() < c.size()) {
+    std::uint32_t id = 0;
+    std::uint8_t count = 0;
+    bool whole = c.readUnsignedVarint(id) && c.readU8(count) && count <= c.remaining();
+    for (int i = 0; whole && i < count; ++i) whole = c.readUnsignedVarint(id);
+    if (!whole) return damaged("damaged rule section at byte " + std::to_string(c.position()));
+  }
+  const orvbin_grid& g = grid();
+  if (g.lastTileIndex < 0 || g.tileTableOffset < 0) return damaged("no tile table");
+  const std::uint64_t tiles = static_cast<std::uint64_t>(g.lastTileIndex) + 1;
+  const std::uint64_t tableOffset = static_cast<std::uint64_t>(g.tileTableOffset);
+  if (tableOffset > size || tiles > (size - tableOffset) / 8) {
+    return damaged("the tile table runs past the end of the file");
+  }
+  const std::uint64_t zoomTable = (std::uint64_t{g.maxZoom} - g.minZoom + 1) * 4;
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(tiles * 8));
+  if (!source_->readAt(tableOffset, table.size(), table.data())) {
+    return damaged("the tile table cannot be read");
+  }
+  orvbin_cursor t(table.data(), table.size());
+  std::vector<std::uint8_t> ends(static_cast<std::size_t>(zoomTable));
+  for (std::uint64_t tile = 0; tile < tiles; ++tile) {
+    std::int32_t blockOffset = 0;
+    std::int32_t blockSize = 0;
+    t.readI32(blockOffset);
+    t.readI32(blockSize);
+    if (blockSize < 0) continue;  // a tile without a block
+    const std::string which = "the block of tile " + std::to_string(tile);
+    if (blockOffset < 0 || static_cast<std::uint64_t>(blockOffset) > size ||
+        static_cast<std::uint64_t>(blockSize) > size - static_cast<std::uint64_t>(blockOffset)) {
+      return damaged(which + " lies outside the file");
+    }
+    if (static_cast<std::uint64_t>(blockSize) < zoomTable ||
+        !source_->readAt(static_cast<std::uint64_t>(blockOffset), ends.size(), ends.data())) {
+      return damaged(which + " does not hold its zoom end table");
+    }
+    orvbin_cursor e(ends.data(), ends.size());
+    for (std::size_t i = 0; i < ends.size() / 4; ++i) {
+      std::int32_t end = 0;
+      e.readI32(end);
+      if (end < static_cast<std::int64_t>(zoomTable) || end > blockSize) {
+        return damaged(which + " has a zoom end outside it");
+      }
+    }
+  }
+  return true;
+}
+
 void orvbin_featureset::readRulesAndRuleGroup() const {
   auto& rules = rulesMapCache();
   auto& groups = ruleGroupCache();

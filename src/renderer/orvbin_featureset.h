@@ -119,6 +119,12 @@ class orvbin_featureset {
   // baseZoom of the first grid record; 0 without a header.
   int getCurrentBaseZoomLevel() const;
 
+  // Whether the file holds, whole, what drawing reads: the header, the rule
+  // section, the tile table, and for every tile with a block the block and
+  // its zoom end table. What is not is logged. An installation checks a new
+  // file with it before the map is accepted.
+  bool readsWhole() const;
+
   // The rule section as stored; empty without a header or when it cannot be
   // read whole (a damaged group ends it, keeping the groups before).
   std::vector<orvbin_rule_group> readRuleSection() const;

@@ -1,5 +1,6 @@
 // Feeds damaged archives to the unpacker: the input edits a small valid
-// archive (a cut and byte changes), and names an entry path to normalise.
+// archive (a cut and byte changes; a directory named twice, which edits can
+// make a clash), and names an entry path to normalise.
 // Whatever happens, nothing may be written outside the target directory and
 // a normalised entry path never climbs out of it.
 #include <cstdint>
@@ -28,7 +29,8 @@ struct Workspace {
     cataloguetest::writeZip(archive, {{"vienna.orvdb", std::string(300, 'm'), false, true},
                                       {"orvane_1\\icons\\2x\\a.png", "png data", false, false},
                                       {"orvane_1/", "", false, false},
-                                      {"wikipedia_7_en/index.html", "<p>text</p>", false, false}});
+                                      {"wikipedia_7_en/index.html", "<p>text</p>", false, false},
+                                      {"orvane_1/", "", false, false}});
     valid = base::files::readFile(archive).value_or("");
   }
 };

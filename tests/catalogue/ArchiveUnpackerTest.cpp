@@ -157,6 +157,52 @@ TEST_F(ArchiveUnpackerTest, AnEntryThatLeavesTheTargetFailsTheWholeArchive) {
   }
 }
 
+TEST_F(ArchiveUnpackerTest, APathNamedTwiceRefusesTheWholeArchive) {
+  struct Case {
+    const char* label;
+    std::vector<ZipEntry> entries;
+    bool unpacked;
+  } cases[] = {
+      {"the same file twice",
+       {{"vienna.orvdb", "checked", false, false}, {"vienna.orvdb", "swapped", false, false}},
+       false},
+      {"the same file through a backslash",
+       {{"style/a.png", "checked", false, false}, {"style\\a.png", "swapped", false, false}},
+       false},
+      {"the same file through a dot part",
+       {{"vienna.orvbin", "checked", false, false}, {"./vienna.orvbin", "swapped", false, false}},
+       false},
+      {"a file and a directory of one name",
+       {{"style", "a file", false, false}, {"style/", "", false, false}},
+       false},
+      {"a directory named twice",
+       {{"style/", "", false, false}, {"style/", "", false, false}, {"style/a.png", "a"}},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    base::files::removeAll(target());
+    base::files::createDirectories(target());
+    base::files::writeFileAtomically(base::files::join(target(), "vienna.orvdb"), "installed");
+    base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+    EXPECT_EQ(unpack(archive(c.entries)), c.unpacked);
+    if (!c.unpacked) {
+      EXPECT_EQ(base::files::listDirectory(target()), std::vector<std::string>{"vienna.orvdb"});
+      EXPECT_EQ(contents("vienna.orvdb"), "installed");
+    }
+  }
+}
+
+TEST_F(ArchiveUnpackerTest, AnEntryTooDeepToWriteLeavesNoWorkingFolder) {
+  // Deeper than a path may be: its directories cannot all be made.
+  std::string deep;
+  for (int i = 0; i < 3000; ++i) deep += "d/";
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  EXPECT_FALSE(unpack(archive(
+      {{"first.txt", "first", false, false}, {"style/" + deep + "last.txt", "x", false, false}})));
+  EXPECT_EQ(base::files::listDirectory(target()), std::vector<std::string>{});
+}
+
 TEST_F(ArchiveUnpackerTest, ADirectoryNeverTakesThePlaceOfAFile) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   base::files::createDirectories(target());

@@ -12,6 +12,7 @@
 #include "catalogue/download/ORVDownloadService.h"
 #include "catalogue/download/ORVDownloadServiceDelegate.h"
 #include "catalogue/download/ORVDownloadServiceProgressDelegate.h"
+#include "catalogue/download/ORVStagingFolders.h"
 #include "catalogue/model/ORVMap.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -410,6 +411,15 @@ TEST_F(DownloadServiceTest, ADamagedOrUnsafeArchiveFailsAndKeepsTheInstalledMap)
       {"absolute entry",
        writeArchive({{"paris.orvdb", "new map", false, false},
                      {base::files::normalize(outside), "escaped", false, false}})},
+      {"an entry twice", writeArchive({{"paris.orvdb", "new map", false, false},
+                                       {"paris.orvdb", "swapped map", false, false}})},
+      {"a path too deep to write",
+       [&] {
+         std::string deep = "paris_1/";
+         for (int i = 0; i < 3000; ++i) deep += "d/";
+         return writeArchive(
+             {{"paris.orvdb", "new map", false, false}, {deep + "x", "x", false, false}});
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -422,6 +432,12 @@ TEST_F(DownloadServiceTest, ADamagedOrUnsafeArchiveFailsAndKeepsTheInstalledMap)
     EXPECT_EQ(contents(inMaps("paris.orvdb")), "installed map");
     EXPECT_FALSE(base::files::exists(outside));
     EXPECT_FALSE(service->isUnpackingDownload());
+    // Nothing of the attempt stays: neither the refused archive nor a working folder.
+    EXPECT_FALSE(base::files::exists(ORVDownloadService::getFileTempPath("paris.v44.zip")));
+    for (const std::string& name : base::files::listDirectory(ORVMap::mapsDirectoryPath())) {
+      EXPECT_FALSE(ORVStagingFolders::isStagingName(name)) << name;
+      EXPECT_NE(name, "paris_1");
+    }
     delegate->cleanups = 0;
   }
 }
@@ -443,6 +459,7 @@ TEST_F(DownloadServiceTest, CancellingWhileUnpackingReportsNothing) {
   EXPECT_FALSE(delegate->ended());
   EXPECT_FALSE(service->isUnpackingDownload());
   EXPECT_FALSE(base::files::exists(inMaps("paris01.txt")));
+  EXPECT_FALSE(base::files::exists(ORVDownloadService::getFileTempPath("paris.v44.zip")));
 }
 
 TEST_F(DownloadServiceTest, CancellingTheTransferReportsNothingAndKeepsThePartialData) {

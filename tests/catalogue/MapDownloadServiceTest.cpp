@@ -1,13 +1,16 @@
 // The map download and installation service and the catalogue refresh,
 // against the scripted map file server.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,7 +43,9 @@
 
 namespace {
 
+using cataloguetest::binaryMapOf;
 using cataloguetest::catalogueFile;
+using cataloguetest::catalogueMap;
 using cataloguetest::PackageArchive;
 using cataloguetest::packageArchive;
 using cataloguetest::styleSheetArchive;
@@ -119,7 +124,18 @@ class MapDownloadTest : public cataloguetest::MapServerTest {
     return found;
   }
 
-  base::LogCapture quiet{[](base::LogLevel, const std::string&, const std::string&) {}};
+  // The lines logged since the last call.
+  std::vector<std::string> takeLogged() {
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    return std::exchange(logged, {});
+  }
+
+  std::mutex loggedMutex;
+  std::vector<std::string> logged;
+  base::LogCapture quiet{[this](base::LogLevel, const std::string&, const std::string& line) {
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    logged.push_back(line);
+  }};
   std::shared_ptr<RecordingMapDelegate> delegate = std::make_shared<RecordingMapDelegate>();
   std::shared_ptr<ORVDownloadMapService> service;
 };
@@ -172,7 +188,7 @@ TEST_F(MapDownloadTest, AMapWhoseV6ArchiveIsMissingIsFetchedFromV5) {
   EXPECT_EQ(download(offered(1)), "successful");
   EXPECT_EQ(paths("/indexed/v6/vienna.v45.zip"), std::vector<std::string>{"HEAD"});
   EXPECT_EQ(paths("/indexed/v5/vienna.v45.zip"), std::vector<std::string>{"GET"});
-  EXPECT_EQ(base::files::readFile(inMaps("vienna.orvbin")), "binary map of vienna");
+  EXPECT_EQ(base::files::readFile(inMaps("vienna.orvbin")), binaryMapOf({"vienna"}));
   EXPECT_TRUE(server.requestsFor("/indexed/v6/orvane_1373637631.zip").empty())
       << "the style sheet is on the device";
 }
@@ -258,7 +274,7 @@ TEST_F(MapDownloadTest, AnUpdateReplacesTheInstalledMapOfTheSameId) {
   auto update = offered(1);
 
   EXPECT_EQ(download(update), "successful");
-  EXPECT_EQ(base::files::readFile(inMaps("vienna.orvbin")), "binary map of vienna");
+  EXPECT_EQ(base::files::readFile(inMaps("vienna.orvbin")), binaryMapOf({"vienna"}));
   EXPECT_FALSE(base::files::exists(inMaps("vienna.idx"))) << "not in the new archive";
   EXPECT_FALSE(base::files::exists(
       base::files::join(ORVMap::wikiDirectoryPath(), "wikipedia_1_en/index.html")));
@@ -290,6 +306,15 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
   // and while the map waits for its style sheet.
   auto damaged = packageArchive({"vienna"}, scratch);
   damaged.resize(damaged.size() / 2);
+  const std::string goodDatabase =
+      base::files::readFile(base::files::join(scratch, "package-vienna/vienna.orvdb")).value();
+  // A whole map database and the given entries.
+  auto withGoodDatabase = [&](std::vector<ZipEntry> entries) {
+    entries.insert(entries.begin(), ZipEntry{"vienna.orvdb", goodDatabase});
+    const std::string path = base::files::join(scratch, "files.zip");
+    EXPECT_TRUE(cataloguetest::writeZip(path, entries));
+    return base::files::readFile(path).value_or("");
+  };
   PackageArchive noDatabase{"vienna"};
   PackageArchive newStyle{"vienna"};
   newStyle.config.stylesheetName = "winter";
@@ -321,6 +346,26 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
                                         {"readme.txt", "read me", false, false}});
          return base::files::readFile(path).value_or("");
        }()},
+      // Each file of the map is opened with its own reader before the map is accepted.
+      {"a damaged binary map", withGoodDatabase({{"vienna.orvbin", "not a binary map"}})},
+      {"a cut-off binary map",
+       withGoodDatabase({{"vienna.orvbin", binaryMapOf({"vienna"}).substr(0, 60)}})},
+      {"a binary map twice, the last one damaged",
+       withGoodDatabase(
+           {{"vienna.orvbin", binaryMapOf({"vienna"})}, {"vienna.orvbin", "not a binary map"}})},
+      {"a damaged add-on database", withGoodDatabase({{"vienna.orvdbAddon", "not a database"}})},
+      {"an add-on database without its features",
+       withGoodDatabase({{"vienna.orvdbAddon",
+                          [&] {
+                            const std::string path = base::files::join(scratch, "addon.db");
+                            base::Database db;
+                            EXPECT_TRUE(db.open(path));
+                            EXPECT_TRUE(db.execute("CREATE TABLE t (x)"));
+                            db.close();
+                            return base::files::readFile(path).value();
+                          }()}})},
+      {"a damaged place index", withGoodDatabase({{"vienna.idx", "not an index"}})},
+      {"a cut-off boundary index", withGoodDatabase({{"vienna.bidx", std::string("\x78\x0b")}})},
       {"a new style-sheet folder beside a damaged database",
        [&] {
          const std::string path = base::files::join(scratch, "newstyle.zip");
@@ -413,6 +458,50 @@ TEST_F(MapDownloadTest, AnArchiveMayBringOnlyItsOwnMapsFiles) {
     }
     EXPECT_EQ(installedVersion(1), c.installed ? 45 : 44);
   }
+}
+
+TEST_F(MapDownloadTest, AnEntryNamingAnotherMapsFilesIsRefusedBeforeTheTransfer) {
+  // Linz (map 5) installed from "map5.orvdb"; catalogue entries of other maps
+  // name Linz's files.
+  auto linz = installMap("map5", 5, 35, "Linz");
+  ASSERT_TRUE(base::files::writeFileAtomically(inMaps("map5.orvbin"), "Linz's binary map"));
+  ORVMapDatabasePool::sharedInstance()->addMap(linz);
+  const auto linzDatabase = base::files::readFile(inMaps("map5.orvdb"));
+  const auto entries = mapsDirectoryEntries();
+  auto catalogue = testCatalogue();
+  const std::pair<std::int64_t, std::string> offers[] = {{70, "map5.v36.zip"}, {71, "map5.zip"}};
+  for (const auto& [id, fileName] : offers) {
+    catalogue.maps.push_back(catalogueMap(id, "Casino", "AT", 1, 36));
+    catalogue.maps.back().fileName = fileName;
+    serveMap("/maps/" + fileName, {"map5"});
+  }
+  useCatalogue(catalogue);
+  const auto pooled = poolMap(5);
+  ASSERT_TRUE(pooled);
+  for (const auto& [id, fileName] : offers) {
+    SCOPED_TRACE(fileName);
+    takeLogged();
+    EXPECT_EQ(download(offered(id)), std::string("failed: ") + kFailure);
+    const auto logged = takeLogged();
+    EXPECT_TRUE(paths("/maps/" + fileName).empty()) << "nothing is fetched";
+    EXPECT_EQ(mapsDirectoryEntries(), entries);
+    EXPECT_EQ(base::files::readFile(inMaps("map5.orvdb")), linzDatabase);
+    EXPECT_EQ(base::files::readFile(inMaps("map5.orvbin")), "Linz's binary map");
+    EXPECT_EQ(integerFromMapsList("select count(*) from MAPS"), 1);
+    EXPECT_EQ(textFromMapsList("select FILE_NAME from MAPS where MAP_ID = 5"), "map5.orvdb");
+    EXPECT_EQ(poolMap(5), pooled);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) {
+                              return line.find("names the files of the installed map 5") !=
+                                     std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(logged);
+  }
+  // Linz's own update still replaces them.
+  serveMap("/maps/map5.v35.zip", {"map5"});
+  writeStyleSheet("orvane", ORVMap::kOrvaneDefaultStylesheetTimeStamp);
+  EXPECT_EQ(download(offered(5)), "successful");
 }
 
 TEST_F(MapDownloadTest, TheTransferStopsAtItsBoundOverTheCatalogueSize) {
@@ -603,7 +692,7 @@ TEST_F(MapDownloadTest, ACancelWhileTheStyleSheetLoadsPutsTheOldMapBack) {
   service->startMapDownload(offered(1));
   ASSERT_TRUE(base::RunLoop::main().runUntil(
       [&] { return !server.requestsFor("/indexed/v6/winter_1400000000.zip").empty(); }, 20.0));
-  ASSERT_EQ(base::files::readFile(inMaps("vienna.orvbin")), "binary map of vienna")
+  ASSERT_EQ(base::files::readFile(inMaps("vienna.orvbin")), binaryMapOf({"vienna"}))
       << "the new files are in place";
   service->cancelDownload();
   server.releaseStalls();

@@ -8,6 +8,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "citygen/CatalogueWriter.h"
 #include "citygen/MapDatabaseWriter.h"
+#include "citygen/OrvbinBuilder.h"
 #include "citygen/PlaceTables.h"
 #include "citygen/StyleSheetWriter.h"
 #include "mapview/tiles/ORVTileCache.h"
@@ -47,6 +48,23 @@ std::vector<ZipEntry> treeEntries(const std::string& root, const std::string& pr
 
 }  // namespace
 
+std::string binaryMapOf(const PackageArchive& package) {
+  // One tile with one point: what a reader needs to take the file whole.
+  citygen::OrvbinFile file;
+  file.ruleGroups = {{1, {1}}};
+  file.tiles.resize(1);
+  citygen::OrvbinRecord point;
+  point.fid = 1;
+  point.ruleGroupId = 1;
+  point.strings[7] = package.baseName;
+  point.geometry = citygen::encodePointGeometry({100, 200});
+  file.tiles[0].records = {point};
+  std::string bytes;
+  const auto status = citygen::buildOrvbin(file, bytes);
+  EXPECT_TRUE(status.ok()) << status.error();
+  return bytes + package.binaryMap + package.baseName;
+}
+
 std::string packageArchive(const PackageArchive& package, const std::string& scratch) {
   const std::string directory = base::files::join(scratch, "package-" + package.baseName);
   base::files::removeAll(directory);
@@ -73,7 +91,7 @@ std::string packageArchive(const PackageArchive& package, const std::string& scr
   }
   return zipBytes(
       {{package.baseName + ".orvdb", base::files::readFile(database).value_or(""), false, false},
-       {package.baseName + ".orvbin", package.binaryMap + package.baseName, false, false}},
+       {package.baseName + ".orvbin", binaryMapOf(package), false, false}},
       scratch, package.baseName);
 }
 

@@ -25,8 +25,12 @@ struct PackageArchive {
   citygen::MapConfig config = viennaConfig();
   // The place tables (mm_object, ORV_ADDRESSES, ...) that the SQL indexes cover.
   bool placeTables = true;
+  // Follows a small whole binary map in the ".orvbin" file, with the base name.
   std::string binaryMap = "binary map of ";
 };
+
+// The ".orvbin" file of the package.
+std::string binaryMapOf(const PackageArchive& package);
 
 // The zip archive of the package: "<base>.orvdb" and "<base>.orvbin".
 // `scratch` is a directory for the files on their way into the archive.

@@ -182,7 +182,7 @@ TEST_F(MapsListTest, AFileThatIsNoDatabaseOpensNothingAndIsLeftAsItWas) {
 
 // --- Registration and the active flag ----------------------------------------------------------
 
-TEST_F(MapsListTest, RegistrationWritesTheRowAndReplacingItResetsActiveAndTheSyncDate) {
+TEST_F(MapsListTest, RegistrationWritesTheRowAndReplacingItKeepsActiveAndResetsTheSyncDate) {
   openMapsList();
   auto vienna = mapFiles("vienna", 1, 44, "Vienna");
   vienna->setCountry(std::string("AT"));
@@ -209,7 +209,7 @@ TEST_F(MapsListTest, RegistrationWritesTheRowAndReplacingItResetsActiveAndTheSyn
   vienna->setVersion(45);
   ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(*vienna));
   EXPECT_EQ(integerFromMapsList("SELECT COUNT(*) FROM MAPS"), 1);
-  EXPECT_EQ(integerFromMapsList("SELECT ACTIVE FROM MAPS"), 0) << "until the screen saves again";
+  EXPECT_EQ(integerFromMapsList("SELECT ACTIVE FROM MAPS"), 1) << "an update keeps it active";
   EXPECT_EQ(
       integerFromMapsList("SELECT LAST_SYNC_DATE IS NULL AND MAP_DATA_DATE IS NULL FROM MAPS"), 1);
   EXPECT_EQ(integerFromMapsList("SELECT VERSION FROM MAPS"), 45);

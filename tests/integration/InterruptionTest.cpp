@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,17 @@ class Interruptions : public ::testing::Test {
     return drawn.exitStatus == 0 && drawn.output.find("rendered") != std::string::npos;
   }
 
+  // An older Vienna (other corners, so other bytes) installed as the active map.
+  static void installOlderVienna(const std::string& storage) {
+    const tiletest::TestMap older{1, "vienna", {48.236, 16.331}, {48.181, 16.391}, 44};
+    ASSERT_TRUE(tiletest::writeMapFiles(documents(storage), older).ok());
+    const ToolRun installed =
+        install(storage, {"vienna.orvdb", "--map-id", "1", "--map-name", "Vienna", "--country",
+                          "AT", "--map-version", "44"});
+    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    ASSERT_EQ(activeMap(storage), 1);
+  }
+
   static std::vector<std::string> workingFolders(const std::string& storage) {
     std::vector<std::string> found;
     for (const std::string& name : base::files::listDirectory(documents(storage))) {
@@ -200,19 +212,13 @@ TEST_F(Interruptions, ADownloadKilledAtAnyStepLeavesTheActiveMapWorking) {
 }
 
 TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) {
-  // An older Vienna (other corners, so other bytes) installed as the active map.
-  const tiletest::TestMap older{1, "vienna", {48.236, 16.331}, {48.181, 16.391}, 44};
   const auto newBinaryMap = base::files::readFile(dir_->file("packages/vienna.orvbin"));
   bool accepted = false;  // from "map-accepted" on, the new files are the map's
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
     accepted = accepted || std::string(step) == "map-accepted";
     const std::string storage = storageFromTemplate(std::string("update-") + step);
-    ASSERT_TRUE(tiletest::writeMapFiles(documents(storage), older).ok());
-    const ToolRun installed =
-        install(storage, {"vienna.orvdb", "--map-id", "1", "--map-name", "Vienna", "--country",
-                          "AT", "--map-version", "44"});
-    ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+    installOlderVienna(storage);
     const std::string binaryMap = base::files::join(documents(storage), "vienna.orvbin");
     const auto oldBinaryMap = base::files::readFile(binaryMap);
     ASSERT_FALSE(oldBinaryMap == newBinaryMap);
@@ -220,10 +226,8 @@ TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) 
     const ToolRun killed = download(storage, 1, {"--test-kill-at", step});
     ASSERT_EQ(killed.signal, SIGKILL) << "the step was not reached:\n" << killed.output;
     EXPECT_TRUE(listIsWhole(storage));
-    // Registering a map clears its own active flag until a screen shows it again.
-    if (std::string(step) != "map-registered" && std::string(step) != "download-finished") {
-      EXPECT_EQ(activeMap(storage), 1);
-    }
+    // The old or the new version is active, never none.
+    EXPECT_EQ(activeMap(storage), 1);
 
     // The next start of a download sweeps: an update that was not accepted is undone.
     const ToolRun next = download(storage, 2);
@@ -235,6 +239,22 @@ TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) 
   }
 }
 
+TEST_F(Interruptions, AnUpdateOfTheActiveMapMeetingAFullDiskKeepsItActiveAndSaysWhatIsTrue) {
+  for (const char* step : kDownloadSteps) {
+    SCOPED_TRACE(step);
+    const std::string storage = storageFromTemplate(std::string("update-full-") + step);
+    installOlderVienna(storage);
+    const ToolRun ended = download(storage, 1, {"--test-fail-writes-at", step});
+    EXPECT_EQ(ended.signal, 0) << ended.output;
+    EXPECT_TRUE(listIsWhole(storage));
+    EXPECT_EQ(activeMap(storage), 1);
+    EXPECT_TRUE(draws(storage, vienna()));
+    if (ended.output.find("cannot be made the active map") != std::string::npos) {
+      EXPECT_NE(ended.output.find("map 1 stays the active map"), std::string::npos) << ended.output;
+    }
+  }
+}
+
 TEST_F(Interruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveMap) {
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
@@ -242,6 +262,10 @@ TEST_F(Interruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveM
     const ToolRun failed = download(storage, 2, {"--test-fail-writes-at", step});
     EXPECT_EQ(failed.signal, 0) << failed.output;
     EXPECT_NE(failed.exitStatus, 0) << failed.output;
+    if (failed.output.find("cannot be made the active map") != std::string::npos) {
+      EXPECT_NE(failed.output.find("map 1 stays the active map"), std::string::npos)
+          << failed.output;
+    }
 
     EXPECT_TRUE(listIsWhole(storage));
     EXPECT_EQ(activeMap(storage), 1);
@@ -303,12 +327,41 @@ TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
   ASSERT_TRUE(
       citygen::MapDatabaseWriter::write(base::files::join(maps, "winter.orvdb"), winter).ok());
   ASSERT_TRUE(tiletest::writeMapFiles(maps, salzburg()).ok());
+  // Salzburg's database beside a damaged file of each other kind.
+  const auto salzburgBinaryMap = base::files::readFile(base::files::join(maps, "salzburg.orvbin"));
+  ASSERT_TRUE(salzburgBinaryMap);
+  const std::pair<const char*, std::string> damagedFiles[] = {
+      {"cutbin.orvbin", salzburgBinaryMap->substr(0, salzburgBinaryMap->size() / 2)},
+      {"badaddon.orvdbAddon", std::string(4096, 'a')},
+      {"badindex.idx", "not an index"}};
+  for (const auto& [name, bytes] : damagedFiles) {
+    const std::string stem = std::filesystem::path(name).stem().string();
+    std::filesystem::copy_file(base::files::join(maps, "salzburg.orvdb"),
+                               base::files::join(maps, stem + ".orvdb"));
+    ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(maps, name), bytes));
+  }
   struct Case {
     const char* label;
     std::vector<std::string> arguments;
     int exitStatus;
     std::string message;
   } cases[] = {
+      {"another map's files",
+       {"vienna.orvdb", "--map-id", "7", "--map-name", "V", "--country", "AT"},
+       1,
+       "the map files \"vienna\" belong to the installed map 1"},
+      {"a cut-off binary map",
+       {"cutbin.orvdb", "--map-id", "7", "--map-name", "C", "--country", "AT"},
+       1,
+       "cutbin.orvbin is refused: it is damaged"},
+      {"a damaged add-on database",
+       {"badaddon.orvdb", "--map-id", "7", "--map-name", "A", "--country", "AT"},
+       1,
+       "badaddon.orvdbAddon is refused: it "},
+      {"a damaged place index",
+       {"badindex.orvdb", "--map-id", "7", "--map-name", "I", "--country", "AT"},
+       1,
+       "badindex.idx is refused: it is damaged"},
       {"a database that does not open",
        {"broken.orvdb", "--map-id", "7", "--map-name", "B", "--country", "AT"},
        1,

@@ -225,11 +225,19 @@ int run(int argc, char** argv) {
       auto installed = controller->downloadMap();
       if (!installed) return 1;
       base::teststeps::reached("download-finished");
-      if (!ORVMapsList::setActive(*installed)) {
+      // An update of the active map keeps its flag: nothing to write then.
+      const auto wasActive = ORVMapsList::getActiveMap();
+      if ((!wasActive || wasActive->mapId() != installed->mapId()) &&
+          !ORVMapsList::setActive(*installed)) {
+        // Said as it is: the list may have no active map at all.
+        const auto active = ORVMapsList::getActiveMap();
+        const std::string stays =
+            active ? "map " + std::to_string(active->mapId()) + " stays the active map"
+                   : std::string("no map is active");
         std::fprintf(stderr,
                      "orvane-download: map %lld is installed, but cannot be made the active map "
-                     "(see the log); the active map stays as it was\n",
-                     static_cast<long long>(installed->mapId()));
+                     "(see the log); %s\n",
+                     static_cast<long long>(installed->mapId()), stays.c_str());
         return 1;
       }
       ORVMapDatabasePool::sharedInstance()->setActiveMap(installed);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,8 @@ std::optional<std::vector<bool>> ORVArchiveUnpacker::checkEntries(const std::str
   if (total_ == 0) return wanted;
   std::uint64_t declared = 0;
   std::vector<char> nameBuffer(0x10000 + 1);
+  // Each path seen, and whether it was a directory.
+  std::map<std::string, bool> seen;
   int rc = unzGoToFirstFile(archive);
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
@@ -239,6 +242,14 @@ std::optional<std::vector<bool>> ORVArchiveUnpacker::checkEntries(const std::str
       base::logError(kArchiveUnpackerLog)
           << "refusing the archive " << archivePath_ << ": the entry \"" << name
           << (relative ? "\" is a link" : "\" leaves the target directory");
+      return std::nullopt;
+    }
+    // A file twice would leave the last copy, one never checked as the first
+    // was: the archive is refused. A directory named again is harmless.
+    const auto [previous, first] = seen.emplace(*relative, isDirectory);
+    if (!first && !(isDirectory && previous->second)) {
+      base::logError(kArchiveUnpackerLog)
+          << "refusing the archive " << archivePath_ << ": it holds \"" << *relative << "\" twice";
       return std::nullopt;
     }
     EntryVerdict verdict = entryRule_ ? entryRule_(*relative, isDirectory) : EntryVerdict::Install;

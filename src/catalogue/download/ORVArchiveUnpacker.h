@@ -15,6 +15,8 @@ class ORVArchiveUnpackerDelegate;
 //  - an entry name is read as UTF-8 with backslashes taken as slashes; a name
 //    that is absolute, contains a ".." part, or is empty, and an entry that is
 //    a symbolic link, is refused, and the whole unpacking fails;
+//  - a path named by two entries (but a directory named again) refuses the
+//    whole archive: the copy that would win is not the one a reader saw;
 //  - the caller's entry rule names what the archive may bring; an entry it
 //    refuses refuses the whole archive, before anything is written;
 //  - the sizes the archive declares may add up to at most the caller's

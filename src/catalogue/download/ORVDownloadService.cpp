@@ -370,11 +370,16 @@ void ORVDownloadService::install(const std::string& fileName) {
   } else {
     installed = installPlain(fileName);
   }
+  {
+    base::LockGuard lock(stateMutex_);
+    downloadTempFileName_.reset();
+  }
+  if (!installed) {
+    // A refused or stopped file is never used again: it goes with the attempt.
+    base::files::removeAll(getFileTempPath(fileName));
+    if (extension == "gz") base::files::removeAll(getFileTempPath(withoutExtension(fileName)));
+  }
   if (installed) {
-    {
-      base::LockGuard lock(stateMutex_);
-      downloadTempFileName_.reset();
-    }
     finishInstallation(Installation::Installed);
   } else if (installationCancelled()) {
     finishInstallation(Installation::Cancelled);

@@ -31,7 +31,9 @@ class ORVDownloadServiceProgressDelegate;
 //  - "<name>.gz" is decompressed and the result moved into the maps directory;
 //  - any other file is moved into the maps directory.
 // The delegate hears cleanupOldResources() once the new file is complete,
-// before it is put in place, and then the outcome.
+// before it is put in place, and then the outcome. A file that is refused or
+// whose installation fails or is cancelled is deleted from the temporary
+// directory when the installation ends.
 //
 // Bounds (setLimits): the transfer stops the moment the file passes its
 // bound, and an archive or ".gz" file that would install more bytes than its

@@ -11,6 +11,7 @@
 #include "catalogue/download/ORVMapServerConfiguration.h"
 #include "catalogue/download/ORVStagingFolders.h"
 #include "catalogue/install/ORVDownloadMapServiceDelegate.h"
+#include "catalogue/install/ORVMapFileCheck.h"
 #include "catalogue/install/ORVMapsListFileDownload.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -124,6 +125,19 @@ void releaseConnectionsOfBase(const std::string& baseName) {
     const auto fileName = map->fileName();
     if (fileName && baseNameOf(*fileName) == baseName) map->releaseMapDB();
   }
+}
+
+// The id of another installed map (of the pool) whose files have this base
+// name: a map's files belong to its id, and a download must never put another
+// map's in place.
+std::optional<std::int64_t> otherMapWithBaseName(std::int64_t mapId, const std::string& baseName) {
+  for (const auto& map : ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {
+    const auto fileName = map->fileName();
+    if (map->mapId() != mapId && fileName && baseNameOf(*fileName) == baseName) {
+      return map->mapId();
+    }
+  }
+  return std::nullopt;
 }
 
 // The file name of the installed map with this id, from the local maps list.
@@ -287,6 +301,11 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
   const auto databaseName = installedDatabaseFileName(*fileName);
   if (!databaseName) {
     postFailure("the archive name \"" + *fileName + "\" is not acceptable");
+    return;
+  }
+  if (const auto owner = otherMapWithBaseName(map->mapId(), withoutExtension(*databaseName))) {
+    postFailure("the archive \"" + *fileName + "\" names the files of the installed map " +
+                std::to_string(*owner) + "; they stay as they are");
     return;
   }
   const auto url = fileUrlWithFallbackMap(*fileName, *map);
@@ -510,13 +529,13 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
   map->releaseMapDB();
   map->setFileName(databaseName);
   const std::string path = base::files::join(ORVMap::mapsDirectoryPath(), databaseName);
-  std::string keptDatabase;
+  std::string keptDirectory;
   {
     base::LockGuard lock(stateMutex_);
-    if (!attempt->keptDirectory.empty()) {
-      keptDatabase = base::files::join(attempt->keptDirectory, databaseName);
-    }
+    keptDirectory = attempt->keptDirectory;
   }
+  const std::string keptDatabase =
+      keptDirectory.empty() ? keptDirectory : base::files::join(keptDirectory, databaseName);
   // A file still the one that was there before did not come from the archive.
   if (!base::files::exists(path) || (!keptDatabase.empty() && sameFile(path, keptDatabase))) {
     attemptFailed(attempt, "the archive " + attempt->fileName + " holds no " + databaseName);
@@ -544,6 +563,24 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
   if (!map->didReadAdditionalPropertiesFromMapDB()) {
     attemptFailed(attempt, "the map configuration of " + databaseName + " cannot be read");
     return;
+  }
+  // Every new file opens with its own reader before the map is accepted.
+  {
+    const std::string directory = ORVMap::mapsDirectoryPath();
+    for (const char* extension : ORVMapFiles::kMapFileExtensions) {
+      const std::string name = attempt->baseName + extension;
+      const std::string placed = base::files::join(directory, name);
+      if (!base::files::exists(placed)) continue;
+      // A file of the old installation that the archive did not bring.
+      if (!keptDirectory.empty() && sameFile(placed, base::files::join(keptDirectory, name))) {
+        continue;
+      }
+      if (const auto problem = ORVMapFileCheck::problemWithFile(placed)) {
+        attemptFailed(attempt, "the archive " + attempt->fileName + " brings " + name +
+                                   ", which its reader refuses: " + *problem);
+        return;
+      }
+    }
   }
   // A style-sheet folder in the archive must be the one the map names.
   for (const std::string& added : attempt->downloadService->addedPaths()) {

@@ -26,7 +26,8 @@ class ORVMap;
 //     unpacked into the maps directory (ORVDownloadService);
 //  3. the map database "<base>.orvdb" (the archive's name less its last two
 //     extensions) must open; maps without an offline index get six SQL
-//     indexes; its MAP_CONFIG must read;
+//     indexes; its MAP_CONFIG must read; every map file the archive brought
+//     must open whole with its own reader (ORVMapFileCheck);
 //  4. a missing style sheet is downloaded (ORVDownloadStlyeSheetService);
 //  5. the map is registered in the local maps list and joins the pool, the
 //     installation it replaces (the same map id) is removed, and the tiles of
@@ -46,6 +47,10 @@ class ORVMap;
 // other files, its articles) is removed once the map is registered. The
 // map's row is written with the article flag off: its articles come with
 // the article download that follows, which records them.
+//
+// A map's files belong to its id: a catalogue entry whose archive name
+// gives the base name of another installed map's files is refused before
+// anything is fetched.
 //
 // What an archive may bring: the map's own files ("<base>" with the map
 // extensions) and a style-sheet folder "<name>_<time stamp>", which must be

@@ -367,16 +367,19 @@ bool ORVMapsList::saveToLocaleMaps(ORVMap& map) {
           << "the maps list is not open; map " << map.mapId() << " is not registered";
       return false;
     }
+    // The active flag of a row it replaces stays: an update of the active map
+    // (or a program ended right after it) must never leave no map active.
     inserted = db->update(
         "insert or replace into MAPS (MAP_ID, MAP_NAME, MAP_NAME_LOCALIZED, COUNTRY, "
         "COUNTRY_NAME_LOCALIZED, STATE, STATE_NAME_LOCALIZED, FILE_NAME, DOWNLOAD_DATE, VERSION, "
         "LAST_LATITUDE, LAST_LONGITUDE, LAST_ZOOM, IS_WIKIPEDIA_DOWNLOADED, STYLESHEET_NAME, "
-        "STYLESHEET_CREATED_AT) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        "STYLESHEET_CREATED_AT, ACTIVE) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "coalesce((select ACTIVE from MAPS where MAP_ID = ?), 0))",
         {map.mapId(), map.name(), map.name_localized(), map.country(), map.countryNameLocalized(),
          map.state(), map.stateNameLocalized(), map.fileName(), map.downloadDate(), map.version(),
          map.lastLatitude(), map.lastLongitude(), static_cast<double>(map.lastZoom()),
          map.isWikipediaDownloaded() ? 1 : 0, map.orvaneStylesheet(),
-         map.orvaneStylesheetTimeStamp()});
+         map.orvaneStylesheetTimeStamp(), map.mapId()});
   }
   map.saveBoundingCoordinatesToMapsListDB();
   return inserted;

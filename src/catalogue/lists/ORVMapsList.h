@@ -81,9 +81,9 @@ class ORVMapsList {
   // --- Record operations -------------------------------------------------------
 
   // Registers (inserts or replaces) the map's row after reading its MAP_CONFIG
-  // afresh, then writes its corners and zoom range. Replacing empties the
-  // columns not written: ACTIVE, the corners (written again), MAP_DATA_DATE and
-  // LAST_SYNC_DATE. The result of the insert.
+  // afresh, then writes its corners and zoom range. Replacing keeps the row's
+  // ACTIVE flag and empties the other columns not written: the corners
+  // (written again), MAP_DATA_DATE and LAST_SYNC_DATE. The result of the insert.
   static bool saveToLocaleMaps(ORVMap& map);
   // Writes IS_WIKIPEDIA_DOWNLOADED of the map's row only.
   static bool saveWikipediaToLocaleMaps(const ORVMap& map);

@@ -54,7 +54,9 @@ bool isDirectory(const std::string& path) {
 bool createDirectories(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (fs::is_directory(path)) return true;
+  // Never throws: a path too long for the system is a failure like any other.
+  std::error_code isDirectoryError;
+  if (fs::is_directory(path, isDirectoryError)) return true;
   logError("files") << "cannot create directory " << path << ": " << ec.message();
   return false;
 }

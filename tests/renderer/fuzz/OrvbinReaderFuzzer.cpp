@@ -1,5 +1,6 @@
-// Feeds damaged binary map files to the reader and reads everything a render
-// pass would: header, rule section, tile ranges and every tile's records at
+// Feeds damaged binary map files to the reader, checks them whole as an
+// installation does, and reads everything a render pass would: header, rule
+// section, tile ranges and every tile's records at
 // several zooms and masks. The first byte picks the framing: the raw bytes as
 // a file, or a valid file (made by citygen's builder) with the rest of the
 // input written over it at an offset, or cut to a length, so that the fuzzer
@@ -113,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto reader = orvane::orvbin_featureset::fromBytes(std::move(bytes));
   reader->setLanguageBits();
+  reader->readsWhole();
   readEverything(*reader);
   orvane::ruleGroupCache().clear();
   return 0;
