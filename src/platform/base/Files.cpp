@@ -20,12 +20,14 @@
 #include <unistd.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/RefusedWrites.h"
 
 namespace base::files {
 namespace fs = std::filesystem;
 namespace {
 
 std::atomic<int> failingWrites{0};
+std::atomic<std::uint64_t> refusedWriteCount{0};
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -136,8 +138,17 @@ bool takeFailingWriteForTesting() {
   return false;
 }
 
+void noteRefusedWrite() {
+  ++refusedWriteCount;
+}
+
+std::uint64_t refusedWrites() {
+  return refusedWriteCount.load();
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   if (takeFailingWriteForTesting()) {
+    noteRefusedWrite();
     logError("files") << "cannot write " << path << ": No space left on device";
     return false;
   }
@@ -158,6 +169,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
   }
   if (!ok) {
     ::unlink(temp.c_str());
+    noteRefusedWrite();
     logError("files") << "cannot write " << path << ": " << std::strerror(savedErrno);
   }
   return ok;
