@@ -164,6 +164,7 @@ int run(int argc, char** argv) {
   const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
     std::fprintf(stderr, "orvane: %s\n", options.error().c_str());
+    usage();
     return 2;
   }
   const auto hubUrl = cl.value("hub-url");

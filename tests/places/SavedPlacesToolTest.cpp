@@ -166,4 +166,81 @@ TEST_F(SavedPlacesToolTest, WrongCommandLinesAndMissingThings) {
   }
 }
 
+// On a full disk every change fails with status 1, and nothing of it is stored.
+TEST_F(SavedPlacesToolTest, AChangeTheFullDiskRefusesFails) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  struct Case {
+    std::vector<std::string> words;
+    bool withMap;
+  } cases[] = {
+      {{"pin", museum}, true},
+      {{"note", museum, "closed on Mondays"}, true},
+      {{"color", museum, "FF7F00FF"}, true},
+      {{"list", "add", "Dinner"}, false},
+      {{"rate", museum, "1"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    std::vector<std::string> words = {"--test-fail-writes-at", "hub-command"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const auto full = hub(words, c.withMap);
+    EXPECT_EQ(full.exitStatus, 1) << full.output;
+    EXPECT_NE(full.output.find(" could not be stored"), std::string::npos) << full.output;
+  }
+  const auto stored = hub({"pushlists"}, false);
+  EXPECT_EQ(stored.exitStatus, 0) << stored.output;
+  for (const char* nothing : {"waiting for a Hub id", "lists to push: 1", "ratings to push: 1"}) {
+    EXPECT_EQ(stored.output.find(nothing), std::string::npos) << nothing << "\n" << stored.output;
+  }
+}
+
+// Hostile values (empty, not a number, beyond 64 bits, 100,000 digits) as
+// the map and in the id slots of the commands: each is refused with the usage
+// line and status 2, never a crash; -1 is a number, of nothing there is (1),
+// or outside what the slot takes (2).
+TEST_F(SavedPlacesToolTest, HostileArgumentsAreRefusedWithTheUsageLine) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  const std::string map = std::to_string(kMapId);
+  const std::vector<std::string> values = {"", "nan", "1e309", "99999999999999999999",
+                                           std::string(100000, '7')};
+  struct Case {
+    std::vector<std::string> words;  // "V" is the slot of the hostile value
+    int statusOfMinusOne;
+  } cases[] = {
+      {{"--map", "V", "pin", museum}, 1},
+      {{"--map", "V", "photos", "--id", museum}, 1},
+      {{"--map", map, "pin", "V"}, 1},
+      {{"--map", map, "list", "put", "V", museum}, 1},
+      {{"--map", map, "rate", museum, "V"}, 2},
+      {{"--map", map, "ratings", "V"}, 1},
+      {{"unrate", "V"}, 1},
+      {{"report", "user", "V"}, 1},
+      {{"push", "V", "1"}, 2},
+      {{"profile", "V"}, 2},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& value : values) {
+      std::vector<std::string> words = c.words;
+      std::string line;
+      for (auto& word : words) {
+        if (word == "V") word = value;
+        line += word.substr(0, 24) + " ";
+      }
+      SCOPED_TRACE(line);
+      const auto run = hub(words, false);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.exitStatus, 2) << run.output.substr(0, 2000);
+      EXPECT_NE(run.output.find("usage: orvane-hub "), std::string::npos)
+          << run.output.substr(0, 2000);
+    }
+    std::vector<std::string> words = c.words;
+    for (auto& word : words) {
+      if (word == "V") word = "-1";
+    }
+    EXPECT_EQ(hub(words, false).exitStatus, c.statusOfMinusOne) << words[0] << " " << words[1];
+  }
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ int run(int argc, char** argv) {
   const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
     std::fprintf(stderr, "orvane-analytics: %s\n", options.error().c_str());
+    usage();
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -115,7 +115,7 @@ int run(int argc, char** argv) {
   }
   const auto options = ORVLaunchOptions::fromCommandLine(cl);
   if (!options) {
-    std::fprintf(stderr, "orvane-browse: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-browse: %s\n%s", options.error().c_str(), kUsage);
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -54,7 +54,8 @@ int run(int argc, char** argv) {
   }
   const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-categories: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-categories: %s\nusage: orvane-categories [options]\n",
+                 options.error().c_str());
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -138,12 +138,13 @@
 // --hub-url URL replaces the "HUB_URL" of the application package's
 // information file for this run; it must be https, or any web address of a
 // loopback host. Exit codes: 0 done (for call: the Hub answered success),
-// 1 the store could not be opened or the Hub answered a failure, 2 a wrong
-// command line.
+// 1 the store could not be opened, a change could not be stored, or the Hub
+// answered a failure, 2 a wrong command line.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -178,8 +179,10 @@
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/base/ProgramMain.h"
+#include "platform/base/RefusedWrites.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
+#include "platform/base/TestSteps.h"
 #include "platform/net/HttpClient.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
@@ -395,6 +398,9 @@ int call(const std::string& path, const std::optional<std::string>& postBody) {
   return response.success() ? 0 : 1;
 }
 
+int runCommand(const std::vector<std::string>& words, const base::CommandLine& args,
+               const std::optional<std::string>& postBody);
+
 int run(int argc, char** argv) {
   base::CommandLine args(argc, argv, {"help", "push", "manual", "print"});
   const auto& words = args.positional();
@@ -417,7 +423,7 @@ int run(int argc, char** argv) {
   }
   const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-hub: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-hub: %s\n%s", options.error().c_str(), kUsage);
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();
@@ -432,6 +438,25 @@ int run(int argc, char** argv) {
   // made here, on the main thread, whose state is freed at exit.
   net::sharedHttpClient();
 
+  // Whatever the command printed, a change the storage refused (a full disk)
+  // fails it.
+  base::teststeps::reached("hub-command");
+  const std::uint64_t refusedBefore = base::files::refusedWrites();
+  const int status = runCommand(words, args, postBody);
+  // A command that refused an argument has said which; the usage line follows.
+  if (status == 2) {
+    const std::string_view usage(kUsage);
+    std::fprintf(stderr, "%.*s", static_cast<int>(usage.find('\n') + 1), kUsage);
+  }
+  if (status == 0 && base::files::refusedWrites() != refusedBefore) {
+    std::fprintf(stderr, "orvane-hub: a change could not be stored (is the disk full?)\n");
+    return 1;
+  }
+  return status;
+}
+
+int runCommand(const std::vector<std::string>& words, const base::CommandLine& args,
+               const std::optional<std::string>& postBody) {
   if (orvhubtool::isSavedPlacesCommand(words)) {
     return orvhubtool::runSavedPlacesCommand(words, args);
   }

@@ -46,6 +46,7 @@ int run(int argc, char** argv) {
   auto options = ORVLaunchOptions::fromCommandLine(commandLine);
   if (!options) {
     std::fprintf(stderr, "orvane-info: %s\n", options.error().c_str());
+    usage();
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -140,7 +140,7 @@ int run(int argc, char** argv) {
   }
   const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-place: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-place: %s\n%s", options.error().c_str(), kUsage);
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

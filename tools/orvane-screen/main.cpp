@@ -342,7 +342,7 @@ int run(int argc, char** argv) {
   const std::optional<std::string> search = args.value("search");
   const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-screen: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-screen: %s\n%s", options.error().c_str(), kUsage);
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -209,7 +209,7 @@ int run(int argc, char** argv) {
   }
   const auto options = ORVLaunchOptions::fromCommandLine(args);
   if (!options) {
-    std::fprintf(stderr, "orvane-search: %s\n", options.error().c_str());
+    std::fprintf(stderr, "orvane-search: %s\n%s", options.error().c_str(), kUsage);
     return 2;
   }
   base::RunLoop::bindMainToCurrentThread();

@@ -13,9 +13,22 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/base/RefusedWrites.h"
 #include "platform/base/SerialQueue.h"
 
 namespace base {
+
+namespace {
+
+// A write that failed because the storage could not take it (not, say, a
+// broken constraint that the caller may expect).
+bool storageRefused(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY ||
+         primary == SQLITE_CANTOPEN;
+}
+
+}  // namespace
 
 // Prepared statements not in use, by SQL text. Shared with the result sets,
 // which hand their statement back when they end; when the connection has
@@ -346,6 +359,7 @@ bool Database::execute(const std::string& sql) {
   if (error) sqlite3_free(error);
   if (rc != SQLITE_OK) {
     recordError("execute", sql);
+    if (storageRefused(rc)) files::noteRefusedWrite();
     return false;
   }
   return true;
@@ -358,6 +372,7 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
   if (!bind(stmt, args)) return false;
   // The test seam of a full disk (files::failNextWritesForTesting) covers database writes too.
   if (!sqlite3_stmt_readonly(stmt) && files::takeFailingWriteForTesting()) {
+    files::noteRefusedWrite();
     lastErrorCode_ = SQLITE_FULL;
     lastErrorMessage_ = "database or disk is full";
     if (logsErrors_) {
@@ -369,6 +384,7 @@ bool Database::update(const std::string& sql, const SqlArgs& args) {
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     recordError("update", sql);
+    if (storageRefused(rc)) files::noteRefusedWrite();
     return false;
   }
   lastErrorCode_ = 0;

@@ -20,12 +20,14 @@
 #include <unistd.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/RefusedWrites.h"
 
 namespace base::files {
 namespace fs = std::filesystem;
 namespace {
 
 std::atomic<int> failingWrites{0};
+std::atomic<std::uint64_t> refusedWriteCount{0};
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -138,8 +140,17 @@ bool takeFailingWriteForTesting() {
   return false;
 }
 
+void noteRefusedWrite() {
+  ++refusedWriteCount;
+}
+
+std::uint64_t refusedWrites() {
+  return refusedWriteCount.load();
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode) {
   if (takeFailingWriteForTesting()) {
+    noteRefusedWrite();
     logError("files") << "cannot write " << path << ": No space left on device";
     return false;
   }
@@ -160,6 +171,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
   }
   if (!ok) {
     ::unlink(temp.c_str());
+    noteRefusedWrite();
     logError("files") << "cannot write " << path << ": " << std::strerror(savedErrno);
   }
   return ok;

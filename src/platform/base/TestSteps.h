@@ -17,7 +17,8 @@
 // removal), "map-registered" (its row written), "download-finished" (before
 // the tool makes it the active map); and of orvane --install:
 // "install-checked", "install-registered" (inside the registration's
-// transaction), "install-activated".
+// transaction), "install-activated"; and of orvane-hub: "hub-command" (the
+// store open, before the command changes anything).
 //
 // Any thread.
 namespace base::teststeps {

@@ -22,6 +22,7 @@
 #include "platform/base/TestSteps.h"
 #include "platform/base/Zlib.h"
 #include "platform/net/DownloadTask.h"
+#include "platform/net/HttpAnswer.h"
 #include "platform/net/PartialDownload.h"
 
 namespace net {
@@ -35,22 +36,6 @@ constexpr const char* kCurlHttpClientLog = "http";
 void initCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 // A 3xx answer that sends the client elsewhere (304 only says "not modified").
@@ -89,7 +74,12 @@ struct Exchange {
   std::string range;
   HttpHeaders responseHeaders;  // of the latest answer; names in lower case
   double timeoutSeconds = 60.0;
+  // The bound on a transfer that trickles (see HttpRequest::minimumRate).
+  double minimumRate = 0;
+  double minimumRatePeriod = 60.0;
   SteadyClock::time_point lastActivity = SteadyClock::now();
+  // Bytes of heads and bodies received so far.
+  std::uint64_t bytesReceived = 0;
   // Asked while the exchange runs; true stops it.
   std::function<bool()> cancelled;
   // Consumes a piece of the body; returning less than its size stops the transfer.
@@ -103,6 +93,11 @@ struct Exchange {
   ~Exchange() {
     if (easy) curl_easy_cleanup(easy);
     if (headerList) curl_slist_free_all(headerList);
+  }
+
+  void noteReceived(std::size_t n) {
+    lastActivity = SteadyClock::now();
+    bytesReceived += n;
   }
 
   // An empty value takes away a header libcurl would send by itself.
@@ -130,17 +125,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   auto* exchange = static_cast<Exchange*>(user);
   return guarded(*exchange, [&]() -> std::size_t {
     const std::size_t n = size * count;
-    exchange->lastActivity = SteadyClock::now();
-    std::string_view line = trim(std::string_view(data, n));
-    if (line.rfind("HTTP/", 0) == 0) {
-      // A new answer begins (after a redirect or an interim answer).
-      exchange->responseHeaders.clear();
-      return n;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return n;
-    exchange->responseHeaders.emplace_back(lowerCase(trim(line.substr(0, colon))),
-                                           std::string(trim(line.substr(colon + 1))));
+    exchange->noteReceived(n);
+    answer::HeadLine line = answer::parseHeadLine(std::string_view(data, n));
+    if (line.startsAnswer) exchange->responseHeaders.clear();
+    if (line.field) exchange->responseHeaders.push_back(std::move(*line.field));
     return n;
   });
 }
@@ -149,18 +137,28 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   auto* exchange = static_cast<Exchange*>(user);
   return guarded(*exchange, [&]() -> std::size_t {
     const std::size_t n = size * count;
-    exchange->lastActivity = SteadyClock::now();
+    exchange->noteReceived(n);
     if (exchange->cancelled && exchange->cancelled()) return 0;
     return exchange->onBody ? exchange->onBody(data, n) : n;
   });
 }
 
-bool configure(Exchange& exchange, const std::string& url, double timeoutSeconds,
+// How long a transfer may wait, and how slowly it may go.
+struct Patience {
+  double timeoutSeconds = 60.0;
+  double minimumRate = 0;
+  double minimumRatePeriod = 60.0;
+};
+
+bool configure(Exchange& exchange, const std::string& url, const Patience& patience,
                const HttpHeaders& headers, const std::string& trustedCertificates) {
   initCurlOnce();
   exchange.easy = curl_easy_init();
   if (!exchange.easy) return false;
+  const double timeoutSeconds = patience.timeoutSeconds;
   exchange.timeoutSeconds = timeoutSeconds;
+  exchange.minimumRate = patience.minimumRate;
+  exchange.minimumRatePeriod = patience.minimumRatePeriod;
   CURL* easy = exchange.easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -188,6 +186,8 @@ struct Outcome {
   CURLcode code = CURLE_OK;
   bool cancelled = false;
   bool timedOut = false;
+  // Timed out because the transfer went slower than its minimum rate.
+  bool tooSlow = false;
   long status = 0;
   long osErrno = 0;
 };
@@ -204,6 +204,8 @@ Outcome run(Exchange& exchange, Waker* waker) {
   curl_multi_add_handle(multi, exchange.easy);
   if (waker) waker->set(multi);
   exchange.lastActivity = SteadyClock::now();
+  std::optional<SteadyClock::time_point> rateWindowStart;
+  std::uint64_t rateWindowBytes = 0;
   auto isCancelled = [&] { return exchange.cancelled && exchange.cancelled(); };
   for (;;) {
     int running = 0;
@@ -222,13 +224,35 @@ Outcome run(Exchange& exchange, Waker* waker) {
       break;
     }
     if (isCancelled()) break;
-    double silent =
-        std::chrono::duration<double>(SteadyClock::now() - exchange.lastActivity).count();
+    const SteadyClock::time_point now = SteadyClock::now();
+    double silent = std::chrono::duration<double>(now - exchange.lastActivity).count();
     if (silent >= exchange.timeoutSeconds) {
       outcome.timedOut = true;
       break;
     }
-    double waitMs = std::clamp((exchange.timeoutSeconds - silent) * 1000.0, 1.0, 1000.0);
+    double waitSeconds = exchange.timeoutSeconds - silent;
+    // A server that sends a byte now and then is never silent for long; the
+    // rate over each period from the first byte on shows it stalls all the same.
+    if (exchange.minimumRate > 0 && exchange.bytesReceived > 0) {
+      if (!rateWindowStart) {
+        rateWindowStart = now;
+        rateWindowBytes = exchange.bytesReceived;
+      }
+      const double elapsed = std::chrono::duration<double>(now - *rateWindowStart).count();
+      if (elapsed >= exchange.minimumRatePeriod) {
+        const auto received = static_cast<double>(exchange.bytesReceived - rateWindowBytes);
+        if (received < exchange.minimumRate * elapsed) {
+          outcome.timedOut = true;
+          outcome.tooSlow = true;
+          break;
+        }
+        rateWindowStart = now;
+        rateWindowBytes = exchange.bytesReceived;
+      } else {
+        waitSeconds = std::min(waitSeconds, exchange.minimumRatePeriod - elapsed);
+      }
+    }
+    double waitMs = std::clamp(waitSeconds * 1000.0, 1.0, 1000.0);
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(waitMs), nullptr);
   }
   if (waker) waker->set(nullptr);
@@ -242,6 +266,13 @@ Outcome run(Exchange& exchange, Waker* waker) {
 }
 
 HttpError transportError(const Exchange& exchange, const Outcome& outcome) {
+  if (outcome.tooSlow) {
+    return HttpError{ErrorCode::TimedOut,
+                     "timed out: slower than " +
+                         std::to_string(static_cast<std::uint64_t>(exchange.minimumRate)) +
+                         " bytes a second",
+                     0};
+  }
   if (outcome.timedOut) return HttpError{ErrorCode::TimedOut, "timed out", 0};
   bool mayBeOffline = outcome.code == CURLE_COULDNT_RESOLVE_HOST ||
                       outcome.code == CURLE_COULDNT_RESOLVE_PROXY ||
@@ -277,8 +308,8 @@ class DownloadAttempt {
     const DownloadRequest& request = task_.request();
     HttpHeaders headers;
     if (resume_) headers.emplace_back("If-Range", resume_->ifRange);
-    if (!net::configure(exchange, request.url, request.timeoutSeconds, headers,
-                        trustedCertificates_)) {
+    const Patience patience{request.timeoutSeconds, request.minimumRate, request.minimumRatePeriod};
+    if (!net::configure(exchange, request.url, patience, headers, trustedCertificates_)) {
       return false;
     }
     if (resume_) {
@@ -297,38 +328,42 @@ class DownloadAttempt {
     curl_easy_getinfo(exchange_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length >= 0) length_ = static_cast<std::uint64_t>(length);
     const std::string& dataPath = partial_.dataPath();
-    const std::uint64_t resumedFrom = status == 206 && resume_ ? resume_->offset : 0;
-    if (status >= 200 && status < 300 && length_ && exceedsMaximum(resumedFrom + *length_)) {
-      mode_ = Mode::Refused;
-      return false;
+    answer::DownloadState state;
+    if (resume_) {
+      state.resumeOffset = resume_->offset;
+      state.knownTotal = resume_->totalLength;
     }
-    if (status == 206) {
-      // Only the rest of the file, from where the data ends, continues it;
-      // a body of another length would splice something else onto it.
-      const auto range = contentRange();
-      if (!resume_ || !range || range->start != resume_->offset ||
-          (range->total && range->end + 1 != *range->total) ||
-          (length_ && *length_ != range->end - range->start + 1)) {
+    state.maxBytes = task_.request().maxBytes;
+    const answer::BodyPlan plan = answer::planDownloadBody(
+        static_cast<int>(status), exchange_->responseHeaders, length_, state);
+    switch (plan.use) {
+      case answer::BodyUse::TooLarge:
+        tooLarge_ = true;
+        mode_ = Mode::Refused;
+        return false;
+      case answer::BodyUse::BadRange:
         badRange_ = true;
         mode_ = Mode::Refused;
         return false;
-      }
-      rangeLength_ = range->end - range->start + 1;
-      mode_ = Mode::Append;
-      resumedFrom_ = resume_->offset;
-      file_ = std::fopen(dataPath.c_str(), "ab");
-    } else if (status >= 200 && status < 300) {
-      mode_ = Mode::Whole;
-      resumedFrom_ = 0;
-      if (resumable_) {
-        partial_.recordValidator(task_.request().url,
-                                 headerValue(exchange_->responseHeaders, "etag"),
-                                 headerValue(exchange_->responseHeaders, "last-modified"));
-      }
-      file_ = std::fopen(dataPath.c_str(), "wb");
-    } else {
-      mode_ = Mode::Refused;  // an error page: its body is dropped
-      return true;
+      case answer::BodyUse::ErrorPage:
+        mode_ = Mode::Refused;  // an error page: its body is dropped
+        return true;
+      case answer::BodyUse::Append:
+        rangeLength_ = plan.rangeLength;
+        mode_ = Mode::Append;
+        resumedFrom_ = plan.resumedFrom;
+        file_ = std::fopen(dataPath.c_str(), "ab");
+        break;
+      case answer::BodyUse::Whole:
+        mode_ = Mode::Whole;
+        resumedFrom_ = 0;
+        if (resumable_) {
+          partial_.recordValidator(
+              task_.request().url, headerValue(exchange_->responseHeaders, "etag"),
+              headerValue(exchange_->responseHeaders, "last-modified"), length_);
+        }
+        file_ = std::fopen(dataPath.c_str(), "wb");
+        break;
     }
     if (!file_) {
       fileError_ = HttpError{ErrorCode::CannotCreateFile,
@@ -386,35 +421,6 @@ class DownloadAttempt {
     if (!maximum || size <= *maximum) return false;
     tooLarge_ = true;
     return true;
-  }
-
-  struct ContentRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::optional<std::uint64_t> total;  // nothing for "*"
-  };
-  // "Content-Range: bytes START-END/TOTAL" (or ".../*") of the answer, or
-  // nothing when it is missing or malformed.
-  std::optional<ContentRange> contentRange() const {
-    auto value = headerValue(exchange_->responseHeaders, "content-range");
-    if (!value) return std::nullopt;
-    unsigned long long start = 0;
-    unsigned long long end = 0;
-    unsigned long long total = 0;
-    int consumed = 0;
-    if (std::sscanf(value->c_str(), "bytes %llu-%llu/%n", &start, &end, &consumed) != 2 ||
-        consumed == 0 || end < start) {
-      return std::nullopt;
-    }
-    ContentRange range{start, end, std::nullopt};
-    const char* rest = value->c_str() + consumed;
-    if (std::strcmp(rest, "*") == 0) return range;
-    int used = 0;
-    if (std::sscanf(rest, "%llu%n", &total, &used) != 1 || rest[used] != '\0') {
-      return std::nullopt;
-    }
-    range.total = total;
-    return range;
   }
 
   DownloadTask& task_;
@@ -630,7 +636,8 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     headers.emplace_back("Expect", "");
   }
   Exchange exchange;
-  if (!configure(exchange, request.url, request.timeoutSeconds, headers, trustedCertificates_)) {
+  const Patience patience{request.timeoutSeconds, request.minimumRate, request.minimumRatePeriod};
+  if (!configure(exchange, request.url, patience, headers, trustedCertificates_)) {
     response.error = HttpError{ErrorCode::Unknown, "cannot create a transfer", 0};
     return response;
   }

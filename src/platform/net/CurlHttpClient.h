@@ -13,7 +13,8 @@ namespace net {
 // The HttpClient on libcurl.
 //
 // Time-outs: connecting may take the request's time-out, and so may any pause
-// in which no byte arrives; a long transfer that keeps receiving never times out.
+// in which no byte arrives; a long transfer that keeps receiving times out
+// only when it goes slower than the request's minimum rate.
 //
 // Each download runs on a thread of its own that the client owns. Destroying
 // the client stops every download without a further report and joins the

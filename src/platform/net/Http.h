@@ -44,6 +44,11 @@ struct HttpError {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The slowest transfer a request accepts by default: 1 KiB a second on
+// average over a minute (a phone's slowest mobile data is several times faster).
+inline constexpr double kDefaultMinimumRate = 1024.0;
+inline constexpr double kDefaultMinimumRatePeriod = 60.0;
+
 enum class Method { Get, Head, Post, Put };
 
 // One request answered as a whole (see HttpClient::send).
@@ -53,6 +58,12 @@ struct HttpRequest {
   HttpHeaders headers;
   // Connecting, and any pause without received bytes, may last this long.
   double timeoutSeconds = 60.0;
+  // From the first byte received on, a transfer that receives fewer than
+  // `minimumRate` bytes a second over `minimumRatePeriod` seconds fails as
+  // one that stays silent does (TimedOut): a server that sends a byte now and
+  // then holds it as long as it likes otherwise. 0: no bound.
+  double minimumRate = kDefaultMinimumRate;
+  double minimumRatePeriod = kDefaultMinimumRatePeriod;
   // Asks caches on the way (proxies) for a fresh answer; the client itself keeps no cache.
   bool ignoreCache = false;
   // A larger body fails with DataLengthExceedsMaximum.
@@ -97,6 +108,10 @@ struct DownloadRequest {
   std::string partialDataPath;
   // Connecting, and any pause without received bytes, may last this long.
   double timeoutSeconds = 180.0;
+  // The slowest transfer accepted, as HttpRequest's (a slower one is a
+  // time-out, tried again as retriesOnTimeout says).
+  double minimumRate = kDefaultMinimumRate;
+  double minimumRatePeriod = kDefaultMinimumRatePeriod;
   // How often a transfer that timed out is started again (continuing its data).
   int retriesOnTimeout = 1;
   // The largest file accepted, resumed data included: an answer that says it

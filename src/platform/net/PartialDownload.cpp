@@ -22,6 +22,8 @@ bool isStrongETag(const std::string& etag) {
 // ("encoding": "base64"); a record of an earlier version holds them as text.
 constexpr const char* kEncodingKey = "encoding";
 constexpr const char* kBase64 = "base64";
+// The whole file's length, a number (records of earlier versions have none).
+constexpr const char* kLengthKey = "length";
 // An address and two validators.
 constexpr std::size_t kMaxRecordBytes = 1u << 20;
 
@@ -62,12 +64,17 @@ std::optional<PartialDownload::Resume> PartialDownload::resumeFor(const std::str
   } else {
     return std::nullopt;
   }
+  const auto length = record->find(kLengthKey);
+  if (length != record->end() && length->is_number_unsigned()) {
+    resume.totalLength = length->get<std::uint64_t>();
+  }
   return resume;
 }
 
 void PartialDownload::recordValidator(const std::string& url,
                                       const std::optional<std::string>& etag,
-                                      const std::optional<std::string>& lastModified) {
+                                      const std::optional<std::string>& lastModified,
+                                      std::optional<std::uint64_t> totalLength) {
   bool usable = (etag && isStrongETag(*etag)) || (lastModified && !lastModified->empty());
   if (!usable) {
     forgetValidator();
@@ -77,6 +84,7 @@ void PartialDownload::recordValidator(const std::string& url,
                            {"url", base::base64Encode(url)},
                            {"etag", base::base64Encode(etag.value_or(""))},
                            {"lastModified", base::base64Encode(lastModified.value_or(""))}};
+  if (totalLength) record[kLengthKey] = *totalLength;
   if (!base::files::writeFileAtomically(validatorPath(), record.dump())) forgetValidator();
 }
 

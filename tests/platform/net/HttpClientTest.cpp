@@ -355,6 +355,20 @@ TEST_F(HttpClientTest, AnOlderResumeRecordWithTextValidatorsIsStillRead) {
   ASSERT_TRUE(resume);
   EXPECT_EQ(resume->offset, 5u);
   EXPECT_EQ(resume->ifRange, "\"v1\"");
+  EXPECT_FALSE(resume->totalLength) << "no length to compare a range answer's total with";
+}
+
+TEST_F(HttpClientTest, TheResumeRecordKeepsTheLengthOfTheFirstAnswer) {
+  const std::size_t size = 30000;
+  server.serveFile("/maps/l.zip", TestHttpServer::File(TestHttpServer::patternBody(size))
+                                      .withETag("\"l\"")
+                                      .droppingAt(size / 3));
+  net::DownloadRequest r = request("/maps/l.zip");
+  ASSERT_TRUE(download(r).failure);
+  const auto resume = net::PartialDownload(r.partialDataPath).resumeFor(r.url);
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(resume->offset, size / 3);
+  EXPECT_EQ(resume->totalLength, size);
 }
 
 TEST_F(HttpClientTest, ARangeAnswerMustHoldExactlyTheRangeItAnnounces) {
@@ -374,6 +388,16 @@ TEST_F(HttpClientTest, ARangeAnswerMustHoldExactlyTheRangeItAnnounces) {
        body.substr(start, size - 1 - start)},
       {"more than the range in a body without a length",
        "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/*", body},
+      // The same validator, but the file has another length now: its rest
+      // would make a file of two versions.
+      {"the rest of a longer file",
+       "bytes " + std::to_string(start) + "-" + std::to_string(size + 999) + "/" +
+           std::to_string(size + 1000),
+       TestHttpServer::patternBody(size + 1000, 7).substr(start)},
+      {"the rest of a shorter file",
+       "bytes " + std::to_string(start) + "-" + std::to_string(size - 101) + "/" +
+           std::to_string(size - 100),
+       TestHttpServer::patternBody(size - 100, 7).substr(start)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -539,6 +563,51 @@ TEST_F(HttpClientTest, ASecondTimeOutFails) {
   EXPECT_EQ(server.requestsFor("/maps/slow.zip").size(), 2u);
   EXPECT_EQ(base::files::fileSize(r.partialDataPath), 10000u);
   server.releaseStalls();
+}
+
+// A server that sends a byte now and then is never silent for a whole
+// time-out; below the minimum rate it fails all the same, as a stall does.
+TEST_F(HttpClientTest, ATransferSlowerThanTheMinimumRateTimesOut) {
+  const std::string body = TestHttpServer::patternBody(400);
+  server.handle("GET", "/trickle", [&](const TestHttpServer::Request&) {
+    TestHttpServer::Response response;
+    response.body = body;
+    response.headers = {{"ETag", "\"t\""}};
+    response.trickleSeconds = 0.02;
+    return response;
+  });
+
+  net::HttpRequest fetch = net::HttpRequest::get(server.url("/trickle"), 5.0);
+  fetch.minimumRate = 1000;
+  fetch.minimumRatePeriod = 0.3;
+  const net::HttpResponse fetched = client->send(fetch);
+  ASSERT_TRUE(fetched.error);
+  EXPECT_EQ(fetched.error->code, net::ErrorCode::TimedOut) << fetched.error->message;
+
+  net::DownloadRequest r = request("/trickle");
+  r.timeoutSeconds = 5.0;
+  r.minimumRate = 1000;
+  r.minimumRatePeriod = 0.3;
+  server.clearRequests();
+  const DownloadResult result = download(r);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->code, net::ErrorCode::TimedOut) << result.failure->message;
+  EXPECT_EQ(server.requestsFor("/trickle").size(), 2u) << "tried once more, as after a stall";
+  EXPECT_FALSE(base::files::exists(r.destinationPath));
+
+  // Without the bound the same answer arrives whole, however slowly.
+  net::HttpRequest patient = net::HttpRequest::get(server.url("/trickle"), 5.0);
+  patient.minimumRate = 0;
+  const std::string shortBody = body.substr(0, 20);
+  server.handle("GET", "/trickle", [&](const TestHttpServer::Request&) {
+    TestHttpServer::Response response;
+    response.body = shortBody;
+    response.trickleSeconds = 0.02;
+    return response;
+  });
+  const net::HttpResponse whole = client->send(patient);
+  EXPECT_TRUE(whole.ok());
+  EXPECT_EQ(whole.body, shortBody);
 }
 
 TEST_F(HttpClientTest, CancellingReportsACancellationAndKeepsThePartialData) {

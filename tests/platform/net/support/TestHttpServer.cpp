@@ -139,7 +139,10 @@ struct TestHttpServer::Impl {
       Response response = handler(request);
       out.status = response.status;
       for (const auto& [name, value] : response.headers) out.set_header(name, value);
-      if ((response.dropAt || response.stallAt) && request.method != "HEAD") {
+      if (response.trickleSeconds && request.method != "HEAD") {
+        sendTrickling(out, std::move(response.body), response.contentType,
+                      *response.trickleSeconds);
+      } else if ((response.dropAt || response.stallAt) && request.method != "HEAD") {
         sendWithFaults(out, std::move(response.body), response.contentType, 0, response.dropAt,
                        response.stallAt, generation);
       } else {
@@ -197,6 +200,25 @@ struct TestHttpServer::Impl {
     }
     sendWithFaults(out, std::move(slice), "application/octet-stream", start, file.dropAt,
                    file.stallAt, generation);
+  }
+
+  // Sends `body` a byte every `seconds` (the first at once), until the
+  // client hangs up or the server stops.
+  void sendTrickling(httplib::Response& out, std::string body, const std::string& contentType,
+                     double seconds) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    out.set_content_provider(
+        shared->size(), contentType,
+        [this, shared, seconds](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset > 0) {
+            std::unique_lock lock(mutex);
+            if (stallReleased.wait_for(lock, std::chrono::duration<double>(seconds),
+                                       [&] { return stopping; })) {
+              return false;
+            }
+          }
+          return sink.write(shared->data() + offset, 1);
+        });
   }
 
   // Sends `body` (which begins at offset `start` of its file) with a dropped

@@ -46,6 +46,9 @@ class TestHttpServer {
     // body must not be empty for a fault to happen.
     std::optional<std::uint64_t> dropAt;
     std::optional<std::uint64_t> stallAt;
+    // Sends the body a byte at a time, one every `trickleSeconds`, as a
+    // server does that holds a client without really sending.
+    std::optional<double> trickleSeconds;
   };
   using Handler = std::function<Response(const Request&)>;
 
