@@ -248,12 +248,17 @@ TEST_F(HubOutsideInputTest, JsonNestedTooDeepOrTooLongFailsItsReadCleanly) {
     {
       base::LogCapture capture(
           [&](base::LogLevel, const std::string& component, const std::string& line) {
-            if (component == "json") lines.push_back(line);
+            // A file of the storage is named damaged by its owner's component.
+            if (component == "json" || line.find(" is damaged (") != std::string::npos) {
+              lines.push_back(line);
+            }
           });
       EXPECT_FALSE(entry.readAnything()) << entry.label;
     }
     ASSERT_EQ(lines.size(), 1u) << entry.label;
-    EXPECT_NE(lines[0].find("not read"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].find("not read") != std::string::npos ||
+                lines[0].find(" is damaged (") != std::string::npos)
+        << lines[0];
   }
 }
 
