@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
@@ -160,18 +161,95 @@ std::string truncateToWidth(const std::string& text, const TextStyle& style, dou
   return make(lo);
 }
 
+// A word too long for a line is broken between characters; Pango finds each
+// such break by shaping the rest of the word again, which costs time in the
+// square of the word's length. A word that cannot fit a line gets a break
+// opportunity (a zero-width space) between every two of its characters, so
+// that it is broken as a line of short words is, in time in proportion to
+// its length. Offsets of the text move by the spaces added: `before` lists
+// the text's byte offsets with a space put before them.
+struct WrappableText {
+  std::string text;
+  std::vector<std::size_t> before;
+
+  static constexpr std::string_view kBreak = "\u200b";
+
+  // Offset in the laid-out text of the character at `offset` of the text.
+  std::size_t toLayout(std::size_t offset) const {
+    const auto added = std::upper_bound(before.begin(), before.end(), offset) - before.begin();
+    return offset + kBreak.size() * static_cast<std::size_t>(added);
+  }
+  // Offset in the text of what starts at `offset` of the laid-out text.
+  std::size_t fromLayout(std::size_t offset) const {
+    std::size_t added = 0;
+    while (added < before.size() && before[added] + kBreak.size() * added < offset) ++added;
+    return offset - kBreak.size() * added;
+  }
+};
+
+// Characters that belong to the one before them (marks, joiners, variation
+// selectors, skin tones): no break goes before them.
+bool joinsPrevious(gunichar c) {
+  return g_unichar_ismark(c) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+         (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+         (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The text with break opportunities inside the words longer than
+// `longWord` characters (valid UTF-8).
+WrappableText wrappable(const std::string& text, std::size_t longWord) {
+  WrappableText result;
+  const auto isSpace = [](gunichar c) {
+    return g_unichar_isspace(c) || c == 0x200B || c == '-' || c == '/';
+  };
+  // First the long words: [start, end) byte ranges.
+  std::vector<std::pair<std::size_t, std::size_t>> longWords;
+  std::size_t wordStart = 0, chars = 0;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (; p < end; p = g_utf8_next_char(p)) {
+    const std::size_t at = static_cast<std::size_t>(p - text.data());
+    if (isSpace(g_utf8_get_char(p))) {
+      if (chars > longWord) longWords.emplace_back(wordStart, at);
+      chars = 0;
+      wordStart = at + static_cast<std::size_t>(g_utf8_next_char(p) - p);
+      continue;
+    }
+    ++chars;
+  }
+  if (chars > longWord) longWords.emplace_back(wordStart, text.size());
+  if (longWords.empty() || longWord == std::numeric_limits<std::size_t>::max()) {
+    result.text = text;
+    return result;
+  }
+  result.text.reserve(text.size() * 4);
+  std::size_t copied = 0;
+  for (const auto& [from, to] : longWords) {
+    for (const char* c = text.data() + from; c < text.data() + to; c = g_utf8_next_char(c)) {
+      const std::size_t at = static_cast<std::size_t>(c - text.data());
+      if (at == from || joinsPrevious(g_utf8_get_char(c))) continue;
+      result.text.append(text, copied, at - copied);
+      result.text.append(WrappableText::kBreak);
+      result.before.push_back(at);
+      copied = at;
+    }
+  }
+  result.text.append(text, copied, std::string::npos);
+  return result;
+}
+
 // Sets the style's bold and colour ranges on the layout; ranges outside the
 // text are cut to it.
 void applyAttributes(PangoLayout* layout, const std::vector<TextStyle::Attribute>& attributes,
-                     std::size_t textSize) {
+                     std::size_t textSize, const WrappableText& shown) {
   PangoAttrList* list = pango_attr_list_new();
   // A word too long for its line is broken between two characters, with no
   // hyphen added (Pango adds one by default), as interface texts break.
   pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
   for (const auto& a : attributes) {
     if (a.start >= textSize || a.length == 0) continue;
-    const auto start = static_cast<guint>(a.start);
-    const auto end = static_cast<guint>(std::min(textSize, a.start + a.length));
+    const auto start = static_cast<guint>(shown.toLayout(a.start));
+    const auto end = static_cast<guint>(shown.toLayout(std::min(textSize, a.start + a.length)));
     auto add = [&](PangoAttribute* attr) {
       attr->start_index = start;
       attr->end_index = end;
@@ -237,8 +315,20 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
     base::logWarning("gfx.text") << "text is not valid UTF-8; drawn up to the first bad byte";
     text_.resize(static_cast<std::size_t>(end - text_.data()));
   }
-  pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
-  applyAttributes(layout, style.attributes, text_.size());
+  // Words that cannot fit a line of the box (at the narrowest width a
+  // character may have) get their breaks.
+  const std::size_t longWord =
+      box.width > 0
+          ? std::max<std::size_t>(
+                64, static_cast<std::size_t>(box.width / std::max(1.0, style.font.size * 0.15)))
+          : std::numeric_limits<std::size_t>::max();
+  WrappableText shown;
+  const auto setText = [&]() ORV_REQUIRES(pangoMutex()) {
+    shown = wrappable(text_, longWord);
+    pango_layout_set_text(layout, shown.text.data(), static_cast<int>(shown.text.size()));
+    applyAttributes(layout, style.attributes, text_.size(), shown);
+  };
+  setText();
   switch (style.alignment) {
     case TextAlignment::Center:
       pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -272,12 +362,12 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box)
       // The last shown line takes the rest of the text, shortened with an
       // ellipsis to the width; the lines before it stay as they were.
       PangoLayoutLine* last = pango_layout_get_line_readonly(layout, allowed - 1);
-      const std::size_t lineStart = last ? static_cast<std::size_t>(last->start_index) : 0;
+      const std::size_t lineStart =
+          last ? shown.fromLayout(static_cast<std::size_t>(last->start_index)) : 0;
       std::string rest = text_.substr(lineStart);
       std::replace(rest.begin(), rest.end(), '\n', ' ');
       text_ = text_.substr(0, lineStart) + truncateToWidth(rest, style, box.width);
-      pango_layout_set_text(layout, text_.data(), static_cast<int>(text_.size()));
-      applyAttributes(layout, style.attributes, text_.size());
+      setText();
       bottoms = lineBottoms(layout);
     }
   }

@@ -108,9 +108,11 @@ void TextField::changed() {
   base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
 }
 
-bool TextField::replaceTextInRange(const Range& range, const std::string& replacement) {
+bool TextField::replaceTextInRange(const Range& range, const std::string& typed) {
   if (!isFirstResponder()) return false;
   auto keep = self<TextField>();
+  const std::string replacement = replacementWithinLength(text_, range, typed, maximumLength_);
+  if (!typed.empty() && replacement.empty() && range.length <= 0) return false;
   if (auto d = delegate_.lock();
       d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement)) {
     return false;

@@ -92,6 +92,12 @@ class TextField : public Control {
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
   bool isEditing() const { return isFirstResponder(); }
 
+  // The most UTF-16 units typing or pasting may make the text (setText()
+  // is not bound): what goes beyond is left out.
+  static constexpr std::int64_t kDefaultMaximumLength = 1000;
+  std::int64_t maximumLength() const { return maximumLength_; }
+  void setMaximumLength(std::int64_t length) { maximumLength_ = length; }
+
   // The selection (UTF-16 units); typing replaces it. A caret (length 0) at
   // the end by default and after setText().
   Range selectedRange() const;
@@ -146,6 +152,7 @@ class TextField : public Control {
   TextAutocapitalizationType autocapitalization_ = TextAutocapitalizationType::Sentences;
   std::shared_ptr<View> accessory_;
   std::weak_ptr<TextFieldDelegate> delegate_;
+  std::int64_t maximumLength_ = kDefaultMaximumLength;
 };
 
 }  // namespace ui

@@ -73,6 +73,16 @@ std::string utf16Prefix(std::string_view text, std::int64_t units) {
   return std::string(text.substr(0, byteOffset(text, units)));
 }
 
+std::string replacementWithinLength(std::string_view text, Range range,
+                                    std::string_view replacement, std::int64_t maximumLength) {
+  const std::int64_t length = utf16Length(text);
+  const std::int64_t start = std::clamp<std::int64_t>(range.location, 0, length);
+  const std::int64_t removed = std::clamp<std::int64_t>(range.length, 0, length - start);
+  const std::int64_t room = std::max<std::int64_t>(0, maximumLength - (length - removed));
+  if (static_cast<std::int64_t>(replacement.size()) <= room) return std::string(replacement);
+  return utf16Prefix(replacement, room);
+}
+
 std::int64_t previousCharacterBoundary(std::string_view text, std::int64_t units) {
   if (units <= 0) return 0;
   return utf16Length(text.substr(0, byteOffset(text, units - 1)));

@@ -21,6 +21,11 @@ std::int64_t utf16Length(std::string_view text);
 std::string replaceUtf16Range(std::string_view text, Range range, std::string_view replacement);
 // The first `units` UTF-16 code units of the text (never splitting a character).
 std::string utf16Prefix(std::string_view text, std::int64_t units);
+// What of `replacement` may replace `range` of `text` with the text kept to
+// `maximumLength` UTF-16 units: its start, as much as fits (nothing when the
+// text is that long already).
+std::string replacementWithinLength(std::string_view text, Range range,
+                                    std::string_view replacement, std::int64_t maximumLength);
 // The character boundaries next to a position (UTF-16 units): the one before
 // it (0 at the start) and the one after it (the length at the end); a
 // surrogate pair is one character.

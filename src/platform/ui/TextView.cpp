@@ -101,9 +101,11 @@ void TextView::changed() {
   base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
 }
 
-bool TextView::replaceTextInRange(const Range& range, const std::string& replacement) {
+bool TextView::replaceTextInRange(const Range& range, const std::string& typed) {
   if (!isFirstResponder()) return false;
   auto keep = self<TextView>();
+  const std::string replacement = replacementWithinLength(text_, range, typed, maximumLength_);
+  if (!typed.empty() && replacement.empty() && range.length <= 0) return false;
   if (auto d = delegate_.lock();
       d && !d->textViewShouldChangeTextInRangeReplacementText(*this, range, replacement)) {
     return false;

@@ -72,6 +72,11 @@ class TextView : public ScrollView {
   void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
   std::shared_ptr<View> inputAccessoryView() const override { return accessory_; }
   void setInputAccessoryView(std::shared_ptr<View> view) { accessory_ = std::move(view); }
+  // The most UTF-16 units typing or pasting may make the text (setText()
+  // is not bound): what goes beyond is left out.
+  static constexpr std::int64_t kDefaultMaximumLength = 10000;
+  std::int64_t maximumLength() const { return maximumLength_; }
+  void setMaximumLength(std::int64_t length) { maximumLength_ = length; }
   // The selection (UTF-16 units); typing replaces it. At the end by default.
   Range selectedRange() const;
   void setSelectedRange(const Range& range);
@@ -120,6 +125,7 @@ class TextView : public ScrollView {
   std::shared_ptr<View> accessory_;
   std::optional<Range> selection_;
   std::weak_ptr<TextViewDelegate> delegate_;
+  std::int64_t maximumLength_ = kDefaultMaximumLength;
 };
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,11 +19,13 @@
 #include <litehtml/litehtml.h>
 #include <litehtml/url.h>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageOperations.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/gfx/TextWidthCache.h"
+#include "platform/ui/WebPageLimits.h"
 #include "platform/ui/WebResourceLoading.h"
 #include "platform/ui/WebStyleSheetPruning.h"
 
@@ -825,6 +828,7 @@ class WebPage::Container final : public litehtml::document_container {
       return;
     }
     text = pruneStyleSheet(it->second, selectorNames_);
+    if (endsInComment(text)) text += "*/";
     baseurl = resolved;
   }
   // Clips come only while the drawing is recorded: each drawn part keeps
@@ -854,7 +858,90 @@ class WebPage::Container final : public litehtml::document_container {
     }
     for (const auto& picture : pictures_) keepPictureShape(*picture);
     for (const auto& box : boxes_) fitBox(*box);
+    limitLayoutWork(root);
   }
+  // A table, an inline block, a float or a positioned box is laid out more
+  // than once to find its width: each such box nested in another multiplies
+  // the work of what it holds, which grows as a power of their depth; and
+  // laying out one element costs in proportion to its depth in the page. The
+  // work is estimated so, per element; beyond the budget, such boxes from
+  // some depth on are laid out as plain blocks (a table's rows and cells with
+  // it), the deepest first.
+  static constexpr double kWorkFactor = 3;
+  static constexpr std::size_t kMaxNesting = 12;
+  static bool laidOutMoreThanOnce(const litehtml::element& element) {
+    const auto display = element.get_display();
+    return display == litehtml::display_table || display == litehtml::display_inline_table ||
+           display == litehtml::display_inline_block ||
+           element.get_float() != litehtml::float_none ||
+           element.get_element_position() == litehtml::element_position_absolute ||
+           element.get_element_position() == litehtml::element_position_fixed;
+  }
+  // The sum of the depths of the elements, by how many boxes laid out more
+  // than once they lie in.
+  static void countNesting(const litehtml::element::ptr& element, std::size_t nesting,
+                           std::size_t depth, std::vector<double>& perNesting) {
+    if (perNesting.size() <= nesting) perNesting.resize(nesting + 1);
+    perNesting[nesting] += double(depth);
+    const std::size_t inner = nesting + (laidOutMoreThanOnce(*element) ? 1 : 0);
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      countNesting(element->get_child(static_cast<int>(i)), inner, depth + 1, perNesting);
+    }
+  }
+  // Restyles the boxes to lay out as blocks into `flattened`.
+  static void flatten(const litehtml::element::ptr& element, std::size_t nesting, std::size_t limit,
+                      bool inFlattenedTable, litehtml::elements_vector& flattened) {
+    const auto display = element->get_display();
+    const bool multiple = laidOutMoreThanOnce(*element);
+    const bool tablePart =
+        display == litehtml::display_table_row || display == litehtml::display_table_cell ||
+        display == litehtml::display_table_row_group ||
+        display == litehtml::display_table_header_group ||
+        display == litehtml::display_table_footer_group ||
+        display == litehtml::display_table_caption || display == litehtml::display_table_column ||
+        display == litehtml::display_table_column_group;
+    bool flattenedTable = inFlattenedTable;
+    if ((multiple && nesting >= limit) || (tablePart && inFlattenedTable)) {
+      element->add_style(
+          "display: block !important; float: none !important; position: static !important", "");
+      flattened.push_back(element);
+      flattenedTable = display == litehtml::display_table ||
+                       display == litehtml::display_inline_table || inFlattenedTable;
+    }
+    const std::size_t inner = nesting + (multiple ? 1 : 0);
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      flatten(element->get_child(static_cast<int>(i)), inner, limit, flattenedTable, flattened);
+    }
+  }
+  void limitLayoutWork(const litehtml::element::ptr& root) {
+    std::vector<double> perNesting;
+    countNesting(root, 0, 1, perNesting);
+    double plain = 0;
+    for (const double depths : perNesting) plain += depths;
+    const double budget = limits_.layoutWork + 16.0 * plain;
+    std::size_t limit = std::min(kMaxNesting, perNesting.size());
+    const auto work = [&](std::size_t at) {
+      double total = 0;
+      for (std::size_t nesting = 0; nesting < perNesting.size(); ++nesting) {
+        total += double(perNesting[nesting]) * std::pow(kWorkFactor, double(std::min(nesting, at)));
+      }
+      return total;
+    };
+    while (limit > 1 && work(limit) > budget) --limit;
+    if (limit >= perNesting.size()) return;
+    litehtml::elements_vector flattened;
+    flatten(root, 0, limit, false, flattened);
+    for (const auto& element : flattened) element->parse_styles(true);
+    if (!flattened.empty() && !layoutWorkLogged_) {
+      layoutWorkLogged_ = true;
+      base::logWarning("ui.web") << "page " << url_
+                                 << " is beyond the layout work of a page: " << flattened.size()
+                                 << " boxes nested deeper than " << limit
+                                 << " are laid out as blocks";
+    }
+  }
+  bool layoutWorkLogged_ = false;
+  WebPageLimits limits_;
   // The elements whose width the page may fix: everything but pictures
   // (the style sheet caps those), table cells and columns (their table is
   // what fits), and text.
@@ -973,13 +1060,23 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   alive.fetch_add(1, std::memory_order_relaxed);
   runParseHook(html.size());
   noteWork(parses);
+  // A page beyond what a page may cost shows what fits.
+  container_->limits_ = webPageLimits();
+  const BoundedMarkup bounded = boundPageMarkup(html, container_->limits_);
+  if (bounded.changed()) {
+    base::logWarning("ui.web") << "page " << url << " is beyond the limits of a page: "
+                               << (bounded.cut ? "its end is left out, " : "")
+                               << bounded.droppedTags << " tags too deep are left out, "
+                               << bounded.closedComments << " style comments closed";
+  }
+  const std::string& markup = bounded.changed() ? bounded.text : html;
   // The engine tries every rule on every element: rules that name a tag,
   // class or id the page lacks are dropped first, the view's own included.
-  container_->selectorNames_ = PageSelectorNames::scan(html);
-  const auto pruned = pruneInlineStyleSheets(html, container_->selectorNames_);
+  container_->selectorNames_ = PageSelectorNames::scan(markup);
+  const auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
   container_->context_ = contextFor(container_->selectorNames_);
   container_->document_ = litehtml::document::createFromString(
-      pruned ? pruned->c_str() : html.c_str(), container_.get(), container_->context_.get());
+      pruned ? pruned->c_str() : markup.c_str(), container_.get(), container_->context_.get());
 }
 
 WebPage::~WebPage() {

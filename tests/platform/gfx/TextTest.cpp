@@ -113,6 +113,55 @@ TEST(TextLayoutTest, AWordBrokenAcrossLinesGetsNoHyphen) {
       << "broken after \"" << word.substr(0, fits) << "\" with a mark added";
 }
 
+// A word far longer than a line (a note or a search text typed without a
+// space) fills line after line as a word broken at characters does, with
+// its colours where they were, and a truncating mode still cuts it with an
+// ellipsis. Pango alone breaks such a word in time growing with the square
+// of its length: these took half a minute, 100,000 letters minutes.
+TEST(TextLayoutTest, AVeryLongWordFillsItsLinesAndKeepsItsText) {
+  const UIFont font = UIFont::system(15);
+  const double width = 300;
+  const double letter = measureText("a", TextStyle{font}).width;
+  const int perLine = static_cast<int>(width / letter);
+  struct Case {
+    const char* name;
+    std::string text;
+    int lines;  // at least; 0: unchecked
+  };
+  const std::string word(40000, 'a');
+  const Case cases[] = {
+      {"one word", word, 40000 / perLine},
+      {"after a short word", "see " + word, 40000 / perLine},
+      {"accented letters",
+       [] {
+         std::string s;
+         for (int i = 0; i < 10000; ++i) s += "e\u0301";
+         return s;
+       }(),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyle style{font};
+    style.attributes.push_back({4, 4000, true, Color::rgb(1, 0, 0)});
+    const TextLayout layout(c.text, style, {width, 0});
+    EXPECT_EQ(layout.text(), c.text);
+    EXPECT_LE(layout.size().width, width + 0.5);
+    if (c.lines > 0) {
+      EXPECT_GE(layout.lineCount(), c.lines);
+      EXPECT_LE(layout.lineCount(), c.lines + c.lines / 20 + 1);
+    }
+    TextStyle tail{font};
+    tail.lineBreak = LineBreakMode::TruncateTail;
+    tail.maxLines = 2;
+    const TextLayout cut(c.text, tail, {width, 0});
+    EXPECT_EQ(cut.lineCount(), 2);
+    ASSERT_GE(cut.text().size(), 3u);
+    EXPECT_EQ(cut.text().substr(cut.text().size() - 3), "\u2026");
+    EXPECT_EQ(c.text.compare(0, cut.text().size() - 3, cut.text(), 0, cut.text().size() - 3), 0);
+  }
+}
+
 TEST(TextLayoutTest, BadUtf8IsCutAtTheFirstBadByte) {
   TextLayout layout("Caf\xc3\xa9 \xff\xfe tail", TextStyle{UIFont::system(13)});
   EXPECT_EQ(layout.text(), "Caf\xc3\xa9 ");

@@ -117,6 +117,65 @@ TEST_F(TextInputTest, DelegateLimitsTheLengthAndReturnClosesTheKeyboard) {
   EXPECT_EQ(field->text(), "from code");
 }
 
+// Typing and pasting keep a text to its field's limit (a sensible one when
+// the field gives none): what goes beyond is left out, a character never
+// split; deleting is always allowed. A text set from code is not bound.
+TEST_F(TextInputTest, TypingAndPastingKeepTheTextWithinTheFieldsLimit) {
+  auto field = add(std::make_shared<TextField>(Rect(20, 100, 280, 30)));
+  auto view = add(std::make_shared<TextView>(Rect(20, 140, 280, 200)));
+  EXPECT_EQ(field->maximumLength(), TextField::kDefaultMaximumLength);
+  EXPECT_EQ(view->maximumLength(), TextView::kDefaultMaximumLength);
+  const std::string pasted(100000, 'q');
+  const std::string emoji = "\U0001F600";
+  struct Case {
+    const char* name;
+    std::int64_t limit;  // 0: the default
+    std::string first, second;
+    std::int64_t length;  // UTF-16 units after both
+  };
+  const Case cases[] = {
+      {"100,000 letters pasted", 0, pasted, "", -1}, {"typing at a full text", 5, "abcde", "f", 5},
+      {"a pasted text cut", 5, "abc", "defgh", 5},   {"a pair never split", 5, "abcd", emoji, 4},
+      {"a pair that fits", 6, "abcd", emoji, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool isField : {true, false}) {
+      SCOPED_TRACE(isField ? "text field" : "text view");
+      const std::int64_t limit = c.limit > 0 ? c.limit
+                                             : (isField ? TextField::kDefaultMaximumLength
+                                                        : TextView::kDefaultMaximumLength);
+      const std::int64_t expected = c.length >= 0 ? c.length : limit;
+      std::string text;
+      if (isField) {
+        field->setText("");
+        field->setMaximumLength(limit);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        field->insertText(c.first);
+        field->insertText(c.second);
+        text = field->text();
+      } else {
+        view->setText("");
+        view->setMaximumLength(limit);
+        ASSERT_TRUE(view->becomeFirstResponder());
+        view->insertText(c.first);
+        view->insertText(c.second);
+        text = view->text();
+      }
+      EXPECT_EQ(utf16Length(text), expected);
+      EXPECT_EQ(text, (c.first + c.second).substr(0, text.size()));
+    }
+  }
+  // Deleting at a full text, and a text set from code beyond the limit.
+  ASSERT_TRUE(field->becomeFirstResponder());
+  field->setMaximumLength(3);
+  field->setText("abcdef");
+  EXPECT_EQ(field->text(), "abcdef");
+  EXPECT_FALSE(field->insertText("g"));
+  EXPECT_TRUE(field->deleteBackward());
+  EXPECT_EQ(field->text(), "abcde");
+}
+
 TEST_F(TextInputTest, CaretKeysMoveTheCaretAndTypingAndDeletingHappenAtIt) {
   // Each case: a start text (the caret at its end), then keys; "<" ">" move
   // back and forward, "^" "$" to the start and the end, "B" deletes

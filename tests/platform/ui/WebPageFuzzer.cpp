@@ -1,0 +1,41 @@
+// Arbitrary bytes as a web page: bounded, parsed, laid out at a phone's
+// width, its drawing recorded and its text and links read. Nothing crashes,
+// and the page stays within the width it can shrink to or reports wider.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/Log.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/WebPage.h"
+#include "platform/ui/WebPageLimits.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  static const bool fonts = [] {
+    gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
+    return true;
+  }();
+  (void)fonts;
+  // Limits at a small scale, so that inputs of a few kilobytes reach them
+  // and each stays quick.
+  static const bool limits = [] {
+    ui::setWebPageLimitsForTesting({64, 16 * 1024, 256 * 1024});
+    return true;
+  }();
+  (void)limits;
+  const std::string html(reinterpret_cast<const char*>(data), size);
+  // The bounds at a small scale, where every input reaches them.
+  const ui::BoundedMarkup bounded = ui::boundPageMarkup(html, {16, size / 2 + 1});
+  if (bounded.text.size() > html.size() + 2 * bounded.closedComments) std::abort();
+  if (!bounded.changed() && size > size / 2 + 1) std::abort();
+  ui::WebPage page(html, "https://example.org/a/page.html", {}, {320, 480});
+  if (page.layout(320, 480) < 320) std::abort();
+  page.prepareDrawing();
+  (void)page.text();
+  (void)page.links();
+  (void)page.anchorPosition("a");
+  return 0;
+}

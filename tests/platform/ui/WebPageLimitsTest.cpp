@@ -1,0 +1,104 @@
+// What a hostile page may cost: elements nested without end, tables nested
+// a thousand deep, boxes that are laid out several times nested in one
+// another, a page of megabytes, a style sheet ending in a comment. Each shows
+// what fits within the limits, with one logged line, instead of crashing or
+// blocking the view.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WebViewTestSetUp.h"
+#include "platform/base/Log.h"
+#include "platform/ui/WebPage.h"
+#include "platform/ui/WebPageLimits.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string limitsRepeated(const std::string& part, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+TEST(WebPageLimitsTest, AHostilePageShowsWhatFitsWithALoggedLine) {
+  orvtest::TempDir temp;
+  ASSERT_TRUE(webviewtest::setUpWebViewTest(temp));
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string shown;
+    std::string leftOut;  // empty: nothing to look for
+  };
+  const std::string filler = "<p>" + std::string(1000, 'w') + " words</p>\n";
+  const Case cases[] = {
+      {"100,000 unclosed div elements", limitsRepeated("<div>", 100000) + "deepest", "deepest", ""},
+      {"1,000 nested tables", limitsRepeated("<table><tr><td>cell ", 1000) + "innermost",
+       "innermost", ""},
+      {"nested floats and inline blocks",
+       limitsRepeated("<div style='float:left'><span style='display:inline-block'>box ", 200) +
+           "inside",
+       "inside", ""},
+      {"a page of 3 MB", "<p>first</p>" + limitsRepeated(filler, 3000) + "<p>last</p>", "first",
+       "last"},
+      {"a style sheet ending in a comment", "<style>p { color: red } /* open", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    base::LogCapture capture(
+        [&](base::LogLevel, const std::string& component, const std::string& message) {
+          if (component == "ui.web") lines.push_back(message);
+        });
+    ui::WebPage page(c.html, "https://example.org/page.html", {}, {320, 480});
+    EXPECT_GE(page.layout(320, 480), 320);
+    page.prepareDrawing();
+    const std::string text = page.text();
+    EXPECT_NE(text.find(c.shown), std::string::npos);
+    if (!c.leftOut.empty()) EXPECT_EQ(text.find(c.leftOut), std::string::npos);
+    EXPECT_FALSE(lines.empty()) << "a logged line says the page is beyond its limits";
+  }
+}
+
+// Ordinary markup, with the end tags HTML lets a page leave out, is parsed as
+// it stands; beyond the depth, start tags (and their end tags) are left out
+// and what they hold joins the element at the limit.
+TEST(WebPageLimitsTest, OnlyWhatLiesBeyondTheLimitsIsLeftOut) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string bounded;  // empty: unchanged
+  };
+  const ui::WebPageLimits small{8, 4096};
+  const Case cases[] = {
+      {"paragraphs and list items without end tags",
+       limitsRepeated("<p>one<li>two<dt>three<dd>four", 50), ""},
+      {"table parts without end tags", limitsRepeated("<table><tr><td>a<td>b<tr><th>c</table>", 50),
+       ""},
+      {"formatting and raw text",
+       limitsRepeated("<b><i>x</i></b><script>'<div><div>'</script>", 50), ""},
+      {"void and self-closed elements", limitsRepeated("<br><img src=a><div/>x</div><hr/>", 50),
+       ""},
+      {"deep divs", limitsRepeated("<div>", 10) + "x" + limitsRepeated("</div>", 10),
+       "<div><div><div><div><div>x</div></div></div></div></div>"},
+      {"deep spans keep their attributes up to the limit",
+       "<span a='>'><span><span><span><span><span>y</span></span></span></span></span></span>",
+       "<span a='>'><span><span><span><span>y</span></span></span></span></span>"},
+      {"an unterminated style comment", "<style>a{} /* x</style>p", "<style>a{} /* x*/</style>p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::BoundedMarkup bounded = ui::boundPageMarkup(c.html, small);
+    EXPECT_EQ(bounded.changed(), !c.bounded.empty());
+    if (!c.bounded.empty()) EXPECT_EQ(bounded.text, c.bounded);
+  }
+  // A page too long is cut before the last tag that starts within it.
+  const std::string big = "<p>" + std::string(3000, 'x') + "</p><p>" + std::string(3000, 'y');
+  const ui::BoundedMarkup cut = ui::boundPageMarkup(big, small);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.text, big.substr(0, big.rfind("<p>")));
+}
+
+}  // namespace
