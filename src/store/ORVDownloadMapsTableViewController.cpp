@@ -35,6 +35,7 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVSectionIndexView.h"
+#include "store/ORVStoreLayouts.h"
 #include "store/ORVStoreServices.h"
 #include "store/ORVStoreText.h"
 
@@ -49,8 +50,6 @@ std::string dmTr(const std::string& key) {
 std::string dmPartial(const std::string& key) {
   return ORVPartialLocalizationController::localizedStringForKey(key).value_or(key);
 }
-
-constexpr double kDmSearchBarHeight = 44;
 
 // The process-wide lists of every catalogue screen (built on the first load).
 struct DmConstantLists {
@@ -69,33 +68,19 @@ std::shared_ptr<ORVCatalogueSearch>& dmCatalogueSearch() {
   return search;
 }
 
-// The layout: a plain root view holding the table, with the search bar as
-// the table's header.
-std::vector<std::shared_ptr<ui::Object>> dmCatalogueLayout(ui::Object* owner) {
-  const ui::Rect bounds = ui::Screen::mainScreen().bounds();
-  auto root = std::make_shared<ui::View>(bounds);
-  root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.width, bounds.height},
-                                               ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  root->addSubview(table);
-  auto bar = std::make_shared<ORVSearchBar>(ui::Rect{0, 0, bounds.width, kDmSearchBarHeight});
-  bar->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
-  table->setTableHeaderView(bar);
-  if (auto* screen = dynamic_cast<ORVDownloadMapsTableViewController*>(owner)) {
-    screen->setTableView(table);
-    screen->setTableSearchBar(bar);
-    // The table lies in a plain root view, which does not move its content
-    // out from under the bars: the root view stays below them.
-    screen->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-  }
-  return {root, table, bar};
-}
-
+// The layout: the store's list with a search bar as the table's header.
 void dmRegisterLayoutOnce() {
-  if (!ui::Nib::exists(DmCatalogue::kNibName)) {
-    ui::Nib::registerNib(DmCatalogue::kNibName, &dmCatalogueLayout);
-  }
+  ORVStoreLayouts::registerSearchListLayoutOnce(
+      DmCatalogue::kNibName, [](ui::Object* owner, std::shared_ptr<ui::TableView> table,
+                                std::shared_ptr<ORVSearchBar> bar) {
+        if (auto* screen = dynamic_cast<ORVDownloadMapsTableViewController*>(owner)) {
+          screen->setTableView(std::move(table));
+          screen->setTableSearchBar(std::move(bar));
+          // The table lies in a plain root view, which does not move its
+          // content out from under the bars: the root view stays below them.
+          screen->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+        }
+      });
 }
 
 // Groups of catalogue records as rows of the list model.

@@ -23,6 +23,7 @@
 #include "store/ORVDownloadMapsTableViewController.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVMapListSideMenu.h"
+#include "store/ORVStoreLayouts.h"
 #include "store/ORVStoreServices.h"
 #include "store/ORVStoreText.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 using SfmScreen = ORVSearchForMapsTableViewController;
 
-constexpr double kSfmSearchBarHeight = 44;
 constexpr const char* kSfmDownloadAction = "/maplist/download/search/download_mapwithplace_action/";
 
 std::string sfmTr(const std::string& key) {
@@ -51,31 +51,19 @@ std::string sfmTrimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// The layout: a plain root view holding the table, with the search bar as
-// the table's header.
-std::vector<std::shared_ptr<ui::Object>> sfmLayout(ui::Object* owner) {
-  const ui::Rect bounds = ui::Screen::mainScreen().bounds();
-  auto root = std::make_shared<ui::View>(bounds);
-  root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.width, bounds.height},
-                                               ui::TableViewStyle::Plain);
-  table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
-  root->addSubview(table);
-  auto bar = std::make_shared<ORVSearchBar>(ui::Rect{0, 0, bounds.width, kSfmSearchBarHeight});
-  bar->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
-  table->setTableHeaderView(bar);
-  if (auto* screen = dynamic_cast<SfmScreen*>(owner)) {
-    screen->setTableView(table);
-    screen->setTableSearchBar(bar);
-    // The root view stays below the bars: a plain view does not move the
-    // table's content out from under them.
-    screen->setEdgesForExtendedLayout(ui::kRectEdgeNone);
-  }
-  return {root, table, bar};
-}
-
+// The layout: the store's list with a search bar as the table's header.
 void sfmRegisterLayoutOnce() {
-  if (!ui::Nib::exists(SfmScreen::kNibName)) ui::Nib::registerNib(SfmScreen::kNibName, &sfmLayout);
+  ORVStoreLayouts::registerSearchListLayoutOnce(
+      SfmScreen::kNibName, [](ui::Object* owner, std::shared_ptr<ui::TableView> table,
+                              std::shared_ptr<ORVSearchBar> bar) {
+        if (auto* screen = dynamic_cast<SfmScreen*>(owner)) {
+          screen->setTableView(std::move(table));
+          screen->setTableSearchBar(std::move(bar));
+          // The root view stays below the bars: a plain view does not move
+          // the table's content out from under them.
+          screen->setEdgesForExtendedLayout(ui::kRectEdgeNone);
+        }
+      });
 }
 
 std::vector<std::string> sfmSortedKeys(const ORVMapListDictionary& dict) {

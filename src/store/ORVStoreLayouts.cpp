@@ -1,8 +1,10 @@
 #include "store/ORVStoreLayouts.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "places/ui/ORVSearchBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -143,4 +145,23 @@ void ORVStoreLayouts::registerLayoutsOnce() {
 
 void ORVStoreLayouts::registerListLayout(const std::string& name) {
   ui::Nib::registerNib(name, &storeListLayout);
+}
+
+void ORVStoreLayouts::registerSearchListLayoutOnce(const std::string& name, SearchListOwner adopt) {
+  if (ui::Nib::exists(name)) return;
+  ui::Nib::registerNib(name, [adopt = std::move(adopt)](ui::Object* owner) {
+    constexpr double kSearchBarHeight = 44;
+    const ui::Rect bounds = ui::Screen::mainScreen().bounds();
+    auto root = std::make_shared<ui::View>(bounds);
+    root->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.width, bounds.height},
+                                                 ui::TableViewStyle::Plain);
+    table->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
+    root->addSubview(table);
+    auto bar = std::make_shared<ORVSearchBar>(ui::Rect{0, 0, bounds.width, kSearchBarHeight});
+    bar->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+    table->setTableHeaderView(bar);
+    adopt(owner, table, bar);
+    return StoreLayoutObjects{root, table, bar};
+  });
 }

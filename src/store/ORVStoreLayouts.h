@@ -1,6 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+
+class ORVSearchBar;
+namespace ui {
+class Object;
+class TableView;
+}  // namespace ui
 
 // The layouts ("nibs") of the map store's shared cells and lists:
 // "ORVMapSearchTableViewCell" (the 32-point icon at the left, three lines;
@@ -19,4 +27,10 @@ class ORVStoreLayouts {
   // ORVTableViewControllerWithBottomCell (so that a bottom banner can lie
   // below the table).
   static void registerListLayout(const std::string& name);
+  // Registers, when it is not registered yet, a list layout with a search
+  // bar under `name`: a plain root view holding a plain table whose header
+  // is a 44-point search bar. `adopt` hands table and bar to the owner.
+  using SearchListOwner = std::function<void(ui::Object* owner, std::shared_ptr<ui::TableView>,
+                                             std::shared_ptr<ORVSearchBar>)>;
+  static void registerSearchListLayoutOnce(const std::string& name, SearchListOwner adopt);
 };
