@@ -70,22 +70,9 @@ int myMapsOutdatedPixels(const gfx::Image& shot, int x, int y, int w, int h) {
   return n;
 }
 
+// No sync and no usage question in the middle of the clicks.
 std::string myMapsDefaults(const std::string& storage) {
-  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
-  nlohmann::json defaults = nlohmann::json::object();
-  if (base::files::exists(path)) {
-    const auto text = base::files::readFile(path);
-    if (!text) return "cannot read " + path;
-    defaults = nlohmann::json::parse(*text, nullptr, false);
-    if (!defaults.is_object()) return path + " holds no defaults";
-  } else if (!base::files::createDirectories(storage + "/Preferences")) {
-    return "cannot make " + storage + "/Preferences";
-  }
-  // No sync and no usage question in the middle of the clicks.
-  defaults["hubSyncEnabled"] = false;
-  defaults["usagetrmsgnew"] = true;
-  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
-  return "";
+  return orvtest::storeUserDefaults(storage, {{"hubSyncEnabled", false}, {"usagetrmsgnew", true}});
 }
 
 gfx::Image myMapsSteady(orvtest::DesktopProgram& program, const std::string& name) {

@@ -72,21 +72,8 @@ class SettingsDesktopTest : public ::testing::Test {
   // The user's settings before the start: the Hub off, distances in metres,
   // the usage question answered in an earlier run.
   static std::string writeDefaults() {
-    const std::string path = storage_ + "/Preferences/com.orvane.citymaps.json";
-    nlohmann::json defaults = nlohmann::json::object();
-    if (base::files::exists(path)) {
-      const auto text = base::files::readFile(path);
-      if (!text) return "cannot read " + path;
-      defaults = nlohmann::json::parse(*text, nullptr, false);
-      if (!defaults.is_object()) return path + " holds no defaults";
-    } else if (!base::files::createDirectories(storage_ + "/Preferences")) {
-      return "cannot make " + storage_ + "/Preferences";
-    }
-    defaults["hubSyncEnabled"] = false;
-    defaults["showmileskey"] = false;
-    defaults["usagetrmsgnew"] = true;
-    if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
-    return "";
+    return orvtest::storeUserDefaults(
+        storage_, {{"hubSyncEnabled", false}, {"showmileskey", false}, {"usagetrmsgnew", true}});
   }
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more,

@@ -551,6 +551,11 @@ bool answerAlert(DesktopProgram& program, int column, int columns, double second
 }
 
 std::string answerUsageQuestionBeforehand(const std::string& storage) {
+  return storeUserDefaults(storage, {{"usagetrmsgnew", true}});
+}
+
+std::string storeUserDefaults(const std::string& storage,
+                              const std::vector<std::pair<std::string, bool>>& flags) {
   const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
   nlohmann::json defaults = nlohmann::json::object();
   if (base::files::exists(path)) {
@@ -561,7 +566,7 @@ std::string answerUsageQuestionBeforehand(const std::string& storage) {
   } else if (!base::files::createDirectories(storage + "/Preferences")) {
     return "cannot make " + storage + "/Preferences";
   }
-  defaults["usagetrmsgnew"] = true;
+  for (const auto& [key, value] : flags) defaults[key] = value;
   if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
   return "";
 }
