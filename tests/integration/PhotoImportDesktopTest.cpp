@@ -181,18 +181,24 @@ class PhotoImportDesktopTest : public ::testing::Test {
   }
   // Clicks, then waits until the window shows what the click leads to (the
   // program under the sanitizers can take long), and keeps the settled
-  // picture.
+  // picture. A screen may show it for a moment and then redraw without it
+  // while it settles (the gallery is rebuilt when the photo's sync ends and
+  // loads its pictures in the background), so the wait goes on until a
+  // settled picture shows it.
   template <typename Shows>
   gfx::Image clickUntil(orvtest::DesktopProgram& program, int x, int y, Shows shows,
                         const std::string& name) {
     program.click(x, y);
-    // Captures twice a second: each takes the X server's time from the
-    // program's drawing.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!shows(program.capture()) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (;;) {
+      // Captures twice a second: each takes the X server's time from the
+      // program's drawing.
+      while (!shows(program.capture()) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+      gfx::Image shot = steady(program, name);
+      if (shows(shot) || std::chrono::steady_clock::now() >= end) return shot;
     }
-    return steady(program, name);
   }
 
   void addAPhoto(const Taps& taps) {
