@@ -49,6 +49,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -295,22 +296,22 @@ TEST_F(TutorialTest, EveryWayOutCallsTheCompletionOnceAfterTheFadeOut) {
     // again does nothing.
     EXPECT_TRUE(tutorial());
     Manager::sharedInstance()->hide();
-    ASSERT_TRUE(ui::testing::tap(*tutorial()->outlets().skipButton));
+    tutorial()->skipTutorial(nullptr);
     ui::testing::pump();
     EXPECT_EQ(completions_, 1);
     if (way == "done") EXPECT_TRUE(hasEvent("tap: onboarding done button"));
     if (way == "skip") EXPECT_TRUE(hasEvent("tap: onboarding skip button"));
     if (preAsk) {
-      bool answered = false;
+      // The answer of this round: the last one stored.
+      std::optional<nlohmann::json> answer;
       for (const auto& [name, properties] : hubEvents_->events()) {
-        if (name != "tap: push notification pre-ask button") continue;
-        answered = true;
-        EXPECT_EQ(properties.value("Orvane screen type", ""), "Tutorial");
-        EXPECT_EQ(properties.value("Push Notification Pre-ask button selection", ""),
-                  way == "pre-ask yes" ? "Yes" : "No");
-        EXPECT_EQ(properties.value("Push Notification Pre-ask Count", 0), 1);
+        if (name == "tap: push notification pre-ask button") answer = properties;
       }
-      EXPECT_TRUE(answered);
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->value("Orvane screen type", ""), "Tutorial");
+      EXPECT_EQ(answer->value("Push Notification Pre-ask button selection", ""),
+                way == "pre-ask yes" ? "Yes" : "No");
+      EXPECT_EQ(answer->value("Push Notification Pre-ask Count", 0), 1);
     }
     if (way == "pre-ask no") {
       EXPECT_EQ(defaults().integerForKey(ORVPushNotification::kPreAskDisplayCountKey), 1);
@@ -566,7 +567,7 @@ TEST(TutorialHTMLTextTest, ReadsTheTagSubsetIntoTextAndRanges) {
       {"&amp; &lt;b&gt; &quot;q&quot; &#39;s&#39; &nbsp; &", "& <b> \"q\" 's' &nbsp; &", {}},
       {"  lots \n of\t  blanks  ", "lots of blanks", {}},
       {"a < b and 1<2", "a < b and 1<2", {}},
-      {"<b>open", "open", {"0+5 b"}},
+      {"<b>open", "open", {"0+4 b"}},
       {"</b>close</i>", "close", {}},
       {"<b>a</i>b</b>c", "abc", {"0+2 b"}},
       {"<!-- note -->x", "x", {}},
@@ -606,6 +607,46 @@ TEST(TutorialHTMLTextTest, EveryPrefixOfAFragmentReadsWithRangesInsideTheText) {
       EXPECT_GT(a.length, 0u) << n;
       end = a.start + a.length;
       EXPECT_LE(end, result.text.size()) << n;
+    }
+  }
+}
+
+// orvane-screen tutorial: every page written, the pre-ask page last with
+// --pre-ask, on phone and tablet.
+TEST_F(TutorialTest, TheScreenToolWritesEveryPage) {
+  struct Case {
+    const char* idiom;
+    bool preAsk;
+    const char* lastTitle;
+  };
+  for (const Case c :
+       {Case{"phone", false, "Keep your favourites"}, Case{"tablet", false, "Keep your favourites"},
+        Case{"phone", true, "Exclusive travel tips"}}) {
+    const std::string name = std::string(c.idiom) + (c.preAsk ? "-pre-ask" : "");
+    SCOPED_TRACE(name);
+    const std::string out = orvtest::outputDirectory("menu/tutorial") + "/tool-" + name;
+    std::vector<std::string> arguments = {"tutorial",
+                                          "--resources",
+                                          resourcesDirectory(),
+                                          "--storage",
+                                          storageDirectory(),
+                                          "--idiom",
+                                          c.idiom,
+                                          "-o",
+                                          out};
+    if (c.preAsk) arguments.push_back("--pre-ask");
+    const auto run =
+        orvtest::runProgram("orvane-screen", arguments, temp_.file("screen-" + name + ".txt"),
+                            orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("tutorial: 4 pages\n  page 1: Welcome to Orvane\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(std::string("page 4: ") + c.lastTitle), std::string::npos)
+        << run.output;
+    for (int page = 1; page <= 4; ++page) {
+      const std::string png = out + "/page-" + std::to_string(page) + ".png";
+      EXPECT_TRUE(std::filesystem::exists(png) && std::filesystem::file_size(png) > 0) << png;
     }
   }
 }

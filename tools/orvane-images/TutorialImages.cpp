@@ -48,9 +48,9 @@ void tutorialSkyline(GraphicsContext& c) {
     c.setFillColor(Color::rgb(1, 1, 0.95, 0.25 + (tutorialNext(state) % 50) / 100.0));
     c.fillEllipseInRect({x, y, r * 2, r * 2});
   }
-  // A low moon.
+  // The moon, high up at the start, where the first page shows no logo.
   c.setFillColor(Color::rgb(1.0, 0.93, 0.78, 0.85));
-  c.fillEllipseInRect({770, 120, 34, 34});
+  c.fillEllipseInRect({110, 60, 34, 34});
   // Two rows of buildings: the far row lighter, the near row darker.
   const double base = kSkyHeight;
   for (int row = 0; row < 2; ++row) {

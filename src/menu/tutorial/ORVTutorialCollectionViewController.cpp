@@ -132,6 +132,9 @@ void ORVTutorialCollectionViewController::viewWillAppear(bool animated) {
 
 void ORVTutorialCollectionViewController::viewDidAppear(bool animated) {
   ui::CollectionViewController::viewDidAppear(animated);
+  // The page under the centre needs the laid-out container and pages.
+  if (auto* parent = parentViewController()) parent->view()->layoutIfNeeded();
+  collectionView()->layoutIfNeeded();
   pageSettled();
 }
 

@@ -141,7 +141,13 @@ class TutorialContainerView : public ui::View {
     background_ = std::make_shared<ui::ImageView>(ui::imageNamed("tutorial_background"));
     background_->setContentMode(ui::ContentMode::ScaleToFill);
     o_.backgroundScrollView->addSubview(background_);
+    // A shade over the foot of the picture keeps the buttons and dots
+    // readable over the lit windows.
+    shade_ = std::make_shared<ui::View>();
+    shade_->setBackgroundColor(ui::Color::rgb255(10, 12, 28, 0.72));
+    shade_->setUserInteractionEnabled(false);
     addSubview(o_.backgroundScrollView);
+    addSubview(shade_);
     addSubview(o_.contentContainer);
     addSubview(o_.orvaneLogo);
     addSubview(o_.slideView);
@@ -169,14 +175,17 @@ class TutorialContainerView : public ui::View {
         {(b.width - 200) / 2 + o_.slideViewCenterConstraint, b.height - 130, 200, 30});
     o_.swipeLabel->setFrame(o_.slideView->bounds());
     o_.pageControl->setFrame({0, b.height - 58, b.width, 20});
+    shade_->setFrame({0, b.height - 66, b.width, 66});
     const double buttonTop = b.height - 46;
-    o_.skipButton->setFrame({12, buttonTop, 170, 36});
-    o_.nextButton->setFrame({b.width - 12 - 100, buttonTop, 100, 36});
+    const double margin = ui::isPad() ? 28 : 12;
+    o_.skipButton->setFrame({margin, buttonTop, 190, 36});
+    o_.nextButton->setFrame({b.width - margin - 100, buttonTop, 100, 36});
   }
 
  private:
   ORVTutorialViewController::Outlets o_;
   std::shared_ptr<ui::ImageView> background_;
+  std::shared_ptr<ui::View> shade_;
 };
 
 ui::Storyboard::Factory tutorialFactory() {
