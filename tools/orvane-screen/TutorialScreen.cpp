@@ -47,7 +47,8 @@ int runTutorialScreen(const base::CommandLine& args, const std::string& outDirec
   manager->runTutorialWithStoryboardBaseNameBaseNameUserDefaultsKeyCompletionReplayAgain(
       kORVTutorialManagerGeneralTutorialBaseName, kORVTutorialManagerGeneralTutorialBaseName,
       ORVTutorialManager::kGeneralTutorialDidRunKey, nullptr, true);
-  auto tutorial = std::dynamic_pointer_cast<ORVTutorialViewController>(window->rootViewController());
+  auto tutorial =
+      std::dynamic_pointer_cast<ORVTutorialViewController>(window->rootViewController());
   if (!tutorial || !tutorial->collectionViewController()) {
     std::fprintf(stderr, "orvane-screen: the tutorial did not show\n");
     return 1;

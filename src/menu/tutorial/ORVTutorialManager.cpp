@@ -85,6 +85,7 @@ void ORVTutorialManager::showWithStoryboardBaseNameBaseName(const std::string& s
   if (auto tutorial = std::dynamic_pointer_cast<ORVTutorialViewController>(controller)) {
     tutorial->setContentName(baseName + suffix);
   }
+  base::logInfo("tutorial") << "showing the tutorial " << storyboardBaseName << suffix;
   showWithViewController(controller);
 }
 
@@ -109,6 +110,7 @@ void ORVTutorialManager::hide() {
   std::shared_ptr<ui::View> view = activeViewController_ ? activeViewController_->view() : nullptr;
   auto finished = [self = shared_from_this()](bool) {
     if (auto internal = std::exchange(self->internalCompletion_, nullptr)) internal();
+    base::logInfo("tutorial") << "the tutorial closed";
     if (auto completion = std::exchange(self->completion_, nullptr)) completion();
     self->isShown_ = false;
     self->baseName_.reset();
