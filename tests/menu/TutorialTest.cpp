@@ -477,6 +477,33 @@ TEST_F(TutorialTest, ARotationKeepsThePage) {
   }
 }
 
+// Held sideways, every page's texts and buttons stay between the logo and
+// the page dots, the pre-ask page's too.
+TEST_F(TutorialTest, SidewaysThePagesFitAboveTheDots) {
+  defaults().setString(ORVPushNotification::kPreAskTestGroupKey,
+                       ORVPushNotification::kPreAskGroupA);
+  ASSERT_TRUE(runGate());
+  ASSERT_TRUE(ui::Application::sharedApplication().rotateToInterfaceOrientation(
+      ui::InterfaceOrientation::LandscapeRight));
+  ui::testing::pump();
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    if (page > 0) ASSERT_NO_FATAL_FAILURE(tapNext());
+    auto cell = visibleCell();
+    ASSERT_TRUE(cell);
+    const auto& o = tutorial()->outlets();
+    const ui::Rect logo = o.orvaneLogo->convertRectToView(o.orvaneLogo->bounds(), nullptr);
+    const ui::Rect dots = o.pageControl->convertRectToView(o.pageControl->bounds(), nullptr);
+    for (const auto& view : cell->contentView()->subviews()) {
+      if (view->isHidden() || view == cell->swipeLabel()) continue;
+      const ui::Rect r = view->convertRectToView(view->bounds(), nullptr);
+      EXPECT_GE(r.minY(), logo.maxY()) << ui::testing::textOf(*view);
+      EXPECT_LE(r.maxY(), dots.minY()) << ui::testing::textOf(*view);
+    }
+    snapshot("phone-landscape-page-" + std::to_string(page + 1) + ".png");
+  }
+}
+
 TEST_F(TutorialTest, WithoutAContentListThereAreNoPagesAndSkipStillCloses) {
   std::filesystem::remove(resourcesDirectory() + "/ORVGeneralTutorial_iPhone.json");
   ASSERT_TRUE(runGate());

@@ -36,6 +36,17 @@ Metrics metrics() {
   if (ui::isPad()) return {40, 24, 18, 112, 110, 560, 54};
   return {27, 17, 15, 72, 44, 272, 46};
 }
+// For a view of `size`: a phone held sideways has little height, so the
+// logo shrinks and the texts take more width.
+Metrics metrics(const ui::Size& size) {
+  Metrics m = metrics();
+  if (!ui::isPad() && size.height < 400) {
+    m.logoSize = 52;
+    m.logoTop = 14;
+    m.textWidth = 460;
+  }
+  return m;
+}
 
 std::shared_ptr<ui::Label> makeLabel(double size, const ui::Color& color) {
   auto label = std::make_shared<ui::Label>();
@@ -75,16 +86,21 @@ class TutorialPageCell : public ORVTutorialPageCell {
   using ORVTutorialPageCell::ORVTutorialPageCell;
   void layoutSubviews() override {
     ORVTutorialPageCell::layoutSubviews();
-    const Metrics m = metrics();
     const ui::Rect bounds = contentView()->bounds();
+    // The cell is 10 points lower than the container.
+    const Metrics m = metrics({bounds.width, bounds.height + 10});
     const double width = std::min(m.textWidth, bounds.width - 48);
     const double left = (bounds.width - width) / 2;
     const double titleHeight = titleLabel() ? fittedHeight(*titleLabel(), width) : 0;
     const double textHeight = explanationLabel() ? fittedHeight(*explanationLabel(), width) : 0;
+    // With little height the pre-ask's answers stand side by side.
+    const bool compact = bounds.height < 400;
+    const double gap = compact ? 14 : 28;
+    const bool answersInARow = compact && yesButton() && noButton();
     double buttons = 0;
-    if (doneButton()) buttons += 28 + m.buttonHeight;
-    if (yesButton()) buttons += 28 + m.buttonHeight;
-    if (noButton()) buttons += 8 + m.buttonHeight;
+    if (doneButton()) buttons += gap + m.buttonHeight;
+    if (yesButton()) buttons += gap + m.buttonHeight;
+    if (noButton() && !answersInARow) buttons += 8 + m.buttonHeight;
     const double block = titleHeight + 18 + textHeight + buttons;
     // Below the logo, centred in the space left above the page dots.
     const double top = m.logoTop + m.logoSize + 16;
@@ -101,18 +117,25 @@ class TutorialPageCell : public ORVTutorialPageCell {
     const double buttonWidth = std::min(width, ui::isPad() ? 320.0 : 240.0);
     const double buttonLeft = (bounds.width - buttonWidth) / 2;
     if (auto done = doneButton()) {
-      y += 28;
+      y += gap;
       done->setFrame({buttonLeft, y, buttonWidth, m.buttonHeight});
       y += m.buttonHeight;
     }
-    if (auto yes = yesButton()) {
-      y += 28;
-      yes->setFrame({buttonLeft, y, buttonWidth, m.buttonHeight});
-      y += m.buttonHeight;
-    }
-    if (auto no = noButton()) {
-      y += 8;
-      no->setFrame({buttonLeft, y, buttonWidth, m.buttonHeight});
+    if (answersInARow) {
+      y += gap;
+      const double rowLeft = (bounds.width - 240 - 8 - 150) / 2;
+      yesButton()->setFrame({rowLeft, y, 240, m.buttonHeight});
+      noButton()->setFrame({rowLeft + 248, y, 150, m.buttonHeight});
+    } else {
+      if (auto yes = yesButton()) {
+        y += gap;
+        yes->setFrame({buttonLeft, y, buttonWidth, m.buttonHeight});
+        y += m.buttonHeight;
+      }
+      if (auto no = noButton()) {
+        y += 8;
+        no->setFrame({buttonLeft, y, buttonWidth, m.buttonHeight});
+      }
     }
     if (auto swipe = swipeLabel()) {
       const double h = fittedHeight(*swipe, width);
@@ -158,8 +181,8 @@ class TutorialContainerView : public ui::View {
 
   void layoutSubviews() override {
     ui::View::layoutSubviews();
-    const Metrics m = metrics();
     const ui::Rect b = bounds();
+    const Metrics m = metrics(b.size());
     // The picture is twice as wide as high; it fills the height.
     const ui::Size picture = background_->image().size();
     const double aspect = picture.height > 0 ? picture.width / picture.height : 2;
