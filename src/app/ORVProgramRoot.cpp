@@ -16,6 +16,7 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/screen/ORVToolbarScreens.h"
+#include "menu/tutorial/ORVTutorialManager.h"
 #include "platform/base/Log.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/NavigationController.h"
@@ -81,8 +82,9 @@ void ORVProgramRoot::applyAppearance() {
 }
 
 bool ORVProgramRoot::runGeneralTutorialInWindowWithCompletionReplayAgain(
-    const std::shared_ptr<ui::Window>&, std::function<void()>, bool) {
-  return false;
+    const std::shared_ptr<ui::Window>& window, std::function<void()> completion, bool replayAgain) {
+  return ORVTutorialManager::sharedInstance()->runGeneralTutorialInWindowWithCompletionReplayAgain(
+      window, std::move(completion), replayAgain);
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {

@@ -68,6 +68,7 @@ BackgroundProgram::BackgroundProgram(
     const std::string& name, const std::vector<std::string>& arguments, const std::string& logPath,
     const std::vector<std::pair<std::string, std::string>>& environment)
     : logPath_(logPath) {
+  prepareOrvaneStart(name, arguments);
   std::vector<std::string> argv{std::string(ORV_PROGRAM_DIR) + "/" + name};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> rawArgv;
@@ -552,23 +553,6 @@ bool answerAlert(DesktopProgram& program, int column, int columns, double second
 
 std::string answerUsageQuestionBeforehand(const std::string& storage) {
   return storeUserDefaults(storage, {{"usagetrmsgnew", true}});
-}
-
-std::string storeUserDefaults(const std::string& storage,
-                              const std::vector<std::pair<std::string, bool>>& flags) {
-  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
-  nlohmann::json defaults = nlohmann::json::object();
-  if (base::files::exists(path)) {
-    const auto text = base::files::readFile(path);
-    if (!text) return "cannot read " + path;
-    defaults = nlohmann::json::parse(*text, nullptr, false);
-    if (!defaults.is_object()) return path + " holds no defaults";
-  } else if (!base::files::createDirectories(storage + "/Preferences")) {
-    return "cannot make " + storage + "/Preferences";
-  }
-  for (const auto& [key, value] : flags) defaults[key] = value;
-  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
-  return "";
 }
 
 int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {

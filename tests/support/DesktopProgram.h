@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "platform/gfx/Image.h"
+#include "support/ProgramRun.h"
 
 // Xlib's connection, kept out of this header (its macros clash with ours).
 struct _XDisplay;
@@ -68,10 +69,6 @@ bool answerAlert(DesktopProgram& program, int column, int columns, double second
 // moment a test about other things does not choose. What went wrong, or
 // empty.
 std::string answerUsageQuestionBeforehand(const std::string& storage);
-// Stores `flags` in the user defaults of `storage` (the multi-city edition's)
-// before a start, keeping the other defaults. What went wrong, or empty.
-std::string storeUserDefaults(const std::string& storage,
-                              const std::vector<std::pair<std::string, bool>>& flags);
 // The OpenStreetMap extract of Porto beside the project.
 std::string portoExtract();
 // Porto imported by citygen into `directory` (map 9001, base name "porto",

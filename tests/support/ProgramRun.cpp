@@ -1,6 +1,9 @@
 #include "support/ProgramRun.h"
 
+#include <atomic>
+
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,8 +19,44 @@ std::chrono::steady_clock::time_point deadlineIn(double seconds) {
          std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
 }
 
+namespace {
+std::atomic<bool> tutorialRunBeforeStarts{true};
+}  // namespace
+
+std::string storeUserDefaults(const std::string& storage,
+                              const std::vector<std::pair<std::string, bool>>& flags) {
+  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
+  nlohmann::json defaults = nlohmann::json::object();
+  if (base::files::exists(path)) {
+    const auto text = base::files::readFile(path);
+    if (!text) return "cannot read " + path;
+    defaults = nlohmann::json::parse(*text, nullptr, false);
+    if (!defaults.is_object()) return path + " holds no defaults";
+  } else if (!base::files::createDirectories(storage + "/Preferences")) {
+    return "cannot make " + storage + "/Preferences";
+  }
+  for (const auto& [key, value] : flags) defaults[key] = value;
+  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
+  return "";
+}
+
+void setTutorialRunBeforeOrvaneStarts(bool on) {
+  tutorialRunBeforeStarts = on;
+}
+
+void prepareOrvaneStart(const std::string& name, const std::vector<std::string>& arguments) {
+  if (name != "orvane" || !tutorialRunBeforeStarts) return;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--storage") {
+      storeUserDefaults(arguments[i + 1], {{"generalTutorialDidRunKey", true}});
+      return;
+    }
+  }
+}
+
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured) {
+  prepareOrvaneStart(name, arguments);
   std::vector<std::string> argv = {std::string(ORV_PROGRAM_DIR) + "/" + name};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> raw;

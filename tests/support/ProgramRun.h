@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvtest {
@@ -23,6 +24,20 @@ enum class Captured {
 // wrote. The captured stream goes through the file `outputPath`.
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured);
+
+// Stores `flags` in the user defaults of `storage` (the multi-city edition's)
+// before a start, keeping the other defaults. What went wrong, or empty.
+std::string storeUserDefaults(const std::string& storage,
+                              const std::vector<std::pair<std::string, bool>>& flags);
+
+// Every start of orvane on a storage (runProgram, or a program started in
+// the background) first stores "generalTutorialDidRunKey" = true in the
+// storage's user defaults, as after an earlier start of the user: a test
+// about another screen meets that screen, not the first-run tutorial. The
+// tutorial's own tests turn this off. Process-wide; on by default.
+void setTutorialRunBeforeOrvaneStarts(bool on);
+// What runProgram and the background programs do before they start `name`.
+void prepareOrvaneStart(const std::string& name, const std::vector<std::string>& arguments);
 
 // The moment `seconds` from now on the steady clock: the end of a bounded
 // wait on a program of the build.

@@ -136,6 +136,9 @@ ImageList hotelFilterImages();
 // border, the catalogue's flags.
 ImageList storeImages();
 
+// The first-run tutorial: the wide skyline behind the pages and the logo.
+ImageList tutorialImages();
+
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

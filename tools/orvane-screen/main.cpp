@@ -32,6 +32,7 @@
 // orvane-screen map-detail --storage DIR --map ID [--hub-url URL] -o DETAIL.png
 // orvane-screen my-maps --storage DIR --idiom tablet [--tap NAME] -o LIST.png
 // orvane-screen map-search --storage DIR --text TEXT [--hub-url URL] [--open NAME]... -o SEARCH.png
+// orvane-screen tutorial [--idiom tablet] [--pre-ask] -o DIR
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -84,6 +85,7 @@
 // a plain settings screen; each row is printed with its switches.
 // The map store's screens (catalogue, nearby, map-detail) are described in
 // StoreScreens.h; the catalogue search (map-search) in MapSearchScreen.h.
+// The first-run tutorial (tutorial) writes each page; see TutorialScreen.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -111,6 +113,7 @@
 #include "SettingsDetailScreen.h"
 #include "SettingsScreens.h"
 #include "StoreScreens.h"
+#include "TutorialScreen.h"
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
@@ -188,6 +191,7 @@ constexpr const char* kUsage =
     "       orvane-screen my-maps [options] --idiom tablet [--tap NAME] -o LIST.png\n"
     "       orvane-screen map-search [options] --text TEXT [--hub-url URL] [--open NAME]...\n"
     "                                -o SEARCH.png\n"
+    "       orvane-screen tutorial [options] [--pre-ask] -o DIR\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -246,6 +250,8 @@ constexpr const char* kUsage =
     "  map-search  the phone's catalogue search with TEXT typed, the keyboard up: maps\n"
     "            by name and, from the Hub at --hub-url, maps holding such a place;\n"
     "            each --open taps a row (a place: its download question), SEARCH-2.png...\n"
+    "  tutorial  the first-run tutorial, each page as DIR/page-1.png, page-2.png, ...;\n"
+    "            --pre-ask: its pre-ask page in place of the last\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -263,7 +269,8 @@ int fail(const std::string& problem) {
 int run(int argc, char** argv) {
   // The map screen's --search takes the text typed; the hotels screen's
   // (named first) is a switch.
-  std::set<std::string> flags = {"help", "nearby", "use", "offline", "scroll-to-end", "save"};
+  std::set<std::string> flags = {"help",          "nearby", "use",    "offline",
+                                 "scroll-to-end", "save",   "pre-ask"};
   if (argc > 1 && std::string(argv[1]) == "hotels") flags.insert("search");
   const base::CommandLine args(argc, argv, flags);
   if (args.has("help")) {
@@ -312,18 +319,20 @@ int run(int argc, char** argv) {
   const bool storeScreen = screenName && orvscreen::isStoreScreen(*screenName);
   const bool myMapsScreen = screenName && orvscreen::isMyMapsScreen(*screenName);
   const bool mapSearchScreen = screenName && orvscreen::isMapSearchScreen(*screenName);
+  const bool tutorialScreen = screenName && orvscreen::isTutorialScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
       !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
       !promptScreen && !inviteScreen && !communityScreen && !settingsScreen &&
-      !settingsDetailScreen && !storeScreen && !myMapsScreen && !mapSearchScreen) {
+      !settingsDetailScreen && !storeScreen && !myMapsScreen && !mapSearchScreen &&
+      !tutorialScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
         "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
         "notification-settings, notifications, prompts, invite, community, settings, legal, "
-        "help, settings-detail, catalogue, nearby, map-detail, my-maps or map-search";
+        "help, settings-detail, catalogue, nearby, map-detail, my-maps, map-search or tutorial";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -374,6 +383,7 @@ int run(int argc, char** argv) {
   if (settingsScreen) return orvscreen::runSettingsScreen(*screenName, screenWords, args, *out);
   if (settingsDetailScreen) return orvscreen::runSettingsDetailScreen(args, *out);
   if (photoScreen) return orvscreen::runPhotoScreen(args, *out);
+  if (tutorialScreen) return orvscreen::runTutorialScreen(args, *out);
   if (!orvtools::openInstalledMaps("orvane-screen")) return 1;
   if (guide) return orvscreen::runGuide(args, *options, *out);
   if (storeScreen) return orvscreen::runStoreScreen(*screenName, args, *options, *out);

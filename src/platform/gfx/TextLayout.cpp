@@ -238,7 +238,7 @@ WrappableText wrappable(const std::string& text, std::size_t longWord) {
   return result;
 }
 
-// Sets the style's bold and colour ranges on the layout; ranges outside the
+// Sets the style's bold, italic and colour ranges on the layout; ranges outside the
 // text are cut to it.
 void applyAttributes(PangoLayout* layout, const std::vector<TextStyle::Attribute>& attributes,
                      std::size_t textSize, const WrappableText& shown) {
@@ -256,6 +256,7 @@ void applyAttributes(PangoLayout* layout, const std::vector<TextStyle::Attribute
       pango_attr_list_insert(list, attr);
     };
     if (a.bold) add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (a.italic) add(pango_attr_style_new(PANGO_STYLE_ITALIC));
     if (a.color) {
       auto part = [](double v) {
         return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));

@@ -52,14 +52,15 @@ struct TextStyle {
   int maxLines = 0;
   // Raises the text by this many points.
   double baselineOffset = 0;
-  // Ranges (UTF-8 byte offsets of the text) set in the bold face of the
-  // font or in another colour; the rest takes the font and the drawing
-  // colour.
+  // Ranges (UTF-8 byte offsets of the text) set in the bold or italic face
+  // of the font or in another colour; the rest takes the font and the
+  // drawing colour.
   struct Attribute {
     std::size_t start = 0;
     std::size_t length = 0;
     bool bold = false;
     std::optional<Color> color = std::nullopt;
+    bool italic = false;
   };
   std::vector<Attribute> attributes = {};
 };

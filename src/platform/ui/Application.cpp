@@ -11,6 +11,7 @@
 #include "platform/device/PushService.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SystemURLOpener.h"
@@ -348,6 +349,8 @@ void Application::drawStatusBar(gfx::GraphicsContext& ctx, const Rect& windowBou
 }
 
 bool Application::rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
+  // The device turns whether or not the interface follows.
+  Device::currentDevice().setOrientation(deviceOrientationForInterface(orientation));
   Window* window = keyWindow_;
   if (!window || !window->rootViewController()) return false;
   // The controller that fills the screen decides.
@@ -418,6 +421,7 @@ void Application::resetForTesting() {
   Screen::mainScreen().reset();
   detail::forceResignFirstResponder();
   Keyboard::resetForTesting();
+  Device::currentDevice().resetForTesting();
 }
 
 }  // namespace ui

@@ -21,7 +21,7 @@ class Label : public View, public Highlightable {
   const std::string& text() const { return text_; }
   // Plain text: drops the ranges set below.
   virtual void setText(std::string text);
-  // Attributed text: ranges of the text (UTF-8 byte offsets) in bold or in
+  // Attributed text: ranges of the text (UTF-8 byte offsets) in bold, italic or in
   // another colour, over the label's font and colour.
   const std::vector<gfx::TextStyle::Attribute>& textAttributes() const { return attributes_; }
   void setTextAttributes(std::vector<gfx::TextStyle::Attribute> attributes);

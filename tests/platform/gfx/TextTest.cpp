@@ -191,5 +191,35 @@ TEST(TextDrawingTest, TextIsDrawnInsideItsRectangleInTheFillColour) {
   }
 }
 
+// An italic range slants its letters: the upper half of a tall letter
+// leans right of where the upright one stands; the rest of the text keeps
+// its place.
+TEST(TextDrawingTest, AnItalicRangeSlantsItsLettersOnly) {
+  const auto inkColumns = [](bool italic, int fromY, int toY) {
+    auto c = BitmapContext::create(120, 40, BitmapFormat::RGBX, Origin::TopLeft);
+    c->setFillColor(Color::rgb(1, 1, 1));
+    TextStyle style{UIFont::system(28)};
+    if (italic) {
+      TextStyle::Attribute a;
+      a.start = 0;
+      a.length = 1;
+      a.italic = true;
+      style.attributes.push_back(a);
+    }
+    c->drawText("I", Rect(10, 0, 100, 40), style);
+    double sum = 0;
+    int n = 0;
+    for (int y = fromY; y < toY; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (c->pixel(x, y).r > 128) sum += x, ++n;
+    return n ? sum / n : 0.0;
+  };
+  // The top half of the letter against its bottom half.
+  const double uprightLean = inkColumns(false, 5, 18) - inkColumns(false, 18, 32);
+  const double italicLean = inkColumns(true, 5, 18) - inkColumns(true, 18, 32);
+  EXPECT_NEAR(uprightLean, 0, 0.5);
+  EXPECT_GT(italicLean, 1.5);
+}
+
 }  // namespace
 }  // namespace gfx
