@@ -43,8 +43,7 @@ struct SideMenuRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-int sideMenuCount(const gfx::Image& shot, const SideMenuRect& r,
-                  bool (*test)(const gfx::Rgba8&)) {
+int sideMenuCount(const gfx::Image& shot, const SideMenuRect& r, bool (*test)(const gfx::Rgba8&)) {
   int n = 0;
   for (int y = std::max(0, r.y); y < std::min(shot.height(), r.y + r.h); ++y) {
     for (int x = std::max(0, r.x); x < std::min(shot.width(), r.x + r.w); ++x) {
@@ -84,10 +83,19 @@ class SideMenuDesktopTest : public ::testing::Test {
   std::string importAndInstall(const std::string& extract, const std::string& name,
                                const std::string& base, const std::string& mapId,
                                const std::string& country, const std::string& version) {
-    std::vector<std::string> import{
-        "osm",    "--in",      kSideMenuOsm + extract, "--out", storage_ + "/Documents",
-        "--name", name,        "--base",               base,    "--map-id",
-        mapId,    "--country", country};
+    std::vector<std::string> import{"osm",
+                                    "--in",
+                                    kSideMenuOsm + extract,
+                                    "--out",
+                                    storage_ + "/Documents",
+                                    "--name",
+                                    name,
+                                    "--base",
+                                    base,
+                                    "--map-id",
+                                    mapId,
+                                    "--country",
+                                    country};
     for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
       import.push_back(std::string("--") + input);
       import.push_back(kSideMenuSource + "/data/osm/" + input + ".json");
@@ -119,13 +127,13 @@ class SideMenuDesktopTest : public ::testing::Test {
 
 TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre) {
   ASSERT_EQ(importAndInstall("monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"), "");
-  ASSERT_EQ(importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT",
-                             "44"),
-            "");
+  ASSERT_EQ(
+      importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"),
+      "");
   ASSERT_EQ(importAndInstall("porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"), "");
   // The tutorial ran in an earlier start; the usage question was answered.
-  ASSERT_EQ(orvtest::storeUserDefaults(storage_,
-                                       {{"generalTutorialDidRunKey", true}, {"usagetrmsgnew", true}}),
+  ASSERT_EQ(orvtest::storeUserDefaults(
+                storage_, {{"generalTutorialDidRunKey", true}, {"usagetrmsgnew", true}}),
             "");
 
   auto peer =
