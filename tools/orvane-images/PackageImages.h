@@ -136,6 +136,9 @@ ImageList hotelFilterImages();
 // border, the catalogue's flags.
 ImageList storeImages();
 
+// The phone's side menu: background, shades, promotion banner, logo and
+// row icons.
+ImageList sideMenuImages();
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

@@ -45,7 +45,7 @@ struct ORVLeftSideDrawerServices {
   std::function<std::shared_ptr<ORVMapViewController>()> mapViewController;
   // An event, with or without a position and properties, also stored on the
   // Hub when asked; a page view.
-  std::function<void(const std::string& name, const std::optional<device::Coordinate>& location,
+  std::function<void(const std::string& name, const std::optional<device::Location>& location,
                      const nlohmann::json& properties, bool trackOnHub)>
       trackEvent;
   std::function<void(const std::string&)> trackPageView;
@@ -95,8 +95,10 @@ struct ORVLeftSideDrawerServices {
 // there is none (before the first launch, and from the start of a centre
 // switch until a map launch ends).
 //
-// Make it with create() (it observes notifications with weak references to
-// itself). The section counter is shared by the whole process. Main thread.
+// Its view observes "hubULogOut", "userDidLogin", "notifChange",
+// "syncFinished" and "hubAct" from viewDidLoad on, with weak references to
+// the menu. The section counter is shared by the whole process. Main
+// thread.
 class ORVLeftSideDrawerViewController : public ORVUIViewController,
                                         public ORVMapListSideMenu,
                                         public ORVMapViewPresentationDelegate,
@@ -117,6 +119,8 @@ class ORVLeftSideDrawerViewController : public ORVUIViewController,
   static constexpr const char* kSubtitleCellIdentifier = "CellWithSubtitleStyle";
   static constexpr const char* kDefaultCellIdentifier = "CellWithDefaultStyle";
   static constexpr const char* kBannerFontName = "GillSans-Italic";
+  // The family asked of fontconfig for the banner, in its italic face.
+  static constexpr const char* kBannerFontFamily = "Gill Sans";
   // User defaults.
   static constexpr const char* kSearchLocationAtStartKey = "searchlocationatstartkey";
   // Events.
@@ -140,7 +144,7 @@ class ORVLeftSideDrawerViewController : public ORVUIViewController,
   static std::shared_ptr<ui::NavigationController> navigationControllerForMenu(
       const std::shared_ptr<ORVLeftSideDrawerViewController>& menu);
 
-  // Properties.
+  // Properties. The table exists once the view is loaded.
   const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
   // Made on first use (and loaded from the database at once).
   const std::shared_ptr<ORVMapManager>& mapManager();
@@ -276,6 +280,8 @@ class ORVLeftSideDrawerViewController : public ORVUIViewController,
   };
 
   void observeNotifications();
+  // The section shown at `section`, or nothing.
+  std::optional<Section> sectionAt(int section) const;
   std::shared_ptr<ui::View> bannerView(const std::string& text, std::function<void()> action);
   std::shared_ptr<ui::TableViewCell> mapCell(ui::TableView& tableView, std::int64_t row);
   // The drawer holding the menu's navigation controller, or null.
