@@ -205,10 +205,8 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // are set when the root gives it the search thread.
   ORVLeftSideDrawerServices sideMenuServices = ORVLeftSideDrawerServices::current();
   sideMenuServices.trackEvent = [analytics](const std::string& name,
-                                            const std::optional<device::Coordinate>& coordinate,
+                                            const std::optional<device::Location>& location,
                                             const nlohmann::json& properties, bool trackOnHub) {
-    std::optional<device::Location> location;
-    if (coordinate) location = device::Location{.coordinate = *coordinate};
     nlohmann::json copy = properties;
     analytics->trackEventAtLocationPropertiesTrackOnHub(
         name, location, copy.is_null() ? nullptr : &copy, trackOnHub);

@@ -11,12 +11,14 @@
 #include "app/ORVProgramNotificationScreens.h"
 #include "app/ORVProgramRoot.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "hub/HubTestSupport.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/TileTestCity.h"
 #include "mapview/TileTestSupport.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -42,6 +44,10 @@ class ProgramStoreTest : public tiletest::TileTest {
     window_.reset();
     ui::testing::resetForTesting();
     ui::testing::pump();
+    // The side menu asked the Hub store of this storage for its user.
+    base::drainGlobalQueues();
+    hubtest::HubTest::resetHubSingletons();
+    ORVLeftSideDrawerServices::reset();
     TileTest::TearDown();
   }
 

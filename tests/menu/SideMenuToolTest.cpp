@@ -62,11 +62,11 @@ class SideMenuToolTest : public ::testing::Test {
     auto peer = orvtest::HubPeerProgram::start(std::string(ORV_SOURCE_DIR) +
                                                "/tests/data/hub/sidemenu-tool.json");
     if (!peer) return peer.error();
-    const auto fetched = orvtest::runProgram(
-        "orvane-hub",
-        {"--storage", storage_, "--resources", resources(), "--hub-url", (*peer)->url(),
-         "notifications", "fetch"},
-        dir_.file("fetch.txt"), orvtest::Captured::OutputAndErrors);
+    const auto fetched =
+        orvtest::runProgram("orvane-hub",
+                            {"--storage", storage_, "--resources", resources(), "--hub-url",
+                             (*peer)->url(), "notifications", "fetch"},
+                            dir_.file("fetch.txt"), orvtest::Captured::OutputAndErrors);
     if (fetched.exitStatus != 0) return "fetch: " + fetched.output;
     if ((*peer)->stop() != 0) return "peer: " + (*peer)->output();
     return {};
@@ -126,12 +126,12 @@ TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreA
 
   // Two outdated maps: the update-all row ends the installed maps; the taps
   // fill the centre.
-  ASSERT_EQ(importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT",
-                             "44"),
-            "");
-  const auto two = menu({"--tap", "All Saved Places", "--tap", "Settings & More", "--tap",
-                         "Search Guides"},
-                        outDir("two-outdated"));
+  ASSERT_EQ(
+      importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"),
+      "");
+  const auto two =
+      menu({"--tap", "All Saved Places", "--tap", "Settings & More", "--tap", "Search Guides"},
+           outDir("two-outdated"));
   ASSERT_EQ(two.exitStatus, 0) << two.output;
   expectLinesInOrder(two, {
                               "notification button: badge 3",
