@@ -46,6 +46,11 @@ class SideMenuToolTest : public ::testing::Test {
     const auto imported = orvtest::runProgram("citygen", import, dir_.file("citygen-" + base),
                                               orvtest::Captured::OutputAndErrors);
     if (imported.exitStatus != 0) return "citygen: " + imported.output;
+    return install(name, base, mapId, country, version);
+  }
+  // orvane's install of an imported map as the active map.
+  std::string install(const std::string& name, const std::string& base, const std::string& mapId,
+                      const std::string& country, const std::string& version) {
     const auto installed =
         orvtest::runProgram("orvane",
                             {"--storage", storage_, "--resources", resources(), "--network", "none",
@@ -116,8 +121,14 @@ TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreA
                               "section \"MY SAVED PLACES\"",
                               "  All Saved Places",
                               "section \"MY GUIDES\"",
-                              "section \"ADD GUIDE\"",
+                              "  Monaco | FR | UPDATE",
+                              "  Porto | PT",
+                              "section \"ADD A GUIDE\"",
                               "  Search Guides",
+                              "  Download Guides",
+                              "  Nearby Maps",
+                              "section \"MY PROFILE\"",
+                              "  Log in or sign up",
                               "section \"\"",
                               "  Settings & More",
                               "written " + outDir("one-outdated") + "/menu.png",
@@ -129,6 +140,7 @@ TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreA
   ASSERT_EQ(
       importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"),
       "");
+  ASSERT_EQ(install("Porto", "porto", "9001", "PT", "44"), "") << "Porto active again";
   const auto two =
       menu({"--tap", "All Saved Places", "--tap", "Settings & More", "--tap", "Search Guides"},
            outDir("two-outdated"));
@@ -136,19 +148,23 @@ TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreA
   expectLinesInOrder(two, {
                               "notification button: badge 3",
                               "section \"MY GUIDES\"",
-                              "section \"ADD GUIDE\"",
+                              "  Liechtenstein | AT | UPDATE",
+                              "  Monaco | FR | UPDATE",
+                              "  Porto | PT",
+                              "  Update all guides",
+                              "section \"ADD A GUIDE\"",
                               "written " + outDir("two-outdated") + "/menu.png",
                               "tap \"All Saved Places\": ui::DrawerController > "
-                              "ui::NavigationController > ORVFavoritesViewController "
-                              "(map 1, Liechtenstein)",
+                              "ORVUINavigationController > ORVFavoritesViewController "
+                              "(map 9001, Porto)",
                               "written " + outDir("two-outdated") + "/tap-1.png",
                               "tap \"Settings & More\": ui::DrawerController > "
                               "ORVUINavigationController > ORVSettingsViewController "
-                              "(map 1, Liechtenstein)",
+                              "(map 9001, Porto)",
                               "written " + outDir("two-outdated") + "/tap-2.png",
                               "tap \"Search Guides\": ui::DrawerController > "
                               "ORVUINavigationController > ORVSearchForMapsTableViewController "
-                              "(map 1, Liechtenstein)",
+                              "(map 9001, Porto)",
                               "written " + outDir("two-outdated") + "/tap-3.png",
                           });
 

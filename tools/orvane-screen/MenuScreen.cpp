@@ -10,6 +10,7 @@
 #include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
+#include "common/MapScreenRoot.h"
 #include "hub/ORVHubMapSearch.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
@@ -127,9 +128,10 @@ int runMenuScreen(const base::CommandLine& args, const std::string& outDir) {
     std::fprintf(stderr, "orvane-screen: the storage holds no catalogue\n");
     return 1;
   }
-  // As in the program: the map screen's toolbar screens, the settings'
-  // entries, and the search thread on the catalogue that the map screens
-  // and the catalogue search use.
+  // As in the program: the bars' looks, the map screen's toolbar screens,
+  // the settings' entries, and the search thread on the catalogue that the
+  // map screens and the catalogue search use.
+  orvtools::applyAppearance();
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
   ORVSettingsScreenFactory::install();
   auto thread = std::make_shared<ORVExtendedSearchThread>();
