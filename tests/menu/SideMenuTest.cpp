@@ -33,6 +33,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
@@ -49,6 +50,7 @@
 #include "store/StoreTestSupport.h"
 #include "support/TempDir.h"
 #include "userdata/screens/ORVFavoritesViewController.h"
+#include "userdata/screens/ORVListScreenLayouts.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
 
 namespace {
@@ -92,6 +94,8 @@ class SideMenuTest : public storetest::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     ORVMapViewController::resetProcessFlagsForTesting();
+    // The saved places' layouts, which the program registers at start.
+    ORVListScreenLayouts::registerLayouts();
     ORVLeftSideDrawerServices services;
     services.trackEvent = [this](const std::string& name,
                                  const std::optional<device::Location>& location,
@@ -144,6 +148,7 @@ class SideMenuTest : public storetest::StoreTest {
   void showMenu() {
     menu = Menu::create();
     auto centre = std::make_shared<ui::ViewController>();
+    centre->view()->setBackgroundColor(ui::Color::white(1));
     drawer =
         std::make_shared<ui::DrawerController>(centre, Menu::navigationControllerForMenu(menu));
     window = ui::testing::showInWindow(drawer);
@@ -269,6 +274,10 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
     EXPECT_EQ(sectionOrder(), c.order);
     EXPECT_EQ(table().numberOfSections(), menu->numberOfSections());
     EXPECT_EQ(Menu::sectionCounter(), menu->numberOfSections()) << "shared by the process";
+    EXPECT_EQ(menu->orv_nameForScreenTracking(), "Drawer");
+    EXPECT_EQ(menu->navigationController()->navigationBar()->barTintColor(),
+              ui::Color::rgb255(101, 112, 120));
+    EXPECT_TRUE(menu->navigationItem()->titleView());
 
     // Logged in: last login 1 to 3 and authenticated, whether the Hub is on or not.
     const bool loggedIn =
