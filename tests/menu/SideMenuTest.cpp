@@ -20,6 +20,7 @@
 #include "menu/settings/ORVSettingsViewController.h"
 #include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
 #include "platform/base/Database.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -411,7 +412,23 @@ TEST_F(SideMenuTest, TheHeaderIsTheInvitationTheOptInOrTheGradient) {
     const bool invitation = c.hub && c.invite;
     EXPECT_EQ(pages, invitation ? std::vector<std::string>{"/inviteuserbanner"}
                                 : std::vector<std::string>{});
-    if (!invitation) {
+    if (invitation) {
+      // A tap starts the invitation dialog from the menu's view.
+      const auto banner = ui::testing::findView<ui::ImageView>(*header);
+      ASSERT_TRUE(banner);
+      EXPECT_TRUE(ui::testing::tap(*banner));
+      ui::testing::pump();
+      EXPECT_FALSE(ui::testing::visibleActionSheets().empty() &&
+                   ui::testing::visibleAlerts().empty())
+          << "the invitation dialog";
+      for (const auto& sheet : ui::testing::visibleActionSheets()) {
+        ui::testing::tapOutsideActionSheet(*sheet);
+      }
+      for (const auto& alert : ui::testing::visibleAlerts()) {
+        alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+      }
+      EXPECT_EQ(optInScreens, 0);
+    } else {
       menuSnapshot("side-menu-opt-in-banner");
       const auto banner = ui::testing::findView<ui::ImageView>(*header);
       ASSERT_TRUE(banner);
@@ -717,6 +734,12 @@ TEST_F(SideMenuTest, ACentreSwitchClearsTheActiveMapScreenUntilTheLaunchEnds) {
   install("vienna", kViennaMapId, 45);
   showMenu();
   EXPECT_FALSE(menu->activeMapViewController()) << "nothing before the first launch";
+  std::vector<std::string> launches;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string& component, const std::string& line) {
+        if (component == "orvane" && line.find("showing map") != std::string::npos)
+          launches.push_back(line);
+      });
   menu->launchMapAnimated(installedMap(kViennaMapId), false);
   ui::testing::pump();
   ASSERT_EQ(screens.size(), 1u);
@@ -749,6 +772,9 @@ TEST_F(SideMenuTest, ACentreSwitchClearsTheActiveMapScreenUntilTheLaunchEnds) {
   });
   ui::testing::pump();
   EXPECT_EQ(activeWhileAppearing, std::vector<bool>{false});
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_NE(launches[0].find("showing map 1 (not animated)"), std::string::npos) << launches[0];
+  EXPECT_NE(launches[1].find("showing map 1 (animated)"), std::string::npos) << launches[1];
   EXPECT_TRUE(activeInCompletion);
   EXPECT_EQ(menu->activeMapViewController(), screens.back());
 
