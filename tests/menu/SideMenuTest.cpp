@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "accounts/own/ORVOwnUserProfileTableViewController.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapManager.h"
@@ -576,7 +577,8 @@ TEST_F(SideMenuTest, MapRowsThatCannotOpenShowTheirDetail) {
   EXPECT_EQ(table().indexPathForSelectedRow(), (ui::IndexPath{guides, 1}));
 }
 
-TEST_F(SideMenuTest, TheAddGuideRowsAndSettingsFillTheCentre) {
+TEST_F(SideMenuTest, TheAddGuideRowsProfileAndSettingsFillTheCentre) {
+  user = hubUser(0, 0);
   showMenu();
   const int add = static_cast<int>(menu->addGuideSection());
   ASSERT_TRUE(ui::testing::selectRow(table(), {add, 0}));
@@ -602,6 +604,17 @@ TEST_F(SideMenuTest, TheAddGuideRowsAndSettingsFillTheCentre) {
   ASSERT_TRUE(nearby);
   EXPECT_NE(nearby, catalogue);
   EXPECT_EQ(nearby->mapViewPresentationDelegate(), menu);
+
+  openDrawer();
+  ASSERT_TRUE(ui::testing::selectRow(table(), {static_cast<int>(menu->userProfileSection()), 0}));
+  ui::testing::pump();
+  const auto profile =
+      std::dynamic_pointer_cast<ORVOwnUserProfileTableViewController>(centreRoot());
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->hubUser());
+  EXPECT_TRUE(profile->refreshHeaderActivated());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ui::NavigationController>(drawer->centerViewController())
+                  ->isToolbarHidden());
 
   openDrawer();
   ASSERT_TRUE(ui::testing::selectRow(table(), {static_cast<int>(menu->settingsSection()), 0}));
