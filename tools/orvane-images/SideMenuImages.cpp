@@ -3,11 +3,13 @@
 // white icons of its rows.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Path.h"
+#include "platform/gfx/TextLayout.h"
 
 namespace packageimages {
 
@@ -66,8 +68,8 @@ void sideMenuBottomShade(GraphicsContext& c) {
   verticalBlend(c, {0, 0, kMenuWidth, kShadeHeight}, Color::white(0, 0), Color::white(0, 0.35));
 }
 
-// The promotion's ribbon: a warm card with a gift at the right; the menu
-// writes the slanted text over its left part.
+// The promotion's card: warm, with faint confetti; the menu writes the
+// slanted text over it. The drawer shows its left 280 points.
 void sideMenuPromoBanner(GraphicsContext& c) {
   gfx::Path card;
   card.addRoundedRect({6, 4, kMenuWidth - 12, kBannerHeight - 10}, 8);
@@ -80,23 +82,15 @@ void sideMenuPromoBanner(GraphicsContext& c) {
   c.beginPath();
   c.addPath(card);
   c.strokePath();
-  // The gift: a box with a ribbon and a bow.
-  c.setFillColor(Color::white(1, 0.9));
-  c.fillRect({270, 50, 36, 30});
-  c.fillRect({266, 42, 44, 10});
-  c.setFillColor(Color::rgb255(214, 84, 52));
-  c.fillRect({285.5, 42, 5, 38});
-  c.setStrokeColor(Color::white(1, 0.9));
-  c.setLineWidth(2.5);
-  c.beginPath();
-  c.addArc(282, 37, 5, 0, 2 * M_PI, false);
-  c.strokePath();
-  c.beginPath();
-  c.addArc(294, 37, 5, 0, 2 * M_PI, false);
-  c.strokePath();
+  const gfx::Point confetti[] = {{24, 16},  {70, 90},  {118, 12}, {160, 92}, {205, 18},
+                                 {246, 86}, {262, 30}, {40, 60},  {190, 60}, {98, 52}};
+  for (std::size_t i = 0; i < std::size(confetti); ++i) {
+    c.setFillColor(i % 2 == 0 ? Color::white(1, 0.22) : Color::rgb255(255, 200, 80, 0.35));
+    c.fillEllipseInRect({confetti[i].x - 3, confetti[i].y - 3, 6, 6});
+  }
 }
 
-// The title bar's logo: a pin in a ring beside three bars of a wordmark.
+// The title bar's logo: a pin in a ring beside the name.
 void sideMenuLogo(GraphicsContext& c) {
   c.setStrokeColor(Color::white(1));
   c.setLineWidth(2);
@@ -111,15 +105,11 @@ void sideMenuLogo(GraphicsContext& c) {
   c.fillPath();
   c.setFillColor(Color::rgb255(101, 112, 120));
   c.fillEllipseInRect({11.5, 8.5, 5, 5});
-  // "orvane" as six rounded letters.
   c.setFillColor(Color::white(1));
-  for (int i = 0; i < 6; ++i) {
-    gfx::Path letter;
-    letter.addRoundedRect({34 + i * 11.0, 9, 8, 12}, 3);
-    c.beginPath();
-    c.addPath(letter);
-    c.fillPath();
-  }
+  gfx::TextStyle style;
+  style.font = gfx::UIFont::boldSystem(19);
+  style.maxLines = 1;
+  c.drawText("orvane", gfx::Rect(33, 2, 67, 24), style);
 }
 
 void iconStroke(GraphicsContext& c) {

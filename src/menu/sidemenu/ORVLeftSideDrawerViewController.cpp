@@ -1067,9 +1067,15 @@ void ORVLeftSideDrawerViewController::launchSettings() {
 }
 
 void ORVLeftSideDrawerViewController::launchUserProfile() {
+  auto user = ORVLeftSideDrawerServices::current().activeUser();
+  if (!user) {
+    // The profile screen shows a user; the Hub has none yet.
+    base::logWarning(kLog) << "no active Hub user: the profile stays closed";
+    return;
+  }
   auto profile = std::make_shared<ORVOwnUserProfileTableViewController>();
   profile->setRefreshHeaderActivated(true);
-  profile->setHubUser(ORVLeftSideDrawerServices::current().activeUser());
+  profile->setHubUser(std::move(user));
   profile->setMapViewPresentationDelegate(weakSelf<ORVLeftSideDrawerViewController>());
   auto navigation = std::make_shared<ORVUINavigationController>(profile);
   navigation->setToolbarHidden(true);

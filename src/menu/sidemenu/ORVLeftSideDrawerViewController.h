@@ -118,8 +118,9 @@ class ORVLeftSideDrawerViewController : public ORVUIViewController,
   static constexpr std::int64_t kFirstOpenableVersion = 30;
   static constexpr const char* kSubtitleCellIdentifier = "CellWithSubtitleStyle";
   static constexpr const char* kDefaultCellIdentifier = "CellWithDefaultStyle";
-  static constexpr const char* kBannerFontName = "GillSans-Italic";
-  // The family asked of fontconfig for the banner, in its italic face.
+  // The banner's font, "GillSans-Italic": the family Gill Sans asked of
+  // fontconfig in its italic face, which falls back to the nearest
+  // installed italic.
   static constexpr const char* kBannerFontFamily = "Gill Sans";
   // User defaults.
   static constexpr const char* kSearchLocationAtStartKey = "searchlocationatstartkey";
