@@ -6,10 +6,10 @@
 // scripted Hub brings three unread notifications; the menu button opens the
 // side menu with the notification button's badge and the row that updates
 // both outdated maps, whose tap asks first; "Search Guides" fills the centre
-// with the catalogue search taking typed text at once, "All Saved Places"
-// with the saved places and "Settings & More" with the settings. A second
-// start goes straight to Porto's map. Screenshots in
-// build/test-output/desktop/sidemenu/.
+// with the catalogue search, its search bar holding the caret, "All Saved
+// Places" with the saved places and "Settings & More" (at the foot of the
+// scrolled menu) with the settings. A second start goes straight to Porto's
+// map. Screenshots in build/test-output/desktop/sidemenu/.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -34,9 +34,14 @@ const std::string kSideMenuOsm = kSideMenuSource + "/../shared/data/osm/";
 // The phone window (640 x 1136, scale 2). The menu button at the left of
 // the navigation bar; the side menu's rows (52 points) under the section
 // headers (30 points) in the drawer's 280 points at the left.
-constexpr int kMenuButtonX = 40, kMenuButtonY = 84;
+constexpr int kMenuButtonX = 46, kMenuButtonY = 84;
 constexpr int kDrawerWidth = 560;
 constexpr int kRowX = 200;
+// The rows' middles: the saved places; under the three maps the update-all
+// row; the first way to add a map; the settings once the menu is scrolled
+// to its foot.
+constexpr int kAllSavedPlacesY = 280, kUpdateAllY = 776, kSearchGuidesY = 960;
+constexpr int kSettingsY = 1060;
 
 // A rectangle of window pixels.
 struct SideMenuRect {
@@ -56,6 +61,10 @@ int sideMenuCount(const gfx::Image& shot, const SideMenuRect& r, bool (*test)(co
 // The red of the side menu's notification badge.
 bool sideMenuBadgeRed(const gfx::Rgba8& p) {
   return p.r >= 180 && p.g <= 80 && p.b <= 80;
+}
+// The search bar's caret.
+bool sideMenuCaretBlue(const gfx::Rgba8& p) {
+  return p.b >= 180 && p.b > p.r + 80 && p.b > p.g + 40;
 }
 // The white pill of the map screen's menu button badge.
 bool sideMenuWhite(const gfx::Rgba8& p) {
@@ -165,8 +174,53 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   ASSERT_FALSE(menu.isNull());
   EXPECT_GT(orvtest::changedPixels(map, menu, 0, 140, kDrawerWidth, 800), kDrawerWidth * 400)
       << "the side menu does not show";
-  EXPECT_GT(sideMenuCount(menu, {0, 40, kDrawerWidth, 90}, sideMenuBadgeRed), 100)
+  EXPECT_GT(sideMenuCount(menu, {0, 40, 120, 90}, sideMenuBadgeRed), 100)
       << "no badge on the notification button";
+
+  // The update-all row under the three maps asks before it updates the two
+  // outdated ones; Escape answers no.
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kUpdateAllY));
+  const gfx::Image question = steady(*program, "3-update-all-question");
+  ASSERT_FALSE(question.isNull());
+  EXPECT_GT(orvtest::changedPixels(menu, question, 0, 700, 640, 436), 640 * 100)
+      << "no question at the foot of the window";
+  program->pressKey("Escape");
+  const gfx::Image menuAgain = steady(*program, "4-menu-again");
+  ASSERT_FALSE(menuAgain.isNull());
+  EXPECT_LT(orvtest::changedPixels(menu, menuAgain, 0, 840, kDrawerWidth, 290), 500)
+      << "the question stayed";
+
+  // "Search Guides": the catalogue search in the centre, the drawer closed,
+  // its search bar taking the keyboard (the caret shows).
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kSearchGuidesY));
+  const gfx::Image search = steady(*program, "5-search-guides");
+  ASSERT_FALSE(search.isNull());
+  EXPECT_GT(sideMenuCount(search, {0, 300, 640, 700}, sideMenuWhite), 640 * 600)
+      << "the centre is not the catalogue search";
+  EXPECT_TRUE(orvtest::pollUntil(10, [&] {
+    const gfx::Image now = program->capture();
+    return !now.isNull() && sideMenuCount(now, {40, 140, 60, 60}, sideMenuCaretBlue) > 20;
+  })) << "the search bar has no caret";
+
+  // "All Saved Places" from the menu opened again.
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMenuButtonX, kMenuButtonY));
+  steady(*program, "6-menu-over-search");
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kAllSavedPlacesY));
+  const gfx::Image saved = steady(*program, "7-saved-places");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_GT(orvtest::changedPixels(search, saved, 0, 140, 640, 900), 2000)
+      << "the centre is still the catalogue search";
+
+  // "Settings & More", at the menu's foot.
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMenuButtonX, kMenuButtonY));
+  program->wheel(kRowX, 800, -10);
+  const gfx::Image scrolled = steady(*program, "8-menu-scrolled");
+  ASSERT_FALSE(scrolled.isNull());
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kSettingsY));
+  const gfx::Image settings = steady(*program, "9-settings");
+  ASSERT_FALSE(settings.isNull());
+  EXPECT_GT(orvtest::changedPixels(saved, settings, 0, 140, 640, 900), 2000)
+      << "the centre is still the saved places";
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
@@ -175,6 +229,17 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
   }
+
+  // A second start goes straight to Porto's map, the drawer closed.
+  auto second = orvtest::startOrvane(*server_, storage_, {}, dir_.file("orvane-2.log"), &problem);
+  ASSERT_TRUE(second) << problem;
+  const gfx::Image again = steady(*second, "10-second-start");
+  ASSERT_FALSE(again.isNull());
+  EXPECT_LT(orvtest::greyMapShare(again), 0.2) << "Porto's map is not drawn";
+  EXPECT_LT(orvtest::changedPixels(map, again, 0, 140, 640, 850), 640 * 850 / 10)
+      << "the second start does not show Porto's map as the first left it";
+  second->close();
+  EXPECT_EQ(second->waitForExit(60), 0) << second->log();
 }
 
 }  // namespace
