@@ -324,6 +324,8 @@ void ORVLeftSideDrawerViewController::viewWillAppear(bool animated) {
 }
 
 void ORVLeftSideDrawerViewController::observeNotifications() {
+  // A view loaded again after a memory warning keeps the first observers.
+  if (!observers_.empty()) return;
   auto& center = base::NotificationCenter::defaultCenter();
   const std::weak_ptr<ORVLeftSideDrawerViewController> weak =
       weakSelf<ORVLeftSideDrawerViewController>();
