@@ -29,10 +29,10 @@ bool AppDelegate_iPhone::applicationDidFinishLaunchingWithOptions(ui::Applicatio
   return result;
 }
 
-void AppDelegate_iPhone::buildRootInterface(ui::Application& app, const nlohmann::json& options) {
-  const auto root = ORVProgramRoot::installed();
+std::shared_ptr<ui::DrawerController> AppDelegate_iPhone::makeDrawer(
+    ORVProgramRoot& root, const std::shared_ptr<ORVSearchThread>& searchThread) {
   std::shared_ptr<ui::ViewController> left;
-  if (const auto sideMenu = root->leftDrawerViewController()) {
+  if (const auto sideMenu = root.leftDrawerViewController()) {
     auto menuStack = std::make_shared<ORVUINavigationController>(sideMenu);
     menuStack->navigationBar()->setBarTintColor(ui::Color::rgb255(101, 112, 120));
     menuStack->navigationBar()->setTranslucent(false);
@@ -40,8 +40,12 @@ void AppDelegate_iPhone::buildRootInterface(ui::Application& app, const nlohmann
         std::make_shared<ui::ImageView>(ui::imageNamed("drawer_orvane_logo")));
     left = menuStack;
   }
-  const auto center = root->initialCenterViewController(controller_->inMapSearchThread());
-  drawerController_ = std::make_shared<ui::DrawerController>(center, left);
+  const auto center = root.initialCenterViewController(searchThread);
+  return std::make_shared<ui::DrawerController>(center, left);
+}
+
+void AppDelegate_iPhone::buildRootInterface(ui::Application& app, const nlohmann::json& options) {
+  drawerController_ = makeDrawer(*ORVProgramRoot::installed(), controller_->inMapSearchThread());
   if (window_) window_->setRootViewController(drawerController_);
   checkLaunchOptionForRemoteNotification(app, options);
   if (window_) window_->makeKeyAndVisible();

@@ -4,6 +4,8 @@
 
 #include "app/GenericAppDelegate.h"
 
+class ORVProgramRoot;
+class ORVSearchThread;
 namespace ui {
 class DrawerController;
 }
@@ -21,6 +23,13 @@ class AppDelegate_iPhone : public GenericAppDelegate {
                                                 const nlohmann::json& options) override;
 
   std::shared_ptr<ui::DrawerController> drawerController() const { return drawerController_; }
+
+  // The phone's root as the delegate builds it from `root`: a drawer around
+  // the initial centre screen with the side menu on the left (when there is
+  // one) in a navigation controller with the menu's bar tint and the logo as
+  // its title view.
+  static std::shared_ptr<ui::DrawerController> makeDrawer(
+      ORVProgramRoot& root, const std::shared_ptr<ORVSearchThread>& searchThread);
 
  private:
   void buildRootInterface(ui::Application& app, const nlohmann::json& options);

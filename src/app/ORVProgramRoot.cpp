@@ -9,20 +9,19 @@
 
 #include "app/ORVCommonAppDelegate.h"
 #include "app/ORVProgramBooking.h"
-#include "app/ORVProgramSideMenu.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVMapViewControllerWithMapChooser.h"
 #include "mapview/screen/ORVToolbarScreens.h"
+#include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
 #include "menu/tutorial/ORVTutorialManager.h"
 #include "platform/base/Log.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVAppType.h"
-#include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
 
 namespace {
 
@@ -88,25 +87,21 @@ bool ORVProgramRoot::runGeneralTutorialInWindowWithCompletionReplayAgain(
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {
-  static std::once_flag logged;
-  std::call_once(logged,
-                 [] { base::logInfo("orvane") << "no side menu: the drawer has no left drawer"; });
-  return nullptr;
+  return phoneSideMenu();
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::initialCenterViewController(
     const std::shared_ptr<ORVSearchThread>& searchThread) {
-  if (!activateMapForRoot() && !ORVAppType::isGuideApp()) {
-    // No map installed yet: the user starts by choosing one.
-    sideMenu_ = std::make_shared<ORVProgramSideMenu>(searchThread);
-    return sideMenu_->catalogueCenter();
-  }
-  sideMenu_.reset();
-  auto root = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
-      makeMapScreen(searchThread, false));
-  // A hotel search belongs to the map it was made on.
-  ORVProgramBooking::resetHotelSearch();
-  return root;
+  // The map screens the side menu launches search on the program's thread.
+  auto services = ORVLeftSideDrawerServices::current();
+  services.mapViewController = [searchThread] { return makeMapScreen(searchThread, false); };
+  ORVLeftSideDrawerServices::install(std::move(services));
+  return phoneSideMenu()->initialCenterViewController();
+}
+
+const std::shared_ptr<ORVLeftSideDrawerViewController>& ORVProgramRoot::phoneSideMenu() {
+  if (!sideMenu_) sideMenu_ = ORVLeftSideDrawerViewController::create();
+  return sideMenu_;
 }
 
 std::shared_ptr<ui::ViewController> ORVProgramRoot::tabletRootViewController(
@@ -161,25 +156,6 @@ void ORVProgramRoot::showActiveMap(const ui::Window& window) {
   ORVProgramBooking::resetHotelSearch();
 }
 
-std::shared_ptr<ui::NavigationController> ORVProgramRoot::mapStackForActiveMap(
-    const std::shared_ptr<ORVSearchThread>& searchThread) {
-  auto stack = std::make_shared<ORVNavigationControllerWithSpecialToolbar>(
-      makeMapScreen(searchThread, false));
-  ORVProgramBooking::resetHotelSearch();
-  return stack;
-}
-
-void ORVProgramRoot::placeOnActiveMap(ORVMapViewController& screen) {
-  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
-  if (!map) return;
-  // The zoom is set on the loaded map view.
-  screen.view();
-  const auto [position, zoom] = openingPosition(*map);
-  screen.setResolution(zoom);
-  screen.setCenterCoordinateAnimated(position, false);
-  screen.resetMapSearch();
-}
-
 std::string ORVProgramRoot::describe(const ui::Window& window) {
   std::string text;
   std::shared_ptr<ui::ViewController> controller = window.rootViewController();
@@ -189,6 +165,7 @@ std::string ORVProgramRoot::describe(const ui::Window& window) {
     text += className(*controller);
     if (const auto drawer = std::dynamic_pointer_cast<ui::DrawerController>(controller)) {
       if (!drawer->leftDrawerViewController()) text += " (no left drawer)";
+      if (drawer->openSide() == ui::DrawerSide::Left) text += " (left open)";
       controller = drawer->centerViewController();
     } else if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
       controller = nav->topViewController();

@@ -4,26 +4,23 @@
 #include <memory>
 #include <string>
 
+class ORVLeftSideDrawerViewController;
 class ORVMap;
-class ORVMapViewController;
-class ORVProgramSideMenu;
 class ORVSearchThread;
 namespace ui {
-class NavigationController;
 class ViewController;
 class Window;
 }  // namespace ui
 
 // What the application delegates build the root interface from: the
 // appearance, the first-run tutorial's gate, the phone's side menu and
-// drawer centre, and the tablet's root. The program's least forms: the style
-// controller's looks for the phone or the tablet; no tutorial; no side menu;
-// in the centre the map screen of the active map in its navigation stack, or
-// without an active map the catalogue of downloadable maps in its navigation
-// controller (a guide edition shows the map screen without a map), with the
-// least side menu (ORVProgramSideMenu) as the catalogue's presentation
-// delegate; on a tablet the map screen with its map chooser. Features built
-// later install their own through install(). Main thread.
+// drawer centre, and the tablet's root. The program's forms: the style
+// controller's looks for the phone or the tablet; the side menu
+// (ORVLeftSideDrawerViewController, one per root, made on first use) on the
+// phone's left, which also gives the drawer's first centre: the map screen
+// of the active map in its navigation stack, or without one the catalogue of
+// downloadable maps; on a tablet the map screen with its map chooser.
+// install() puts another root in place. Main thread.
 class ORVProgramRoot {
  public:
   virtual ~ORVProgramRoot() = default;
@@ -41,14 +38,15 @@ class ORVProgramRoot {
   virtual bool runGeneralTutorialInWindowWithCompletionReplayAgain(
       const std::shared_ptr<ui::Window>& window, std::function<void()> completion,
       bool replayAgain);
-  // The phone's side menu, or nothing.
+  // The phone's side menu (made on the first call, the same one after).
   virtual std::shared_ptr<ui::ViewController> leftDrawerViewController();
-  // The phone's drawer centre.
+  // The phone's drawer centre, as the side menu gives it; the map screens
+  // the side menu makes from now on search on `searchThread`.
   virtual std::shared_ptr<ui::ViewController> initialCenterViewController(
       const std::shared_ptr<ORVSearchThread>& searchThread);
-  // The least side menu the phone's centre was made with (null before, and
-  // when the centre is a map screen).
-  std::shared_ptr<ORVProgramSideMenu> sideMenu() const { return sideMenu_; }
+  // The side menu made by leftDrawerViewController or
+  // initialCenterViewController (null before).
+  std::shared_ptr<ORVLeftSideDrawerViewController> sideMenu() const { return sideMenu_; }
   // The tablet's root.
   virtual std::shared_ptr<ui::ViewController> tabletRootViewController(
       const std::shared_ptr<ORVSearchThread>& searchThread);
@@ -65,19 +63,16 @@ class ORVProgramRoot {
   // the map it opened with; when the catalogue shows instead, the side menu
   // launches the map. Nothing without an active map.
   static void showActiveMap(const ui::Window& window);
-  // The phone's map screen of the pool's active map as the root of its
-  // navigation stack; the hotel search is reset.
-  static std::shared_ptr<ui::NavigationController> mapStackForActiveMap(
-      const std::shared_ptr<ORVSearchThread>& searchThread);
-  // Moves `screen` (loading its view) to the active map's last position and
-  // zoom (12 to 18, else 13), or its centre at zoom 13 when it has none.
-  static void placeOnActiveMap(ORVMapViewController& screen);
   // The window's root as one line: the controllers from the root inward
   // (containers name their centre, navigation stacks their top screen), and
   // the active map ("DrawerController > ORVNavigationControllerWithSpecialToolbar
-  // > ORVMapViewController (map 1, Porto)").
+  // > ORVMapViewController (map 1, Porto)"; an open drawer names its side
+  // "DrawerController (left open)").
   static std::string describe(const ui::Window& window);
 
  private:
-  std::shared_ptr<ORVProgramSideMenu> sideMenu_;
+  // The side menu, made on the first call.
+  const std::shared_ptr<ORVLeftSideDrawerViewController>& phoneSideMenu();
+
+  std::shared_ptr<ORVLeftSideDrawerViewController> sideMenu_;
 };

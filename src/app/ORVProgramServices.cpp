@@ -31,11 +31,13 @@
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/settings/ORVSettingsScreenFactory.h"
+#include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
+#include "platform/device/Location.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/ORVHubRatingAgreement.h"
@@ -198,6 +200,22 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
     return ORVSettingsScreenFactory::settingsOverview(std::move(delegate));
   };
   ORVStoreServices::install(std::move(storeServices));
+  // The phone's side menu reports to the same facade and resets the
+  // program's hotel search when it opens a map; the map screens it makes
+  // are set when the root gives it the search thread.
+  ORVLeftSideDrawerServices sideMenuServices = ORVLeftSideDrawerServices::current();
+  sideMenuServices.trackEvent = [analytics](const std::string& name,
+                                            const std::optional<device::Location>& location,
+                                            const nlohmann::json& properties, bool trackOnHub) {
+    nlohmann::json copy = properties;
+    analytics->trackEventAtLocationPropertiesTrackOnHub(
+        name, location, copy.is_null() ? nullptr : &copy, trackOnHub);
+  };
+  sideMenuServices.trackPageView = [analytics](const std::string& page) {
+    analytics->trackPageView(page);
+  };
+  sideMenuServices.resetHotelSearch = &ORVProgramBooking::resetHotelSearch;
+  ORVLeftSideDrawerServices::install(std::move(sideMenuServices));
   // The e-mail check's alert and the headings by the interface orientation.
   ORVUserInterfaceUtil::installShellHooks();
   auto& held = programAnalytics();

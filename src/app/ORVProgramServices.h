@@ -16,7 +16,7 @@ class ORVProgramServices {
   // shell's hooks, the guide's services and screens, the hotel booking
   // manager and the partners' links, the map screen's
   // toolbar screens and the discovery storyboards, the row pictures, the
-  // place index factory and the mail composers. `analytics` is also the
+  // place index factory, the mail composers and the side menu's reports. `analytics` is also the
   // facade that later gets the Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
   // Services over the Hub store, once it is open: the user data, the data

@@ -340,6 +340,8 @@ int run(int argc, char** argv) {
   app.setDelegate(nullptr);
   delegate.reset();
   window.reset();
+  // The root's side menu holds the map screen it launched last.
+  ORVProgramRoot::install(nullptr);
   controller->stop();
   ORVCommonAppDelegate::setSharedInstance(nullptr);
   return status;

@@ -46,7 +46,7 @@ TEST(OrvaneProgram, HeadlessItReportsEachStepAndTheRootOfItsIdiom) {
   };
   const Case cases[] = {
       {"phone",
-       "root: ui::DrawerController (no left drawer) > ORVUINavigationController > "
+       "root: ui::DrawerController > ORVUINavigationController > "
        "ORVDownloadMapsTableViewController (no map)"},
       {"tablet", "root: ORVMapViewControllerWithMapChooser (no map)"},
   };

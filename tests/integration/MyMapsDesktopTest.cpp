@@ -99,6 +99,8 @@ TEST(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
   ASSERT_EQ(myMapsInstallMonaco(storage, dir.path()), "");
   ASSERT_EQ(orvtest::importAndInstallPorto(storage, dir.path()), "");
   ASSERT_EQ(myMapsDefaults(storage), "");
+  // The installs' headless starts (phones) opened maps of their own.
+  const std::int64_t opensBefore = myMapsEvents(storage, "open: map");
   auto server = orvtest::XvfbServer::start(1400, 1400);
   ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
   std::string problem;
@@ -151,7 +153,7 @@ TEST(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
   EXPECT_FALSE(base::files::exists(storage + "/Documents/monaco.orvdb"));
-  EXPECT_EQ(myMapsEvents(storage, "open: map"), 3)
+  EXPECT_EQ(myMapsEvents(storage, "open: map") - opensBefore, 3)
       << "Porto at the start, then Monaco and Porto from the list";
 }
 

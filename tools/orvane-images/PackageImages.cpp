@@ -40,6 +40,7 @@ ImageList allImages() {
   for (auto& image : storeImages()) images.push_back(std::move(image));
   for (auto& image : settingsImages()) images.push_back(std::move(image));
   for (auto& image : tutorialImages()) images.push_back(std::move(image));
+  for (auto& image : sideMenuImages()) images.push_back(std::move(image));
   return images;
 }
 

@@ -139,6 +139,9 @@ ImageList storeImages();
 // The first-run tutorial: the wide skyline behind the pages and the logo.
 ImageList tutorialImages();
 
+// The phone's side menu: background, shades, promotion banner, logo and
+// row icons.
+ImageList sideMenuImages();
 // Every image drawn by a function above, the category icons aside.
 ImageList allImages();
 

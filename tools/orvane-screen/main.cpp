@@ -33,6 +33,7 @@
 // orvane-screen my-maps --storage DIR --idiom tablet [--tap NAME] -o LIST.png
 // orvane-screen map-search --storage DIR --text TEXT [--hub-url URL] [--open NAME]... -o SEARCH.png
 // orvane-screen tutorial [--idiom tablet] [--pre-ask] -o DIR
+// orvane-screen menu --storage DIR [--logged-in] [--tap TEXT]... -o DIR
 //
 // Shows the map screen over the maps installed in the storage directory, as
 // a traveller sees it after start: on a phone (the default idiom) at the
@@ -86,6 +87,7 @@
 // The map store's screens (catalogue, nearby, map-detail) are described in
 // StoreScreens.h; the catalogue search (map-search) in MapSearchScreen.h.
 // The first-run tutorial (tutorial) writes each page; see TutorialScreen.h.
+// The phone's side menu (menu) is described in MenuScreen.h.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -102,6 +104,7 @@
 #include "HotelsScreen.h"
 #include "InviteScreen.h"
 #include "MapSearchScreen.h"
+#include "MenuScreen.h"
 #include "MyMapsScreen.h"
 #include "NotificationListScreen.h"
 #include "NotificationSettingsScreen.h"
@@ -135,6 +138,7 @@
 #include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
+#include "platform/base/Files.h"
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
@@ -192,6 +196,7 @@ constexpr const char* kUsage =
     "       orvane-screen map-search [options] --text TEXT [--hub-url URL] [--open NAME]...\n"
     "                                -o SEARCH.png\n"
     "       orvane-screen tutorial [options] [--pre-ask] -o DIR\n"
+    "       orvane-screen menu [options] [--logged-in] [--tap TEXT]... -o DIR\n"
     "  map       the map screen over the installed maps (phone, or --idiom tablet)\n"
     "  guide     the guide list of a map: its category tree, a node (--node) or the\n"
     "            nearby list (--nearby, with --location); --open taps rows in turn\n"
@@ -252,6 +257,9 @@ constexpr const char* kUsage =
     "            each --open taps a row (a place: its download question), SEARCH-2.png...\n"
     "  tutorial  the first-run tutorial, each page as DIR/page-1.png, page-2.png, ...;\n"
     "            --pre-ask: its pre-ask page in place of the last\n"
+    "  menu      the phone's side menu open over the first centre: DIR/menu.png; each\n"
+    "            --tap taps the menu's row showing TEXT, the centre it fills in\n"
+    "            DIR/tap-1.png, ...; --logged-in: the storage's user as logged in\n"
     "  -o        the PNG to write, at the screen scale\n"
     "options:\n";
 
@@ -269,8 +277,8 @@ int fail(const std::string& problem) {
 int run(int argc, char** argv) {
   // The map screen's --search takes the text typed; the hotels screen's
   // (named first) is a switch.
-  std::set<std::string> flags = {"help",          "nearby", "use",    "offline",
-                                 "scroll-to-end", "save",   "pre-ask"};
+  std::set<std::string> flags = {"help",          "nearby", "use",     "offline",
+                                 "scroll-to-end", "save",   "pre-ask", "logged-in"};
   if (argc > 1 && std::string(argv[1]) == "hotels") flags.insert("search");
   const base::CommandLine args(argc, argv, flags);
   if (args.has("help")) {
@@ -320,19 +328,21 @@ int run(int argc, char** argv) {
   const bool myMapsScreen = screenName && orvscreen::isMyMapsScreen(*screenName);
   const bool mapSearchScreen = screenName && orvscreen::isMapSearchScreen(*screenName);
   const bool tutorialScreen = screenName && orvscreen::isTutorialScreen(*screenName);
+  const bool menuScreen = screenName && orvscreen::isMenuScreen(*screenName);
   if (problem.empty() && screenName != std::string("map") && !guide && !placeScreen &&
       !accountScreen && !photoScreen && !uploaderScreen && !topPlacesScreen && !discoveryScreen &&
       !hotelsScreen && !profileScreen && !usersScreen && !addFriendsScreen && !ratingScreen &&
       !ownProfileScreen && !notificationSettingsScreen && !notificationListScreen &&
       !promptScreen && !inviteScreen && !communityScreen && !settingsScreen &&
-      !settingsDetailScreen && !storeScreen && !myMapsScreen && !mapSearchScreen &&
+      !settingsDetailScreen && !storeScreen && !myMapsScreen && !mapSearchScreen && !menuScreen &&
       !tutorialScreen) {
     problem =
         "say which screen: map, guide, place, photo, uploader, topplaces, discovery, hotels, "
         "login, emaillogin, signup, profile, users, addfriends, ratings, rating, write-rating, "
         "rated-places, ownprofile, edit-profile, avatars, change-password, change-email or "
         "notification-settings, notifications, prompts, invite, community, settings, legal, "
-        "help, settings-detail, catalogue, nearby, map-detail, my-maps, map-search or tutorial";
+        "help, settings-detail, catalogue, nearby, map-detail, my-maps, map-search, menu or "
+        "tutorial";
   }
   if (problem.empty() && (placeScreen || uploaderScreen || screenName == "write-rating") &&
       (!args.wholeNumber("map") || !args.wholeNumber("id"))) {
@@ -392,6 +402,10 @@ int run(int argc, char** argv) {
   if (ratingScreen) return orvscreen::runRatingScreen(*screenName, args, *out);
   // The user's pins, as the Hub sync thread loads them before its first check.
   ORVUserContentCaches::loadAtStart();
+  if (menuScreen) {
+    if (!base::files::createDirectories(*out)) return fail("cannot make " + *out);
+    return orvscreen::runMenuScreen(args, *out);
+  }
   auto pool = ORVMapDatabasePool::sharedInstance();
   if (topPlacesScreen) return orvscreen::runTopPlaces(args, *options, *out);
   if (discoveryScreen) return orvscreen::runDiscovery(args, *options, *out);

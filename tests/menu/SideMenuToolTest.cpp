@@ -1,0 +1,182 @@
+// orvane-screen menu over a storage holding Porto (the active map) and
+// Monaco installed as the catalogue's map 40 at version 43, which the
+// catalogue offers at 44, with three unread notifications fetched from the
+// scripted Hub by orvane-hub: the side menu open with the badge 3 and no
+// update-all row (one outdated map); then with Liechtenstein installed as
+// map 1 at version 44 (offered at 45) the update-all row, and the centre
+// after taps on "All Saved Places", "Settings & More" and the catalogue
+// search; logged in, the profile section comes first. The pictures go to
+// build/test-output/menu/sidemenu-tool-*.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Files.h"
+#include "support/HubPeerProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kSmOsm = std::string(ORV_SOURCE_DIR) + "/../shared/data/osm/";
+
+class SideMenuToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* extract : {"porto.osm.pbf", "monaco.osm.pbf", "liechtenstein.osm.pbf"}) {
+      if (!base::files::exists(kSmOsm + extract)) GTEST_SKIP() << "no extract " << kSmOsm + extract;
+    }
+    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  }
+
+  // citygen's import of an extract beside the project into the storage,
+  // then orvane's install of it: the last one installed is the active map.
+  std::string importAndInstall(const std::string& extract, const std::string& name,
+                               const std::string& base, const std::string& mapId,
+                               const std::string& country, const std::string& version) {
+    std::vector<std::string> import{
+        "osm",    "--in",      kSmOsm + extract, "--out", storage_ + "/Documents",
+        "--name", name,        "--base",         base,    "--map-id",
+        mapId,    "--country", country};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      import.push_back(std::string("--") + input);
+      import.push_back(std::string(ORV_SOURCE_DIR) + "/data/osm/" + input + ".json");
+    }
+    const auto imported = orvtest::runProgram("citygen", import, dir_.file("citygen-" + base),
+                                              orvtest::Captured::OutputAndErrors);
+    if (imported.exitStatus != 0) return "citygen: " + imported.output;
+    return install(name, base, mapId, country, version);
+  }
+  // orvane's install of an imported map as the active map.
+  std::string install(const std::string& name, const std::string& base, const std::string& mapId,
+                      const std::string& country, const std::string& version) {
+    const auto installed =
+        orvtest::runProgram("orvane",
+                            {"--storage", storage_, "--resources", resources(), "--network", "none",
+                             "--headless", "--install", base + ".orvdb", "--map-id", mapId,
+                             "--map-name", name, "--country", country, "--map-version", version},
+                            dir_.file("install-" + base), orvtest::Captured::OutputAndErrors);
+    if (installed.exitStatus != 0) return "install: " + installed.output;
+    return {};
+  }
+
+  // The scripted Hub's three unread notifications (and a read one), fetched
+  // into the storage as a sync does. What went wrong, or empty.
+  std::string fetchNotifications() {
+    auto peer = orvtest::HubPeerProgram::start(std::string(ORV_SOURCE_DIR) +
+                                               "/tests/data/hub/sidemenu-tool.json");
+    if (!peer) return peer.error();
+    const auto fetched =
+        orvtest::runProgram("orvane-hub",
+                            {"--storage", storage_, "--resources", resources(), "--hub-url",
+                             (*peer)->url(), "notifications", "fetch"},
+                            dir_.file("fetch.txt"), orvtest::Captured::OutputAndErrors);
+    if (fetched.exitStatus != 0) return "fetch: " + fetched.output;
+    if ((*peer)->stop() != 0) return "peer: " + (*peer)->output();
+    return {};
+  }
+
+  orvtest::ToolRun menu(const std::vector<std::string>& extra, const std::string& out) {
+    std::vector<std::string> arguments{"menu", "--storage", storage_, "--resources", resources()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"-o", out});
+    return orvtest::runProgram("orvane-screen", arguments, dir_.file("screen.txt"),
+                               orvtest::Captured::OutputAndErrors);
+  }
+
+  static std::string resources() { return std::string(ORV_BUILD_DIR) + "/share/orvane"; }
+  static std::string outDir(const std::string& name) {
+    return orvtest::outputDirectory("menu") + "/sidemenu-tool-" + name;
+  }
+  // Each line, whole, in the run's output, in this order.
+  static void expectLinesInOrder(const orvtest::ToolRun& run,
+                                 const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+      const auto found = run.output.find(line + "\n", at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << run.output;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
+
+  orvtest::TempDir dir_;
+  std::string storage_ = dir_.file("storage");
+};
+
+TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreAfterEachTap) {
+  ASSERT_EQ(importAndInstall("monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"), "");
+  ASSERT_EQ(importAndInstall("porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"), "");
+  ASSERT_EQ(fetchNotifications(), "");
+
+  // One outdated map: no update-all row.
+  const auto one = menu({}, outDir("one-outdated"));
+  ASSERT_EQ(one.exitStatus, 0) << one.output;
+  expectLinesInOrder(one, {
+                              "root: ui::DrawerController (left open) > "
+                              "ORVNavigationControllerWithSpecialToolbar > "
+                              "ORVMapViewController (map 9001, Porto)",
+                              "notification button: badge 3",
+                              "header: gradient",
+                              "section \"MY SAVED PLACES\"",
+                              "  All Saved Places",
+                              "section \"MY GUIDES\"",
+                              "  Monaco | FR | UPDATE",
+                              "  Porto | PT",
+                              "section \"ADD A GUIDE\"",
+                              "  Search Guides",
+                              "  Download Guides",
+                              "  Nearby Maps",
+                              "section \"MY PROFILE\"",
+                              "  Log in or sign up",
+                              "section \"\"",
+                              "  Settings & More",
+                              "written " + outDir("one-outdated") + "/menu.png",
+                          });
+  EXPECT_EQ(one.output.find("Update all"), std::string::npos) << one.output;
+
+  // Two outdated maps: the update-all row ends the installed maps; the taps
+  // fill the centre.
+  ASSERT_EQ(
+      importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"),
+      "");
+  ASSERT_EQ(install("Porto", "porto", "9001", "PT", "44"), "") << "Porto active again";
+  const auto two =
+      menu({"--tap", "All Saved Places", "--tap", "Settings & More", "--tap", "Search Guides"},
+           outDir("two-outdated"));
+  ASSERT_EQ(two.exitStatus, 0) << two.output;
+  expectLinesInOrder(two, {
+                              "notification button: badge 3",
+                              "section \"MY GUIDES\"",
+                              "  Liechtenstein | AT | UPDATE",
+                              "  Monaco | FR | UPDATE",
+                              "  Porto | PT",
+                              "  Update all guides",
+                              "section \"ADD A GUIDE\"",
+                              "written " + outDir("two-outdated") + "/menu.png",
+                              "tap \"All Saved Places\": ui::DrawerController > "
+                              "ORVUINavigationController > ORVFavoritesViewController "
+                              "(map 9001, Porto)",
+                              "written " + outDir("two-outdated") + "/tap-1.png",
+                              "tap \"Settings & More\": ui::DrawerController > "
+                              "ORVUINavigationController > ORVSettingsViewController "
+                              "(map 9001, Porto)",
+                              "written " + outDir("two-outdated") + "/tap-2.png",
+                              "tap \"Search Guides\": ui::DrawerController > "
+                              "ORVUINavigationController > ORVSearchForMapsTableViewController "
+                              "(map 9001, Porto)",
+                              "written " + outDir("two-outdated") + "/tap-3.png",
+                          });
+
+  // Logged in: the profile first, with the user's name.
+  const auto loggedIn = menu({"--logged-in"}, outDir("logged-in"));
+  ASSERT_EQ(loggedIn.exitStatus, 0) << loggedIn.output;
+  expectLinesInOrder(loggedIn, {"section \"MY PROFILE\"", "  Traveller",
+                                "section \"MY SAVED PLACES\"", "  All Saved Places"});
+
+  // A tap on a text no row shows fails.
+  const auto missing = menu({"--tap", "No such row"}, outDir("missing"));
+  EXPECT_EQ(missing.exitStatus, 1) << missing.output;
+}
+
+}  // namespace
