@@ -138,6 +138,9 @@ TEST_F(SearchDesktopTest, RowsWithoutDetailButtonAPickedPlaceCentredAndKeptOverA
 // Bolsa up by name, then types its coordinate: the nearby list there heads
 // with the same place, the most relevant at that point.
 TEST_F(SearchDesktopTest, ATypedCoordinateListsTheNearbyListThere) {
+  // The map opens without locating the user (the settings' location at
+  // start is off): the list is the one of the typed point alone.
+  ASSERT_EQ(orvtest::storeUserDefaults(storage_, {{"searchlocationatstartkey", false}}), "");
   auto program = startProgram("orvane.log", {"--location", "38.7223,-9.1393"});
   ASSERT_TRUE(program && program->window());
   const gfx::Image map = started(*program, "5-porto-user-in-lisbon");
