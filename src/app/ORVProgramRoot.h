@@ -15,7 +15,8 @@ class Window;
 // What the application delegates build the root interface from: the
 // appearance, the first-run tutorial's gate, the phone's side menu and
 // drawer centre, and the tablet's root. The program's forms: the style
-// controller's looks for the phone or the tablet; the side menu
+// controller's looks for the phone or the tablet; the first-run tutorial
+// (ORVTutorialManager) until it has run once; the side menu
 // (ORVLeftSideDrawerViewController, one per root, made on first use) on the
 // phone's left, which also gives the drawer's first centre: the map screen
 // of the active map in its navigation stack, or without one the catalogue of
