@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWindow.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -215,17 +216,6 @@ std::shared_ptr<ui::ViewController> discoveryShown(std::shared_ptr<ui::ViewContr
   return screen;
 }
 
-bool discoveryWrite(ui::Window& window, const std::string& out) {
-  window.layoutIfNeeded();
-  ui::testing::pump();
-  if (!window.writeSnapshot(out)) {
-    std::fprintf(stderr, "orvane-screen: cannot write %s\n", out.c_str());
-    return false;
-  }
-  std::printf("written %s\n", out.c_str());
-  return true;
-}
-
 void describeTopPlaces(ORVDiscoveryModeTopPlacesTableViewController& top) {
   auto table = top.tableView();
   if (!table) return;
@@ -287,7 +277,7 @@ int runTopPlaces(const base::CommandLine& args, const ORVLaunchOptions& options,
   }
   ui::testing::pumpUntil([] { return false; }, 0.1);
   if (top) describeTopPlaces(*top);
-  return discoveryWrite(*window, out) ? 0 : 1;
+  return orvscreen::writeWindowPicture(*window, out) ? 0 : 1;
 }
 
 int runDiscovery(const base::CommandLine& args, const ORVLaunchOptions& options,
@@ -379,7 +369,7 @@ int runDiscovery(const base::CommandLine& args, const ORVLaunchOptions& options,
               static_cast<long long>(page));
   std::printf("offset %.0f of %.0f\n", pages->contentOffset().x, pages->contentSize().width);
   std::printf("texts: %s\n", discoveryTexts(*container->view()).c_str());
-  return discoveryWrite(*window, out) ? 0 : 1;
+  return orvscreen::writeWindowPicture(*window, out) ? 0 : 1;
 }
 
 }  // namespace orvscreen

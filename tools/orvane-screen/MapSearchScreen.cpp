@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWindow.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "common/MapScreenRoot.h"
@@ -52,19 +53,10 @@ std::string msPicturePath(const std::string& out, int step) {
   return out.substr(0, dot) + suffix + out.substr(dot);
 }
 
-void msCollectTexts(const ui::View& view, std::vector<std::string>& texts) {
-  if (view.isHidden()) return;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (!label->text().empty()) texts.push_back(label->text());
-  }
-  for (const auto& child : view.subviews()) {
-    if (child) msCollectTexts(*child, texts);
-  }
-}
-
 std::vector<std::string> msRowTexts(ui::TableView& table, const ui::IndexPath& path) {
   std::vector<std::string> texts;
-  if (const auto cell = table.cellForRowAtIndexPath(path)) msCollectTexts(*cell, texts);
+  if (const auto cell = table.cellForRowAtIndexPath(path))
+    orvscreen::collectShownLabelTexts(*cell, texts);
   return texts;
 }
 

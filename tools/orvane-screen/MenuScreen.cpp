@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWindow.h"
 #include "app/AppDelegate_iPhone.h"
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramScreens.h"
@@ -35,19 +36,9 @@ namespace {
 // How long the map's tiles may take.
 constexpr double kMenuTilesSeconds = 120;
 
-void menuCollectTexts(const ui::View& view, std::vector<std::string>& texts) {
-  if (view.isHidden()) return;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (!label->text().empty()) texts.push_back(label->text());
-  }
-  for (const auto& child : view.subviews()) {
-    if (child) menuCollectTexts(*child, texts);
-  }
-}
-
 std::string menuTextLine(const std::shared_ptr<ui::View>& view) {
   std::vector<std::string> texts;
-  if (view) menuCollectTexts(*view, texts);
+  if (view) orvscreen::collectShownLabelTexts(*view, texts);
   std::string line;
   for (const auto& text : texts) line += (line.empty() ? "" : " | ") + text;
   return line;
@@ -91,7 +82,7 @@ bool menuTapRow(ORVLeftSideDrawerViewController& menu, const std::string& text) 
     for (int row = 0; row < table->numberOfRowsInSection(section); ++row) {
       std::vector<std::string> texts;
       if (const auto cell = menu.tableViewCellForRowAtIndexPath(*table, {section, row})) {
-        menuCollectTexts(*cell, texts);
+        orvscreen::collectShownLabelTexts(*cell, texts);
       }
       if (!texts.empty() && texts.front() == text) {
         return ui::testing::selectRow(*table, {section, row});
@@ -99,17 +90,6 @@ bool menuTapRow(ORVLeftSideDrawerViewController& menu, const std::string& text) 
     }
   }
   return false;
-}
-
-bool menuWrite(ui::Window& window, const std::string& path) {
-  window.layoutIfNeeded();
-  ui::testing::pump();
-  if (!window.writeSnapshot(path)) {
-    std::fprintf(stderr, "orvane-screen: cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("written %s\n", path.c_str());
-  return true;
 }
 
 }  // namespace
@@ -174,7 +154,7 @@ int runMenuScreen(const base::CommandLine& args, const std::string& outDir) {
   };
   openMenu();
   menuDescribe(*menu, *window);
-  if (!menuWrite(*window, outDir + "/menu.png")) return finish(1);
+  if (!orvscreen::writeWindowPicture(*window, outDir + "/menu.png")) return finish(1);
 
   int step = 0;
   for (const std::string& text : args.values("tap")) {
@@ -188,7 +168,8 @@ int runMenuScreen(const base::CommandLine& args, const std::string& outDir) {
     ui::testing::pumpUntil([&] { return drawer->openSide() == ui::DrawerSide::None; });
     ui::testing::waitForTiles(*window, kMenuTilesSeconds);
     std::printf("tap \"%s\": %s\n", text.c_str(), ORVProgramRoot::describe(*window).c_str());
-    if (!menuWrite(*window, outDir + "/tap-" + std::to_string(step) + ".png")) return finish(1);
+    if (!orvscreen::writeWindowPicture(*window, outDir + "/tap-" + std::to_string(step) + ".png"))
+      return finish(1);
   }
   return finish(0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenWindow.h"
 #include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -38,33 +39,13 @@ std::string myMapsSecondPath(const std::string& out) {
   return out.substr(0, dot) + "-2" + out.substr(dot);
 }
 
-void myMapsCollectTexts(const ui::View& view, std::vector<std::string>& texts) {
-  if (view.isHidden()) return;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (!label->text().empty()) texts.push_back(label->text());
-  }
-  for (const auto& child : view.subviews()) {
-    if (child) myMapsCollectTexts(*child, texts);
-  }
-}
-
 std::string myMapsRowLine(ui::TableView& table, const ui::IndexPath& path) {
   std::vector<std::string> texts;
-  if (const auto cell = table.cellForRowAtIndexPath(path)) myMapsCollectTexts(*cell, texts);
+  if (const auto cell = table.cellForRowAtIndexPath(path))
+    orvscreen::collectShownLabelTexts(*cell, texts);
   std::string line;
   for (const auto& text : texts) line += (line.empty() ? "" : " | ") + text;
   return line;
-}
-
-bool myMapsWrite(ui::Window& window, const std::string& path) {
-  window.layoutIfNeeded();
-  ui::testing::pump();
-  if (!window.writeSnapshot(path)) {
-    std::fprintf(stderr, "orvane-screen: cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("written %s\n", path.c_str());
-  return true;
 }
 
 }  // namespace
@@ -126,7 +107,7 @@ int runMyMapsScreen(const base::CommandLine& args, const std::string& out) {
   if (navigation->topViewController() != list) {
     std::printf("on top \"%s\"\n", navigation->topViewController()->title().c_str());
   }
-  if (!myMapsWrite(*window, out)) return finish(1);
+  if (!orvscreen::writeWindowPicture(*window, out)) return finish(1);
 
   if (const auto name = args.value("tap")) {
     bool tapped = false;
@@ -150,7 +131,7 @@ int runMyMapsScreen(const base::CommandLine& args, const std::string& out) {
       ui::testing::waitForTiles(*window, kMyMapsTilesSeconds);
       std::printf("opened %s\n", active->name_localized().value_or("").c_str());
     }
-    if (!myMapsWrite(*window, myMapsSecondPath(out))) return finish(1);
+    if (!orvscreen::writeWindowPicture(*window, myMapsSecondPath(out))) return finish(1);
   }
   return finish(0);
 }

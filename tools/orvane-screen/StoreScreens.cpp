@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenWindow.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapManager.h"
@@ -73,20 +74,10 @@ std::string storeCellText(const std::shared_ptr<ui::Label>& label) {
   return label ? label->text() : std::string();
 }
 
-// The texts of the labels shown in `view` and below it, in view order.
-void storeCollectTexts(const ui::View& view, std::vector<std::string>& texts) {
-  if (view.isHidden()) return;
-  if (const auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    if (!label->text().empty()) texts.push_back(label->text());
-  }
-  for (const auto& child : view.subviews()) {
-    if (child) storeCollectTexts(*child, texts);
-  }
-}
-
 std::vector<std::string> storeRowTexts(ui::TableView& table, const ui::IndexPath& path) {
   std::vector<std::string> texts;
-  if (const auto cell = table.cellForRowAtIndexPath(path)) storeCollectTexts(*cell, texts);
+  if (const auto cell = table.cellForRowAtIndexPath(path))
+    orvscreen::collectShownLabelTexts(*cell, texts);
   return texts;
 }
 
