@@ -30,37 +30,6 @@ class SideMenuToolTest : public ::testing::Test {
     ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
   }
 
-  // citygen's import of an extract beside the project into the storage,
-  // then orvane's install of it: the last one installed is the active map.
-  std::string importAndInstall(const std::string& extract, const std::string& name,
-                               const std::string& base, const std::string& mapId,
-                               const std::string& country, const std::string& version) {
-    std::vector<std::string> import{
-        "osm",    "--in",      kSmOsm + extract, "--out", storage_ + "/Documents",
-        "--name", name,        "--base",         base,    "--map-id",
-        mapId,    "--country", country};
-    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-      import.push_back(std::string("--") + input);
-      import.push_back(std::string(ORV_SOURCE_DIR) + "/data/osm/" + input + ".json");
-    }
-    const auto imported = orvtest::runProgram("citygen", import, dir_.file("citygen-" + base),
-                                              orvtest::Captured::OutputAndErrors);
-    if (imported.exitStatus != 0) return "citygen: " + imported.output;
-    return install(name, base, mapId, country, version);
-  }
-  // orvane's install of an imported map as the active map.
-  std::string install(const std::string& name, const std::string& base, const std::string& mapId,
-                      const std::string& country, const std::string& version) {
-    const auto installed =
-        orvtest::runProgram("orvane",
-                            {"--storage", storage_, "--resources", resources(), "--network", "none",
-                             "--headless", "--install", base + ".orvdb", "--map-id", mapId,
-                             "--map-name", name, "--country", country, "--map-version", version},
-                            dir_.file("install-" + base), orvtest::Captured::OutputAndErrors);
-    if (installed.exitStatus != 0) return "install: " + installed.output;
-    return {};
-  }
-
   // The scripted Hub's three unread notifications (and a read one), fetched
   // into the storage as a sync does. What went wrong, or empty.
   std::string fetchNotifications() {
@@ -105,8 +74,12 @@ class SideMenuToolTest : public ::testing::Test {
 };
 
 TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreAfterEachTap) {
-  ASSERT_EQ(importAndInstall("monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"), "");
-  ASSERT_EQ(importAndInstall("porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"), "");
+  ASSERT_EQ(orvtest::importAndInstallExtract(
+                storage_, dir_.path(), {"monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"}),
+            "");
+  ASSERT_EQ(orvtest::importAndInstallExtract(
+                storage_, dir_.path(), {"porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"}),
+            "");
   ASSERT_EQ(fetchNotifications(), "");
 
   // One outdated map: no update-all row.
@@ -137,10 +110,14 @@ TEST_F(SideMenuToolTest, WritesTheMenuWithAndWithoutTheUpdateAllRowAndTheCentreA
 
   // Two outdated maps: the update-all row ends the installed maps; the taps
   // fill the centre.
-  ASSERT_EQ(
-      importAndInstall("liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"),
-      "");
-  ASSERT_EQ(install("Porto", "porto", "9001", "PT", "44"), "") << "Porto active again";
+  ASSERT_EQ(orvtest::importAndInstallExtract(
+                storage_, dir_.path(),
+                {"liechtenstein.osm.pbf", "Liechtenstein", "liechtenstein", "1", "AT", "44"}),
+            "");
+  ASSERT_EQ(orvtest::installExtractCity(storage_, dir_.path(),
+                                        {"porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"}),
+            "")
+      << "Porto active again";
   const auto two =
       menu({"--tap", "All Saved Places", "--tap", "Settings & More", "--tap", "Search Guides"},
            outDir("two-outdated"));

@@ -17,31 +17,6 @@ const std::string kMmOsm = std::string(ORV_SOURCE_DIR) + "/../shared/data/osm/";
 
 class MyMapsToolTest : public ::testing::Test {
  protected:
-  // citygen's import of an extract beside the project into the storage,
-  // then orvane's install of it: the last one installed is the active map.
-  std::string importAndInstall(const std::string& extract, const std::string& name,
-                               const std::string& base, const std::string& mapId,
-                               const std::string& country, const std::string& version) {
-    std::vector<std::string> import{
-        "osm",    "--in",      kMmOsm + extract, "--out", storage_ + "/Documents",
-        "--name", name,        "--base",         base,    "--map-id",
-        mapId,    "--country", country};
-    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-      import.push_back(std::string("--") + input);
-      import.push_back(std::string(ORV_SOURCE_DIR) + "/data/osm/" + input + ".json");
-    }
-    const auto imported = orvtest::runProgram("citygen", import, dir_.file("citygen-" + base),
-                                              orvtest::Captured::OutputAndErrors);
-    if (imported.exitStatus != 0) return "citygen: " + imported.output;
-    const auto installed =
-        orvtest::runProgram("orvane",
-                            {"--storage", storage_, "--resources", resources(), "--network", "none",
-                             "--headless", "--install", base + ".orvdb", "--map-id", mapId,
-                             "--map-name", name, "--country", country, "--map-version", version},
-                            dir_.file("install-" + base), orvtest::Captured::OutputAndErrors);
-    if (installed.exitStatus != 0) return "install: " + installed.output;
-    return {};
-  }
   static std::string resources() { return std::string(ORV_BUILD_DIR) + "/share/orvane"; }
 
   orvtest::TempDir dir_;
@@ -53,8 +28,12 @@ TEST_F(MyMapsToolTest, WritesTheTabletsMyMapsAndAnUpdateQuestion) {
     if (!base::files::exists(kMmOsm + extract)) GTEST_SKIP() << "no extract " << kMmOsm + extract;
   }
   ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
-  ASSERT_EQ(importAndInstall("monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"), "");
-  ASSERT_EQ(importAndInstall("porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"), "");
+  ASSERT_EQ(orvtest::importAndInstallExtract(
+                storage_, dir_.path(), {"monaco.osm.pbf", "Monaco", "monaco", "40", "FR", "43"}),
+            "");
+  ASSERT_EQ(orvtest::importAndInstallExtract(
+                storage_, dir_.path(), {"porto.osm.pbf", "Porto", "porto", "9001", "PT", "44"}),
+            "");
   const std::string picture = orvtest::outputDirectory("store") + "/tool-my-maps.png";
   const auto run =
       orvtest::runProgram("orvane-screen",

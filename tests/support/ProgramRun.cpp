@@ -87,4 +87,42 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
   return run;
 }
 
+std::string importAndInstallExtract(const std::string& storage, const std::string& logDir,
+                                    const ExtractCity& city) {
+  const std::string source = ORV_SOURCE_DIR;
+  std::vector<std::string> import{"osm",
+                                  "--in",
+                                  source + "/../shared/data/osm/" + city.extract,
+                                  "--out",
+                                  storage + "/Documents",
+                                  "--name",
+                                  city.name,
+                                  "--base",
+                                  city.base,
+                                  "--map-id",
+                                  city.mapId,
+                                  "--country",
+                                  city.country};
+  for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+    import.push_back(std::string("--") + input);
+    import.push_back(source + "/data/osm/" + input + ".json");
+  }
+  const ToolRun imported =
+      runProgram("citygen", import, logDir + "/citygen-" + city.base, Captured::OutputAndErrors);
+  if (imported.exitStatus != 0) return "citygen: " + imported.output;
+  return installExtractCity(storage, logDir, city);
+}
+
+std::string installExtractCity(const std::string& storage, const std::string& logDir,
+                               const ExtractCity& city) {
+  const ToolRun installed = runProgram(
+      "orvane",
+      {"--storage", storage, "--resources", std::string(ORV_BUILD_DIR) + "/share/orvane",
+       "--network", "none", "--headless", "--install", city.base + ".orvdb", "--map-id", city.mapId,
+       "--map-name", city.name, "--country", city.country, "--map-version", city.version},
+      logDir + "/install-" + city.base, Captured::OutputAndErrors);
+  if (installed.exitStatus != 0) return "install: " + installed.output;
+  return {};
+}
+
 }  // namespace orvtest

@@ -25,6 +25,23 @@ enum class Captured {
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured);
 
+// A city of an OpenStreetMap extract beside the project, as the tool tests
+// install it: imported by citygen into the storage's maps directory under
+// `base`, then installed by orvane (no network) as map `mapId` of `version`,
+// which makes it the active map. The tools' output in "citygen-BASE" and
+// "install-BASE" of `logDir`. What went wrong, with the tool's output, or
+// empty.
+struct ExtractCity {
+  std::string extract;  // file name in the extracts' directory
+  std::string name, base, mapId, country, version;
+};
+std::string importAndInstallExtract(const std::string& storage, const std::string& logDir,
+                                    const ExtractCity& city);
+// orvane's install of the city, imported already, again: it becomes the
+// active map once more.
+std::string installExtractCity(const std::string& storage, const std::string& logDir,
+                               const ExtractCity& city);
+
 // Stores `flags` in the user defaults of `storage` (the multi-city edition's)
 // before a start, keeping the other defaults. What went wrong, or empty.
 std::string storeUserDefaults(const std::string& storage,
