@@ -233,11 +233,18 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   // A second start goes straight to Porto's map, the drawer closed.
   auto second = orvtest::startOrvane(*server_, storage_, {}, dir_.file("orvane-2.log"), &problem);
   ASSERT_TRUE(second) << problem;
-  const gfx::Image again = steady(*second, "10-second-start");
-  ASSERT_FALSE(again.isNull());
-  EXPECT_LT(orvtest::greyMapShare(again), 0.2) << "Porto's map is not drawn";
-  EXPECT_LT(orvtest::changedPixels(map, again, 0, 140, 640, 850), 640 * 850 / 10)
-      << "the second start does not show Porto's map as the first left it";
+  // Its window may stay black a while before the first picture is drawn,
+  // long enough to look settled on a busy machine: the map is waited for.
+  const auto showsPortoAsLeft = [&](const gfx::Image& shot) {
+    return !shot.isNull() && orvtest::greyMapShare(shot) < 0.2 &&
+           orvtest::changedPixels(map, shot, 0, 140, 640, 850) < 640 * 850 / 10;
+  };
+  gfx::Image again;
+  EXPECT_TRUE(orvtest::pollUntil(90, [&] {
+    again = second->captureWhenSteady(60, 0.5, 3);
+    return showsPortoAsLeft(again);
+  })) << "the second start does not show Porto's map as the first left it";
+  if (!again.isNull()) orvtest::saveScreenshot(again, "sidemenu/10-second-start");
   second->close();
   EXPECT_EQ(second->waitForExit(60), 0) << second->log();
 }
