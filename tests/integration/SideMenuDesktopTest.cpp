@@ -11,6 +11,7 @@
 // scrolled menu) with the settings. A second start goes straight to Porto's
 // map. Screenshots in build/test-output/desktop/sidemenu/.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -122,6 +123,19 @@ class SideMenuDesktopTest : public ::testing::Test {
     return {};
   }
 
+  // Porto's map screen once its map is drawn: before that the map area may
+  // stay blank long enough to look settled on a busy machine.
+  gfx::Image drawnMap(orvtest::DesktopProgram& program, const std::string& name,
+                      const std::function<bool(const gfx::Image&)>& alsoShows) {
+    gfx::Image shot;
+    const bool drawn = orvtest::pollUntil(90, [&] {
+      shot = program.captureWhenSteady(60, 0.5, 3);
+      return !shot.isNull() && orvtest::greyMapShare(shot) < 0.2 && alsoShows(shot);
+    });
+    EXPECT_TRUE(drawn) << "Porto's map is not drawn as expected: " << name;
+    if (!shot.isNull()) orvtest::saveScreenshot(shot, "sidemenu/" + name);
+    return shot;
+  }
   gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
     const gfx::Image shot = program.captureWhenSteady(60, 0.5, 3);
     EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
@@ -162,9 +176,10 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   ASSERT_TRUE((*peer)->waitUntilAllAnswered(120))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  const gfx::Image map = steady(*program, "1-porto");
+  const gfx::Image map = drawnMap(*program, "1-porto", [](const gfx::Image& shot) {
+    return sideMenuCount(shot, {0, 40, 240, 90}, sideMenuWhite) > 400;
+  });
   ASSERT_FALSE(map.isNull());
-  EXPECT_LT(orvtest::greyMapShare(map), 0.2) << "Porto's map is not drawn";
   EXPECT_GT(sideMenuCount(map, {0, 40, 240, 90}, sideMenuWhite), 400)
       << "no badge on the menu button";
 
@@ -233,18 +248,11 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   // A second start goes straight to Porto's map, the drawer closed.
   auto second = orvtest::startOrvane(*server_, storage_, {}, dir_.file("orvane-2.log"), &problem);
   ASSERT_TRUE(second) << problem;
-  // Its window may stay black a while before the first picture is drawn,
-  // long enough to look settled on a busy machine: the map is waited for.
-  const auto showsPortoAsLeft = [&](const gfx::Image& shot) {
-    return !shot.isNull() && orvtest::greyMapShare(shot) < 0.2 &&
-           orvtest::changedPixels(map, shot, 0, 140, 640, 850) < 640 * 850 / 10;
-  };
-  gfx::Image again;
-  EXPECT_TRUE(orvtest::pollUntil(90, [&] {
-    again = second->captureWhenSteady(60, 0.5, 3);
-    return showsPortoAsLeft(again);
-  })) << "the second start does not show Porto's map as the first left it";
-  if (!again.isNull()) orvtest::saveScreenshot(again, "sidemenu/10-second-start");
+  // Its window may stay black a while before the first picture is drawn:
+  // the map as the first start left it is waited for.
+  drawnMap(*second, "10-second-start", [&](const gfx::Image& shot) {
+    return orvtest::changedPixels(map, shot, 0, 140, 640, 850) < 640 * 850 / 10;
+  });
   second->close();
   EXPECT_EQ(second->waitForExit(60), 0) << second->log();
 }
