@@ -313,6 +313,13 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
     return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
            std::optional<std::int64_t>(0);
   })) << program->log();
+  // The profile is redrawn as the new store's user arrives: the settled
+  // picture of the anonymous profile is waited for.
+  orvtest::pollUntil(60, [&] {
+    const gfx::Image shot = program->captureWhenSteady(30, 0.5, 3);
+    return !shot.isNull() && orvtest::changedPixels(profile, shot, at.popoverX, at.popoverY,
+                                                    at.popoverW, at.popoverH) < 50;
+  });
   const gfx::Image anonymous = steady(*program, "15-anonymous-again");
   ASSERT_FALSE(anonymous.isNull());
   EXPECT_GT(yellowPixels(anonymous, at.stateX, at.stateY, 24, 24), 20) << "no sign-up hint";
