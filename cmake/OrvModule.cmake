@@ -25,12 +25,14 @@ set_property(GLOBAL PROPERTY ORV_FUZZ_COVERED "")
 
 # The headers nearly every unit reads. With ORV_PCH they are parsed once per
 # optimisation level for every library and program, and once for the tests.
-# The header check's precompiled header holds only the standard ones.
+# Only standard headers go in: a third-party or project header in a
+# precompiled header would hide a source that forgets to include it, which
+# then fails in a build without one (GCC's, for make run).
 set(ORV_STANDARD_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque>
   <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
   <thread> <unordered_map> <utility> <variant> <vector>)
-set(ORV_SHARED_PCH_HEADERS <nlohmann/json.hpp> ${ORV_STANDARD_PCH_HEADERS})
+set(ORV_SHARED_PCH_HEADERS ${ORV_STANDARD_PCH_HEADERS})
 
 # The layer rank of a library made in the current folder: a folder of src/
 # ranks by its place in ORV_LAYERS (src/CMakeLists.txt), libraries of one
@@ -233,9 +235,9 @@ function(orv_test name)
   # files to a batch read them about half as often as six did.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   orv_test_optimisation(${name})
-  # Every test source reads GoogleTest's header and the shared headers first:
-  # in the builds of make test they are parsed once, for every test program
-  # (they share their flags).
+  # Every test source reads the shared standard headers: in the builds of
+  # make test they are parsed once, for every test program (they share their
+  # flags). GoogleTest's header stays out, for the reason given above.
   if(ORV_PCH)
     if(NOT TARGET orv_test_pch)
       set(pch_source ${PROJECT_BINARY_DIR}/test_pch/GoogleTest.cpp)
@@ -244,7 +246,7 @@ function(orv_test name)
       set_target_properties(orv_test_pch PROPERTIES UNITY_BUILD OFF)
       target_link_libraries(orv_test_pch PRIVATE orv_test_main)
       orv_test_optimisation(orv_test_pch)
-      target_precompile_headers(orv_test_pch PRIVATE <gtest/gtest.h> ${ORV_SHARED_PCH_HEADERS})
+      target_precompile_headers(orv_test_pch PRIVATE ${ORV_SHARED_PCH_HEADERS})
     endif()
     target_precompile_headers(${name} REUSE_FROM orv_test_pch)
   endif()
