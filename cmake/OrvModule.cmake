@@ -88,6 +88,65 @@ function(orv_finish_layer_check)
   endforeach()
 endfunction()
 
+# The layer of a folder of src/ (a path relative to src/): the rank of the
+# nearest enclosing folder in ORV_LAYERS, -1 when none encloses it. Answers
+# are kept per folder, as one folder's files share them.
+function(orv_folder_layer dir out)
+  set(d "${dir}")
+  while(TRUE)
+    if(DEFINED ORV_FOLDER_LAYER_${d})
+      set(layer ${ORV_FOLDER_LAYER_${d}})
+      break()
+    endif()
+    if(d STREQUAL "")
+      set(layer -1)
+      break()
+    endif()
+    get_filename_component(d "${d}" DIRECTORY)
+  endwhile()
+  set(ORV_FOLDER_LAYER_${dir} ${layer} PARENT_SCOPE)
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a file of src/ includes a header of src/ from
+# a folder listed after its own in ORV_LAYERS: an upward include couples a
+# module to one above it as much as an upward link does, but the linker
+# cannot see it while the header declares only interfaces.
+function(orv_finish_include_layer_check)
+  get_property(layers GLOBAL PROPERTY ORV_LAYERS)
+  set(rank 0)
+  foreach(dir IN LISTS layers)
+    set(ORV_FOLDER_LAYER_${dir} ${rank})
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp)
+  set(problems "")
+  foreach(file IN LISTS files)
+    get_filename_component(dir "${file}" DIRECTORY)
+    orv_folder_layer("${dir}" layer)
+    if(layer EQUAL -1)
+      continue()
+    endif()
+    file(STRINGS ${src}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      if(NOT EXISTS ${src}/${header})
+        continue()
+      endif()
+      get_filename_component(headerDir "${header}" DIRECTORY)
+      orv_folder_layer("${headerDir}" headerLayer)
+      if(headerLayer GREATER layer)
+        list(APPEND problems "src/${file} includes ${header}, which is not below it in src/CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "layer check:\n  ${text}")
+  endif()
+endfunction()
+
 # Under the sanitizers a unit compiles in about half the time at -O0, but runs
 # several times slower. The folders whose tests compute a lot (images, the
 # search index, drawing tiles, making cities, installing packages) keep the
@@ -353,6 +412,7 @@ function(orv_finish)
   orv_finish_shared_pch()
   orv_finish_header_check()
   orv_finish_layer_check()
+  orv_finish_include_layer_check()
 endfunction()
 
 function(orv_finish_header_check)
