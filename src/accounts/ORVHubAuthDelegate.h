@@ -9,7 +9,7 @@ class ORVHubResponse;
 struct ORVHubAuthResult {
   bool success = false;
   // The system's error text, a fixed text, the server's message, or empty.
-  std::string msg;
+  std::string msg{};
   // The social-network login was cancelled by the user.
   bool userCancelled = false;
   // -5 for a transport failure, otherwise the server's code.

@@ -143,6 +143,8 @@ std::optional<std::string> OrvHubCommunicationModel::getServerString() {
 void OrvHubCommunicationModel::setServerAddress(std::optional<std::string> address) {
   base::LockGuard lock(serverAddress().mutex);
   serverAddress().override = std::move(address);
+  // A missing address is said once for each setting.
+  serverAddress().missingLogged = false;
 }
 
 std::string OrvHubCommunicationModel::urlForPath(const std::string& path,

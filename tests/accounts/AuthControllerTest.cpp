@@ -326,7 +326,9 @@ TEST_F(AuthControllerTest, EachRequestSendsItsBodyToItsPath) {
     EXPECT_EQ(peer_->requestJson(0), c.body);
     const AuthEvents events = delegate_->events();
     ASSERT_EQ(events.size(), before + (c.report ? 1 : 0));
-    if (c.report) EXPECT_EQ(events.back(), c.report) << "the server's code reaches the screen";
+    if (c.report) {
+      EXPECT_EQ(events.back(), c.report) << "the server's code reaches the screen";
+    }
     EXPECT_FALSE(running());
   }
   EXPECT_EQ(services_->calls(), (std::vector<std::string>{"updateProfile Ana"}))

@@ -70,7 +70,9 @@ class CredentialScreensTest : public ownprofile::OwnProfileFixture {
     ASSERT_TRUE(field);
     field->becomeFirstResponder();
     field->setText("");
-    if (!text.empty()) ASSERT_TRUE(ui::testing::typeText(*field, text));
+    if (!text.empty()) {
+      ASSERT_TRUE(ui::testing::typeText(*field, text));
+    }
   }
   // The requests of the changes the peer took.
   std::size_t profileRequests() const {

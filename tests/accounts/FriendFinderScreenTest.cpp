@@ -366,7 +366,9 @@ TEST_F(FriendFinderScreenTest, AFailedSearchClosesTheSearchWithItsErrorView) {
     auto screen = openAddFriends();
     search(*screen, "Eva");
     ASSERT_TRUE(waitFor([&] { return screen->errorView() != nullptr; }));
-    if (!c.text.empty()) EXPECT_EQ(errorText(*screen), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(errorText(*screen), c.text);
+    }
     EXPECT_NE(errorText(*screen), "?");
     EXPECT_FALSE(screen->searchDisplayController()->isActive());
     EXPECT_FALSE(screen->userSearching());

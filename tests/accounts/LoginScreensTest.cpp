@@ -237,8 +237,12 @@ TEST_F(LoginScreensTest, EmailLoginChecksTheInputInOrderAndSendsNothingOnAnError
     ui::testing::pump();
     EXPECT_EQ(alertText(), std::string(c.alert) + "||Ok");
     EXPECT_EQ(ui::testing::visibleAlerts().size(), 1u) << "one alert at a time";
-    if (std::string(c.focus) == "email") EXPECT_TRUE(focused(screen->emailTextField()));
-    if (std::string(c.focus) == "password") EXPECT_TRUE(focused(screen->passwordTextField()));
+    if (std::string(c.focus) == "email") {
+      EXPECT_TRUE(focused(screen->emailTextField()));
+    }
+    if (std::string(c.focus) == "password") {
+      EXPECT_TRUE(focused(screen->passwordTextField()));
+    }
     EXPECT_FALSE(screen->loginActivityView()) << "nothing was sent";
     EXPECT_FALSE(screen->requestRunning());
     closeAlerts();
@@ -497,9 +501,15 @@ TEST_F(LoginScreensTest, SignUpChecksTheInputInOrderAndSendsNothingOnAnError) {
       EXPECT_EQ(ui::testing::visibleAlerts().size(), 1u);
       EXPECT_FALSE(screen->signUpActivityView()) << "nothing was sent";
       const std::string focus = c.focus;
-      if (focus == "name") EXPECT_TRUE(focused(screen->userNameTextField()));
-      if (focus == "email") EXPECT_TRUE(focused(screen->emailTextField()));
-      if (focus == "password") EXPECT_TRUE(focused(screen->passwordTextField()));
+      if (focus == "name") {
+        EXPECT_TRUE(focused(screen->userNameTextField()));
+      }
+      if (focus == "email") {
+        EXPECT_TRUE(focused(screen->emailTextField()));
+      }
+      if (focus == "password") {
+        EXPECT_TRUE(focused(screen->passwordTextField()));
+      }
     } else {
       EXPECT_TRUE(screen->signUpActivityView()) << "the sign-up started";
       ASSERT_TRUE(ui::testing::pumpUntil([&] { return !screen->requestRunning(); }));

@@ -127,8 +127,12 @@ TEST_F(OwnProfileTest, SectionsFollowTheIdiomAndTheLoginKind) {
         << "no recommended users, no gap";
     EXPECT_EQ(*profile->tableViewHeightForRowAtIndexPath(table, {Own::kStatsSection, 0}), 60.0);
     EXPECT_EQ(rowText(*profile, Own::kAddFriendsSection, 0), "Add Friends");
-    if (c.tablet) EXPECT_EQ(rowText(*profile, Own::kSettingsSection, 0), "Settings & More");
-    if (loggedIn) EXPECT_EQ(rowText(*profile, Own::kLogoutSection, 0), "Log out");
+    if (c.tablet) {
+      EXPECT_EQ(rowText(*profile, Own::kSettingsSection, 0), "Settings & More");
+    }
+    if (loggedIn) {
+      EXPECT_EQ(rowText(*profile, Own::kLogoutSection, 0), "Log out");
+    }
     // The Edit button: left on a tablet (Done stays right), right on a phone.
     auto* item = profile->navigationItem().get();
     const auto left = item->leftBarButtonItem();

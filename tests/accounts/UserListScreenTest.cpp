@@ -174,7 +174,9 @@ TEST_F(UserListScreenTest, TheFirstPageLocksTheStackUntilItsReplyAndNamesTheScre
   EXPECT_EQ(list->supportedInterfaceOrientations(), ui::kInterfaceOrientationMaskPortrait);
   auto overlay = list->activityIndicatorView();
   ASSERT_TRUE(overlay && overlay->view()->superview());
-  if (overlay->progressText()) EXPECT_EQ(overlay->progressText()->text(), "");
+  if (overlay->progressText()) {
+    EXPECT_EQ(overlay->progressText()->text(), "");
+  }
   ASSERT_TRUE(overlay->activityIndicator());
   EXPECT_EQ(overlay->activityIndicator()->center().x, overlay->view()->bounds().width / 2);
   EXPECT_EQ(overlay->activityIndicator()->center().y, overlay->view()->bounds().height / 2);
@@ -265,7 +267,9 @@ TEST_F(UserListScreenTest, PagingLooksFiftyRowsAheadAndAsksOnceUntilTheReply) {
     // Every row of the list comes on screen, to the end and back.
     for (int row : {c.firstPage - 1, 0, c.firstPage - 1, c.firstPage / 2}) cellAt(*list, row);
     EXPECT_EQ(list->loadingInProgress(), c.secondPageAsked);
-    if (c.secondPageAsked) ASSERT_TRUE(waitFor([&] { return requests() >= 2; }));
+    if (c.secondPageAsked) {
+      ASSERT_TRUE(waitFor([&] { return requests() >= 2; }));
+    }
     EXPECT_EQ(requests(), c.secondPageAsked ? 2u : 1u) << "once until the reply";
     if (!c.secondPageAsked) {
       EXPECT_EQ(list->users().size(), 49u);

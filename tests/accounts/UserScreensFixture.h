@@ -36,14 +36,14 @@ constexpr const char* kSupportAddress = "help@orvane.example";
 // picture address comes with "standardPicture": 0 (a picture of their own).
 struct HubUserJson {
   std::int64_t id = 0;
-  std::string name;
+  std::string name{};
   std::int64_t authenticated = 1;
   bool isFollowed = false;
-  std::string about;
-  std::string location;
-  std::string facebookName;
-  std::string twitterName;
-  std::string pic;
+  std::string about{};
+  std::string location{};
+  std::string facebookName{};
+  std::string twitterName{};
+  std::string pic{};
 };
 std::string hubUserJson(const HubUserJson& user);
 

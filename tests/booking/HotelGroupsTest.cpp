@@ -95,7 +95,9 @@ TEST_F(HotelGroupsTest, ThePriceTiersSplitTheResultAtFourAndNineTenths) {
     if (!budgetPrices.empty() && !middlePrices.empty()) {
       EXPECT_LE(budgetPrices.back(), middlePrices.back());
     }
-    if (!middlePrices.empty()) EXPECT_LE(middlePrices.front(), expensivePrices.back());
+    if (!middlePrices.empty()) {
+      EXPECT_LE(middlePrices.front(), expensivePrices.back());
+    }
     // The groups are kept until the next reset.
     EXPECT_EQ(manager_->expensiveHotels(), expensive);
   }

@@ -126,7 +126,9 @@ TEST_F(HubFileModesTest, AnOlderReadableDatabaseIsNarrowedWithALoggedLineAndKeep
     SCOPED_TRACE(fromBackup ? "restored from the legacy backup" : "left by an older version");
     hub_.reset();
     resetHubSingletons();
-    if (fromBackup) ASSERT_TRUE(base::files::rename(path, backup));
+    if (fromBackup) {
+      ASSERT_TRUE(base::files::rename(path, backup));
+    }
     ASSERT_EQ(::chmod(fromBackup ? backup.c_str() : path.c_str(), 0644), 0);
     std::vector<std::string> lines;
     {

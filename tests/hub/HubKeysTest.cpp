@@ -176,7 +176,9 @@ TEST_F(HubKeysTest, APushDeviceTokenTheUserDefaultsKeptMovesToTheSecretStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(secrets.removeItem(ORVHubDeviceToken::kSecretItem));
-    if (c.inStore) ASSERT_TRUE(secrets.setItem(ORVHubDeviceToken::kSecretItem, *c.inStore));
+    if (c.inStore) {
+      ASSERT_TRUE(secrets.setItem(ORVHubDeviceToken::kSecretItem, *c.inStore));
+    }
     ASSERT_TRUE(defaults.setString(ORVHubDeviceToken::kLegacyUserDefaultsKey, c.inDefaults));
     EXPECT_EQ(ORVHubDeviceToken::stored(), c.expected);
     EXPECT_FALSE(defaults.has(ORVHubDeviceToken::kLegacyUserDefaultsKey));

@@ -247,7 +247,9 @@ TEST_F(HubLogoutTest, TheRotationRemovesOnlyCopiesWithoutUnsentChanges) {
   std::vector<std::string> expected = {"hub-kept-1600000000.sqlite"};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     clock.advance(60);
-    if (steps[i].store) ASSERT_TRUE(run(steps[i].store)) << steps[i].store;
+    if (steps[i].store) {
+      ASSERT_TRUE(run(steps[i].store)) << steps[i].store;
+    }
     hub_->logoutKeepingDatabase();
     if (steps[i].survives) {
       expected.push_back("hub-kept-" + std::to_string(1'700'000'000 + 60 * (i + 1)) + ".sqlite");

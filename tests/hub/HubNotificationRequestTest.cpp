@@ -174,7 +174,9 @@ TEST_F(HubNotificationRequestTest, EachRequestSendsItsPathAndBody) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto body = peer_->requestJson(i);
     EXPECT_EQ(reqKeys(body), cases[i].keys) << i << ": " << body.dump();
-    if (cases[i].language) EXPECT_EQ(body.value("language", ""), *cases[i].language) << i;
+    if (cases[i].language) {
+      EXPECT_EQ(body.value("language", ""), *cases[i].language) << i;
+    }
     EXPECT_EQ(peer_->requests()[i].header("content-type"), "application/json") << i;
   }
   // The single fetch stores its notification as any fetch does.

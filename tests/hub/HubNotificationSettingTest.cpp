@@ -228,7 +228,9 @@ TEST_F(HubNotificationSettingTest, AFailedFetchChangesNothing) {
     const ORVHubResponse response = ORVHubNotificationController::getNotificationSetting();
     EXPECT_FALSE(response.success()) << i;
     EXPECT_EQ(response.errorCode(), expected[i].code) << i;
-    if (expected[i].msg) EXPECT_EQ(response.msg(), expected[i].msg) << i;
+    if (expected[i].msg) {
+      EXPECT_EQ(response.msg(), expected[i].msg) << i;
+    }
     EXPECT_EQ(rows(), "1: 1 1 1 1 1 1 1 /0") << i;
     EXPECT_EQ(values(*setting), "1: 1 1 1 1 1 1 1 /0") << i;
   }

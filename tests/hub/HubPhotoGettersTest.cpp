@@ -372,7 +372,9 @@ TEST_F(HubPhotoGettersTest, TheUserPhotosAndCountRequestsChangeNoRowWhenTheyFail
       EXPECT_EQ(likes.msg().value_or(""), "no");
       EXPECT_FALSE(likes.errorCode());
     }
-    if (fault == 3) EXPECT_EQ(likes.errorCode(), ORVHubResponse::kTransportErrorCode);
+    if (fault == 3) {
+      EXPECT_EQ(likes.errorCode(), ORVHubResponse::kTransportErrorCode);
+    }
     EXPECT_EQ(allRows(), before);
   }
 

@@ -262,9 +262,20 @@ TEST_F(HubRequestTest, OnlyHttpsOrALoopbackAddressCarriesTheKeys) {
   for (const auto& line : lines) refusals += line.find("refused") != std::string::npos;
   EXPECT_EQ(refusals, 1u);
 
-  // No address at all: the same failure.
-  writeInfo("com.orvane.citymaps", "");
-  EXPECT_EQ(get("user/whoami").errorCode(), ORVHubResponse::kTransportErrorCode);
+  // No address at all: the same failure, said once, and nothing is sent.
+  lines.clear();
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
+  for (const char* info : {"", "\"HUB_URL\": \"\""}) {
+    writeInfo("com.orvane.citymaps", info);
+    EXPECT_EQ(get("user/whoami").errorCode(), ORVHubResponse::kTransportErrorCode) << info;
+  }
+  EXPECT_EQ(server_.requests().size(), 0u);
+  std::size_t offline = 0;
+  for (const auto& line : lines) {
+    offline += line.find("no Hub is configured") != std::string::npos;
+    EXPECT_EQ(line.find("request to"), std::string::npos) << line;
+  }
+  EXPECT_EQ(offline, 1u);
 }
 
 TEST(HubAddress, TheHostIsReadAsTheHttpClientReadsIt) {

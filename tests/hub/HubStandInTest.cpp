@@ -422,7 +422,9 @@ TEST_F(HubStandInTest, AnswersTheRequestsOfASyncAndRefusesOthers) {
     EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
     EXPECT_EQ(reply.body.value("success", true), c.status == 200)
         << c.path << ": " << reply.body.dump();
-    if (c.status == 200) EXPECT_TRUE(reply.body.at("whoami").is_number()) << c.path;
+    if (c.status == 200) {
+      EXPECT_TRUE(reply.body.at("whoami").is_number()) << c.path;
+    }
   }
   const Reply placesPull = send("POST", "/mapobj/pull" + query(kPhone), "{}", true);
   EXPECT_TRUE(placesPull.payload()["mapobjs"].is_array());

@@ -165,6 +165,9 @@ void fixtureWriteTopPhoto(const std::string& path) {
   ASSERT_TRUE(gfx::writePngFile(context->makeImage(), path)) << path;
 }
 
+}  // namespace
+
+// The fixture's services hold it, so it cannot be of this file alone.
 class FixtureEventStore : public ORVHubEventStore {
  public:
   void persistEventAsync(const std::string& name, const nlohmann::json& properties) override {
@@ -172,8 +175,6 @@ class FixtureEventStore : public ORVHubEventStore {
   }
   std::vector<RecordedEvent> events;
 };
-
-}  // namespace
 
 // The tour the discovery data serves, or none.
 struct DiscoveryScreenTest::Services : ORVHubDiscoveryServices {

@@ -302,7 +302,9 @@ TEST_F(PhotoViewerTest, TheBarsNameTheAuthorAndOfferDeleteOrLike) {
     EXPECT_EQ(viewer->deletePhotoButton()->isHidden(), c.like);
     EXPECT_TRUE(viewer->reportPhotoButton()->isHidden());
     EXPECT_EQ(viewer->photoDateLabel()->isHidden(), !c.date);
-    if (c.date) EXPECT_NE(viewer->photoDateLabel()->text().find("2024"), std::string::npos);
+    if (c.date) {
+      EXPECT_NE(viewer->photoDateLabel()->text().find("2024"), std::string::npos);
+    }
     if (c.like) {
       EXPECT_TRUE(viewer->likePhotoButton()
                       ->imageForState(ui::kControlStateNormal)

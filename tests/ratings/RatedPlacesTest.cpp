@@ -94,7 +94,9 @@ class RatedPlacesTest : public ratingscreens::RatingScreensTest {
                                                            bool waitForAnswer = true) {
     auto list = ORVGroupRatingsTableViewController::ratedPlacesOfUser(user(hubId), {});
     push(list);
-    if (waitForAnswer) EXPECT_TRUE(waitFor([&] { return answered(*list); }));
+    if (waitForAnswer) {
+      EXPECT_TRUE(waitFor([&] { return answered(*list); }));
+    }
     return list;
   }
   static bool answered(const ORVGroupRatingsTableViewController& list) {
@@ -198,7 +200,9 @@ TEST_F(RatedPlacesTest, SnapshotsOfTheCitiesOnPhoneAndTablet) {
         reply({{"Lisboa, Portugal", 3}, {"Braga, Portugal", 5}, {kPorto, 1}}), true, 0);
     snapshot(tablet ? "rated_places_tablet.png" : "rated_places_phone.png");
     EXPECT_EQ(rows(*list).size(), 3u);
-    if (tablet) EXPECT_EQ(list->tableView()->backgroundColor(), ui::Color::white(1));
+    if (tablet) {
+      EXPECT_EQ(list->tableView()->backgroundColor(), ui::Color::white(1));
+    }
   }
 }
 

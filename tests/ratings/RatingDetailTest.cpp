@@ -193,8 +193,6 @@ struct DetailCase {
   bool overlay = false;
 };
 
-}  // namespace
-
 // Sections, rows, texts, colours, flags and heights per kind of rating; the
 // separator lies over the line above the text row.
 TEST_F(RatingDetailTest, SectionsRowsAndHeightsFollowWhoWroteTheRating) {
@@ -630,3 +628,5 @@ TEST_F(RatingDetailTest, SnapshotsOnPhoneAndTablet) {
     }
   }
 }
+
+}  // namespace

@@ -201,7 +201,9 @@ TEST_F(RatingIndexTest, APlaceWithALocalIdIsLookedUpByItOnly) {
     const auto found = index_->getRecommendationsForMapObject(
         *ratingIndexTestPlace(c.localId, c.orvaneId, c.uniqueId));
     EXPECT_EQ(found.has_value(), c.found.has_value()) << c.what;
-    if (found && c.found) EXPECT_EQ(ratingIndexRowIds(found), *c.found) << c.what;
+    if (found && c.found) {
+      EXPECT_EQ(ratingIndexRowIds(found), *c.found) << c.what;
+    }
   }
 }
 

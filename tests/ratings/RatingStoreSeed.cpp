@@ -42,14 +42,14 @@ void place(base::Database& db, std::optional<std::int64_t> localId, std::int64_t
 }
 
 struct Rating {
-  std::optional<std::int64_t> hubId;
-  std::optional<std::int64_t> author;
-  std::optional<std::int64_t> place;
+  std::optional<std::int64_t> hubId{};
+  std::optional<std::int64_t> author{};
+  std::optional<std::int64_t> place{};
   std::int64_t orvaneId = 0;
-  std::optional<std::int64_t> uniqueId;
+  std::optional<std::int64_t> uniqueId{};
   double mark = 1;
   const char* message = nullptr;
-  std::optional<std::int64_t> agreesWith;
+  std::optional<std::int64_t> agreesWith{};
   int state = 0;
 };
 

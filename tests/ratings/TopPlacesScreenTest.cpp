@@ -229,7 +229,9 @@ TEST_F(TopPlacesTest, DistancesRefreshAtMostEvery10SecondsAndOnlyForANewPosition
     cell->distanceLabel()->setText("marked");
     givePosition(s.latitude, -8.61, s.accuracy);
     EXPECT_EQ(distance() != "marked", s.refreshed);
-    if (s.refreshed) EXPECT_FALSE(distance().empty());
+    if (s.refreshed) {
+      EXPECT_FALSE(distance().empty());
+    }
   }
   // Hidden, the screen marks a refresh for its next appearance.
   push(std::make_shared<ui::ViewController>());
@@ -334,7 +336,9 @@ TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAbov
                                               : screen->regularBarBackground()));
     const auto* fade = bar->layer().animationForKey("fade");
     EXPECT_EQ(fade != nullptr, s.faded);
-    if (fade) EXPECT_EQ(fade->duration, 0.5);
+    if (fade) {
+      EXPECT_EQ(fade->duration, 0.5);
+    }
     if (s.y == 450) snapshotTopPlaces("top_places_bar_solid_phone.png");
   }
   // Before a row opens its screen the bar turns solid at once.
@@ -427,7 +431,9 @@ TEST_F(TopPlacesTest, TheToursRowOpensThePartnersPageOnlineAndAnAlertOffline) {
     const auto top = navigation_->topViewController();
     const auto browser = std::dynamic_pointer_cast<ORVWebBrowserViewController>(top);
     EXPECT_EQ(browser != nullptr, opened == "browser");
-    if (browser) EXPECT_EQ(browser->title(), "Tours & Activities");
+    if (browser) {
+      EXPECT_EQ(browser->title(), "Tours & Activities");
+    }
     const auto& urls = ui::Application::sharedApplication().openedURLs();
     EXPECT_EQ(!urls.empty() && urls.back() == "https://tours.example/cities/9002?ref=topplaces",
               opened == "system");

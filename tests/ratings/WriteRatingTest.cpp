@@ -226,7 +226,9 @@ TEST_F(WriteRatingTest, SaveStoresTheRatingThroughThePlaceAndPopsTheScreen) {
     const auto before = newOwnRatings();
     auto screen = openPushed();
     ASSERT_TRUE(ui::testing::selectSegment(*screen->rateSegmentedControl(), c.mark));
-    if (!c.text.empty()) ASSERT_TRUE(ui::testing::typeText(*screen->rateTextView(), c.text));
+    if (!c.text.empty()) {
+      ASSERT_TRUE(ui::testing::typeText(*screen->rateTextView(), c.text));
+    }
     ASSERT_TRUE(ui::testing::tapBarItem(*screen->saveButton()));
     settle();
 

@@ -507,7 +507,9 @@ TEST_F(NotificationPushTest, APictureIsTakenOnlyFromA2xxAnswerThatDecodes) {
     EXPECT_EQ(notification->hasPicture(), c.taken);
     EXPECT_EQ(notification->image().isNull(), !c.taken);
     EXPECT_EQ(delegate->loaded.size(), c.taken ? 1u : 0u);
-    if (c.taken) EXPECT_EQ(delegate->loaded.front(), indexPath);
+    if (c.taken) {
+      EXPECT_EQ(delegate->loaded.front(), indexPath);
+    }
   }
   EXPECT_EQ(count("select count(*) from Notification"), 0) << "the picture is not stored";
 

@@ -163,6 +163,9 @@ bool matchesNumbered(const std::string& path, const std::string& prefix,
   return isDigits(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
 }
 
+}  // namespace
+
+// The stand-in's state holds these, so they cannot be of this file alone.
 struct Account {
   std::string name;
   std::int64_t userId = 0;
@@ -174,8 +177,6 @@ struct Fault {
   std::int64_t code = 0;
   std::optional<std::int64_t> times;  // nothing: until cleared
 };
-
-}  // namespace
 
 bool isLoopbackAddress(const std::string& address) {
   in_addr v4{};

@@ -20,7 +20,7 @@ class RecordingAddressBook final : public AddressBook {
     bool granted = true;
     std::int32_t errorCode = 0;
     // Each person's e-mail addresses, in the book's order.
-    std::vector<std::vector<std::string>> people;
+    std::vector<std::vector<std::string>> people{};
   };
 
   explicit RecordingAddressBook(Setup setup) : setup_(std::move(setup)) {}

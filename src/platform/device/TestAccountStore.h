@@ -19,8 +19,8 @@ class TestAccountStore final : public AccountStore {
     bool granted = true;
     std::int32_t errorCode = 0;
     // The Facebook accounts; nothing: the store gives no list.
-    std::optional<std::vector<DeviceAccount>> facebookAccounts;
-    std::optional<std::vector<DeviceAccount>> twitterAccounts;
+    std::optional<std::vector<DeviceAccount>> facebookAccounts{};
+    std::optional<std::vector<DeviceAccount>> twitterAccounts{};
     bool renewed = true;
   };
 

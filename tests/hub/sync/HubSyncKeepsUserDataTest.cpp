@@ -254,7 +254,9 @@ TEST_F(HubSyncKeepsUserDataTest, ARowSentAsDeletedStaysDeletedUntilTheHubsDeleti
     for (const auto& list : ORVHubListService::sharedInstance()->allLists()) {
       if (list->id() != 3) continue;
       EXPECT_NE(std::string(c.sectionKey), "lists") << "the deleted list is listed";
-      if (std::string(c.sectionKey) == "listsMapObjIds") EXPECT_EQ(list->numberOfItems(), 0);
+      if (std::string(c.sectionKey) == "listsMapObjIds") {
+        EXPECT_EQ(list->numberOfItems(), 0);
+      }
     }
     if (!c.hubDeletion) continue;
 

@@ -264,7 +264,9 @@ TEST_F(MapScrollViewTest, HeldToTheMapZoomingOutAndDraggingStopAtItsEdges) {
     view->setZoomScale(view->minimumZoomScale() * 4);
     view->setCenterCoordinate(tiletest::centreOf(northTown()));
     view->pinchZoom(c.pinch, middle);
-    if (c.pinch < 1) EXPECT_EQ(view->zoomScale(), view->minimumZoomScale());
+    if (c.pinch < 1) {
+      EXPECT_EQ(view->zoomScale(), view->minimumZoomScale());
+    }
     if (c.drag != ui::Point{}) {
       ASSERT_TRUE(view->beginDragging());
       view->dragBy(c.drag);

@@ -113,7 +113,9 @@ TEST(PhotoLibrary, ListsTheCameraRollApartAndTheOtherAlbumsByName) {
     SCOPED_TRACE(c.album);
     auto group = album(library, c.album);
     ASSERT_TRUE(group);
-    if (c.album != "Camera Roll") EXPECT_EQ(group->type(), PhotoAlbumType::Album);
+    if (c.album != "Camera Roll") {
+      EXPECT_EQ(group->type(), PhotoAlbumType::Album);
+    }
     EXPECT_EQ(group->numberOfAssets(), static_cast<std::int64_t>(c.files.size()));
     EXPECT_EQ(fileNames(*group), c.files);
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {

@@ -480,7 +480,9 @@ TEST_F(ReachabilityTest, FixedStatusesStandForTheNetwork) {
                {"", std::nullopt}};
   for (const Name& n : names) {
     EXPECT_EQ(net::parseNetworkStatusName(n.text), n.status) << n.text;
-    if (n.status) EXPECT_STREQ(net::networkStatusName(*n.status), n.text);
+    if (n.status) {
+      EXPECT_STREQ(net::networkStatusName(*n.status), n.text);
+    }
   }
 }
 

@@ -254,7 +254,9 @@ TEST_F(AlertTest, AnAlertFitsBelowTheStatusBarAndScrollsATextTooLongForTheWindow
     const Rect ok = alert->buttonAtIndex(0)->frame();
     EXPECT_GE(ok.y, texts->frame().maxY());
     EXPECT_LE(ok.maxY(), alert->bounds().height + 0.5);
-    if (!c.scrolls) EXPECT_LT(box.height, 200) << "a short alert is as tall as its text";
+    if (!c.scrolls) {
+      EXPECT_LT(box.height, 200) << "a short alert is as tall as its text";
+    }
     if (c.scrolls) {
       ASSERT_TRUE(window->writeSnapshot(
           outputFile(std::string("alert-long-") + (c.tablet ? "tablet" : "phone") + ".png")));

@@ -57,7 +57,9 @@ TEST(WebPageLimitsTest, AHostilePageShowsWhatFitsWithALoggedLine) {
     page.prepareDrawing();
     const std::string text = page.text();
     EXPECT_NE(text.find(c.shown), std::string::npos);
-    if (!c.leftOut.empty()) EXPECT_EQ(text.find(c.leftOut), std::string::npos);
+    if (!c.leftOut.empty()) {
+      EXPECT_EQ(text.find(c.leftOut), std::string::npos);
+    }
     EXPECT_FALSE(lines.empty()) << "a logged line says the page is beyond its limits";
   }
 }
@@ -92,7 +94,9 @@ TEST(WebPageLimitsTest, OnlyWhatLiesBeyondTheLimitsIsLeftOut) {
     SCOPED_TRACE(c.name);
     const ui::BoundedMarkup bounded = ui::boundPageMarkup(c.html, small);
     EXPECT_EQ(bounded.changed(), !c.bounded.empty());
-    if (!c.bounded.empty()) EXPECT_EQ(bounded.text, c.bounded);
+    if (!c.bounded.empty()) {
+      EXPECT_EQ(bounded.text, c.bounded);
+    }
   }
   // A page too long is cut before the last tag that starts within it.
   const std::string big = "<p>" + std::string(3000, 'x') + "</p><p>" + std::string(3000, 'y');

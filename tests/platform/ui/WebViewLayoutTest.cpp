@@ -56,7 +56,9 @@ class WebViewLayoutTest : public ::testing::Test {
     webView_->setDelegate(delegate_);
   }
   void TearDown() override {
-    if (webView_) ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+    if (webView_) {
+      ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+    }
     base::drainGlobalQueues();
     ui::testing::pump();
     webView_.reset();
