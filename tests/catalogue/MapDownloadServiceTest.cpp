@@ -346,6 +346,9 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
                                         {"readme.txt", "read me", false, false}});
          return base::files::readFile(path).value_or("");
        }()},
+      // The renderer draws from the binary map alone: without it every tile
+      // would be blank, and cached so.
+      {"an archive without the binary map", withGoodDatabase({})},
       // Each file of the map is opened with its own reader before the map is accepted.
       {"a damaged binary map", withGoodDatabase({{"vienna.orvbin", "not a binary map"}})},
       {"a cut-off binary map",
