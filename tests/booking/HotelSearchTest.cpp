@@ -310,7 +310,7 @@ TEST_F(HotelSearchTest, AFailureOrAnUnreadableReplyReachesTheDelegateAndParsesNo
                         Case{"a reply too deep to read", R"([
                 {"call": "POST user/booking/checkavailability",
                  "body": "{\"return\": )" + std::string(1000, '[') +
-                                                             std::string(1000, ']') + "}\"}])"},
+                                                             std::string(1000, ']') + "}\"}]"},
                         Case{"a reply without rows", R"([
                 {"call": "POST user/booking/checkavailability", "body": {"success": false}}])"}}) {
     SCOPED_TRACE(c.name);
