@@ -434,7 +434,9 @@ TEST_F(MapDownloadTest, AnArchiveMayBringOnlyItsOwnMapsFiles) {
       // 1.5 MiB may be installed for a map of 0.5 MB (the free-space rule).
       {"a bomb", {{"vienna.orvdb", good}, {"vienna.orvbin", std::string(4 << 20, '\0')}}, false},
       // Its own style-sheet folder may come along, but never over the installed one.
-      {"the shared style sheet", {{"vienna.orvdb", good}, {style, "evil"}}, true},
+      {"the shared style sheet",
+       {{"vienna.orvdb", good}, {"vienna.orvbin", binaryMapOf({"vienna"})}, {style, "evil"}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
