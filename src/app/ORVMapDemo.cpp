@@ -6,6 +6,8 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,11 +107,17 @@ base::Status installActiveMap(const MapToInstall& request) {
       }
     }
   }
-  // Every file of the map opens whole with its own reader.
+  // Every file of the map opens whole with its own reader; the binary map,
+  // from which every tile is drawn, must be there.
   const std::string stem = ORVMapFiles::deletingPathExtension(*path);
   for (const char* extension : ORVMapFiles::kMapFileExtensions) {
     const std::string file = stem + extension;
-    if (!base::files::exists(file)) continue;
+    if (!base::files::exists(file)) {
+      if (std::string_view(extension) == ".orvbin") {
+        return base::Status::failure("the map file " + file + " is missing");
+      }
+      continue;
+    }
     if (const auto problem = ORVMapFileCheck::problemWithFile(file)) {
       return base::Status::failure("the map file " + file + " is refused: " + *problem);
     }

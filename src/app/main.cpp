@@ -43,6 +43,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TiledLayer.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
@@ -335,6 +336,10 @@ int run(int argc, char** argv) {
   if (launched && app.applicationState() != ui::ApplicationState::Background) {
     app.enterBackground();
   }
+  // No tile is drawn from here on, even in a screen that something still
+  // holds (an outside event's dialog over the root): the drawing threads read
+  // the maps and the renderer that go below.
+  ui::TiledLayer::stopAll();
   window->setRootViewController(nullptr);
   window->setHidden(true);
   app.setDelegate(nullptr);

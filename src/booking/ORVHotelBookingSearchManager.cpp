@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -355,8 +356,13 @@ void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json para
     base::MutexLock lock(mutex_);
     current = state_->running == generation;
   }
+  std::optional<net::HttpError> failure = response.error;
+  if (current && !failure && !parseReply(response.body, generation, true)) {
+    failure = net::HttpError{net::ErrorCode::BadServerResponse,
+                             "the hotel reply does not read as a list of rows", response.status};
+  }
   if (current) {
-    if (response.error) {
+    if (failure) {
       std::shared_ptr<ORVHotelBookingSearchManagerDelegate> receiver;
       {
         base::MutexLock lock(mutex_);
@@ -365,7 +371,7 @@ void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json para
       if (receiver) {
         auto self = shared_from_this();
         std::weak_ptr<ORVHotelBookingSearchManagerDelegate> weak = receiver;
-        base::RunLoop::main().post([self, weak, error = *response.error, generation] {
+        base::RunLoop::main().post([self, weak, error = *failure, generation] {
           {
             base::MutexLock lock(self->mutex_);
             if (self->state_->generation != generation) return;
@@ -375,13 +381,11 @@ void ORVHotelBookingSearchManager::sendSearchParametersToHub(nlohmann::json para
           }
         });
       }
-    } else {
-      parseReply(response.body, generation);
     }
   }
   finishRequest(generation);
   if (const auto track = ORVGuideServices::current().trackEvent) {
-    track(kResultsEvent, nlohmann::json{{kOnlineProperty, current && !response.error}});
+    track(kResultsEvent, nlohmann::json{{kOnlineProperty, current && !failure}});
   }
 }
 
@@ -391,10 +395,11 @@ void ORVHotelBookingSearchManager::parseSearchResultsFromHub(const std::string& 
     base::MutexLock lock(mutex_);
     generation = state_->generation;
   }
-  parseReply(reply, generation);
+  parseReply(reply, generation, false);
 }
 
-void ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uint64_t generation) {
+bool ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uint64_t generation,
+                                              bool refuseUnreadable) {
   const nlohmann::json json =
       base::parseJson(reply, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth}, "a hotel reply")
           .value_or(nlohmann::json());
@@ -403,6 +408,7 @@ void ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uin
     const auto found = json.find("return");
     if (found != json.end() && found->is_array()) rows = &*found;
   }
+  if (!rows && refuseUnreadable) return false;
   std::shared_ptr<ORVMap> map;
   {
     base::MutexLock lock(mutex_);
@@ -431,21 +437,21 @@ void ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uin
   node->setGuideStructureMap(map);
   {
     base::MutexLock lock(mutex_);
-    if (state_->generation != generation) return;
+    if (state_->generation != generation) return true;
     state_->hotels.insert(state_->hotels.end(), results.begin(), results.end());
     state_->guideStructure = node;
   }
   prepareGuideStructure(node, results, byUniqueId);
   {
     base::MutexLock lock(mutex_);
-    if (state_->generation != generation) return;
+    if (state_->generation != generation) return true;
   }
   prepareResultsForUI();
 
   std::weak_ptr<ORVHotelBookingSearchManagerDelegate> weak;
   {
     base::MutexLock lock(mutex_);
-    if (state_->generation != generation || !state_->delegate.lock()) return;
+    if (state_->generation != generation || !state_->delegate.lock()) return true;
     weak = state_->delegate;
   }
   auto self = shared_from_this();
@@ -460,6 +466,7 @@ void ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uin
       delegate->hotelBookingManagerDidFinishLoadingHotels(*self, result);
     }
   });
+  return true;
 }
 
 void ORVHotelBookingSearchManager::prepareGuideStructure(

@@ -184,8 +184,9 @@ class ORVHotelBookingSearchManager final
   void resetSearchParameters();
   // Runs one availability search and waits for it (never on the main
   // thread): formats the dates, posts the dictionary to the Hub, parses the
-  // reply, and queues the result or the transport failure to the delegate on
-  // the main thread. A search cancelled meanwhile neither parses nor calls
+  // reply, and queues the result or the failure (of the transport, or a
+  // reply that does not read as a list of rows) to the delegate on the main
+  // thread. A search cancelled meanwhile neither parses nor calls
   // back. Sends kResultsEvent in every case.
   void sendSearchParametersToHub(nlohmann::json parameters);
   // The second half of a search: the reply's rows, the node of their hotels
@@ -244,8 +245,10 @@ class ORVHotelBookingSearchManager final
   // Ends the search of that generation unless it was cancelled or replaced.
   void finishRequest(std::uint64_t generation);
   // Parses a reply for the search of `generation`; stops without results or
-  // a callback once the generation has changed.
-  void parseReply(const std::string& reply, std::uint64_t generation);
+  // a callback once the generation has changed. A reply that does not read
+  // or holds no "return" list counts as no rows, unless `refuseUnreadable`:
+  // then nothing is done and the result is false.
+  bool parseReply(const std::string& reply, std::uint64_t generation, bool refuseUnreadable);
   // Merges the first row of each id into the node's hotels.
   void prepareGuideStructure(const std::shared_ptr<ORVGuideStructureHotelBooking>& node,
                              const std::vector<std::shared_ptr<ORVHotelBookingSearchResult>>& rows,

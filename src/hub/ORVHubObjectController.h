@@ -264,9 +264,10 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // Refresh the stored window of the free app of the day and of the partner
   // promotion from the Hub (the sync): a failed fetch keeps the stored one; a
   // successful reply replaces it, or leaves none when it holds no window
-  // (the record in memory then keeps its values). Enter the Hub queue.
-  static void getFreeAppADay();
-  static void getThirdPartyPromo();
+  // (the record in memory then keeps its values). Enter the Hub queue. False
+  // when the fetch failed.
+  static bool getFreeAppADay();
+  static bool getThirdPartyPromo();
 
   // --- Place photos ----------------------------------------------------------------------
 

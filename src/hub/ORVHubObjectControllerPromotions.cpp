@@ -12,33 +12,35 @@ namespace {
 
 constexpr const char* kPromotionsLog = "hub.promotions";
 
-// Replaces the stored window of `record` by the reply's.
+// Replaces the stored window of `record` by the reply's; false when the
+// fetch failed.
 template <class Window>
-void storeWindow(ORVHubPromoWindow& record, const ORVHubResponse& response,
+bool storeWindow(ORVHubPromoWindow& record, const ORVHubResponse& response,
                  const std::optional<Window>& window) {
   if (!response.success()) {
     base::logInfo(kPromotionsLog) << "promotion window not fetched: " << response.description();
-    return;
+    return false;
   }
   record.removeEntries();
-  if (!window) return;
+  if (!window) return true;
   ORVThirdPartyPromo values;
   static_cast<ORVFreeAppADay&>(values) = *window;
   if constexpr (std::is_same_v<Window, ORVThirdPartyPromo>) values.promotype = window->promotype;
   record.setValues(values);
   ORVHubPersistController::sharedInstance()->persist(record);
+  return true;
 }
 
 }  // namespace
 
-void ORVHubObjectController::getFreeAppADay() {
+bool ORVHubObjectController::getFreeAppADay() {
   std::optional<ORVFreeAppADay> window;
   const auto response = ORVHubRecommendationController::getFreeAppADay(window);
-  storeWindow(*ORVHubFreeAppADay::sharedInstance(), response, window);
+  return storeWindow(*ORVHubFreeAppADay::sharedInstance(), response, window);
 }
 
-void ORVHubObjectController::getThirdPartyPromo() {
+bool ORVHubObjectController::getThirdPartyPromo() {
   std::optional<ORVThirdPartyPromo> window;
   const auto response = ORVHubRecommendationController::getThirdPartyPromo(window);
-  storeWindow(*ORVHubThirdPartyPromo::sharedInstance(), response, window);
+  return storeWindow(*ORVHubThirdPartyPromo::sharedInstance(), response, window);
 }

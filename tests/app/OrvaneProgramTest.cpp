@@ -122,6 +122,37 @@ TEST(OrvaneProgram, AHubAddressThatIsNeitherHttpsNorLoopbackIsRefused) {
   EXPECT_NE(run.output.find("--hub-url"), std::string::npos) << run.output;
 }
 
+// A start that ends at once, whatever an outside event opened meanwhile,
+// stops its drawing threads before what they draw from goes: a dialog over
+// the root kept the map screen, whose tiles were still being drawn, alive
+// past the exit.
+TEST(OrvaneProgram, EachOutsideEventThenAnExitAtOnceEndsCleanly) {
+  orvtest::TempDir dir;
+  const std::string storage = dir.file("storage");
+  const tiletest::TestMap town{101, "north_town", {60.190, 24.910}, {60.150, 24.990}, 44};
+  ASSERT_TRUE(base::files::createDirectories(storage + "/Documents"));
+  ASSERT_TRUE(tiletest::writeMapFiles(storage + "/Documents", town).ok());
+  ASSERT_TRUE(tiletest::writeStyle(storage + "/Documents").ok());
+  const auto installed = orvane(dir, storage,
+                                {"--network", "none", "--install", "north_town.orvdb", "--map-id",
+                                 "101", "--map-name", "North Town", "--country", "FI"});
+  ASSERT_EQ(installed.exitStatus, 0) << installed.output;
+  for (const char* url : {"orvane://tellafriend", "orvane://tellafriend?location=60.17,24.95",
+                          "orvane://hubrec?12345", "orvane://map?location=60.17,24.95",
+                          "orvane://somewhere-else", "fb1234://authorize#access_token=x"}) {
+    SCOPED_TRACE(url);
+    for (const char* idiom : {"phone", "tablet"}) {
+      SCOPED_TRACE(idiom);
+      const auto run =
+          orvane(dir, storage,
+                 {"--network", "none", "--idiom", idiom, "--open-url", url, "--exit-after-start"});
+      EXPECT_EQ(run.exitStatus, 0) << run.output;
+      EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+    }
+  }
+}
+
 TEST(OrvaneProgram, HeadlessItCanEndAtItsFirstMapFrameOnceTheTilesInSightAreDrawn) {
   struct Case {
     const char* name;

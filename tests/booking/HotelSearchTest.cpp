@@ -295,14 +295,24 @@ TEST(HotelStayTest, TheCheckOutIsCalendarDaysLaterAcrossADaylightSavingChange) {
             25 * 3600.0);
 }
 
-TEST_F(HotelSearchTest, ATransportFailureReachesTheDelegateAndParsesNothing) {
+TEST_F(HotelSearchTest, AFailureOrAnUnreadableReplyReachesTheDelegateAndParsesNothing) {
   struct Case {
     const char* name;
     std::optional<std::string> table;  // none: no Hub address at all
   };
   for (const Case& c : {Case{"the connection breaks", R"([
-                                {"call": "POST user/booking/checkavailability", "down": true}])"},
-                        Case{"no usable Hub address", std::nullopt}}) {
+                {"call": "POST user/booking/checkavailability", "down": true}])"},
+                        Case{"no usable Hub address", std::nullopt},
+                        // A reply refused by the reader, or without the rows, is no answer
+                        // of "no hotels".
+                        Case{"a reply that is not JSON", R"([
+                {"call": "POST user/booking/checkavailability", "body": "{\"return\": [["}])"},
+                        Case{"a reply too deep to read", R"([
+                {"call": "POST user/booking/checkavailability",
+                 "body": "{\"return\": )" + std::string(1000, '[') +
+                                                             std::string(1000, ']') + "}\"}]"},
+                        Case{"a reply without rows", R"([
+                {"call": "POST user/booking/checkavailability", "body": {"success": false}}])"}}) {
     SCOPED_TRACE(c.name);
     delegate_->calls.clear();
     manager_->resetSearchParameters();

@@ -346,6 +346,9 @@ TEST_F(MapDownloadTest, AFailedUpdateLeavesTheOldMapWorking) {
                                         {"readme.txt", "read me", false, false}});
          return base::files::readFile(path).value_or("");
        }()},
+      // The renderer draws from the binary map alone: without it every tile
+      // would be blank, and cached so.
+      {"an archive without the binary map", withGoodDatabase({})},
       // Each file of the map is opened with its own reader before the map is accepted.
       {"a damaged binary map", withGoodDatabase({{"vienna.orvbin", "not a binary map"}})},
       {"a cut-off binary map",
@@ -431,7 +434,9 @@ TEST_F(MapDownloadTest, AnArchiveMayBringOnlyItsOwnMapsFiles) {
       // 1.5 MiB may be installed for a map of 0.5 MB (the free-space rule).
       {"a bomb", {{"vienna.orvdb", good}, {"vienna.orvbin", std::string(4 << 20, '\0')}}, false},
       // Its own style-sheet folder may come along, but never over the installed one.
-      {"the shared style sheet", {{"vienna.orvdb", good}, {style, "evil"}}, true},
+      {"the shared style sheet",
+       {{"vienna.orvdb", good}, {"vienna.orvbin", binaryMapOf({"vienna"})}, {style, "evil"}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -369,6 +369,9 @@ TEST_F(HubToolTest, NotificationsAreMarkedReadAndPushedAndPromotionsStored) {
      "envelope": {"success": true}},
     {"call": "GET app/promoFreeAppADay", "envelope": {"success": true, "return": null}},
     {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return":
+      {"startTime": 300, "endTime": 400, "type": 2, "startTimeInstDate": 10}}},
+    {"call": "GET app/promoFreeAppADay", "status": 500, "body": "<html>"},
+    {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return":
       {"startTime": 300, "endTime": 400, "type": 2, "startTimeInstDate": 10}}}
   ])"));
   const auto expectIn = [](const orvtest::ToolRun& run, const std::string& text) {
@@ -381,6 +384,10 @@ TEST_F(HubToolTest, NotificationsAreMarkedReadAndPushedAndPromotionsStored) {
            "notification 72 (type 2, created 200): unread, in sync, from -: Eva agrees\n"
            "notification 71 (type 1, created 100): read, mark to push, from -: Rui follows you\n"
            "unread: 1\n");
+  // An id that no stored notification has marks nothing and says so.
+  const auto unknown = hub({"notifications", "read", "73"});
+  EXPECT_EQ(unknown.exitStatus, 1) << unknown.output;
+  expectIn(unknown, "orvane-hub: no stored notification has the id 73\n");
   const auto refused = hub({"--hub-url", peer.url(), "notifications", "push"});
   EXPECT_EQ(refused.exitStatus, 1) << refused.output;
   expectIn(refused, "push: failed\n");
@@ -395,6 +402,10 @@ TEST_F(HubToolTest, NotificationsAreMarkedReadAndPushedAndPromotionsStored) {
   expectIn(promos,
            "free app of the day: ---, installed ---\n"
            "partner promotion: 300-400, installed 10--, type 2\n");
+  // A failed fetch is a failure; the stored window is shown as such.
+  const auto failed = hub({"--hub-url", peer.url(), "promos"});
+  EXPECT_EQ(failed.exitStatus, 1) << failed.output;
+  expectIn(failed, "free app of the day: fetch failed, the stored one follows\n");
   EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
   EXPECT_EQ(peer.rowsLeft(), 0u);
   EXPECT_EQ(hub({"notifications", "read"}).exitStatus, 2);

@@ -1,5 +1,6 @@
 #include "orvane-hub/Notifications.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -97,19 +98,29 @@ bool notificationsCommandWellFormed(const std::vector<std::string>& words) {
 
 int runNotificationsCommand(const std::vector<std::string>& words) {
   if (words[0] == "promos") {
-    ORVHubObjectController::getFreeAppADay();
-    ORVHubObjectController::getThirdPartyPromo();
+    const bool freeApp = ORVHubObjectController::getFreeAppADay();
+    const bool partner = ORVHubObjectController::getThirdPartyPromo();
+    // A window whose fetch failed is the stored one, shown as such.
+    if (!freeApp) std::printf("free app of the day: fetch failed, the stored one follows\n");
     printWindow("free app of the day", ORVHubFreeAppADay::sharedInstance()->values(), false);
+    if (!partner) std::printf("partner promotion: fetch failed, the stored one follows\n");
     printWindow("partner promotion", ORVHubThirdPartyPromo::sharedInstance()->values(), true);
-    return 0;
+    return freeApp && partner ? 0 : 1;
   }
   int status = 0;
   if (words.size() == 3) {
     if (words[2] == "all") {
       ORVHubObjectController::markAllNotificationsAsRed();
     } else {
-      ORVHubObjectController::markSingleNotificationsAsRed(
-          *base::CommandLine::parseWholeNumber(words[2]));
+      const std::int64_t id = *base::CommandLine::parseWholeNumber(words[2]);
+      const auto stored = ORVHubObjectController::notifications();
+      if (std::none_of(stored.begin(), stored.end(),
+                       [id](const auto& notification) { return notification->hubID() == id; })) {
+        std::fprintf(stderr, "orvane-hub: no stored notification has the id %lld\n",
+                     static_cast<long long>(id));
+        return 1;
+      }
+      ORVHubObjectController::markSingleNotificationsAsRed(id);
     }
     // The badge is set on the main run loop.
     base::RunLoop::main().pump();

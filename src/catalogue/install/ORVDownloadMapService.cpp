@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "catalogue/download/ORVDownloadService.h"
@@ -564,15 +566,20 @@ void ORVDownloadMapService::transferFinished(const std::shared_ptr<Attempt>& att
     attemptFailed(attempt, "the map configuration of " + databaseName + " cannot be read");
     return;
   }
-  // Every new file opens with its own reader before the map is accepted.
+  // Every new file opens with its own reader before the map is accepted;
+  // the archive must bring the binary map, from which every tile is drawn.
   {
     const std::string directory = ORVMap::mapsDirectoryPath();
     for (const char* extension : ORVMapFiles::kMapFileExtensions) {
       const std::string name = attempt->baseName + extension;
       const std::string placed = base::files::join(directory, name);
-      if (!base::files::exists(placed)) continue;
-      // A file of the old installation that the archive did not bring.
-      if (!keptDirectory.empty() && sameFile(placed, base::files::join(keptDirectory, name))) {
+      // Missing, or a file of the old installation that the archive did not bring.
+      if (!base::files::exists(placed) ||
+          (!keptDirectory.empty() && sameFile(placed, base::files::join(keptDirectory, name)))) {
+        if (std::string_view(extension) == ".orvbin") {
+          attemptFailed(attempt, "the archive " + attempt->fileName + " holds no " + name);
+          return;
+        }
         continue;
       }
       if (const auto problem = ORVMapFileCheck::problemWithFile(placed)) {

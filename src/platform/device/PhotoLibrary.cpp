@@ -30,8 +30,11 @@ namespace {
 constexpr const char* kLog = "photolibrary";
 constexpr const char* kUrlScheme = "assets-library://";
 // Enough for the markers before a JPEG's frame header (EXIF blocks are at
-// most 64 KiB each); a file whose header lies further in is read whole.
+// most 64 KiB each); a file whose header lies further in is skipped, so that
+// a large file without one costs no more than this window.
 constexpr std::uint64_t kHeaderBytes = 1024 * 1024;
+// Well above what a picture within the pixel limit takes as JPEG or PNG.
+constexpr std::uint64_t kMaxPictureFileBytes = 256 * 1024 * 1024;
 
 namespace fs = std::filesystem;
 
@@ -55,10 +58,16 @@ bool canReadDirectory(const std::string& path) {
   return !error;
 }
 
-// The bytes of a file, read whole, at most a little more than the largest
+// The bytes of a file, read whole; nothing for a file larger than any
 // picture a library offers could need.
 std::optional<std::string> readWhole(const std::string& path) {
-  return base::files::readFile(path);
+  auto bytes = base::files::readFileHead(path, kMaxPictureFileBytes + 1);
+  if (bytes && bytes->size() > kMaxPictureFileBytes) {
+    base::logWarning(kLog) << "not reading a picture file above " << kMaxPictureFileBytes
+                           << " bytes: " << fs::path(path).filename().string();
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 // The offered asset for a file already known to lie in an album below the
@@ -74,10 +83,7 @@ std::shared_ptr<PhotoAsset> probeAsset(const std::string& resolvedPath) {
   if (!head) return nullptr;
   const gfx::ImageFormat format = gfx::sniffImageFormat(*head);
   if (format == gfx::ImageFormat::Unknown) return nullptr;
-  auto size = gfx::readImagePixelSize(*head);
-  if (!size && head->size() >= kHeaderBytes) {
-    if (auto whole = readWhole(resolvedPath)) size = gfx::readImagePixelSize(*whole);
-  }
+  const auto size = gfx::readImagePixelSize(*head);
   if (!size) {
     base::logWarning(kLog) << "skipping a picture whose header does not read: " << name;
     return nullptr;
@@ -85,6 +91,11 @@ std::shared_ptr<PhotoAsset> probeAsset(const std::string& resolvedPath) {
   if (size->width * size->height > gfx::kMaxOutsidePicturePixels) {
     base::logWarning(kLog) << "skipping a picture of " << size->width << "x" << size->height
                            << " pixels, above the limit: " << name;
+    return nullptr;
+  }
+  if (fs::file_size(resolvedPath, error) > kMaxPictureFileBytes && !error) {
+    base::logWarning(kLog) << "skipping a picture file above " << kMaxPictureFileBytes
+                           << " bytes: " << name;
     return nullptr;
   }
   return std::make_shared<PhotoAsset>(resolvedPath, size->width, size->height);

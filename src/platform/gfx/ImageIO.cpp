@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -68,6 +69,46 @@ void jpegErrorExit(j_common_ptr cinfo) {
 
 void jpegSilence(j_common_ptr, int) {}
 
+// The work one JPEG decode may do. A progressive JPEG may hold any number of
+// scans, and each scan costs a pass over the image's blocks however few bytes
+// it holds: a file of a few hundred kilobytes can keep a reader busy for
+// minutes. Common encoders write at most a few dozen scans.
+constexpr int kMaxJpegScans = 100;
+// Scans times pixels: a 12-megapixel photo may have all the scans above, a
+// 64-megapixel one about fifteen.
+constexpr std::uint64_t kMaxJpegScanPixels = 1'000'000'000;
+// A last bound for whatever else makes one decode slow.
+constexpr std::chrono::seconds kMaxJpegDecodeTime{15};
+
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  std::chrono::steady_clock::time_point deadline;
+  std::uint64_t pixels = 0;
+};
+
+// Refuses the decode (through the error exit's jump) once it goes beyond
+// the bounds above; libjpeg calls it while it reads each scan and each row.
+void jpegCheckProgress(j_common_ptr cinfo) {
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int scans = decompress->input_scan_number;
+  if (scans > kMaxJpegScans) {
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+  }
+  if (static_cast<std::uint64_t>(scans) * progress->pixels > kMaxJpegScanPixels) {
+    std::snprintf(err->message, sizeof err->message, "%d scans of %llu pixels are too much work",
+                  scans, static_cast<unsigned long long>(progress->pixels));
+    std::longjmp(err->jump, 1);
+  }
+  if (std::chrono::steady_clock::now() > progress->deadline) {
+    std::snprintf(err->message, sizeof err->message, "decoding took longer than %lld s",
+                  static_cast<long long>(kMaxJpegDecodeTime.count()));
+    std::longjmp(err->jump, 1);
+  }
+}
+
 // The EXIF orientation of a JPEG, 1 when it has none.
 int jpegExifOrientation(std::string_view bytes) {
   ExifData* ed = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -107,6 +148,11 @@ bool decodeJpegPixels(std::string_view bytes, int& width, int& height,
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  JpegProgress progress{};
+  progress.mgr.progress_monitor = jpegCheckProgress;
+  progress.deadline = std::chrono::steady_clock::now() + kMaxJpegDecodeTime;
+  progress.pixels = std::uint64_t{cinfo.image_width} * cinfo.image_height;
+  cinfo.progress = &progress.mgr;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&cinfo);

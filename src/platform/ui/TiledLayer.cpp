@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <set>
 #include <string>
 
 #include <pthread.h>
@@ -42,17 +43,48 @@ Rect alignedToPixels(const Rect& rect, const AffineTransform& ctm) {
               std::fabs(q1.y - q0.y));
 }
 
+// Every layer alive, so that a program's exit can stop the drawing threads
+// of layers that something still holds. Never destroyed: a layer may go
+// during static destruction.
+struct LiveLayers {
+  base::Mutex mutex;
+  std::set<TiledLayer*> layers ORV_GUARDED_BY(mutex);
+};
+
+LiveLayers& liveLayers() {
+  static auto* live = new LiveLayers;
+  return *live;
+}
+
 }  // namespace
 
 TiledLayer::TiledLayer(View& view) : view_(view), shared_(std::make_shared<Shared>()) {
   shared_->owner = this;
   const unsigned cores = std::thread::hardware_concurrency();
   threadCount_ = static_cast<int>(std::clamp(cores, 2u, 4u));
+  LiveLayers& live = liveLayers();
+  base::LockGuard lock(live.mutex);
+  live.layers.insert(this);
 }
 
 TiledLayer::~TiledLayer() {
+  {
+    LiveLayers& live = liveLayers();
+    base::LockGuard lock(live.mutex);
+    live.layers.erase(this);
+  }
   stop();
   shared_->owner = nullptr;
+}
+
+void TiledLayer::stopAll() {
+  std::set<TiledLayer*> layers;
+  {
+    LiveLayers& live = liveLayers();
+    base::LockGuard lock(live.mutex);
+    layers = live.layers;
+  }
+  for (TiledLayer* layer : layers) layer->stop();
 }
 
 void TiledLayer::setLevelsOfDetail(int levels) {
@@ -196,6 +228,10 @@ void TiledLayer::display() {
 
 void TiledLayer::startThreadsIfNeeded() {
   if (!threads_.empty()) return;
+  {
+    base::LockGuard lock(shared_->mutex);
+    if (shared_->stopping) return;
+  }
   for (int i = 0; i < threadCount_; ++i) {
     threads_.emplace_back([shared = shared_, i] {
       const std::string name = "orvane tiles " + std::to_string(i);

@@ -128,6 +128,9 @@ class TiledLayer {
   // Waits for the tile being drawn, then joins the drawing threads; tiles
   // asked for later are not drawn. Kept tiles stay.
   void stop();
+  // Stops every layer alive: a program's exit calls it before it tears down
+  // what the draw functions read, whoever still holds a layer.
+  static void stopAll();
 
  private:
   struct Job {

@@ -196,6 +196,52 @@ TEST(PhotoLibrary, OffersOnlyReadablePicturesWithinTheLimitThatStayInTheFolder) 
   EXPECT_EQ((*big)->height(), 5000);
 }
 
+// A JPEG whose frame header comes after `padding` bytes of application
+// blocks, as a file made to be read whole would have it.
+std::string jpegWithHeaderAfter(std::size_t padding) {
+  const std::string jpeg = *gfx::encodeJpeg(phototest::testPicture(16, 16));
+  std::string blocks;
+  while (blocks.size() < padding) blocks += "\xff\xe9\xff\xff" + std::string(0xfffd, 'x');
+  return jpeg.substr(0, 2) + blocks + jpeg.substr(2);
+}
+
+// A sparse file of `size` bytes that starts with `head`.
+void writeSparse(const std::string& path, const std::string& head, std::uint64_t size) {
+  writeBytes(path, head);
+  fs::resize_file(path, size);
+}
+
+TEST(PhotoLibrary, FilesWithoutAHeaderInTheFirstMegabyteOrTooLargeAreSkippedUnread) {
+  orvtest::TempDir dir;
+  phototest::writePhotoLibrary(dir.path(), {{"Trip", "good.jpg"}});
+  const std::string trip = dir.file("Trip");
+  const std::string jpeg = *gfx::encodeJpeg(phototest::testPicture(64, 48));
+  writeBytes(trip + "/header-within.jpg", jpegWithHeaderAfter(900 * 1024));
+  writeBytes(trip + "/header-beyond.jpg", jpegWithHeaderAfter(1100 * 1024));
+  // Reading either whole took minutes and ran out of memory.
+  writeSparse(trip + "/no-header-8gib.jpg", std::string("\xff\xd8\xff\xe9\xff\xff", 6),
+              std::uint64_t{8} << 30);
+  writeSparse(trip + "/valid-head-8gib.jpg", jpeg, std::uint64_t{8} << 30);
+
+  std::vector<std::string> logged;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+  PhotoLibrary library(dir.path());
+  auto group = album(library, "Trip");
+  ASSERT_TRUE(group);
+  auto offered = fileNames(*group);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"good.jpg", "header-within.jpg"}));
+  const auto mentions = [&](const std::string& text) {
+    return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(mentions("header does not read: header-beyond.jpg"));
+  EXPECT_TRUE(mentions("header does not read: no-header-8gib.jpg"));
+  EXPECT_TRUE(mentions("above 268435456 bytes: valid-head-8gib.jpg"));
+}
+
 TEST(PhotoLibrary, SkipsAlbumLinksThatLeadOutsideTheFolder) {
   orvtest::TempDir outside;
   phototest::writePhotoLibrary(outside.path(), {{"Secret", "s.jpg"}});

@@ -1,9 +1,13 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
@@ -194,6 +198,85 @@ TEST(ImageIOTest, DamagedDataFailsCleanlyAtEveryLength) {
   std::string flipped = png;
   flipped[png.size() / 2] ^= 0x5a;
   EXPECT_TRUE(decodePng(flipped).isNull()) << "a checksum error is refused";
+}
+
+// A progressive JPEG of a smooth picture written by libjpeg with the scan
+// script `scans` (empty: libjpeg's usual progression).
+std::string progressiveJpeg(int width, int height, int components,
+                            const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  if (!scans.empty()) {
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      row[i] = static_cast<unsigned char>((i * 7 + cinfo.next_scanline * 3) % 256);
+    JSAMPROW rp = row.data();
+    jpeg_write_scanlines(&cinfo, &rp, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), outSize);
+  std::free(out);
+  return bytes;
+}
+
+// A grayscale scan script: the DC scan, then each AC coefficient alone,
+// first with its low `refinements` bits left out, then refined bit by bit.
+std::vector<jpeg_scan_info> oneCoefficientScans(int refinements) {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    scans.push_back({1, {0, 0, 0, 0}, k, k, 0, refinements});
+    for (int bit = refinements; bit > 0; --bit)
+      scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
+  }
+  return scans;
+}
+
+TEST(ImageIOTest, JpegsWithTooManyScansAreRefusedWithALoggedLine) {
+  std::vector<std::string> logged;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { logged.push_back(line); });
+  struct Case {
+    const char* name;
+    std::string jpeg;
+    bool decodes;
+  } cases[] = {
+      {"libjpeg's usual progression", progressiveJpeg(96, 64, 3, {}), true},
+      {"64 scans", progressiveJpeg(96, 64, 1, oneCoefficientScans(0)), true},
+      // Each scan costs a pass over the picture: thousands of them in a few
+      // hundred kilobytes hang a reader for minutes.
+      {"127 scans", progressiveJpeg(96, 64, 1, oneCoefficientScans(1)), false},
+      {"694 scans", progressiveJpeg(96, 64, 1, oneCoefficientScans(10)), false},
+  };
+  for (const Case& c : cases) {
+    logged.clear();
+    const Image img = decodeImage(c.jpeg);
+    EXPECT_EQ(!img.isNull(), c.decodes) << c.name;
+    if (c.decodes) {
+      EXPECT_EQ(img.width(), 96) << c.name;
+      EXPECT_TRUE(logged.empty()) << c.name;
+    } else {
+      ASSERT_EQ(logged.size(), 1u) << c.name;
+      EXPECT_NE(logged[0].find("more than 100 scans"), std::string::npos) << logged[0];
+    }
+  }
 }
 
 TEST(ImageIOTest, HugeDeclaredSizesAreRefusedBeforeDecoding) {
