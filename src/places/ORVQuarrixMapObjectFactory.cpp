@@ -232,8 +232,16 @@ std::string ORVQuarrixMapObjectFactory::normalizeSearchText(const std::string& t
 bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
                                                               const ORVQxHit& b) {
   // As the index engine ranks its own hits (the match before the place's
-  // score), with the exact name first and the shorter name last.
+  // score), with the exact name first and the shorter name last. A place
+  // whose own name matched without a typo ("Monte" for "Mon") ranks before
+  // the places found through a category whose name the typed text only
+  // begins ("Monument"); a category named in full ("museum") ranks its
+  // places among the names.
   if (a.exactName() != b.exactName()) return a.exactName();
+  const auto plain = [](const ORVQxHit& hit) {
+    return hit.distance() == 0 && !(hit.isTag() && hit.nbExactWords() == 0);
+  };
+  if (plain(a) != plain(b)) return plain(a);
   if (a.distance() != b.distance()) return a.distance() < b.distance();
   if (a.proximityDistance() != b.proximityDistance()) {
     return a.proximityDistance() < b.proximityDistance();

@@ -76,7 +76,8 @@ class ORVQuarrixMapObjectFactory final : public ORVMapObjectSearchInterface {
   std::string normalizeSearchText(const std::string& text) override;
 
   // Wrapper orders: relevance (a hit whose record is named exactly as typed
-  // first, then typos, proximity, first matched word, exact words more first,
+  // first, then a hit without a typo before one through a category whose name
+  // was only begun, then typos, proximity, first matched word, exact words more first,
   // record score higher first, shorter name) and, for places, distance
   // (the hit's own typos, distance from the device position `device`,
   // proximity, first matched word). Strict weak orderings: equal wrappers end

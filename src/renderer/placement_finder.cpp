@@ -27,6 +27,13 @@ constexpr double kLineScale = 0.8;
 // most it may lean past upright: beyond, the letters of a label at a bend
 // spread, stack or read upside down.
 constexpr double kMaxCharacterTurn = kPi / 6;
+// The most a letter may turn from the letter before it in one word: beyond,
+// the bend opens a gap inside the word, or squeezes its letters together.
+constexpr double kMaxTurnInWord = kPi / 12;
+
+bool is_blank(unsigned c) {
+  return c == ' ' || c == 0xA0 || c == 0x2009 || c == 0x202F;
+}
 
 double distance_between(double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1, dy = y2 - y1;
@@ -153,7 +160,8 @@ bool placement_finder::reads_well(const text_path& candidate) {
     double turn = std::fmod(nodes[k].angle - nodes[k - 1].angle, 2 * kPi);
     if (turn > kPi) turn -= 2 * kPi;
     if (turn < -kPi) turn += 2 * kPi;
-    if (std::fabs(turn) > kMaxCharacterTurn) return false;
+    const bool inWord = !is_blank(nodes[k].c) && !is_blank(nodes[k - 1].c);
+    if (std::fabs(turn) > (inWord ? kMaxTurnInWord : kMaxCharacterTurn)) return false;
   }
   return true;
 }
@@ -276,6 +284,11 @@ bool placement_finder::character_walker::turn_corner(pending_step& step, double 
 }
 
 bool placement_finder::character_walker::round_corner(character_step& step, double cw) {
+  // Round a corner a character spans the true length it spans on a straight
+  // stretch (its width on the 0.8 scale), and what it leaves of the new
+  // segment is measured on that scale too: the letters of a word keep their
+  // spacing across a bend.
+  const double reach = cw / kLineScale;
   do {
     ++next_;
     if (next_ >= count_) return false;
@@ -284,13 +297,13 @@ bool placement_finder::character_walker::round_corner(character_step& step, doub
     newX_ = vertices_[next_].x;
     newY_ = vertices_[next_].y;
     len_ = distances_[next_];
-  } while (closer_than(step.startX, step.startY, newX_, newY_, cw));
+  } while (closer_than(step.startX, step.startY, newX_, newY_, reach));
   // Where the circle misses the segment the character ends at its start.
   step.endX = oldX_;
   step.endY = oldY_;
-  find_line_circle_intersection(step.startX, step.startY, cw, oldX_, oldY_, newX_, newY_, step.endX,
-                                step.endY);
-  distance_ = distance_between(oldX_, oldY_, step.endX, step.endY);
+  find_line_circle_intersection(step.startX, step.startY, reach, oldX_, oldY_, newX_, newY_,
+                                step.endX, step.endY);
+  distance_ = kLineScale * distance_between(oldX_, oldY_, step.endX, step.endY);
   return true;
 }
 

@@ -90,8 +90,9 @@ class placement_finder {
   // the boxes in the placement; false at the first collision.
   bool test_placement(placement& p, text_path& path, int orientation);
   // Whether a label along a line reads: no character turns more than 30
-  // degrees from its neighbour, and none leans more than 30 degrees past
-  // upright (reads upside down). Candidates that do not are passed over.
+  // degrees from its neighbour (15 degrees within a word, where a sharper
+  // bend would break the word apart), and none leans more than 30 degrees
+  // past upright (reads upside down). Candidates that do not are passed over.
   static bool reads_well(const text_path& candidate);
   // Whether a candidate along a line keeps the placement's repeat distance
   // from the labels of the same text placed before on other pieces.
@@ -155,8 +156,9 @@ class placement_finder {
     }
 
    private:
-    // Moves on to the segment where a character of width `cw` starting at
-    // step.start ends, and sets step.end; false when the line ends first.
+    // Moves on to the segment where a character of width `cw` (0.8 scale)
+    // starting at step.start ends, cw / 0.8 pixels away as on a straight
+    // stretch, and sets step.end; false when the line ends first.
     bool round_corner(character_step& step, double cw);
     // advance for a character that does not end on the current segment.
     bool turn_corner(pending_step& step, double cw);

@@ -33,6 +33,30 @@
 namespace orvane {
 namespace {
 
+// Moves the anchor (x, y) of a point label so that the label lies whole on
+// the tile that holds the anchor. Each tile draws its labels on its own; a
+// label across a tile's edge would be drawn in halves that the tiles placed
+// or refused apart. Every tile moves a label alike (the anchor's tile is
+// the same for all), so the tile beside finds it wholly off its bitmap. The
+// label reaches `left` to `right` and `top` to `bottom` (y down) about the
+// anchor, with a margin for the halo and the letters' ink. A label larger
+// than a tile stays where it is.
+void fitToAnchorTile(double& x, double& y, double left, double right, double top, double bottom,
+                     double margin) {
+  const auto fit = [margin](double& at, double low, double high, double side) {
+    if (!(side > 0) || !std::isfinite(at)) return;
+    if (high - low + 2 * margin > side) return;
+    const double origin = std::floor(at / side) * side;
+    if (at + low - margin < origin) {
+      at = origin - low + margin;
+    } else if (at + high + margin > origin + side) {
+      at = origin + side - high - margin;
+    }
+  };
+  fit(x, left, right, static_cast<double>(mapWidth));
+  fit(y, top, bottom, static_cast<double>(mapHeight));
+}
+
 gfx::Color toGfx(const color& c) {
   return gfx::Color::rgb(c.red, c.green, c.blue, c.alpha);
 }
@@ -275,6 +299,15 @@ std::unique_ptr<quartz_renderer::placed_label> quartz_renderer::place_text(
   label->p = std::make_unique<placement>(*label->info, sym);
   placement& p = *label->p;
   placement_finder finder(detector_);
+  // The reach of a point label about its anchor (as find_point_placement
+  // lays it out), for moving it whole onto its anchor's tile.
+  const auto fit = [&](double& x, double& y) {
+    const double w = label->info->get_width();
+    const double h = label->info->get_height();
+    fitToAnchorTile(x, y, p.displacement_x - w / 2, p.displacement_x + w / 2, p.displacement_y - h,
+                    p.displacement_y + 1,
+                    sym.get_halo_radius() * mapContentScaleFactor + std::ceil(h / 4));
+  };
   switch (sym.get_label_placement()) {
     case POINT_PLACEMENT: {
       double x = 0;
@@ -283,17 +316,39 @@ std::unique_ptr<quartz_renderer::placed_label> quartz_renderer::place_text(
       // find_point_placement adds the whole displacement again: a point
       // label moves by 4/3 of its vertical displacement in all.
       y += sym.get_displacement().second / 3;
-      finder.find_point_placement(p, x, y, -1, -1, true);
+      fit(x, y);
+      // An area's label keeps a screenful from the labels of its text on
+      // other areas and lines: the pieces of one river share its name.
+      const bool area = g->type() == POLYGON_TYPE;
+      std::vector<std::pair<double, double>>& placed = textLabels_[*text];
+      if (area) {
+        const double least = static_cast<double>(mapWidth) * mapWidth;
+        const double cx = x + p.displacement_x;
+        const double cy = y + p.displacement_y - label->info->get_height() / 2;
+        for (const auto& [px, py] : placed) {
+          if ((cx - px) * (cx - px) + (cy - py) * (cy - py) < least) return label;
+        }
+      }
+      if (finder.find_point_placement(p, x, y, -1, -1, true) && area) {
+        placed.push_back(label_centre(*p.placements.back()));
+      }
       finder.update_detector(p);
       break;
     }
     case LINE_PLACEMENT: {
       // Repeated labels keep the gap their rule gives between the labels
-      // of one line, wherever the line is cut into pieces.
-      std::vector<std::pair<double, double>>& placed = lineLabels_[{&sym, *text}];
+      // of one line, wherever the line is cut into pieces, and from the
+      // labels of lines of the same name drawn by other rules (a street
+      // whose ways are of several kinds).
+      std::vector<std::pair<double, double>>& placed = textLabels_[*text];
       p.repeats = &placed;
       p.repeat_distance = label->info->get_width() +
                           std::max(static_cast<double>(p.label_spacing), p.minimum_distance);
+      // A rule without spacing labels a line once: its pieces keep half a
+      // tile's side apart.
+      if (p.label_spacing < 1) {
+        p.repeat_distance = std::max(p.repeat_distance, static_cast<double>(mapWidth) / 2);
+      }
       if (finder.find_line_placements(p, *g)) placed.push_back(label_centre(*p.placements.back()));
       break;
     }
@@ -301,6 +356,7 @@ std::unique_ptr<quartz_renderer::placed_label> quartz_renderer::place_text(
       double x = 0;
       double y = 0;
       g->label_position(x, y);
+      fit(x, y);
       // From zoom 14 on interior labels are placed without a collision test
       // (they are still reserved).
       finder.find_point_placement(p, x, y, -1, -1, zoom_ < 14);

@@ -95,6 +95,10 @@ class quartz_renderer {
   // when there is one, else the name), placed at a point, along the line or
   // in the interior, then drawn glyph by glyph with a halo. Nothing for an
   // empty text. Throws config_error when the symbolizer's face has no fonts.
+  // A label at a point or in the interior is moved, when it would cross the
+  // edge of the tile that holds its anchor, to lie whole on that tile; an
+  // area's label at a point is left out within a tile's side of a label of
+  // the same text on another area or line of the tile.
   // A label placed before by place_text_early is drawn where it was placed.
   void process(const text_symbolizer& sym, feature& f);
   // Places the feature's label now, against what is reserved so far, and
@@ -146,12 +150,11 @@ class quartz_renderer {
   gfx::GraphicsContext& context_;
   label_collision_detector4 detector_;
   std::map<std::string, int> shieldRefs_;
-  // Centres of the labels placed along lines on this tile, by symbolizer and
-  // text: the pieces of one line (the ways of a river) repeat its name only
-  // as far apart as one line would.
-  std::map<std::pair<const text_symbolizer*, std::u16string>,
-           std::vector<std::pair<double, double>>>
-      lineLabels_;
+  // Centres of the labels placed along lines and at areas on this tile, by
+  // text: the pieces of one line (the ways of a river, a street's ways of
+  // several kinds) repeat its name only as far apart as one line would, and
+  // an area's label keeps a tile's side from them.
+  std::map<std::u16string, std::vector<std::pair<double, double>>> textLabels_;
   // Labels placed early, not drawn yet, by symbolizer and feature.
   std::map<std::pair<const text_symbolizer*, const feature*>, std::unique_ptr<placed_label>>
       earlyLabels_;

@@ -82,6 +82,33 @@ class TownLabels : public ::testing::Test {
     return context.callsOf(gfx::RecordingContext::Kind::Image).size();
   }
 
+  // The filled glyphs of two tiles side by side, the western one at
+  // (latitude, west), x measured from the western tile's left.
+  struct Glyph {
+    gfx::GlyphIndex glyph;
+    gfx::Point at;
+    double inkLeft, inkRight;  // the glyph's ink, x from the western tile's left
+  };
+  void glyphsOfPair(double latitude, double west, int zoom, std::vector<Glyph> (&glyphs)[2]) {
+    const Tile w = tileAt(latitude, west, zoom);
+    for (int side = 0; side < 2; ++side) {
+      const auto context =
+          std::make_unique<gfx::RecordingContext>(kTileSize, kTileSize, gfx::Origin::BottomLeft);
+      ASSERT_EQ(renderer_->renderInto(*context, w.x + side, w.y, zoom), RENDERER_DRAWN);
+      for (const auto& c : context->callsOf(gfx::RecordingContext::Kind::Glyphs)) {
+        if (c.textMode != gfx::TextDrawingMode::Fill) continue;
+        const auto font = gfx::Font::create(c.fontName, c.fontSize);
+        ASSERT_TRUE(font);
+        for (std::size_t k = 0; k < c.glyphs.size() && k < c.glyphOrigins.size(); ++k) {
+          gfx::Point at = c.glyphOrigins[k];
+          at.x += side * kTileSize;
+          const gfx::Rect ink = font->boundingRect(c.glyphs[k]);
+          glyphs[side].push_back({c.glyphs[k], at, at.x + ink.minX(), at.x + ink.maxX()});
+        }
+      }
+    }
+  }
+
   osmtest::Town town_;
   std::unique_ptr<orvrender::TileRenderer> renderer_;
 };
@@ -126,6 +153,93 @@ TEST_F(TownLabels, ARiverInSeveralPiecesRepeatsItsNameOnlyAsOftenAsOneLine) {
   EXPECT_EQ(filledGlyphs(*drawn), 6u) << "one label of six letters";
 }
 
+TEST_F(TownLabels, TheAreaPiecesOfOneRiverShareItsName) {
+  // A river mapped as three areas side by side (its banks cut at two
+  // bridges), all within one tile of zoom 14.
+  std::string body;
+  for (int i = 0; i < 3; ++i) {
+    const double west = 9.5155 + 0.0067 * i;
+    const double east = west + 0.0060;
+    const int n = 10 + 4 * i;
+    const auto node = [](int id, double lat, double lon) {
+      return "<node id=\"" + std::to_string(id) + "\" lat=\"" + std::to_string(lat) + "\" lon=\"" +
+             std::to_string(lon) + "\"/>";
+    };
+    body += node(n, 47.1395, west) + node(n + 1, 47.1395, east) + node(n + 2, 47.1405, east) +
+            node(n + 3, 47.1405, west);
+    body += "<way id=\"" + std::to_string(100 + i) + "\">";
+    for (int k : {0, 1, 2, 3, 0}) body += "<nd ref=\"" + std::to_string(n + k) + "\"/>";
+    body +=
+        R"(<tag k="natural" v="water"/><tag k="water" v="river"/><tag k="name" v="Samina"/></way>)";
+  }
+  // The town's name lies on another tile.
+  body += R"(<node id="1" lat="47.1400" lon="9.5378"><tag k="place" v="village"/>
+    <tag k="name" v="Oberdorf am Steinfelde"/></node>)";
+  ASSERT_NO_FATAL_FAILURE(build(body));
+  for (int zoom : {14, 15}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const auto drawn = record(47.140, 9.525, zoom);
+    EXPECT_EQ(filledGlyphs(*drawn), 6u) << "one label of six letters";
+  }
+}
+
+TEST_F(TownLabels, ATownNameAcrossTheSeamOfTwoTilesIsDrawnWhole) {
+  // A town 125 m west of the edge between two base tiles (and between two
+  // tiles of zoom 14): the eastern tile does not read it, while its name
+  // reaches far across the edge.
+  ASSERT_NO_FATAL_FAILURE(build(R"(
+  <node id="1" lat="47.1400" lon="9.5345"><tag k="place" v="town"/>
+    <tag k="name" v="Steinfeldhausen"/></node>
+)"));
+  for (int zoom : {13, 14}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const double seamLongitude = 4313.0 / 8192 * 360 - 180;
+    std::vector<Glyph> glyphs[2];
+    ASSERT_NO_FATAL_FAILURE(glyphsOfPair(47.140, seamLongitude - 0.001, zoom, glyphs));
+    ASSERT_EQ(tileAt(47.140, seamLongitude + 0.001, zoom).x,
+              tileAt(47.140, seamLongitude - 0.001, zoom).x + 1);
+    // Every glyph seen, once: those of both tiles at one place count once.
+    std::vector<Glyph> seen;
+    for (int side = 0; side < 2; ++side) {
+      for (const Glyph& g : glyphs[side]) {
+        // What of the glyph shows on its own tile.
+        const bool shows = g.inkRight > side * kTileSize && g.inkLeft < (side + 1) * kTileSize;
+        if (!shows) continue;
+        const bool cut = g.inkLeft < kTileSize && g.inkRight > kTileSize;
+        bool matched = false;
+        for (const Glyph& o : glyphs[1 - side]) {
+          matched |= o.glyph == g.glyph && std::fabs(o.at.x - g.at.x) < 0.5 &&
+                     std::fabs(o.at.y - g.at.y) < 0.5;
+        }
+        EXPECT_TRUE(!cut || matched) << "a glyph at x " << g.at.x << " is cut by the seam";
+        if (side == 1 && matched) continue;
+        seen.push_back(g);
+      }
+    }
+    EXPECT_EQ(seen.size(), 15u) << "the name in full";
+  }
+}
+
+TEST_F(TownLabels, AStreetOfWaysOfSeveralKindsIsNamedOnce) {
+  // One street, its ways residential and tertiary by turns, end to end
+  // within one tile of zoom 16 (90 m each); each way alone is long enough
+  // for the name.
+  std::string body;
+  const char* kinds[] = {"residential", "tertiary", "residential"};
+  for (int i = 0; i <= 3; ++i) {
+    body += "<node id=\"" + std::to_string(10 + i) + "\" lat=\"47.140\" lon=\"" +
+            std::to_string(9.5200 + 0.0011 * i) + "\"/>";
+  }
+  for (int i = 0; i < 3; ++i) {
+    body += "<way id=\"" + std::to_string(100 + i) + "\"><nd ref=\"" + std::to_string(10 + i) +
+            "\"/><nd ref=\"" + std::to_string(11 + i) + "\"/><tag k=\"highway\" v=\"" + kinds[i] +
+            "\"/><tag k=\"name\" v=\"Rua Alta\"/></way>";
+  }
+  ASSERT_NO_FATAL_FAILURE(build(body));
+  const auto drawn = record(47.140, 9.5216, 16);
+  EXPECT_EQ(filledGlyphs(*drawn), 8u) << "one label of eight characters";
+}
+
 TEST_F(TownLabels, AStreetLabelAtTheSeamOfTwoTilesIsNotCutByTheEdge) {
   // A street across the edge between two tiles of zoom 16 (and of two base
   // tiles), its middle near that edge; a village's long name lies on the
@@ -145,28 +259,8 @@ TEST_F(TownLabels, AStreetLabelAtTheSeamOfTwoTilesIsNotCutByTheEdge) {
   const double seamLongitude = (west.x + 1) / std::ldexp(1.0, kZoom) * 360 - 180;
   const double longitudes[2] = {seamLongitude - 0.001, seamLongitude + 0.001};
 
-  // Filled glyphs of both tiles, x measured from the western tile's left.
-  struct Glyph {
-    gfx::GlyphIndex glyph;
-    gfx::Point at;
-    double inkLeft, inkRight;  // the glyph's ink, x from the western tile's left
-  };
   std::vector<Glyph> glyphs[2];
-  for (int side = 0; side < 2; ++side) {
-    const auto tile = record(47.140, longitudes[side], kZoom);
-    for (const auto& c : tile->callsOf(gfx::RecordingContext::Kind::Glyphs)) {
-      if (c.textMode != gfx::TextDrawingMode::Fill) continue;
-      const auto font = gfx::Font::create(c.fontName, c.fontSize);
-      ASSERT_TRUE(font);
-      for (std::size_t k = 0; k < c.glyphs.size() && k < c.glyphOrigins.size(); ++k) {
-        gfx::Point at = c.glyphOrigins[k];
-        at.x += side * kTileSize;
-        // The street runs west to east: its letters stand upright.
-        const gfx::Rect ink = font->boundingRect(c.glyphs[k]);
-        glyphs[side].push_back({c.glyphs[k], at, at.x + ink.minX(), at.x + ink.maxX()});
-      }
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(glyphsOfPair(47.140, longitudes[0], kZoom, glyphs));
   // "Rua de Fernandes Tomás" (without its spaces) beside the village's name.
   ASSERT_GE(glyphs[0].size() + glyphs[1].size(), 19u + 20u) << "the street's name is drawn";
   // A glyph whose ink runs across the seam is drawn in halves: the other

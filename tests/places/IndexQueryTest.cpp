@@ -13,6 +13,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "citygen/CategoryTree.h"
 #include "citygen/PlaceIndexWriter.h"
+#include "citygen/PlaceTables.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVBoundaryIndexable.h"
@@ -402,6 +403,38 @@ TEST_F(IndexQueryTest, ApostrophesTypedStraightOrCurlyFindTheNamesThatHoldThem) 
   }
 }
 
+TEST_F(IndexQueryTest, ANameWithAnApostropheIsFoundTypedWithoutIt) {
+  citygen::PlaceTables tables;
+  const std::pair<const char*, std::int32_t> rows[] = {
+      {"Na'am Kitchen", 2011}, {"Fio d’Ouro", 4026}, {"Nam Kitchen", 2011}};
+  for (const auto& [name, type] : rows) {
+    citygen::PlaceRow row;
+    row.id = static_cast<std::int64_t>(tables.places.size()) + 1;
+    row.type = type;
+    row.name = name;
+    row.latitude = 48.05;
+    row.longitude = 16.05;
+    tables.places.push_back(row);
+  }
+  const auto map = makeMap("apostrophe", {}, {});
+  ASSERT_TRUE(citygen::writePlaceIndex(
+                  base::files::join(ORVMap::mapsDirectoryPath(), "apostrophe.idx"),
+                  {.mapId = 77, .tables = &tables, .categories = nullptr, .scores = nullptr})
+                  .ok());
+  struct Case {
+    const char* typed;
+    const char* first;
+  } cases[] = {
+      {"Naam Kitchen", "Na'am Kitchen"}, {"naam", "Na'am Kitchen"}, {"Na'am", "Na'am Kitchen"},
+      {"Fio dOuro", "Fio d’Ouro"},       {"Nam", "Nam Kitchen"},
+  };
+  for (const auto& c : cases) {
+    const auto found = typedSearch(engine_, map, c.typed);
+    ASSERT_FALSE(found.empty()) << c.typed;
+    EXPECT_EQ(found.front(), c.first) << c.typed;
+  }
+}
+
 TEST_F(IndexQueryTest, ExactNamesRankFirstAndCategoriesMatchOnlyInTheContentLanguage) {
   citygen::Status status;
   const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
@@ -506,6 +539,46 @@ TEST_F(IndexQueryTest, CitiesWithoutANameInTheContentLanguageGoByTheirLocalName)
   const auto article = engine_.cityArticle(map);
   ASSERT_EQ(article->mapObjects().size(), 1u);
   EXPECT_EQ(article->mapObjects()[0]->name(), "Vaduz");
+}
+
+TEST_F(IndexQueryTest, APlaceNamedWithThePrefixRanksAboveTheCategoryMatches) {
+  citygen::Status status;
+  const auto tree = citygen::parseCategoryTree(osmCategoriesJson(), status);
+  ASSERT_TRUE(tree) << status.error();
+  const std::string categories =
+      base::files::join(ORVMap::mapsDirectoryPath(), "category_names.idx");
+  ASSERT_TRUE(citygen::writeCategoryIndex(categories, *tree).ok());
+  fakes_->store->categories =
+      QXIndex::createWithFilename(categories, nullptr, ORVMapObjectCategoriesIndexable::factory());
+  // Monuments, memorials and stations of high scores, whose category names
+  // begin with what is typed, beside places of low scores named so.
+  const auto map = makeMap("porto",
+                           {{.uid = 1, .name = "Padrão", .type = 1022, .score = 6},
+                            {.uid = 2, .name = "Obelisco", .type = 1022, .score = 6},
+                            {.uid = 3, .name = "Aos Mortos", .type = 1023, .score = 6},
+                            {.uid = 4, .name = "Monte Aventino", .type = 7011, .score = 1},
+                            {.uid = 5, .name = "Memória Café", .type = 2021, .score = 1},
+                            {.uid = 6, .name = "Campanhã", .type = 6012, .score = 6},
+                            {.uid = 7, .name = "Estádio do Dragão", .type = 7011, .score = 1},
+                            {.uid = 8, .name = "Stamp Café", .type = 2021, .score = 1}},
+                           {});
+  struct Case {
+    const char* typed;
+    const char* first;
+  } cases[] = {
+      {"Mon", "Monte Aventino"},
+      {"Mem", "Memória Café"},
+      {"Sta", "Stamp Café"},
+  };
+  for (const auto& c : cases) {
+    const auto found = typedSearch(engine_, map, c.typed, 100);
+    ASSERT_FALSE(found.empty()) << c.typed;
+    EXPECT_EQ(found.front(), c.first) << c.typed;
+  }
+  // The category matches still follow.
+  const auto mon = typedSearch(engine_, map, "Mon", 100);
+  EXPECT_EQ(std::count(mon.begin(), mon.end(), "Padrão"), 1);
+  EXPECT_EQ(std::count(mon.begin(), mon.end(), "Obelisco"), 1);
 }
 
 TEST_F(IndexQueryTest, UserContentHitsInTheMapOrWithin20Kilometres) {

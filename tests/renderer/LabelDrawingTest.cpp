@@ -146,15 +146,40 @@ TEST_F(LabelDrawing, HaloRadius) {
 }
 
 TEST_F(LabelDrawing, GlyphsFarOutsideTheBitmapAreLeftOut) {
-  // A label centred on the left edge: half of it lies outside, but only the
-  // glyphs more than 10 x content scale = 20 pixels out are dropped.
+  // A label wider than the bitmap centred on its left edge: half of it lies
+  // outside, but only the glyphs more than 10 x content scale = 20 pixels
+  // out are dropped.
   auto place = renderertest::pointFeature(0, 250);
-  place->setText(feature::NAME, "Schwarzenbergplatz");
+  const std::string name = "Schwarzenbergplatz Schwarzenbergplatz Schwarzenbergplatz";
+  place->setText(feature::NAME, name);
   renderer_.process(label(), *place);
   const auto fills = renderertest::glyphCalls(context_, Mode::Fill);
   EXPECT_GT(fills.size(), 0u);
-  EXPECT_LT(fills.size(), 18u);
+  EXPECT_LT(fills.size(), 54u);
   for (const Call& c : fills) EXPECT_GE(c.glyphOrigins[0].x, -20);
+}
+
+TEST_F(LabelDrawing, APointLabelAcrossTheBitmapsEdgeIsMovedOntoItsAnchorsTile) {
+  // Centred on the left edge (its anchor on this tile) or just beyond it (on
+  // the tile to the left): moved whole onto the anchor's tile, so that the
+  // tile beside draws nothing of it.
+  struct Case {
+    double x;
+    bool drawn;
+  };
+  for (const Case c : {Case{0, true}, Case{-1, false}, Case{kTileSide - 1.0, true}}) {
+    context_.clearCalls();
+    renderer_.clearDetector();
+    auto place = renderertest::pointFeature(c.x, 250);
+    place->setText(feature::NAME, "Schwarzenbergplatz");
+    renderer_.process(label(), *place);
+    const auto fills = renderertest::glyphCalls(context_, Mode::Fill);
+    std::size_t inside = 0;
+    for (const Call& call : fills) {
+      for (const auto& origin : call.glyphOrigins) inside += origin.x >= 0 && origin.x < kTileSide;
+    }
+    EXPECT_EQ(inside, c.drawn ? 18u : 0u) << c.x;
+  }
 }
 
 TEST_F(LabelDrawing, LineLabelGlyphsTurnWithTheLine) {

@@ -346,12 +346,15 @@ TEST_F(Placement, TextTurnsNoSharpBendAndReadsUpright) {
       {"a hairpin after room for the label", {{20, 100}, {125, 100}, {60, 101}}, true, 24.4},
       {"a hairpin without room", {{20, 100}, {110, 100}, {50, 101}}, false, 0},
       {"a right angle without room on either leg", {{20, 100}, {100, 100}, {100, 20}}, false, 0},
-      // Corners of 20 degrees and smooth curves are followed as before.
+      // Corners of 20 degrees are followed; a curve so tight that letters of
+      // a word turn by more than 15 degrees is left for the straight part
+      // before it.
       {"a gentle bend",
        {{20, 100}, {80, 100}, {80 + 80 * std::cos(0.35), 100 - 80 * std::sin(0.35)}},
        true,
-       40},
-      {"a curve up to upright", arc(10, 30, 10, 170), true, 54.45},
+       38.6},
+      {"a tight curve up to upright", arc(10, 30, 10, 170), true, 24.2256},
+      {"a wide curve", arc(10, 120, 5, 60), true, 72.8119},
   };
   for (const Case& c : cases) {
     detector.clear();
@@ -376,9 +379,10 @@ TEST(PlacementReading, LabelsReadWellWithoutSharpTurnsOrUpsideDownLetters) {
       {"straight", {0, 0, 0, 0}, true},
       {"turned to read left to right", {360, 360, 360}, true},
       {"upside down", {180, 180, 180}, false},
-      {"a curve of 29 degrees per letter", {0, 29, 58, 87}, true},
+      {"a curve of 14 degrees per letter", {0, 14, 28, 42}, true},
+      {"a curve of 29 degrees per letter: gaps inside the word", {0, 29, 58, 87}, false},
       {"a turn of 40 degrees", {0, 0, 40, 40}, false},
-      {"a turn across the full circle", {350, 10, 370}, true},
+      {"a turn across the full circle", {355, 5, 365}, true},
       {"leaning 29 degrees past upright", {100, 110, 119}, true},
       {"the last letter upside down", {100, 110, 125}, false},
       {"upside down below the line", {-95, -100, -125}, false},
@@ -387,6 +391,61 @@ TEST(PlacementReading, LabelsReadWellWithoutSharpTurnsOrUpsideDownLetters) {
     text_path path(0, 0);
     for (double d : c.degrees) path.add_node('a', 0, 0, d * kPi / 180);
     EXPECT_EQ(placement_finder::reads_well(path), c.reads) << c.what;
+  }
+  // Between words a letter may turn up to 30 degrees from the blank.
+  struct Text {
+    const char* what;
+    const char16_t* text;
+    std::vector<double> degrees;
+    bool reads;
+  };
+  const Text texts[] = {
+      {"29 degrees at the blank", u"ab cd", {0, 0, 29, 29, 29}, true},
+      {"29 degrees after the blank", u"ab cd", {0, 0, 0, 29, 29}, true},
+      {"29 degrees inside the second word", u"ab cd", {0, 0, 0, 0, 29}, false},
+      {"40 degrees at the blank", u"ab cd", {0, 0, 40, 40, 40}, false},
+  };
+  for (const Text& t : texts) {
+    text_path path(0, 0);
+    for (std::size_t k = 0; k < t.degrees.size(); ++k) {
+      path.add_node(t.text[k], 0, 0, t.degrees[k] * kPi / 180);
+    }
+    EXPECT_EQ(placement_finder::reads_well(path), t.reads) << t.what;
+  }
+}
+
+TEST_F(Placement, LettersKeepTheirSpacingRoundABend) {
+  // Characters 10 wide on the 0.8 scale start 12.5 px apart on a straight
+  // stretch; round a corner of 12 degrees they once started 10 px apart
+  // (squeezed), and the letter after the corner was pushed on by a quarter
+  // of what the corner's letter left of the new segment (a gap).
+  const string_info info = makeInfo(8, 10, 10);
+  const auto sym = makeText();
+  const double turn = 12 * kPi / 180;
+  for (const double corner : {51.0, 56.0, 61.5}) {
+    SCOPED_TRACE("corner at x " + std::to_string(corner));
+    const std::vector<placement_vertex> vertices = {
+        {20, 100, SEG_MOVETO},
+        {corner, 100, SEG_LINETO},
+        {corner + 200 * std::cos(turn), 100 - 200 * std::sin(turn), SEG_LINETO}};
+    const std::vector<double> distances = {0, 0.8 * (corner - 20), 0.8 * 200};
+    int orientation = 1;
+    placement p(info, sym);
+    const auto path = finder.get_placement_offset(p, vertices, distances, orientation, 1, 0);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->num_nodes(), 8);
+    // Each character's start on the line, from its drawing corner.
+    std::vector<std::pair<double, double>> starts;
+    for (const auto& n : path->nodes()) {
+      starts.push_back({path->starting_x + n.x + 4 * std::cos(n.angle + kPi / 2),
+                        path->starting_y - n.y - 4 * std::sin(n.angle + kPi / 2)});
+    }
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+      EXPECT_NEAR(std::hypot(starts[k].first - starts[k - 1].first,
+                             starts[k].second - starts[k - 1].second),
+                  12.5, 1e-6)
+          << "between characters " << k - 1 << " and " << k;
+    }
   }
 }
 
@@ -703,7 +762,7 @@ TEST_F(Placement, MeasuredLabelAlongALine) {
   ASSERT_EQ(info.num_characters(), 10u);
   const auto sym = makeText();
   placement p(info, sym);
-  auto line = makeLine({{10, 200}, {150, 150}, {300, 190}});
+  auto line = makeLine({{10, 200}, {150, 175}, {300, 190}});
   ASSERT_TRUE(finder.find_line_placements(p, *line));
   EXPECT_EQ(p.placements[0]->num_nodes(), 10);
   EXPECT_EQ(reserved().size(), 10u);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +69,22 @@ std::string decimal(std::int64_t value) {
   return std::to_string(value);
 }
 
+// A name with its apostrophes (straight or curly) left out.
+std::string withoutApostrophes(const std::string& name) {
+  static constexpr std::string_view kCurly = "\u2019";
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\'') continue;
+    if (name.compare(i, kCurly.size(), kCurly) == 0) {
+      i += kCurly.size() - 1;
+      continue;
+    }
+    out += name[i];
+  }
+  return out;
+}
+
 // The record and entry of one place row. Names by language are the article's
 // titles where it has them, else the place's names.
 std::shared_ptr<QXIndexable> placeEntry(const PlaceRow& row, bool hotel, std::int64_t uid,
@@ -91,6 +110,14 @@ std::shared_ptr<QXIndexable> placeEntry(const PlaceRow& row, bool hotel, std::in
     exist = static_cast<std::int8_t>(exist | kBit[language]);
     if (*name != row.name) record->setStoredNameForLang(language, *name);
     if (std::find(texts.begin(), texts.end(), *name) == texts.end()) texts.push_back(*name);
+  }
+  // A name with an apostrophe ("Na'am") is cut into words there; it is also
+  // found typed without it ("Naam").
+  for (std::size_t i = 0, named = texts.size(); i < named; ++i) {
+    std::string joined = withoutApostrophes(texts[i]);
+    if (joined != texts[i] && std::find(texts.begin(), texts.end(), joined) == texts.end()) {
+      texts.push_back(std::move(joined));
+    }
   }
   record->setNameExist(exist);
   record->setLatitude(row.latitude);
