@@ -24,7 +24,7 @@ namespace {
 constexpr int kInfoboxRows = 80;
 constexpr int kDataTables = 40;
 constexpr int kPictures = 200;
-constexpr int kReferences = 1200;
+constexpr int kReferences = 700;
 constexpr int kLinks = 8000;
 constexpr int kGalleryPictures = 24;
 constexpr int kParagraphsPerSection = 2;

@@ -18,7 +18,7 @@ namespace orvtest {
 //    some of its rows, a contents block of 238 entries in three levels (the
 //    `div id="toc"` form), as many sections with paragraphs, 40 data tables
 //    ("wikitable"), 200 pictures (thumbnails with "srcset", a gallery, two
-//    wide panoramas, some without a size), a list of 1,200 references, nine
+//    wide panoramas, some without a size), a list of 700 references, nine
 //    navigation boxes at the end (eight of them tables in tables) and 8,000
 //    links in all;
 //  - named and numeric entities (&nbsp; &ndash; &eacute; &#160; ...) and
