@@ -1166,7 +1166,8 @@ class WebPage::Container final : public litehtml::document_container {
   // needed.
   void fitOverflow(double width) {
     const auto& root = document_->root();
-    std::vector<std::string> widening;
+    // What widened the page, by tag and class, and how many of each.
+    std::map<std::string, int> widening;
     for (int round = 0; round < kFitRounds && document_->width() > width; ++round) {
       litehtml::elements_vector wide;
       findWide(root, width, wide);
@@ -1176,13 +1177,14 @@ class WebPage::Container final : public litehtml::document_container {
       for (const auto& element : wide) {
         const auto target = isText(*element) ? element->parent() : element;
         if (!target || !targets.insert(target).second) continue;
-        if (round == 0 && widening.size() < 8) widening.push_back(describe(*target));
+        if (round == 0) ++widening[describe(*target)];
         changed = shrink(target, width) || changed;
       }
       if (!changed) break;
       document_->render(static_cast<int>(width));
     }
     std::size_t cut = 0;
+    std::map<std::string, int> cutNames;
     if (document_->width() > width) {
       litehtml::elements_vector wide;
       findWide(root, width, wide);
@@ -1191,6 +1193,7 @@ class WebPage::Container final : public litehtml::document_container {
         if (!block || block->get_overflow() != litehtml::overflow_visible) continue;
         clipped_[block] = true;
         setClipped(*block, true);
+        ++cutNames[describe(isText(*element) && element->parent() ? *element->parent() : *element)];
         ++cut;
       }
       if (cut > 0) document_->render(static_cast<int>(width));
@@ -1200,7 +1203,9 @@ class WebPage::Container final : public litehtml::document_container {
       auto line = base::logInfo("ui.web");
       line << "page " << url_ << " is drawn smaller where it is wider than " << width << " pt ("
            << fitted_.size() << " boxes scaled, " << cut << " cut):";
-      for (const std::string& name : widening) line << " " << name;
+      for (const auto& [name, count] : widening) line << " " << name << " x" << count << ";";
+      if (cut > 0) line << " cut:";
+      for (const auto& [name, count] : cutNames) line << " " << name << " x" << count << ";";
     }
   }
   // A length attribute in pixels ("120", "120px"); 0 for anything else.
