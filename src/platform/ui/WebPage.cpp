@@ -427,6 +427,22 @@ void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook)
   parseHook = std::move(hook);
 }
 
+// A page of a megabyte makes over 100 MB of small allocations on the
+// parsing thread, whose arena grows a page at a time (a system call each),
+// and every free above the trim threshold hands the top of the arena back,
+// to be faulted in again by the next layout. The allocator grows the heap in
+// larger steps and keeps its top for reuse: returnFreedMemory() gives the
+// memory back once a page is gone. Set once, before the first parse.
+static void tuneAllocatorForPages() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  });
+#endif
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -1258,6 +1274,7 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  tuneAllocatorForPages();
   alive.fetch_add(1, std::memory_order_relaxed);
   runParseHook(html.size());
   noteWork(parses);
