@@ -1,7 +1,8 @@
 // A generated encyclopedia article of about 1 MB (tests/support/ArticlePage.h:
-// 30 contents entries, an 80-row infobox, 40 tables, 3,000 links, 200
-// pictures half beside the page and half on an in-process HTTP server, 600
-// references, a 300 KB style sheet) opened by the web view 320 pt wide (a
+// as heavy as a real one: 238 sections and contents entries, an 80-row
+// infobox with tables in it, 40 tables, navigation boxes of tables in tables,
+// 8,000 links, 200 pictures half beside the page and half on an in-process
+// HTTP server, 700 references, a 300 KB style sheet) opened by the web view 320 pt wide (a
 // phone), against the floor of the same text drawn by gfx as plain runs.
 // Times are processor time of the whole process (every thread) unless
 // named wall; each case states its goal beside the figure (goal_*).

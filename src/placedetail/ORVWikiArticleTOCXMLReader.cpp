@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <expat.h>
 
@@ -564,4 +566,30 @@ void ORVWikiArticleTOCXMLReader::parseXMLData(const std::string& page) {
     if (!parse.feed(page.data() + at, size, last)) return;
     at += size;
   }
+}
+
+std::vector<std::string> contentsNumbers(const std::vector<ORVTOCObject>& toc) {
+  struct Open {
+    std::uint64_t level;
+    std::string number;
+    std::uint64_t children;
+  };
+  std::vector<Open> open;
+  std::vector<std::string> numbers;
+  numbers.reserve(toc.size());
+  std::uint64_t topLevel = 0;
+  for (const ORVTOCObject& entry : toc) {
+    const std::uint64_t level = std::max<std::uint64_t>(entry.tocLevel, 1);
+    while (!open.empty() && open.back().level >= level) open.pop_back();
+    std::string number;
+    if (open.empty()) {
+      topLevel = entry.tocNumber > 0 ? entry.tocNumber : topLevel + 1;
+      number = std::to_string(topLevel);
+    } else {
+      number = open.back().number + "." + std::to_string(++open.back().children);
+    }
+    numbers.push_back(number);
+    open.push_back({level, std::move(number), 0});
+  }
+  return numbers;
 }

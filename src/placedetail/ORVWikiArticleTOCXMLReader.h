@@ -6,6 +6,12 @@
 
 #include "placedetail/ORVTOCObject.h"
 
+// The number each entry of `toc` shows, as the page numbers its sections: a
+// top-level entry its own number (`tocNumber`, or its place among the
+// top-level entries when the page gives none), a sub-entry its parent's
+// number and its place under that parent ("2", "2.1", "2.1.1", "2.2").
+std::vector<std::string> contentsNumbers(const std::vector<ORVTOCObject>& toc);
+
 // Told what the contents reader found; called on the parsing thread, each
 // operation at most once per parse.
 class ORVWikiArticleTOCXMLReaderDelegate {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -122,6 +123,38 @@ TEST(ContentsReader, FullPageGivesLevelsNumbersAndCleanedTitlesWithoutLeftOutSec
                                  {1, 13, "#Notes_and_references", "Notes and references"},
                              });
   EXPECT_EQ(read->infoboxCalls, 1);
+}
+
+// The list shows each sub-entry under its parent's number, never the
+// parent's number alone (the page's number text "1.1" reads as 1).
+TEST(ContentsReader, SubEntriesAreNumberedUnderTheirParent) {
+  const auto read = readPage(fixture("Full_page.html"));
+  ASSERT_TRUE(read->toc);
+  EXPECT_EQ(contentsNumbers(*read->toc), (std::vector<std::string>{"1", "1.1", "2", "13"}));
+
+  const auto entry = [](std::uint64_t level, std::uint64_t number) {
+    ORVTOCObject e;
+    e.tocLevel = level;
+    e.tocNumber = number;
+    return e;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<ORVTOCObject> toc;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"three levels",
+       {entry(1, 1), entry(2, 1), entry(3, 1), entry(3, 1), entry(2, 1), entry(1, 2), entry(2, 2)},
+       {"1", "1.1", "1.1.1", "1.1.2", "1.2", "2", "2.1"}},
+      {"no number texts", {entry(1, 0), entry(2, 0), entry(1, 0)}, {"1", "1.1", "2"}},
+      {"a level skipped", {entry(1, 4), entry(3, 4), entry(2, 4)}, {"4", "4.1", "4.2"}},
+      {"a sub-entry first", {entry(2, 0), entry(1, 3)}, {"1", "3"}},
+      {"no level", {entry(0, 5), entry(2, 5)}, {"5", "5.1"}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(contentsNumbers(c.toc), c.numbers) << c.name;
+  }
 }
 
 TEST(ContentsReader, FileURLsAndPlainPathsReadTheSame) {

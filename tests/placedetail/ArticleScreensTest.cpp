@@ -866,11 +866,13 @@ TEST_F(ArticleViewerTest, TabletListsAndRateOpenInAPopoverAtTheirButton) {
 
 // --- Width ---------------------------------------------------------------------------------
 
-// A page with a table too wide for a phone is read at full size: its text
-// wraps at the view's width and the table pans sideways.
-TEST_F(ArticleViewerTest, AWideArticleIsReadAtFullSizeOnAPhone) {
+// A page with a table too wide for a phone keeps to the phone's width: its
+// text wraps at the view's width and the table is drawn smaller.
+TEST_F(ArticleViewerTest, AWideArticleFitsAPhone) {
   std::string cells;
-  for (int i = 0; i < 12; ++i) cells += "<td>Counterrevolutionaries" + std::to_string(i) + "</td>";
+  for (int i = 0; i < 6; ++i) {
+    cells += "<td><a href=\"#c\">Counterrevolutionaries" + std::to_string(i) + "</a></td>";
+  }
   std::string text;
   for (int i = 0; i < 40; ++i) text += "word" + std::to_string(i) + " ";
   ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(articleSet_, "Wide_page.html"),
@@ -882,9 +884,12 @@ TEST_F(ArticleViewerTest, AWideArticleIsReadAtFullSizeOnAPhone) {
   const auto& webView = *viewer_->webView();
   const double width = webView.bounds().width;
   EXPECT_EQ(webView.pageScale(), 1);
-  EXPECT_GT(webView.contentSize().width, width);
-  ASSERT_FALSE(webView.links().empty());
-  EXPECT_LE(webView.links().front().frame.maxX(), width);
+  EXPECT_EQ(webView.contentSize().width, width);
+  const auto links = webView.links();
+  ASSERT_EQ(links.size(), 7u);
+  for (const auto& link : links) EXPECT_LE(link.frame.maxX(), width) << link.text;
+  // The text keeps its size: the table's words are the smaller ones.
+  EXPECT_LT(links[6].frame.height, links[0].frame.height / 3);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <minizip/zip.h>
 #include <unistd.h>
@@ -21,10 +24,15 @@ namespace {
 constexpr int kInfoboxRows = 80;
 constexpr int kDataTables = 40;
 constexpr int kPictures = 200;
-constexpr int kReferences = 600;
-constexpr int kLinks = 3000;
+constexpr int kReferences = 700;
+constexpr int kLinks = 8000;
 constexpr int kGalleryPictures = 24;
-constexpr int kParagraphsPerSection = 13;
+constexpr int kParagraphsPerSection = 2;
+// Sub-sections added under each section of the outline below, as long
+// articles split their topics.
+constexpr int kSubsections = 8;
+// Navigation boxes at the page's end, each three tables deep.
+constexpr int kNavboxes = 8;
 constexpr std::size_t kStyleBytes = 300 * 1024;
 
 // xorshift64*: the same numbers on every platform and library (the standard
@@ -193,8 +201,8 @@ struct Section {
   bool content;  // false for the lists at the end
 };
 
-// 30 entries in three levels, as a country article's contents.
-constexpr std::array<Section, 30> kSections = {{
+// The outline: 30 entries in three levels, as a country article's contents.
+constexpr std::array<Section, 30> kOutline = {{
     {1, "Etymology", "Etymology", true},
     {1, "History", "History", true},
     {2, "Prehistory", "Prehistory", true},
@@ -226,6 +234,45 @@ constexpr std::array<Section, 30> kSections = {{
     {1, "References", "References", false},
     {1, "External links", "External_links", false},
 }};
+
+struct PageSection {
+  int level;
+  std::string title;
+  std::string anchor;
+  bool content;
+};
+
+// The outline with kSubsections sub-sections under each of its sections
+// with content (hundreds of sections in all), the lists at the end last.
+const std::vector<PageSection>& pageSections() {
+  static const std::vector<PageSection> sections = [] {
+    constexpr std::array<std::string_view, 8> kTopics = {"Overview", "Early period", "Later period",
+                                                         "Places",   "People",       "Figures",
+                                                         "Trends",   "Outlook"};
+    std::vector<PageSection> all;
+    for (const Section& section : kOutline) {
+      all.push_back({section.level, std::string(section.title), std::string(section.anchor),
+                     section.content});
+      if (!section.content) continue;
+      const int level = std::min(section.level + 1, 3);
+      for (int k = 0; k < kSubsections; ++k) {
+        const std::string_view topic = kTopics[static_cast<std::size_t>(k) % kTopics.size()];
+        std::string anchor = std::string(section.anchor) + "_" + std::to_string(k + 1);
+        all.push_back({level, std::string(topic) + " (" + std::string(section.title) + ")",
+                       std::move(anchor), true});
+      }
+    }
+    return all;
+  }();
+  return sections;
+}
+
+const PageSection& endSection(std::string_view anchor) {
+  for (const PageSection& section : pageSections()) {
+    if (section.anchor == anchor) return section;
+  }
+  return pageSections().back();
+}
 
 struct PicturePlan {
   int index;
@@ -282,7 +329,9 @@ class PageWriter {
     const int sectionParagraphs = paragraphCount() - 3;
     int placed = 0;
     int paragraphIndex = 0;
-    for (const Section& section : kSections) {
+    const std::vector<PageSection>& sections = pageSections();
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+      const PageSection& section = sections[index];
       if (!section.content) break;
       heading(section);
       for (int p = 0; p < kParagraphsPerSection; ++p) {
@@ -292,10 +341,10 @@ class PageWriter {
           ++placed;
         }
         paragraph();
-        if (p == 4 && table < kDataTables) dataTable(table++);
       }
-      // Sections past the first two get a second table until there are 40.
-      if (&section - kSections.data() >= 2 && table < kDataTables) dataTable(table++);
+      // Every fifth section past the first two gets a table until there
+      // are 40.
+      if (index >= 2 && index % 5 == 0 && table < kDataTables) dataTable(table++);
       if (section.anchor == "Geography" || section.anchor == "Municipalities") {
         panorama(picture++);
       }
@@ -541,7 +590,12 @@ class PageWriter {
                     "&nbsp;km<sup>2</sup> (" + std::to_string(rng.between(10, 200)) + "th)";
             break;
           case 2:
-            out_ += "UTC&minus;1 &ndash; UTC&#160;+0 <span lang=\"el\">(ώρα)</span>";
+            // A table in the row, as figures with their years are written.
+            out_ +=
+                "<table class=\"infobox-subbox\"><tr><td>UTC&minus;1</td><td>&ndash; "
+                "UTC&#160;+0</td></tr><tr><td colspan=\"2\"><span lang=\"el\">(ώρα)</span> ";
+            link(articleFile(pick(rng, kLinkPhrases)), pick(rng, kLinkPhrases));
+            out_ += "</td></tr></table>";
             break;
           default:
             out_ += "<span class=\"nowrap\">" + std::to_string(rng.between(1, 9)) + "." +
@@ -565,7 +619,7 @@ class PageWriter {
     std::vector<int> numbers;
     int open = 0;
     int index = 0;
-    for (const Section& section : kSections) {
+    for (const PageSection& section : pageSections()) {
       if (section.level > open) {
         out_ += "<ul>\n";
       } else {
@@ -589,7 +643,7 @@ class PageWriter {
     out_ += "</div>\n";
   }
 
-  void heading(const Section& section) {
+  void heading(const PageSection& section) {
     const std::string h = "h" + std::to_string(section.level + 1);
     out_ += "<" + h + "><span class=\"mw-headline\" id=\"" + std::string(section.anchor) + "\">" +
             std::string(section.title) + "</span></" + h + ">\n";
@@ -639,7 +693,7 @@ class PageWriter {
 
   static int paragraphCount() {
     int content = 0;
-    for (const Section& s : kSections) content += s.content ? 1 : 0;
+    for (const PageSection& s : pageSections()) content += s.content ? 1 : 0;
     return 3 + content * kParagraphsPerSection;
   }
 
@@ -729,7 +783,7 @@ class PageWriter {
   }
 
   void endLists() {
-    heading(kSections[26]);
+    heading(endSection("See_also"));
     out_ += "<ul>\n";
     for (int i = 0; i < 10; ++i) {
       out_ += "<li>";
@@ -738,13 +792,13 @@ class PageWriter {
       out_ += "</li>\n";
     }
     out_ += "</ul>\n";
-    heading(kSections[27]);
+    heading(endSection("Notes"));
     out_ += "<div class=\"reflist\"><ol class=\"references\">\n";
     for (int i = 1; i <= 20; ++i) {
       out_ += "<li>The census counts residents on 1&nbsp;April; figures are rounded.</li>\n";
     }
     out_ += "</ol></div>\n";
-    heading(kSections[28]);
+    heading(endSection("References"));
     out_ += "<div class=\"reflist columns references-column-width\"><ol class=\"references\">\n";
     Rng rng(13);
     for (int i = 1; i <= kReferences; ++i) {
@@ -761,7 +815,7 @@ class PageWriter {
       ++counts.references;
     }
     out_ += "</ol></div>\n";
-    heading(kSections[29]);
+    heading(endSection("External_links"));
     out_ += "<ul>\n";
     for (int i = 0; i < 8; ++i) {
       out_ += "<li>";
@@ -776,6 +830,40 @@ class PageWriter {
            kLinkPhrases[static_cast<std::size_t>(i)]);
     }
     out_ += "</td></tr></table>\n";
+    for (int n = 0; n < kNavboxes; ++n) navbox(n);
+  }
+
+  // A navigation box as real pages end with: a table of groups, each group
+  // a table of its own whose rows are lists of links.
+  void navbox(int index) {
+    Rng rng(15000 + static_cast<std::uint64_t>(index));
+    out_ +=
+        "<div role=\"navigation\" class=\"navbox\"><table class=\"nowraplinks collapsible "
+        "navbox-inner\" style=\"border-spacing:0;background:transparent;color:inherit\">"
+        "<tr><th scope=\"col\" class=\"navbox-title\" colspan=\"2\">";
+    out_ += pick(rng, kInfoboxLabels);
+    out_ += " of Lusarnia</th></tr>\n";
+    for (int g = 0; g < 4; ++g) {
+      out_ += "<tr><th scope=\"row\" class=\"navbox-group\">";
+      out_ += pick(rng, kInfoboxLabels);
+      out_ +=
+          "</th><td class=\"navbox-list navbox-odd\"><div><table class=\"nowraplinks "
+          "navbox-subgroup\">";
+      for (int r = 0; r < 3; ++r) {
+        out_ += "<tr><th scope=\"row\" class=\"navbox-group\">";
+        out_ += pick(rng, kWideHeadings);
+        out_ += "</th><td class=\"navbox-list\"><div><ul>";
+        for (int l = 0; l < 8; ++l) {
+          out_ += "<li>";
+          const std::string_view phrase = pick(rng, kLinkPhrases);
+          link(articleFile(phrase), phrase);
+          out_ += "</li>";
+        }
+        out_ += "</ul></div></td></tr>\n";
+      }
+      out_ += "</table></div></td></tr>\n";
+    }
+    out_ += "</table></div>\n";
   }
 
   std::string remoteBase_;

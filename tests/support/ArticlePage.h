@@ -14,11 +14,13 @@ namespace orvtest {
 //  - an XHTML 1.0 page with its doctype, an inline style sheet of about
 //    300 KB (class, id and descendant selectors, @media blocks; most rules
 //    name classes the page never uses, as a site-wide sheet does);
-//  - an infobox table of 80 rows (class "infobox vcard"), a contents block
-//    of 30 entries in three levels (the `div id="toc"` form), sections with
-//    paragraphs, 40 data tables ("wikitable"), 200 pictures (thumbnails with
-//    "srcset", a gallery, two wide panoramas, some without a size), a list
-//    of 600 references and 3,000 links in all;
+//  - an infobox table of 80 rows (class "infobox vcard") with tables in
+//    some of its rows, a contents block of 238 entries in three levels (the
+//    `div id="toc"` form), as many sections with paragraphs, 40 data tables
+//    ("wikitable"), 200 pictures (thumbnails with "srcset", a gallery, two
+//    wide panoramas, some without a size), a list of 700 references, nine
+//    navigation boxes at the end (eight of them tables in tables) and 8,000
+//    links in all;
 //  - named and numeric entities (&nbsp; &ndash; &eacute; &#160; ...) and
 //    text in Greek, Cyrillic, Chinese, Japanese and Arabic.
 // Half the pictures are files beside the page (`localPictures`, relative to

@@ -32,6 +32,7 @@
 #include "hub/ORVHubServices.h"
 #include "placedetail/ORVArticleLayouts.h"
 #include "placedetail/ORVArticleLinks.h"
+#include "placedetail/ORVWikiArticleTOCXMLReader.h"
 #include "placedetail/ORVWikiViewController.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectSearchInterface.h"
@@ -109,11 +110,12 @@ void printPage(const ORVWikiViewController& viewer) {
   std::printf("title %s\n", viewer.webView()->pageTitle().c_str());
   if (const auto& toc = viewer.tocArray()) {
     std::printf("contents (%zu entries):\n", toc->size());
-    for (const ORVTOCObject& entry : *toc) {
+    const std::vector<std::string> numbers = contentsNumbers(*toc);
+    for (std::size_t i = 0; i < toc->size(); ++i) {
+      const ORVTOCObject& entry = (*toc)[i];
       const std::size_t indent = entry.tocLevel > 1 ? 2 * (entry.tocLevel - 1) : 0;
-      std::printf("  %s%llu %s  %s\n", std::string(std::min<std::size_t>(indent, 20), ' ').c_str(),
-                  static_cast<unsigned long long>(entry.tocNumber), entry.tocLabel.c_str(),
-                  entry.tocUri.c_str());
+      std::printf("  %s%s %s  %s\n", std::string(std::min<std::size_t>(indent, 20), ' ').c_str(),
+                  numbers[i].c_str(), entry.tocLabel.c_str(), entry.tocUri.c_str());
     }
   } else {
     std::printf("contents: none\n");

@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -424,6 +427,22 @@ void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook)
   parseHook = std::move(hook);
 }
 
+// A page of a megabyte makes over 100 MB of small allocations on the
+// parsing thread, whose arena grows a page at a time (a system call each),
+// and every free above the trim threshold hands the top of the arena back,
+// to be faulted in again by the next layout. The allocator grows the heap in
+// larger steps and keeps its top for reuse: returnFreedMemory() gives the
+// memory back once a page is gone. Set once, before the first parse.
+static void tuneAllocatorForPages() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  });
+#endif
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -473,6 +492,8 @@ class WebPage::Container final : public litehtml::document_container {
   ~Container() {
     pictures_.clear();
     boxes_.clear();
+    fitted_.clear();
+    clipped_.clear();
     document_.reset();
   }
 
@@ -858,8 +879,34 @@ class WebPage::Container final : public litehtml::document_container {
     }
     for (const auto& picture : pictures_) keepPictureShape(*picture);
     for (const auto& box : boxes_) fitBox(*box);
+    limitFloats(root);
     limitLayoutWork(root);
   }
+  // Floats past limits_.maxFloats, in page order, laid out as blocks.
+  void limitFloats(const litehtml::element::ptr& root) {
+    std::size_t floats = 0;
+    std::size_t sunk = 0;
+    std::vector<litehtml::element*> open{root.get()};
+    while (!open.empty()) {
+      litehtml::element* element = open.back();
+      open.pop_back();
+      if (element->get_float() != litehtml::float_none && ++floats > limits_.maxFloats) {
+        element->add_style("float: none !important", "");
+        element->parse_styles(true);
+        ++sunk;
+      }
+      for (std::size_t i = element->get_children_count(); i > 0; --i) {
+        open.push_back(element->get_child(static_cast<int>(i - 1)).get());
+      }
+    }
+    if (sunk > 0 && !floatsLogged_) {
+      floatsLogged_ = true;
+      base::logWarning("ui.web") << "page " << url_ << " is beyond the floats of a page: " << sunk
+                                 << " floats past the first " << limits_.maxFloats
+                                 << " are laid out as blocks";
+    }
+  }
+  bool floatsLogged_ = false;
   // A table, an inline block, a float or a positioned box is laid out more
   // than once to find its width: each such box nested in another multiplies
   // the work of what it holds, which grows as a power of their depth; and
@@ -1007,6 +1054,176 @@ class WebPage::Container final : public litehtml::document_container {
       box.set_css_width(width);
     }
   }
+  // What cannot shrink to the view's width (a table of many columns or of
+  // cells held on one line, a long word or web address) is drawn smaller
+  // rather than widening the page: after a render wider than the view, the
+  // outermost boxes that reach past its right edge get their text size
+  // scaled by the part of the view they have, and the page is rendered
+  // again (a few rounds: sizes in pixels inside them do not scale). A box
+  // that does not fit even at kMinFitScale is cut at the edge of the
+  // nearest box around it that fits. The sizes found are kept for renders
+  // at the same width.
+  static constexpr int kFitRounds = 3;
+  static constexpr double kMinFitScale = 0.25;
+  struct Fitted {
+    int originalPx = 0;
+    int px = 0;
+  };
+  std::map<litehtml::element::ptr, Fitted> fitted_;
+  // Boxes whose overflow is hidden here, and whether it is now.
+  std::map<litehtml::element::ptr, bool> clipped_;
+  double fittedWidth_ = 0;
+  bool fitLogged_ = false;
+
+  static bool isText(const litehtml::element& element) {
+    const char* tag = element.get_tagName();
+    return !tag || !*tag;
+  }
+  // The engine styles an element's children only when the page is parsed:
+  // a changed size reaches the text inside through each one restyled.
+  static void restyleTree(litehtml::element& element) {
+    element.parse_styles(true);
+    for (std::size_t i = 0; i < element.get_children_count(); ++i) {
+      restyleTree(*element.get_child(static_cast<int>(i)));
+    }
+  }
+  static void setFontSize(litehtml::element& element, int px) {
+    element.add_style("font-size: " + std::to_string(px) + "px !important", "");
+    restyleTree(element);
+  }
+  static void setClipped(litehtml::element& element, bool on) {
+    element.add_style(on ? "overflow: hidden !important" : "overflow: visible !important", "");
+    element.parse_styles(true);
+  }
+  // The sizes found for this width put back (a change of media restyles
+  // the page), or the page's own at another width.
+  void applyFits(double width) {
+    const bool sameWidth = fittedWidth_ == width;
+    fittedWidth_ = width;
+    for (auto& [element, fit] : fitted_) {
+      if (!sameWidth) fit.px = fit.originalPx;
+      if (element->get_font_size() != fit.px) setFontSize(*element, fit.px);
+    }
+    for (auto& [element, on] : clipped_) {
+      const bool clippedNow = element->get_overflow() == litehtml::overflow_hidden;
+      if (!sameWidth) on = false;
+      if (clippedNow != on) setClipped(*element, on);
+    }
+  }
+  // The outermost boxes (or words) of the page that reach past `width` (or
+  // past the left edge, as a float on the right does).
+  static void findWide(const litehtml::element::ptr& element, double width,
+                       litehtml::elements_vector& wide) {
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      const auto child = element->get_child(static_cast<int>(i));
+      if (child->get_display() == litehtml::display_none) continue;
+      const auto display = child->get_display();
+      const bool inlineBox = display == litehtml::display_inline && !isText(*child);
+      const auto at = child->get_placement();
+      if (!inlineBox && at.width > 0 && (at.right() > width || at.left() < 0)) {
+        wide.push_back(child);
+      } else {
+        findWide(child, width, wide);
+      }
+    }
+  }
+  // The nearest block around `element` that keeps within `width`, and its
+  // box (the view's when there is none).
+  static std::pair<litehtml::element::ptr, litehtml::position> fittingBlock(
+      const litehtml::element& element, double width) {
+    for (auto up = element.parent(); up; up = up->parent()) {
+      const auto display = up->get_display();
+      if (display == litehtml::display_inline || display == litehtml::display_inline_text) continue;
+      const auto at = up->get_placement();
+      if (at.right() <= width && at.left() >= 0 && at.width > 0) return {up, at};
+    }
+    return {nullptr, litehtml::position(0, 0, static_cast<int>(width), 0)};
+  }
+  // The left and right edges of what `element` draws: its box, or for an
+  // inline element or a word, the boxes of its words.
+  static std::pair<int, int> extent(const litehtml::element::ptr& element) {
+    const auto display = element->get_display();
+    if (display != litehtml::display_inline || isText(*element)) {
+      const auto at = element->get_placement();
+      return {at.left(), at.right()};
+    }
+    std::pair<int, int> span{INT32_MAX, INT32_MIN};
+    for (std::size_t i = 0; i < element->get_children_count(); ++i) {
+      const auto inner = extent(element->get_child(static_cast<int>(i)));
+      if (inner.first >= inner.second) continue;
+      span = {std::min(span.first, inner.first), std::max(span.second, inner.second)};
+    }
+    return span;
+  }
+  // Scales the text of `target` so that what it draws fits from its left
+  // edge to that of the block around it; false when it is as small as it
+  // may be.
+  bool shrink(const litehtml::element::ptr& target, double width) {
+    const auto [left, right] = extent(target);
+    const auto block = fittingBlock(*target, width).second;
+    const int room = block.right() - std::max(left, block.left());
+    if (right <= left || room <= 0) return false;
+    const double scale = double(room) / double(right - left);
+    const int size = target->get_font_size();
+    Fitted& fit = fitted_.try_emplace(target, Fitted{size, size}).first->second;
+    const int smallest = static_cast<int>(std::ceil(fit.originalPx * kMinFitScale));
+    const int px = std::max(smallest, static_cast<int>(std::floor(fit.px * scale)));
+    if (px >= fit.px) return false;
+    fit.px = px;
+    setFontSize(*target, px);
+    return true;
+  }
+  static std::string describe(const litehtml::element& element) {
+    std::string name = element.get_tagName() ? element.get_tagName() : "";
+    if (const char* cls = element.get_attr("class")) name += std::string(".") + cls;
+    return name;
+  }
+  // After a render: the page brought within `width`, rendered again as
+  // needed.
+  void fitOverflow(double width) {
+    const auto& root = document_->root();
+    // What widened the page, by tag and class, and how many of each.
+    std::map<std::string, int> widening;
+    for (int round = 0; round < kFitRounds && document_->width() > width; ++round) {
+      litehtml::elements_vector wide;
+      findWide(root, width, wide);
+      // A word is drawn smaller with the element it stands in, once.
+      std::set<litehtml::element::ptr> targets;
+      bool changed = false;
+      for (const auto& element : wide) {
+        const auto target = isText(*element) ? element->parent() : element;
+        if (!target || !targets.insert(target).second) continue;
+        if (round == 0) ++widening[describe(*target)];
+        changed = shrink(target, width) || changed;
+      }
+      if (!changed) break;
+      document_->render(static_cast<int>(width));
+    }
+    std::size_t cut = 0;
+    std::map<std::string, int> cutNames;
+    if (document_->width() > width) {
+      litehtml::elements_vector wide;
+      findWide(root, width, wide);
+      for (const auto& element : wide) {
+        const auto block = fittingBlock(*element, width).first;
+        if (!block || block->get_overflow() != litehtml::overflow_visible) continue;
+        clipped_[block] = true;
+        setClipped(*block, true);
+        ++cutNames[describe(isText(*element) && element->parent() ? *element->parent() : *element)];
+        ++cut;
+      }
+      if (cut > 0) document_->render(static_cast<int>(width));
+    }
+    if (!widening.empty() && !fitLogged_) {
+      fitLogged_ = true;
+      auto line = base::logInfo("ui.web");
+      line << "page " << url_ << " is drawn smaller where it is wider than " << width << " pt ("
+           << fitted_.size() << " boxes scaled, " << cut << " cut):";
+      for (const auto& [name, count] : widening) line << " " << name << " x" << count << ";";
+      if (cut > 0) line << " cut:";
+      for (const auto& [name, count] : cutNames) line << " " << name << " x" << count << ";";
+    }
+  }
   // A length attribute in pixels ("120", "120px"); 0 for anything else.
   static int attributeLength(const std::string& value) {
     std::size_t digits = 0;
@@ -1057,6 +1274,7 @@ class WebPage::Container final : public litehtml::document_container {
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
+  tuneAllocatorForPages();
   alive.fetch_add(1, std::memory_order_relaxed);
   runParseHook(html.size());
   noteWork(parses);
@@ -1106,10 +1324,11 @@ double WebPage::layout(double width, double height) {
   if (!doc) return width;
   doc->media_changed();
   container_->fitToWidth();
-  // One render at the view's width: what cannot shrink to it (a wide table,
-  // a box of fixed width) makes the page wider, and the rest keeps to the
-  // view.
+  container_->applyFits(width);
+  // A render at the view's width; what cannot shrink to it (a wide table, a
+  // long word) is then drawn smaller or cut, so the page keeps to the view.
   doc->render(static_cast<int>(width));
+  if (doc->width() > width) container_->fitOverflow(width);
   return std::max<double>(width, doc->width());
 }
 

@@ -23,6 +23,10 @@ struct WebPageLimits {
   // Layout work beyond what the page's elements cost laid out once each (see
   // WebPage::layout): boxes nested deeper are laid out as blocks.
   double layoutWork = 8.0 * 1024 * 1024;
+  // Floating boxes: placing one looks at every float placed before it in its
+  // block, so their work grows with the square of their number. Floats past
+  // this many are laid out as blocks.
+  std::size_t maxFloats = 1000;
 };
 
 // The limits of the pages made from now on (tests and fuzzing use small

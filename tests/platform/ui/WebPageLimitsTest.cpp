@@ -64,6 +64,44 @@ TEST(WebPageLimitsTest, AHostilePageShowsWhatFitsWithALoggedLine) {
   }
 }
 
+// Placing a float looks at every float before it: a page of many sibling
+// floats lays out the first ones floating and the rest as blocks, one under
+// another, with a logged line.
+TEST(WebPageLimitsTest, FloatsPastTheBoundAreLaidOutAsBlocks) {
+  orvtest::TempDir temp;
+  ASSERT_TRUE(webviewtest::setUpWebViewTest(temp));
+  ui::WebPageLimits limits;
+  limits.maxFloats = 40;
+  ui::setWebPageLimitsForTesting(limits);
+  std::string html = "<html><body>";
+  for (int i = 0; i < 400; ++i) {
+    html += "<div style='float:left; width:30px'><a href='#" + std::to_string(i) + "'>" +
+            std::to_string(i) + "</a></div>";
+  }
+  html += "</body></html>";
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string& component, const std::string& message) {
+        if (component == "ui.web" && message.find("floats") != std::string::npos) {
+          lines.push_back(message);
+        }
+      });
+  ui::WebPage page(html, "https://example.org/floats.html", {}, {320, 480});
+  page.layout(320, 480);
+  ui::setWebPageLimitsForTesting({});
+  const auto links = page.links();
+  ASSERT_EQ(links.size(), 400u);
+  int beside = 0;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i].frame.x > 20) ++beside;
+    if (i >= 40) {
+      EXPECT_LT(links[i].frame.x, 20) << i << " is a block";
+    }
+  }
+  EXPECT_GT(beside, 20) << "the first 40 float beside one another";
+  EXPECT_EQ(lines.size(), 1u);
+}
+
 // Ordinary markup, with the end tags HTML lets a page leave out, is parsed as
 // it stands; beyond the depth, start tags (and their end tags) are left out
 // and what they hold joins the element at the limit.

@@ -1,6 +1,7 @@
 // Pages fit the width of the web view, as on a phone's browser: pictures,
-// boxes, tables and preformatted text keep within it, and only what cannot shrink
-// widens the page, which then pans sideways at full size.
+// boxes, tables and preformatted text keep within it, and what cannot shrink
+// to it (a table of many columns, a long word) is drawn smaller: the page
+// never pans sideways.
 
 #include <string>
 #include <vector>
@@ -78,38 +79,46 @@ class WebViewWidthTest : public ::testing::Test {
   std::string baseURL_;
 };
 
-TEST_F(WebViewWidthTest, ThePageLaysOutAtTheViewsWidthAndWidensOnlyForWhatCannotShrink) {
+TEST_F(WebViewWidthTest, ThePageLaysOutAtTheViewsWidthWhateverItHolds) {
+  // Whether the page shrinks to the view as browsers lay out, is drawn
+  // smaller where it cannot, or is cut at the view's edge where even that
+  // is not enough.
+  enum class Fit { Shrinks, Smaller, Cut };
   struct Case {
     const char* name;
     std::string body;
-    bool widens;  // something on the page cannot shrink to 320 pt
+    Fit fit;
   } const cases[] = {
       {"picture with its size",
        "<p><a href=\"#p\"><img src=\"wide.png\" width=\"2000\" "
        "height=\"800\"></a></p>",
-       false},
-      {"picture without a size", "<p><a href=\"#p\"><img src=\"wide.png\"></a></p>", false},
-      {"table of three long cells", tableOf(3, repeated("long", 25)), false},
+       Fit::Shrinks},
+      {"picture without a size", "<p><a href=\"#p\"><img src=\"wide.png\"></a></p>", Fit::Shrinks},
+      {"table of three long cells", tableOf(3, repeated("long", 25)), Fit::Shrinks},
       {"table 600 px wide",
        "<table width=\"600\"><tr><td><a href=\"#c\">cell " + repeated("long", 25) +
            "</a></td></tr></table>",
-       false},
+       Fit::Shrinks},
       {"long preformatted line", "<pre><a href=\"#p\">" + repeated("code", 80) + "</a></pre>",
-       false},
+       Fit::Shrinks},
       {"box 1000 px wide",
        "<div style=\"width: 1000px\"><a href=\"#p\">fixed " + repeated("wide", 40) + "</a></div>",
-       false},
+       Fit::Shrinks},
       {"float 50em wide",
        "<div style=\"float: right; width: 50em\"><a href=\"#p\">float " + repeated("wide", 40) +
            "</a></div>",
-       false},
+       Fit::Shrinks},
       {"boxes 900 px wide in a box 1000 px wide",
        "<div style=\"width: 1000px\"><div style=\"width: 900px\"><a "
        "href=\"#p\">inner " +
            repeated("wide", 40) + "</a></div></div>",
-       false},
-      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
-      {"word of 120 letters", "<p><a href=\"#p\">" + std::string(120, 'w') + "</a></p>", true},
+       Fit::Shrinks},
+      {"table of eight long words", tableOf(8, "Extraordinarily"), Fit::Smaller},
+      {"word of 50 letters", "<p><a href=\"#p\">" + std::string(50, 'w') + "</a></p>",
+       Fit::Smaller},
+      {"table of twelve pairs of long words", tableOf(12, "Extraordinarily Counterrevolutionaries"),
+       Fit::Cut},
+      {"word of 300 letters", "<p><a href=\"#p\">" + std::string(300, 'w') + "</a></p>", Fit::Cut},
   };
   for (const double width : {320.0, 768.0}) {
     for (const auto& c : cases) {
@@ -123,11 +132,13 @@ TEST_F(WebViewWidthTest, ThePageLaysOutAtTheViewsWidthAndWidensOnlyForWhatCannot
         EXPECT_LE(paragraph->frame.maxX(), width) << text;
         EXPECT_GT(paragraph->frame.maxX(), width / 2) << text << " fills the line";
       }
-      const double contentWidth = webView->contentSize().width;
-      if (c.widens && width < 1000) {
-        EXPECT_GT(contentWidth, width);
-      } else {
-        EXPECT_EQ(contentWidth, width);
+      EXPECT_EQ(webView->contentSize().width, width);
+      // What the page holds keeps within the view too, smaller where it
+      // could not shrink.
+      for (const auto& l : webView->links()) {
+        if (c.fit != Fit::Cut) {
+          EXPECT_LE(l.frame.maxX(), width + 0.5) << l.text;
+        }
       }
     }
   }
@@ -186,18 +197,57 @@ TEST_F(WebViewWidthTest, ABoxWiderThanTheViewGetsItsOwnWidthBackInAWiderView) {
   }
 }
 
-TEST_F(WebViewWidthTest, AWidePagePansSidewaysAtFullSize) {
-  const auto webView = show(page(tableOf(12, "Extraordinarily Counterrevolutionaries")), 320);
-  ASSERT_GT(webView->contentSize().width, 320);
-  const double before = link(*webView, "cell11")->frame.x;
-  EXPECT_TRUE(webView->scrollByWheel({200, 0}));
-  EXPECT_EQ(webView->contentOffset().x, 200);
-  EXPECT_EQ(link(*webView, "cell11")->frame.x, before - 200);
+TEST_F(WebViewWidthTest, AWideTableIsDrawnSmallerAndThePageDoesNotPan) {
+  const auto webView = show(page(tableOf(8, "Extraordinarily")), 320);
+  EXPECT_EQ(webView->contentSize().width, 320);
+  EXPECT_LE(link(*webView, "cell7")->frame.maxX(), 320);
+  EXPECT_FALSE(webView->scrollByWheel({200, 0}));
+  EXPECT_EQ(webView->contentOffset().x, 0);
   EXPECT_EQ(webView->pageScale(), 1);
+  // In a view wide enough for it the table has its own size back.
+  const double small = link(*webView, "cell0")->frame.width;
+  webView->setFrame({0, 0, 1400, 600});
+  ASSERT_TRUE(ui::testing::waitForPage(*webView));
+  EXPECT_GT(link(*webView, "cell0")->frame.width, small * 2);
+  EXPECT_EQ(webView->contentSize().width, 1400);
+}
+
+// An encyclopedia page as they come: a floating infobox whose rows are held
+// on one line, a table of many columns, a reference with a long web
+// address. On a phone it keeps to the screen's width; its wide parts are
+// drawn smaller, and the text around them keeps its size.
+TEST_F(WebViewWidthTest, AnArticleWithAWideInfoboxTableAndAddressFitsThePhone) {
+  std::string columns;
+  for (int i = 0; i < 9; ++i) columns += "<th>Population " + std::to_string(2000 + i) + "</th>";
+  const std::string html =
+      "<html><head><style>"
+      ".infobox { float: right; width: 22em; font-size: 88%; border: 1px solid #aaa; }"
+      ".nowrap { white-space: nowrap; } .wikitable td, .wikitable th { padding: 0.2em 0.4em; }"
+      "</style></head><body>"
+      "<table class=\"infobox\"><tr><th colspan=\"2\"><a href=\"#cap\">caption of the "
+      "box</a></th></tr><tr><th>Area</th><td class=\"nowrap\"><a href=\"#area\">area "
+      "92,212 km2 (35,603 sq mi) of land and water</a></td></tr></table>"
+      "<p><a href=\"#t\">text " +
+      repeated("word", 40) + "</a></p><table class=\"wikitable\"><tr>" + columns +
+      "</tr><tr><td><a href=\"#cell\">cell</a></td></tr></table>"
+      "<ol><li><a href=\"#ref\">https://www.example.org/statistics/census/2021/"
+      "resident-population-by-municipality.pdf</a></li></ol></body></html>";
+  const auto webView = show(html, 320);
+  EXPECT_EQ(webView->contentSize().width, 320);
+  EXPECT_EQ(webView->pageScale(), 1);
+  for (const auto& l : webView->links()) {
+    EXPECT_LE(l.frame.maxX(), 320.5) << l.text;
+    EXPECT_GE(l.frame.x, 0) << l.text;
+  }
+  // The running text keeps its size: about eight words to a line.
+  const auto text = link(*webView, "text");
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->frame.height, 5 * 14);
 }
 
 // A view that scales pages to fit shrinks only a page that stays wider than
-// the view once laid out at its width.
+// the view once laid out at its width: none does, its wide parts drawn
+// smaller instead.
 TEST_F(WebViewWidthTest, ScalingToFitShrinksOnlyAPageThatCannotFit) {
   const struct {
     const char* name;
@@ -207,7 +257,7 @@ TEST_F(WebViewWidthTest, ScalingToFitShrinksOnlyAPageThatCannotFit) {
       {"picture and table", "<p><img src=\"wide.png\"></p>" + tableOf(3, repeated("long", 25)),
        false},
       {"box 1000 px wide", "<div style=\"width: 1000px\">fixed</div>", false},
-      {"table of twelve long words", tableOf(12, "Extraordinarily Counterrevolutionaries"), true},
+      {"table of eight long words", tableOf(8, "Extraordinarily"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
