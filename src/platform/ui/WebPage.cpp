@@ -200,7 +200,10 @@ std::string trim(std::string s) {
 // A box that holds every part of a page.
 const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
-// What a page paints, in the order it paints it (see WebPage::draw).
+}  // namespace
+
+// What a page paints, in the order it paints it (see WebPage::draw). The
+// page's container holds it, so it cannot be of this file alone.
 struct PageDrawing {
   enum class Kind : std::uint8_t { Text, Background, Borders, Marker };
   struct Entry {
@@ -244,6 +247,8 @@ struct PageDrawing {
     entries.push_back({kind, static_cast<std::uint32_t>(index), currentClip, bounds});
   }
 };
+
+namespace {
 
 // The address of an @import as litehtml hands it over, which may still be
 // written url(...) or in quotes.
