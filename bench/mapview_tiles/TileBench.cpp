@@ -1,6 +1,14 @@
 // The tile road's speed on the generated Vienna maps at the 2x screen size
 // (512-pixel tiles):
 //  - BM_ColdCacheTile: tiles drawn by the renderer (every tile a cache miss);
+//  - BM_ColdScreenOnThreads/T/S: a cold screen of 20 tiles of zoom 16 drawn
+//    by T drawing threads at once (each takes the next tile not yet taken),
+//    as the tiled layer's threads do, the cache emptied before each round.
+//    S = 1 is the control that draws one tile at a time (a lock around each
+//    tile, as when every renderer call waited for one process-wide lock).
+//    The threads live for the whole run (their renderer states stay, as the
+//    layer's do); a first round untimed. Real time: compare /T/0 with /1/0
+//    (the goal: at least 0.8 x T as fast) and with /T/1.
 //  - BM_WarmCacheTile: tiles served from the cache (SQLite lookup on the
 //    cache's queue and PNG decoding);
 //  - BM_PlainBlobRead: the same rows read with a plain SQLite statement on the
@@ -14,6 +22,8 @@
 //  - BM_CacheLookup and BM_CacheDecode: the two halves of a hit apart, the
 //    cache's lookup of the row and its decoding of the bytes into an image.
 // items_per_second is tiles per second.
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -144,6 +155,66 @@ void BM_ColdCacheTile(benchmark::State& state) {
   state.counters["tiles"] = static_cast<double>(tiles.size());
 }
 BENCHMARK(BM_ColdCacheTile)->Arg(14)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_ColdScreenOnThreads(benchmark::State& state) {
+  Road& r = road();
+  auto tiles = r.tiles(16);
+  constexpr std::size_t kScreen = 20;
+  if (tiles.size() < kScreen) {
+    state.SkipWithError("the maps cover fewer tiles than a screen");
+    return;
+  }
+  tiles.resize(kScreen);
+  const int threadCount = static_cast<int>(state.range(0));
+  const bool oneAtATime = state.range(1) != 0;
+  std::mutex oneTile;
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failed{0};
+  std::atomic<bool> done{false};
+  // Rounds start and end for every thread at once, the main thread too.
+  std::barrier<> round(threadCount + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t) {
+    threads.emplace_back([&] {
+      for (;;) {
+        round.arrive_and_wait();
+        if (done) return;
+        for (std::size_t i; (i = next.fetch_add(1)) < tiles.size();) {
+          std::unique_lock lock(oneTile, std::defer_lock);
+          if (oneAtATime) lock.lock();
+          if (r.source->serveTile(tiles[i]).origin != ORVMapTileDataSource::TileOrigin::Rendered)
+            ++failed;
+        }
+        round.arrive_and_wait();
+      }
+    });
+  }
+  const auto drawScreen = [&] {
+    r.emptyCache();
+    next = 0;
+    round.arrive_and_wait();
+    round.arrive_and_wait();
+  };
+  drawScreen();
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.emptyCache();
+    next = 0;
+    state.ResumeTiming();
+    round.arrive_and_wait();
+    round.arrive_and_wait();
+  }
+  done = true;
+  round.arrive_and_wait();
+  for (auto& thread : threads) thread.join();
+  if (failed != 0) state.SkipWithError("a tile was not drawn");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kScreen));
+}
+BENCHMARK(BM_ColdScreenOnThreads)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 // Tiles drawn and written to the cache before the timing starts.
 std::vector<ORVTileCoord> warmTiles(Road& r, int zoom) {

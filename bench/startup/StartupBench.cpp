@@ -3,7 +3,10 @@
 // extract beside the project into a scratch storage, installed as the active
 // map (`orvane --headless --install`, as `make run` does) and started once to
 // its first map frame, so that the catalogue is copied, the first-use defaults
-// are written and the tile cache holds the frame's tiles. Each iteration then
+// are written and the tile cache holds the frame's tiles. Before that start
+// the user defaults record the first-run tutorial as shown, as an earlier
+// start of the user would have: otherwise the tutorial, not the map, is the
+// first root and no map frame comes. Each iteration then
 // times, from fork to exit, one
 //   orvane --headless --exit-after-first-frame --network none --storage DIR
 // (all of start-up, the root interface, the map screen on the whole city, the
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +77,24 @@ Run runOrvane(const std::vector<std::string>& arguments, int cores) {
   return run;
 }
 
+// Records in the user defaults of `storage` that the first-run tutorial has
+// run, keeping the other defaults. What went wrong, or empty.
+std::string markTutorialShown(const std::string& storage) {
+  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
+  nlohmann::json defaults = nlohmann::json::object();
+  if (base::files::exists(path)) {
+    const auto text = base::files::readFile(path);
+    if (!text) return "cannot read " + path;
+    defaults = nlohmann::json::parse(*text, nullptr, false);
+    if (!defaults.is_object()) return path + " holds no defaults";
+  } else if (!base::files::createDirectories(storage + "/Preferences")) {
+    return "cannot make " + storage + "/Preferences";
+  }
+  defaults["generalTutorialDidRunKey"] = true;
+  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
+  return "";
+}
+
 // Porto installed in a scratch storage and started once.
 struct SecondStart {
   SecondStart() {
@@ -97,10 +119,14 @@ struct SecondStart {
         runOrvane({"--headless", "--storage", storage(), "--network", "none", "--install",
                    "porto.orvdb", "--map-id", "9001", "--map-name", "Porto", "--country", "PT"},
                   all);
-    const Run first = runOrvane(arguments(), all);
-    if (installed.exitStatus != 0 || first.exitStatus != 0) {
-      error = "orvane could not install Porto or draw its first map frame";
+    if (installed.exitStatus != 0) {
+      error = "orvane could not install Porto";
+      return;
     }
+    error = markTutorialShown(storage());
+    if (!error.empty()) return;
+    const Run first = runOrvane(arguments(), all);
+    if (first.exitStatus != 0) error = "orvane drew no first map frame";
   }
 
   std::string storage() const { return scratch.path() + "/storage"; }

@@ -7,9 +7,9 @@
 
 namespace orvane {
 
-std::unique_ptr<DSSingelton> DSSingelton::osm_instance;
-std::unique_ptr<DSSingelton> DSSingelton::addon_instance;
-std::unique_ptr<DSSingelton> DSSingelton::map_instance;
+thread_local std::unique_ptr<DSSingelton> DSSingelton::osm_instance;
+thread_local std::unique_ptr<DSSingelton> DSSingelton::addon_instance;
+thread_local std::unique_ptr<DSSingelton> DSSingelton::map_instance;
 
 DSSingelton::DSSingelton(const std::string& path) {
   parameters params;

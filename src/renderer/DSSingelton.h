@@ -7,7 +7,7 @@ class sqlite_datasource;
 
 namespace orvane {
 
-// Holder of one of the renderer's process-wide data sources: the style
+// Holder of one of the renderer's data sources of the calling thread: the style
 // database (`OsmDSInstance`) and the add-on database (`AddOnDSInstance`).
 // Renderer use only (see renderer_globals.h).
 class DSSingelton {
@@ -36,10 +36,11 @@ class DSSingelton {
  private:
   std::unique_ptr<sqlite_datasource> ds_;
 
-  static std::unique_ptr<DSSingelton> osm_instance;
-  static std::unique_ptr<DSSingelton> addon_instance;
+  // One of each per thread (see renderer_globals.h).
+  static thread_local std::unique_ptr<DSSingelton> osm_instance;
+  static thread_local std::unique_ptr<DSSingelton> addon_instance;
   // Made by no operation; only resetDSConnections touches it.
-  static std::unique_ptr<DSSingelton> map_instance;
+  static thread_local std::unique_ptr<DSSingelton> map_instance;
 };
 
 }  // namespace orvane

@@ -25,7 +25,7 @@ class rule;
 //                        polygon pattern, 5 polygon, 6 shield, 7 text, 8
 //                        wiki) and the drawing columns
 // and the add-on database's table rule_group (rule_group_id, rule_id).
-// Renderer use only (single-threaded, see renderer_globals.h).
+// Renderer use only (one state per thread, see renderer_globals.h).
 
 // What a style without a metadata row uses.
 inline constexpr int default_split_layer = 16;

@@ -96,7 +96,7 @@ struct orvbin_rule_group {
 };
 
 // The reader of one binary map file. Opened once per map by the entry
-// functions (the global dbFeatureSet); renderer use only (single-threaded,
+// functions (the thread's dbFeatureSet); renderer use only (one per thread,
 // see renderer_globals.h).
 class orvbin_featureset {
  public:

@@ -84,6 +84,36 @@ double least_decided_width(const placement_vertex& from, const placement_vertex&
   return std::max(1e-6 * len, 2e-12 * (size + 1) * len / lead);
 }
 
+// How far an answer about a character's direction taken from its segment's
+// must lie from the limit to stand: far more than the segment's direction
+// and the character's own can differ.
+constexpr double kAngleSlack = 1e-6;
+
+// Per segment, its direction as step_angle gives it for a step along it,
+// and the least character width from which a step's direction lies within a
+// small share of kAngleSlack of it: a step of a character of width w is 1.25
+// w long and its points are rounded by far less than 1e-14 of the
+// coordinates' size, so from w = 1e-6 (size + 1) on it turns less than 1e-7.
+// Infinity for a segment without length or with coordinates that are not
+// finite.
+void prepare_segment_angles(const std::vector<placement_vertex>& vertices,
+                            const std::vector<double>& distances, std::vector<double>& angles,
+                            std::vector<double>& widths) {
+  angles.assign(vertices.size(), 0.0);
+  widths.assign(vertices.size(), std::numeric_limits<double>::infinity());
+  for (std::size_t i = 1; i < vertices.size() && i < distances.size(); ++i) {
+    const placement_vertex& from = vertices[i - 1];
+    const placement_vertex& to = vertices[i];
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double size =
+        std::max({std::fabs(from.x), std::fabs(from.y), std::fabs(to.x), std::fabs(to.y)});
+    if (!(distances[i] > 0) || !std::isfinite(size) || !(std::fabs(dx) + std::fabs(dy) > 0))
+      continue;
+    angles[i] = std::atan2(-dy, dx);
+    widths[i] = 1e-6 * (size + 1);
+  }
+}
+
 }  // namespace
 
 bool placement_finder::find_point_placement(placement& p, double x, double y, double mx, double my,
@@ -148,20 +178,44 @@ bool placement_finder::find_point_placements(placement& p, geometry& path, doubl
   return false;
 }
 
+namespace {
+
+// How far a character drawn at `angle` leans from upright, as an angle from
+// 0 to 2 pi (pi: upside down).
+double lean_of(double angle) {
+  double upright = std::fmod(angle, 2 * kPi);
+  if (upright < 0) upright += 2 * kPi;
+  return upright;
+}
+
+// Whether a character drawn at `angle` leans more than kMaxCharacterTurn
+// past upright.
+bool leans_too_far(double angle) {
+  const double upright = lean_of(angle);
+  return upright > kPi / 2 + kMaxCharacterTurn && upright < 3 * kPi / 2 - kMaxCharacterTurn;
+}
+
+// Whether a character drawn at `angle` turns more than `limit` (by default
+// kMaxCharacterTurn) from its neighbour drawn at `previous`.
+bool turns_too_far(double previous, double angle, double limit = kMaxCharacterTurn) {
+  double turn = std::fmod(angle - previous, 2 * kPi);
+  if (turn > kPi) turn -= 2 * kPi;
+  if (turn < -kPi) turn += 2 * kPi;
+  return std::fabs(turn) > limit;
+}
+
+}  // namespace
+
 bool placement_finder::reads_well(const text_path& candidate) {
   const std::vector<character_node>& nodes = candidate.nodes();
   for (std::size_t k = 0; k < nodes.size(); ++k) {
-    double upright = std::fmod(nodes[k].angle, 2 * kPi);
-    if (upright < 0) upright += 2 * kPi;
-    if (upright > kPi / 2 + kMaxCharacterTurn && upright < 3 * kPi / 2 - kMaxCharacterTurn) {
+    if (leans_too_far(nodes[k].angle)) return false;
+    if (k == 0) continue;
+    const bool inWord = !is_blank(nodes[k].c) && !is_blank(nodes[k - 1].c);
+    if (turns_too_far(nodes[k - 1].angle, nodes[k].angle,
+                      inWord ? kMaxTurnInWord : kMaxCharacterTurn)) {
       return false;
     }
-    if (k == 0) continue;
-    double turn = std::fmod(nodes[k].angle - nodes[k - 1].angle, 2 * kPi);
-    if (turn > kPi) turn -= 2 * kPi;
-    if (turn < -kPi) turn += 2 * kPi;
-    const bool inWord = !is_blank(nodes[k].c) && !is_blank(nodes[k - 1].c);
-    if (std::fabs(turn) > (inWord ? kMaxTurnInWord : kMaxCharacterTurn)) return false;
   }
   return true;
 }
@@ -207,6 +261,7 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   decided_widths_.assign(vertices.size(), std::numeric_limits<double>::infinity());
   for (std::size_t i = 1; i < vertices.size(); ++i)
     decided_widths_[i] = least_decided_width(vertices[i - 1], vertices[i], distances[i]);
+  prepare_segment_angles(vertices, distances, segment_angles_, angle_widths_);
   forget_blockers();
   prepare_inner_boxes(p, vertices, distances);
 
@@ -367,6 +422,42 @@ character_node character_at(const character_step& step, double stepAngle, int or
 }
 
 }  // namespace
+
+double placement_finder::angle_of(pending_step& step, const std::vector<placement_vertex>& vertices,
+                                  const std::vector<double>& distances) {
+  if (!step.angled) {
+    resolve_step(step, vertices, distances);
+    step.angle = step_angle(step.step);
+    step.angled = true;
+  }
+  return step.angle;
+}
+
+bool placement_finder::reads_badly_at(unsigned k, int orientation,
+                                      const std::vector<placement_vertex>& vertices,
+                                      const std::vector<double>& distances) {
+  pending_step& step = steps_[k];
+  const auto segment = static_cast<std::size_t>(step.segment);
+  // Taken from the segment: a straight character wide enough.
+  const bool fromSegment = step.straight && step.width >= angle_widths_[segment];
+  bool leanKnown = false;
+  if (fromSegment) {
+    const double lean = lean_of(drawn_angle(segment_angles_[segment], orientation));
+    const double low = kPi / 2 + kMaxCharacterTurn, high = 3 * kPi / 2 - kMaxCharacterTurn;
+    if (lean > low + kAngleSlack && lean < high - kAngleSlack) return true;
+    leanKnown = lean < low - kAngleSlack || lean > high + kAngleSlack;
+  }
+  if (!leanKnown && leans_too_far(drawn_angle(angle_of(step, vertices, distances), orientation)))
+    return true;
+  if (k == 0) return false;
+  pending_step& before = steps_[k - 1];
+  // Two characters of one straight segment turn by nothing to speak of.
+  if (fromSegment && before.straight && before.segment == step.segment &&
+      before.width >= angle_widths_[segment])
+    return false;
+  return turns_too_far(drawn_angle(angle_of(before, vertices, distances), orientation),
+                       drawn_angle(angle_of(step, vertices, distances), orientation));
+}
 
 bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& vertices,
                                           const std::vector<double>& distances, int& index,
@@ -667,7 +758,11 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     const label_char* chars = chars_in_path_order(orientation, characters);
     unsigned upsideDown = 0;
     bool decided = false, taken = false;
-    unsigned asked = 0;  // characters before this were asked of the grid
+    unsigned asked = 0;    // characters before this were asked of the grid
+    unsigned checked = 0;  // characters before this were checked for reading and the edge
+    // Some inner box lies on the bitmap, some reaches beyond it: so do the
+    // characters' own boxes, and the label lies across the edge.
+    bool onBitmap = false, offBitmap = false;
     for (unsigned k = 0; k < characters; ++k) {
       if (!walker.advance(steps_[k], chars[k].width)) return nullptr;
       if (!decided) {
@@ -693,6 +788,18 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
       }
       if (!final) continue;
       if (taken) return nullptr;
+      // The checks that need no grid first: the letters must read well and
+      // the label must not lie across the bitmap's edge.
+      for (; checked <= k; ++checked) {
+        if (reads_badly_at(checked, orientation, vertices, distances)) return nullptr;
+        if (!inner_state_[checked]) continue;
+        const box_corners& inner = inner_[checked];
+        onBitmap = onBitmap || (inner.maxx > 0 && inner.minx < mapWidth && inner.maxy > 0 &&
+                                inner.miny < mapHeight);
+        offBitmap = offBitmap || inner.minx < 0 || inner.miny < 0 || inner.maxx > mapWidth ||
+                    inner.maxy > mapHeight;
+        if (onBitmap && offBitmap) return nullptr;
+      }
       for (; asked <= k; ++asked)
         if (inner_state_[asked] && taken_on_grid(inner_[asked])) return nullptr;
     }
@@ -711,6 +818,11 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
                                     pathX, pathY));
       const Envelope<double> box =
           character_box(pathX, pathY, nodes_.back(), H, ci.width, ci.height, orientation);
+      onBitmap = onBitmap || (box.maxx() > 0 && box.minx() < mapWidth && box.maxy() > 0 &&
+                              box.miny() < mapHeight);
+      offBitmap = offBitmap || box.minx() < 0 || box.miny() < 0 || box.maxx() > mapWidth ||
+                  box.maxy() > mapHeight;
+      if (onBitmap && offBitmap) return nullptr;
       if (!detector_.has_placement(box, info.get_string(), p.minimum_distance)) return nullptr;
       boxes_.push_back(box);
     }

@@ -127,7 +127,9 @@ class placement_finder {
     double width = 0.0;
     bool resolved = false;
     bool straight = false;  // on a straight stretch (segment and distance set)
+    bool angled = false;    // `angle` worked out (from the resolved step)
     character_step step;
+    double angle = 0.0;  // the step's direction, step_angle
   };
   // Walks the characters of a candidate along the line one by one, in path
   // order, for one reading direction.
@@ -144,6 +146,7 @@ class placement_finder {
     bool advance(pending_step& step, double cw) {
       ++walked_;
       step.width = cw;
+      step.angled = false;
       if (len_ - distance_ >= cw) {
         step.segment = next_;
         step.distance = distance_;
@@ -197,6 +200,18 @@ class placement_finder {
   bool stands_upside_down(pending_step& step, int orientation,
                           const std::vector<placement_vertex>& vertices,
                           const std::vector<double>& distances) const;
+  // The direction of a pending step (step_angle of the resolved step), worked
+  // out once.
+  static double angle_of(pending_step& step, const std::vector<placement_vertex>& vertices,
+                         const std::vector<double>& distances);
+  // Whether character k of a candidate (path order, reading direction
+  // `orientation`; characters 0 to k walked) leans too far past upright or
+  // turns too far from character k - 1, so that reads_well would refuse the
+  // whole candidate. Answers true only when that is certain: on a straight
+  // stretch the segment's direction stands for the character's where the
+  // character is wide enough and the answer is not close.
+  bool reads_badly_at(unsigned k, int orientation, const std::vector<placement_vertex>& vertices,
+                      const std::vector<double>& distances);
   // Works out, for the line and label being placed, what inner_box_of needs
   // per segment and per character.
   void prepare_inner_boxes(const placement& p, const std::vector<placement_vertex>& vertices,
@@ -236,6 +251,11 @@ class placement_finder {
   // Per segment of the line being placed, the least character width whose
   // reading direction the segment's own direction decides (infinity: none).
   std::vector<double> decided_widths_;
+  // Per segment of the line being placed: its direction (as step_angle gives
+  // it for a step along it), and the least character width whose step's
+  // direction lies within far less than kAngleSlack of it (infinity: none).
+  std::vector<double> segment_angles_;
+  std::vector<double> angle_widths_;
   // Per segment of the line being placed: its start and its direction per
   // unit of distance along the line; usable when finite, near the tile and
   // well inside the detector's extent.

@@ -55,15 +55,15 @@ constexpr fallback_font kSecondLevel[] = {
 }  // namespace
 
 quartz_freetype_engine::quartz_freetype_engine() {
-  // The engine keeps fonts of the font layer until the program ends. Asking
+  // The engine keeps fonts of the font layer until its thread ends. Asking
   // the font layer once here makes its own process-wide state before the
   // engine is complete, so that it is destroyed after the engine (statics end
-  // in the reverse order of their construction).
+  // in the reverse order of their construction, and after every thread's).
   gfx::Font::resolve("Helvetica");
 }
 
 quartz_freetype_engine& quartz_freetype_engine::instance() {
-  static quartz_freetype_engine engine;
+  thread_local quartz_freetype_engine engine;
   return engine;
 }
 

@@ -14,7 +14,7 @@ namespace orvane {
 
 class quartz_font_face_set;
 
-// The process-wide font engine of the labels.
+// The font engine of the labels, one per thread.
 //
 // Fonts are registered under a face key ("N" normal, "I" italic, "B" bold)
 // into the font registry (rendererFontMapCache): for every integer point size
@@ -27,14 +27,15 @@ class quartz_font_face_set;
 //
 // Two fall-back levels of fonts, for scripts that the base fonts lack, are
 // appended to the three keys the first time a lookup misses a character, each
-// at most once per process; names the machine lacks are skipped with the
+// at most once per engine; names the machine lacks are skipped with the
 // line " Font not found <key>".
 //
-// Renderer use only: every call runs under the render lock, one thread at a
-// time (see renderer_globals.h); the engine has no lock of its own.
+// Renderer use only: each thread has its own engine and registry (see
+// renderer_globals.h); the engine has no lock of its own.
 class quartz_freetype_engine {
  public:
-  // The one engine, made on first use and kept for the process.
+  // The calling thread's engine, made on its first use and kept until the
+  // thread ends.
   static quartz_freetype_engine& instance();
 
   // Registers the font `fontName` (a font-table name) under `key`. False, with

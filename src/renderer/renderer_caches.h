@@ -12,10 +12,10 @@ class rule;
 // A font at one point size, defined by the font engine.
 class renderer_font;
 
-// The renderer's process-wide caches. Each function creates its map on the
-// first call and returns the same map on every call; the maps live until the
-// program exits. Renderer use only (see renderer_globals.h). None has a size
-// limit: they are filled when a style is loaded and emptied as a whole.
+// The renderer's caches, one set per thread. Each function creates its map on
+// the thread's first call and returns the same map on every later call of the
+// thread; the maps live until the thread ends. Renderer use only (see renderer_globals.h). None has
+// a size limit: they are filled when a style is loaded and emptied as a whole.
 
 // Rules of the loaded style by rule id. Filled by style loading (the first
 // rule of a repeated id stays); emptied when the renderer switches maps.

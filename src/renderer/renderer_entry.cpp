@@ -1,6 +1,7 @@
 #include "renderer/renderer_entry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -51,9 +52,32 @@ int truncatedToInt(float value) {
   return static_cast<int>(value);
 }
 
+// Deletes the thread's binary map reader when the thread ends.
+struct reader_owner {
+  reader_owner() = default;
+  reader_owner(const reader_owner&) = delete;
+  reader_owner& operator=(const reader_owner&) = delete;
+  ~reader_owner() {
+    delete dbFeatureSet;
+    dbFeatureSet = nullptr;
+  }
+};
+
+// Counts the memory warnings: a thread whose count differs empties its
+// feature caches.
+std::atomic<unsigned> featureCacheRound{0};
+thread_local unsigned featureCacheRoundSeen = 0;
+
+void emptyFeatureCaches() {
+  featureCacheRoundSeen = featureCacheRound.load(std::memory_order_acquire);
+  featureMapCacheLevel1().clear();
+  featureMapCacheLevel2().clear();
+}
+
 // Opens the binary map of `mapPath` as the renderer's reader, replacing the
 // one in use; mapVersion follows its header.
 void openBinaryMap(const std::string& mapPath) {
+  thread_local reader_owner owner;
   delete dbFeatureSet;
   dbFeatureSet = nullptr;
   dbFeatureSet = new orvbin_featureset(mapPath);
@@ -236,6 +260,9 @@ int renderer_map_google(gfx::GraphicsContext* context, int coverWholeTile,
     return RENDERER_FAILED;
   }
   orv_isBinaryMap = params->isBinaryMap != 0;
+  if (featureCacheRoundSeen != featureCacheRound.load(std::memory_order_acquire)) {
+    emptyFeatureCaches();
+  }
 
   Envelope<int> tile(truncatedToInt(tileLeft), truncatedToInt(tileBottom),
                      truncatedToInt(tileRight), truncatedToInt(tileTop));
@@ -293,9 +320,9 @@ int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, 
     try {
       DSSingelton::resetDSConnections();
       // Kept as the style's background: the next tile may be painted before
-      // renderer_init has loaded the style (drawing threads take turns on
-      // the render lock between painting and drawing), and must not fall
-      // back to the start colour. Without a background row the style's is
+      // renderer_init has loaded the style (a thread paints its first tile
+      // before it starts its renderer), and must not fall back to the start
+      // colour. Without a background row the style's is
       // the one style loading gives it.
       bgColor = initOsmDSInstance().backgroundColor().value_or(default_style_background);
       bgColorFromStyle = true;
@@ -340,8 +367,8 @@ int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, 
 }
 
 void freeFeatureCaches() {
-  featureMapCacheLevel1().clear();
-  featureMapCacheLevel2().clear();
+  featureCacheRound.fetch_add(1, std::memory_order_acq_rel);
+  emptyFeatureCaches();
 }
 
 void setFeatureCacheSize(int) {}

@@ -3,11 +3,13 @@
 // The renderer's entry functions: the only way into the vector map renderer.
 //
 // Contract for the caller (the tile source):
-// - Every function must be called with the caller's render lock held, one
-//   thread at a time: the renderer keeps its state in process-wide globals
-//   and caches without locks of its own (see renderer_globals.h). Pointing
-//   the renderer at a map (renderer_useDatabases) and drawing that map
-//   (renderer_map_google) must happen within one hold of the lock.
+// - Every thread has a renderer of its own: the globals and caches the
+//   functions set and read are the calling thread's (see
+//   renderer_globals.h), so threads draw at the same time without locks.
+//   Pointing the renderer at a map (renderer_useDatabases) and drawing that
+//   map (renderer_map_google) on one thread never meet another thread's
+//   switch. The caller keeps a map's files in place while a thread draws it
+//   (the tile source's render lock).
 // - No exception leaves these functions. Failures come back as result codes
 //   (below) with one logged line each.
 // - Rectangles are four floats, left, bottom, right, top, in spherical-
@@ -61,7 +63,7 @@ extern "C" {
 // "<base>.orvdbAddon" lie beside it; may be null), the style directory and
 // the style database inside it. Registers the label fonts and loads the
 // style when a map is given. Returns the binary map's version (-1043 until a
-// map header was read), or RENDERER_OPEN_FAILED. Called once per process;
+// map header was read), or RENDERER_OPEN_FAILED. Called once per thread;
 // later maps come in through renderer_useDatabases.
 int renderer_init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,
                   const char* stylePath, const char* captionLanguage, int captionMode,
@@ -103,7 +105,8 @@ int drawBackColor(gfx::GraphicsContext* context, int coverWholeTile, int width, 
                   float tileRight, float tileTop, float mapLeft, float mapBottom, float mapRight,
                   float mapTop);
 
-// Empties the feature caches (on memory warnings).
+// Empties the feature caches (on memory warnings): the calling thread's at
+// once, every other thread's at its next renderer_map_google.
 void freeFeatureCaches();
 
 // Accepted and ignored.

@@ -8,35 +8,35 @@ constexpr color kDefaultBackground{default_background_red, default_background_gr
                                    default_background_blue, 1.0f};
 }  // namespace
 
-int mapWidth = 256;
-int mapHeight = 256;
-int mapWidth2 = 512;
-int mapHeight2 = 512;
-int mapWidthHalf = 128;
-int mapHeightHalf = 128;
-int mapWidth1Half = 384;
-int mapHeight1Half = 384;
-double mapContentScaleFactor = 1.0;
-int mapVersion = -1043;
+constinit thread_local int mapWidth = 256;
+constinit thread_local int mapHeight = 256;
+constinit thread_local int mapWidth2 = 512;
+constinit thread_local int mapHeight2 = 512;
+constinit thread_local int mapWidthHalf = 128;
+constinit thread_local int mapHeightHalf = 128;
+constinit thread_local int mapWidth1Half = 384;
+constinit thread_local int mapHeight1Half = 384;
+constinit thread_local double mapContentScaleFactor = 1.0;
+constinit thread_local int mapVersion = -1043;
 
-std::string orv_language;
-std::string orv_user_language;
-int orv_lang = 0;
-int orv_user_lang = 0;
-int orv_showLanguageName = 0;
+thread_local std::string orv_language;
+thread_local std::string orv_user_language;
+constinit thread_local int orv_lang = 0;
+constinit thread_local int orv_user_lang = 0;
+constinit thread_local int orv_showLanguageName = 0;
 
-bool orv_isBinaryMap = false;
-std::string orvdbPath;
-std::string stylesheetPath;
-std::string stylesheetDirectoryPath;
-std::string fennix_prefix;
+constinit thread_local bool orv_isBinaryMap = false;
+thread_local std::string orvdbPath;
+thread_local std::string stylesheetPath;
+thread_local std::string stylesheetDirectoryPath;
+thread_local std::string fennix_prefix;
 
-Map m(256, 256, kStartSrs);
-color bgColor = kDefaultBackground;
-bool bgColorFromStyle = false;
-bool initBackgroundColor = false;
-int splitLayer = 16;
-orvbin_featureset* dbFeatureSet = nullptr;
+thread_local Map m(256, 256, kStartSrs);
+constinit thread_local color bgColor = kDefaultBackground;
+constinit thread_local bool bgColorFromStyle = false;
+constinit thread_local bool initBackgroundColor = false;
+constinit thread_local int splitLayer = 16;
+constinit thread_local orvbin_featureset* dbFeatureSet = nullptr;
 
 int languageCode(std::string_view language) {
   static constexpr std::string_view kCodes[] = {orv_en, orv_de, orv_fr, orv_it, orv_es};

@@ -37,7 +37,7 @@ std::u16string transcoder::transcode(std::string_view text) const {
 }
 
 transcoder& utf8_transcoder() {
-  static transcoder instance("utf-8");
+  thread_local transcoder instance("utf-8");
   return instance;
 }
 

@@ -27,7 +27,7 @@ class transcoder {
   UConverter* converter_ = nullptr;
 };
 
-// The renderer's UTF-8 transcoder, made on first use.
+// The calling thread's UTF-8 transcoder, made on its first use.
 transcoder& utf8_transcoder();
 
 }  // namespace orvane

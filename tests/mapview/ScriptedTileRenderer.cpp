@@ -20,6 +20,26 @@ bool isHeld(base::RecursiveMutex& lock) {
       .get();
 }
 
+bool isHeld(base::SharedMutex& lock) {
+  return std::async(std::launch::async,
+                    [&lock] {
+                      if (!lock.try_lock()) return true;
+                      lock.unlock();
+                      return false;
+                    })
+      .get();
+}
+
+bool isHeldAlone(base::SharedMutex& lock) {
+  return std::async(std::launch::async,
+                    [&lock] {
+                      if (!lock.try_lock_shared()) return true;
+                      lock.unlock_shared();
+                      return false;
+                    })
+      .get();
+}
+
 namespace {
 
 std::string text(const char* s) {
@@ -28,17 +48,25 @@ std::string text(const char* s) {
 
 }  // namespace
 
-// Counts the threads inside the renderer for the time of one call.
+// Counts the threads inside the renderer for the time of one call: any
+// number draw at once, but freeing the caches must meet no other.
 struct ScriptedTileRenderer::Entry {
-  explicit Entry(ScriptedTileRenderer& r, const char* call) : renderer(r) {
-    if (renderer.inside_.fetch_add(1) != 0) {
+  explicit Entry(ScriptedTileRenderer& r, const char* call)
+      : renderer(r), alone(std::string(call) == "freeFeatureCaches") {
+    const int before = renderer.inside_.fetch_add(1);
+    if (alone) renderer.insideAlone_ = true;
+    if ((alone && before != 0) || (!alone && renderer.insideAlone_)) {
       std::lock_guard lock(renderer.mutex_);
       renderer.violations_.push_back(std::string(call) + ": another thread is inside");
     }
     renderer.check(call);
   }
-  ~Entry() { renderer.inside_.fetch_sub(1); }
+  ~Entry() {
+    if (alone) renderer.insideAlone_ = false;
+    renderer.inside_.fetch_sub(1);
+  }
   ScriptedTileRenderer& renderer;
+  const bool alone;
 };
 
 ScriptedTileRenderer::ScriptedTileRenderer(bool checkLocksFromAnotherThread)
@@ -49,6 +77,9 @@ void ScriptedTileRenderer::check(const char* call) {
   std::vector<std::string> found;
   if (!isHeld(ORVMapTileDataSource::renderLock())) {
     found.push_back(std::string(call) + ": render lock not held");
+  } else if (std::string(call) == "freeFeatureCaches" &&
+             !isHeldAlone(ORVMapTileDataSource::renderLock())) {
+    found.push_back(std::string(call) + ": render lock not held alone");
   }
   if (isHeld(ORVMapCatalogue::catalogueLock())) {
     found.push_back(std::string(call) + ": catalogue lock held");
@@ -77,8 +108,12 @@ std::optional<int> ScriptedTileRenderer::init(const char* basePath, const char* 
     initFailsOnce = false;
     return std::nullopt;
   }
-  mapInUse_ = text(mapPath);
-  const auto version = versions.find(mapInUse_);
+  const std::string inUse = text(mapPath);
+  {
+    std::lock_guard lock(mutex_);
+    mapInUse_[std::this_thread::get_id()] = inUse;
+  }
+  const auto version = versions.find(inUse);
   return version == versions.end() ? 32 : version->second;
 }
 
@@ -89,8 +124,12 @@ std::optional<int> ScriptedTileRenderer::useDatabases(const char* basePath, cons
   record("use base=" + text(basePath) + " map=" + text(mapPath) +
          " dir=" + text(styleDirectoryPath) + " style=" + text(stylePath) +
          " binary=" + std::to_string(isBinaryMap));
-  mapInUse_ = text(mapPath);
-  const auto version = versions.find(mapInUse_);
+  const std::string inUse = text(mapPath);
+  {
+    std::lock_guard lock(mutex_);
+    mapInUse_[std::this_thread::get_id()] = inUse;
+  }
+  const auto version = versions.find(inUse);
   return version == versions.end() ? 32 : version->second;
 }
 
@@ -106,9 +145,10 @@ ORVTileRenderResult ScriptedTileRenderer::mapGoogle(gfx::GraphicsContext& contex
                                                     const ORVRendererRect& tile,
                                                     const ORVRendererRect& map) {
   Entry entry(*this, "mapGoogle");
-  const std::string mapPath = mapInUse_;
+  std::string mapPath;
   {
     std::lock_guard lock(mutex_);
+    mapPath = mapInUse_[std::this_thread::get_id()];
     calls_.push_back("draw map=" + mapPath + " cover=" + std::to_string(coverWholeTile));
     draws_.push_back({mapPath, coverWholeTile, params, tile, map});
   }

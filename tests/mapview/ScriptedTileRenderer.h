@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapview/tiles/ORVTileMapLookup.h"
@@ -20,11 +21,16 @@ namespace tiletest {
 // Whether any thread holds the lock (asked from another thread, so a lock
 // held by the caller counts too, recursive or not).
 bool isHeld(base::RecursiveMutex& lock);
+bool isHeld(base::SharedMutex& lock);
+// Whether a thread holds the lock alone (asked from another thread).
+bool isHeldAlone(base::SharedMutex& lock);
 
-// A renderer that records its calls as lines and answers as scripted. It
+// A renderer that records its calls as lines and answers as scripted. Like
+// the real one it keeps a state (the map in use) per calling thread. It
 // checks the tile source's locking contract on every call: the render lock
-// is held, the catalogue lock is not, and no two threads are inside at once;
-// broken rules are collected in violations().
+// is held (alone for freeing the caches), the catalogue lock is not, and no
+// thread is inside while the caches are freed; broken rules are collected
+// in violations().
 //
 // Drawing paints the whole bitmap in a colour of the map in use, so the
 // tiles of different maps differ. A map is known by its map path.
@@ -81,13 +87,14 @@ class ScriptedTileRenderer : public ORVTileRenderer {
 
   const bool checkLocks_;
   std::atomic<int> inside_{0};
+  std::atomic<bool> insideAlone_{false};
   mutable std::mutex mutex_;
   // Guarded by mutex_.
   std::vector<std::string> calls_;
   std::vector<Draw> draws_;
   std::vector<std::string> violations_;
-  // The map in use; renderer state, guarded by the render lock like a real one.
-  std::string mapInUse_;
+  // The map in use per thread: renderer state, as in a real one.
+  std::map<std::thread::id, std::string> mapInUse_;
 };
 
 // A map lookup that answers a fixed set of maps and checks that it is asked

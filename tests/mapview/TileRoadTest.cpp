@@ -264,6 +264,64 @@ TEST_F(TileRoadTest, SixteenThreadsAskForOverlappingTilesOfTwoMaps) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Four drawing threads, each with its own renderer state, draw tiles of two
+// maps in turns (every thread switches its renderer from one map to the other
+// over and over) while the main thread switches the active map and sends
+// memory warnings, which wait for every drawing thread: every tile is the
+// tile one thread alone draws. Run under ThreadSanitizer (ORV_TSAN) this
+// proves that the drawing threads share nothing unguarded.
+TEST_F(TileRoadTest, FourThreadsDrawTwoMapsWhileTheActiveMapIsSwitched) {
+  std::vector<ORVTileCoord> tiles;
+  for (int zoom : {14, 15, 16}) {
+    tiles.push_back(tileOf(centreOf(viennaWest()), zoom));
+    tiles.push_back(tileOf(centreOf(viennaEast()), zoom));
+  }
+  tiles.push_back(tileOf(overlapCentre(), 15));
+  std::vector<gfx::Image> expected;
+  {
+    ORVMapTileDataSource::Collaborators c;
+    c.cache = std::make_shared<ORVTileCache>(temp_.file("reference-cache"));
+    ORVMapTileDataSource reference(c);
+    for (const ORVTileCoord& tile : tiles) {
+      expected.push_back(reference.tileImageForTileCoord(tile));
+      ASSERT_FALSE(expected.back().isNull());
+    }
+  }
+  const auto pool = ORVMapDatabasePool::sharedInstance();
+  const auto installed = pool->maps();
+  ASSERT_TRUE(installed && installed->size() == 2);
+  const std::vector<std::shared_ptr<ORVMap>> maps(installed->begin(), installed->end());
+
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3;
+  std::atomic<int> wrong{0};
+  std::atomic<int> running{kThreads};
+  std::latch start(kThreads + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+          // West and east tiles alternate in every thread's order.
+          const std::size_t k = (i + static_cast<std::size_t>(t) * 3) % tiles.size();
+          const gfx::Image image = source_->tileImageForTileCoord(tiles[k]);
+          if (image.isNull() || !image.samePixels(expected[k])) ++wrong;
+        }
+      }
+      --running;
+    });
+  }
+  start.arrive_and_wait();
+  for (std::size_t i = 0; running > 0; ++i) {
+    pool->setActiveMap(maps[i % 2]);
+    source_->memoryWarning();
+    std::this_thread::yield();
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0) << "tiles drawn unlike the tile one thread draws";
+}
+
 // A fresh storage drawn at once by eight threads, as the map view does at
 // start: the first tiles are painted while the renderer is still being
 // started by another thread. Every round starts the renderer and the cache

@@ -435,14 +435,16 @@ TEST_F(TileSourceTest, AMemoryWarningEmptiesTheRenderersCaches) {
   EXPECT_THAT(renderer_->calls(), ElementsAre("free caches"));
 }
 
-TEST_F(TileSourceTest, ManyDrawingThreadsNeverShareTheRendererNorSwitchItMidTile) {
+// Drawing threads draw at once, each with its own renderer state; a memory
+// warning meanwhile waits until none draws.
+TEST_F(TileSourceTest, ManyDrawingThreadsNeverSwitchOneAnothersRendererMidTile) {
   const TestMap west = viennaWest();
   const TestMap east = viennaEast();
   const auto westMap = map(west);
   const auto eastMap = map(east);
   lookup_->maps = ORVMapSet{westMap, eastMap};
   // Under contention "held by someone" says nothing about the caller: count
-  // the threads inside the renderer instead.
+  // the threads inside the renderer instead (none while the caches are freed).
   renderer_ = std::make_shared<ScriptedTileRenderer>(false);
   lookup_->checkLocks = false;
   const auto s = source();
@@ -459,6 +461,7 @@ TEST_F(TileSourceTest, ManyDrawingThreadsNeverShareTheRendererNorSwitchItMidTile
       }
     });
   }
+  for (int i = 0; i < 20; ++i) s->memoryWarning();
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(missing.load(), 0);
 

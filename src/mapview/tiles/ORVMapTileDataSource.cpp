@@ -107,8 +107,8 @@ struct ORVMapTileDataSource::RenderOutcome {
   bool renderError = false;
 };
 
-base::RecursiveMutex& ORVMapTileDataSource::renderLock() {
-  static base::RecursiveMutex lock;
+base::SharedMutex& ORVMapTileDataSource::renderLock() {
+  static base::SharedMutex lock;
   return lock;
 }
 
@@ -246,7 +246,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
   const ORVRendererRect tileBox = rendererRectFromTopLeft(tileRect);
 
   {
-    base::LockGuard render(renderLock());
+    base::SharedLock render(renderLock());
     bool styleBackground = true;
     if (cover) {
       styleBackground = renderer_->drawBackColor(*context, 1, size, size, 1,
@@ -283,7 +283,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     const int captionMode = map.nonLatin ? 2 : 0;
     const ORVRendererRect mapBox = rendererRectFromBottomLeft(map.mercatorRect);
 
-    base::LockGuard render(renderLock());
+    base::SharedLock render(renderLock());
     std::optional<int> version;
     if (renderer_->started()) {
       renderer_->setMapUserLanguage("en", captionMode);

@@ -42,10 +42,12 @@ class ORVTileRenderer;
 //  - tileImageForTileCoord(), serveTile() and originTileAtResolution() are
 //    called on drawing threads, several at a time; the other operations on
 //    the main thread. All are safe from any thread.
-//  - The render lock (renderLock(), process-wide, recursive) is held around
-//    every renderer call; pointing the renderer at a map and drawing it
-//    happen within one hold, so no other thread can switch the renderer's
-//    databases in between.
+//  - Each drawing thread draws with a renderer state of its own (see
+//    ORVTileRenderer), so tiles are drawn on several cores at once. The
+//    render lock (renderLock(), process-wide) is held shared around every
+//    renderer call; pointing the thread's renderer at a map and drawing it
+//    happen within one hold. What must wait for every drawing thread (the
+//    memory warning) holds it alone.
 //  - The catalogue lock (ORVMapCatalogue::catalogueLock()) is held around the
 //    map lookup and the reading of the maps' values for a tile.
 //  - The two are never held at the same time. Callers must hold neither when
@@ -91,7 +93,7 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   ORVMapTileDataSource& operator=(const ORVMapTileDataSource&) = delete;
 
   // The render lock of the process.
-  static base::RecursiveMutex& renderLock();
+  static base::SharedMutex& renderLock();
 
   // The tile holding a mercator point, respectively a coordinate, at a zoom
   // (rounded and limited to 1..18).
@@ -117,7 +119,7 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   double boundaryTop() const override;
   double boundaryRight() const override;
   double boundaryBottom() const override;
-  // Empties the renderer's feature caches, holding the render lock.
+  // Empties the renderer's feature caches, holding the render lock alone.
   void memoryWarning() override;
 
   // The widened rectangle's corner tiles at the maximum zoom.
@@ -140,7 +142,7 @@ class ORVMapTileDataSource final : public TiledMapScrollViewDataSource {
   // Draws the tile from `maps` (first map first); caller holds no lock.
   RenderOutcome render(const ORVTileCoord& tile, const ORVMercatorRect& tileRect, bool cover,
                        const std::vector<MapFacts>& maps);
-  // Starts the renderer; caller holds the render lock.
+  // Starts the calling thread's renderer; caller holds the render lock.
   std::optional<int> initRenderEngine(const char* mapPath, const char* captionLanguage,
                                       const char* basePath, const char* stylesheetDirectoryPath,
                                       const std::string& stylesheetPath,

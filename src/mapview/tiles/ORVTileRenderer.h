@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -29,17 +31,21 @@ struct ORVRendererRect {
 // functions behind an interface, so the tile road can be driven by a fake in
 // tests. ORVVectorTileRenderer is the real one.
 //
-// Contract: the renderer keeps process-wide state without locks of its own.
-// Every call is made while holding ORVMapTileDataSource::renderLock(), one
-// thread at a time, and `started` is guarded by that lock. Pointing the
+// Contract: every thread that calls the renderer has a renderer state of its
+// own (its map readers, caches and fonts), without locks, so drawing threads
+// draw at the same time; `started` is per thread too. Every call is made
+// while holding ORVMapTileDataSource::renderLock() shared; pointing the
 // renderer at a map (useDatabases) and drawing it (mapGoogle) happen within
-// one hold. Implementations report failures as results; an exception that
-// escapes anyway is caught by the tile source, which then serves no image.
+// one hold, and whatever must wait for every drawing thread (a memory
+// warning) holds the lock alone. Implementations report failures as results;
+// an exception that escapes anyway is caught by the tile source, which then
+// serves no image.
 class ORVTileRenderer {
  public:
-  // The vector renderer of the process (one per process: its state is global).
+  // The vector renderer of the process (one object; its state is per thread).
   static std::shared_ptr<ORVTileRenderer> vectorRenderer();
 
+  ORVTileRenderer();
   virtual ~ORVTileRenderer() = default;
 
   // Starts the renderer (bitmap side `width` = `height` pixels, content
@@ -70,10 +76,13 @@ class ORVTileRenderer {
   virtual void freeFeatureCaches() = 0;
   virtual void setFeatureCacheSize(int size) = 0;
 
-  // Whether init() has run; set by the tile source. Guarded by the render lock.
-  bool started() const { return started_; }
-  void setStarted() { started_ = true; }
+  // Whether init() has run on the calling thread; set by the tile source.
+  bool started() const;
+  void setStarted();
 
  private:
-  bool started_ = false;
+  // Tells this renderer from every other made in the process (an address
+  // can be reused, a serial is not).
+  const std::uint64_t serial_;
+  static std::atomic<std::uint64_t> nextSerial_;
 };

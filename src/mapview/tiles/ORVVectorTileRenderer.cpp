@@ -1,9 +1,18 @@
 #include "mapview/tiles/ORVVectorTileRenderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/base/InstalledService.h"
 #include "renderer/renderer_entry.h"
 
 namespace {
+
+// The serials of the renderers started on this thread.
+std::vector<std::uint64_t>& startedOnThisThread() {
+  thread_local std::vector<std::uint64_t> serials;
+  return serials;
+}
 
 std::optional<int> versionOrNothing(int version) {
   if (version == RENDERER_OPEN_FAILED) return std::nullopt;
@@ -24,6 +33,19 @@ ORVTileRenderResult renderResult(int code) {
 }
 
 }  // namespace
+
+std::atomic<std::uint64_t> ORVTileRenderer::nextSerial_{1};
+
+ORVTileRenderer::ORVTileRenderer() : serial_(nextSerial_.fetch_add(1, std::memory_order_relaxed)) {}
+
+bool ORVTileRenderer::started() const {
+  const auto& serials = startedOnThisThread();
+  return std::find(serials.begin(), serials.end(), serial_) != serials.end();
+}
+
+void ORVTileRenderer::setStarted() {
+  if (!started()) startedOnThisThread().push_back(serial_);
+}
 
 std::shared_ptr<ORVTileRenderer> ORVTileRenderer::vectorRenderer() {
   static base::InstalledService<ORVTileRenderer> renderer;

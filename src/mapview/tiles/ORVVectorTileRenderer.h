@@ -4,8 +4,8 @@
 
 // The vector renderer's entry functions (renderer/renderer_entry.h) as the
 // tile source's renderer. Made once per process by
-// ORVTileRenderer::vectorRenderer(); every call must be made holding the
-// render lock, as the entry functions require.
+// ORVTileRenderer::vectorRenderer(); each calling thread draws with its own
+// renderer state (renderer/renderer_entry.h).
 class ORVVectorTileRenderer final : public ORVTileRenderer {
  public:
   std::optional<int> init(const char* basePath, const char* mapPath, const char* styleDirectoryPath,

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/base/ThreadAnnotations.h"
 
@@ -32,7 +33,36 @@ class ORV_CAPABILITY("mutex") RecursiveMutex {
   std::recursive_mutex mutex_;
 };
 
-// Holds a Mutex or RecursiveMutex for its scope.
+// The same for std::shared_mutex: held by many threads at once (shared) or
+// by one alone, which waits until no other holds it.
+class ORV_CAPABILITY("mutex") SharedMutex {
+ public:
+  void lock() ORV_ACQUIRE() { mutex_.lock(); }
+  void unlock() ORV_RELEASE() { mutex_.unlock(); }
+  bool try_lock() ORV_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+  void lock_shared() ORV_ACQUIRE_SHARED() { mutex_.lock_shared(); }
+  void unlock_shared() ORV_RELEASE_SHARED() { mutex_.unlock_shared(); }
+  bool try_lock_shared() ORV_TRY_ACQUIRE_SHARED(true) { return mutex_.try_lock_shared(); }
+
+ private:
+  std::shared_mutex mutex_;
+};
+
+// Holds a SharedMutex shared for its scope.
+class ORV_SCOPED_CAPABILITY SharedLock {
+ public:
+  explicit SharedLock(SharedMutex& mutex) ORV_ACQUIRE_SHARED(mutex) : mutex_(mutex) {
+    mutex_.lock_shared();
+  }
+  ~SharedLock() ORV_RELEASE() { mutex_.unlock_shared(); }
+  SharedLock(const SharedLock&) = delete;
+  SharedLock& operator=(const SharedLock&) = delete;
+
+ private:
+  SharedMutex& mutex_;
+};
+
+// Holds a Mutex, RecursiveMutex or SharedMutex (alone) for its scope.
 template <class M>
 class ORV_SCOPED_CAPABILITY LockGuard {
  public:
