@@ -16,7 +16,6 @@
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubUser.h"
 #include "menu/analytics/ORVAnalytics.h"
-#include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "ratings/screens/ORVPhotoScreenDelegates.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVActivityIndicator.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -435,6 +435,12 @@ void ORVPhotoScrollViewController::alertViewClickedButtonAtIndex(ui::AlertView& 
   } else if (alert.tag() == kReportAlertTag) {
     ORVHubObjectController::reportAbuseImage(*poiImage_);
   }
+}
+
+bool ORVPhotoScrollViewController::accessibilityPerformEscape() {
+  if (!presentingViewController()) return false;
+  closePhotoDetailScrollViewController();
+  return true;
 }
 
 void ORVPhotoScrollViewController::closePhotoDetailScrollViewController() {
