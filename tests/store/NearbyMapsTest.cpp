@@ -2,6 +2,7 @@
 // with their distances, the notices of a location error and of an empty
 // answer, the selection events and the end of position following.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/model/ORVMap.h"
@@ -184,6 +185,9 @@ TEST_F(NearbyMapsTest, LocationErrorsBecomeANotice) {
   } cases[] = {
       {"One. Two. Three.", "One.", " Two."},
       {"Position unavailable", "Position unavailable.", ""},
+      // The location service's message ends with a line break.
+      {"Your device cannot determine your location\n",
+       "Your device cannot determine your location.", ""},
       {"Location services are off. Turn them on in the settings.", "Location services are off.",
        " Turn them on in the settings."},
   };
