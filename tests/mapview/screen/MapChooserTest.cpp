@@ -101,6 +101,7 @@ TEST_F(MapChooserTest, AMapNeverOpenedOpensOnItsCentreAtTheTownsZoom) {
       view.maxResolution() - std::log2(1 / (view.minimumZoomScale() * view.screenScale()));
   EXPECT_NEAR(view.zoom(), std::max<double>(ORVMapViewController::kFirstOpeningZoom, widest), 1e-6);
   EXPECT_LT(view.zoom(), 16) << "not the closest zoom";
+  ASSERT_TRUE(ui::testing::waitForTiles(*window_));
   snapshot(*window_, "tablet_root_first_opening.png");
 }
 
