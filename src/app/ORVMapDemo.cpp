@@ -140,6 +140,10 @@ base::Status installActiveMap(const MapToInstall& request) {
                                    " cannot be indexed: " + db.lastErrorMessage());
     }
   }
+  // Articles unpacked into the storage beside the map, as a download leaves
+  // them, are the map's installed articles.
+  map->setIsWikipediaDownloaded(base::files::isDirectory(
+      base::files::join(ORVMap::wikiDirectoryPath(), map->getWikipediaDirectory())));
   base::teststeps::reached("install-checked");
   // Registered and made active in one step: an interruption leaves the list as it was.
   // Start-up restores only a map searched through an index as the active map,

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "accounts/ORVHubUserImagedownload.h"
@@ -10,9 +12,11 @@
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
+#include "placedetail/ORVPhotoFolderViewController.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
 #include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/device/PhotoLibrary.h"
 #include "ratings/ORVALAssetsController.h"
 #include "ratings/screens/ORVPhotoAlbumScreenLayouts.h"
@@ -162,7 +166,13 @@ ORVProgramPlacePhotos::ORVProgramPlacePhotos() {
 }
 
 void ORVProgramPlacePhotos::installPhotoLibrary(const std::optional<std::string>& folder) {
-  const std::string where = folder ? *folder : device::PhotoLibrary::defaultFolder();
+  // --photos, else the folder the user chose in "Add Photo", else the
+  // pictures folder.
+  const auto chosen =
+      base::UserDefaults::standard().stringForKey(ORVPhotoFolderViewController::kFolderKey);
+  const std::string where = folder                       ? *folder
+                            : chosen && !chosen->empty() ? *chosen
+                                                         : device::PhotoLibrary::defaultFolder();
   base::logInfo(kPhotosLog) << "photo library: " << where;
   device::PhotoLibrary::install(std::make_shared<device::PhotoLibrary>(where));
 }

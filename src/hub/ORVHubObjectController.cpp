@@ -23,6 +23,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Zlib.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -60,6 +61,10 @@ ORVHubResponse ORVHubObjectController::sendRequest(const net::HttpRequest& reque
                                                    const ORVHubReplyReading& reading) {
   if (request.url.empty()) {
     return ORVHubResponse::transportFailure("no usable Hub address");
+  }
+  // A program told it has no network (--network none) sends nothing at all.
+  if (net::ReachabilityMonitor::fixedStatus() == net::NetworkStatus::NotReachable) {
+    return ORVHubResponse::transportFailure("no network");
   }
   const auto mark = request.url.find('?');
   const std::string query = mark == std::string::npos ? "" : request.url.substr(mark + 1);

@@ -375,6 +375,9 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   void albumImportFinishedWithAlbums(
       const std::vector<std::shared_ptr<ORVPhotoAlbum>>& albums) override;
   void albumImportFailedWithAuthorizationStatus(int status) override;
+  // Says which folder the photos are read from and why it offers none (the
+  // folder is missing, else empty), with the choice of another one.
+  void showPhotoFolderProblem(bool missing);
   void photoForUploadSelectedWithExifDictionary(const ui::Image& image,
                                                 const nlohmann::json& metadata) override;
   const std::shared_ptr<ui::Label>& placeholderImageLabel() const { return placeholderImageLabel_; }

@@ -12,6 +12,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVPhotoFolderViewController.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVMapObject.h"
@@ -19,6 +20,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Application.h"
@@ -32,7 +34,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "shell/ORVLocalization.h"
-#include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVPlatformExtensions.h"
@@ -700,6 +701,10 @@ void ORVMapEntryViewController::albumImportFinishedWithAlbums(
   ORVMapEntryServices::current().trackEvent("on_screen: photo uploader", std::nullopt, properties);
   const auto services = ORVPlacePhotoServices::current();
   if (!services) return;
+  if (albums.empty()) {
+    showPhotoFolderProblem(false);
+    return;
+  }
   std::weak_ptr<ORVMapViewPresentationDelegate> mapScreen;
   if (std::dynamic_pointer_cast<ORVMapScreen>(mapViewPresentationDelegate())) {
     mapScreen = mapViewPresentationDelegate();
@@ -713,12 +718,28 @@ void ORVMapEntryViewController::albumImportFinishedWithAlbums(
 
 void ORVMapEntryViewController::albumImportFailedWithAuthorizationStatus(int status) {
   if (status == kAuthorized) return;
+  // The library is a folder here: one that cannot be read is missing.
+  showPhotoFolderProblem(true);
+}
+
+void ORVMapEntryViewController::showPhotoFolderProblem(bool missing) {
+  using Problem = ORVPhotoFolderViewController::Problem;
   auto* navigation = navigationController();
   if (!navigation) return;
-  auto locked = std::make_shared<ORVLockedViewController>();
-  locked->setPrimaryText(photoText("no_app_access_rights_for_photos_or_videos"));
-  locked->setSecondaryText(photoText("You can enable access in Privacy Settings."));
-  navigation->pushViewControllerAnimated(locked, true);
+  const auto library = device::PhotoLibrary::installed();
+  auto notice = std::make_shared<ORVPhotoFolderViewController>(
+      library ? library->folder() : device::PhotoLibrary::defaultFolder(),
+      missing ? Problem::Missing : Problem::Empty);
+  // With another folder chosen, "Add Photo" reads it at once.
+  std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
+  notice->setChosen([weak] {
+    auto screen = weak.lock();
+    if (!screen) return;
+    if (auto* nav = screen->navigationController())
+      nav->popToViewControllerAnimated(screen.get(), false);
+    screen->showPhotoUploadSourceDialog();
+  });
+  navigation->pushViewControllerAnimated(notice, true);
 }
 
 void ORVMapEntryViewController::photoForUploadSelectedWithExifDictionary(

@@ -33,6 +33,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVUINavigationController.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -567,7 +568,7 @@ void ORVWikiViewController::resetNavigationBarStyle() {
   auto bar = nav->navigationBar();
   bar->setBarTintColor(ui::Color::rgb255(247, 70, 61));
   bar->setTintColor(ui::Color::white(1));
-  bar->setTitleTextAttributes({ui::Color::rgb255(133, 12, 20), std::nullopt});
+  bar->setTitleTextAttributes({ORVBarColors::titleOnRedBar(), std::nullopt});
 }
 
 // --- Loading indicator -------------------------------------------------------------------

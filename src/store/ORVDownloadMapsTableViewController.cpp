@@ -434,11 +434,15 @@ ORVDownloadMapsTableViewController::sectionIndexTitlesForTableView(ui::TableView
   if (isSearchDisplayActive()) return std::nullopt;
   // The map-type level is told by its rows.
   const auto& manager = *mapManager();
+  int sections = 0;
   for (const auto& [key, rows] : manager.mapsDict()) {
+    if (!rows.empty()) ++sections;
     for (const auto& row : rows) {
       if (ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kMapType) return std::nullopt;
     }
   }
+  // A list of one letter has nothing to jump to.
+  if (sections < 2) return std::nullopt;
   return dmConstantLists().indexTitles;
 }
 
@@ -679,12 +683,14 @@ void ORVDownloadMapsTableViewController::searchDisplayControllerWillEndSearch(
     // The search display is still active while it ends.
     sectionIndexView_->setTitles(dmConstantLists().indexTitles);
     bool typeLevel = false;
+    int sections = 0;
     for (const auto& [key, rows] : mapManager()->mapsDict()) {
+      if (!rows.empty()) ++sections;
       for (const auto& row : rows) {
         typeLevel = typeLevel || ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kMapType;
       }
     }
-    if (typeLevel) sectionIndexView_->setTitles({});
+    if (typeLevel || sections < 2) sectionIndexView_->setTitles({});
   }
 }
 

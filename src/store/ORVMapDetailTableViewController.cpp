@@ -1,6 +1,7 @@
 #include "store/ORVMapDetailTableViewController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
 #include "platform/base/Dates.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -341,12 +343,36 @@ void ORVMapDetailTableViewController::initWikipediaDownloadSwitchSetting() {
   }
 }
 
+ORVMapDetailTableViewController::ArticlesShown ORVMapDetailTableViewController::articlesShown()
+    const {
+  ArticlesShown shown;
+  if (downloadedMap_) {
+    const std::string set =
+        base::files::join(ORVMap::wikiDirectoryPath(), downloadedMap_->getWikipediaDirectory());
+    std::uint64_t bytes = 0;
+    for (const auto& name : base::files::listDirectory(set)) {
+      if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".html") != 0) continue;
+      ++shown.count;
+      bytes += base::files::fileSize(base::files::join(set, name)).value_or(0);
+    }
+    if (shown.count > 0) {
+      shown.megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+      return shown;
+    }
+  }
+  if (onServerMap_ && onServerMap_->wikipediaSize() > 0) {
+    shown.count = onServerMap_->wikipediaCount();
+    shown.megabytes = onServerMap_->wikipediaSize();
+  }
+  return shown;
+}
+
 bool ORVMapDetailTableViewController::wikiPlusShouldBeEnabled() const {
-  return onServerMap_ && onServerMap_->wikipediaSize() > 0;
+  return articlesShown().megabytes > 0;
 }
 
 std::string ORVMapDetailTableViewController::wikiDownloadSizeString() const {
-  return downloadSizeFormatter(onServerMap_ ? onServerMap_->wikipediaSize() : 0);
+  return downloadSizeFormatter(articlesShown().megabytes);
 }
 
 void ORVMapDetailTableViewController::downloadWikipediaValueChanged(ui::Object*) {
@@ -624,7 +650,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapDetailTableViewController::tableViewCel
       outlets_.wikiGuideCellTextLabel->setText(ORVStoreText::format(
           "%@ (%@ MB)", {detailLocalized("Articles"), wikiDownloadSizeString()}));
     }
-    if (!onServerMap_ || onServerMap_->wikipediaSize() <= 0) {
+    if (!wikiPlusShouldBeEnabled()) {
       setAllLabelsGray(*outlets_.wikipediaSwitchCell);
     }
     return outlets_.wikipediaSwitchCell;
@@ -706,7 +732,7 @@ std::shared_ptr<ui::View> ORVMapDetailTableViewController::tableViewViewForHeade
   if (section == wikipediaSection()) {
     if (wikiPlusShouldBeEnabled()) {
       return grayHeaderLabel(
-          detailFillNumber("This Guide contains %i Articles", onServerMap_->wikipediaCount()),
+          detailFillNumber("This Guide contains %i Articles", articlesShown().count),
           kDetailSectionHeaderHeight);
     }
     if (outlets_.wikiPlusCountHeader) {

@@ -159,6 +159,14 @@ class ORVMapDetailTableViewController : public ORVUITableViewController,
   // The switch shows the installed copy's articles flag, or, before a first
   // download, the user default "wikiplusswitchdefault".
   void initWikipediaDownloadSwitchSetting();
+  // The articles the section shows: the installed copy's article set when it
+  // is on the device (the catalogue may not list it), else the catalogue's
+  // offer.
+  struct ArticlesShown {
+    std::int64_t count = 0;
+    double megabytes = 0;
+  };
+  ArticlesShown articlesShown() const;
   bool wikiPlusShouldBeEnabled() const;
   std::string wikiDownloadSizeString() const;
   void downloadWikipediaValueChanged(ui::Object* sender);

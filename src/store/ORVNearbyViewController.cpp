@@ -1,6 +1,7 @@
 #include "store/ORVNearbyViewController.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "catalogue/model/ORVMap.h"
@@ -141,6 +142,12 @@ void ORVNearbyViewController::showLockedScreen(const std::string& text) {
   if (!notice) {
     base::logError("store") << "the notice of the nearby maps cannot be built";
     return;
+  }
+  // A sentence ends at its last letter: the line break the location
+  // service puts after its message would leave the full stop on a line of
+  // its own.
+  for (auto& part : parts) {
+    while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.pop_back();
   }
   if (!parts.empty() && notice->primaryLabel()) notice->primaryLabel()->setText(parts[0] + ".");
   if (notice->secondaryLabel()) {

@@ -67,7 +67,7 @@ class MapManagerTest : public ListsTest {
   }
 };
 
-TEST_F(MapManagerTest, InstalledMapsAreOutdatedByCatalogueVersionSuccessorOrMissingRow) {
+TEST_F(MapManagerTest, InstalledMapsAreOutdatedByCatalogueVersionSuccessorOrStyleSheet) {
   citygen::CatalogueDescription catalogue;
   catalogue.maps = {catalogueMap(1, "A", "AT", 1, 53),           catalogueMap(2, "B", "AT", 1, 52),
                     catalogueMap(4, "D", "AT", 1, std::nullopt), catalogueMap(5, "E", "AT", 1, 60),
@@ -85,10 +85,11 @@ TEST_F(MapManagerTest, InstalledMapsAreOutdatedByCatalogueVersionSuccessorOrMiss
     bool outdated;
   } cases[] = {{"53 offered", 1, 52, true, false},  // set below
                {"52 offered", 2, 52, true, false},
-               {"no catalogue row", 3, 52, true, true},
+               {"no catalogue row", 3, 52, true, false},
                {"successor offers 60", 4, 59, true, true},
-               {"no version offered at all", 6, 52, true, true},
+               {"no version offered at all", 6, 52, true, false},
                {"style sheet missing", 7, 52, false, true},
+               {"no catalogue row, style sheet missing", 9, 52, false, false},
                {"successor offers 60, installed 60", 8, 60, true, false}};
   cases[0].outdated = true;
   for (const auto& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(MapManagerTest, InstalledMapsAreOutdatedByCatalogueVersionSuccessorOrMiss
 
   ORVMapManager manager;
   manager.reloadDLMapsDataFromDB();
-  EXPECT_EQ(manager.numberOfDownloadedfMaps(), 7);
+  EXPECT_EQ(manager.numberOfDownloadedfMaps(), 8);
   std::set<std::int64_t> expectedOutdated;
   for (const auto& c : cases) {
     if (c.outdated) expectedOutdated.insert(c.id);
@@ -120,14 +121,15 @@ TEST_F(MapManagerTest, InstalledMapsAreOutdatedByCatalogueVersionSuccessorOrMiss
   EXPECT_EQ(manager.mapsKeys(), (std::vector<std::string>{"M"}));
 }
 
-TEST_F(MapManagerTest, WithoutACatalogueEveryInstalledMapIsOutdated) {
+TEST_F(MapManagerTest, WithoutACatalogueNoInstalledMapIsOutdated) {
   installMap("vienna", 1, 44, "Vienna");
   installMap("graz", 3, 44, "Graz");
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   ORVMapCatalogue::initDBDownload(cataloguePath());  // no file there
   ORVMapManager manager;
   manager.reloadDLMapsDataFromDB();
-  EXPECT_EQ(idsOf(manager.outdatedMaps()), (std::set<std::int64_t>{1, 3}));
+  EXPECT_TRUE(manager.outdatedMaps().empty());
+  EXPECT_FALSE(manager.mapForIndex(0)->outdated());
 }
 
 TEST_F(MapManagerTest, InstalledMapsAreSortedByNameWithoutRegardToCase) {

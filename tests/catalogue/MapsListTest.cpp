@@ -338,7 +338,8 @@ TEST_F(MapsListTest, TheGroupedListSortsByKeyThenNameAndFillsEmptyNames) {
 
   const auto augsburg = sections.at("A")[0];
   EXPECT_EQ(augsburg->name_localized(), "Augsburg");
-  EXPECT_EQ(augsburg->countryNameLocalized(), "DE");
+  // No stored country name: the name of its code in the user's language.
+  EXPECT_EQ(augsburg->countryNameLocalized(), "Germany");
   EXPECT_EQ(augsburg->stateNameLocalized(), "BY");
   const auto berlin = sections.at("B")[0];
   EXPECT_EQ(berlin->fileName(), "berlin.orvdb") << "the installed name of an archive name";

@@ -1,6 +1,6 @@
 // The Hub's map searches: the bodies sent, the reply mapping, failures, and
 // the position search that sends nothing without a position or with the Hub
-// switched off.
+// switched off, and nothing sent with the network fixed at none.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -10,7 +10,9 @@
 
 #include "hub/HubFacadeFakes.h"
 #include "hub/ORVHubMapSearch.h"
+#include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "platform/net/ReachabilityMonitor.h"
 
 namespace {
 
@@ -103,6 +105,23 @@ TEST_F(HubMapSearchTest, ThePositionStaysOnTheDeviceWithoutAPositionOrWithTheHub
   EXPECT_FALSE(off.success);
   EXPECT_FALSE(off.currentLocationResult);
   EXPECT_TRUE(peer_->requests().empty()) << "nothing was sent";
+}
+
+TEST_F(HubMapSearchTest, WithTheNetworkFixedAtNoneNothingIsSent) {
+  startPeer(R"([{"call": "POST findMap", "envelope": {"success": true, "return": {"maps": {}}}}])");
+  net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::NotReachable);
+  ORVHubMapSearch search;
+  const auto found = search.findMapsCountryCode("Bolsa", std::nullopt);
+  const auto users = ORVHubRecommendationController::recommendedUsersOfMap({9001});
+  net::ReachabilityMonitor::setFixedStatus(std::nullopt);
+  EXPECT_FALSE(found.success);
+  ASSERT_TRUE(users);
+  EXPECT_FALSE(users->response.success());
+  EXPECT_TRUE(peer_->requests().empty()) << "nothing was sent";
+
+  // With the network back the same search goes out.
+  EXPECT_TRUE(search.findMapsCountryCode("Bolsa", std::nullopt).success);
+  EXPECT_EQ(peer_->requests().size(), 1u);
 }
 
 }  // namespace

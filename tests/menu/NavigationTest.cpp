@@ -4,6 +4,8 @@
 // of bars and controls with the toolbar's see-through colour by system
 // version and device, and the navigation stack that goes back to a chosen
 // screen in one step.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,12 +29,14 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ShellUiTestSupport.h"
 
 namespace {
@@ -265,7 +269,7 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     EXPECT_EQ(nav.barStyle, ui::BarStyle::Default);
     EXPECT_EQ(nav.tintColor, ui::Color::white(1));
     EXPECT_EQ(nav.barTintColor, Bar(red));
-    EXPECT_EQ(nav.titleTextColor, ui::Color::rgb255(133, 12, 20));
+    EXPECT_EQ(nav.titleTextColor, ORVBarColors::titleOnRedBar());
     const auto toolbar = A::forKind(A::Kind::Toolbar);
     EXPECT_EQ(toolbar.barStyle, ui::BarStyle::Default);
     EXPECT_EQ(toolbar.tintColor, blue);
@@ -311,6 +315,37 @@ TEST_F(NavigationTest, PhoneAndTabletGetTheirOwnLooksAndTheLightStatusBar) {
     EXPECT_EQ(A::forKind(A::Kind::TextField, A::Container::SearchBar).tintColor, fieldTint);
     EXPECT_EQ(A::forKind(A::Kind::TableView).separatorInset, (ui::EdgeInsets{0, 15, 0, 0}));
   }
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const ui::Color& a, const ui::Color& b) {
+  const auto luminance = [](const ui::Color& c) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(NavigationTest, AScreenTitleOnThePhonesRedBarReadsAtWcagAA) {
+  setDevice("8.0", "iPhone7,2");
+  ORVUserInterfaceStyleController::setAppStyle();
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setTitle("Settings");
+  auto navigation = std::make_shared<ui::NavigationController>(screen);
+  window_ = ui::testing::showInWindow(navigation);
+  ui::testing::pump();
+  const auto bar = navigation->navigationBar();
+  const auto title =
+      std::dynamic_pointer_cast<ui::Label>(ui::testing::findViewWithText(*bar, "Settings"));
+  ASSERT_TRUE(title);
+  ASSERT_TRUE(ui::testing::isOnScreen(*title));
+  const auto barColour = A::resolve(A::Kind::NavigationBar, *bar).barTintColor;
+  ASSERT_TRUE(barColour && *barColour);
+  EXPECT_EQ(**barColour, ORVBarColors::barRed());
+  EXPECT_GE(contrast(title->textColor(), **barColour), 4.5);
 }
 
 // --- Flip-mode navigation

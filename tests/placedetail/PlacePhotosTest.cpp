@@ -12,6 +12,7 @@
 #include "ShellUiTestSupport.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVPhotoFolderViewController.h"
 #include "placedetail/ORVPlacePhotoServices.h"
 #include "placedetail/PlaceScreenTestSupport.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -21,6 +22,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/support/TestHttpServer.h"
@@ -29,11 +31,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "shell/ui/ORVLockedViewController.h"
 #include "shell/ui/ORVUIViewController.h"
 #include "support/TempDir.h"
 
@@ -132,6 +134,7 @@ class FakePhotoServices : public ORVPlacePhotoServices {
   std::weak_ptr<ORVHotelBookingManagerDelegate> hotelDelegate;
   // The album importer's answer: the authorisation status, or albums.
   int albumStatus = ORVALAssetsControllerDelegate::kAuthorized;
+  bool noAlbums = false;  // authorised, but the library holds no album
   std::shared_ptr<ui::ViewController> lastScreen;
   // The user info a stored photo's notification carries.
   nlohmann::json savedInfo;
@@ -167,7 +170,9 @@ class FakePhotoServices : public ORVPlacePhotoServices {
     auto screen = delegate.lock();
     if (!screen) return;
     if (albumStatus == ORVALAssetsControllerDelegate::kAuthorized) {
-      screen->albumImportFinishedWithAlbums({std::make_shared<ORVPhotoAlbum>(nullptr)});
+      std::vector<std::shared_ptr<ORVPhotoAlbum>> albums;
+      if (!noAlbums) albums.push_back(std::make_shared<ORVPhotoAlbum>(nullptr));
+      screen->albumImportFinishedWithAlbums(albums);
     } else {
       screen->albumImportFailedWithAuthorizationStatus(albumStatus);
     }
@@ -234,6 +239,7 @@ class PlacePhotosTest : public shelluitest::ShellUiTest {
     base::drainGlobalQueues();
     ui::testing::pump();
     ORVPlacePhotoServices::install(nullptr);
+    device::PhotoLibrary::install(nullptr);
     ORVTableLazyLoadService::setDownloadFactory(nullptr);
     ORVMapEntryServices::reset();
     setOnline(false);
@@ -493,21 +499,78 @@ TEST_F(PlacePhotosTest, APhotoIsLikedOnceAndNeverByItsAuthor) {
                   .samePixels(ui::imageNamed("like_photo_icon_filled")));
 }
 
-TEST_F(PlacePhotosTest, DeniedAccessShowsTheRefusalEachTimeAndGrantedTheUploader) {
+TEST_F(PlacePhotosTest, AMissingOrEmptyFolderSaysWhichItReadsAndAnotherOneCanBeChosen) {
+  orvtest::TempDir home;
+  const std::string missing = home.file("Pictures");
+  const std::string holiday = home.file("Holiday");
+  ASSERT_TRUE(base::files::createDirectories(holiday));
+  ASSERT_TRUE(base::files::createDirectories(home.file(".cache")));
+  device::PhotoLibrary::install(std::make_shared<device::PhotoLibrary>(missing));
   photos_->hubPhotos = ORVPlacePhotoList{};
   open(cathedral());
+
+  // A folder that cannot be read: the notice names it, each time.
   photos_->albumStatus = 2;
   for (int attempt = 0; attempt < 2; ++attempt) {
     ASSERT_TRUE(ui::testing::tap(*header()));
     settle();
-    auto locked =
-        std::dynamic_pointer_cast<ORVLockedViewController>(navigation_->topViewController());
-    ASSERT_TRUE(locked) << attempt;
-    EXPECT_EQ(locked->primaryText(), "Orvane may not read your photos.");
-    navigation_->popViewControllerAnimated(false);
+    auto notice =
+        std::dynamic_pointer_cast<ORVPhotoFolderViewController>(navigation_->topViewController());
+    ASSERT_TRUE(notice) << attempt;
+    EXPECT_EQ(notice->folderLabel()->text(),
+              "Orvane reads your photos from the folder " + missing + ".");
+    EXPECT_EQ(notice->reasonLabel()->text(), "This folder does not exist.");
+    EXPECT_FALSE(ui::testing::findViewWithText(*notice->view(), "Privacy Settings"));
+    EXPECT_TRUE(ui::testing::isOnScreen(*notice->chooseButton()));
+    if (attempt == 0) snapshot("photo-folder-missing.png");
+    if (attempt == 0) navigation_->popViewControllerAnimated(false);
     settle();
   }
+
+  // Another folder: the chooser starts where the missing one would be, lists
+  // the visible folders, and the folder taken becomes the library, is
+  // remembered, and "Add Photo" reads it at once.
+  const auto choose = ui::testing::findView<ui::View>(*navigation_->view(), [](ui::View& v) {
+    return v.accessibilityIdentifier() == ORVPhotoFolderViewController::kChooseButtonIdentifier;
+  });
+  ASSERT_TRUE(choose);
+  ASSERT_TRUE(ui::testing::tap(*choose));
+  settle();
+  auto chooser =
+      std::dynamic_pointer_cast<ORVFolderChooserViewController>(navigation_->topViewController());
+  ASSERT_TRUE(chooser);
+  EXPECT_EQ(chooser->directory(), home.path());
+  EXPECT_EQ(chooser->rows(), (std::vector<std::string>{"..", "Holiday"}));
+  snapshot("photo-folder-chooser.png");
+  ASSERT_TRUE(ui::testing::selectRow(*chooser->tableView(), {0, 1}));
+  settle();
+  auto inside =
+      std::dynamic_pointer_cast<ORVFolderChooserViewController>(navigation_->topViewController());
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->directory(), holiday);
   photos_->albumStatus = ORVALAssetsControllerDelegate::kAuthorized;
+  photos_->noAlbums = true;
+  photos_->calls.clear();
+  ASSERT_TRUE(ui::testing::tapBarItem(*inside->navigationItem()->rightBarButtonItem()));
+  settle();
+  EXPECT_EQ(base::UserDefaults::standard().stringForKey(ORVPhotoFolderViewController::kFolderKey),
+            holiday);
+  ASSERT_TRUE(device::PhotoLibrary::installed());
+  EXPECT_EQ(device::PhotoLibrary::installed()->folder(), holiday);
+  EXPECT_EQ(photos_->calls, std::vector<std::string>{"importAlbums"});
+
+  // An empty folder says so.
+  auto empty =
+      std::dynamic_pointer_cast<ORVPhotoFolderViewController>(navigation_->topViewController());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(navigation_->viewControllers().size(), 3u) << "root, place, notice";
+  EXPECT_EQ(empty->folder(), holiday);
+  EXPECT_EQ(empty->reasonLabel()->text(), "This folder holds no photos.");
+  navigation_->popViewControllerAnimated(false);
+  settle();
+
+  // Albums there: the uploader.
+  photos_->noAlbums = false;
   events_.clear();
   screen_->imageUploadButtonPressed(nullptr);
   settle();

@@ -554,11 +554,19 @@ TEST_F(PhotoViewerTest, TheQuestionGoesWithTheWindowItIsOpenIn) {
 }
 
 // A tap on the photo closes the viewer.
-TEST_F(PhotoViewerTest, ATapOnThePhotoCloses) {
+TEST_F(PhotoViewerTest, ATapOnThePhotoOrEscapeCloses) {
   auto viewer = ORVPhotoScrollViewController::hotelPhotoScreen(streetPhoto(640, 480));
   present(viewer);
   ASSERT_TRUE(ui::testing::tap(*viewer->photoScrollView()));
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return !root_->presentedViewController(); }, 5));
+
+  // The desktop's Escape asks the frontmost screen, the viewer itself.
+  auto again = ORVPhotoScrollViewController::hotelPhotoScreen(streetPhoto(640, 480));
+  present(again);
+  ASSERT_EQ(root_->presentedViewController(), again);
+  EXPECT_TRUE(again->accessibilityPerformEscape());
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return !root_->presentedViewController(); }, 5));
+  EXPECT_FALSE(again->accessibilityPerformEscape()) << "no longer shown";
 }
 
 // orvane-screen photo over this store: the viewer of a stored photo, on a

@@ -32,6 +32,7 @@
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesBannerCell.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesMapObjectCell.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVWebBrowserViewController.h"
 
 namespace topplacestest {
@@ -316,7 +317,7 @@ TEST_F(TopPlacesTest, ThePhonesBarTurnsSolidFrom200PointsAndTransparentAgainAbov
   auto& table = *screen->tableView();
   EXPECT_TRUE(screen->isBarTransparent()) << "over the photo at first";
   const ui::Color white = ui::Color::white(1);
-  const ui::Color darkRed = ui::Color::rgb255(133, 12, 20);
+  const ui::Color darkRed = ORVBarColors::titleOnRedBar();
   struct Step {
     double y;
     bool transparent;

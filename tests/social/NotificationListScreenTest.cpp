@@ -36,6 +36,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageIO.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -163,8 +164,11 @@ class NotificationListScreenTest : public hubtest::FacadeTest {
         [this](const std::string& text, const ui::Font& font, const ui::Size& size) {
           return measurer_.measure(text, font, size);
         });
+    // Online, whatever the machine's links are.
+    net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
   }
   void TearDown() override {
+    net::ReachabilityMonitor::setFixedStatus(std::nullopt);
     List::setTextMeasurer(nullptr);
     window_.reset();
     nav_.reset();
@@ -699,6 +703,37 @@ TEST_F(NotificationListScreenTest, ThePushSpinnerEndsAtTheNextNotifChange) {
   ui::testing::tapBackButton(*nav_);
   ui::testing::pump();
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+}
+
+TEST_F(NotificationListScreenTest, AnEmptyListSaysSoAndOfflineNoSpinnerWaits) {
+  seedUsers();
+  const auto emptyText = [](List& list) -> std::string {
+    const auto label = ui::testing::findView<ui::Label>(*list.view(), [](ui::Label& l) {
+      return l.accessibilityIdentifier() == List::kEmptyLabelIdentifier;
+    });
+    return label && ui::testing::isOnScreen(*label) ? label->text() : "<none>";
+  };
+  // Online: no rows yet says so, once the spinner has ended.
+  auto list = show(ui::UserInterfaceIdiom::Phone, true);
+  EXPECT_EQ(emptyText(*list), "<none>") << "the spinner runs";
+  base::NotificationCenter::defaultCenter().post("notifChange");
+  ui::testing::pump();
+  EXPECT_EQ(emptyText(*list), "No notifications yet.");
+
+  // Offline: nothing will come, so no spinner, and the list says why it is empty.
+  net::ReachabilityMonitor::setFixedStatus(net::NetworkStatus::NotReachable);
+  list = show(ui::UserInterfaceIdiom::Phone, true);
+  const auto overlay = list->activityIndicatorView();
+  EXPECT_FALSE(overlay && overlay->isViewLoaded() && overlay->view()->superview());
+  EXPECT_TRUE(list->view()->isUserInteractionEnabled());
+  EXPECT_EQ(emptyText(*list), "You are offline. New notifications arrive once you are online.");
+  snapshot("notifications-offline-empty.png");
+
+  // Stored notifications still show offline.
+  insert(51, 1, 0, "Rui follows you", 300, 2);
+  list = show(ui::UserInterfaceIdiom::Pad);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(emptyText(*list), "<none>");
 }
 
 TEST_F(NotificationListScreenTest, ThePromotionPictureIsFramedAtAnyScale) {

@@ -539,6 +539,19 @@ TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHav
   snapshot("catalogue_maps_phone");
 }
 
+TEST_F(CatalogueScreenTest, AListOfOneLetterHasNoIndex) {
+  auto root = show();
+  root->handleSelection(rowNamed(*root, "Portugal"));
+  ui::testing::pump();
+  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(maps);
+  ASSERT_NE(maps, root);
+  ASSERT_EQ(maps->mapManager()->mapsKeys().size(), 1u) << "Porto alone";
+  EXPECT_FALSE(maps->sectionIndexTitlesForTableView(*maps->tableView()));
+  EXPECT_FALSE(ui::testing::isOnScreen(*maps->sectionIndexView()));
+  snapshot("catalogue_one_map_phone");
+}
+
 TEST_F(CatalogueScreenTest, TheIndexEndsAboveTheTabletsBottomBanner) {
   useIdiom(ui::UserInterfaceIdiom::Pad);
   freeAppPromo = true;

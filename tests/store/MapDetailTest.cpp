@@ -386,6 +386,35 @@ TEST_F(MapDetailTest, AnInstalledCatalogueRowShowsTheInstalledRecord) {
   EXPECT_EQ(cellText(*outdated, 0).rfind("Update", 0), 0u);
 }
 
+TEST_F(MapDetailTest, AnInstalledArticleSetTheCatalogueDoesNotOfferIsShown) {
+  // Porto's catalogue row offers no articles; its installed copy has a set.
+  ASSERT_EQ(catalogueEntry(kPortoMapId)->wikipediaSize(), 0);
+  auto porto = installMap("porto", kPortoMapId, 44, "Porto");
+  const std::string set =
+      base::files::join(ORVMap::wikiDirectoryPath(), porto->getWikipediaDirectory());
+  ASSERT_TRUE(base::files::createDirectories(set));
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(set, "Ribeira.html"),
+                                               std::string(700 * 1024, 'r')));
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(set, "Clerigos_Tower.html"),
+                                               std::string(500 * 1024, 'c')));
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(set, "notes.txt"), "not one"));
+
+  auto detail = openInstalled(kPortoMapId);
+  EXPECT_EQ(headerText(*detail, detail->wikipediaSection()), "This Guide contains 2 Articles");
+  EXPECT_EQ(detail->outlets().wikiPlusCountHeader->text(), "");
+  ASSERT_TRUE(detail->tableView()->cellForRowAtIndexPath({detail->wikipediaSection(), 0}));
+  EXPECT_EQ(detail->outlets().wikiGuideCellTextLabel->text(),
+            "Articles (" + size(1200.0 / 1024.0) + " MB)");
+  EXPECT_TRUE(detail->outlets().downloadWikipedia->isEnabled());
+  snapshot("detail-installed-articles-not-offered");
+
+  // Without the set on the device, nothing is offered.
+  ASSERT_TRUE(base::files::removeAll(set));
+  auto bare = openInstalled(kPortoMapId);
+  EXPECT_EQ(bare->outlets().wikiPlusCountHeader->text(), "No Articles available for this Guide");
+  EXPECT_FALSE(bare->outlets().downloadWikipedia->isEnabled());
+}
+
 // --- Deleting the map ---------------------------------------------------------------------------
 
 TEST_F(MapDetailTest, DeletingTheMapPushedAndAsTheOnlyScreen) {

@@ -2,6 +2,9 @@
 // two update questions and their answers, where an opened map is shown,
 // which map a deletion leaves on the map screen, the catalogue opened by
 // itself once per process, and the inventory sent once with consent.
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +27,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "store/ORVMapListRows.h"
 #include "store/ORVMyMapsTableViewController.h"
+#include "store/ORVRootMapsTableViewController.h"
 #include "store/ORVStoreServices.h"
 #include "store/StoreTestList.h"
 #include "store/StoreTestSupport.h"
@@ -120,10 +124,10 @@ TEST_F(MyMapsTest, TheCatalogueTellsWhichMapsAreOutdated) {
     bool outdated;
   };
   const std::vector<Case> cases = {
-      {"Vienna", kViennaMapId, 45, true, false},     // offered 45
-      {"Salzburg", kSalzburgMapId, 40, true, true},  // offered 47
-      {"Munich", kMunichMapId, 46, false, true},     // style sheet missing
-      {"Atlantis", kUnlistedMapId, 45, true, true},  // offered 0
+      {"Vienna", kViennaMapId, 45, true, false},           // offered 45
+      {"Salzburg", kSalzburgMapId, 40, true, true},        // offered 47
+      {"Munich", kMunichMapId, 46, false, true},           // style sheet missing
+      {"Liechtenstein", kUnlistedMapId, 45, true, false},  // not offered: nothing to update to
   };
   for (const auto& c : cases) {
     std::optional<citygen::MapConfig> config;
@@ -133,6 +137,11 @@ TEST_F(MyMapsTest, TheCatalogueTellsWhichMapsAreOutdated) {
       config->stylesheetName = "winter";
     }
     auto map = mapFiles(c.name, c.id, c.version, c.name, c.styleSheet, config);
+    if (c.id == kUnlistedMapId) {
+      // As an imported map is installed: its country's code, not its name.
+      map->setCountry("LI");
+      map->setCountryNameLocalized(std::nullopt);
+    }
     ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(*map));
   }
   auto screen = open();
@@ -149,17 +158,24 @@ TEST_F(MyMapsTest, TheCatalogueTellsWhichMapsAreOutdated) {
     }
   }
   EXPECT_EQ(ids(screen->outdatedMaps()), expectedOutdated) << "in list order";
-  EXPECT_EQ(expectedOutdated.size(), 3u);
+  EXPECT_EQ(expectedOutdated.size(), 2u);
 
-  // The rows: an outdated map says so and every map row has its detail button.
+  // The rows: an outdated map says so, a map the catalogue does not list
+  // does not, and every map row has its detail button.
   auto& table = *screen->tableView();
-  ASSERT_EQ(table.numberOfSections(), 4);  // A, M, S, V
-  auto atlantis = table.cellForRowAtIndexPath({0, 0});
-  ASSERT_TRUE(atlantis);
-  EXPECT_EQ(atlantis->textLabel()->text(), "Atlantis");
-  EXPECT_EQ(atlantis->detailTextLabel()->text().rfind("(Outdated Map) ", 0), 0u);
-  EXPECT_EQ(atlantis->accessoryType(), ui::TableViewCellAccessoryType::DetailDisclosureButton);
+  ASSERT_EQ(table.numberOfSections(), 4);  // L, M, S, V
+  auto unlisted = table.cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(unlisted);
+  EXPECT_EQ(unlisted->textLabel()->text(), "Liechtenstein");
+  EXPECT_EQ(unlisted->detailTextLabel()->text(), "Liechtenstein") << "not outdated, not \"LI\"";
+  EXPECT_NE(unlisted->detailTextLabel()->textColor(),
+            ORVRootMapsTableViewController::outdatedColor());
+  EXPECT_EQ(unlisted->accessoryType(), ui::TableViewCellAccessoryType::DetailDisclosureButton);
+  auto munich = table.cellForRowAtIndexPath({1, 0});
+  ASSERT_TRUE(munich);
+  EXPECT_EQ(munich->detailTextLabel()->text().rfind("(Outdated Map) ", 0), 0u);
   EXPECT_EQ(screen->tableViewHeightForHeaderInSection(table, 0), 0.0);
+  snapshot("my-maps-outdated-and-unlisted");
 
   // The toolbar's first item updates them all; with none outdated it is the logo.
   ASSERT_FALSE(screen->toolbarItems().empty());

@@ -185,6 +185,9 @@ TEST_F(NearbyMapsTest, LocationErrorsBecomeANotice) {
   } cases[] = {
       {"One. Two. Three.", "One.", " Two."},
       {"Position unavailable", "Position unavailable.", ""},
+      // The location service's message ends with a line break.
+      {"Your device cannot determine your location\n",
+       "Your device cannot determine your location.", ""},
       {"Location services are off. Turn them on in the settings.", "Location services are off.",
        " Turn them on in the settings."},
   };

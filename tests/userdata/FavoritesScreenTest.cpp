@@ -2,7 +2,9 @@
 // database: rows, the empty-state placeholder, the delete confirmation, and
 // removals that unpin and take places out of lists before reading the rows
 // again once.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "guide/ORVGuideStructureNotes.h"
 #include "guide/ORVGuideStructurePinned.h"
 #include "guide/ORVMapObjectTableViewCell.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubUser.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVPlaceAnnotationRecord.h"
 #include "platform/base/NotificationCenter.h"
@@ -358,6 +362,28 @@ TEST_F(FavoritesScreenTest, TheTabletBannerShowsOnlyWhileTheHubIsOn) {
     EXPECT_FALSE(bannerRect.intersects(toolbar.convertRectToView(toolbar.bounds(), nullptr)));
     EXPECT_DOUBLE_EQ(tableRect.maxY(), bannerRect.minY());
     snapshot("saved_places_tablet.png");
+  }
+}
+
+TEST_F(FavoritesScreenTest, TheTabletBannerAsksToSignUpOnlyWithoutAnAccount) {
+  useTablet();
+  pinThreePlaces();
+  hubEnabled_ = true;
+  const auto me = ORVHubObjectController::sharedInstance()->activeUser();
+  ASSERT_TRUE(me);
+  struct Case {
+    std::optional<std::int64_t> authenticated;
+    bool banner;
+  };
+  // 2: signed up, the address not confirmed yet.
+  for (const Case c : {Case{std::nullopt, true}, Case{0, true}, Case{2, false}, Case{1, false}}) {
+    SCOPED_TRACE(c.authenticated ? std::to_string(*c.authenticated) : "none");
+    me->setPersisted(true);
+    me->setAuthenticated(c.authenticated);
+    me->setPersisted(false);
+    auto screen = savedPlaces(true);
+    show(screen);
+    EXPECT_EQ(screen->banner() != nullptr, c.banner);
   }
 }
 

@@ -74,9 +74,11 @@ void ORVMapManager::reloadDLMapsDataFromDB() {
     const auto catalogue = ORVMapCatalogue::getDBDownload();
     for (const auto& [key, maps] : installed) {
       for (const auto& map : maps) {
+        // A map the catalogue does not offer (no row, no version) has nothing
+        // to update to, so it is never outdated.
         const std::int64_t offered = offeredVersion(catalogue.get(), map->mapId());
         const bool isOutdated =
-            map->version() < offered || offered == 0 || !map->existStyleSheetLocally();
+            offered != 0 && (map->version() < offered || !map->existStyleSheetLocally());
         map->setOutdated(isOutdated);
         if (isOutdated) outdated.push_back(map);
         all.push_back(map);

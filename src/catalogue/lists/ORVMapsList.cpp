@@ -2,8 +2,13 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -15,6 +20,7 @@
 #include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
 #include "shell/ORVAppType.h"
+#include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVDocumentStorage.h"
 #include "shell/ORVGuideConfigurationFactory.h"
 
@@ -103,6 +109,18 @@ std::unique_ptr<base::Database> shortLivedConnection(
 
 bool hasText(const std::optional<std::string>& text) {
   return text && !text->empty();
+}
+
+// The name of the country of a two-letter code in the user's language
+// ("Liechtenstein" for "LI"); the code itself when ICU knows no name.
+std::optional<std::string> countryNameOfCode(const std::optional<std::string>& code) {
+  if (!code || code->size() != 2) return code;
+  const icu::Locale language(ORVDeviceInformationSingleton::currentUserLanguageString().c_str());
+  icu::UnicodeString name;
+  icu::Locale("", code->c_str()).getDisplayCountry(language, name);
+  std::string text;
+  name.toUTF8String(text);
+  return text.empty() || text == *code ? code : std::optional<std::string>(text);
 }
 
 class MapsListWriter : public ORVMapsListWriter {
@@ -235,7 +253,9 @@ std::shared_ptr<ORVMap> ORVMapsList::recordFromRow(const base::ResultSet& row, R
     map->changeDownloadFileNameToLocalDB();
     map->setAlreadyDownloaded(true);
     if (!hasText(map->name_localized())) map->setName_localized(map->name());
-    if (!hasText(map->countryNameLocalized())) map->setCountryNameLocalized(map->country());
+    if (!hasText(map->countryNameLocalized())) {
+      map->setCountryNameLocalized(countryNameOfCode(map->country()));
+    }
     if (map->state() && !hasText(map->stateNameLocalized())) {
       map->setStateNameLocalized(map->state());
     }

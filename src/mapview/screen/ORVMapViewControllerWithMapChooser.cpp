@@ -59,11 +59,16 @@ void ORVMapViewControllerWithMapChooser::viewDidLoad() {
                                                     true);
       }
       pool->setSleeping(false);
+      // A map never opened shows its town (zoom 13) on its centre, as on the
+      // phone; the view's own zoom would be the closest one.
       const device::Coordinate last{map->lastLatitude(), map->lastLongitude()};
-      if ((last.latitude != 0 || last.longitude != 0) && checkIfInMapBounds(last)) {
-        setResolution(map->lastZoom());
+      const bool hasLast = last.latitude != 0 || last.longitude != 0;
+      if (hasLast && checkIfInMapBounds(last)) {
+        const double zoom = map->lastZoom();
+        setResolution(zoom >= 12 && zoom <= 18 ? zoom : kFirstOpeningZoom);
         setCenterCoordinateAnimated(last, true);
       } else {
+        if (!hasLast) setResolution(kFirstOpeningZoom);
         setCenterCoordinateAnimated(map->center(), true);
       }
     }

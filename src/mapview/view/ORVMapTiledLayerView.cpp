@@ -115,7 +115,8 @@ void ORVMapTiledLayerView::drawRect(gfx::GraphicsContext& context, const ui::Rec
 }
 
 void ORVMapTiledLayerView::resetTileLayerCache() {
-  tiledLayer()->clearContents();
+  // Every tile is drawn again; the ones shown stay until replaced, so the map
+  // never turns grey in between.
   tiledLayer()->setNeedsDisplay();
 }
 

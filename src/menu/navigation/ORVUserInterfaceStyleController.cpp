@@ -7,13 +7,14 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Application.h"
 #include "shell/ORVDeviceInformationSingleton.h"
+#include "shell/ui/ORVBarColors.h"
 
 namespace {
 
 using A = ui::Appearance;
 
 const ui::Color kRed = ui::Color::rgb255(247, 70, 61);
-const ui::Color kTitleRed = ui::Color::rgb255(133, 12, 20);
+const ui::Color kTitleRed = ORVBarColors::titleOnRedBar();
 const ui::Color kSearchFieldTint = ui::Color::rgb255(66, 107, 242);
 
 // Compares dotted version texts number by number ("7.0.10" is after

@@ -301,7 +301,10 @@ void DesktopWindow::wait(double seconds) {
     return;
   }
   // A closed window draws nothing more; the loop still waits here until it stops.
-  if (!closed_) drawIfChanged();
+  if (!closed_) {
+    retryPendingEscape();
+    drawIfChanged();
+  }
   SDL_Event event;
   int got = 0;
   if (seconds < 0) {
@@ -443,6 +446,8 @@ void DesktopWindow::mouseButton(const SDL_Event& event, bool down) {
   if (!key) return;
   const ui::Point p = toPoints(event.button.x, event.button.y);
   if (down) {
+    // A click after an unhandled Escape means the user moved on.
+    pendingEscapeUntil_ = 0;
     if (fingerButton_ != 0) return;
     base::RunLoop::main().cancelPerforms(kMultiTapKey);
     if (key->injectTouchesBegan({p}, now())) fingerButton_ = button;
@@ -512,9 +517,12 @@ void DesktopWindow::keyDown(const SDL_Event& event) {
     return;
   }
   if (key == SDLK_ESCAPE) {
-    escape();
+    // Nothing to close yet: the screen a tap asked for may still be opening;
+    // it is closed when it shows within kPendingEscapeSeconds.
+    pendingEscapeUntil_ = escape() ? 0 : now() + kPendingEscapeSeconds;
     return;
   }
+  pendingEscapeUntil_ = 0;
   ui::Responder* first = ui::Responder::currentFirstResponder();
   auto* field = dynamic_cast<ui::TextField*>(first);
   auto* view = dynamic_cast<ui::TextView*>(first);
@@ -586,7 +594,7 @@ void DesktopWindow::keyDown(const SDL_Event& event) {
   }
 }
 
-void DesktopWindow::escape() {
+bool DesktopWindow::escape() {
   // The frontmost thing that can be dismissed, in the order they lie on
   // each other: alerts, action sheets, popovers, then the screens.
   if (const auto alerts = ui::AlertView::visibleAlerts(); !alerts.empty()) {
@@ -595,26 +603,26 @@ void DesktopWindow::escape() {
     if (button < 0 && alert->numberOfButtons() == 1) button = 0;
     // An alert that asks for a choice keeps Escape from the screens under it.
     if (button >= 0) alert->userTappedButtonAtIndex(button);
-    return;
+    return true;
   }
   if (const auto sheets = ui::ActionSheet::visibleActionSheets(); !sheets.empty()) {
     sheets.back()->userTappedOutside();
-    return;
+    return true;
   }
   if (const auto popovers = ui::PopoverController::visiblePopovers(); !popovers.empty()) {
     popovers.back()->userTappedOutside();
-    return;
+    return true;
   }
   ui::Window* key = keyWindow();
-  if (!key) return;
+  if (!key) return false;
   std::shared_ptr<ui::ViewController> front = key->rootViewController();
-  if (!front) return;
+  if (!front) return false;
   while (auto presented = front->presentedViewController()) front = presented;
   if (front->presentingViewController() &&
       front->modalPresentationStyle() == ui::ModalPresentationStyle::Popover) {
     if (auto popover = front->popoverPresentationController()) {
       popover->userTappedOutside();
-      return;
+      return true;
     }
   }
   // The screen on display inside the frontmost one, then its containers
@@ -631,8 +639,14 @@ void DesktopWindow::escape() {
     chain.push_back(std::move(inner));
   }
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->accessibilityPerformEscape()) return;
+    if ((*it)->accessibilityPerformEscape()) return true;
   }
+  return false;
+}
+
+void DesktopWindow::retryPendingEscape() {
+  if (pendingEscapeUntil_ <= 0) return;
+  if (now() > pendingEscapeUntil_ || escape()) pendingEscapeUntil_ = 0;
 }
 
 ui::ScrollView* DesktopWindow::frontZoomableContent(ui::Point* centreInWindow) const {

@@ -73,7 +73,9 @@ struct DesktopWindowOptions {
 // - Escape dismisses the frontmost alert (its cancel button), action sheet
 //   or popover (as a tap outside), else the screens on display handle it
 //   (ui::Responder::accessibilityPerformEscape): a modal screen taps its
-//   Cancel or Done; a navigation stack does not go back;
+//   Cancel or Done; a navigation stack does not go back. An Escape that finds
+//   nothing to close waits kPendingEscapeSeconds for a screen still opening
+//   and closes it when it shows, unless a click or another key came first;
 // - Ctrl+Q and Ctrl+W close the window.
 //
 // Resizing the window changes the screen's size; a change between portrait
@@ -97,6 +99,8 @@ class DesktopWindow : public base::RunLoopWaiter {
  public:
   // One wheel step's pinch scale (up: spread, zoom in).
   static constexpr double kWheelStepScale = ui::Window::kWheelStepScale;
+  // How long an Escape that found nothing to close waits for a screen.
+  static constexpr double kPendingEscapeSeconds = 2.5;
 
   // Starts SDL's video (the display of DISPLAY or WAYLAND_DISPLAY), opens the
   // window at the screen's size in points times the window scale and
@@ -154,7 +158,10 @@ class DesktopWindow : public base::RunLoopWaiter {
   void wheel(const SDL_Event& event);
   void textInput(const char* utf8);
   void keyDown(const SDL_Event& event);
-  void escape();
+  // True when something was closed (or handled Escape).
+  bool escape();
+  // Applies a pending Escape to what shows now, or lets it lapse.
+  void retryPendingEscape();
   // Two fingers spread (steps > 0) or drawn together around a point.
   void pinch(const ui::Point& centre, int steps);
   // The zoomable content in front (the map) whose centre is not covered,
@@ -186,6 +193,8 @@ class DesktopWindow : public base::RunLoopWaiter {
   std::uint64_t frames_ = 0;
   // Which button holds the finger down (0: none).
   int fingerButton_ = 0;
+  // Until when an unhandled Escape waits for a screen (0: none waits).
+  double pendingEscapeUntil_ = 0;
   bool driveApplication_ = false;
   nlohmann::json launchOptions_;
   WindowLifecycle lifecycle_;

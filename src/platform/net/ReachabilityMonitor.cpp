@@ -36,7 +36,7 @@ constexpr std::size_t kReceiveBufferSize = 64 * 1024;
 // after this many tries.
 constexpr int kDumpTries = 5;
 
-std::atomic<int> fixedStatus{-1};
+std::atomic<int> fixedNetworkStatus{-1};
 
 // Thread-safe, unlike strerror: the notifier thread reports errors too.
 std::string errorText(int error) {
@@ -383,11 +383,17 @@ std::optional<NetworkStatus> parseNetworkStatusName(std::string_view name) {
 }
 
 void ReachabilityMonitor::setFixedStatus(std::optional<NetworkStatus> status) {
-  fixedStatus.store(status ? static_cast<int>(*status) : -1);
+  fixedNetworkStatus.store(status ? static_cast<int>(*status) : -1);
+}
+
+std::optional<NetworkStatus> ReachabilityMonitor::fixedStatus() {
+  const int fixed = fixedNetworkStatus.load();
+  if (fixed < 0) return std::nullopt;
+  return static_cast<NetworkStatus>(fixed);
 }
 
 std::shared_ptr<ReachabilityMonitor> ReachabilityMonitor::reachabilityForInternetConnection() {
-  if (const int fixed = fixedStatus.load(); fixed >= 0) {
+  if (const int fixed = fixedNetworkStatus.load(); fixed >= 0) {
     return std::make_shared<FixedMonitor>(static_cast<NetworkStatus>(fixed), true);
   }
   int openError = 0;

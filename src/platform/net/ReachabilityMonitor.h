@@ -34,6 +34,8 @@ class ReachabilityMonitor {
   static std::shared_ptr<ReachabilityMonitor> reachabilityForInternetConnection();
   // Fixes the status of every monitor made afterwards; nullopt: live status.
   static void setFixedStatus(std::optional<NetworkStatus> status);
+  // The fixed status, nullopt while the live one is used.
+  static std::optional<NetworkStatus> fixedStatus();
 
   // Fills an empty table with the kernel's current links and routes; false
   // (the table then means nothing) when they cannot be read.

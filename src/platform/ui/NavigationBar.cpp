@@ -155,9 +155,12 @@ void NavigationBar::layoutSubviews() {
     }
     backItem_->setTitle(title);
     backView_->refresh();
-    // A back title that would run into the centred title says "Back".
-    if (!below->backBarButtonItem() && title != "Back" && titleWidth > 0 &&
-        left + std::min(backView_->naturalWidth(), w / 3) + 6 > w / 2 - titleWidth / 2) {
+    // A back title that would run into the centred title, or be cut to a
+    // third of the bar, says "Back".
+    if (!below->backBarButtonItem() && title != "Back" &&
+        (backView_->naturalWidth() > w / 3 ||
+         (titleWidth > 0 &&
+          left + std::min(backView_->naturalWidth(), w / 3) + 6 > w / 2 - titleWidth / 2))) {
       backItem_->setTitle("Back");
       backView_->refresh();
     }

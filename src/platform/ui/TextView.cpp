@@ -1,9 +1,14 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/TextUtf16.h"
 
 namespace ui {
@@ -166,15 +171,52 @@ void TextView::layoutSubviews() {
   updateContentSize();
 }
 
+namespace {
+
+// Where the caret stands after `head` (the text before it) laid out in
+// `width`: the end of head's last line, as (x from the line's start, line).
+std::pair<double, int> caretPlace(const std::string& head, const gfx::TextStyle& style,
+                                  double width) {
+  int line = 0;
+  std::string_view paragraph = head;
+  for (char c : head) line += c == '\n' ? 1 : 0;
+  if (const auto newline = paragraph.rfind('\n'); newline != std::string_view::npos) {
+    paragraph = paragraph.substr(newline + 1);
+  }
+  const int lines = paragraph.empty() ? 1 : gfx::countLines(paragraph, style.font, width);
+  // The last line starts after the last word that still ends the lines before it.
+  std::size_t start = 0;
+  if (lines > 1) {
+    for (std::size_t i = 1; i < paragraph.size(); ++i) {
+      if (paragraph[i - 1] != ' ') continue;
+      if (gfx::countLines(paragraph.substr(0, i), style.font, width) <= lines - 1) start = i;
+    }
+  }
+  const double x = gfx::measureText(paragraph.substr(start), style).width;
+  return {std::min(x, width), line + lines - 1};
+}
+
+}  // namespace
+
 void TextView::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
   (void)rect;
-  if (text_.empty()) return;
   gfx::TextStyle style;
   style.font = font_;
   style.alignment = alignment_;
   const double width = std::max(0.0, bounds().width - textInset_.left - textInset_.right - 10);
-  ctx.setFillColor(textColor_);
-  ctx.drawText(text_, Rect(textInset_.left + 5, textInset_.top, width, 0), style);
+  const double left = textInset_.left + 5;
+  if (!text_.empty()) {
+    ctx.setFillColor(textColor_);
+    ctx.drawText(text_, Rect(left, textInset_.top, width, 0), style);
+  }
+  if (!isFirstResponder()) return;
+  // The caret, two points wide, at the end of the text before it (left
+  // aligned text; other alignments get it at the line's start side).
+  const auto [x, line] = caretPlace(utf16Prefix(text_, selectedRange().location), style, width);
+  const double lineHeight = gfx::fontMetrics(font_).lineHeight();
+  ctx.setFillColor(tintColor());
+  ctx.fillRect(
+      Rect(left + std::max(0.0, x - 1), textInset_.top + line * lineHeight, 2, lineHeight));
 }
 
 }  // namespace ui

@@ -115,7 +115,12 @@ void TiledLayer::setDrawingThreadCount(int count) {
 }
 
 void TiledLayer::setNeedsDisplay() {
-  dropTiles();
+  // The drawn tiles stay on screen as stale ones until their replacements
+  // arrive: no blank frame between the old content and the new.
+  ++generation_;
+  base::LockGuard lock(shared_->mutex);
+  shared_->generation = generation_;
+  shared_->pending.clear();
 }
 
 void TiledLayer::clearContents() {
@@ -124,8 +129,9 @@ void TiledLayer::clearContents() {
 
 void TiledLayer::dropTiles() {
   tiles_.clear();
+  ++generation_;
   base::LockGuard lock(shared_->mutex);
-  ++shared_->generation;
+  shared_->generation = generation_;
   shared_->pending.clear();
 }
 
@@ -194,7 +200,8 @@ std::vector<TiledLayer::Tile> TiledLayer::tilesInSight() const {
 }
 
 bool TiledLayer::isTileDrawn(const Tile& tile) const {
-  return tiles_.contains(tile);
+  const auto it = tiles_.find(tile);
+  return it != tiles_.end() && it->second.generation == generation_;
 }
 
 bool TiledLayer::tilesInSightDrawn() const {
@@ -213,7 +220,7 @@ void TiledLayer::display() {
     if (shared_->stopping) return;
     const std::uint64_t generation = shared_->generation;
     for (const Tile& t : tilesInSight()) {
-      if (tiles_.contains(t)) continue;
+      if (isTileDrawn(t)) continue;
       auto it = shared_->drawing.find(t);
       if (it != shared_->drawing.end() && it->second == generation) continue;
       wanted.push_back({t, generation});
@@ -300,7 +307,7 @@ void TiledLayer::deliver(const std::weak_ptr<Shared>& weak, const Job& job, Imag
       ++layer->discardedTiles_;
       return;
     }
-    layer->tiles_[job.tile] = {image, ++layer->showCounter_};
+    layer->tiles_[job.tile] = {image, ++layer->showCounter_, job.generation};
     ++layer->drawnTiles_;
     detail::noteScreenChange();
   });

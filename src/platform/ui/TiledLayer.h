@@ -38,10 +38,12 @@ class View;
 // Drawn tiles are kept per level on the main thread and composited into the
 // view's drawing (snapshots): coarser levels first as stand-ins, then the
 // current one; finer levels are not shown. Compositing also asks for the
-// tiles in sight that are missing. setNeedsDisplay() and clearContents()
-// drop every tile; a tile finished for content that was dropped meanwhile,
-// or after the layer went away, is thrown away. Tiles out of sight beyond a
-// few dozen are forgotten, the least recently shown first.
+// tiles in sight that are missing. setNeedsDisplay() makes every drawn tile
+// stale: it is drawn again, and shown until its replacement arrives, so that
+// a redraw never shows a blank frame; clearContents() drops every tile. A
+// tile finished for content that was dropped or made stale meanwhile, or
+// after the layer went away, is thrown away. Tiles out of sight beyond a few
+// dozen are forgotten, the least recently shown first.
 //
 // Animations complete at once in the kit, so a new tile shows without its
 // fade; fadeDuration() is kept as a property of the kind of layer.
@@ -89,10 +91,12 @@ class TiledLayer {
   // How many drawing threads the layer starts (when it first needs them).
   void setDrawingThreadCount(int count);
 
-  // Drops every drawn tile and every tile waiting to be drawn; the tiles in
-  // sight are drawn again when the layer next displays.
+  // Makes every drawn tile stale and drops the tiles waiting to be drawn; the
+  // tiles in sight are drawn again when the layer next displays, and a stale
+  // tile shows until its replacement is drawn.
   void setNeedsDisplay();
-  // The layer's contents set to nothing: the same as setNeedsDisplay().
+  // The layer's contents set to nothing: drops every drawn tile and every
+  // tile waiting to be drawn.
   void clearContents();
   // Asks for the tiles in sight that are not drawn yet at the current level;
   // tiles waiting to be drawn that are no longer in sight are dropped.
@@ -109,6 +113,7 @@ class TiledLayer {
   std::vector<Tile> tilesInSight() const;
   // The rectangle of a tile in view points.
   Rect rectOfTile(const Tile& tile) const;
+  // Drawn for the current content (a stale tile is not).
   bool isTileDrawn(const Tile& tile) const;
   bool tilesInSightDrawn() const;
   // Displays and pumps the main run loop until every tile in sight is drawn
@@ -152,6 +157,7 @@ class TiledLayer {
   struct Kept {
     Image image;
     std::uint64_t lastShown = 0;
+    std::uint64_t generation = 0;  // stale when below the layer's
   };
 
   static void drawingThreadMain(const std::shared_ptr<Shared>& shared);
@@ -168,6 +174,7 @@ class TiledLayer {
   std::vector<std::thread> threads_;
   // Main thread only.
   std::map<Tile, Kept> tiles_;
+  std::uint64_t generation_ = 0;  // the content's, as Shared::generation
   std::uint64_t showCounter_ = 0;
   std::uint64_t drawnTiles_ = 0;
   std::uint64_t discardedTiles_ = 0;

@@ -51,6 +51,7 @@
 #include "ratings/discovery/ORVGetYourGuideUtil.h"
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ui/ORVBarColors.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
@@ -88,7 +89,7 @@ bool topPlacesHeadingAvailable() {
 }
 
 const ui::Color& solidTitleColour() {
-  static const ui::Color colour = ui::Color::rgb255(133, 12, 20);
+  static const ui::Color colour = ORVBarColors::titleOnRedBar();
   return colour;
 }
 

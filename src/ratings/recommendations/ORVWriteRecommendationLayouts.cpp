@@ -7,6 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
+#include "shell/ui/ORVBarColors.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::shared_ptr<ui::Label> ORVWriteRecommendationLayouts::titleView(const std::s
   label->setNumberOfLines(2);
   label->setFont(ui::Font::boldSystem(15));
   label->setBackgroundColor(std::nullopt);
-  label->setTextColor(tablet ? ui::Color::black() : ui::Color::rgb255(133, 12, 20, 1));
+  label->setTextColor(tablet ? ui::Color::black() : ORVBarColors::titleOnRedBar());
   label->setText(rate + "\n" + placeName);
   return label;
 }

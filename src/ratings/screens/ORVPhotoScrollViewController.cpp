@@ -437,6 +437,12 @@ void ORVPhotoScrollViewController::alertViewClickedButtonAtIndex(ui::AlertView& 
   }
 }
 
+bool ORVPhotoScrollViewController::accessibilityPerformEscape() {
+  if (!presentingViewController()) return false;
+  closePhotoDetailScrollViewController();
+  return true;
+}
+
 void ORVPhotoScrollViewController::closePhotoDetailScrollViewController() {
   std::weak_ptr<ORVPhotoScrollViewController> weak = self<ORVPhotoScrollViewController>();
   base::RunLoop::main().post([weak] {

@@ -129,6 +129,9 @@ class ORVPhotoScrollViewController : public ORVUIViewController,
   // Closes the viewer (queued to the main loop).
   void closePhotoDetailScrollViewController();
 
+  // Escape closes the viewer as a tap on the photo does.
+  bool accessibilityPerformEscape() override;
+
   // ui::ViewController
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

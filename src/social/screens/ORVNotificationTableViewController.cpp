@@ -16,6 +16,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/ImageOperations.h"
+#include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -250,8 +251,28 @@ void ORVNotificationTableViewController::viewDidLoad() {
         });
       }));
 
-  if (showActivityIndicatorView_) showActivityIndicator();
+  offline_ =
+      net::ReachabilityMonitor::reachabilityForInternetConnection()->currentReachabilityStatus() ==
+      net::NetworkStatus::NotReachable;
+  emptyLabel_ = std::make_shared<ui::Label>(
+      ui::Rect(20, 40, std::max(0.0, tableView()->bounds().width - 40), 60));
+  emptyLabel_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
+  emptyLabel_->setNumberOfLines(0);
+  emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
+  emptyLabel_->setTextColor(ui::Color::white(0.45));
+  emptyLabel_->setAccessibilityIdentifier(kEmptyLabelIdentifier);
+  tableView()->addSubview(emptyLabel_);
+  if (showActivityIndicatorView_ && !offline_) showActivityIndicator();
   if (ui::isPad()) tableView()->setBackgroundColor(ui::Color::white(1));
+  updateEmptyLabel();
+}
+
+void ORVNotificationTableViewController::updateEmptyLabel() {
+  if (!emptyLabel_) return;
+  emptyLabel_->setText(ORVLocalization::localizedString(
+      offline_ ? "You are offline. New notifications arrive once you are online."
+               : "No notifications yet."));
+  emptyLabel_->setHidden(!notifications_.empty() || spinning_);
 }
 
 void ORVNotificationTableViewController::viewWillAppear(bool animated) {
@@ -293,6 +314,7 @@ void ORVNotificationTableViewController::loadNotifications() {
 void ORVNotificationTableViewController::reloadRows() {
   loadNotifications();
   if (isViewLoaded()) tableView()->reloadData();
+  updateEmptyLabel();
 }
 
 void ORVNotificationTableViewController::notifChange() {
@@ -309,6 +331,8 @@ void ORVNotificationTableViewController::usersChange() {
 }
 
 void ORVNotificationTableViewController::showActivityIndicator() {
+  spinning_ = true;
+  updateEmptyLabel();
   showCenteredActivityIndicatorOver(*view());
   // The map beside the list stays usable on a tablet.
   if (ui::isPad()) {
@@ -328,6 +352,8 @@ void ORVNotificationTableViewController::endActivityIndicator() {
     }
   }
   if (auto overlay = activityIndicatorView()) overlay->enableUserInteraction();
+  spinning_ = false;
+  updateEmptyLabel();
 }
 
 // --- Buttons ------------------------------------------------------------------------------------

@@ -17,6 +17,9 @@ class ORVHubUser;
 class ORVMapScreen;
 class ORVMapViewPresentationDelegate;
 class ORVNotificationTableViewCell;
+namespace ui {
+class Label;
+}  // namespace ui
 
 // "Notifications": the Hub notifications stored on the device, newest
 // first, unread rows tinted; a tap opens what a row is about, rows about
@@ -34,7 +37,8 @@ class ORVNotificationTableViewCell;
 // later appearance and at each "notifChange" while the list is on screen
 // (a change while it is not makes the next appearance reload). The
 // activity indicator, shown when the creator asked for it, stays until the
-// next "notifChange".
+// next "notifChange"; without a network it is not shown, as nothing comes.
+// An empty list says so (or that notifications arrive once online).
 //
 // Leaving: the list marks all notifications read when it disappears and is
 // no longer on its navigation stack (pushing the settings or a profile
@@ -129,6 +133,10 @@ class ORVNotificationTableViewController : public ORVLazyUserImageLoadViewContro
   // The promotion whose alert is open.
   const std::shared_ptr<ORVHubNotification>& notification() const { return notification_; }
   bool reloadOnNextAppearance() const { return reloadOnNextAppearance_; }
+  // Over an empty list (once no spinner runs): that there are no
+  // notifications, or, without a network, that they arrive once online.
+  static constexpr const char* kEmptyLabelIdentifier = "notifications empty";
+  const std::shared_ptr<ui::Label>& emptyLabel() const { return emptyLabel_; }
 
   // --- Screen ------------------------------------------------------------------------------
   void viewDidLoad() override;
@@ -183,8 +191,14 @@ class ORVNotificationTableViewController : public ORVLazyUserImageLoadViewContro
                                  const std::shared_ptr<ORVHubNotification>& notification,
                                  const ui::IndexPath& indexPath);
   void reloadRows();
+  void updateEmptyLabel();
 
   bool showActivityIndicatorView_ = false;
+  // Read when the view loads: without a network no notification arrives, so
+  // no spinner waits for one.
+  bool offline_ = false;
+  bool spinning_ = false;
+  std::shared_ptr<ui::Label> emptyLabel_;
   std::weak_ptr<ORVMapViewPresentationDelegate> mapViewPresentationDelegate_;
   std::shared_ptr<ORVHubUser> currentUser_;
   std::vector<std::shared_ptr<ORVHubNotification>> notifications_;

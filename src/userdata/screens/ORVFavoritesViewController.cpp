@@ -1,6 +1,7 @@
 #include "userdata/screens/ORVFavoritesViewController.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <unicode/unistr.h>
 
@@ -163,8 +164,11 @@ void ORVFavoritesViewController::showSignUpBannerIfRequired() {
   if (!ui::isPad()) return;
   const auto hubEnabled = ORVGuideServices::current().hubEnabled;
   if (!hubEnabled || !hubEnabled()) return;
+  // Signed up is enough: an account whose address is not confirmed yet (2)
+  // has nothing left to sign up for.
   const auto user = ORVHubObjectController::sharedInstance()->activeUser();
-  if (user && user->authenticated() == 1) {
+  const auto authenticated = user ? user->authenticated() : std::nullopt;
+  if (authenticated == 1 || authenticated == 2) {
     if (banner()) hideBottomBannerViewAnimated(false);
     return;
   }

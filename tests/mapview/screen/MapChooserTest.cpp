@@ -1,6 +1,8 @@
 // The tablet's root screen with "My Maps": the active map and its start
 // position at the first loading, the list of maps opened by itself without
 // installed maps (never in a guide edition), and "My Maps" while following.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,27 @@ TEST_F(MapChooserTest, ASavedPositionOutsideEveryMapOpensOnTheCentreWithTheZoomK
   EXPECT_TRUE(near(screen->centerCoordinate(),
                    ORVMapDatabasePool::sharedInstance()->activeMap()->center(), 1e-4));
   EXPECT_NEAR(screen->mapView()->zoom(), zoom, 1e-9);
+}
+
+TEST_F(MapChooserTest, AMapNeverOpenedOpensOnItsCentreAtTheTownsZoom) {
+  // The view's own zoom before the start position is the closest one; a new
+  // map shows its town instead, as the phone does.
+  activate(southTown());
+  auto screen = makeChooser();
+  show(screen);
+  const auto map = ORVMapDatabasePool::sharedInstance()->activeMap();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->mapId(), 102);
+  EXPECT_TRUE(near(screen->centerCoordinate(), map->center(), 1e-4));
+  // Zoom 13, or the widest the town allows when it would not fill the view
+  // at 13 (the test town is only 4 km across), as on the phone.
+  const ORVMapTiledScrollView& view = *screen->mapView();
+  const double widest =
+      view.maxResolution() - std::log2(1 / (view.minimumZoomScale() * view.screenScale()));
+  EXPECT_NEAR(view.zoom(), std::max<double>(ORVMapViewController::kFirstOpeningZoom, widest), 1e-6);
+  EXPECT_LT(view.zoom(), 16) << "not the closest zoom";
+  ASSERT_TRUE(ui::testing::waitForTiles(*window_));
+  snapshot(*window_, "tablet_root_first_opening.png");
 }
 
 TEST_F(MapChooserTest, WithoutInstalledMapsMyMapsOpensByItselfButNeverInAGuideEdition) {

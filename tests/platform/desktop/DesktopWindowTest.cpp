@@ -350,6 +350,42 @@ TEST_F(DesktopWindowTest, EscapeDismissesTheFrontmostAlertOrModalScreenButNeverG
   EXPECT_EQ(taps.size(), 1u);
 }
 
+TEST_F(DesktopWindowTest, AnEscapeWhileAScreenOpensClosesItWhenItShowsUnlessAClickCameFirst) {
+  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  ASSERT_NO_FATAL_FAILURE(open(nav));
+  runFor(0.1);
+  std::vector<std::string> taps;
+  const auto presentModal = [&] {
+    auto modal = std::make_shared<ui::ViewController>();
+    modal->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::Cancel, ui::makeAction("cancel", [&](ui::Object*) {
+          taps.push_back("cancel");
+          nav->dismissViewControllerAnimatedCompletion(false);
+        })));
+    nav->presentViewControllerAnimatedCompletion(std::make_shared<ui::NavigationController>(modal),
+                                                 false);
+  };
+
+  // Escape reaches the window before the screen a tap asked for shows.
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.2);
+  presentModal();
+  runFor(0.3);
+  EXPECT_EQ(taps, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+  // A click after the Escape: the screen that shows next stays.
+  desktoptest::pushKey(id(), SDLK_ESCAPE);
+  runFor(0.1);
+  desktoptest::pushButton(id(), true, SDL_BUTTON_LEFT, 40, 300);
+  desktoptest::pushButton(id(), false, SDL_BUTTON_LEFT, 40, 300);
+  runFor(0.1);
+  presentModal();
+  runFor(0.3);
+  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_NE(nav->presentedViewController(), nullptr);
+}
+
 TEST_F(DesktopWindowTest, ResizingChangesTheScreenAndTurnsItWhenTheScreenAllows) {
   ui::Application& app = ui::Application::sharedApplication();
   app.setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);

@@ -2,6 +2,7 @@
 // the first responder and the keyboard notifications.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/RecordingContext.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -277,6 +279,39 @@ TEST_F(TextInputTest, TextViewCaretKeysMoveWithinTheWholeText) {
   EXPECT_TRUE(view->moveCaret(CaretMove::ToEnd));
   EXPECT_FALSE(view->moveCaret(CaretMove::Forward));
   EXPECT_EQ(view->selectedRange(), (Range{7, 0}));
+}
+
+TEST_F(TextInputTest, ATextViewBeingEditedShowsItsCaretAtTheTextBeforeIt) {
+  auto view = add(std::make_shared<TextView>(Rect(10, 50, 200, 100)));
+  view->setTintColor(Color::rgb255(0, 122, 255));
+  // The caret: a fill two points wide in the tint, or nothing.
+  const auto caret = [&]() -> std::optional<Rect> {
+    gfx::RecordingContext recording(200, 100);
+    view->drawRect(recording, view->bounds());
+    for (const auto& call : recording.callsOf(gfx::RecordingContext::Kind::Fill)) {
+      if (call.bounds.width == 2 && call.color == Color::rgb255(0, 122, 255)) return call.bounds;
+    }
+    return std::nullopt;
+  };
+  view->setText("one");
+  EXPECT_FALSE(caret()) << "not being edited";
+  ASSERT_TRUE(view->becomeFirstResponder());
+  ASSERT_TRUE(view->moveCaret(CaretMove::ToStart));
+  const auto atStart = caret();
+  ASSERT_TRUE(atStart) << "an empty place to type shows where the text goes";
+  ASSERT_TRUE(view->moveCaret(CaretMove::ToEnd));
+  const auto atEnd = caret();
+  ASSERT_TRUE(atEnd);
+  EXPECT_GT(atEnd->x, atStart->x + 10) << "after \"one\"";
+  EXPECT_EQ(atEnd->y, atStart->y);
+  // On the next line after a line break, back at the left.
+  view->insertText("\n");
+  const auto nextLine = caret();
+  ASSERT_TRUE(nextLine);
+  EXPECT_GT(nextLine->y, atEnd->y);
+  EXPECT_EQ(nextLine->x, atStart->x);
+  ASSERT_TRUE(view->resignFirstResponder());
+  EXPECT_FALSE(caret());
 }
 
 TEST_F(TextInputTest, KeyboardShowsForTheFirstInputAndHidesWhenTheLastLetsGo) {

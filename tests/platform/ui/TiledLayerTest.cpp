@@ -1,6 +1,7 @@
 // The tiled layer: its level of detail, the tiles it draws on its own
-// threads, how drawn tiles are composited, and what happens to tiles that
-// finish after their content was dropped or their view went away.
+// threads, how drawn tiles are composited, stale tiles shown until their
+// replacements arrive, and what happens to tiles that finish after their
+// content was dropped or their view went away.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -202,11 +203,45 @@ TEST_F(TiledLayerTest, CoarserTilesStandInForMissingOnesAndFinerTilesAreNotShown
 
   // Only level 0 drawn: zoomed out again, none of it is shown.
   gate->setOpen(true);
-  layer().setNeedsDisplay();
+  layer().clearContents();
   ASSERT_TRUE(layer().waitUntilTilesInSightDrawn(10));
   scroll->setZoomScale(0.2);
   recording.clearCalls();
   layer().stop();  // nothing new arrives while composing
+  layer().composite(recording);
+  EXPECT_TRUE(recording.callsOf(gfx::RecordingContext::Kind::Image).empty());
+}
+
+TEST_F(TiledLayerTest, ARedrawnTileStaysOnScreenUntilItsReplacementIsDrawn) {
+  scroll->setZoomScale(0.5);
+  ASSERT_TRUE(t::waitForTiles(*window));
+  const auto drawnBefore = log->copy().size();
+  const auto px = [&](const Image& shot, double x, double y) {
+    const Point w = content->convertPointToView({x, y}, nullptr);
+    return shot.pixel(static_cast<int>(w.x * 2), static_cast<int>(w.y * 2));
+  };
+  ASSERT_EQ(px(window->snapshot(), 120, 300), (gfx::Rgba8{0, 0, 255, 255}));
+
+  // A redraw while the drawing threads are held: every frame until the new
+  // tiles arrive still shows the old ones, none a blank map.
+  gate->setOpen(false);
+  layer().setNeedsDisplay();
+  for (const auto& tile : layer().tilesInSight()) EXPECT_FALSE(layer().isTileDrawn(tile));
+  EXPECT_FALSE(layer().tilesInSightDrawn());
+  for (int frame = 0; frame < 3; ++frame) {
+    t::pump();
+    const Image shot = window->snapshot();
+    EXPECT_EQ(px(shot, 120, 300), (gfx::Rgba8{0, 0, 255, 255})) << "frame " << frame;
+    EXPECT_EQ(px(shot, 220, 300), (gfx::Rgba8{255, 0, 0, 255})) << "frame " << frame;
+  }
+  gate->setOpen(true);
+  ASSERT_TRUE(t::waitForTiles(*window));
+  EXPECT_GE(log->copy().size(), drawnBefore + layer().tilesInSight().size()) << "drawn again";
+
+  // Clearing the contents drops them at once.
+  gate->setOpen(false);
+  layer().clearContents();
+  gfx::RecordingContext recording(2000, 2000);
   layer().composite(recording);
   EXPECT_TRUE(recording.callsOf(gfx::RecordingContext::Kind::Image).empty());
 }

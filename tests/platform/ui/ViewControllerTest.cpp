@@ -1,6 +1,8 @@
 // View controllers: loading and unloading, appearance callbacks in the
 // platform's order for every kind of transition, navigation stacks, modal
 // presentation, popovers, the drawer, containment, rotation and segues.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "SampleScreens.h"
@@ -210,6 +212,17 @@ TEST_F(ViewControllerTest, BarsShowTheTopScreensItems) {
   next->setTitle("Next");
   window->layoutIfNeeded();
   EXPECT_EQ(nav->navigationBar()->backButtonView()->currentTitle(), "Settings");
+  // A back title wider than a third of the bar is never cut: it says Back.
+  for (const char* wide : {"Saved Places", "MMMMMMMMMMMM"}) {
+    root->setTitle(wide);
+    window->layoutIfNeeded();
+    const auto back = nav->navigationBar()->backButtonView();
+    ASSERT_TRUE(back);
+    EXPECT_GE(back->frame().width, back->naturalWidth()) << wide << ": cut";
+    if (std::string(wide) == "MMMMMMMMMMMM") EXPECT_EQ(back->currentTitle(), "Back");
+  }
+  root->setTitle("Settings");
+  window->layoutIfNeeded();
   next->navigationItem()->setHidesBackButton(true);
   window->layoutIfNeeded();
   EXPECT_FALSE(nav->navigationBar()->backButtonView());
