@@ -70,8 +70,10 @@ int ORVHubReportAbuse::persistDeleteModeLastDBCommand(base::Database& db, bool d
   const auto objId = id();
   if (!objId) return kPersistFailed;
   if (deleteMode && currentState() == kStateDeleted) {
-    return db.update("Delete from reportAbuse where ra_id=?", {*objId}) ? kPersistDeleted
-                                                                        : kPersistFailed;
+    return db.update("Delete from reportAbuse where ra_id=? and type=?",
+                     {*objId, static_cast<std::int64_t>(type())})
+               ? kPersistDeleted
+               : kPersistFailed;
   }
   return db.update(
              "insert or replace into reportAbuse (ra_id, type, persistState) values (?,?,?)",

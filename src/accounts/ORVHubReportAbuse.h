@@ -10,9 +10,10 @@
 class ORVGenericMapObject;
 
 // An abuse report of a rating, a place or a user, one row of "ReportAbuse"
-// ("ra_id" the reported object's local id and the row's key, "type",
-// "persistState"). A report is stored in state 1 (pending) and sent with the
-// next sync, which then marks it 0 (sent); the row stays. Reporting the same
+// ("ra_id" the reported object's local id, "type", "persistState"; the two
+// first are the row's key, as the local ids of ratings, places and users
+// overlap). A report is stored in state 1 (pending) and sent with the next
+// sync, which then marks it 0 (sent); the row stays. Reporting the same
 // object again replaces its row.
 //
 // The Hub knows the reported object by its Hub id, not by the local id the

@@ -55,11 +55,19 @@ bool ORVHubReportAbuseController::reportAbuse(const ORVHubReportAbuseList& list)
     const auto hubId = report->hubID();
     if (!hubId) continue;
     const ORVHubResponse response = reportAbuse(report->type(), *hubId);
-    if (!response.success()) {
-      base::logWarning(kReportsLog) << "abuse report not accepted (" << response.description()
-                                    << "); the pending reports go again with the next sync";
-      return false;
+    if (response.success()) continue;
+    if (response.refusedByHub()) {
+      // The Hub will refuse it every time: it is set aside, so that the
+      // reports and changes after it still reach the Hub.
+      base::logWarning(kReportsLog)
+          << "the Hub refused the abuse report of object " << *hubId << " (type " << report->type()
+          << "): " << response.description() << "; it is set aside";
+      setAbusesToUnchanged({report});
+      continue;
     }
+    base::logWarning(kReportsLog) << "abuse report not accepted (" << response.description()
+                                  << "); the pending reports go again with the next sync";
+    return false;
   }
   return true;
 }
@@ -105,8 +113,9 @@ void ORVHubReportAbuseController::setAbusesToUnchanged(
     const auto id = report->id();
     if (!id) continue;
     hub->executeUpdateWithArgs(
-        "update reportAbuse set persistState=? where ra_id=? and persistState=?",
-        {ORVHubRecord::kStateInSync, *id, ORVHubRecord::kStateNew});
+        "update reportAbuse set persistState=? where ra_id=? and type=? and persistState=?",
+        {ORVHubRecord::kStateInSync, *id, static_cast<std::int64_t>(report->type()),
+         ORVHubRecord::kStateNew});
   }
 }
 

@@ -17,7 +17,9 @@ class ORVHubReportAbuseList;
 // body {"type": <1 rating, 2 place, 3 user>, "id": <the object's Hub id>},
 // both JSON integers, the id 64 bits wide. The reply's "success" decides; a
 // refusal carries the server's "errorMessage" and no code, a transport
-// failure the code -5 and the transport's text.
+// failure the code -5 and the transport's text. A report the Hub refuses
+// for what it holds (ORVHubResponse::refusedByHub) is set aside: logged and
+// marked sent, so that it never holds back the reports and syncs after it.
 //
 // The sync's step is reportAbuse() and, when the sync went well,
 // setAbusesToUnchanged(): the first loads the pending reports with their Hub
@@ -33,9 +35,11 @@ class ORVHubReportAbuseController {
 
   // One report request for the object of Hub id `hubId`.
   static ORVHubResponse reportAbuse(std::int32_t type, std::int64_t hubId);
-  // Sends the list's reports that have a Hub id, in order, and stops at the
-  // first that is not accepted: false then; true when every one sent was
-  // accepted (also when none was sent). Changes no row.
+  // Sends the list's reports that have a Hub id, in order. A refused one is
+  // set aside (its row marked sent) and the sending goes on; at the first
+  // that fails otherwise (transport, server fault) it stops: false then;
+  // true when every one sent was accepted or set aside (also when none was
+  // sent). Changes no other row.
   static bool reportAbuse(const ORVHubReportAbuseList& list);
 
   // The sync's step: nothing when no report is pending; otherwise the outcome
@@ -46,8 +50,9 @@ class ORVHubReportAbuseController {
   // accepted, as sent (state 0), unless a row changed state meanwhile; then
   // forgets them.
   static void setAbusesToUnchanged();
-  // Marks each report of `reports` as sent, one statement each:
-  // "update reportAbuse set persistState=0 where ra_id=? and persistState=1".
+  // Marks each report of `reports` as sent, one statement each: "update
+  // reportAbuse set persistState=0 where ra_id=? and type=? and
+  // persistState=1".
   static void setAbusesToUnchanged(const std::vector<std::shared_ptr<ORVHubReportAbuse>>& reports);
 };
 

@@ -7,8 +7,8 @@
 void ORVHubReportAbuseList::refresh(base::Database& db) {
   std::vector<std::shared_ptr<ORVHubReportAbuse>> loaded;
   {
-    auto rows =
-        db.query("select * from reportAbuse where persistState=?", {ORVHubRecord::kStateNew});
+    auto rows = db.query("select * from reportAbuse where persistState=? order by ra_id, type",
+                         {ORVHubRecord::kStateNew});
     while (rows.next()) {
       auto report = std::make_shared<ORVHubReportAbuse>();
       report->setValuesFromResultSet(rows);

@@ -139,8 +139,7 @@ void installHubAccountServices() {
   // The social network's session over the platform's kit (on this system
   // the kit's stand-in keeps the session invalid and ends every login
   // unfinished); it also serves the invitations. The device's account store
-  // stays the system's (unavailable here), and no help screen is installed
-  // for the login screens' terms rows (they log that they open nothing).
+  // stays the system's (unavailable here).
   ORVFacebookManager::install(ORVKitFacebookManager::sharedKitInstance());
 }
 

@@ -19,6 +19,7 @@
 #include "catalogue/model/ORVMapFiles.h"
 #include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
+#include "menu/tutorial/ORVTutorialManager.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -339,6 +340,12 @@ int tilesInSightWhenDrawn(ui::Window& window) {
 }  // namespace
 
 base::Result<int> drawFirstMapFrame(ui::Window& window, double timeoutSeconds) {
+  // The first-run tutorial covers the window until the user closes it: no
+  // map screen is made before that, whether a map is installed or not.
+  if (ORVTutorialManager::sharedInstance()->isShown()) {
+    return base::Status::failure(
+        "the first-run tutorial is showing: there is no map frame to draw until it is closed");
+  }
   if (!ORVMapDatabasePool::sharedInstance()->activeMap()) {
     return base::Status::failure("no map is installed: there is no map frame to draw");
   }

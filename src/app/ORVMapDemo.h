@@ -65,8 +65,8 @@ base::Status writeMosaics(const std::string& directory, const std::vector<int>& 
 // a frame shows the active map with every tile in sight drawn (the tiles are
 // drawn on the map view's drawing threads meanwhile, or come from the tile
 // cache): the program's first map frame. Answers the tiles that frame shows.
-// Fails when no map is installed, no map view is shown or its tiles are not
-// all drawn within `timeoutSeconds`.
+// Fails while the first-run tutorial is shown, when no map is installed, no
+// map view is shown or its tiles are not all drawn within `timeoutSeconds`.
 base::Result<int> drawFirstMapFrame(ui::Window& window, double timeoutSeconds);
 
 }  // namespace orvapp

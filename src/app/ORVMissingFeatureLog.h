@@ -7,9 +7,10 @@
 
 #include "platform/base/Mutex.h"
 
-// Tells the log, once per feature, that the program answers a request of a
-// feature it does not have yet with the least answer. Keeps a log that a
-// screen or the sync asks every few seconds down to one line. Any thread.
+// Tells the log, once per feature, that the program answers a request with
+// the least answer because what would serve it is not there (a phone's push
+// that finds no side menu to open the notification list). Keeps a log that
+// a screen or the sync asks every few seconds down to one line. Any thread.
 class ORVMissingFeatureLog {
  public:
   // `component`: the log component of the lines.

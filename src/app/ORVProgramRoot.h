@@ -26,9 +26,9 @@ class ORVProgramRoot {
  public:
   virtual ~ORVProgramRoot() = default;
 
-  // The installed root (the least forms until another is installed).
+  // The installed root (the program's own until another is installed).
   static std::shared_ptr<ORVProgramRoot> installed();
-  // Installs `root`; nothing: the least forms again.
+  // Installs `root`; nothing: the program's own again.
   static void install(std::shared_ptr<ORVProgramRoot> root);
 
   // The application's look.

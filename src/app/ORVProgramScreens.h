@@ -13,14 +13,14 @@ namespace ui {
 class Storyboard;
 }
 
-// The map screen's toolbar screens in the program: those built so far (the
-// nearby list, saved places, lists, the Ratings overview), the discovery record of a map (its tour
-// as the data facade answers it: held, else fetched from the Hub; `done` on
-// any thread), the top places as the discovery storyboard of the device's
-// idiom makes them, the device's own user in another user's profile screen
-// (until the own profile is built), the notification list with the funnel
-// step of its opening, the settings overview, and for "My Maps" the list of
-// installed maps over the map screen.
+// The map screen's toolbar screens in the program: the nearby list, saved
+// places, lists, the Ratings overview, the discovery record of a map (its
+// tour as the data facade answers it: held, else fetched from the Hub;
+// `done` on any thread), the top places as the discovery storyboard of the
+// device's idiom makes them, the own profile of the active user, the
+// notification list with the funnel step of its opening, the settings
+// overview, and for "My Maps" the list of installed maps over the map
+// screen.
 // Making it installs the place screen's and the article viewer's rating
 // screens beside the list screens the base installs. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {

@@ -173,7 +173,7 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // place screen's view of them.
   ORVProgramBooking::install();
   // The screens the guide list opens, those of the map screen's toolbar and
-  // the row pictures: the features built so far, least answers for the rest.
+  // the row pictures.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
   // The login screen's terms and privacy pages and the own profile's
@@ -230,6 +230,10 @@ void ORVProgramServices::installWithHubStore() {
   ORVLegacyImportOverlay::install();
   // The data facade's lists, badge and blocked-account alert.
   orvapp::installHubAccountServices();
+  // The unread-notification badge of the menu button and the side menu
+  // counts the stored unread notifications from the start, not only after
+  // the next sync.
+  ORVHubObjectController::sharedInstance()->resetHasNewNotification();
   // The map screen's pins come from the place cache.
   ORVSavedPlacesPinCache::install();
   // Events leave for the active Hub user with the event-analytics feature.

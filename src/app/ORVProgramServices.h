@@ -8,11 +8,11 @@ class ORVHubSyncNeighbours;
 class ORVOutsideEventHandlers;
 
 // Where the program installs the services its screens and threads ask for.
-// Start-up calls these at its steps; a feature built later installs its
-// service here. Main thread.
+// Start-up calls these at its steps. Main thread.
 class ORVProgramServices {
  public:
-  // Hooks that open nothing: analytics sinks, the system URL opener, the
+  // What the screens and threads need before the Hub store opens:
+  // analytics sinks, the system URL opener, the
   // shell's hooks, the guide's services and screens, the hotel booking
   // manager and the partners' links, the map screen's
   // toolbar screens and the discovery storyboards, the row pictures, the

@@ -48,8 +48,9 @@ std::vector<std::string> makeStatements() {
       "INTEGER, \"persistState\" INTEGER NOT NULL DEFAULT 1, \"lastUpdated\" INTEGER NOT NULL)");
   addColumn("Recommendation", "\"r_uniqueID\" INTEGER");
   s.push_back(
-      "CREATE TABLE \"ReportAbuse\" (\"ra_id\" INTEGER PRIMARY KEY, \"type\" INTEGER, "
-      "\"persistState\" INTEGER NOT NULL DEFAULT 1)");
+      "CREATE TABLE \"ReportAbuse\" (\"ra_id\" INTEGER NOT NULL, \"type\" INTEGER NOT NULL "
+      "DEFAULT 0, \"persistState\" INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (\"ra_id\", "
+      "\"type\"))");
   s.push_back(
       "CREATE TABLE \"FollowingUser\" (\"followedUserID\" INTEGER PRIMARY KEY, \"user_id\" "
       "INTEGER NOT NULL, \"lastUpdated\" INTEGER NOT NULL, \"persistState\" INTEGER NOT NULL "
@@ -247,6 +248,25 @@ std::vector<std::string> makeStatements() {
   return s;
 }
 
+// Abuse reports were once keyed by the reported object's local id alone, so
+// that a rating's and a user's report of the same local id shared one row:
+// such a table is made again keyed by (id, type), keeping its rows. False
+// when a statement failed.
+bool keyReportsByKind(base::Database& db) {
+  const auto typeKey =
+      db.queryInt64("select pk from pragma_table_info('ReportAbuse') where name='type'");
+  if (!typeKey || *typeKey != 0) return true;
+  return db.update(
+             "CREATE TABLE \"ReportAbuse_byKind\" (\"ra_id\" INTEGER NOT NULL, \"type\" INTEGER "
+             "NOT NULL DEFAULT 0, \"persistState\" INTEGER NOT NULL DEFAULT 1, PRIMARY KEY "
+             "(\"ra_id\", \"type\"))") &&
+         db.update(
+             "INSERT OR REPLACE INTO \"ReportAbuse_byKind\" (ra_id, type, persistState) SELECT "
+             "ra_id, ifnull(type, 0), persistState FROM \"ReportAbuse\" WHERE ra_id IS NOT NULL") &&
+         db.update("DROP TABLE \"ReportAbuse\"") &&
+         db.update("ALTER TABLE \"ReportAbuse_byKind\" RENAME TO \"ReportAbuse\"");
+}
+
 }  // namespace
 
 const std::vector<std::string>& ORVHubDatabaseSchema::startupStatements() {
@@ -265,6 +285,10 @@ void ORVHubDatabaseSchema::runStartupBatch(base::Database& db) {
   for (const std::string& sql : startupStatements()) {
     lastFailed = !db.update(sql);
     if (lastFailed) lastError = db.lastErrorMessage();
+  }
+  if (!keyReportsByKind(db)) {
+    base::logError("hub") << "the abuse reports could not be keyed by kind: "
+                          << db.lastErrorMessage();
   }
   if (transaction && !db.commit()) db.rollback();
   db.setLogsErrors(logged);

@@ -17,7 +17,8 @@ class Database;
 // them is harmless (names moved to "u_name", a fixed expiry for type-7
 // notifications, the self and followed users kept from being temporary). A
 // database of an older version keeps its extra tables and gains the columns;
-// rows keep their values.
+// rows keep their values. One table changed its key: an abuse report table
+// keyed by the object id alone is made again keyed by (id, type).
 class ORVHubDatabaseSchema {
  public:
   ORVHubDatabaseSchema() = delete;

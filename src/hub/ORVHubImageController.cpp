@@ -16,6 +16,7 @@
 #include "places/ORVUserPlaceCaches.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
@@ -85,7 +86,9 @@ ORVHubResponse ORVHubImageController::uploadImage(const ORVHubPOIImage& image) {
   }
   request.compressBody = false;
   request.timeoutSeconds = kUploadTimeout;
-  request.body = *bytes;
+  // The Hub publishes the photo: its copy carries no location (the place
+  // gives the Hub its position); the user's own copy keeps it.
+  request.body = gfx::jpegWithoutLocation(*bytes);
   ORVHubResponse response = ORVHubObjectController::sendRequest(request);
   if (!response.success()) return response;
 

@@ -62,6 +62,11 @@ ORVHubResponse ORVHubResponse::fromReply(const net::HttpResponse& reply,
     const auto message = envelope.find("errorMessage");
     if (message != envelope.end()) response.msg_ = ORVHubObject::cStr(*message);
     response.errorCode_ = integerOf(envelope, "errorCode");
+    // Codes 6 and 16 are faults of the Hub's database, 17 and 18 an account
+    // the Hub blocked or deleted: none says anything about the request.
+    const auto code = response.errorCode_.value_or(0);
+    response.refusedByHub_ = !response.unauthorized_ && reply.status < 500 && code != 6 &&
+                             code != 16 && code != 17 && code != 18;
   }
   return response;
 }

@@ -99,6 +99,13 @@ class ORVHubResponse {
   // Code 1 is also the Hub's generic error and says nothing about the
   // account.
   bool userIsBlockedOrDeleted() const;
+  // The Hub read the request and turned it down for what it holds: a JSON
+  // envelope with "success" false under an HTTP status below 500 other than
+  // 401, with no code of a fault of its own (6 and 16, its database) nor of
+  // a blocked or deleted account (17, 18). Sending the same again gets the
+  // same answer; a transport failure, a server fault, a reply that is not an
+  // envelope or an unknown access token is no refusal.
+  bool refusedByHub() const { return refusedByHub_; }
   // The reply came with HTTP status 401.
   bool unauthorized() const { return unauthorized_; }
   void setUnauthorized(bool unauthorized) { unauthorized_ = unauthorized; }
@@ -114,6 +121,7 @@ class ORVHubResponse {
   std::optional<std::int64_t> whoAmI_;
   std::optional<std::int64_t> errorCode_;
   bool unauthorized_ = false;
+  bool refusedByHub_ = false;
   bool incompleteApply_ = false;
 };
 

@@ -173,6 +173,17 @@ void ORVHubUser::setProfileValue(T Values::*field, T value) {
   if (store(field, std::move(value))) setCurrentState(kStateChanged);
 }
 
+void ORVHubUser::setProfileText(std::optional<std::string> Values::*field,
+                                std::optional<std::string> value) {
+  {
+    base::LockGuard lock(valuesMutex_);
+    if (!value && !(values_.*field)) return;
+    values_.*field = std::move(value);
+  }
+  // The state change writes the record, which reads the values: outside the lock.
+  setCurrentState(kStateChanged);
+}
+
 void ORVHubUser::setPictureAddress(std::optional<std::string> Values::*field,
                                    bool Values::*changedMark, std::optional<std::string> value) {
   {
@@ -244,28 +255,28 @@ ORV_USER_GETTER(bool, followingInit)
 #undef ORV_USER_GETTER
 
 void ORVHubUser::setName(std::optional<std::string> value) {
-  setProfileValue(&Values::name, std::move(value));
+  setProfileText(&Values::name, std::move(value));
 }
 void ORVHubUser::setAbout(std::optional<std::string> value) {
-  setProfileValue(&Values::about, std::move(value));
+  setProfileText(&Values::about, std::move(value));
 }
 void ORVHubUser::setLocation(std::optional<std::string> value) {
-  setProfileValue(&Values::location, std::move(value));
+  setProfileText(&Values::location, std::move(value));
 }
 void ORVHubUser::setWebsite(std::optional<std::string> value) {
-  setProfileValue(&Values::website, std::move(value));
+  setProfileText(&Values::website, std::move(value));
 }
 void ORVHubUser::setEmail(std::optional<std::string> value) {
-  setProfileValue(&Values::email, std::move(value));
+  setProfileText(&Values::email, std::move(value));
 }
 void ORVHubUser::setPhone(std::optional<std::string> value) {
-  setProfileValue(&Values::phone, std::move(value));
+  setProfileText(&Values::phone, std::move(value));
 }
 void ORVHubUser::setFacebookName(std::optional<std::string> value) {
-  setProfileValue(&Values::facebookName, std::move(value));
+  setProfileText(&Values::facebookName, std::move(value));
 }
 void ORVHubUser::setTwitterName(std::optional<std::string> value) {
-  setProfileValue(&Values::twitterName, std::move(value));
+  setProfileText(&Values::twitterName, std::move(value));
 }
 std::optional<nlohmann::json> ORVHubUser::meta() const {
   base::LockGuard lock(valuesMutex_);
@@ -278,7 +289,7 @@ std::optional<nlohmann::json> ORVHubUser::meta() const {
 void ORVHubUser::setMeta(std::optional<nlohmann::json> value) {
   std::optional<std::string> text;
   if (value) text = value->dump();
-  setProfileValue(&Values::meta, std::move(text));
+  setProfileText(&Values::meta, std::move(text));
 }
 void ORVHubUser::setGender(std::int32_t value) {
   setProfileValue(&Values::gender, value);

@@ -87,6 +87,9 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLa
   void markDeletedByHub();
 
   // --- Profile (a change marks the record changed) ------------------------------------
+  // The texts (name, about, location, website, e-mail, phone, the social
+  // network names and meta) count every text assigned as a change, also an
+  // equal one; the other values only a different value.
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
@@ -363,6 +366,10 @@ class ORVHubUser final : public ORVHubObject, public ORVActiveUser, public ORVLa
   // A profile value: stored when it differs, then the record is marked changed.
   template <class T>
   void setProfileValue(T Values::*field, T value);
+  // A profile text: every text assigned counts as a change, also one equal to
+  // the stored text (it may come from another source); only an absent value
+  // over an absent one changes nothing.
+  void setProfileText(std::optional<std::string> Values::*field, std::optional<std::string> value);
   void setPictureAddress(std::optional<std::string> Values::*field, bool Values::*changedMark,
                          std::optional<std::string> value);
   void setPictureBytes(std::optional<std::string> Values::*field, bool Values::*changedMark,

@@ -123,8 +123,9 @@ class ProfileRequestsTest : public hubtest::HubToolRunTest {
 
 TEST_F(ProfileRequestsTest, NewsletterGenderAndDeletedFollowTheirOwnRulesThroughTheSetters) {
   // The user has newsletter on and gender 2; the copied keys of every reply
-  // match the user, so only the keys of the row can change the record.
-  const json same = {{"name", "Ana"}, {"standardPicture", 255}};
+  // match the user (no texts: every text assigned counts as a change), so
+  // only the keys of the row can change the record.
+  const json same = {{"standardPicture", 255}};
   struct Row {
     const char* keys;
     bool newsletter;
@@ -143,7 +144,6 @@ TEST_F(ProfileRequestsTest, NewsletterGenderAndDeletedFollowTheirOwnRulesThrough
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
     auto user = syncedUser([](ORVHubUser& u) {
-      u.setName("Ana");
       u.setNewsLetter(true);
       u.setGender(2);
     });

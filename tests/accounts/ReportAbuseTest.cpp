@@ -1,7 +1,8 @@
 // Abuse reports of ratings and users: stored once per object, sent by the
-// sync with the object's Hub id (64 bits, looked up when sent), kept pending
-// when the Hub refuses one or the object has no Hub id yet, marked sent only
-// for what was sent; and orvane-hub's "report" command.
+// sync with the object's Hub id (64 bits, looked up when sent), kept apart
+// by kind, kept pending on a fault or while the object has no Hub id yet,
+// set aside when the Hub refuses one, marked sent only for what was sent;
+// and orvane-hub's "report" command.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -63,8 +64,8 @@ class ReportAbuseTest : public hubtest::HubToolRunTest {
     hub_ = ORVHubPersistController::sharedInstance();
     hub_->inDatabase([&](base::Database& db) {
       seed_ = ratingtest::seedRatingStore(db);
-      // A user whose local id no rating of the seed has (a report's row is
-      // keyed by the object's id alone) and whose Hub id needs 64 bits.
+      // A user whose local id no rating of the seed has and whose Hub id
+      // needs 64 bits.
       EXPECT_TRUE(db.update(
           "insert into User (user_id, user_hub_id, u_name, self, temporary, persistState, "
           "lastUpdated) values (?, ?, 'Reported', 0, 0, 0, 0)",
@@ -100,7 +101,7 @@ class ReportAbuseTest : public hubtest::HubToolRunTest {
   ReportRows rows() {
     ReportRows out;
     hub_->inDatabase([&](base::Database& db) {
-      auto r = db.query("select ra_id, type, persistState from ReportAbuse order by ra_id");
+      auto r = db.query("select ra_id, type, persistState from ReportAbuse order by ra_id, type");
       while (r.next()) {
         out.push_back(std::to_string(r.int64Value("ra_id")) + ":" +
                       std::to_string(r.int64Value("type")) + ":" +
@@ -145,28 +146,34 @@ TEST_F(ReportAbuseTest, TheSameRatingReportedTwiceIsOneRowOneRequestAndNotSentAg
   expectPeerClean();
 }
 
-TEST_F(ReportAbuseTest, ARefusalStopsTheSendingAndLeavesEveryReportPending) {
+TEST_F(ReportAbuseTest, ARefusedReportIsSetAsideAndTheOthersStillGoOut) {
   startPeer(
       R"([
     {"call": "POST report", "expect": {"body": {"type": 1, "id": )" +
       std::to_string(seed_.followedAHub) + R"(}}, "envelope": {"success": true}},
     {"call": "POST report", "expect": {"body": {"type": 1, "id": )" +
-      std::to_string(seed_.unfollowedBHub) + R"(}},
-     "envelope": {"success": false, "errorMessage": "already reported", "errorCode": 1}}
+      std::to_string(seed_.unfollowedBHub) + R"(}}, "status": 400,
+     "envelope": {"success": false, "errorMessage": "already reported", "errorCode": 1}},
+    {"call": "POST report", "expect": {"body": {"type": 3, "id": 5000000123}},
+     "envelope": {"success": true}}
   ])");
   // Sent in the order of their rows: by the reported object's local id.
   reportUser(kReportedUser);
   reportRating(seed_.unfollowedB);
   reportRating(seed_.followedA);
   ASSERT_LT(seed_.followedA, seed_.unfollowedB);
-  const ReportRows pending = rows();
-  ASSERT_EQ(pending.size(), 3u);
+  ASSERT_LT(seed_.unfollowedB, kReportedUser);
 
-  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(false));
-  EXPECT_EQ(peer_->requests().size(), 2u) << "the third report is not sent after the refusal";
-  // A sync that failed does not mark them; a stray mark marks nothing either.
+  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(true))
+      << "a refused report does not fail the sync";
+  EXPECT_EQ(peer_->requests().size(), 3u) << "the report after the refused one is sent";
+  // The refused one is set aside at once; the accepted ones once the sync went well.
+  EXPECT_EQ(rows(), (ReportRows{row(seed_.followedA, 1, 1), row(seed_.unfollowedB, 1, 0),
+                                row(kReportedUser, 3, 1)}));
   ORVHubReportAbuseController::setAbusesToUnchanged();
-  EXPECT_EQ(rows(), pending) << "all three stay pending, also the one accepted";
+  for (const auto& each : rows()) EXPECT_EQ(each.back(), '0') << each;
+  // The next sync asks the Hub nothing.
+  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::nullopt);
   expectPeerClean();
 
   // One request by itself: the Hub's refusal carries its message and no code.
@@ -174,9 +181,75 @@ TEST_F(ReportAbuseTest, ARefusalStopsTheSendingAndLeavesEveryReportPending) {
                  "envelope": {"success": false, "errorMessage": "no such rating", "errorCode": 7}}])");
   const ORVHubResponse refused = ORVHubReportAbuseController::reportAbuse(1, 9);
   EXPECT_FALSE(refused.success());
+  EXPECT_TRUE(refused.refusedByHub());
   EXPECT_EQ(refused.msg(), std::optional<std::string>("no such rating"));
   EXPECT_EQ(refused.errorCode(), std::nullopt);
   expectPeerClean();
+}
+
+TEST_F(ReportAbuseTest, AServerFaultStopsTheSendingAndLeavesEveryReportPending) {
+  // Each answer is a fault of the Hub or of the way to it, not a refusal of
+  // the report: the report comes again with the next sync.
+  const std::vector<std::pair<const char*, std::string>> faults = {
+      {"HTTP 500 with a refusal's envelope",
+       R"("status": 500, "envelope": {"success": false, "errorMessage": "oops", "errorCode": 1})"},
+      {"HTTP 503 that is no envelope", R"("status": 503, "body": "<html>busy</html>")"},
+      {"the Hub's database is down", R"("envelope": {"success": false, "errorCode": 6})"},
+      {"a database error", R"("envelope": {"success": false, "errorCode": 16})"},
+      {"a reply that is no envelope", R"("body": "not json")"},
+      {"an unknown access token", R"("status": 401, "envelope": {"success": false})"},
+      {"a dropped connection", R"("envelope": {"success": true}, "drop": 5)"},
+  };
+  reportRating(seed_.followedA);
+  reportRating(seed_.unfollowedB);
+  const ReportRows pending = rows();
+  for (const auto& [name, answer] : faults) {
+    SCOPED_TRACE(name);
+    startPeer(R"([{"call": "POST report", "expect": {"body": {"type": 1, "id": )" +
+              std::to_string(seed_.followedAHub) + "}}, " + answer + "}]");
+    EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(false));
+    EXPECT_EQ(peer_->requests().size(), 1u) << "nothing is sent after the fault";
+    ORVHubReportAbuseController::setAbusesToUnchanged();
+    EXPECT_EQ(rows(), pending);
+    expectPeerClean();
+  }
+}
+
+TEST_F(ReportAbuseTest, ARatingAndAUserOfTheSameLocalIdAreTwoReports) {
+  // The user of the rating's local id (one of the seed, or one written now).
+  std::optional<std::int64_t> userHub;
+  hub_->inDatabase([&](base::Database& db) {
+    EXPECT_TRUE(
+        db.update("insert or ignore into User (user_id, user_hub_id, u_name, self, temporary, "
+                  "persistState, lastUpdated) values (?, 6000000001, 'Same id', 0, 0, 0, 0)",
+                  {seed_.followedA}));
+    userHub = db.queryInt64("select user_hub_id from User where user_id=?", {seed_.followedA});
+  });
+  ASSERT_TRUE(userHub);
+  startPeer(R"([
+    {"call": "POST report", "expect": {"body": {"type": 1, "id": )" +
+            std::to_string(seed_.followedAHub) + R"(}}, "envelope": {"success": true}},
+    {"call": "POST report", "expect": {"body": {"type": 3, "id": )" +
+            std::to_string(*userHub) + R"(}}, "envelope": {"success": true}}
+  ])");
+  reportRating(seed_.followedA);
+  reportUser(seed_.followedA);
+  reportRating(seed_.followedA);
+  EXPECT_EQ(rows(), (ReportRows{row(seed_.followedA, 1, 1), row(seed_.followedA, 3, 1)}));
+
+  EXPECT_EQ(ORVHubReportAbuseController::reportAbuse(), std::optional<bool>(true));
+  ORVHubReportAbuseController::setAbusesToUnchanged();
+  EXPECT_EQ(rows(), (ReportRows{row(seed_.followedA, 1, 0), row(seed_.followedA, 3, 0)}));
+  expectPeerClean();
+
+  // Deleting one kind's row leaves the other's.
+  auto report = ORVHubReportAbuse::initWithTypeObjID(ORVHubReportAbuse::kTypeUser, seed_.followedA);
+  report->setPersisted(true);
+  report->setCurrentState(ORVHubReportAbuse::kStateDeleted);
+  report->setPersisted(false);
+  hub_->inDatabase(
+      [&](base::Database& db) { report->persistDeleteModeLastDBCommand(db, true, 0); });
+  EXPECT_EQ(rows(), ReportRows{row(seed_.followedA, 1, 0)});
 }
 
 TEST_F(ReportAbuseTest, AReportWithoutHubIdWaitsWithoutFailingTheSyncAndGoesOutWithItsHubIdLater) {

@@ -157,12 +157,15 @@ TEST(OrvaneProgram, HeadlessItCanEndAtItsFirstMapFrameOnceTheTilesInSightAreDraw
   struct Case {
     const char* name;
     bool mapInstalled;
+    bool tutorialRun;
     int exitStatus;
     const char* says;
   };
   const Case cases[] = {
-      {"a map installed", true, 0, "first map frame: "},
-      {"no map", false, 1, "orvane: no map is installed"},
+      {"a map installed", true, true, 0, "first map frame: "},
+      {"no map", false, true, 1, "orvane: no map is installed"},
+      {"a map installed, the tutorial not run yet", true, false, 1,
+       "orvane: the first-run tutorial is showing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,10 +182,16 @@ TEST(OrvaneProgram, HeadlessItCanEndAtItsFirstMapFrameOnceTheTilesInSightAreDraw
                   "--map-name", "North Town", "--country", "FI"});
       ASSERT_EQ(installed.exitStatus, 0) << installed.output;
     }
+    // The install above ran the program once already, as after that start.
+    if (!c.tutorialRun) {
+      ASSERT_EQ(orvtest::storeUserDefaults(storage, {{"generalTutorialDidRunKey", false}}), "");
+    }
+    orvtest::setTutorialRunBeforeOrvaneStarts(c.tutorialRun);
     const auto run = orvane(dir, storage, {"--network", "none", "--exit-after-first-frame"});
+    orvtest::setTutorialRunBeforeOrvaneStarts(true);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-    if (!c.mapInstalled) continue;
+    if (!c.mapInstalled || !c.tutorialRun) continue;
     // The tiles of that frame were drawn, not grey stand-ins: the tile cache
     // keeps them.
     std::int64_t tiles = 0;

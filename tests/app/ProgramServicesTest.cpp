@@ -95,6 +95,7 @@
 #include "platform/device/SocialNetworkKit.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -338,6 +339,20 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Please enter a valid email address to proceed.");
   ui::testing::resetForTesting();
+}
+
+TEST_F(ProgramServicesTest, TheBadgeCountsTheStoredUnreadNotificationsAtStart) {
+  // A restart: two unread notifications stored by an earlier run, one read;
+  // the application's badge starts at 0.
+  ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
+      "insert into Notification (notif_hub_id, notif_type, notif_status, notif_message, "
+      "notif_created, notif_persistState) values (71, 1, 0, 'Rui follows you', 100, 0), "
+      "(72, 2, 0, 'Eva agrees', 200, 0), (73, 2, 1, 'Ana agrees', 50, 0)",
+      {});
+  ui::Application::sharedApplication().setApplicationIconBadgeNumber(0);
+  installProgramServices();
+  EXPECT_EQ(ui::Application::sharedApplication().applicationIconBadgeNumber(), 2);
+  ui::Application::sharedApplication().setApplicationIconBadgeNumber(0);
 }
 
 TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {

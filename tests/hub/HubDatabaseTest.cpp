@@ -142,6 +142,9 @@ TEST_F(HubDatabaseTest, ADatabaseOfAnOlderVersionMigrates) {
         "\"notif_text_id\" INTEGER, \"notif_created\" INTEGER NOT NULL);"
         "CREATE TABLE \"Usage_user\" (\"timestamp\" TEXT PRIMARY KEY, \"lat\" TEXT, \"lon\" TEXT, "
         "\"duration\" INTEGER, \"accUse\" INTEGER);"
+        "CREATE TABLE \"ReportAbuse\" (\"ra_id\" INTEGER PRIMARY KEY, \"type\" INTEGER, "
+        "\"persistState\" INTEGER NOT NULL DEFAULT 1);"
+        "insert into ReportAbuse values (7, 1, 1), (8, 3, 0);"
         "insert into User (user_id, name, self, temporary, lastUpdated) values "
         "(1, 'Self', 1, 1, 10), (2, 'Followed', 0, 1, 10), (3, 'Stranger', 0, 1, 10), "
         "(4, NULL, 0, 0, 10);"
@@ -181,6 +184,12 @@ TEST_F(HubDatabaseTest, ADatabaseOfAnOlderVersionMigrates) {
   ASSERT_TRUE(notifications.next());
   EXPECT_FALSE(notifications.getInt64("notif_expires"));
   EXPECT_EQ(db->queryText("select lat from Usage_user"), "48.2");
+  // The abuse reports are keyed by id and kind now, their rows kept.
+  EXPECT_EQ(db->queryText("select group_concat(ra_id || ':' || type || ':' || persistState, ' ') "
+                          "from (select * from ReportAbuse order by ra_id)"),
+            "7:1:1 8:3:0");
+  EXPECT_TRUE(db->update("insert into ReportAbuse (ra_id, type) values (7, 3)"));
+  EXPECT_EQ(db->queryInt64("select count(*) from ReportAbuse where ra_id=7"), 2);
 }
 
 TEST_F(HubDatabaseTest, AnExplicitNullPersistStateIsRefused) {

@@ -2,12 +2,15 @@
 // users, the state rules, the profile sync and push with the adoption of the
 // Hub's copy, a blocked or deleted account, log-out, account deletion and
 // another user's profile against the scripted peer.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hub/HubFacadeFakes.h"
 #include "hub/HubPeer.h"
@@ -87,6 +90,69 @@ TEST_F(HubFacadeUserTest, StateRulesOfAStoredUser) {
   EXPECT_FALSE(stored->changedUserPicture()) << "the fetched picture clears its mark";
   EXPECT_EQ(count("select persistState from user where user_hub_id=77"), 3)
       << "with no delay the change is written at once";
+}
+
+TEST_F(HubFacadeUserTest, AnEqualProfileTextIsAChangeAnEqualNumberIsNone) {
+  struct Case {
+    const char* name;
+    std::function<void(ORVHubUser&)> set;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"equal name", [](ORVHubUser& u) { u.setName("Rui"); }, true},
+      {"equal about", [](ORVHubUser& u) { u.setAbout("Walks"); }, true},
+      {"equal location", [](ORVHubUser& u) { u.setLocation("Porto"); }, true},
+      {"equal website", [](ORVHubUser& u) { u.setWebsite("rui.example"); }, true},
+      {"equal e-mail", [](ORVHubUser& u) { u.setEmail("rui@example.org"); }, true},
+      {"equal phone", [](ORVHubUser& u) { u.setPhone("123"); }, true},
+      {"equal Facebook name", [](ORVHubUser& u) { u.setFacebookName("rui.fb"); }, true},
+      {"equal Twitter name", [](ORVHubUser& u) { u.setTwitterName("@rui"); }, true},
+      {"equal meta",
+       [](ORVHubUser& u) {
+         u.setMeta(nlohmann::json{{"k", 1}});
+       },
+       true},
+      {"a text cleared", [](ORVHubUser& u) { u.setName(std::nullopt); }, true},
+      {"no text over no text", [](ORVHubUser& u) { u.setTwitterUserId(std::nullopt); }, false},
+      {"an absent about over an absent one",
+       [](ORVHubUser& u) {
+         u.setPersisted(true);
+         u.setAbout(std::nullopt);
+         u.setPersisted(false);
+         u.changeCurrentStateToUnchanged();
+         u.setAbout(std::nullopt);
+       },
+       false},
+      {"equal gender", [](ORVHubUser& u) { u.setGender(2); }, false},
+      {"equal avatar", [](ORVHubUser& u) { u.setStandardPicture(3); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto user = ORVHubUser::initFromHub();
+    user->setPersisted(true);
+    user->setHubID(77);
+    user->setName("Rui");
+    user->setAbout("Walks");
+    user->setLocation("Porto");
+    user->setWebsite("rui.example");
+    user->setEmail("rui@example.org");
+    user->setPhone("123");
+    user->setFacebookName("rui.fb");
+    user->setTwitterName("@rui");
+    user->setMeta(nlohmann::json{{"k", 1}});
+    user->setGender(2);
+    user->setStandardPicture(3);
+    user->setPersisted(false);
+    user->changeCurrentStateToUnchanged();
+    user->setDelay(0);
+    user->setPersisted(true);  // no write-back: the state alone is looked at
+    c.set(*user);
+    EXPECT_EQ(user->currentState(),
+              c.changes ? ORVHubUser::kStateChanged : ORVHubUser::kStateInSync);
+    EXPECT_EQ(user->name(), c.name == std::string("a text cleared")
+                                ? std::nullopt
+                                : std::optional<std::string>("Rui"));
+  }
 }
 
 TEST_F(HubFacadeUserTest, CopyUserTakesTheLoginMethodOrDerivesIt) {

@@ -439,7 +439,17 @@ TEST_F(HubPhotosTest, AnUploadSendsTheLargeJpegAndFailuresKeepThePhotoWaiting) {
   const auto requests = peer_->requests();
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_EQ(requests[4].header("content-type").value_or(""), "image/jpeg");
-  EXPECT_EQ(requests[4].body, bytes(file("large", name)));
+  // The Hub's copy is the large JPEG without its location; the user's own
+  // copy keeps it.
+  const std::string local = bytes(file("large", name));
+  ASSERT_TRUE(gfx::readJpegProperties(local)->contains("{GPS}"));
+  const auto sent = gfx::readJpegProperties(requests[4].body);
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->contains("{GPS}"));
+  EXPECT_EQ((*sent)["PixelWidth"], 1000);
+  EXPECT_EQ(requests[4].body.substr(requests[4].body.find("\xFF\xDA")),
+            local.substr(local.find("\xFF\xDA")))
+      << "the picture itself is sent as stored";
   EXPECT_NE(requests[4].query.find("&hid=473&f=" + name), std::string::npos) << requests[4].query;
   EXPECT_TRUE(peer_->failures().empty()) << peer_->failures().front();
 }

@@ -589,6 +589,44 @@ TEST_F(DiscoveryPagerTest, ARotationKeepsThePage) {
 
 // Snapshots, phone and tablet: the first page (a quoted rating), the Sé (an
 // abstract and its categories) and the last page.
+// A place name of two lines shows both after paging: the overlay is laid out
+// again for each page; a longer one ends in an ellipsis on its second line.
+TEST_F(DiscoveryPagerTest, ALongPlaceNameKeepsItsTwoLinesAfterPaging) {
+  for (const bool tablet : {false, true}) {
+    const std::string idiom = tablet ? "tablet" : "phone";
+    SCOPED_TRACE(idiom);
+    auto twoLines = place(kCafe);
+    twoLines->setName(std::string("Igreja de São Francisco") +
+                      (tablet ? " e Museu da Ordem Terceira" : ""));
+    auto longer = place(kMuseu);
+    longer->setName(
+        "Igreja e Museu da Venerável Ordem Terceira de São Francisco e Casa do Despacho com as "
+        "Catacumbas");
+    open(tablet, {place(kSe), twoLines, longer});
+    const auto& title = *overlay().titleLabel;
+    const double oneLine = title.font().size * 1.3;
+    ASSERT_LT(title.frame().height, oneLine * 1.5) << "the first name takes one line";
+
+    container_->gotoNextPage(nullptr);
+    settle();
+    ASSERT_EQ(title.text(), twoLines->name());
+    const double needed =
+        title.textRectForBoundsLimitedToNumberOfLines({0, 0, title.frame().width, 10000}, 0).height;
+    EXPECT_GT(needed, oneLine * 1.5) << "the name needs two lines";
+    EXPECT_LT(needed, oneLine * 2.5);
+    EXPECT_GE(title.frame().height + 0.5, needed) << "both lines are shown";
+    snapshot("discovery_pager_two_line_title_" + idiom + ".png");
+
+    container_->gotoNextPage(nullptr);
+    settle();
+    EXPECT_GE(title.frame().height + 0.5,
+              title.textRectForBoundsLimitedToNumberOfLines({0, 0, title.frame().width, 10000}, 2)
+                  .height);
+    EXPECT_EQ(title.lineBreakMode(), ui::LineBreakMode::TruncateTail);
+    snapshot("discovery_pager_long_title_" + idiom + ".png");
+  }
+}
+
 TEST_F(DiscoveryPagerTest, SnapshotsOfThePager) {
   for (const bool tablet : {false, true}) {
     const std::string idiom = tablet ? "tablet" : "phone";

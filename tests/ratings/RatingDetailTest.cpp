@@ -483,6 +483,39 @@ TEST_F(RatingDetailTest, ReportIsStoredAndThankedOnlyAfterConfirmation) {
   ASSERT_TRUE(ui::testing::topAlert());
 }
 
+// The own agreement is reported as the rating it agrees with; a rating the
+// Hub database does not hold (a city's featured rating) offers no report.
+TEST_F(RatingDetailTest, ReportTargetsTheAgreedRatingAndIsNotOfferedForAnUnstoredRating) {
+  auto own = open(seed_.ownAgreesFollowedB, clerigos());
+  ASSERT_EQ(rowCounts(*own), (std::vector<int>{1, 3, 0, 1}));
+  ASSERT_TRUE(select(*own, 3, 0));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Report Abuse"));
+  ui::testing::pump();
+  EXPECT_EQ(reports(seed_.followedB), 1);
+  EXPECT_EQ(reports(seed_.ownAgreesFollowedB), 0);
+  auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, 0));
+  ui::testing::pump();
+
+  // The same rating without its local id, as a featured rating comes.
+  auto featured = rating(seed_.unfollowedB);
+  featured->setId(std::nullopt);
+  auto screen = std::make_shared<Detail>();
+  screen->setRecommendation(featured);
+  screen->setMapEntry(clerigos());
+  screen->setMapViewPresentationDelegate(mapScreen_);
+  push(screen);
+  screen_ = screen;
+  EXPECT_EQ(rowCounts(*screen), (std::vector<int>{1, 2, 1, 0}));
+  screen->reportRatingAbuse();
+  ui::testing::pump();
+  EXPECT_FALSE(ui::testing::topAlert()) << "no thanks for a report that was not stored";
+  EXPECT_EQ(countRows("ReportAbuse", "1=1", {}), 1);
+}
+
 // --- Delete, profiles, new rating ------------------------------------------------------------
 
 // Deleting an own rating or a direct rating received needs no question: the

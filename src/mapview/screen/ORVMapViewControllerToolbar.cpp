@@ -1,9 +1,11 @@
 // The map screen's toolbar items and the phone's floating buttons over the
 // map.
+#include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/view/ORVMapLegend.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"
@@ -74,6 +76,9 @@ void ORVMapViewController::addFloatingButtons() {
   }
 }
 
-// The notification records come with the notifications module; until then
-// there is nothing to mark read.
-void ORVMapViewController::markAllNotificationsAsRead() {}
+// Closing the notifications popover marks every notification read; the store
+// is written off the main thread.
+void ORVMapViewController::markAllNotificationsAsRead() {
+  base::dispatchGlobal(base::QueuePriority::Default,
+                       [] { ORVHubObjectController::markAllNotificationsAsRed(); });
+}

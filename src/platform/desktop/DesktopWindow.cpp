@@ -117,9 +117,12 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   std::unique_ptr<DesktopWindow> window(new DesktopWindow(options, scale));
   const int width = std::max(1, static_cast<int>(std::lround(screen.width * scale)));
   const int height = std::max(1, static_cast<int>(std::lround(screen.height * scale)));
+  // Made hidden and shown once its renderer is there: a renderer that needs
+  // another kind of window makes it anew, and a shown window would be hidden
+  // and shown again, which the lifecycle would take for a second start.
   window->window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window->window_) {
     const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -134,6 +137,7 @@ base::Result<std::unique_ptr<DesktopWindow>> DesktopWindow::open(
   if (!window->renderer_) {
     return base::Status::failure(std::string("cannot draw into the window: ") + SDL_GetError());
   }
+  SDL_ShowWindow(window->window_);
   window->wakeEventType_ = SDL_RegisterEvents(1);
   if (window->wakeEventType_ == static_cast<std::uint32_t>(-1)) {
     return base::Status::failure("SDL has no user event left for waking the main loop");

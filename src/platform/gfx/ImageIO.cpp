@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -891,6 +894,83 @@ PngHeader readPngHeaderFromFile(const std::string& path) {
   char buf[49];
   in.read(buf, sizeof buf);
   return readPngHeader(std::string_view(buf, static_cast<std::size_t>(in.gcount())));
+}
+
+namespace {
+
+// The EXIF payload ("Exif\0\0" and the TIFF structure) without its GPS
+// directory; nothing when it cannot be read. `changed` tells whether it had one.
+std::optional<std::string> exifWithoutLocation(std::string_view payload, bool& changed) {
+  changed = false;
+  ExifData* ed = exif_data_new();
+  if (!ed) return std::nullopt;
+  // Written back as read: no entries made up to follow the standard.
+  exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(ed, reinterpret_cast<const unsigned char*>(payload.data()),
+                      static_cast<unsigned>(payload.size()));
+  ExifContent* gps = ed->ifd[EXIF_IFD_GPS];
+  bool any = false;
+  for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd) any = any || ed->ifd[ifd]->count > 0;
+  if (!any) {
+    exif_data_unref(ed);
+    return std::nullopt;
+  }
+  if (gps->count == 0) {
+    exif_data_unref(ed);
+    return std::string(payload);
+  }
+  while (gps->count > 0) exif_content_remove_entry(gps, gps->entries[gps->count - 1]);
+  if (ExifEntry* pointer =
+          exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_GPS_INFO_IFD_POINTER))
+    exif_content_remove_entry(ed->ifd[EXIF_IFD_0], pointer);
+  unsigned char* buf = nullptr;
+  unsigned int len = 0;
+  exif_data_save_data(ed, &buf, &len);
+  exif_data_unref(ed);
+  if (!buf) return std::nullopt;
+  std::string saved(reinterpret_cast<const char*>(buf), len);
+  std::free(buf);
+  changed = true;
+  return saved;
+}
+
+}  // namespace
+
+std::string jpegWithoutLocation(std::string_view bytes) {
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() < 4 || byteAt(0) != 0xFF || byteAt(1) != 0xD8) return std::string(bytes);
+  std::string out(bytes.substr(0, 2));
+  bool changed = false;
+  std::size_t pos = 2;
+  // The segments before the picture data; the rest is copied as it stands.
+  while (pos + 4 <= bytes.size() && byteAt(pos) == 0xFF) {
+    const unsigned marker = byteAt(pos + 1);
+    if (marker == 0xDA || marker == 0xD9) break;
+    const std::size_t length = (std::size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3);
+    if (length < 2 || pos + 2 + length > bytes.size()) break;
+    const std::string_view payload = bytes.substr(pos + 4, length - 2);
+    if (marker == 0xE1 && payload.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+      bool hadLocation = false;
+      const auto kept = exifWithoutLocation(payload, hadLocation);
+      if (!kept || kept->size() + 2 > 0xFFFF) {
+        changed = true;  // unreadable: the block goes whole
+      } else {
+        changed = changed || hadLocation;
+        const std::size_t keptLength = kept->size() + 2;
+        out += static_cast<char>(0xFF);
+        out += static_cast<char>(0xE1);
+        out += static_cast<char>(keptLength >> 8);
+        out += static_cast<char>(keptLength & 0xFF);
+        out += *kept;
+      }
+    } else {
+      out += bytes.substr(pos, 2 + length);
+    }
+    pos += 2 + length;
+  }
+  if (!changed) return std::string(bytes);
+  out += bytes.substr(pos);
+  return out;
 }
 
 }  // namespace gfx

@@ -70,6 +70,12 @@ bool writePngFile(const Image& image, const std::string& path);
 //             "TimeStamp" ("HH:mm:ss")}
 // Nothing when the bytes are not a readable JPEG.
 std::optional<nlohmann::json> readJpegProperties(std::string_view bytes);
+// The JPEG `bytes` without the location in its EXIF block: the GPS directory
+// (position, altitude, heading, the time of the fix) goes, the other
+// metadata and the compressed picture stay as they are. An EXIF block that
+// cannot be read goes whole. Bytes that are no JPEG, or hold no EXIF
+// location, come back unchanged.
+std::string jpegWithoutLocation(std::string_view bytes);
 
 // The fields of a PNG file's header, read without decoding the image. Only
 // the first 49 bytes are examined; a platform-optimised PNG whose first

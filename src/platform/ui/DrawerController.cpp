@@ -1,6 +1,10 @@
 #include "platform/ui/DrawerController.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -13,6 +17,22 @@ class DrawerContainerView : public View {
   void layoutSubviews() override {
     if (auto* drawer = dynamic_cast<DrawerController*>(viewController())) drawer->layoutContainer();
   }
+};
+
+// Lies over the centre while a drawer is open: a touch there (a tap or a
+// swipe) closes the drawer when it ends and reaches nothing below.
+class DrawerCloseShield : public View {
+ public:
+  explicit DrawerCloseShield(std::weak_ptr<DrawerController> drawer) : drawer_(std::move(drawer)) {}
+  void touchesBegan(const Touches&) override {}
+  void touchesMoved(const Touches&) override {}
+  void touchesEnded(const Touches&) override {
+    if (auto drawer = drawer_.lock()) drawer->closeDrawerAnimatedCompletion(true);
+  }
+  void touchesCancelled(const Touches&) override {}
+
+ private:
+  std::weak_ptr<DrawerController> drawer_;
 };
 
 }  // namespace
@@ -54,6 +74,7 @@ void DrawerController::install(const std::shared_ptr<ViewController>& child) {
   } else {
     view()->insertSubviewAtIndex(v, 0);
   }
+  if (closeShield_) view()->bringSubviewToFront(closeShield_.get());
   layoutContainer();
 }
 
@@ -72,6 +93,7 @@ void DrawerController::layoutContainer() {
   if (openSide_ == DrawerSide::Left) shift = leftWidth_;
   if (openSide_ == DrawerSide::Right) shift = -rightWidth_;
   if (center_ && center_->isViewLoaded()) center_->view()->setFrame(b.offsetBy(shift, 0));
+  if (closeShield_) closeShield_->setFrame(b.offsetBy(shift, 0));
   if (left_ && left_->isViewLoaded()) left_->view()->setFrame(Rect(0, 0, leftWidth_, b.height));
   if (right_ && right_->isViewLoaded()) {
     right_->view()->setFrame(Rect(b.width - rightWidth_, 0, rightWidth_, b.height));
@@ -142,7 +164,11 @@ void DrawerController::openDrawerSideAnimatedCompletion(DrawerSide side, bool an
   }
   if (openSide_ != DrawerSide::None) closeDrawerAnimatedCompletion(false);
   const bool onScreen = isViewLoaded() && isVisible();
-  if (isViewLoaded()) install(drawer);
+  if (isViewLoaded()) {
+    install(drawer);
+    closeShield_ = std::make_shared<DrawerCloseShield>(self<DrawerController>());
+    view()->addSubview(closeShield_);
+  }
   openSide_ = side;
   if (onScreen) drawer->beginAppearanceTransitionAnimated(true, animated);
   layoutContainer();
@@ -160,6 +186,10 @@ void DrawerController::closeDrawerAnimatedCompletion(bool animated, Completion c
   const bool onScreen = isViewLoaded() && isVisible();
   if (onScreen) drawer->beginAppearanceTransitionAnimated(false, animated);
   openSide_ = DrawerSide::None;
+  if (closeShield_) {
+    closeShield_->removeFromSuperview();
+    closeShield_.reset();
+  }
   if (drawer->isViewLoaded() && drawer->view()->superview()) drawer->view()->removeFromSuperview();
   layoutContainer();
   if (onScreen) drawer->endAppearanceTransition();

@@ -11,7 +11,9 @@ enum class DrawerSide { None = 0, Left = 1, Right = 2 };
 
 // A container with a centre screen and drawers that slide in from the left
 // (and right). The centre is always on screen; an open drawer appears and a
-// closed one disappears (appearance callbacks). Screens inside reach the
+// closed one disappears (appearance callbacks). While a drawer is open, a
+// touch on the uncovered part of the centre (a tap or a swipe) closes it
+// and reaches nothing in the centre. Screens inside reach the
 // container with ViewController::drawerController(). Animations and their
 // completions run at once. Main thread only.
 class DrawerController : public ViewController {
@@ -56,6 +58,8 @@ class DrawerController : public ViewController {
   std::shared_ptr<ViewController> left_;
   std::shared_ptr<ViewController> right_;
   DrawerSide openSide_ = DrawerSide::None;
+  // Over the centre while a drawer is open (see the class comment).
+  std::shared_ptr<View> closeShield_;
   double leftWidth_ = 280;
   double rightWidth_ = 280;
 };

@@ -155,6 +155,9 @@ void ORVDiscoveryModeContainerViewController::discoveryModeCollectionViewWantsTo
   if (o.positionLabel) {
     o.positionLabel->setText(std::to_string(index + 1) + "/" + std::to_string(count));
   }
+  // The overlay sizes the texts (a name of two lines, a longer abstract) in
+  // its own layout.
+  if (o.detailView) o.detailView->setNeedsLayout();
   view()->setNeedsLayout();
 }
 

@@ -244,6 +244,8 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
 
   const auto white = ui::Color::white(1);
   o.titleLabel = layoutLabel(ui::Font::boldSystem(m.titleFont), white, 2);
+  // A name longer than two lines ends in an ellipsis.
+  o.titleLabel->setLineBreakMode(ui::LineBreakMode::TruncateTail);
   o.recommendationLabel = layoutLabel(ui::Font::italicSystem(m.quoteFont), white, 4);
   o.abstractLabel = layoutLabel(ui::Font::system(m.abstractFont), ui::Color::white(0.92), 5);
   o.positionLabel = layoutLabel(ui::Font::boldSystem(m.smallFont), ui::Color::white(0.8), 1);

@@ -300,7 +300,9 @@ int ORVRecommendationDetailTableViewController::tableViewNumberOfRowsInSection(u
     case 2:
       return recommendationFromMe_ ? 0 : 1;
     case 3:
-      return !recommendationFromMe_ || agreedToRecommendation_ ? 1 : 0;
+      // A rating the Hub database does not hold (a city's featured rating)
+      // cannot be reported: no row is offered for it.
+      return reportedRating() ? 1 : 0;
     default:
       return 0;
   }
@@ -639,9 +641,18 @@ void ORVRecommendationDetailTableViewController::reportAbuse() {
   }
 }
 
+std::shared_ptr<ORVHubRatingRecord> ORVRecommendationDetailTableViewController::reportedRating()
+    const {
+  if (recommendationFromMe_ && !agreedToRecommendation_) return nullptr;
+  // The own agreement is not reported: the rating it agrees with is.
+  auto rating = recommendationFromMe_ ? agreedToRecommendation_ : recommendation_;
+  return rating && rating->id() ? rating : nullptr;
+}
+
 void ORVRecommendationDetailTableViewController::reportRatingAbuse() {
-  if (!recommendation_) return;
-  ORVHubObjectController::reportAbuseRecommendation(*recommendation_);
+  const auto rating = reportedRating();
+  if (!rating) return;
+  ORVHubObjectController::reportAbuseRecommendation(*rating);
   accountscreens::showOkAlert(
       detailTr("Thank you. Your abuse report has been forwarded to Orvane."));
 }

@@ -153,7 +153,8 @@ class ORVRecommendationDetailTableViewController : public ORVUITableViewControll
   void revokeAgreeToRecommendationAction();
   // Asks to confirm the report (after the online prompt when no sync may run).
   void reportAbuse();
-  // Stores the report of the shown rating and thanks the user.
+  // Stores the report of reportedRating() and thanks the user; nothing
+  // without one.
   void reportRatingAbuse();
   void showActionSheetViewWithTitleCancelButtonTitleDesctructiveButtonTitleAndTag(
       const std::string& title, const std::string& cancelTitle, const std::string& destructiveTitle,
@@ -195,6 +196,10 @@ class ORVRecommendationDetailTableViewController : public ORVUITableViewControll
   // text, action row).
   bool agreementLayout() const;
   bool agreedAuthorIsMe() const;
+  // The rating "Report Abuse" reports: the shown one, or for the own
+  // agreement the rating agreed with; null when there is none or it is not
+  // stored in the Hub database (nothing could be reported).
+  std::shared_ptr<ORVHubRatingRecord> reportedRating() const;
   // The plain layout's action row agrees or revokes (else it deletes).
   bool actionRowAgrees() const;
   double textRowHeight() const;

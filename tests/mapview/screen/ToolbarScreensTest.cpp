@@ -1,7 +1,9 @@
 // The screens of the map screen's toolbar and navigation bar: which kept
 // screen is reused and when it is built anew, what each is given, and the
 // tablet's log-in hint.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,16 @@
 #include "guide/ORVGuideStructureNearby.h"
 #include "guide/ORVGuideStructurePinned.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
+#include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVToolbarScreens.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVWikiViewController.h"
+#include "platform/base/Database.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -59,6 +65,10 @@ class ToolbarScreensTest : public MapViewControllerTest {
     ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
         ORVHubSyncPolicyController::kNetNotReachable);
     ORVHubListService::resetSharedInstanceForTesting();
+    base::drainGlobalQueues();
+    ui::testing::pump();
+    ORVHubObjectController::resetSharedInstanceForTesting();
+    ORVHubPersistController::resetSharedInstanceForTesting();
     MapViewControllerTest::TearDown();
   }
 
@@ -356,6 +366,44 @@ TEST_F(ToolbarScreensTest, ProfileAndSettingsAreBuiltAnewAndNotificationsKeptWit
   ASSERT_TRUE(settings);
   EXPECT_TRUE(firstOf(settings)->hidesBottomBarWhenPushed());
   EXPECT_TRUE(screens_->delegates.back()) << "the map screen closes the settings and shows help";
+}
+
+TEST_F(ToolbarScreensTest, ClosingTheNotificationsPopoverMarksEveryNotificationRead) {
+  useTablet();
+  auto hub = ORVHubPersistController::sharedInstance();
+  ASSERT_TRUE(hub->executeUpdateWithArgs(
+      "insert into Notification (notif_hub_id, notif_type, notif_status, notif_message, "
+      "notif_created, notif_persistState) values (71, 1, 0, 'Rui follows you', 100, 0), "
+      "(72, 2, 0, 'Eva agrees', 200, 0), (73, 2, 1, 'Ana agrees', 50, 0)",
+      {}));
+  const auto unread = [&] {
+    std::optional<std::int64_t> n;
+    hub->inDatabase([&](base::Database& db) {
+      n = db.queryInt64("select count(*) from Notification where notif_status=0");
+    });
+    return n.value_or(-1);
+  };
+  show(makeScreen());
+
+  // Another screen's popover closed: the notifications stay unread.
+  ASSERT_TRUE(open([&] { ui::testing::tapBarItem(*toolbarItem("tappedUserButton:")); }));
+  ASSERT_TRUE(ui::testing::tapOutsidePopover());
+  ui::testing::pump();
+  base::drainGlobalQueues();
+  EXPECT_EQ(unread(), 2);
+
+  ASSERT_TRUE(open([&] { ui::testing::tapBarItem(*toolbarItem("tappedNotificationsButton:")); }));
+  ASSERT_TRUE(ui::testing::tapOutsidePopover());
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->presentedScreen());
+  base::drainGlobalQueues();
+  EXPECT_EQ(unread(), 0);
+  // Each read mark waits for the next push to the Hub.
+  std::optional<std::int64_t> pending;
+  hub->inDatabase([&](base::Database& db) {
+    pending = db.queryInt64("select count(*) from Notification where notif_persistState>0");
+  });
+  EXPECT_EQ(pending, 2);
 }
 
 TEST_F(ToolbarScreensTest, AScreenNotBuiltYetIsLoggedAndNotShown) {

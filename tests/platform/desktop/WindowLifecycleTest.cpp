@@ -247,6 +247,36 @@ TEST_F(WindowLifecycleOnXTest, AnotherClientMapsFocusesIconifiesAndClosesTheWind
   EXPECT_EQ(app.applicationState(), ui::ApplicationState::Background);
 }
 
+// A window drawn by the accelerated renderer, which SDL may make anew for it
+// (hiding and showing it again) is shown once: one launch, no background.
+TEST_F(WindowLifecycleOnXTest, TheStartIsOneLaunchWhicheverRendererDraws) {
+  for (const bool software : {false, true}) {
+    SCOPED_TRACE(software ? "software renderer" : "accelerated renderer");
+    ui::testing::resetForTesting();
+    delegate_ = std::make_shared<RecordingDelegate>();
+    ui::Application::sharedApplication().setDelegate(delegate_);
+    desktop::DesktopWindowOptions options;
+    options.title = "Lifecycle test";
+    options.windowScale = 0.5;
+    options.softwareRenderer = software;
+    options.driveApplication = true;
+    auto opened = desktop::DesktopWindow::open(options);
+    ASSERT_TRUE(opened) << opened.error();
+    desktop_ = std::move(*opened);
+    ASSERT_TRUE(serveUntilCalls(2)) << delegate_->joined();
+    // Whatever the window system still reports of the start arrives within
+    // a second.
+    for (int i = 0; i < 50 && delegate_->calls.size() == 2; ++i) {
+      desktop_->wait(0.02);
+      base::RunLoop::main().pump();
+    }
+    EXPECT_EQ(delegate_->joined(), "launch {}, active");
+    EXPECT_EQ(ui::Application::sharedApplication().applicationState(),
+              ui::ApplicationState::Active);
+    desktop_.reset();
+  }
+}
+
 TEST_F(WindowLifecycleOnXTest, WithoutTheOptionTheWindowLeavesTheApplicationAlone) {
   auto opened = desktop::DesktopWindow::open({"Lifecycle test", 0.5, true});
   ASSERT_TRUE(opened) << opened.error();

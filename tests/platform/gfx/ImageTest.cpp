@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -323,6 +324,58 @@ TEST(ImageIOTest, PngHeaderIsReadWithoutDecoding) {
   }
   EXPECT_EQ(readPngHeader(png).height, 2u);
   EXPECT_EQ(readPngHeaderFromFile(dir.file("missing.png")).status, PngHeader::Status::CannotOpen);
+}
+
+TEST(ImageIOTest, TheLocationLeavesAJpegAndEverythingElseStays) {
+  const nlohmann::json props = {
+      {"Orientation", 6},
+      {"{TIFF}", {{"Orientation", 6}, {"XResolution", 64}, {"YResolution", 48}}},
+      {"{GPS}",
+       {{"Latitude", 41.1413f},
+        {"LatitudeRef", "N"},
+        {"Longitude", 8.6110f},
+        {"LongitudeRef", "W"},
+        {"Altitude", 87.5f},
+        {"AltitudeRef", "0"},
+        {"ImgDirection", 212.5f},
+        {"ImgDirectionRef", "T"},
+        {"DateStamp", "2024:03:09"},
+        {"TimeStamp", "17:05:09"}}}};
+  const Image img = gradient(64, 48, false);
+  const auto jpeg = encodeJpeg(img, props);
+  ASSERT_TRUE(jpeg);
+  ASSERT_TRUE(readJpegProperties(*jpeg)->contains("{GPS}"));
+
+  const std::string stripped = jpegWithoutLocation(*jpeg);
+  const auto read = readJpegProperties(stripped);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->contains("{GPS}"));
+  EXPECT_EQ((*read)["Orientation"], 6) << "the other metadata stays";
+  EXPECT_NEAR((*read)["{TIFF}"]["XResolution"].get<double>(), 64, 1e-9);
+  EXPECT_EQ(stripped.find("2024:03:09"), std::string::npos) << "nor the date of the fix";
+  // The compressed picture is the same bytes: only the EXIF block changed.
+  const std::string_view scan = "\xFF\xDA";
+  ASSERT_NE(jpeg->find(scan), std::string::npos);
+  EXPECT_EQ(stripped.substr(stripped.find(scan)), jpeg->substr(jpeg->find(scan)));
+  const Image back = decodeJpeg(stripped);
+  EXPECT_EQ(back.orientation(), ImageOrientation::Right);
+  EXPECT_EQ(back.size(), (Size{48, 64}));
+
+  // Without a location, or not a JPEG: unchanged.
+  nlohmann::json noGps = props;
+  noGps.erase("{GPS}");
+  const auto plain = encodeJpeg(img, noGps);
+  EXPECT_EQ(jpegWithoutLocation(*plain), *plain);
+  EXPECT_EQ(jpegWithoutLocation(*encodeJpeg(img)), *encodeJpeg(img));
+  EXPECT_EQ(jpegWithoutLocation("garbage"), "garbage");
+  // An EXIF block that cannot be read goes whole.
+  std::string broken = *jpeg;
+  const auto exif = broken.find("Exif");
+  ASSERT_NE(exif, std::string::npos);
+  for (std::size_t i = exif + 6; i < exif + 14; ++i) broken[i] = 'x';
+  const std::string withoutBlock = jpegWithoutLocation(broken);
+  EXPECT_EQ(withoutBlock.find("Exif"), std::string::npos);
+  EXPECT_EQ(decodeJpeg(withoutBlock).width(), 64);
 }
 
 TEST(ImageIOTest, JpegMetadataIsWrittenAndReadBack) {

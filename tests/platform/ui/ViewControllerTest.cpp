@@ -23,6 +23,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StoryboardSegue.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 
@@ -460,6 +461,54 @@ TEST_F(ViewControllerTest, DrawerShowsItsLeftSideAndSwitchesTheCentre) {
   drawer->toggleDrawerSideAnimatedCompletion(DrawerSide::Left, true);
   drawer->toggleDrawerSideAnimatedCompletion(DrawerSide::Left, true);
   EXPECT_EQ(drawer->openSide(), DrawerSide::None);
+}
+
+// Counts the touches that end on it.
+class TouchCountingView : public View {
+ public:
+  using View::View;
+  void touchesEnded(const Touches&) override { ++ended; }
+  int ended = 0;
+};
+
+TEST_F(ViewControllerTest, ATapOrASwipeBesideTheOpenDrawerClosesItAndReachesNothingBelow) {
+  auto menu = make("Menu");
+  auto centre = make("Centre");
+  auto drawer = std::make_shared<DrawerController>(centre, menu);
+  window = showInWindow(drawer);
+  auto below = std::make_shared<TouchCountingView>(centre->view()->bounds());
+  centre->view()->addSubview(below);
+  const Point beside{300, 200};  // right of the 280-point drawer
+  const Point inDrawer{100, 200};
+
+  drawer->openDrawerSideAnimatedCompletion(DrawerSide::Left, false);
+  t::pump();
+  ASSERT_TRUE(t::tapAtPoint(*window, beside));
+  EXPECT_EQ(drawer->openSide(), DrawerSide::None);
+  EXPECT_EQ(below->ended, 0) << "the tap only closed the drawer";
+  EXPECT_EQ(centre->view()->frame().x, 0);
+
+  // A swipe to the left over the centre closes it too.
+  drawer->openDrawerSideAnimatedCompletion(DrawerSide::Left, false);
+  t::pump();
+  ASSERT_TRUE(window->injectTouchesBegan({beside}, 1.0));
+  window->injectTouchesMoved({{beside.x - 60, beside.y}}, 1.05);
+  window->injectTouchesMoved({{beside.x - 150, beside.y}}, 1.1);
+  window->injectTouchesEnded(1.15);
+  t::pump();
+  EXPECT_EQ(drawer->openSide(), DrawerSide::None);
+  EXPECT_EQ(below->ended, 0);
+
+  // A tap inside the open drawer leaves it open; with the drawer closed the
+  // centre gets its taps again.
+  drawer->openDrawerSideAnimatedCompletion(DrawerSide::Left, false);
+  t::pump();
+  t::tapAtPoint(*window, inDrawer);
+  EXPECT_EQ(drawer->openSide(), DrawerSide::Left);
+  drawer->closeDrawerAnimatedCompletion(false);
+  t::pump();
+  ASSERT_TRUE(t::tapAtPoint(*window, beside));
+  EXPECT_EQ(below->ended, 1);
 }
 
 TEST_F(ViewControllerTest, ChildControllersAppearWithTheirParent) {
