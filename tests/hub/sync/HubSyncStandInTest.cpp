@@ -20,6 +20,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
