@@ -159,12 +159,22 @@ ORVHubResponse ORVHubImageController::deleteImage(const ORVHubPOIImage& image) {
                           std::to_string(image.hubImageID().value_or(0)));
 }
 
+ORVHubResponse ORVHubImageController::deleteUnacknowledgedImage(const ORVHubPOIImage& image) {
+  net::HttpRequest request = ORVHubObjectController::createPostRequest(
+      OrvHubCommunicationModel::sharedInstance()->urlForPath(
+          "/user/delete/poiImage/0",
+          "f=" + OrvHubCommunicationModel::percentEncode(image.fileName().value_or(""))));
+  return ORVHubObjectController::sendRequest(request);
+}
+
 ORVHubResponse ORVHubImageController::deleteImages(const ORVHubPOIImageList& images) {
   for (const auto& image : images) {
-    if (image->hubImageID()) {
-      ORVHubResponse response = deleteImage(*image);
-      if (!response.success()) return response;
-    }
+    // A photo without a Hub id may be on the Hub all the same (its upload's
+    // answer was lost): its deletion names it by its file name, the id it
+    // was uploaded with.
+    ORVHubResponse response =
+        image->hubImageID() ? deleteImage(*image) : deleteUnacknowledgedImage(*image);
+    if (!response.success()) return response;
     image->deleteImagePermanently();
   }
   ORVHubResponse done;

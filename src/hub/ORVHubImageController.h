@@ -37,9 +37,13 @@ class ORVHubImageController {
   static ORVHubResponse likesForPhotos(const ORVHubPOIImageList& images);
   // Deletes the photo on the Hub ("/user/delete/poiImage/<id>").
   static ORVHubResponse deleteImage(const ORVHubPOIImage& image);
-  // Each in turn: a photo with a Hub id is deleted on the Hub first (the
-  // first failure stops the list and is answered); then it is deleted here
-  // for good.
+  // Deletes a photo the Hub never acknowledged, named by its file name (the
+  // "f" it was uploaded with): "/user/delete/poiImage/0?f=<file name>". The
+  // Hub may hold it although the upload's answer was lost.
+  static ORVHubResponse deleteUnacknowledgedImage(const ORVHubPOIImage& image);
+  // Each in turn is deleted on the Hub first, by its Hub id or, without one,
+  // by its file name (the first failure stops the list and is answered);
+  // then it is deleted here for good.
   static ORVHubResponse deleteImages(const ORVHubPOIImageList& images);
   // Reports the photo of that Hub id ("user/reportAbuse/poiImage/<id>").
   static ORVHubResponse reportAbusePhoto(std::int64_t imageHubId);

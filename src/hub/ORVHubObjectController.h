@@ -107,7 +107,9 @@ class ORVHubObjectController : public std::enable_shared_from_this<ORVHubObjectC
   // The active user is the Hub user of a database a forced log-out kept
   // aside: that copy's unsent changes are merged into the store (see
   // ORVHubKeptDatabases::merge), to go out with the next push, and the copy
-  // is removed once the merge committed. Copies of other users stay. Marks
+  // is removed once the merge committed. So is a copy without a Hub user
+  // (kept before its store's first accepted sync); copies of other users
+  // stay. Marks
   // the store changed and posts the list, membership, bookmark and note
   // notifications when anything was written. The number of copies merged.
   int mergeKeptChangesOfActiveUser();

@@ -8,6 +8,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubTransaction.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
@@ -93,14 +94,14 @@ bool ORVHubObjectController::pushRedNotificationsToHub() {
   // Only the ids that were sent: a mark made while the request was on its way
   // stays pending.
   hub->inDatabase([&](base::Database& db) {
-    const bool transaction = db.beginTransaction();
+    ORVHubTransaction transaction(db);
     for (const auto id : sent) {
       db.update(
           "update Notification set notif_persistState=? where notif_persistState >0 AND "
           "notif_status = 1 AND notif_hub_id=?",
           {0, id});
     }
-    if (transaction) db.commit();
+    transaction.commit();
   });
   return true;
 }

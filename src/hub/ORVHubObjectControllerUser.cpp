@@ -3,6 +3,7 @@
 // user's profile, and the callback slots.
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubDeviceToken.h"
@@ -340,8 +341,16 @@ int ORVHubObjectController::mergeKeptChangesOfActiveUser() {
   const std::string directory = std::filesystem::path(hub->dbFileName()).parent_path().string();
   int mergedCopies = 0;
   std::int64_t written = 0;
-  for (const ORVHubKeptDatabase& kept : ORVHubKeptDatabases::list(directory)) {
-    if (!kept.readable || kept.hubId != hubId) continue;
+  // Newest first: a store's unsent change wins over what a merge brings, so
+  // the latest edit of a record lands and older copies' edits of it yield.
+  const std::vector<ORVHubKeptDatabase> copies = ORVHubKeptDatabases::list(directory);
+  for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+    const ORVHubKeptDatabase& kept = *copy;
+    // A copy without a Hub user was kept before its store's first accepted
+    // sync (the log-out came at the first pull, or before the next one): its
+    // rows are this installation's user's work and go into the store of the
+    // next Hub user active here.
+    if (!kept.readable || (kept.hubId && kept.hubId != hubId)) continue;
     std::optional<ORVHubKeptMerge> merged;
     hub->inDatabase(
         [&](base::Database& db) { merged = ORVHubKeptDatabases::merge(db, kept.path); });

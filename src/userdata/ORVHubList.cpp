@@ -144,7 +144,12 @@ int ORVHubList::persistDeleteModeLastDBCommand(base::Database& db, bool deleteMo
   if (lastDBCommand == kPersistDeleted || (deleteMode && currentState() == kStateDeleted)) {
     refresh(db);
     if (const auto local = id()) {
-      if (!db.update("Delete from Lists where list_id=?", {*local})) return kPersistFailed;
+      // Its memberships go with it: without the list's Hub id they could
+      // never be sent, and would wait as unsent changes for good.
+      if (!db.update("Delete from list_mapobj where list_id=?", {*local}) ||
+          !db.update("Delete from Lists where list_id=?", {*local})) {
+        return kPersistFailed;
+      }
     }
     return kPersistDeleted;
   }

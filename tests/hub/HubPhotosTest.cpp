@@ -480,8 +480,10 @@ TEST_F(HubPhotosTest, DeletionsLikesAndAbuseReportsChangeNothingUntilTheHubAccep
   ORVHubObjectController::reportAbuseImage(reported);
   EXPECT_EQ(count("select count(*) from ReportAbuseImage"), 1) << "one report per photo";
 
-  // Each call fails once in each way, then is accepted.
-  std::string table = "[";
+  // The photo without a Hub id is deleted on the Hub by its file name first
+  // (its upload may have reached the Hub); then each call fails once in each
+  // way, then is accepted.
+  std::string table = R"([{"call": "POST user/delete/poiImage/0", "envelope": {"success": true}},)";
   for (const char* fault : {R"("status": 500, "body": "<html>"})", R"("body": "{\"succ"})",
                             R"("envelope": {"success": true}, "drop": 2})"}) {
     for (const char* call : {"POST user/delete/poiImage/902", "POST poiImage/901/like",
@@ -504,7 +506,7 @@ TEST_F(HubPhotosTest, DeletionsLikesAndAbuseReportsChangeNothingUntilTheHubAccep
     const bool reported = ORVHubObjectController::sendPhotoAbuseReports();
     return std::to_string(deleted) + std::to_string(liked) + std::to_string(reported);
   };
-  // The photo without Hub id goes without a request at once; the rest stays.
+  // The photo without a Hub id is gone at once; the rest stays.
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     EXPECT_EQ(steps(), "000");

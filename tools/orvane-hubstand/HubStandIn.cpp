@@ -53,6 +53,8 @@ CREATE TABLE IF NOT EXISTS client_ids (account TEXT NOT NULL, installation TEXT 
 CREATE TABLE IF NOT EXISTS records (account TEXT NOT NULL, kind TEXT NOT NULL,
   id1 INTEGER NOT NULL, id2 INTEGER NOT NULL, match_key INTEGER, entry TEXT NOT NULL,
   ts INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (account, kind, id1, id2));
+CREATE TABLE IF NOT EXISTS photos (account TEXT NOT NULL, file_name TEXT NOT NULL,
+  image_id INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (account, file_name));
 CREATE INDEX IF NOT EXISTS records_changed ON records (account, ts);
 CREATE INDEX IF NOT EXISTS records_match ON records (account, kind, match_key);
 )";
@@ -176,7 +178,22 @@ struct Account {
 struct Fault {
   std::int64_t code = 0;
   std::optional<std::int64_t> times;  // nothing: until cleared
+  // The HTTP status of the failure (401: the session is refused).
+  int status = 200;
+  // The request is served and committed as ever, and its answer is lost on
+  // the way: the device gets HTTP 502 and cannot know what the Hub kept.
+  bool lost = false;
 };
+
+namespace {
+
+// A fault's key: who it is for ("installation:ID" or "token:DIGEST") and the
+// Hub path it is limited to (empty: every path).
+std::string faultKey(const std::string& who, const std::string& path) {
+  return who + "\n" + path;
+}
+
+}  // namespace
 
 bool isLoopbackAddress(const std::string& address) {
   in_addr v4{};
@@ -203,7 +220,7 @@ struct HubStandIn::Impl {
   // a time.
   std::mutex storeMutex;
   base::Database db;
-  std::map<std::string, Fault> faults;  // by "installation:ID" or "token:DIGEST"
+  std::map<std::string, Fault> faults;  // by faultKey()
   std::function<bool(std::size_t)> applyHook;
 
   std::mutex observerMutex;
@@ -615,6 +632,38 @@ struct HubStandIn::Impl {
     return success(account, std::move(result));
   }
 
+  // A photo's Hub id. A photo is known by its file name (made on the device,
+  // its client id): a re-sent upload whose answer was lost gets the id it
+  // got the first time, and the account holds the photo once.
+  std::int64_t uploadPhoto(const Account& account, const std::string& fileName) {
+    if (fileName.empty()) return nextHubId();
+    if (const auto known =
+            db.queryInt64("SELECT image_id FROM photos WHERE account = ? AND file_name = ?",
+                          {account.name, fileName})) {
+      return *known;
+    }
+    const std::int64_t id = nextHubId();
+    execute("INSERT INTO photos (account, file_name, image_id, deleted) VALUES (?, ?, ?, 0)",
+            {account.name, fileName, id});
+    return id;
+  }
+
+  // Deletes the photo of Hub id `id`, or with id 0 the one of `fileName`
+  // (a photo whose upload the device never saw answered). Deleting a photo
+  // the account does not hold succeeds.
+  void deletePhoto(const Account& account, std::int64_t id, const std::string& fileName) {
+    if (id != 0) {
+      execute("UPDATE photos SET deleted = 1 WHERE account = ? AND image_id = ?",
+              {account.name, id});
+    } else if (!fileName.empty()) {
+      // Kept as deleted, so that a late re-sent upload does not bring it back.
+      execute(
+          "INSERT INTO photos (account, file_name, image_id, deleted) VALUES (?, ?, ?, 1) "
+          "ON CONFLICT (account, file_name) DO UPDATE SET deleted = 1",
+          {account.name, fileName, nextHubId()});
+    }
+  }
+
   Answer pull(const Account& account) {
     json result = sectionsOf(account.name,
                              records("SELECT kind, id1, id2, entry, deleted FROM records WHERE "
@@ -639,14 +688,33 @@ struct HubStandIn::Impl {
     const std::string installation = request.get_param_value("installation_uuid");
     const std::string digest = crypto::toHex(crypto::sha256(token));
 
-    for (const std::string& key : {"installation:" + installation, "token:" + digest}) {
-      const auto found = faults.find(key);
-      if (found == faults.end()) continue;
-      const std::int64_t code = found->second.code;
-      if (found->second.times && --*found->second.times <= 0) faults.erase(found);
-      return hubFailure(200, code, "the stand-in was told to fail this request");
+    // A fault limited to a path is limited to the paths below it too
+    // ("user/sync" holds "user/sync/1700000000").
+    std::vector<std::string> limits = {path};
+    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+      limits.push_back(path.substr(0, slash));
     }
+    limits.emplace_back();
+    std::optional<Fault> fault;
+    for (const std::string& who : {"installation:" + installation, "token:" + digest}) {
+      for (const std::string& limited : limits) {
+        const auto found = faults.find(faultKey(who, limited));
+        if (found == faults.end() || fault) continue;
+        fault = found->second;
+        if (found->second.times && --*found->second.times <= 0) faults.erase(found);
+      }
+    }
+    if (fault && !fault->lost) {
+      return hubFailure(fault->status, fault->code, "the stand-in was told to fail this request");
+    }
+    Answer served = serveHubRequest(request, path, digest, installation);
+    if (fault) return hubFailure(502, 502, "the answer was lost after the Hub served the request");
+    return served;
+  }
 
+  Answer serveHubRequest(const httplib::Request& request, const std::string& path,
+                         const std::string& digest, const std::string& installation) {
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
     enum class Route {
@@ -659,6 +727,7 @@ struct HubStandIn::Impl {
       EmptyObject,
       Null,
       Photo,
+      PhotoDelete,
       Like
     };
     std::optional<Route> route;
@@ -682,7 +751,6 @@ struct HubStandIn::Impl {
                 (path == "user/notification/red" || path == "user/notification/get" ||
                  path == "user/notification/setting/set" || path == "user/profile/device/info" ||
                  path == "user/profile/device/remove" ||
-                 matchesNumbered(path, "user/delete/poiImage/", "") ||
                  matchesNumbered(path, "user/reportAbuse/poiImage/", "") ||
                  matchesNumbered(path, "mapobj/", "/images"))) ||
                (get && (path == "user/whoami" || path == "user/notification/setting/get"))) {
@@ -691,6 +759,8 @@ struct HubStandIn::Impl {
       route = Route::Null;
     } else if (post && path == "user/upload/poiImage") {
       route = Route::Photo;
+    } else if (post && matchesNumbered(path, "user/delete/poiImage/", "")) {
+      route = Route::PhotoDelete;
     } else if (post && matchesNumbered(path, "poiImage/", "/like")) {
       route = Route::Like;
     }
@@ -726,7 +796,14 @@ struct HubStandIn::Impl {
           answer = success(account, nullptr);
           break;
         case Route::Photo:
-          answer = success(account, {{"imageId", nextHubId()}, {"timestamp", nowSeconds()}});
+          answer =
+              success(account, {{"imageId", uploadPhoto(account, request.get_param_value("f"))},
+                                {"timestamp", nowSeconds()}});
+          break;
+        case Route::PhotoDelete:
+          deletePhoto(account, base::CommandLine::parseWholeNumber(path.substr(21)).value_or(0),
+                      request.get_param_value("f"));
+          answer = success(account, json::object());
           break;
         case Route::Like:
           answer = success(account, {{"likesCount", 0}});
@@ -747,20 +824,34 @@ struct HubStandIn::Impl {
     if (!body || !body->is_object()) return controlRefusal(400, "not a JSON object");
     const auto code = integerOf(*body, "code");
     if (!code) return controlRefusal(400, "no \"code\"");
-    std::string key;
+    std::string who;
     if (const auto found = body->find("installation"); found != body->end() && found->is_string()) {
-      key = "installation:" + found->get<std::string>();
+      who = "installation:" + found->get<std::string>();
     } else if (const auto token = body->find("token"); token != body->end() && token->is_string()) {
-      key = "token:" + crypto::toHex(crypto::sha256(token->get<std::string>()));
+      who = "token:" + crypto::toHex(crypto::sha256(token->get<std::string>()));
     } else {
       return controlRefusal(400, "no \"installation\" or \"token\"");
     }
+    std::string limited;
+    if (const auto found = body->find("path"); found != body->end()) {
+      if (!found->is_string()) return controlRefusal(400, "\"path\" is not a text");
+      limited = hubPath(found->get<std::string>());
+    }
+    const std::string key = faultKey(who, limited);
     if (*code == 0) {
       faults.erase(key);
       return controlAnswer({{"success", true}});
     }
     Fault fault;
     fault.code = *code;
+    if (body->contains("status")) {
+      const auto status = integerOf(*body, "status");
+      if (!status || *status < 400 || *status > 599) {
+        return controlRefusal(400, "\"status\" is not an HTTP failure status");
+      }
+      fault.status = static_cast<int>(*status);
+    }
+    fault.lost = isTrue(*body, "lost");
     if (body->contains("times")) {
       fault.times = integerOf(*body, "times");
       if (!fault.times || *fault.times <= 0) {
@@ -782,7 +873,8 @@ struct HubStandIn::Impl {
                   {"memberships", json::array()},
                   {"bookmarks", json::array()},
                   {"attributes", json::array()},
-                  {"recommendations", json::array()}};
+                  {"recommendations", json::array()},
+                  {"photos", json::array()}};
     const std::map<std::string, const char*> keys = {
         {kPlace, "places"},       {kList, "lists"},           {kMembership, "memberships"},
         {kBookmark, "bookmarks"}, {kAttribute, "attributes"}, {kRating, "recommendations"}};
@@ -791,6 +883,14 @@ struct HubStandIn::Impl {
                  "deleted = 0 ORDER BY kind, id1, id2",
                  {name})) {
       state[keys.at(record.kind)].push_back(sentForm(record));
+    }
+    auto photos = db.query(
+        "SELECT image_id, file_name FROM photos WHERE account = ? AND deleted = 0 ORDER BY "
+        "image_id",
+        {name});
+    while (photos.next()) {
+      state["photos"].push_back({{"imageId", photos.int64Value("image_id")},
+                                 {"fileName", photos.textValue("file_name")}});
     }
     return controlAnswer(std::move(state));
   }

@@ -32,12 +32,18 @@ struct HubStandInOptions {
 // as a tombstone so that "user/sync/TS" can report it. An account's time stamp
 // follows the wall clock in seconds but grows by at least one with every
 // committed change set. A change set is applied in one transaction: a kill at
-// any moment keeps all of it or nothing.
+// any moment keeps all of it or nothing. A re-sent new record (a place, list
+// or rating whose acknowledgement was lost, sent again with its client id,
+// changed or deleted since) is the record the first sending made; so is a
+// re-sent photo upload (known by its file name), and a photo deleted by its
+// file name ("user/delete/poiImage/0?f=NAME") is the one uploaded with it.
 //
 // Hub paths: "user/pull", "user/push", "user/sync/TS", "mapobj/pull" and the
 // other requests of a sync (answered with the smallest valid payload); any
 // other path answers HTTP 404 with a failure envelope. Control paths (not part
-// of the Hub): "POST /control/fail" and "GET /control/state" (see README.md).
+// of the Hub): "POST /control/fail" and "GET /control/state" (see README.md);
+// a failure can be limited to one Hub path, answer an HTTP status (401: the
+// session refused) or let the request be served and lose its answer.
 //
 // Requests are served on the server's own threads, one at a time; the
 // object's calls may come from any thread.

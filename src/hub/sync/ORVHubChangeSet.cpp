@@ -6,6 +6,7 @@
 
 #include "hub/ORVHubObjectController.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "hub/sync/ORVHubSyncMarks.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVPrivateUserMapObject.h"
@@ -96,13 +97,13 @@ std::optional<nlohmann::json> ORVHubChangeSet::ratingEntry(
     const ORVHubSyncRating& rating,
     const std::map<std::int64_t, std::vector<ORVHubDirectUserEmail>>& recipients) {
   nlohmann::json entry = nlohmann::json::object();
-  if (rating.currentState == 1) {
+  if (rating.currentState == 1 || !rating.hubID) {
+    // A rating without a Hub id names itself by its local id, also when it
+    // was changed or deleted since it was sent: the Hub may hold it already
+    // (its acknowledgement was lost) and knows it by that id.
     if (!rating.id) return std::nullopt;
     entry["clientId"] = *rating.id;
   } else {
-    // A rating that is not new names itself by its Hub id; without one the
-    // Hub could not tell which rating is meant.
-    if (!rating.hubID) return std::nullopt;
     entry["id"] = *rating.hubID;
   }
   if (rating.currentState == 2) entry["deleted"] = true;
@@ -330,6 +331,11 @@ ORVHubResponse ORVHubChangeSet::pull() {
   ORVHubResponse response =
       ORVHubObjectController::sendRequest(request, {.whoAmI = true, .timestamp = true});
   if (!response.success()) return response;
-  const Applied applied = getSynResult(response.hubResponseObject(), response.whoAmI(), false);
+  // Nothing was sent with a pull: every row with unsent changes (a note typed
+  // before the first sync, or since a forced log-out) keeps its local values
+  // and goes out with the pass after it.
+  const ORVHubSentRows nothingSent;
+  const Applied applied =
+      getSynResult(response.hubResponseObject(), response.whoAmI(), false, &nothingSent);
   return withApplied(std::move(response), applied);
 }

@@ -13,6 +13,7 @@
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubTransaction.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubSyncMarks.h"
@@ -260,7 +261,7 @@ bool nameLocalList(std::int64_t hubId, std::int64_t localId, bool& merged) {
                            {hubId, localId});
       while (rows.next()) duplicates.push_back(rows.int64Value("list_id"));
     }
-    const bool transaction = db.beginTransaction();
+    ORVHubTransaction transaction(db);
     for (const std::int64_t duplicate : duplicates) {
       db.update("update or ignore list_mapobj set list_id=? where list_id=?", {localId, duplicate});
       db.update("delete from list_mapobj where list_id=?", {duplicate});
@@ -268,8 +269,7 @@ bool nameLocalList(std::int64_t hubId, std::int64_t localId, bool& merged) {
       merged = true;
     }
     db.update("update Lists set list_hub_id=? where list_id=?", {hubId, localId});
-    if (transaction && !db.commit()) {
-      db.rollback();
+    if (transaction.began() && !transaction.commit()) {
       merged = false;
       base::logError(kApplyLog) << "a list the Hub acknowledged was not stored";
     }
@@ -292,6 +292,7 @@ void applyNamedListValues(const nlohmann::json& entry, std::int64_t localId,
   }
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     if (trueValue(entry, "deleted")) {
+      db.update("Delete from list_mapobj where list_id=?", {localId});
       db.update("Delete from Lists where list_id=?", {localId});
       return;
     }
@@ -323,7 +324,17 @@ void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
       if (valueOf(entry, "name").is_null()) continue;
     }
     if (hubId && keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
-          return rows.keepsLocalList(db, *hubId, int32Of(entry, "defaultID"));
+          const auto defaultId = int32Of(entry, "defaultID");
+          if (!rows.keepsLocalList(db, *hubId, defaultId)) return false;
+          // A default list made here keeps its values but is the Hub's list:
+          // its memberships name it by this Hub id.
+          if (defaultId) {
+            db.update(
+                "update Lists set list_hub_id=? where list_defaultID=? and list_hub_id is null "
+                "and not exists (select 1 from Lists where list_hub_id=?)",
+                {*hubId, *defaultId, *hubId});
+          }
+          return true;
         })) {
       continue;
     }
@@ -523,7 +534,22 @@ ORVHubChangeSet::Applied ORVHubChangeSet::getSynResult(const nlohmann::json& res
   if (sent) {
     keepsPlace = [sent](const ORVGenericMapObject& place) {
       return keepsLocal(sent, [&](const ORVHubSentRows& rows, base::Database& db) {
-        return rows.keepsLocalPlace(db, place);
+        if (!rows.keepsLocalPlace(db, place)) return false;
+        // The local row keeps its values but is the Hub's place: without its
+        // Hub id the pins, notes and memberships that name it would find no
+        // place.
+        const auto hubId = place.hubMapObjectId();
+        const char* column = place.orvaneId()   ? "orvane_id"
+                             : place.uniqueId() ? "uniqueID"
+                                                : nullptr;
+        if (hubId && column) {
+          const std::int64_t key = place.orvaneId() ? *place.orvaneId() : *place.uniqueId();
+          db.update(std::string("update MapObject set Hub_MapObj_ID=? where ") + column +
+                        "=? and Hub_MapObj_ID is null and not exists (select 1 from MapObject "
+                        "where Hub_MapObj_ID=?)",
+                    {*hubId, key, *hubId});
+        }
+        return true;
       });
     };
   }

@@ -300,11 +300,16 @@ bool ORVHubController::syncCallWithExceptionHandling(bool force, bool onlyPush, 
     }
     if (synced) {
       base::LockGuard photoLock(photoMutex_);
+      // A forced log-out in one photo step ends them: the fresh store has
+      // nothing of this sync to send.
+      const auto store = ORVHubPersistController::sharedInstance();
+      const std::uint64_t generation = store->storeGeneration();
+      const auto same = [&] { return store->storeGeneration() == generation; };
       bool uploaded = neighbours_->uploadImages();
-      bool deleted = neighbours_->deleteImages();
-      bool changed = neighbours_->changedImages();
-      bool reported = neighbours_->reportAbusePhotos();
-      result = uploaded && deleted && changed && reported;
+      bool deleted = same() && neighbours_->deleteImages();
+      bool changed = same() && neighbours_->changedImages();
+      bool reported = same() && neighbours_->reportAbusePhotos();
+      result = uploaded && deleted && changed && reported && same();
     }
   } catch (const std::exception& e) {
     base::logError(kLog) << "sync failed: " << e.what();
@@ -334,15 +339,22 @@ bool ORVHubController::syncWithHub(bool force, bool onlyPush, bool manual, bool 
     majorSyncIsRunning_.store(true);
   }
 
+  storeAtStart_ = ORVHubPersistController::sharedInstance()->storeGeneration();
   bool result = false;
   if (model && model->id() && lastOnline != 0) {
     result = pushAndPullToHub(lastOnline, onlyPush, backgroundSync);
   } else {
     majorSyncIsRunning_.store(true);
     pushAndPullToHub(0, onlyPush, backgroundSync);
+    // The second pass pushes on what the pull stored. Without a stored time
+    // stamp it would be the same pull again (a reply refused for its size
+    // would be downloaded twice), and after a forced log-out it would sync
+    // the fresh store: the sync ends here instead.
     auto stored = policy->model();
-    result =
-        pushAndPullToHub(stored ? stored->lastOnline().value_or(0) : 0, onlyPush, backgroundSync);
+    const std::int64_t pulled = stored ? stored->lastOnline().value_or(0) : 0;
+    if (pulled != 0 && !storeReplaced()) {
+      result = pushAndPullToHub(pulled, onlyPush, backgroundSync);
+    }
   }
 
   if (result || !policy->hasChangedData()) {
@@ -380,6 +392,10 @@ void ORVHubController::leaveReminder() {
   });
 }
 
+bool ORVHubController::storeReplaced() const {
+  return ORVHubPersistController::sharedInstance()->storeGeneration() != storeAtStart_;
+}
+
 bool ORVHubController::pushAndPullToHub(std::int64_t since, bool onlyPush, bool backgroundSync) {
   base::NotificationCenter::defaultCenter().post("syncStart");
   syncIsRunning_.store(true);
@@ -388,6 +404,7 @@ bool ORVHubController::pushAndPullToHub(std::int64_t since, bool onlyPush, bool 
     doubleSyncInterval();
     return false;
   }
+  if (storeReplaced()) return false;
   if (since == 0) return fullPull(since);
   // After the profile named the user, and never before a full pull, which
   // would overwrite what was merged.
@@ -398,13 +415,21 @@ bool ORVHubController::pushAndPullToHub(std::int64_t since, bool onlyPush, bool 
 bool ORVHubController::fullPull(std::int64_t since) {
   if (const auto token = ORVHubDeviceToken::stored()) neighbours_->uploadDevice(*token);
 
+  if (storeReplaced()) return false;
+
   ORVHubResponse pulled = steps_->pull();
   neighbours_->handleResponse(pulled);
+  if (storeReplaced()) return false;
   if (pulled.success()) neighbours_->setActiveUserHubId(pulled.whoAmI());
 
+  // A forced log-out in any of these ends the sync: nothing of it goes into
+  // the fresh store, which then pulls everything with its own first sync.
   neighbours_->recommendUsersOfMapFromHub();
+  if (storeReplaced()) return false;
   neighbours_->getNotification(since);
+  if (storeReplaced()) return false;
   neighbours_->updateFollowStat();
+  if (storeReplaced()) return false;
 
   if (pulled.success()) {
     // A pull that skipped entries to ask for again stores the earliest time
@@ -418,7 +443,12 @@ bool ORVHubController::fullPull(std::int64_t since) {
 }
 
 bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool backgroundSync) {
+  // After every request below: a forced log-out (the Hub refusing the
+  // account or the session) replaced the store, and the pass ends there, so
+  // that nothing of this sync, no mark, reply or time stamp, is written into
+  // the fresh store.
   neighbours_->getNotification(since);
+  if (storeReplaced()) return false;
   std::unique_ptr<ORVHubSyncPass> pass = steps_->beginPass();
 
   // Places, follows and lists made here first: the change set names them by
@@ -427,6 +457,7 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
     neighbours_->handleResponse(*placesPushed);
     return false;
   }
+  if (storeReplaced()) return false;
   if (auto follows = pass->pushNewFollows()) {
     majorSyncIsRunning_.store(true);
     if (!follows->success()) {
@@ -440,6 +471,7 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
       }
     }
   }
+  if (storeReplaced()) return false;
   if (auto lists = pass->pushNewLists()) {
     majorSyncIsRunning_.store(true);
     if (!lists->success()) {
@@ -450,27 +482,37 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
       return false;
     }
   }
+  if (storeReplaced()) return false;
 
   pass->loadChanges();
   ORVHubResponse changeSet = onlyPush ? pass->pushChangeSet() : pass->syncChangeSet(since);
   neighbours_->handleResponse(changeSet);
+  if (storeReplaced()) return false;
   bool outcome = changeSet.success();
 
   bool usageUploaded = neighbours_->appUsage(backgroundSync);
+  // A log-out here leaves the sent rows unmarked in the kept copy: merged
+  // later, they are sent once more, which changes nothing on the Hub.
+  if (storeReplaced()) return false;
   if (outcome) {
     pass->markChangeSetSent();
     if (usageUploaded) neighbours_->setUsageUserToUnchanged();
   }
 
   neighbours_->recommendUsersOfMapFromHub();
+  if (storeReplaced()) return false;
   neighbours_->syncNotificationSettings();
+  if (storeReplaced()) return false;
   neighbours_->updateFollowStat();
+  if (storeReplaced()) return false;
 
   ORVHubResponse places = steps_->getMapObjects();
   neighbours_->handleResponse(places);
+  if (storeReplaced()) return false;
   outcome = outcome && places.success();
 
   if (std::optional<bool> reported = neighbours_->reportAbuse()) {
+    if (storeReplaced()) return false;
     if (outcome && *reported) {
       neighbours_->setAbusesToUnchanged();
     } else {
@@ -478,8 +520,11 @@ bool ORVHubController::incrementalPass(std::int64_t since, bool onlyPush, bool b
     }
   }
 
+  if (storeReplaced()) return false;
   neighbours_->fetchPromotions();
+  if (storeReplaced()) return false;
   neighbours_->pushReadMarks();
+  if (storeReplaced()) return false;
 
   // Only a pass that asked for the Hub's changes moves the stored time
   // stamp: a push asks for none, so what other devices changed since the

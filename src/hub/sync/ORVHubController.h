@@ -151,6 +151,8 @@ class ORVHubController final : public ORVHubSyncThread,
   bool syncWithHub(bool force, bool onlyPush, bool manual, bool backgroundSync);
   bool pushAndPullToHub(std::int64_t since, bool onlyPush, bool backgroundSync);
   bool fullPull(std::int64_t since);
+  // A forced log-out replaced the store since the running sync began.
+  bool storeReplaced() const;
   bool incrementalPass(std::int64_t since, bool onlyPush, bool backgroundSync);
   void doubleSyncInterval();
   void clearReminder();
@@ -177,6 +179,8 @@ class ORVHubController final : public ORVHubSyncThread,
 
   // Held for a whole sync; a sync re-enters it for its own steps.
   base::RecursiveMutex syncMutex_;
+  // The store's generation when the running sync began (see storeReplaced).
+  std::atomic<std::uint64_t> storeAtStart_{0};
   // Held around the photo steps, after syncMutex_ is released.
   base::Mutex photoMutex_;
 

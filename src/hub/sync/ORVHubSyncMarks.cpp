@@ -1,6 +1,7 @@
 #include "hub/sync/ORVHubSyncMarks.h"
 
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubTransaction.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVHubRecord.h"
 #include "platform/base/Database.h"
@@ -182,7 +183,7 @@ void ORVHubSentRows::mark(Table table) const {
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     // One transaction for the table's marks: one disk sync instead of one per
     // row. Should it fail, no row is marked and all go out again next time.
-    const bool transaction = db.beginTransaction();
+    ORVHubTransaction transaction(db);
     for (const auto& [key, sent] : rows_) {
       if (key.first != table) continue;
       if (sent.state == ORVHubRecord::kStateDeleted) {
@@ -201,8 +202,7 @@ void ORVHubSentRows::mark(Table table) const {
       args.emplace_back(sent.values);
       if (db.update(sql, args) && db.changes() == 0) ++kept;
     }
-    if (transaction && !db.commit()) {
-      db.rollback();
+    if (transaction.began() && !transaction.commit()) {
       base::logError(kMarksLog) << "the marks of " << text.table
                                 << " were not stored; the rows go out again next time";
     }
@@ -224,7 +224,7 @@ void setUsageUserToUnchanged(const ORVUsageRowsRead& rows) {
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
     // One transaction: one disk sync; should it fail, nothing is cleared and
     // the rows go again (the Hub adds days up, and taps are records of their own).
-    const bool transaction = db.beginTransaction();
+    ORVHubTransaction transaction(db);
     for (const ORVUsageRowsRead::Day& day : rows.days) {
       db.update(
           "update Usage_user2 set duration=coalesce(duration,0)-?, accUse=coalesce(accUse,0)-? "
@@ -247,8 +247,7 @@ void setUsageUserToUnchanged(const ORVUsageRowsRead& rows) {
       db.update("delete from EventName where ev_uuid=?", {uuid});
       db.update("delete from EventProperties where ep_uuid=?", {uuid});
     }
-    if (transaction && !db.commit()) {
-      db.rollback();
+    if (transaction.began() && !transaction.commit()) {
       base::logError(kMarksLog) << "the sent usage was not cleared; it goes again next time";
     }
   });

@@ -656,6 +656,9 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
                      static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(exchange.easy, CURLOPT_POSTFIELDS, body.data());
   }
+  // An answer whose announced length is over the limit ends with its headers.
+  curl_easy_setopt(exchange.easy, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(request.maxBodyBytes));
   bool tooLarge = false;
   exchange.onBody = [&](const char* data, std::size_t n) -> std::size_t {
     if (response.body.size() + n > request.maxBodyBytes) {
@@ -665,14 +668,19 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     if (response.body.empty()) {
       curl_off_t length = -1;
       curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      if (length > 0 && static_cast<std::uint64_t>(length) <= request.maxBodyBytes) {
-        response.body.reserve(static_cast<std::size_t>(length));
+      // An answer that announces more than the limit is refused at once,
+      // not read up to the limit first.
+      if (length > 0 && static_cast<std::uint64_t>(length) > request.maxBodyBytes) {
+        tooLarge = true;
+        return 0;
       }
+      if (length > 0) response.body.reserve(static_cast<std::size_t>(length));
     }
     response.body.append(data, n);
     return n;
   };
   Outcome outcome = run(exchange, nullptr);
+  if (outcome.code == CURLE_FILESIZE_EXCEEDED) tooLarge = true;
   response.status = static_cast<int>(outcome.status);
   response.headers = std::move(exchange.responseHeaders);
   if (!exchange.callbackError.empty()) {

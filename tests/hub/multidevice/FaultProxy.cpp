@@ -237,6 +237,11 @@ std::optional<std::string> httpGet(int port, const std::string& target) {
   return answer->body;
 }
 
+bool forcesLogout(Fault fault) {
+  return fault == Fault::SessionRefused || fault == Fault::AccountDeactivated ||
+         fault == Fault::AccountDeleted;
+}
+
 const char* faultName(Fault fault) {
   switch (fault) {
     case Fault::None:
@@ -257,6 +262,12 @@ const char* faultName(Fault fault) {
       return "malformed body";
     case Fault::Duplicate:
       return "sent twice";
+    case Fault::SessionRefused:
+      return "401";
+    case Fault::AccountDeactivated:
+      return "code 17";
+    case Fault::AccountDeleted:
+      return "code 18";
     case Fault::Count:
       break;
   }
@@ -432,6 +443,22 @@ void FaultProxy::handle(int client) {
     }
     case Fault::TooManyRequests: {
       const Message answer = statusAnswer(429, "Too Many Requests");
+      sendAll(client, headOf(answer, answer.body.size()) + answer.body);
+      return;
+    }
+    case Fault::SessionRefused: {
+      const Message answer = statusAnswer(401, "Unauthorized");
+      sendAll(client, headOf(answer, answer.body.size()) + answer.body);
+      return;
+    }
+    case Fault::AccountDeactivated:
+    case Fault::AccountDeleted: {
+      Message answer;
+      answer.firstLine = "HTTP/1.1 200 OK";
+      answer.headers = {{"Content-Type", "application/json"}};
+      answer.body = std::string(R"({"success": false, "errorCode": )") +
+                    (action.fault == Fault::AccountDeactivated ? "17" : "18") +
+                    R"(, "errorMessage": "the account is gone"})";
       sendAll(client, headOf(answer, answer.body.size()) + answer.body);
       return;
     }

@@ -23,9 +23,15 @@ enum class Fault {
   ShortBody,        // forwarded; the answer's body cut in half, with a length to match
   Malformed,        // forwarded; the answer's body replaced by one that is no Hub envelope
   Duplicate,        // forwarded twice (the Hub sees the request twice), the second answer passed
+  // Forced log-outs, not forwarded: the Hub refuses the session or the account.
+  SessionRefused,      // HTTP 401
+  AccountDeactivated,  // a failure envelope with code 17
+  AccountDeleted,      // a failure envelope with code 18
   Count
 };
 const char* faultName(Fault fault);
+// Whether the fault makes the device log out (the three above).
+bool forcesLogout(Fault fault);
 
 // A request the proxy keeps waiting until the test lets it go: before it
 // reaches the Hub, or after the Hub answered it.

@@ -7,17 +7,19 @@
 // manual syncs through a proxy that drops requests before and after the Hub
 // commits, answers 5xx and 429, cuts and spoils bodies and sends requests
 // twice; syncs killed while their request waits in the proxy, edits made
-// while a sync's change set is under way, and the stand-in killed and started
-// again on its state file.
+// while a sync's change set is under way, forced log-outs (one request of a
+// sync answered 401, or code 17 or 18: the device's store is kept aside and
+// a fresh one begins), and the stand-in killed and started again on its
+// state file.
 //
 // When the faults stop, every device syncs until nothing is left to push and
 // a full round changes nothing. Then every device holds what the Hub holds,
 // the Hub holds for each record the value of an edit that no surely accepted
 // later edit replaced, no edit was lost before it was sent, no deleted list
-// lives again, no list or place is doubled, and every store passes the
-// integrity check. Each failure names the seed, the record and the step of
-// the edit. `--seed N` runs another order, `--soak-rounds N` a longer soak
-// with its figures.
+// lives again, no list or place is doubled, no kept copy holds a row still
+// to push, and every store passes the integrity check. Each failure names the seed, the record and
+// the step of the edit. `--seed N` runs another order, `--soak-rounds N` a longer soak with its
+// figures.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +82,7 @@ enum class Special {
   EditInFlight,      // the device changes a record while its change set waits
   KillHubBefore,     // the stand-in is killed while the request waits before it
   KillHubAfter,      // ... after it committed the request
+  ForcedLogout,      // one request of the sync answers 401, or code 17 or 18
 };
 
 struct SyncPlan {
@@ -121,15 +124,33 @@ class Deck {
 class SyncDecider {
  public:
   SyncDecider(SyncPlan plan, std::uint64_t seed, std::shared_ptr<Deck<Fault>> faults)
-      : plan_(plan), random_(seed), faults_(std::move(faults)) {}
+      : plan_(plan), random_(seed), faults_(std::move(faults)) {
+    if (plan_.special == Special::ForcedLogout) {
+      // Any of the sync's first requests: the profile, a pull, a push, the
+      // change set or one of the reads after it.
+      logoutAt_ = std::uniform_int_distribution<int>(1, 9)(random_);
+      static const Fault kLogouts[] = {Fault::SessionRefused, Fault::AccountDeactivated,
+                                       Fault::AccountDeleted};
+      logoutFault_ = kLogouts[std::uniform_int_distribution<int>(0, 2)(random_)];
+    }
+  }
 
   ProxyAction decide(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     ProxyAction action;
+    ++requests_;
+    if (requests_ == logoutAt_) {
+      action.fault = logoutFault_;
+      ++injected_;
+      ++notForwarded_;
+      events_ += " " + path + " " + faultName(action.fault) + ";";
+      return action;
+    }
     const bool userData = carriesUserData(path);
     const bool heldKind =
         plan_.special == Special::EditInFlight ? path.rfind("/user/sync/", 0) == 0 : userData;
-    if (plan_.special != Special::None && !held_ && heldKind) {
+    if (plan_.special != Special::None && plan_.special != Special::ForcedLogout && !held_ &&
+        heldKind) {
       held_ = true;
       const bool after =
           plan_.special == Special::KillClientAfter || plan_.special == Special::KillHubAfter;
@@ -170,6 +191,9 @@ class SyncDecider {
   std::mt19937_64 random_;
   const std::shared_ptr<Deck<Fault>> faults_;
   bool held_ = false;
+  int requests_ = 0;
+  int logoutAt_ = 0;
+  Fault logoutFault_ = Fault::None;
   int injected_ = 0;
   int notForwarded_ = 0;
   std::string events_;
@@ -185,6 +209,7 @@ struct Figures {
   std::int64_t hubKillsAfter = 0;
   std::int64_t hubKillsIdle = 0;
   std::int64_t editsInFlight = 0;
+  std::int64_t forcedLogouts = 0;
   std::int64_t quietSyncs = 0;
 };
 
@@ -231,6 +256,17 @@ class MultiDeviceSyncTest : public placestest::TownTest {
 
   std::string hubDatabase(const Device& device) const {
     return device.storage + "/Documents/hub.sqlite";
+  }
+  // The databases forced log-outs kept aside on the device.
+  std::vector<std::string> keptCopies(const Device& device) const {
+    std::vector<std::string> kept;
+    for (const std::string& name : base::files::listDirectory(device.storage + "/Documents")) {
+      if (name.rfind("hub-kept-", 0) == 0 && name.size() > 7 &&
+          name.compare(name.size() - 7, 7, ".sqlite") == 0) {
+        kept.push_back(device.storage + "/Documents/" + name);
+      }
+    }
+    return kept;
   }
 
   std::vector<std::string> commandLine(const Device& device, const std::vector<std::string>& words,
@@ -461,6 +497,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     std::vector<std::string> words = {"sync"};
     if (plan.mode == SyncMode::Push) words.push_back("--push");
     if (plan.mode == SyncMode::Manual) words.push_back("--manual");
+    const std::size_t keptBefore = keptCopies(device).size();
     ChildProcess child;
     bool killed = false;
     bool hubKilled = false;
@@ -513,6 +550,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
           proxy_->release(plan.special == Special::KillHubBefore ? Release::Pass : Release::Drop);
           break;
         case Special::None:
+        case Special::ForcedLogout:
           proxy_->release(Release::Pass);
           break;
       }
@@ -528,12 +566,23 @@ class MultiDeviceSyncTest : public placestest::TownTest {
                                             ", killed while its answer waits",
                                             ", a change while its change set waits",
                                             ", the stand-in killed before its commit",
-                                            ", the stand-in killed after its commit"};
+                                            ", the stand-in killed after its commit",
+                                            ", a forced log-out"};
     logStep("step " + std::to_string(step_) + ": device " + device.name + ": " +
             modeName(plan.mode) + " sync" + kSpecials[static_cast<int>(plan.special)] +
             (decider->events().empty() ? "" : " (" + decider->events() + " )") + " -> " +
             (killed ? std::string("killed") : "exit " + std::to_string(child.exitStatus())));
     if (succeeded) ++figures_.syncsSucceeded;
+    // A forced log-out kept the store aside and began a fresh one: what the
+    // sync carried waits there for the next successful sync.
+    const bool loggedOut = keptCopies(device).size() > keptBefore;
+    if (loggedOut) {
+      ++figures_.forcedLogouts;
+      logStep("step " + std::to_string(step_) + ": device " + device.name +
+              " logged out; its store is kept aside");
+      lists_.forgetLocalIds(d);
+      model_.syncLoggedOut(d);
+    }
     refresh(d);
     // Only a sync that ended in success with every request forwarded surely
     // reached the Hub.
@@ -550,6 +599,15 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     plan.otherFaultRate = 0.06;
     plan.special = specials_->draw();
     if (plan.special == Special::EditInFlight) plan.mode = SyncMode::Full;
+    return plan;
+  }
+  // A forced log-out only where the test still knows the device's lists
+  // afterwards: by their Hub ids.
+  SyncPlan randomPlanFor(int d) {
+    SyncPlan plan = randomPlan();
+    if (plan.special == Special::ForcedLogout && !lists_.allKnownByHubId(d)) {
+      plan.special = Special::None;
+    }
     return plan;
   }
 
@@ -582,7 +640,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (what < 55) {
       edit(d);
     } else if (what < 96) {
-      sync(d, randomPlan());
+      sync(d, randomPlanFor(d));
     } else {
       hub_->kill();
       ++figures_.hubKillsIdle;
@@ -700,6 +758,13 @@ class MultiDeviceSyncTest : public placestest::TownTest {
 
     for (int d = 0; d < kDevices; ++d) {
       Device& device = devices_[d];
+      // (f) no kept copy holds a row still to push.
+      for (const std::string& kept : keptCopies(device)) {
+        if (const auto unsent = unsentRowsOf(kept); unsent != 0) {
+          fail("(f) device " + device.name + ": the kept copy " + kept + " holds " +
+               std::to_string(unsent) + " rows still to push");
+        }
+      }
       refresh(d, true);
       // (e) every store is sound.
       if (device.store.integrity != "ok") {
@@ -725,6 +790,26 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     }
   }
 
+  // Rows still to push in a kept copy that was never merged (-1: unreadable).
+  static std::int64_t unsentRowsOf(const std::string& path) {
+    base::Database db;
+    if (!db.open(path)) return -1;
+    if (db.tableExists("keptMerged")) return 0;
+    static const char* const kTables[][2] = {
+        {"MapObject", "persistState"},       {"Annotation", "persistState"},
+        {"mapObjAttribute", "persistState"}, {"lists", "persistState"},
+        {"list_mapobj", "persistState"},     {"FollowingUser", "persistState"},
+        {"Recommendation", "persistState"},  {"poi_image", "poi_image_persistState"}};
+    std::int64_t unsent = 0;
+    for (const auto& [table, state] : kTables) {
+      if (!db.tableExists(table)) continue;
+      unsent +=
+          db.queryInt64(std::string("select count(*) from ") + table + " where " + state + ">0")
+              .value_or(0);
+    }
+    return unsent;
+  }
+
   void report(int round) {
     const auto proxy = proxy_->figures();
     std::string faults;
@@ -737,7 +822,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
         "push-only, %lld manual; %lld succeeded; %lld without faults at the quiet ends)\n"
         "  %lld Hub requests, %lld faults injected (%s), %lld held, %lld while the Hub was down\n"
         "  %lld syncs killed mid-way, the stand-in killed %lld times (%lld before its commit, %lld "
-        "after, %lld idle), %lld edits while a change set was under way\n"
+        "after, %lld idle), %lld edits while a change set was under way, %lld forced "
+        "log-outs\n"
         "  lost, revived, doubled or wrong: %zu\n",
         round, static_cast<unsigned long long>(runOptions().seed),
         static_cast<long long>(model_.edits()), static_cast<long long>(figures_.commands),
@@ -754,7 +840,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
         static_cast<long long>(figures_.hubKillsBefore),
         static_cast<long long>(figures_.hubKillsAfter),
         static_cast<long long>(figures_.hubKillsIdle),
-        static_cast<long long>(figures_.editsInFlight), failures_.size());
+        static_cast<long long>(figures_.editsInFlight),
+        static_cast<long long>(figures_.forcedLogouts), failures_.size());
     std::fflush(stdout);
   }
 
@@ -788,14 +875,19 @@ TEST_F(MultiDeviceSyncTest, ThreeDevicesKeepEveryChangeThroughFaultsAndKills) {
   random_.seed(options.seed);
   faultRandom_.seed(options.seed ^ 0x9e3779b97f4a7c15ULL);
   std::vector<Fault> faults;
-  for (int f = 1; f < static_cast<int>(Fault::Count); ++f) faults.push_back(static_cast<Fault>(f));
+  for (int f = 1; f < static_cast<int>(Fault::Count); ++f) {
+    // Forced log-outs come with their own kind of sync.
+    if (!forcesLogout(static_cast<Fault>(f))) faults.push_back(static_cast<Fault>(f));
+  }
   faults_ = std::make_shared<Deck<Fault>>(faults, faultRandom_());
-  // Of 14 syncs with faults, one of each kind of kill, two with an edit while
-  // the change set waits, eight with transport faults only.
+  // Of 16 syncs with faults, one of each kind of kill, two with an edit while
+  // the change set waits, two with a forced log-out on one of their
+  // requests, eight with transport faults only.
   std::vector<Special> specials = {Special::KillClientBefore, Special::KillClientAfter,
                                    Special::EditInFlight,     Special::EditInFlight,
-                                   Special::KillHubBefore,    Special::KillHubAfter};
-  specials.resize(14, Special::None);
+                                   Special::KillHubBefore,    Special::KillHubAfter,
+                                   Special::ForcedLogout,     Special::ForcedLogout};
+  specials.resize(16, Special::None);
   specials_ = std::make_unique<Deck<Special>>(specials, random_());
   startServers();
   if (HasFatalFailure()) return;

@@ -106,11 +106,28 @@ TestList* ListDirectory::find(int number) {
 
 std::optional<int> ListDirectory::numberOf(int device, const StoreSnapshot::List& row) const {
   if (row.defaultId) return -static_cast<int>(*row.defaultId);
+  // A Hub id first: after a forced log-out the maker's fresh store numbers
+  // its rows anew.
+  if (row.hubId) {
+    if (const auto number = numberOfHubId(*row.hubId)) return number;
+  }
   for (const auto& [number, list] : lists_) {
     if (list.maker == device && list.makerLocalId == row.localId) return number;
   }
-  if (row.hubId) return numberOfHubId(*row.hubId);
   return std::nullopt;
+}
+
+void ListDirectory::forgetLocalIds(int device) {
+  for (auto& [number, list] : lists_) {
+    if (list.maker == device) list.makerLocalId = -1;
+  }
+}
+
+bool ListDirectory::allKnownByHubId(int device) const {
+  for (const auto& [number, list] : lists_) {
+    if (list.maker == device && !list.deleted && !list.hubId) return false;
+  }
+  return true;
 }
 
 std::optional<int> ListDirectory::numberOfHubId(std::int64_t hubId) const {
@@ -390,6 +407,21 @@ void SyncModel::syncEnded(int device, bool sure, int) {
     attempt.sure = sure;
   }
   running_[device].clear();
+  if (!sure) return;
+  // A successful sync merged and pushed what forced log-outs kept aside.
+  for (const auto& [record, index] : kept_[device]) {
+    Attempt& attempt = attempts_[record][index];
+    attempt.end = tick;
+    attempt.sure = true;
+  }
+  kept_[device].clear();
+}
+
+void SyncModel::syncLoggedOut(int device) {
+  auto& running = running_[device];
+  auto& kept = kept_[device];
+  kept.insert(kept.end(), running.begin(), running.end());
+  running.clear();
 }
 
 std::vector<SyncModel::Candidate> SyncModel::candidates(const Record& record) const {

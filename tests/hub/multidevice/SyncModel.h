@@ -61,6 +61,11 @@ class ListDirectory {
   std::optional<int> numberOfHubId(std::int64_t hubId) const;
   // Takes the Hub ids the makers' rows have learnt.
   void learn(int device, const StoreSnapshot& store);
+  // The device's store was replaced (a forced log-out): its lists are known
+  // by their Hub ids only from now on.
+  void forgetLocalIds(int device);
+  // Whether every list the device made has a Hub id.
+  bool allKnownByHubId(int device) const;
 
  private:
   std::map<int, TestList> lists_;
@@ -105,6 +110,10 @@ class SyncModel {
   // The sync that started last on `device` ended; `sure`: it succeeded, so
   // the Hub accepted what it carried.
   void syncEnded(int device, bool sure, int step);
+  // The sync that started last on `device` logged the device out: what it
+  // carried waits in a kept copy until the device's next successful sync
+  // merges and pushes it, so it stays under way until that sync ends.
+  void syncLoggedOut(int device);
 
   // The values the Hub may hold for `record`, each with what made it.
   struct Candidate {
@@ -140,6 +149,8 @@ class SyncModel {
   std::map<std::pair<int, Record>, int> editSteps_;
   std::map<Record, std::vector<Attempt>> attempts_;
   std::map<int, std::vector<std::pair<Record, std::size_t>>> running_;
+  // The attempts of syncs that logged their device out, per device.
+  std::map<int, std::vector<std::pair<Record, std::size_t>>> kept_;
 };
 
 // A record named for a report, with the place's name when known.

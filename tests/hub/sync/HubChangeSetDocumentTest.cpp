@@ -168,7 +168,8 @@ TEST_F(HubChangeSetDocumentTest, GoldenDocuments) {
          {"id": 472, "overlap_id": 900100360, "osmExportDate": 1650000000.0, "wiki_avail_de": 3,
           "date": 0.0, "publish": true, "latitude": 0.0, "longitude": 0.0, "categoryId": 0,
           "objType": 1, "meta": "{\"PHONE\":\"+351\"}"}]})"},
-      {"ratings: new with recipients, changed, deleted, an agreement; none without a Hub id",
+      {"ratings: new with recipients, changed, deleted, an agreement; one changed without a Hub "
+       "id by its local id",
        [] {
          ORVHubChangeSetInput input;
          ORVHubSyncRating fresh = rating(17, std::nullopt, 1);
@@ -200,6 +201,7 @@ TEST_F(HubChangeSetDocumentTest, GoldenDocuments) {
           "mapobjId": 473, "directUser": [501], "directEmail": ["ana@example.org"],
           "message": "Worth the queue"},
          {"id": 9001, "date": 1690000000.0, "rating": 0, "mapobjId": 474},
+         {"clientId": 19, "date": 1690000000.0},
          {"id": 9003, "deleted": true, "date": 1690000000.0, "rating": 1, "mapobjId": 475},
          {"clientId": 21, "date": 1690000000.0, "recommendationId": 9004}]})"},
       {"follows: only new and removed ones",

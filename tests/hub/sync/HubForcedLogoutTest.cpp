@@ -163,14 +163,18 @@ TEST_F(HubForcedLogoutTest, OneSyncLogsOutOnceHoweverManyRequestsFindTheAccountG
     ORVHubResponse answer;
     bool firstSync;
     int logouts;  // per sync
+    // Requests refused in the first sync: a log-out ends the sync at once.
+    int refused;
   };
   const Case cases[] = {
-      {"17, an incremental sync", refusal(17), false, 1},
-      {"17, an account's first sync", refusal(17), true, 1},
-      {"18", refusal(18), false, 1},
-      {"HTTP 401", refusal(std::nullopt, true), false, 1},
-      {"the generic error 1", refusal(1), false, 0},
-      {"the generic error 1, first sync", refusal(1), true, 0},
+      {"17, an incremental sync", refusal(17), false, 1, 1},
+      {"17, an account's first sync", refusal(17), true, 1, 1},
+      {"18", refusal(18), false, 1, 1},
+      {"HTTP 401", refusal(std::nullopt, true), false, 1, 1},
+      // The notifications, the change set and the places pull; or the pull
+      // and the notifications, and no second pull.
+      {"the generic error 1", refusal(1), false, 0, 3},
+      {"the generic error 1, first sync", refusal(1), true, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,8 +191,7 @@ TEST_F(HubForcedLogoutTest, OneSyncLogsOutOnceHoweverManyRequestsFindTheAccountG
     userdatatest::NotificationCounter logouts("hubULogOut");
 
     EXPECT_FALSE(sync());
-    EXPECT_GE(steps->refused + *neighbours->refuseNotifications, 3)
-        << "the notifications, the change set and the places pull, or both pulls";
+    EXPECT_EQ(steps->refused + *neighbours->refuseNotifications, c.refused);
     EXPECT_EQ(logouts.count(), c.logouts);
 
     // The next sync is a sync of its own, and so is a read outside a sync.

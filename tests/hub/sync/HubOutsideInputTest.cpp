@@ -263,3 +263,46 @@ TEST_F(HubOutsideInputTest, JsonNestedTooDeepOrTooLongFailsItsReadCleanly) {
 }
 
 }  // namespace
+
+namespace outsideinput {
+namespace {
+
+class HubOversizeReplyTest : public userdatatest::UserDataTest {
+ protected:
+  void SetUp() override {
+    UserDataTest::SetUp();
+    ASSERT_TRUE(hub_.isRunning());
+    OrvHubCommunicationModel::setServerAddress(hub_.url("/hub/"));
+    ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
+  }
+  void TearDown() override {
+    hub_.releaseStalls();
+    ORVHubObjectController::setHttpClient(nullptr);
+    OrvHubCommunicationModel::setServerAddress(std::nullopt);
+    UserDataTest::TearDown();
+  }
+  TestHttpServer hub_;
+};
+
+// A reply that announces more than the limit is refused on its length, before
+// its body is read: the answer here stalls after its first megabyte, so a
+// client that reads on waits for its time-out instead.
+TEST_F(HubOversizeReplyTest, AReplyAnnouncedLargerThanTheLimitIsRefusedAtOnce) {
+  std::atomic<int> pulls{0};
+  hub_.handle("GET", "/hub/user/pull", [&](const TestHttpServer::Request&) {
+    ++pulls;
+    TestHttpServer::Response r;
+    r.body = R"({"success": true, "return": ")" + std::string(ORVHubResponse::kMaxReplyBytes, 'x') +
+             "\"}";
+    r.contentType = "application/json";
+    r.stallAt = 1u << 20;
+    return r;
+  });
+  const ORVHubResponse pulled = ORVHubChangeSet::pull();
+  EXPECT_FALSE(pulled.success());
+  EXPECT_NE(pulled.description().find("larger than"), std::string::npos) << pulled.description();
+  EXPECT_EQ(pulls.load(), 1);
+}
+
+}  // namespace
+}  // namespace outsideinput

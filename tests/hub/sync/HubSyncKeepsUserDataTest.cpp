@@ -442,7 +442,7 @@ TEST_F(HubSyncKeepsUserDataTest, AListEntryWithTheClientIdOfALocalListIsThatList
        "L2:710:Porto after dark:3", "2:13:1",
        "update lists set list_name='Porto after dark' where list_id=2"},
       {"with the deletion", "select 1",
-       R"({"lists": [{"listID": 710, "listClientID": 2, "deleted": true}]})", "NULL", "2:13:1"},
+       R"({"lists": [{"listID": 710, "listClientID": 2, "deleted": true}]})", "NULL", "NULL"},
       {"a client id whose list has another Hub id",
        "update lists set list_hub_id=650 where "
        "list_id=2",
