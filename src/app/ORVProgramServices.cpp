@@ -173,7 +173,7 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // place screen's view of them.
   ORVProgramBooking::install();
   // The screens the guide list opens, those of the map screen's toolbar and
-  // the row pictures: the features built so far, least answers for the rest.
+  // the row pictures.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
   // The login screen's terms and privacy pages and the own profile's

@@ -8,8 +8,7 @@ class ORVHubSyncNeighbours;
 class ORVOutsideEventHandlers;
 
 // Where the program installs the services its screens and threads ask for.
-// Start-up calls these at its steps; a feature built later installs its
-// service here. Main thread.
+// Start-up calls these at its steps. Main thread.
 class ORVProgramServices {
  public:
   // Hooks that open nothing: analytics sinks, the system URL opener, the
