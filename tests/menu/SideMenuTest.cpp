@@ -253,18 +253,20 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
     bool hub;
     bool maps;
     const char* order;
+    // Logged in: last login 1 to 3 and authenticated, whether the Hub is on or not.
+    bool loggedIn;
   };
   const Case cases[] = {
-      {"no user", std::nullopt, std::nullopt, true, false, "saves add profile settings"},
-      {"never logged in", 0, 1, true, true, "saves guides add profile settings"},
-      {"social login", 1, 1, true, true, "profile saves guides add settings"},
-      {"e-mail, unverified", 2, 2, true, false, "profile saves add settings"},
-      {"e-mail login 3", 3, 1, true, true, "profile saves guides add settings"},
-      {"not authenticated", 2, 0, true, true, "saves guides add profile settings"},
-      {"authentication unknown", 1, std::nullopt, true, false, "saves add profile settings"},
-      {"login kind 4", 4, 1, true, true, "saves guides add profile settings"},
-      {"logged in, Hub off", 1, 1, false, true, "saves guides add settings"},
-      {"logged out, Hub off", 0, 0, false, false, "saves add settings"},
+      {"no user", std::nullopt, std::nullopt, true, false, "saves add profile settings", false},
+      {"never logged in", 0, 1, true, true, "saves guides add profile settings", false},
+      {"social login", 1, 1, true, true, "profile saves guides add settings", true},
+      {"e-mail, unverified", 2, 2, true, false, "profile saves add settings", true},
+      {"e-mail login 3", 3, 1, true, true, "profile saves guides add settings", true},
+      {"not authenticated", 2, 0, true, true, "saves guides add profile settings", false},
+      {"authentication unknown", 1, std::nullopt, true, false, "saves add profile settings", false},
+      {"login kind 4", 4, 1, true, true, "saves guides add profile settings", false},
+      {"logged in, Hub off", 1, 1, false, true, "saves guides add settings", true},
+      {"logged out, Hub off", 0, 0, false, false, "saves add settings", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,9 +283,7 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
               ui::Color::rgb255(101, 112, 120));
     EXPECT_TRUE(menu->navigationItem()->titleView());
 
-    // Logged in: last login 1 to 3 and authenticated, whether the Hub is on or not.
-    const bool loggedIn =
-        c.lastLogin && *c.lastLogin >= 1 && *c.lastLogin <= 3 && c.authenticated.value_or(0) != 0;
+    const bool loggedIn = c.loggedIn;
     EXPECT_EQ(menu->isUserLoggedIn(), loggedIn);
     if (const auto profile = menu->userProfileSection(); profile >= 0) {
       const int section = static_cast<int>(profile);
