@@ -164,12 +164,7 @@ class AuthControllerTest : public hubtest::HubToolRunTest {
     HubToolRunTest::TearDown();
   }
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   void expectPeerServedAll() {
     EXPECT_TRUE(peer_->failures().empty()) << peer_->failures().front();
     EXPECT_EQ(peer_->rowsLeft(), 0u);

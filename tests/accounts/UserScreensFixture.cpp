@@ -9,6 +9,7 @@
 
 #include "accounts/screens/ORVAccountScreenLayouts.h"
 #include "accounts/screens/ORVUserListLayouts.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
@@ -139,11 +140,7 @@ void UserScreensTest::TearDown() {
 }
 
 void UserScreensTest::startPeer(const std::string& table) {
-  auto rows = hubtest::parseHubReplyTable(table);
-  ASSERT_TRUE(rows) << rows.error();
-  peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-  ASSERT_FALSE(peer_->url().empty());
-  OrvHubCommunicationModel::setServerAddress(peer_->url());
+  peer_ = hubtest::startHubPeer(table);
 }
 
 void UserScreensTest::useUnreachableHub() {

@@ -209,4 +209,25 @@ std::string dump(base::Database& db) {
   return out;
 }
 
+namespace {
+
+std::unique_ptr<HubPeer> startPeerWith(const base::Result<std::vector<HubReplyRow>>& rows,
+                                       const std::string& table) {
+  EXPECT_TRUE(rows.ok()) << rows.error() << "\n" << table;
+  auto peer = std::make_unique<HubPeer>(rows.ok() ? *rows : std::vector<HubReplyRow>{});
+  EXPECT_FALSE(peer->url().empty()) << "the Hub peer did not start";
+  OrvHubCommunicationModel::setServerAddress(peer->url());
+  return peer;
+}
+
+}  // namespace
+
+std::unique_ptr<HubPeer> startHubPeer(const std::string& table) {
+  return startPeerWith(parseHubReplyTable(table), table);
+}
+
+std::unique_ptr<HubPeer> startHubPeerFromFile(const std::string& name) {
+  return startPeerWith(readHubReplyTable(hubReplyTablePath(name)), name);
+}
+
 }  // namespace hubtest
