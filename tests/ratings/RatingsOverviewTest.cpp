@@ -50,6 +50,7 @@
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "support/MapScreenFake.h"
+#include "support/RecordingPictureDownloads.h"
 
 namespace ratingscreens {
 namespace {
@@ -99,33 +100,6 @@ class OverviewQueries : public guidetest::RecordingQueries {
     if (result) result->setAuthors(authors);
     return result;
   }
-};
-
-// A picture download that only records its row.
-class OverviewPictures : public ORVLazyImageDownloadFactory {
- public:
-  class Download final : public ORVLazyImageDownload {
-   public:
-    explicit Download(ui::IndexPath row) : row_(row) {}
-    ui::IndexPath indexPathInTableView() const override { return row_; }
-    void start() override {}
-    void cancelDownload() override {}
-
-   private:
-    ui::IndexPath row_;
-  };
-  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
-      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
-    rows.push_back(indexPath);
-    return std::make_shared<Download>(indexPath);
-  }
-  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
-      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
-    return nullptr;
-  }
-  std::vector<ui::IndexPath> rows;
 };
 
 // A small PNG: a user's own picture.
@@ -697,7 +671,7 @@ TEST_F(RatingsOverviewTest, AvatarsLoadForVisibleUsersAndAuthorsAndReachTheirRow
     ASSERT_TRUE(db.update("update User set standardPicture=0 where user_id=?", {recommended_}));
   });
   recommend({recommended_});
-  auto pictures = std::make_shared<OverviewPictures>();
+  auto pictures = std::make_shared<orvtest::RecordingPictureDownloads>();
   ORVTableLazyLoadService::setDownloadFactory(pictures);
   auto screen = showOverview();
   auto& table = *screen->tableView();
