@@ -55,6 +55,7 @@
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/MapScreenFake.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -122,8 +123,7 @@ class ProfileScreenTest : public hubtest::HubTest {
     HubTest::SetUp();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     // The package's drawn images (avatars, the profile's icons).
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images");
+    orvtest::linkPackageImages(resourcesDirectory());
     ui::clearImageCache();
     ui::testing::resetForTesting();
     ui::Nib::unregisterAllForTesting();

@@ -32,6 +32,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/PackageResources.h"
 #include "support/RecordingPictureDownloads.h"
 #include "support/TempDir.h"
 
@@ -73,11 +74,7 @@ class UserPicturesTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
     savedScale_ = ui::Screen::mainScreen().scale();
     useScale(2);
   }
@@ -576,11 +573,7 @@ class UserPicturesToolTest : public hubtest::HubToolRunTest {
  protected:
   void SetUp() override {
     HubToolRunTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
   }
 };
 

@@ -30,6 +30,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace userscreens {
@@ -95,11 +96,7 @@ std::string followingCall(std::int64_t hubId) {
 void UserScreensTest::SetUp() {
   HubTest::SetUp();
   // The package's images, as the build made them.
-  std::error_code error;
-  std::filesystem::create_directories(resourcesDirectory(), error);
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   writeInfo("com.orvane.citymaps", std::string("\"SUPPORT_EMAIL\": \"") + kSupportAddress + "\"");
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
