@@ -91,7 +91,7 @@ std::optional<std::string> ORVHubResponse::errorUserMsg() const {
       return ORVLocalization::localizedString("An error occurred. Please contact ") + *address;
     }
     case 6:
-    case 16:
+    case kDatabaseErrorCode:
       return ORVLocalization::localizedString("Orvane Hub Database connection error.");
     case 12:
       return ORVLocalization::localizedString(
@@ -109,7 +109,7 @@ std::optional<std::string> ORVHubResponse::errorUserMsg() const {
 bool ORVHubResponse::userIsBlockedOrDeleted() const {
   if (success_) return false;
   if (unauthorized_) return true;
-  return errorCode_ && (*errorCode_ == 17 || *errorCode_ == 18);
+  return errorCode_ && (*errorCode_ == kDeactivatedUserCode || *errorCode_ == kDeletedUserCode);
 }
 
 std::string ORVHubResponse::description() const {
