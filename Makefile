@@ -4,8 +4,10 @@ export BUILD_DIR
 
 .PHONY: run test bench build fuzz clean
 
+# The program and the tools make run calls (tests and benchmarks are make
+# test's and make bench's).
 build:
-	scripts/setup
+	scripts/setup --target run-programs
 
 # make run: first Liechtenstein, imported from the OpenStreetMap extract
 # beside the project and installed into a fresh storage directory, with
@@ -111,7 +113,8 @@ guide-edition:
 test:
 	scripts/test
 
-bench: build
+bench:
+	scripts/setup
 	scripts/setup --target benchmarks
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && "$$b" || true; done
 

@@ -20,19 +20,7 @@
 
 set_property(GLOBAL PROPERTY ORV_HEADER_CHECK_TARGETS "")
 set_property(GLOBAL PROPERTY ORV_LIBRARIES "")
-set_property(GLOBAL PROPERTY ORV_SHARED_PCH_TARGETS "")
 set_property(GLOBAL PROPERTY ORV_FUZZ_COVERED "")
-
-# The headers nearly every unit reads. With ORV_PCH they are parsed once per
-# optimisation level for every library and program, and once for the tests.
-# Only standard headers go in: a third-party or project header in a
-# precompiled header would hide a source that forgets to include it, which
-# then fails in a build without one (GCC's, for make run).
-set(ORV_STANDARD_PCH_HEADERS
-  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <deque>
-  <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
-  <thread> <unordered_map> <utility> <variant> <vector>)
-set(ORV_SHARED_PCH_HEADERS ${ORV_STANDARD_PCH_HEADERS})
 
 # The layer rank of a library made in the current folder: a folder of src/
 # ranks by its place in ORV_LAYERS (src/CMakeLists.txt), libraries of one
@@ -88,6 +76,65 @@ function(orv_finish_layer_check)
   endforeach()
 endfunction()
 
+# The layer of a folder of src/ (a path relative to src/): the rank of the
+# nearest enclosing folder in ORV_LAYERS, -1 when none encloses it. Answers
+# are kept per folder, as one folder's files share them.
+function(orv_folder_layer dir out)
+  set(d "${dir}")
+  while(TRUE)
+    if(DEFINED ORV_FOLDER_LAYER_${d})
+      set(layer ${ORV_FOLDER_LAYER_${d}})
+      break()
+    endif()
+    if(d STREQUAL "")
+      set(layer -1)
+      break()
+    endif()
+    get_filename_component(d "${d}" DIRECTORY)
+  endwhile()
+  set(ORV_FOLDER_LAYER_${dir} ${layer} PARENT_SCOPE)
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a file of src/ includes a header of src/ from
+# a folder listed after its own in ORV_LAYERS: an upward include couples a
+# module to one above it as much as an upward link does, but the linker
+# cannot see it while the header declares only interfaces.
+function(orv_finish_include_layer_check)
+  get_property(layers GLOBAL PROPERTY ORV_LAYERS)
+  set(rank 0)
+  foreach(dir IN LISTS layers)
+    set(ORV_FOLDER_LAYER_${dir} ${rank})
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp)
+  set(problems "")
+  foreach(file IN LISTS files)
+    get_filename_component(dir "${file}" DIRECTORY)
+    orv_folder_layer("${dir}" layer)
+    if(layer EQUAL -1)
+      continue()
+    endif()
+    file(STRINGS ${src}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      if(NOT EXISTS ${src}/${header})
+        continue()
+      endif()
+      get_filename_component(headerDir "${header}" DIRECTORY)
+      orv_folder_layer("${headerDir}" headerLayer)
+      if(headerLayer GREATER layer)
+        list(APPEND problems "src/${file} includes ${header}, which is not below it in src/CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "layer check:\n  ${text}")
+  endif()
+endfunction()
+
 # Under the sanitizers a unit compiles in about half the time at -O0, but runs
 # several times slower. The folders whose tests compute a lot (images, the
 # search index, drawing tiles, making cities, installing packages) keep the
@@ -101,56 +148,13 @@ set(ORV_SANITIZER_OPTIMISED_FOLDERS
   src/renderer src/mapview/tiles src/catalogue/install tools/citygen tools/orvane-render)
 
 function(orv_sanitizer_optimisation target)
-  # Every library and program passes here: orv_finish_shared_pch() gives them
-  # the precompiled header of their optimisation level.
-  set_property(GLOBAL APPEND PROPERTY ORV_SHARED_PCH_TARGETS ${target})
   if(NOT (ORV_ASAN OR ORV_TSAN))
     return()
   endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT dir IN_LIST ORV_SANITIZER_OPTIMISED_FOLDERS)
     target_compile_options(${target} PRIVATE -O0)
-    set_property(TARGET ${target} PROPERTY ORV_UNOPTIMISED ON)
   endif()
-endfunction()
-
-# With ORV_PCH, every library and program reads the shared headers from one
-# of two precompiled headers: one at the build type's optimisation, one at
-# -O0 (a precompiled header must be used at the level it was made at). Both
-# are made with thread support, so every user is compiled with it too (it
-# only defines _REENTRANT). The libraries a fuzz target covers are compiled
-# with coverage instrumentation, which a shared header cannot serve: they
-# parse their headers themselves.
-function(orv_finish_shared_pch)
-  if(NOT ORV_PCH)
-    return()
-  endif()
-  foreach(kind optimised unoptimised)
-    set(pch orv_shared_pch_${kind})
-    set(pch_source ${PROJECT_BINARY_DIR}/shared_pch/${kind}.cpp)
-    file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled shared headers of the libraries and programs.\n")
-    add_library(${pch} OBJECT ${pch_source})
-    set_target_properties(${pch} PROPERTIES UNITY_BUILD OFF)
-    target_compile_options(${pch} PRIVATE -pthread)
-    if(kind STREQUAL "unoptimised")
-      target_compile_options(${pch} PRIVATE -O0)
-    endif()
-    target_precompile_headers(${pch} PRIVATE ${ORV_SHARED_PCH_HEADERS})
-  endforeach()
-  get_property(targets GLOBAL PROPERTY ORV_SHARED_PCH_TARGETS)
-  get_property(covered GLOBAL PROPERTY ORV_FUZZ_COVERED)
-  foreach(target IN LISTS targets)
-    if(target IN_LIST covered)
-      continue()
-    endif()
-    get_target_property(unoptimised ${target} ORV_UNOPTIMISED)
-    target_compile_options(${target} PRIVATE -pthread)
-    if(unoptimised)
-      target_precompile_headers(${target} REUSE_FROM orv_shared_pch_unoptimised)
-    else()
-      target_precompile_headers(${target} REUSE_FROM orv_shared_pch_optimised)
-    endif()
-  endforeach()
 endfunction()
 
 function(orv_library name)
@@ -192,27 +196,8 @@ function(orv_library name)
   # Each header on its own: never batched.
   set_target_properties(${name}_header_check PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name}_header_check PRIVATE ${name} ${A_PRIVATE_DEPS})
-  # Only whether it compiles matters: no optimisation, no debug info. Thread
-  # support on for all, as the shared precompiled header below needs one
-  # setting (it only defines _REENTRANT).
-  target_compile_options(${name}_header_check PRIVATE -O0 -g0 -pthread)
-  # Parsing the standard library is most of the cost of each of these small
-  # units; make test reads it from a precompiled header. Such a header can
-  # hide a header that forgets a standard include, so builds without
-  # ORV_PCH (the Release build engineers check with) still check each
-  # header on its own entirely.
-  # One such header serves every library's check.
-  if(ORV_PCH)
-    if(NOT TARGET orv_header_check_pch)
-      set(pch_source ${PROJECT_BINARY_DIR}/header_check/StandardLibrary.cpp)
-      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled standard library of the header check.\n")
-      add_library(orv_header_check_pch OBJECT EXCLUDE_FROM_ALL ${pch_source})
-      set_target_properties(orv_header_check_pch PROPERTIES UNITY_BUILD OFF)
-      target_compile_options(orv_header_check_pch PRIVATE -O0 -g0 -pthread)
-      target_precompile_headers(orv_header_check_pch PRIVATE ${ORV_STANDARD_PCH_HEADERS})
-    endif()
-    target_precompile_headers(${name}_header_check REUSE_FROM orv_header_check_pch)
-  endif()
+  # Only whether it compiles matters: no optimisation, no debug info.
+  target_compile_options(${name}_header_check PRIVATE -O0 -g0)
   set_property(GLOBAL APPEND PROPERTY ORV_HEADER_CHECK_TARGETS ${name}_header_check)
 endfunction()
 
@@ -235,21 +220,6 @@ function(orv_test name)
   # files to a batch read them about half as often as six did.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   orv_test_optimisation(${name})
-  # Every test source reads the shared standard headers: in the builds of
-  # make test they are parsed once, for every test program (they share their
-  # flags). GoogleTest's header stays out, for the reason given above.
-  if(ORV_PCH)
-    if(NOT TARGET orv_test_pch)
-      set(pch_source ${PROJECT_BINARY_DIR}/test_pch/GoogleTest.cpp)
-      file(CONFIGURE OUTPUT ${pch_source} CONTENT "// The precompiled headers of every test program.\n")
-      add_library(orv_test_pch OBJECT ${pch_source})
-      set_target_properties(orv_test_pch PROPERTIES UNITY_BUILD OFF)
-      target_link_libraries(orv_test_pch PRIVATE orv_test_main)
-      orv_test_optimisation(orv_test_pch)
-      target_precompile_headers(orv_test_pch PRIVATE ${ORV_SHARED_PCH_HEADERS})
-    endif()
-    target_precompile_headers(${name} REUSE_FROM orv_test_pch)
-  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   if(A_LONG)
@@ -350,9 +320,9 @@ function(orv_fuzzer name)
 endfunction()
 
 function(orv_finish)
-  orv_finish_shared_pch()
   orv_finish_header_check()
   orv_finish_layer_check()
+  orv_finish_include_layer_check()
 endfunction()
 
 function(orv_finish_header_check)

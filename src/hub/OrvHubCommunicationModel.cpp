@@ -49,6 +49,7 @@ struct ServerAddress {
   base::Mutex mutex;
   std::optional<std::string> override ORV_GUARDED_BY(mutex);
   std::string refusedAddress ORV_GUARDED_BY(mutex);  // the last one logged
+  bool missingLogged ORV_GUARDED_BY(mutex) = false;  // "no Hub" said once
 };
 
 ServerAddress& serverAddress() {
@@ -116,7 +117,16 @@ std::optional<std::string> OrvHubCommunicationModel::getServerString() {
     address = serverAddress().override;
   }
   if (!address) address = ORVApplicationBundle::stringForInfoDictionaryKey("HUB_URL");
-  if (!address || address->empty()) return std::nullopt;
+  if (!address || address->empty()) {
+    base::LockGuard lock(serverAddress().mutex);
+    if (!serverAddress().missingLogged) {
+      serverAddress().missingLogged = true;
+      base::logInfo(kHubCommunicationModelLog)
+          << "no Hub is configured (no \"HUB_URL\" and no --hub-url): the program works "
+             "offline and sends nothing to a Hub";
+    }
+    return std::nullopt;
+  }
   if (!isAllowedServerAddress(*address)) {
     base::LockGuard lock(serverAddress().mutex);
     if (serverAddress().refusedAddress != *address) {

@@ -10,6 +10,7 @@
 
 #include "ratings/ORVALAssetsController.h"
 #include "ratings/ORVPhotoAlbum.h"
+#include "ratings/screens/ORVPhotoScreenDelegates.h"
 #include "shell/ui/ORVAsyncImageView.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
@@ -49,24 +50,6 @@ class ORVHotelBookingManagerDelegate {
       const std::vector<std::string>& urls, const std::shared_ptr<ORVGenericMapObject>& hotel) = 0;
   virtual void hotelBookingManagerDidFailLoadingImageURLsForHotel(
       const std::shared_ptr<ORVGenericMapObject>& hotel) = 0;
-};
-
-// The photo uploader screen's answer: the photo chosen, with its metadata.
-class ORVPhotoUploadViewControllerDelegate {
- public:
-  virtual ~ORVPhotoUploadViewControllerDelegate() = default;
-  virtual void photoForUploadSelectedWithExifDictionary(const ui::Image& image,
-                                                        const nlohmann::json& metadata) = 0;
-};
-
-// The full-screen photo screen's answers about a user photo.
-class ORVPhotoScrollViewControllerDelegate {
- public:
-  virtual ~ORVPhotoScrollViewControllerDelegate() = default;
-  // The user liked the photo shown.
-  virtual void updatePhotoLikeStatus() = 0;
-  // The user deleted the photo shown.
-  virtual void refreshPhotoSlideShow() = 0;
 };
 
 // What the place screen's photo galleries use of the modules that keep and

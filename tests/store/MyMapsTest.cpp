@@ -3,6 +3,7 @@
 // which map a deletion leaves on the map screen, the catalogue opened by
 // itself once per process, and the inventory sent once with consent.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"

@@ -2,6 +2,7 @@
 // with their distances, the notices of a location error and of an empty
 // answer, the selection events and the end of position following.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/model/ORVMap.h"

@@ -35,7 +35,8 @@ std::optional<std::string> usableAddress(const std::string& text) {
 std::optional<std::string> resolve(const std::optional<std::string>& override, const char* key) {
   if (override) return override;
   auto value = ORVApplicationBundle::stringForInfoDictionaryKey(key);
-  if (!value) return std::nullopt;
+  // An empty value: no server is configured, which is no fault.
+  if (!value || value->empty()) return std::nullopt;
   auto address = usableAddress(*value);
   if (!address) base::logError("download") << "ignoring " << key << ": not an http(s) address";
   return address;

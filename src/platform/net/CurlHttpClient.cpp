@@ -613,6 +613,11 @@ std::shared_ptr<DownloadTask> CurlHttpClient::startDownload(DownloadRequest requ
 
 HttpResponse CurlHttpClient::send(const HttpRequest& request) {
   HttpResponse response;
+  if (request.url.empty()) {
+    // A service without a configured address: its caller has said so once.
+    response.error = HttpError{ErrorCode::Unknown, "no address is configured", 0};
+    return response;
+  }
   HttpHeaders headers = request.headers;
   if (request.ignoreCache) {
     headers.emplace_back("Cache-Control", "no-cache");

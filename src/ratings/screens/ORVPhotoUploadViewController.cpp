@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "menu/analytics/ORVAnalytics.h"
-#include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "ratings/screens/ORVPhotoAlbumCollectionViewController.h"
 #include "ratings/screens/ORVPhotoAlbumTableViewController.h"
+#include "ratings/screens/ORVPhotoScreenDelegates.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUINavigationController.h"
 
