@@ -4,6 +4,10 @@
 // navigator: the first centre, where a map opens, the centre switches, the
 // presentation operations, the saved places, the launch after a deletion
 // and the location updates. Snapshots under build/test-output/menu.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -50,6 +54,7 @@
 #include "store/ORVRootMapsTableViewController.h"
 #include "store/ORVSearchForMapsTableViewController.h"
 #include "store/StoreTestSupport.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 #include "userdata/screens/ORVFavoritesViewController.h"
 #include "userdata/screens/ORVListScreenLayouts.h"
@@ -61,6 +66,9 @@ using Menu = ORVLeftSideDrawerViewController;
 using storetest::kMunichMapId;
 using storetest::kSalzburgMapId;
 using storetest::kViennaMapId;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 // A map screen that records what the menu forwards to it.
 class RecordingMapScreen : public ORVMapViewController {
@@ -626,12 +634,27 @@ TEST_F(SideMenuTest, TheAddGuideRowsProfileAndSettingsFillTheCentre) {
 TEST_F(SideMenuTest, SnapshotsLoggedOutAndLoggedIn) {
   installMaps(0);
   hubEnabled = true;
+  // The menu's sections, each header above its rows (the settings row lies
+  // below the phone's screen).
+  const std::vector<std::string> common = {"MY SAVED PLACES", "All Saved Places", "MY GUIDES",
+                                           "Vienna",          "Munich",           "ADD A GUIDE",
+                                           "Search Guides",   "Download Guides",  "Nearby Maps"};
   showMenu();
+  ui::testing::pump();
+  auto shown = orvtest::textsOnScreen(*window);
+  EXPECT_THAT(shown, IsSupersetOf(common));
+  EXPECT_THAT(shown, IsSupersetOf({"MY PROFILE", "Log in or sign up"}));
+  EXPECT_THAT(shown, Not(Contains("Ana Costa")));
   menuSnapshot("side-menu-logged-out");
   window.reset();
   ui::testing::pump();
   user = hubUser(1, 1);
   showMenu();
+  ui::testing::pump();
+  shown = orvtest::textsOnScreen(*window);
+  EXPECT_THAT(shown, IsSupersetOf(common));
+  EXPECT_THAT(shown, IsSupersetOf({"MY PROFILE", "Ana Costa"}));
+  EXPECT_THAT(shown, Not(Contains("Log in or sign up")));
   menuSnapshot("side-menu-logged-in");
 }
 

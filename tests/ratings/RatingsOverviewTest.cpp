@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "accounts/screens/ORVAuthenticatedUserTableViewCell.h"
@@ -51,12 +52,15 @@
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "support/MapScreenFake.h"
 #include "support/RecordingPictureDownloads.h"
+#include "support/ScreenTexts.h"
 
 namespace ratingscreens {
 namespace {
 
 using Screen = ORVRecommendedTableViewController;
 using RowKind = Screen::RowKind;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 constexpr std::int64_t kRecommendedHub = 800;
 
@@ -793,15 +797,25 @@ TEST_F(RatingsOverviewTest, Snapshots) {
     setAccount(1, 3);
     auto users = showOverview();
     ASSERT_TRUE(ui::testing::selectRow(*users->tableView(), {0, 0}));
+    ui::testing::pump();
+    // The recommended users, opened under their header.
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf({"Rui Recommended", "Ursula Unfollowed"}));
     snapshot("ratings-overview-users-" + idiom + ".png");
 
     setAccount(0, 5);
-    showOverview();
+    auto unregistered = showOverview();
+    ui::testing::pump();
+    ASSERT_TRUE(unregistered->banner());
+    EXPECT_TRUE(ui::testing::isOnScreen(*unregistered->banner()));
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(Screen::kSignUpBannerText));
     snapshot("ratings-overview-banner-" + idiom + ".png");
 
     setAccount(1, 3);
     queries_->places = {};
     push(makeOverview());
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(Screen::kWelcomeText));
     snapshot("ratings-overview-welcome-" + idiom + ".png");
   }
 }
