@@ -5,11 +5,7 @@
 #include <utility>
 
 #include "hub/ORVHubUser.h"
-#include "platform/base/Log.h"
-#include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/URLConnection.h"
-#include "shell/ui/ORVPictureConnection.h"
 
 namespace {
 
@@ -34,15 +30,11 @@ ORVHubUserImagedownload::ORVHubUserImagedownload(
     std::shared_ptr<ORVHubUser> user, ui::IndexPath indexPath,
     std::weak_ptr<ORVHubUserImagedownloadDelegate> delegate, int pictureSize,
     std::shared_ptr<net::HttpClient> client)
-    : pictureSize_(pictureSize),
+    : ORVPictureDownload(indexPath, std::move(client), kPictureDownloadLog, "user picture",
+                         ORVHubUser::kMaxPicturePixels),
+      pictureSize_(pictureSize),
       user_(std::move(user)),
-      indexPathInTableView_(indexPath),
-      delegate_(std::move(delegate)),
-      client_(std::move(client)) {}
-
-ORVHubUserImagedownload::~ORVHubUserImagedownload() {
-  if (imageConnection_) imageConnection_->cancel();
-}
+      delegate_(std::move(delegate)) {}
 
 std::shared_ptr<ORVLazyImageDownload> ORVHubUserImagedownload::makeUserImageDownload(
     std::shared_ptr<ORVLazyLoadUser> user, const ui::IndexPath& indexPath,
@@ -59,51 +51,11 @@ void ORVHubUserImagedownload::startDownload(int pictureSize) {
   if (!user_) return;
   const std::optional<std::string> address = addressForSize(*user_, pictureSize);
   if (!address || address->empty()) return;
-  std::weak_ptr<ORVHubUserImagedownload> weak = weak_from_this();
-  imageConnection_ = ORVStartPictureConnection(
-      *address, kTimeoutSeconds,
-      [weak](std::string_view body) {
-        if (const auto download = weak.lock()) {
-          download->connectionDidReceiveData(body);
-          download->connectionDidFinishLoading();
-        }
-      },
-      [weak](const net::HttpError& error) {
-        if (const auto download = weak.lock()) download->connectionDidFailWithError(error);
-      },
-      client_);
+  startFetch(*address);
 }
 
-void ORVHubUserImagedownload::cancelDownload() {
-  dropConnection();
-}
-
-void ORVHubUserImagedownload::dropConnection() {
-  if (imageConnection_) imageConnection_->cancel();
-  imageConnection_.reset();
-  activeDownload_.clear();
-}
-
-void ORVHubUserImagedownload::connectionDidReceiveData(std::string_view data) {
-  activeDownload_.append(data);
-}
-
-void ORVHubUserImagedownload::connectionDidFailWithError(const net::HttpError& error) {
-  base::logWarning(kPictureDownloadLog) << "user picture not loaded: " << error.message;
-  dropConnection();
-}
-
-void ORVHubUserImagedownload::connectionDidFinishLoading() {
-  std::string bytes = std::move(activeDownload_);
-  dropConnection();
+void ORVHubUserImagedownload::pictureDidArrive(std::string bytes) {
   if (!user_) return;
-  // An error page or damaged data must not become the picture: the stale
-  // mark would be cleared and the bytes never fetched again.
-  if (gfx::decodeImageWithinPixelLimit(bytes, ORVHubUser::kMaxPicturePixels).isNull()) {
-    base::logWarning(kPictureDownloadLog)
-        << "user picture of " << bytes.size() << " bytes does not decode; not stored";
-    return;
-  }
   // Fetched data: the record marks nothing changed and is not written for it.
   user_->setPersisted(true);
   // The fetched picture is current even when its bytes equal the held ones
@@ -126,8 +78,6 @@ void ORVHubUserImagedownload::connectionDidFinishLoading() {
       break;
   }
   user_->setPersisted(false);
-  // The delegate may drop this download (the screen forgets the row's).
-  const auto keep = weak_from_this().lock();
   if (const auto delegate = delegate_.lock()) {
     delegate->userImageDidLoad(indexPathInTableView_);
     delegate->userImageLoaded(user_);

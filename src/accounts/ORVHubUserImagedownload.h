@@ -1,21 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 
-#include "platform/net/Http.h"
 #include "platform/ui/Types.h"
+#include "shell/ui/ORVPictureDownload.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
 class ORVHubUser;
 
 namespace net {
 class HttpClient;
-}
-namespace ui {
-class URLConnection;
 }
 
 // Told when a user's picture has arrived: the row it was for, then the user.
@@ -34,18 +30,14 @@ using ORVHubUserImagedownloadDelegate = ORVLazyImageDownloadDelegate;
 //
 // Started and answered on the main thread (the request itself runs in the
 // background).
-class ORVHubUserImagedownload final : public ORVLazyImageDownload,
-                                      public std::enable_shared_from_this<ORVHubUserImagedownload> {
+class ORVHubUserImagedownload final : public ORVPictureDownload {
  public:
-  static constexpr double kTimeoutSeconds = 60;
-
   // A download of `user`'s picture of `pictureSize` (0 normal, 1 large,
   // 2 original) for the row `indexPath`, not yet started. `client` null:
   // the process's HTTP client.
   ORVHubUserImagedownload(std::shared_ptr<ORVHubUser> user, ui::IndexPath indexPath,
                           std::weak_ptr<ORVHubUserImagedownloadDelegate> delegate, int pictureSize,
                           std::shared_ptr<net::HttpClient> client = nullptr);
-  ~ORVHubUserImagedownload() override;
 
   // What the program installs as the lists' user-picture downloads
   // (ORVLazyImageDownloadFactory::makeUserImageDownload): a download for a
@@ -59,19 +51,11 @@ class ORVHubUserImagedownload final : public ORVLazyImageDownload,
   void startDownload(int pictureSize);
   // startDownload() with the size given when made.
   void start() override { startDownload(pictureSize_); }
-  // Stops the fetch and drops what arrived; no one is told.
-  void cancelDownload() override;
-
-  // The fetch's steps: bytes arrive, the fetch fails, or it ends.
-  void connectionDidReceiveData(std::string_view data);
-  void connectionDidFailWithError(const net::HttpError& error);
-  void connectionDidFinishLoading();
 
   int pictureSize() const { return pictureSize_; }
   void setPictureSize(int size) { pictureSize_ = size; }
   const std::shared_ptr<ORVHubUser>& user() const { return user_; }
   void setUser(std::shared_ptr<ORVHubUser> user) { user_ = std::move(user); }
-  ui::IndexPath indexPathInTableView() const override { return indexPathInTableView_; }
   void setIndexPathInTableView(const ui::IndexPath& indexPath) {
     indexPathInTableView_ = indexPath;
   }
@@ -79,17 +63,11 @@ class ORVHubUserImagedownload final : public ORVLazyImageDownload,
   void setDelegate(std::weak_ptr<ORVHubUserImagedownloadDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  // Whether a fetch is running.
-  bool isLoading() const { return imageConnection_ != nullptr; }
 
  private:
-  void dropConnection();
+  void pictureDidArrive(std::string bytes) override;
 
   int pictureSize_ = 0;
   std::shared_ptr<ORVHubUser> user_;
-  ui::IndexPath indexPathInTableView_;
   std::weak_ptr<ORVHubUserImagedownloadDelegate> delegate_;
-  std::string activeDownload_;
-  std::shared_ptr<ui::URLConnection> imageConnection_;
-  std::shared_ptr<net::HttpClient> client_;
 };

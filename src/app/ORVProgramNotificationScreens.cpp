@@ -1,6 +1,7 @@
 #include "app/ORVProgramNotificationScreens.h"
 
 #include "mapview/screen/ORVMapViewController.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DrawerController.h"
 #include "platform/ui/NavigationController.h"
@@ -32,7 +33,8 @@ void ORVProgramNotificationScreens::showNotificationListWithActivityIndicator(
     menu->showNotificationListWithActivityIndicator(showActivityIndicator);
     return;
   }
-  missing_.note("the side menu, which opens the notification list on a phone,");
+  base::logInfo("ORVHubNotificationPushController")
+      << "no side menu opens the notification list; the push shows nothing";
 }
 
 void ORVProgramNotificationScreens::showOptInScreenIfRequiredFromSource(

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "app/ORVMissingFeatureLog.h"
 #include "social/notifications/ORVNotificationScreens.h"
 
 class ORVNotificationListOpener;
@@ -15,7 +14,7 @@ class ViewController;
 // list: on a tablet, whose key window shows the map screen at its root,
 // through the map screen's notification button; on a phone through the side
 // menu (the drawer's left controller, when it can open the list; without
-// one the push shows nothing, logged once). The opt-in page as the opt-in
+// one the push shows nothing, logged). The opt-in page as the opt-in
 // programme's rules allow. Main thread.
 class ORVProgramNotificationScreens final : public ORVNotificationScreens {
  public:
@@ -27,7 +26,4 @@ class ORVProgramNotificationScreens final : public ORVNotificationScreens {
   // there is none or it cannot.
   static std::shared_ptr<ORVNotificationListOpener> sideMenuOf(
       const std::shared_ptr<ui::ViewController>& root);
-
- private:
-  ORVMissingFeatureLog missing_{"ORVHubNotificationPushController"};
 };

@@ -11,6 +11,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
+#include "hub/ORVHubResponse.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr const char* kFacadeLog = "hub";
-constexpr std::int64_t kDeactivatedUserCode = 17;
 
 base::InstalledService<ORVHubObjectController>& sharedFacade() {
   static base::InstalledService<ORVHubObjectController> facade;
@@ -256,7 +256,7 @@ void ORVHubObjectController::handleBlockedorDeletedUser(const ORVHubResponse& re
     }
     if (syncsRunning_ > 0) loggedOutInSync_ = true;
   }
-  const bool deactivated = response.errorCode() == kDeactivatedUserCode;
+  const bool deactivated = response.errorCode() == ORVHubResponse::kDeactivatedUserCode;
   const std::string title = deactivated ? "Deactivated User" : "Log-out";
   const std::string message =
       deactivated ? "This user was deactivated by Orvane. All user data was deleted on your "

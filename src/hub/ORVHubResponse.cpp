@@ -96,7 +96,7 @@ std::optional<std::string> ORVHubResponse::errorUserMsg() const {
       return ORVLocalization::localizedString("An error occurred. Please contact ") + *address;
     }
     case 6:
-    case 16:
+    case kDatabaseErrorCode:
       return ORVLocalization::localizedString("Orvane Hub Database connection error.");
     case 12:
       return ORVLocalization::localizedString(
@@ -114,7 +114,7 @@ std::optional<std::string> ORVHubResponse::errorUserMsg() const {
 bool ORVHubResponse::userIsBlockedOrDeleted() const {
   if (success_) return false;
   if (unauthorized_) return true;
-  return errorCode_ && (*errorCode_ == 17 || *errorCode_ == 18);
+  return errorCode_ && (*errorCode_ == kDeactivatedUserCode || *errorCode_ == kDeletedUserCode);
 }
 
 std::string ORVHubResponse::description() const {

@@ -39,6 +39,13 @@ struct ORVHubReplyReading {
 class ORVHubResponse {
  public:
   static constexpr std::int64_t kTransportErrorCode = -5;
+  // The Hub's refusals that the program tells apart: a log-in with a wrong
+  // e-mail address or password, the Hub's database out of reach, a user the
+  // Hub deactivated, and a user deleted since this device last used it.
+  static constexpr std::int64_t kLoginFailedCode = 15;
+  static constexpr std::int64_t kDatabaseErrorCode = 16;
+  static constexpr std::int64_t kDeactivatedUserCode = 17;
+  static constexpr std::int64_t kDeletedUserCode = 18;
   // The HTTP status of a reply whose access token the Hub does not accept.
   static constexpr int kUnauthorizedStatus = 401;
   // The longest reply read. A first sync of 10,000 records brings some tens

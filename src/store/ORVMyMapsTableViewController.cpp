@@ -352,15 +352,9 @@ void ORVMyMapsTableViewController::launchMapAnimated(const std::shared_ptr<ORVMa
   pool->setSleeping(true);
   pool->setActiveMap(map);
 
-  const device::Coordinate centre = map->center();
-  ORVMapsList::loadCoords(*map);
-  device::Coordinate position = centre;
-  double zoom = kShownMapZoom;
-  if (map->lastLatitude() != 0) {
-    position = {map->lastLatitude(), map->lastLongitude()};
-    const double saved = map->lastZoom();
-    if (saved >= kMinimumSavedZoom && saved <= kMaximumSavedZoom) zoom = saved;
-  }
+  const ORVMapsList::OpeningView view = ORVMapsList::loadOpeningView(*map);
+  const device::Coordinate position = view.position;
+  const double zoom = view.zoom;
 
   const ORVMyMapsServices services = ORVMyMapsServices::current();
   services.trackMapOpened(map->mapId(), map->centerLocation());

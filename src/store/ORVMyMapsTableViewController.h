@@ -55,8 +55,6 @@ class ORVMyMapsTableViewController : public ORVRootMapsTableViewController,
   static constexpr int kForcedUpdateQuestionTag = 19;
   // Maps below this version are downloaded again before they open.
   static constexpr std::int64_t kMinimumOpenVersion = 30;
-  static constexpr double kMinimumSavedZoom = 12;
-  static constexpr double kMaximumSavedZoom = 18;
   // User defaults.
   static constexpr const char* kUsageTrackingKey = "usagetrnew";
   static constexpr const char* kSearchLocationAtStartKey = "searchlocationatstartkey";

@@ -7,7 +7,6 @@
 // profile synchronisation after a log-in.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +35,7 @@
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubFacadeNeighbours.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Mutex.h"
@@ -164,12 +164,7 @@ class AuthControllerTest : public hubtest::HubToolRunTest {
     HubToolRunTest::TearDown();
   }
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   void expectPeerServedAll() {
     EXPECT_TRUE(peer_->failures().empty()) << peer_->failures().front();
     EXPECT_EQ(peer_->rowsLeft(), 0u);
@@ -545,11 +540,19 @@ TEST_F(AuthControllerTest, TheSyncMarkIsClearedOnEveryWayOut) {
 }
 
 TEST_F(AuthControllerTest, SocialChecksFollowOneAnotherOneSecondApartOnTheWorker) {
+  // On a virtual clock: a check is asked for when the pause is over, not a
+  // moment before, whatever the machine's load.
+  base::VirtualClock clock;
+  base::ScopedClockOverride useClock(clock);
   auth_->facebookAForceSwitch("", false);
   EXPECT_EQ(facebook_->calls(),
             (std::vector<std::string>{"setPostMessage 0", "listener", "login"}));
-  std::vector<std::chrono::steady_clock::time_point> times;
+  std::vector<double> times;
   base::Mutex timesMutex;
+  const auto requests = [&] {
+    base::LockGuard lock(timesMutex);
+    return times.size();
+  };
   const std::string lang = ORVDeviceInformationSingleton::getSupportedLanguageString();
   startPeer(R"([
     {"call": "GET user/profile/)" +
@@ -561,10 +564,20 @@ TEST_F(AuthControllerTest, SocialChecksFollowOneAnotherOneSecondApartOnTheWorker
   ])");
   peer_->setRequestObserver([&](const std::string&) {
     base::LockGuard lock(timesMutex);
-    times.push_back(std::chrono::steady_clock::now());
+    times.push_back(clock.now());
   });
   auth_->checkAuthenticationLoop();
   EXPECT_TRUE(delegate_->events().empty()) << "the first check only asks again";
+  for (const std::size_t check : {2u, 3u}) {
+    SCOPED_TRACE("check " + std::to_string(check));
+    // The worker has set its pause once the check before has finished.
+    ASSERT_TRUE(auth_->waitForWorkerForTesting(10.0));
+    clock.advance(ORVHubAuthController::kCheckPause - 0.01);
+    ASSERT_TRUE(auth_->waitForWorkerForTesting(10.0));
+    EXPECT_EQ(requests(), check - 1) << "not before the pause is over";
+    clock.advance(0.01);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return requests() == check; }, 10.0));
+  }
   ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !delegate_->events().empty(); }, 10.0));
   expectPeerServedAll();
   EXPECT_EQ(delegate_->events(), (AuthEvents{"didAuthenticate yes 0"}));
@@ -572,9 +585,8 @@ TEST_F(AuthControllerTest, SocialChecksFollowOneAnotherOneSecondApartOnTheWorker
   base::LockGuard lock(timesMutex);
   ASSERT_EQ(times.size(), 3u);
   for (std::size_t i = 1; i < times.size(); ++i) {
-    const double gap = std::chrono::duration<double>(times[i] - times[i - 1]).count();
-    EXPECT_GE(gap, 0.9) << "check " << i + 1;
-    EXPECT_LT(gap, 3.0) << "check " << i + 1;
+    EXPECT_DOUBLE_EQ(times[i] - times[i - 1], ORVHubAuthController::kCheckPause)
+        << "check " << i + 1;
   }
 }
 

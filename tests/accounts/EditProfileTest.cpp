@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -48,12 +49,15 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/UITesting.h"
 #include "support/PhotoLibraryFixture.h"
+#include "support/ScreenTexts.h"
 
 namespace {
 
 using EditProfileScreen = ORVEditUserProfileTableViewController;
 using ownprofile::Idiom;
 using ownprofile::LoginKind;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 // Counts the forced pushes asked of the sync thread.
 class EditProfileSyncThread final : public ORVHubSyncThread {
@@ -733,18 +737,30 @@ TEST_F(EditProfileTest, Snapshots) {
     user->setNewsLetter(true);
     user->changeCurrentStateToUnchanged();
     openEditor();
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf(std::vector<std::string>{
+                    ownprofile::kUserName, user->about().value_or("?"), "Logged in with Email"}));
     snapshotFor("edit_profile_email_user");
     if (idiom == Idiom::Phone) {
       // The rest of the form: the contact rows and the newsletter.
       editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
           {EditProfileScreen::kNewsletterSection, 0}, ui::TableViewScrollPosition::Bottom, false);
+      ui::testing::pump();
+      EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains("+351 220 000 000"));
       snapshotFor("edit_profile_email_user_bottom");
       editor_->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
           {EditProfileScreen::kNameSection, 0}, ui::TableViewScrollPosition::Bottom, false);
     }
     editor_->avatarSelectedWithIndex(5);
+    ui::testing::pump();
+    EXPECT_TRUE(ui::testing::isOnScreen(*o().userAvatarImageView));
+    const ui::Image avatar = o().userAvatarImageView->image();
+    EXPECT_FALSE(avatar.isNull());
     snapshotFor("edit_profile_avatar_5");
     editor_->imageImportControllerFinishedWithScaledImage(phototest::testPicture(266, 266, 0.3));
+    ui::testing::pump();
+    EXPECT_FALSE(o().userAvatarImageView->image().samePixels(avatar)) << "the photo replaces it";
     snapshotFor("edit_profile_custom_photo");
   }
   // The choice sheet with every entry this system offers (no camera here).
@@ -754,6 +770,8 @@ TEST_F(EditProfileTest, Snapshots) {
     logInAs(LoginKind::Facebook)->setEmail(std::string());
     openEditor();
     ASSERT_TRUE(ui::testing::tapWithGesture(*o().userAvatarImageView, 1, 1));
+    EXPECT_THAT(sheetButtons(),
+                IsSupersetOf({"Choose Avatar", "Choose Photo", "Use Facebook Photo", "Cancel"}));
     snapshotFor("edit_profile_avatar_choice");
     ui::testing::tapOutsideActionSheet(*ui::testing::topActionSheet());
   }

@@ -194,12 +194,8 @@ class LoginScreensTest : public hubtest::HubTest {
     return field && field->isFirstResponder();
   }
   void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(*rows);
-    ASSERT_FALSE(peer_->url().empty());
+    peer_ = hubtest::startHubPeer(table);
     ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
   }
 
   std::shared_ptr<analytics::RecordingWebAnalyticsClient> web_;

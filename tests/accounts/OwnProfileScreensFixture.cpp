@@ -25,6 +25,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUINavigationController.h"
+#include "support/PackageResources.h"
 
 namespace ownprofiletest {
 
@@ -52,10 +53,7 @@ class OwnProfileAccountServices : public ORVHubAccountServices {
 void OwnScreensTest::SetUp() {
   UserScreensTest::SetUp();
   // The texts of the keys that are not texts themselves ("my_profile").
-  std::error_code error;
-  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                            resourcesDirectory() + "/en.lproj", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageStrings(resourcesDirectory());
   ORVLocalization::resetForTesting();
   ORVProfileLayouts::registerLayouts();
   ORVOwnProfileLayouts::registerLayouts();

@@ -83,12 +83,7 @@ class ProfileRequestsTest : public hubtest::HubToolRunTest {
     HubToolRunTest::TearDown();
   }
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows.ok()) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   void expectPeerClean() {
     ASSERT_TRUE(peer_);
     const auto failures = peer_->failures();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "accounts/ORVHubReportAbuseController.h"
@@ -55,10 +56,16 @@
 #include "shell/ui/ORVRectButton.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/MapScreenFake.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 
 namespace {
+
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 constexpr std::int64_t kOtherLocal = 601;
 constexpr std::int64_t kOtherHub = 7001;
@@ -122,8 +129,7 @@ class ProfileScreenTest : public hubtest::HubTest {
     HubTest::SetUp();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     // The package's drawn images (avatars, the profile's icons).
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images");
+    orvtest::linkPackageImages(resourcesDirectory());
     ui::clearImageCache();
     ui::testing::resetForTesting();
     ui::Nib::unregisterAllForTesting();
@@ -721,8 +727,15 @@ TEST_F(ProfileScreenTest, Snapshots) {
     values.location = "Porto";
     values.email = "ana@orvane.example";
     auto screen = show(otherUser(values));
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf(std::vector<std::string>{"Ana Lima", *values.about, "ana.example",
+                                                      "Porto", "ana@orvane.example", "12", "3",
+                                                      "40", "Follow", "Report Abuse"}));
     snapshot("profile-other-not-followed" + suffix);
     ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {1, 0}));
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains("I am following"));
     snapshot("profile-other-followed" + suffix);
 
     window_.reset();
@@ -735,10 +748,18 @@ TEST_F(ProfileScreenTest, Snapshots) {
     never.following = 0;
     never.followers = 0;
     show(otherUser(never));
+    ui::testing::pump();
+    EXPECT_THAT(
+        orvtest::textsOnScreen(*window_),
+        IsSupersetOf({"Visitor 42",
+                      "You cannot follow a user who did not sign up for the Orvane Hub yet."}));
     snapshot("profile-never-signed-up" + suffix);
 
     window_.reset();
     show(ownUser(2, 2));
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains("Me"));
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Not(Contains("Report Abuse")));
     snapshot("profile-own-from-list" + suffix);
     window_.reset();
   }

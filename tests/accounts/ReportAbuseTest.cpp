@@ -83,12 +83,7 @@ class ReportAbuseTest : public hubtest::HubToolRunTest {
   static constexpr std::int64_t kReportedUser = 501;
   static constexpr std::int64_t kReportedUserHub = 5'000'000'123;
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows.ok()) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
 
   void reportRating(std::int64_t localId) {
     ORVHubObjectController::reportAbuseRecommendation(ReportTestRating(localId));

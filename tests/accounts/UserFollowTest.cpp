@@ -128,12 +128,7 @@ class UserFollowTest : public hubtest::HubTest {
     return number("select persistState from FollowingUser where followedUserID=?", {hubId});
   }
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
 
   ratingtest::RatingStoreSeed seed_;
   std::shared_ptr<FollowSyncThreadStub> sync_;

@@ -44,6 +44,7 @@
 #include "shell/ui/ORVUIActivityIndicatorView.h"
 #include "support/MapScreenFake.h"
 #include "support/ProgramRun.h"
+#include "support/RecordingPictureDownloads.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -82,33 +83,6 @@ std::string listSamplePicture() {
   context->fillRect({0, 0, 8, 8});
   return *gfx::encodePng(context->makeImage(1));
 }
-
-// A picture download that only records its row.
-class ListPictureFactory : public ORVLazyImageDownloadFactory {
- public:
-  class Download final : public ORVLazyImageDownload {
-   public:
-    explicit Download(ui::IndexPath row) : row_(row) {}
-    ui::IndexPath indexPathInTableView() const override { return row_; }
-    void start() override {}
-    void cancelDownload() override {}
-
-   private:
-    ui::IndexPath row_;
-  };
-  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
-      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
-    rows.push_back(indexPath.row);
-    return std::make_shared<Download>(indexPath);
-  }
-  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
-      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
-    return nullptr;
-  }
-  std::vector<int> rows;
-};
 
 class UserListScreenTest : public userscreens::UserScreensTest {
  protected:
@@ -448,7 +422,7 @@ TEST_F(UserListScreenTest, TheFollowButtonFollowsAndUnfollowsAtOnceButNeverTheOw
 
 TEST_F(UserListScreenTest, PicturesLoadForVisibleRowsAndReachTheirCell) {
   logInMainUser();
-  auto factory = std::make_shared<ListPictureFactory>();
+  auto factory = std::make_shared<orvtest::RecordingPictureDownloads>();
   ORVTableLazyLoadService::setDownloadFactory(factory);
   std::string users;
   for (int i = 0; i < 4; ++i) {
@@ -464,7 +438,8 @@ TEST_F(UserListScreenTest, PicturesLoadForVisibleRowsAndReachTheirCell) {
   list->imageDownloadService()->didReceiveMemoryWarning();
   list->loadImagesForOnscreenRows();
   ui::testing::pump();
-  EXPECT_EQ(factory->rows, (std::vector<int>{0, 1, 3})) << "the row without a picture waits";
+  EXPECT_EQ(factory->rowNumbers(), (std::vector<int>{0, 1, 3}))
+      << "the row without a picture waits";
   auto& downloads = list->imageDownloadService()->imageDownloadsInProgress();
   ASSERT_EQ(downloads.size(), 3u);
   auto cell = list->tableView()->cellForRowAtIndexPath({0, 1});

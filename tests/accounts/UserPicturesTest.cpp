@@ -32,6 +32,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/PackageResources.h"
+#include "support/RecordingPictureDownloads.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -72,11 +74,7 @@ class UserPicturesTest : public hubtest::HubTest {
  protected:
   void SetUp() override {
     HubTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
     savedScale_ = ui::Screen::mainScreen().scale();
     useScale(2);
   }
@@ -514,37 +512,9 @@ class PicturesUserList final : public ORVLazyUserImageLoadViewController {
   }
 };
 
-// Makes no real download: records the rows asked for.
-class PicturesRowFactory final : public ORVLazyImageDownloadFactory {
- public:
-  class Download final : public ORVLazyImageDownload {
-   public:
-    explicit Download(ui::IndexPath row) : row_(row) {}
-    ui::IndexPath indexPathInTableView() const override { return row_; }
-    void start() override {}
-    void cancelDownload() override {}
-
-   private:
-    ui::IndexPath row_;
-  };
-  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
-      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>, int pictureSize) override {
-    EXPECT_EQ(pictureSize, kSmallPicture);
-    rows.push_back(indexPath);
-    return std::make_shared<Download>(indexPath);
-  }
-  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
-      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
-    return nullptr;
-  }
-  std::vector<ui::IndexPath> rows;
-};
-
 TEST_F(UserPicturesTest, ListsFetchPicturesOnlyWhenTheTableIsAtRest) {
   ui::testing::resetForTesting();
-  auto factory = std::make_shared<PicturesRowFactory>();
+  auto factory = std::make_shared<orvtest::RecordingPictureDownloads>();
   ORVTableLazyLoadService::setDownloadFactory(factory);
   auto list = std::make_shared<PicturesUserList>();
   for (int i = 0; i < 60; ++i) {
@@ -591,6 +561,9 @@ TEST_F(UserPicturesTest, ListsFetchPicturesOnlyWhenTheTableIsAtRest) {
     EXPECT_GE(visible.front().row, 10) << "the table moved";
     EXPECT_EQ(factory->rows.size(), visible.size()) << "one download per visible row";
   }
+  for (const int size : factory->sizes) {
+    EXPECT_EQ(size, ORVLazyImageDownloadFactory::kSmallPicture) << "a list row's picture is small";
+  }
   ORVTableLazyLoadService::setDownloadFactory(nullptr);
   window.reset();
   ui::testing::resetForTesting();
@@ -600,11 +573,7 @@ class UserPicturesToolTest : public hubtest::HubToolRunTest {
  protected:
   void SetUp() override {
     HubToolRunTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directories(resourcesDirectory(), error);
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
   }
 };
 

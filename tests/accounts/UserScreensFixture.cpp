@@ -9,6 +9,7 @@
 
 #include "accounts/screens/ORVAccountScreenLayouts.h"
 #include "accounts/screens/ORVUserListLayouts.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace userscreens {
@@ -94,11 +96,7 @@ std::string followingCall(std::int64_t hubId) {
 void UserScreensTest::SetUp() {
   HubTest::SetUp();
   // The package's images, as the build made them.
-  std::error_code error;
-  std::filesystem::create_directories(resourcesDirectory(), error);
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   writeInfo("com.orvane.citymaps", std::string("\"SUPPORT_EMAIL\": \"") + kSupportAddress + "\"");
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
@@ -139,11 +137,7 @@ void UserScreensTest::TearDown() {
 }
 
 void UserScreensTest::startPeer(const std::string& table) {
-  auto rows = hubtest::parseHubReplyTable(table);
-  ASSERT_TRUE(rows) << rows.error();
-  peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-  ASSERT_FALSE(peer_->url().empty());
-  OrvHubCommunicationModel::setServerAddress(peer_->url());
+  peer_ = hubtest::startHubPeer(table);
 }
 
 void UserScreensTest::useUnreachableHub() {

@@ -1,7 +1,7 @@
 // The screens an opened push leads to, in the program, over the Hub store:
 // on a phone the notification list opens through the side menu at the
 // drawer's left (directly or at the top of its stack), and without one the
-// push shows nothing, logged once; on a tablet the map screen at the window's
+// push shows nothing, logged each time; on a tablet the map screen at the window's
 // root opens the list from its notification button, kept for the next tap,
 // and every opening stores the funnel step of the opened tray; the opt-in
 // page goes to the opt-in programme's rules.
@@ -107,7 +107,7 @@ TEST_F(ProgramNotificationScreensTest, OnAPhoneThePushOpensTheListThroughTheSide
        [](auto menu) { return std::make_shared<ui::NavigationController>(menu); }, true},
       {"a left screen that cannot open the list",
        [](auto) { return std::make_shared<ui::ViewController>(); }, false},
-      {"no left drawer (the side menu is not built yet)", [](auto) { return nullptr; }, false},
+      {"no left drawer", [](auto) { return nullptr; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +121,8 @@ TEST_F(ProgramNotificationScreensTest, OnAPhoneThePushOpensTheListThroughTheSide
     screens.showNotificationListWithActivityIndicator(false);
     ui::testing::pump();
     EXPECT_EQ(menu->opened, c.reached ? (std::vector<bool>{true, false}) : std::vector<bool>{});
-    EXPECT_EQ(logged.containing("the side menu").size(), c.reached ? 0u : 1u)
+    EXPECT_EQ(logged.containing("no side menu opens the notification list").size(),
+              c.reached ? 0u : 2u)
         << ::testing::PrintToString(logged.lines());
     EXPECT_FALSE(drawer->presentedViewController()) << "nothing shown over the drawer";
     window_.reset();

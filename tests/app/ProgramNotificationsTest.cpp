@@ -56,12 +56,7 @@ class ProgramNotificationsTest : public hubtest::HubTest {
 
   // A Hub answering `table` (a reply table's JSON text).
   std::unique_ptr<hubtest::HubPeer> hub(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    EXPECT_TRUE(rows) << rows.error();
-    auto peer =
-        std::make_unique<hubtest::HubPeer>(rows ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(peer->url());
-    return peer;
+    return hubtest::startHubPeer(table);
   }
   static std::string failuresOf(const hubtest::HubPeer& peer) {
     return ::testing::PrintToString(peer.failures());

@@ -366,7 +366,7 @@ TEST_F(ProgramServicesTest, TheLeastFormsAnswerAsTheBaseAndLogOnce) {
          n->showNotificationListWithActivityIndicator(true);
          return std::string("done");
        },
-       "done"},
+       "done", false},
       // The map screen's toolbar screens.
       {"discoveryRecordForMap",
        [s = screens()] {
@@ -725,23 +725,21 @@ TEST_F(ProgramServicesTest, TheProgressBarEventReachesTheWaitingLoginScreen) {
 }
 
 // An opened push of a kind the list shows goes to the push handling, which
-// asks the program's notification screens for the list: on a phone the side
-// menu opens it, not built yet, so it is logged once, however many pushes
-// come.
-TEST_F(ProgramServicesTest, AnOpenedPushOnAPhoneAsksTheSideMenuWhichIsMissing) {
+// asks the program's notification screens for the list: on a phone without
+// a side menu at the drawer's left each push shows nothing and is logged.
+TEST_F(ProgramServicesTest, AnOpenedPushOnAPhoneWithoutTheSideMenuShowsNothing) {
   installProgramServices();
   const auto handlers = ORVProgramServices::outsideEventHandlers();
   LoggedLines logged;
   handlers->handleNotification(2, 77);
   handlers->handleNotification(3, 78);
   const auto missingList = [&] {
-    return logged.containing("the side menu, which opens the notification list on a phone, " +
-                             std::string(kMissing));
+    return logged.containing("no side menu opens the notification list; the push shows nothing");
   };
-  EXPECT_TRUE(waitFor([&] { return !missingList().empty(); }));
+  EXPECT_TRUE(waitFor([&] { return missingList().size() == 2; }));
   base::drainGlobalQueues();
   ui::testing::pump();
-  EXPECT_EQ(missingList().size(), 1u) << ::testing::PrintToString(logged.lines());
+  EXPECT_EQ(missingList().size(), 2u) << ::testing::PrintToString(logged.lines());
 }
 
 // The sync's neighbours send the pending abuse reports with the object's Hub

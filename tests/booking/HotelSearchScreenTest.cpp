@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
@@ -47,11 +48,16 @@
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using json = nlohmann::json;
+using ::testing::Contains;
+using ::testing::IsSubsetOf;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 using Screen = ORVSearchHotelTableViewController;
 
 // Runs in the "Europe/Lisbon" time zone (for ICU and the C library) and
@@ -199,6 +205,18 @@ std::vector<std::string> rowNames(const std::vector<ORVTableRow>& rows) {
   for (const auto& row : rows) {
     const auto* place = std::get_if<std::shared_ptr<ORVGenericMapObject>>(&row);
     names.push_back(place && *place ? (*place)->nameLocalized().value_or("?") : "-");
+  }
+  return names;
+}
+
+// The hotels of the rows in sight, top down.
+std::vector<std::string> hotelsInSight(ui::TableView& table) {
+  std::vector<std::string> names;
+  for (const auto& cell : table.visibleCells()) {
+    const auto hotel = std::dynamic_pointer_cast<ORVAddonMapObjectTableViewCell>(cell);
+    if (!hotel || !ui::testing::isOnScreen(*hotel) || !hotel->window()) continue;
+    const ui::Rect inWindow = hotel->convertRectToView(hotel->bounds(), nullptr);
+    if (inWindow.intersects(hotel->window()->bounds())) names.push_back(hotel->title);
   }
   return names;
 }
@@ -578,10 +596,24 @@ TEST_F(HotelSearchScreenTest, Snapshots) {
     navigation_.reset();
     window_.reset();
     auto screen = open(sqlMap_);
+    const auto& form = *screen->searchHotelView();
     const std::string idiom = tablet ? "tablet" : "phone";
+    // The form above the city's hotels; nothing to clear yet.
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf({"Check-in Date", "Number of Nights", "Guests per Room", "1", "2",
+                              "Check Availability"}));
+    EXPECT_THAT(hotelsInSight(*screen->tableView()), IsSubsetOf({"Aliados", "Bolhao", "Ribeira"}));
+    EXPECT_TRUE(ui::testing::isOnScreen(*form.arrivalDateTextField()));
+    EXPECT_TRUE(ui::testing::isOnScreen(*form.incrementNightCountButton()));
+    EXPECT_TRUE(ui::testing::isOnScreen(*form.incrementGuestCountButton()));
+    EXPECT_FALSE(ui::testing::isOnScreen(*form.clearButton()));
     snapshot("hotel-search-form-" + idiom + ".png");
-    screen->textFieldShouldBeginEditing(*screen->searchHotelView()->arrivalDateTextField());
+    screen->textFieldShouldBeginEditing(*form.arrivalDateTextField());
     ui::testing::pump();
+    // The picker shows the arrival day of the form.
+    ASSERT_TRUE(screen->datePicker());
+    EXPECT_TRUE(ui::testing::isOnScreen(*screen->datePicker()));
+    EXPECT_EQ(screen->datePicker()->dateLabel()->text(), form.arrivalDateTextField()->text());
     snapshot("hotel-search-date-picker-" + idiom + ".png");
     screen->datePickerCancel();
     search(*screen);
@@ -589,6 +621,16 @@ TEST_F(HotelSearchScreenTest, Snapshots) {
       base::drainGlobalQueues();
       ui::testing::pump();
     }
+    // The hotels with rooms, most popular first, under the chips; now Clear.
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf({"Superb, 9.1", "from EUR\n120", "Very Good, 8.4", "from EUR\n95",
+                              "Top rated"}));
+    const auto hotels = hotelsInSight(*screen->tableView());
+    ASSERT_GE(hotels.size(), 2u);
+    EXPECT_EQ(hotels[0], "Ribeira");
+    EXPECT_EQ(hotels[1], "Lello");
+    EXPECT_THAT(hotels, Not(Contains("Bolhao"))) << "no rooms";
+    EXPECT_TRUE(ui::testing::isOnScreen(*form.clearButton()));
     snapshot("hotel-search-results-" + idiom + ".png");
     manager_->resetSearchParameters();
   }

@@ -21,6 +21,7 @@
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/PackageResources.h"
 
 namespace guidetest {
 
@@ -210,11 +211,7 @@ void GuideTest::SetUp() {
   status =
       categories->writeDatabase(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ASSERT_TRUE(status.ok()) << status.error();
-  std::error_code linkError;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            base::files::join(resourcesDirectory(), "images"),
-                                            linkError);
-  ASSERT_FALSE(linkError) << linkError.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   ORVLaunchOptions options;
   options.storage = storageDirectory();
   options.resources = resourcesDirectory();

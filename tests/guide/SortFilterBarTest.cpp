@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "guide/GuideTestSupport.h"
@@ -20,12 +21,16 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 
 namespace guidetest {
 namespace {
 
 using Strings = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 using Types = std::vector<std::shared_ptr<ORVMapObjectType>>;
 
 // A friend with a picture of one colour.
@@ -336,10 +341,15 @@ TEST_F(SortFilterBarTest, SnapshotOfSortTypeAndFriends) {
   show();
   bar_->setSelectedType(1);
   layout();
+  const std::string selected = (*host_->types)[1]->nameLocalized();
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(selected)) << "the chosen type in sight";
   snapshot("bar-sort-type-friends");
   scrollTo(0);
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), IsSupersetOf({"Name", "Distance", "Relevance"}));
   snapshot("bar-sort-type-friends-at-sort");
   scrollTo(bar_->horizontalScrollBar()->contentSize().width - 320);
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), IsSupersetOf({"Me", "Inês", "João"}));
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), Not(Contains("Name")));
   snapshot("bar-sort-type-friends-at-friends");
 }
 

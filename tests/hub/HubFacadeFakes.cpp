@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
@@ -247,10 +248,7 @@ std::shared_ptr<ORVHubUser> FacadeTest::syncedActiveUser(std::int64_t lastSyncTi
 }
 
 void FacadeTest::startPeer(const std::string& table) {
-  auto rows = parseHubReplyTable(table);
-  ASSERT_TRUE(rows) << rows.error();
-  peer_ = std::make_unique<HubPeer>(std::move(*rows));
-  OrvHubCommunicationModel::setServerAddress(peer_->url());
+  peer_ = startHubPeer(table);
 }
 
 bool FacadeTest::runMainUntil(const std::function<bool()>& condition) {

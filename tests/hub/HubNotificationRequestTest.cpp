@@ -19,6 +19,7 @@
 
 #include "hub/HubFacadeFakes.h"
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubNotification.h"
 #include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
@@ -104,12 +105,7 @@ class HubNotificationRequestTest : public hubtest::FacadeTest {
     ORVHubNotificationController::setPromotionAlert(nullptr);
     FacadeTest::TearDown();
   }
-  void startPeerWithTable(const std::string& name) {
-    auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath(name));
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeerWithTable(const std::string& name) { peer_ = hubtest::startHubPeerFromFile(name); }
   // Stored before the fetch: 71 read with a read mark to push, 60 expired,
   // 61 expiring far ahead (read), 62 unread without expiry.
   void seed() {

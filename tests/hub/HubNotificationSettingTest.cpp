@@ -53,12 +53,7 @@ class HubNotificationSettingTest : public hubtest::HubTest {
     HubTest::TearDown();
   }
   // Serves the reply table `table` (JSON text) as the Hub.
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   bool run(const std::string& sql) {
     bool done = false;
     hub_->inDatabase([&](base::Database& db) { done = db.update(sql); });

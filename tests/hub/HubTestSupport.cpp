@@ -25,6 +25,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
+#include "support/PackageResources.h"
 
 namespace hubtest {
 
@@ -67,14 +68,8 @@ void HubTest::writeInfo(const std::string& bundleIdentifier, const std::string& 
 }
 
 void HubTest::linkPackageImagesAndStrings() {
-  std::error_code error;
-  std::filesystem::create_directories(resourcesDirectory(), error);
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
-  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                            resourcesDirectory() + "/en.lproj", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
+  orvtest::linkPackageStrings(resourcesDirectory());
 }
 
 void HubTest::configureShell(const std::string& bundleIdentifier) {
@@ -207,6 +202,27 @@ std::string dump(base::Database& db) {
     }
   }
   return out;
+}
+
+namespace {
+
+std::unique_ptr<HubPeer> startPeerWith(const base::Result<std::vector<HubReplyRow>>& rows,
+                                       const std::string& table) {
+  EXPECT_TRUE(rows.ok()) << rows.error() << "\n" << table;
+  auto peer = std::make_unique<HubPeer>(rows.ok() ? *rows : std::vector<HubReplyRow>{});
+  EXPECT_FALSE(peer->url().empty()) << "the Hub peer did not start";
+  OrvHubCommunicationModel::setServerAddress(peer->url());
+  return peer;
+}
+
+}  // namespace
+
+std::unique_ptr<HubPeer> startHubPeer(const std::string& table) {
+  return startPeerWith(parseHubReplyTable(table), table);
+}
+
+std::unique_ptr<HubPeer> startHubPeerFromFile(const std::string& name) {
+  return startPeerWith(readHubReplyTable(hubReplyTablePath(name)), name);
 }
 
 }  // namespace hubtest

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hub/HubPeer.h"
 #include "platform/base/Clock.h"
 #include "searchindex/objects/QXIndexable.h"
 #include "support/ProgramRun.h"
@@ -113,5 +114,13 @@ void installPinRecords();
 std::vector<std::string> schemaNames(base::Database& db, const std::string& type);
 // Every object's SQL and every row of every table, as one text.
 std::string dump(base::Database& db);
+
+// A Hub peer answering from the reply table `table` (JSON text, see
+// HubReplyRow), whose address becomes the Hub's (OrvHubCommunicationModel).
+// A table that does not read, or a peer that does not start, fails the test;
+// the peer then answers every call as a failure.
+std::unique_ptr<HubPeer> startHubPeer(const std::string& table);
+// The same from the table file `name` of tests/data/hub.
+std::unique_ptr<HubPeer> startHubPeerFromFile(const std::string& name);
 
 }  // namespace hubtest

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "hub/HubTestSupport.h"
@@ -63,6 +64,7 @@
 #include "social/sharing/ORVSocialViewController.h"
 #include "support/MapScreenFake.h"
 #include "support/ProgramRun.h"
+#include "support/ScreenTexts.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ class SettingsOpenSslFirst : public ::testing::Environment {
 
 using Settings = ORVSettingsViewController;
 using Strings = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 const net::AwsCredentials kSettingsStoreKeys{"ORVTESTKEYID00000001",
                                              "test/secret/of/the/stand-in/store/00000"};
@@ -711,16 +715,26 @@ TEST_F(SettingsTest, TheUploadReportsSuccessOrTheStoresRefusal) {
 // --- Snapshots ---------------------------------------------------------------------------------
 
 TEST_F(SettingsTest, SnapshotsOfTheTabletAndTheLegalText) {
+  const std::string legalText = ORVLegalViewController::builtInCopyrightText();
   auto settings = presentOverviewOverMap();
+  ui::testing::pump();
+  EXPECT_THAT(orvtest::textsOnScreen(*window_),
+              IsSupersetOf({"Orvane Community", "Rate this App", "Help", "Settings", "Support Us!",
+                            "Copyright", "Terms and Conditions", "Privacy Policy"}));
   snapshot("settings_tablet.png");
   tapRow(*settings, Settings::kCopyrightSection);
   ASSERT_TRUE(dynamic_cast<ORVLegalViewController*>(top()));
+  ui::testing::pump();
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(legalText));
   snapshot("legal_tablet.png");
   setIdiom(ui::UserInterfaceIdiom::Phone);
   nav_.reset();
   map_.reset();
   settings = showOverview(ui::UserInterfaceIdiom::Phone);
   tapRow(*settings, Settings::kCopyrightSection);
+  ASSERT_TRUE(dynamic_cast<ORVLegalViewController*>(top()));
+  ui::testing::pump();
+  EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(legalText));
   snapshot("legal_phone.png");
 }
 

@@ -4,6 +4,10 @@
 // navigator: the first centre, where a map opens, the centre switches, the
 // presentation operations, the saved places, the launch after a deletion
 // and the location updates. Snapshots under build/test-output/menu.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -50,6 +54,7 @@
 #include "store/ORVRootMapsTableViewController.h"
 #include "store/ORVSearchForMapsTableViewController.h"
 #include "store/StoreTestSupport.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 #include "userdata/screens/ORVFavoritesViewController.h"
 #include "userdata/screens/ORVListScreenLayouts.h"
@@ -61,6 +66,9 @@ using Menu = ORVLeftSideDrawerViewController;
 using storetest::kMunichMapId;
 using storetest::kSalzburgMapId;
 using storetest::kViennaMapId;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 
 // A map screen that records what the menu forwards to it.
 class RecordingMapScreen : public ORVMapViewController {
@@ -253,18 +261,20 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
     bool hub;
     bool maps;
     const char* order;
+    // Logged in: last login 1 to 3 and authenticated, whether the Hub is on or not.
+    bool loggedIn;
   };
   const Case cases[] = {
-      {"no user", std::nullopt, std::nullopt, true, false, "saves add profile settings"},
-      {"never logged in", 0, 1, true, true, "saves guides add profile settings"},
-      {"social login", 1, 1, true, true, "profile saves guides add settings"},
-      {"e-mail, unverified", 2, 2, true, false, "profile saves add settings"},
-      {"e-mail login 3", 3, 1, true, true, "profile saves guides add settings"},
-      {"not authenticated", 2, 0, true, true, "saves guides add profile settings"},
-      {"authentication unknown", 1, std::nullopt, true, false, "saves add profile settings"},
-      {"login kind 4", 4, 1, true, true, "saves guides add profile settings"},
-      {"logged in, Hub off", 1, 1, false, true, "saves guides add settings"},
-      {"logged out, Hub off", 0, 0, false, false, "saves add settings"},
+      {"no user", std::nullopt, std::nullopt, true, false, "saves add profile settings", false},
+      {"never logged in", 0, 1, true, true, "saves guides add profile settings", false},
+      {"social login", 1, 1, true, true, "profile saves guides add settings", true},
+      {"e-mail, unverified", 2, 2, true, false, "profile saves add settings", true},
+      {"e-mail login 3", 3, 1, true, true, "profile saves guides add settings", true},
+      {"not authenticated", 2, 0, true, true, "saves guides add profile settings", false},
+      {"authentication unknown", 1, std::nullopt, true, false, "saves add profile settings", false},
+      {"login kind 4", 4, 1, true, true, "saves guides add profile settings", false},
+      {"logged in, Hub off", 1, 1, false, true, "saves guides add settings", true},
+      {"logged out, Hub off", 0, 0, false, false, "saves add settings", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,9 +291,7 @@ TEST_F(SideMenuTest, SectionsFollowLoginHubAndInstalledMaps) {
               ui::Color::rgb255(101, 112, 120));
     EXPECT_TRUE(menu->navigationItem()->titleView());
 
-    // Logged in: last login 1 to 3 and authenticated, whether the Hub is on or not.
-    const bool loggedIn =
-        c.lastLogin && *c.lastLogin >= 1 && *c.lastLogin <= 3 && c.authenticated.value_or(0) != 0;
+    const bool loggedIn = c.loggedIn;
     EXPECT_EQ(menu->isUserLoggedIn(), loggedIn);
     if (const auto profile = menu->userProfileSection(); profile >= 0) {
       const int section = static_cast<int>(profile);
@@ -626,12 +634,27 @@ TEST_F(SideMenuTest, TheAddGuideRowsProfileAndSettingsFillTheCentre) {
 TEST_F(SideMenuTest, SnapshotsLoggedOutAndLoggedIn) {
   installMaps(0);
   hubEnabled = true;
+  // The menu's sections, each header above its rows (the settings row lies
+  // below the phone's screen).
+  const std::vector<std::string> common = {"MY SAVED PLACES", "All Saved Places", "MY GUIDES",
+                                           "Vienna",          "Munich",           "ADD A GUIDE",
+                                           "Search Guides",   "Download Guides",  "Nearby Maps"};
   showMenu();
+  ui::testing::pump();
+  auto shown = orvtest::textsOnScreen(*window);
+  EXPECT_THAT(shown, IsSupersetOf(common));
+  EXPECT_THAT(shown, IsSupersetOf({"MY PROFILE", "Log in or sign up"}));
+  EXPECT_THAT(shown, Not(Contains("Ana Costa")));
   menuSnapshot("side-menu-logged-out");
   window.reset();
   ui::testing::pump();
   user = hubUser(1, 1);
   showMenu();
+  ui::testing::pump();
+  shown = orvtest::textsOnScreen(*window);
+  EXPECT_THAT(shown, IsSupersetOf(common));
+  EXPECT_THAT(shown, IsSupersetOf({"MY PROFILE", "Ana Costa"}));
+  EXPECT_THAT(shown, Not(Contains("Log in or sign up")));
   menuSnapshot("side-menu-logged-in");
 }
 

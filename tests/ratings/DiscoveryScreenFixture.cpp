@@ -31,6 +31,7 @@
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
@@ -189,10 +190,7 @@ void DiscoveryScreenTest::SetUp() {
   HubTest::SetUp();
   ORVUserDataServices::install();
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-  std::error_code linkError;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", linkError);
-  ASSERT_FALSE(linkError) << linkError.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ORVMapObjectTypeFactory::resetSharedInstanceForTesting();
   ui::clearImageCache();

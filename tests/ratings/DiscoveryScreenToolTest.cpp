@@ -21,6 +21,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -43,13 +44,8 @@ class DiscoveryScreenToolTest : public placestest::TownTest {
     TownTest::SetUp();
     // The package's pictures (the rows' arrows, the header's placeholder)
     // and texts, as the program has them.
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
   }
   orvtest::ToolRun screen(const std::string& which, std::vector<std::string> words,
                           std::int64_t mapId = kMapId) {

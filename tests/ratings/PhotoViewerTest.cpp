@@ -48,6 +48,7 @@
 #include "ratings/screens/ORVPhotoScrollViewController.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUIViewController.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -131,13 +132,8 @@ class PhotoViewerTest : public hubtest::FacadeTest {
   void SetUp() override {
     FacadeTest::SetUp();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
     ui::testing::resetForTesting();
     ui::Nib::unregisterAllForTesting();
     ORVShellLayouts::registerLayouts();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "hub/ORVHubPersistController.h"
@@ -31,8 +32,11 @@
 #include "ratings/recommendations/ORVRecommendedScreenMapObjectCell.h"
 #include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ui/ORVUILabel.h"
+#include "support/ScreenTexts.h"
 
 namespace {
+
+using ::testing::IsSupersetOf;
 
 using ratingscreens::RatingScreensTest;
 
@@ -274,6 +278,12 @@ TEST_F(PlaceRatingRowsTest, SnapshotsOfThePlaceScreensRatingRows) {
     ASSERT_GE(section, 0);
     screen->tableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
         {static_cast<int>(section), 0}, ui::TableViewScrollPosition::Top, false);
+    ui::testing::pump();
+    // The ratings of the Clérigos tower from the top: authors with their quoted texts.
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf({"Anonymous user", "\u201CLong queue at noon\u201D", "Duarte Direct",
+                              "\u201CGo up before ten, it is quieter\u201D", "Me",
+                              "\u201CBest view of Porto\u201D"}));
     snapshot(std::string("place-rating-rows-") + (tablet ? "tablet" : "phone") + ".png");
   }
 }

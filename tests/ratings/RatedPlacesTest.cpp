@@ -18,6 +18,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureCityRatings.h"
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubUser.h"
@@ -66,13 +67,7 @@ class RatedPlacesTest : public ratingscreens::RatingScreensTest {
     peer_.reset();
   }
 
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    ASSERT_FALSE(peer_->url().empty());
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   static std::string placesCall(std::int64_t hubId) {
     return "GET user/" + std::to_string(hubId) + "/recommendationplaces";
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
@@ -33,10 +34,13 @@
 #include "ratings/recommendations/ORVRecommendationDetailTableViewController.h"
 #include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "support/MapScreenFake.h"
+#include "support/ScreenTexts.h"
 
 namespace {
 
 using Detail = ORVRecommendationDetailTableViewController;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 // The Hub id of a rating of the followed user agreeing with the unfollowed
 // user's rating of B, written by tests that need it.
@@ -636,15 +640,27 @@ TEST_F(RatingDetailTest, SnapshotsOnPhoneAndTablet) {
     const char* name;
     std::function<std::int64_t()> row;
     bool clerigos;
+    // What the screen shows besides its title and place: the author's row
+    // and the button under the text.
+    std::vector<std::string> shows;
   };
   const Shot shots[] = {
-      {"own", [&] { return seed_.ownA; }, false},
-      {"own-agreement", [&] { return seed_.ownAgreesFollowedB; }, true},
-      {"followed", [&] { return seed_.followedA; }, false},
-      {"other", [&] { return seed_.unfollowedB; }, true},
-      {"direct-received", [&] { return extra_.directReceivedB; }, true},
-      {"anonymous", [&] { return extra_.anonymousB; }, true},
-      {"agreement-with-own", [&] { return seed_.followedAgreesOwnA; }, false},
+      {"own", [&] { return seed_.ownA; }, false, {"Me", "Delete Rating"}},
+      {"own-agreement",
+       [&] { return seed_.ownAgreesFollowedB; },
+       true,
+       {"Fiona Followed", "You have agreed"}},
+      {"followed", [&] { return seed_.followedA; }, false, {"Fiona Followed", "Agree"}},
+      {"other", [&] { return seed_.unfollowedB; }, true, {"Ursula Unfollowed"}},
+      {"direct-received",
+       [&] { return extra_.directReceivedB; },
+       true,
+       {"From: Duarte Direct", "Delete Rating"}},
+      {"anonymous", [&] { return extra_.anonymousB; }, true, {"Anonymous user", "Agree"}},
+      {"agreement-with-own",
+       [&] { return seed_.followedAgreesOwnA; },
+       false,
+       {"Fiona Followed", "agrees with", "Me"}},
   };
   for (const bool tablet : {false, true}) {
     useIdiom(tablet);
@@ -652,9 +668,16 @@ TEST_F(RatingDetailTest, SnapshotsOnPhoneAndTablet) {
     for (const auto& shot : shots) {
       SCOPED_TRACE(std::string(shot.name) + " " + idiom);
       auto screen = open(shot.row(), shot.clerigos ? clerigos() : bolsa());
+      ui::testing::pump();
+      auto shown = orvtest::textsOnScreen(*window_);
+      EXPECT_THAT(shown, IsSupersetOf({"Rating",
+                                       shot.clerigos ? "Torre dos Clérigos" : "Palácio da Bolsa"}));
+      EXPECT_THAT(shown, IsSupersetOf(shot.shows));
       snapshot("rating-detail-" + std::string(shot.name) + "-" + idiom + ".png");
       if (std::string(shot.name) == "followed") {
         ASSERT_TRUE(select(*screen, 1, 2));
+        ui::testing::pump();
+        EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains("You have agreed"));
         snapshot("rating-detail-followed-agreed-" + idiom + ".png");
         ASSERT_TRUE(select(*screen, 1, 2));
       }

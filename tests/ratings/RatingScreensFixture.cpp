@@ -41,6 +41,7 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVShellLayouts.h"
 #include "shell/ui/ORVUserInterfaceUtil.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
@@ -147,13 +148,8 @@ std::shared_ptr<ORVPublicMapObject> fixturePlace(const char* name, std::int64_t 
 
 void RatingScreensTest::SetUp() {
   HubTest::SetUp();
-  std::error_code linkError;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", linkError);
-  ASSERT_FALSE(linkError) << linkError.message();
-  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                            resourcesDirectory() + "/en.lproj", linkError);
-  ASSERT_FALSE(linkError) << linkError.message();
+  orvtest::linkPackageImages(resourcesDirectory());
+  orvtest::linkPackageStrings(resourcesDirectory());
   ORVLocalization::resetForTesting();
   fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));
   ORVMapObjectTypeFactory::resetSharedInstanceForTesting();

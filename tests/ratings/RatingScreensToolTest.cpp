@@ -18,6 +18,7 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -30,13 +31,8 @@ class RatingScreensToolTest : public placestest::TownTest {
  protected:
   void SetUp() override {
     TownTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
   }
   orvtest::ToolRun screen(const std::string& which, std::vector<std::string> words,
                           const std::string& hubUrl = kRatingToolNoHub) {

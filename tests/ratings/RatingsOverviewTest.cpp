@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "accounts/screens/ORVAuthenticatedUserTableViewCell.h"
@@ -50,12 +51,16 @@
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 #include "support/MapScreenFake.h"
+#include "support/RecordingPictureDownloads.h"
+#include "support/ScreenTexts.h"
 
 namespace ratingscreens {
 namespace {
 
 using Screen = ORVRecommendedTableViewController;
 using RowKind = Screen::RowKind;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 constexpr std::int64_t kRecommendedHub = 800;
 
@@ -99,33 +104,6 @@ class OverviewQueries : public guidetest::RecordingQueries {
     if (result) result->setAuthors(authors);
     return result;
   }
-};
-
-// A picture download that only records its row.
-class OverviewPictures : public ORVLazyImageDownloadFactory {
- public:
-  class Download final : public ORVLazyImageDownload {
-   public:
-    explicit Download(ui::IndexPath row) : row_(row) {}
-    ui::IndexPath indexPathInTableView() const override { return row_; }
-    void start() override {}
-    void cancelDownload() override {}
-
-   private:
-    ui::IndexPath row_;
-  };
-  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
-      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
-    rows.push_back(indexPath);
-    return std::make_shared<Download>(indexPath);
-  }
-  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
-      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
-    return nullptr;
-  }
-  std::vector<ui::IndexPath> rows;
 };
 
 // A small PNG: a user's own picture.
@@ -697,7 +675,7 @@ TEST_F(RatingsOverviewTest, AvatarsLoadForVisibleUsersAndAuthorsAndReachTheirRow
     ASSERT_TRUE(db.update("update User set standardPicture=0 where user_id=?", {recommended_}));
   });
   recommend({recommended_});
-  auto pictures = std::make_shared<OverviewPictures>();
+  auto pictures = std::make_shared<orvtest::RecordingPictureDownloads>();
   ORVTableLazyLoadService::setDownloadFactory(pictures);
   auto screen = showOverview();
   auto& table = *screen->tableView();
@@ -819,15 +797,25 @@ TEST_F(RatingsOverviewTest, Snapshots) {
     setAccount(1, 3);
     auto users = showOverview();
     ASSERT_TRUE(ui::testing::selectRow(*users->tableView(), {0, 0}));
+    ui::testing::pump();
+    // The recommended users, opened under their header.
+    EXPECT_THAT(orvtest::textsOnScreen(*window_),
+                IsSupersetOf({"Rui Recommended", "Ursula Unfollowed"}));
     snapshot("ratings-overview-users-" + idiom + ".png");
 
     setAccount(0, 5);
-    showOverview();
+    auto unregistered = showOverview();
+    ui::testing::pump();
+    ASSERT_TRUE(unregistered->banner());
+    EXPECT_TRUE(ui::testing::isOnScreen(*unregistered->banner()));
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(Screen::kSignUpBannerText));
     snapshot("ratings-overview-banner-" + idiom + ".png");
 
     setAccount(1, 3);
     queries_->places = {};
     push(makeOverview());
+    ui::testing::pump();
+    EXPECT_THAT(orvtest::textsOnScreen(*window_), Contains(Screen::kWelcomeText));
     snapshot("ratings-overview-welcome-" + idiom + ".png");
   }
 }

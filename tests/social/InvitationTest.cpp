@@ -45,6 +45,7 @@
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVInviteFriendsController.h"
 #include "social/sharing/ORVKitFacebookManager.h"
+#include "support/PackageResources.h"
 
 namespace {
 
@@ -120,10 +121,7 @@ class InvitationTest : public hubtest::FacadeTest {
  protected:
   void SetUp() override {
     FacadeTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageStrings(resourcesDirectory());
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     edition(kInviteMultiCity);
   }

@@ -11,6 +11,7 @@
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "support/HubPeerProgram.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -19,13 +20,8 @@ class InvitationToolTest : public hubtest::HubToolRunTest {
  protected:
   void SetUp() override {
     HubToolRunTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
     writeInfo("com.orvane.citymaps",
               "\"RESOURCE_SERVER_HOST\": \"res.orvane.test\", \"INVITATION_LINK\": "
               "\"https://orvane.test/get\"");

@@ -64,6 +64,7 @@
 #include "social/screens/ORVNotificationTableViewController.h"
 #include "social/screens/ORVUIViewControllerFactory.h"
 #include "support/HubPeerProgram.h"
+#include "support/PackageResources.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -141,13 +142,8 @@ class NotificationListScreenTest : public hubtest::FacadeTest {
   void SetUp() override {
     clockOverride_ = std::make_unique<base::ScopedClockOverride>(clock_);
     FacadeTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
     // The shell again, now with the package's images and texts.
     writeInfo("com.orvane.citymaps", "");
     ORVHubAccountServices::install(services_);
@@ -859,13 +855,8 @@ class NotificationListToolTest : public hubtest::HubToolRunTest {
  protected:
   void SetUp() override {
     HubToolRunTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
     writeInfo("com.orvane.citymaps", "");
   }
   orvtest::ToolRun screen(const std::vector<std::string>& extra, const std::string& out) {

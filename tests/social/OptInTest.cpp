@@ -47,6 +47,7 @@
 #include "social/notifications/ORVArventoNotificationTableViewCell.h"
 #include "social/notifications/ORVArventoUtil.h"
 #include "social/notifications/ORVArventoWebBrowserViewController.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -94,13 +95,8 @@ class OptInTest : public hubtest::FacadeTest {
 
   void SetUp() override {
     FacadeTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
-    std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                              resourcesDirectory() + "/en.lproj", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
+    orvtest::linkPackageStrings(resourcesDirectory());
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     ui::testing::resetForTesting();
     ui::Nib::unregisterAllForTesting();

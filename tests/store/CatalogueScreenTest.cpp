@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -60,12 +61,15 @@
 #include "store/ORVSectionIndexView.h"
 #include "store/ORVStoreServices.h"
 #include "store/StoreTestSupport.h"
+#include "support/ScreenTexts.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using Catalogue = ORVDownloadMapsTableViewController;
 using Strings = std::vector<std::string>;
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
 
 // The catalogue searches, recorded; the test delivers their results.
 class DmFakeSearch final : public ORVCatalogueSearch {
@@ -1047,21 +1051,31 @@ TEST_F(CatalogueScreenTest, ThePopupsAnswersInviteOpenTheLinkOrTrackTheRefusal) 
 // --- Snapshots ------------------------------------------------------------------------
 
 TEST_F(CatalogueScreenTest, SnapshotsOfTheLevels) {
+  const Strings countries = {"Austria", "France",   "Germany",      "Japan",
+                             "Kosovo",  "Portugal", "United States"};
   hubEnabled = false;
   auto root = show();
+  EXPECT_THAT(orvtest::textsOnScreen(*window), IsSupersetOf(countries));
+  EXPECT_THAT(orvtest::textsOnScreen(*window), Contains("Download Guides")) << "the title";
   snapshot("catalogue_root_phone");
   root->handleSelection(rowNamed(*root, "United States"));
   ui::testing::pump();
+  EXPECT_THAT(orvtest::textsOnScreen(*window),
+              IsSupersetOf({"United States", "California", "New York"}));
   snapshot("catalogue_states_phone");
   auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+  ASSERT_TRUE(states);
   states->handleSelection(rowNamed(*states, "California"));
   ui::testing::pump();
+  EXPECT_THAT(orvtest::textsOnScreen(*window),
+              IsSupersetOf({"California", "All Maps", "City maps", "Hiking maps"}));
   snapshot("catalogue_types_phone");
 
   ui::testing::resetForTesting();
   useIdiom(ui::UserInterfaceIdiom::Pad);
   hubEnabled = true;
   show();
+  EXPECT_THAT(orvtest::textsOnScreen(*window), IsSupersetOf(countries));
   snapshot("catalogue_root_tablet");
 }
 

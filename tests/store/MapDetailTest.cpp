@@ -53,6 +53,7 @@
 #include "store/ORVStoreServices.h"
 #include "store/ORVStoreText.h"
 #include "store/StoreTestSupport.h"
+#include "support/RecordingPictureDownloads.h"
 
 namespace storetest {
 namespace {
@@ -662,35 +663,8 @@ TEST_F(MapDetailTest, TheDownloadControllersAnswers) {
   EXPECT_EQ(navigation->topViewController(), detail) << "the screen stays";
 }
 
-// A picture download that only records its row.
-class DetailPictureFactory : public ORVLazyImageDownloadFactory {
- public:
-  class Download final : public ORVLazyImageDownload {
-   public:
-    explicit Download(ui::IndexPath row) : row_(row) {}
-    ui::IndexPath indexPathInTableView() const override { return row_; }
-    void start() override {}
-    void cancelDownload() override {}
-
-   private:
-    ui::IndexPath row_;
-  };
-  std::shared_ptr<ORVLazyImageDownload> makeUserImageDownload(
-      std::shared_ptr<ORVLazyLoadUser>, const ui::IndexPath& indexPath,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>, int) override {
-    rows.push_back(indexPath);
-    return std::make_shared<Download>(indexPath);
-  }
-  std::shared_ptr<ORVLazyImageDownload> makeNotificationImageDownload(
-      std::shared_ptr<ORVLazyLoadNotification>, const ui::IndexPath&,
-      std::weak_ptr<ORVLazyImageDownloadDelegate>) override {
-    return nullptr;
-  }
-  std::vector<ui::IndexPath> rows;
-};
-
 TEST_F(MapDetailTest, AUserPictureReachesItsRowWhenLoaded) {
-  auto factory = std::make_shared<DetailPictureFactory>();
+  auto factory = std::make_shared<orvtest::RecordingPictureDownloads>();
   ORVTableLazyLoadService::setDownloadFactory(factory);
   installLocalMaps();
   auto withPicture = detailUser(721, "Eda");

@@ -18,6 +18,7 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUINavigationController.h"
 #include "store/ORVStoreServices.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace storetest {
@@ -117,13 +118,8 @@ std::vector<std::string> StoreAnalyticsLog::matching(const std::string& prefix) 
 void StoreTest::SetUp() {
   originalLocale_ = icu::Locale::getDefault().getName();
   MapServerTest::SetUp();
-  std::error_code error;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
-  std::filesystem::create_directory_symlink(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj",
-                                            resourcesDirectory() + "/en.lproj", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
+  orvtest::linkPackageStrings(resourcesDirectory());
   ORVLocalization::resetForTesting();
   ui::clearImageCache();
   useCatalogue(storeCatalogue());

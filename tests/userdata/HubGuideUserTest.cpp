@@ -15,6 +15,7 @@
 #include "places/ORVHubUserRecord.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/ui/ImageNamed.h"
+#include "support/PackageResources.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 
 namespace {
@@ -30,10 +31,7 @@ class HubGuideUserTest : public userdatatest::UserDataTest {
  protected:
   void SetUp() override {
     UserDataTest::SetUp();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
     ui::clearImageCache();
   }
   void TearDown() override {

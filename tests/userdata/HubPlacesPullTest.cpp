@@ -13,6 +13,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubMapObjectList.h"
 #include "hub/ORVHubPersistController.h"
@@ -45,12 +46,7 @@ class HubPlacesPullTest : public userdatatest::UserDataTest {
     UserDataTest::TearDown();
   }
   std::unique_ptr<hubtest::HubPeer> peer(const std::string& table) {
-    auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath(table));
-    EXPECT_TRUE(rows.ok()) << rows.error();
-    auto made =
-        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(made->url());
-    return made;
+    return hubtest::startHubPeerFromFile(table);
   }
   // Every place-cache row as "local kind hub catalogue unique name state".
   std::vector<std::string> rows() {

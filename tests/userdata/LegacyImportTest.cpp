@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
@@ -78,12 +79,7 @@ class LegacyImportTest : public userdatatest::UserDataTest {
     UserDataTest::TearDown();
   }
   std::unique_ptr<hubtest::HubPeer> peer(const nlohmann::json& table) {
-    auto rows = hubtest::parseHubReplyTable(table.dump());
-    EXPECT_TRUE(rows.ok()) << rows.error();
-    auto made =
-        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(made->url());
-    return made;
+    return hubtest::startHubPeer(table.dump());
   }
   static nlohmann::json accepted(const std::string& call, nlohmann::json payload) {
     return {{"call", call}, {"envelope", {{"success", true}, {"return", std::move(payload)}}}};

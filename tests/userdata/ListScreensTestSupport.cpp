@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListService.h"
@@ -30,11 +31,7 @@ namespace userdatatest {
 void ListScreensTest::SetUp() {
   UserDataTest::SetUp();
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
-  std::error_code error;
-  std::filesystem::create_directories(resourcesDirectory(), error);
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   ui::clearImageCache();
   ui::testing::resetForTesting();
   ui::Nib::unregisterAllForTesting();

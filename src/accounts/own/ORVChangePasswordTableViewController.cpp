@@ -1,6 +1,7 @@
 #include "accounts/own/ORVChangePasswordTableViewController.h"
 
 #include "accounts/ORVHubAuthController.h"
+#include "hub/ORVHubResponse.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -100,7 +101,7 @@ void ORVChangePasswordTableViewController::handleChangePasswordResult(std::int64
     case 14:
       showOkAlert(tr("The old password is incorrect."));
       break;
-    case -5:
+    case ORVHubResponse::kTransportErrorCode:
       showOkAlert(tr("Connection Error"), accountscreens::connectionErrorText());
       break;
     default:

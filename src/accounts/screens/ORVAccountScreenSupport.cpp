@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "hub/ORVHubResponse.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -73,9 +74,9 @@ std::shared_ptr<ui::View> showListErrorCover(ui::TableView& table, std::int32_t 
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setShadowColor(ui::Color::white(1));
   label->setShadowOffset({0, 1});
-  if (code == -5) {
+  if (code == ORVHubResponse::kTransportErrorCode) {
     label->setText(connectionErrorText());
-  } else if (code == 16) {
+  } else if (code == ORVHubResponse::kDatabaseErrorCode) {
     label->setText(tr("Orvane Hub Database connection error."));
   } else {
     label->setText(withSupportAddress("An error occurred while opening the list. Please contact"));

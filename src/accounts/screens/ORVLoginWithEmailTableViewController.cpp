@@ -225,27 +225,27 @@ void ORVLoginWithEmailTableViewController::handleLoginResult(std::int64_t code) 
     std::string title;
     std::string message;
     switch (code) {
-      case 15:
+      case ORVHubResponse::kLoginFailedCode:
         title = tr("Login failed");
         message = tr("Please verify your email address and password and try again.");
         break;
-      case 17:
+      case ORVHubResponse::kDeactivatedUserCode:
         title = tr("Deactivated User");
         message =
             tr("This user was deactivated by Orvane. All user data was deleted on your device. "
                "Please contact Orvane support if you have questions.");
         break;
-      case 18:
+      case ORVHubResponse::kDeletedUserCode:
         title = tr("Log-out");
         message = tr(
             "The user you were using on this device has been deleted recently. Your user profile "
             "and data has been reset.");
         break;
-      case -5:
+      case ORVHubResponse::kTransportErrorCode:
         title = tr("Connection error");
         message = accountscreens::connectionErrorText();
         break;
-      case 16:
+      case ORVHubResponse::kDatabaseErrorCode:
         title = tr("Orvane Hub Database connection error.");
         break;
       default:
@@ -312,11 +312,11 @@ void ORVLoginWithEmailTableViewController::handleForgotPasswordResponse(
   std::string title;
   std::string message;
   switch (response.errorCode().value_or(0)) {
-    case -5:
+    case ORVHubResponse::kTransportErrorCode:
       title = tr("Connection error");
       message = accountscreens::connectionErrorText();
       break;
-    case 16:
+    case ORVHubResponse::kDatabaseErrorCode:
       title = tr("Orvane Hub Database connection error.");
       break;
     case 12:

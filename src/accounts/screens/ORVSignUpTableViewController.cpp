@@ -3,6 +3,7 @@
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/screens/ORVAccountScreenLayouts.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Action.h"
@@ -263,10 +264,10 @@ void ORVSignUpTableViewController::handleSignUpResult(const ORVHubAuthResult& re
   }
   trackPageView("/me/signup/email/error");
   switch (result.errorCode) {
-    case -5:
+    case ORVHubResponse::kTransportErrorCode:
       showOkAlert(tr("Connection Error"), accountscreens::connectionErrorText());
       break;
-    case 16:
+    case ORVHubResponse::kDatabaseErrorCode:
       showOkAlert(tr("Orvane Hub Database connection error."));
       break;
     case 19:

@@ -472,6 +472,17 @@ void ORVMapsList::loadCoords(ORVMap& map) {
   map.setLastZoom(static_cast<float>(rows.doubleValue("LAST_ZOOM")));
 }
 
+ORVMapsList::OpeningView ORVMapsList::loadOpeningView(ORVMap& map) {
+  OpeningView view{.position = map.center(), .zoom = kOpeningZoom};
+  loadCoords(map);
+  if (map.lastLatitude() != 0) {
+    view.position = {map.lastLatitude(), map.lastLongitude()};
+    const double stored = map.lastZoom();
+    if (stored >= kMinimumStoredZoom && stored <= kMaximumStoredZoom) view.zoom = stored;
+  }
+  return view;
+}
+
 void ORVMapsList::readWikiPropertyFromMapDB(ORVMap& map) {
   if (!ORVAppType::isGuideApp()) return;
   const auto mapId = ORVGuideConfigurationFactory::mapID();

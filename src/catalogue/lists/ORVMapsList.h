@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/lists/ORVMapCatalogue.h"
+#include "platform/device/Location.h"
 
 namespace base {
 class Database;
@@ -101,6 +102,17 @@ class ORVMapsList {
   static bool saveCoords(const ORVMap& map);
   // Reads the position last viewed into the record; a missing row leaves it.
   static void loadCoords(ORVMap& map);
+  // Where a map opens, in the side menu as in My Maps: the position last
+  // viewed (read into the record with loadCoords()) when there is one, its
+  // centre otherwise; the stored zoom when it lies in 12..18, 13 otherwise.
+  static constexpr double kOpeningZoom = 13;
+  static constexpr double kMinimumStoredZoom = 12;
+  static constexpr double kMaximumStoredZoom = 18;
+  struct OpeningView {
+    device::Coordinate position;
+    double zoom = kOpeningZoom;
+  };
+  static OpeningView loadOpeningView(ORVMap& map);
   // Guide editions: the article flag of the edition's map row into the record.
   static void readWikiPropertyFromMapDB(ORVMap& map);
   // Writes the corners and zoom range of the map's row.

@@ -71,9 +71,6 @@ namespace {
 constexpr const char* kLog = "orvane";
 // The banner text leans by 4 degrees.
 constexpr double kBannerRotation = -0.0698;
-constexpr double kOpeningZoom = 13;
-constexpr double kMinimumStoredZoom = 12;
-constexpr double kMaximumStoredZoom = 18;
 // The last system release with a plain table (Foundation version 993).
 constexpr int kPlainTableMajorVersion = 6;
 constexpr int kPlainTableMinorVersion = 1;
@@ -878,17 +875,13 @@ ORVLeftSideDrawerViewController::rootMapViewControllerForMap(const std::shared_p
   }
 
   device::Coordinate position{0, 0};
-  double zoom = kOpeningZoom;
+  double zoom = ORVMapsList::kOpeningZoom;
   std::optional<device::Location> location;
   std::int64_t mapId = 0;
   if (opened) {
-    position = opened->center();
-    ORVMapsList::loadCoords(*opened);
-    if (opened->lastLatitude() != 0) {
-      position = {opened->lastLatitude(), opened->lastLongitude()};
-      const double stored = opened->lastZoom();
-      if (stored >= kMinimumStoredZoom && stored <= kMaximumStoredZoom) zoom = stored;
-    }
+    const ORVMapsList::OpeningView view = ORVMapsList::loadOpeningView(*opened);
+    position = view.position;
+    zoom = view.zoom;
     location = opened->centerLocation();
     mapId = opened->mapId();
   }

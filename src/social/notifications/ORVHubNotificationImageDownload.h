@@ -2,19 +2,16 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 
-#include "platform/net/Http.h"
 #include "platform/ui/Types.h"
+#include "shell/ui/ORVPictureDownload.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
 
 class ORVHubNotification;
 
 namespace net {
 class HttpClient;
-}
-namespace ui {
-class URLConnection;
 }
 
 // The download of a promotion's picture for its row in the notification
@@ -26,19 +23,14 @@ class URLConnection;
 //
 // Started and answered on the main thread (the request itself runs in the
 // background).
-class ORVHubNotificationImageDownload final
-    : public ORVLazyImageDownload,
-      public std::enable_shared_from_this<ORVHubNotificationImageDownload> {
+class ORVHubNotificationImageDownload final : public ORVPictureDownload {
  public:
-  static constexpr double kTimeoutSeconds = 60;
-
   // A download of `notification`'s picture for the row `indexPath`, not yet
   // started. `client` null: the process's HTTP client.
   ORVHubNotificationImageDownload(std::shared_ptr<ORVHubNotification> notification,
                                   ui::IndexPath indexPath,
                                   std::weak_ptr<ORVLazyImageDownloadDelegate> delegate,
                                   std::shared_ptr<net::HttpClient> client = nullptr);
-  ~ORVHubNotificationImageDownload() override;
 
   // What the program installs as the lists' notification-picture downloads
   // (ORVLazyImageDownloadFactory::makeNotificationImageDownload): a download
@@ -51,30 +43,16 @@ class ORVHubNotificationImageDownload final
   // dropped first); nothing starts without an address.
   void startNotificationDownload();
   void start() override { startNotificationDownload(); }
-  // Stops the load and drops what arrived; no one is told.
-  void cancelDownload() override;
-
-  // The load's steps: bytes arrive, the load fails, or it ends.
-  void connectionDidReceiveData(std::string_view data);
-  void connectionDidFailWithError(const net::HttpError& error);
-  void connectionDidFinishLoading();
 
   const std::shared_ptr<ORVHubNotification>& notification() const { return notification_; }
   void setNotification(std::shared_ptr<ORVHubNotification> notification) {
     notification_ = std::move(notification);
   }
-  ui::IndexPath indexPathInTableView() const override { return indexPathInTableView_; }
   std::weak_ptr<ORVLazyImageDownloadDelegate> delegate() const { return delegate_; }
-  // Whether a load is running.
-  bool isLoading() const { return imageConnection_ != nullptr; }
 
  private:
-  void dropConnection();
+  void pictureDidArrive(std::string bytes) override;
 
   std::shared_ptr<ORVHubNotification> notification_;
-  ui::IndexPath indexPathInTableView_;
   std::weak_ptr<ORVLazyImageDownloadDelegate> delegate_;
-  std::string activeDownload_;
-  std::shared_ptr<ui::URLConnection> imageConnection_;
-  std::shared_ptr<net::HttpClient> client_;
 };

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -97,20 +98,10 @@ class HubChangeSetSyncTest : public userdatatest::UserDataTest {
   }
 
   std::unique_ptr<hubtest::HubPeer> peer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    EXPECT_TRUE(rows.ok()) << rows.error();
-    auto made =
-        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(made->url());
-    return made;
+    return hubtest::startHubPeer(table);
   }
   std::unique_ptr<hubtest::HubPeer> peerFromFile(const std::string& name) {
-    auto rows = hubtest::readHubReplyTable(hubtest::hubReplyTablePath(name));
-    EXPECT_TRUE(rows.ok()) << rows.error();
-    auto made =
-        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(made->url());
-    return made;
+    return hubtest::startHubPeerFromFile(name);
   }
 
   bool sync() { return controller_->syncCallWithExceptionHandling(true, false, true, false); }

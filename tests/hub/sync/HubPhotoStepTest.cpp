@@ -40,12 +40,7 @@ class HubPhotoStepTest : public hubtest::HubTest {
         [&](base::Database& db) { value = db.queryText(sql); });
     return value.value_or("");
   }
-  void startPeer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    ASSERT_TRUE(rows) << rows.error();
-    peer_ = std::make_unique<hubtest::HubPeer>(std::move(*rows));
-    OrvHubCommunicationModel::setServerAddress(peer_->url());
-  }
+  void startPeer(const std::string& table) { peer_ = hubtest::startHubPeer(table); }
   // "upload, delete, likes, reports" outcomes of one photo step.
   static std::string photoStep(ORVHubFacadeNeighbours& neighbours) {
     std::string outcome;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubPeer.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubMapObjectList.h"
 #include "hub/ORVHubPersistController.h"
@@ -96,12 +97,7 @@ class HubSyncKeepsUserDataTest : public userdatatest::UserDataTest {
   }
 
   std::unique_ptr<hubtest::HubPeer> peer(const std::string& table) {
-    auto rows = hubtest::parseHubReplyTable(table);
-    EXPECT_TRUE(rows.ok()) << rows.error() << "\n" << table;
-    auto made =
-        std::make_unique<hubtest::HubPeer>(rows.ok() ? *rows : std::vector<hubtest::HubReplyRow>{});
-    OrvHubCommunicationModel::setServerAddress(made->url());
-    return made;
+    return hubtest::startHubPeer(table);
   }
   // A table of a change set answered with `result` ("return" without the
   // time stamp), then the places pull.

@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace mapscreentest {
@@ -31,10 +32,7 @@ void MapScreenTest::SetUp() {
   shelluitest::ShellUiTest::SetUp();
   // A test that sets up twice finds the link made the first time.
   if (!std::filesystem::exists(resourcesDir() + "/images")) {
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDir() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDir());
   }
   ui::clearImageCache();
 }

@@ -34,6 +34,7 @@
 #include "shell/ORVCLLocation.h"
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
+#include "support/PackageResources.h"
 
 namespace mapscreentest {
 namespace {
@@ -44,10 +45,7 @@ class TownSearchTest : public placestest::QueryTownTest {
     placestest::QueryTownTest::SetUp();
     gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
     ui::testing::resetForTesting();
-    std::error_code error;
-    std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                              resourcesDirectory() + "/images", error);
-    ASSERT_FALSE(error) << error.message();
+    orvtest::linkPackageImages(resourcesDirectory());
     ui::clearImageCache();
     ORVQuarrixIndexFactory::install();
     map_ = installTown(version());

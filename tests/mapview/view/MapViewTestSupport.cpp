@@ -15,6 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace mapviewtest {
@@ -130,10 +131,7 @@ gfx::Image solidTile(const gfx::Color& color, int side) {
 void MapViewTest::SetUp() {
   tiletest::TileTest::SetUp();
   // The images the build drew into the application package.
-  std::error_code error;
-  std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                            resourcesDirectory() + "/images", error);
-  ASSERT_FALSE(error) << error.message();
+  orvtest::linkPackageImages(resourcesDirectory());
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   ui::testing::resetForTesting();
   ui::clearImageCache();

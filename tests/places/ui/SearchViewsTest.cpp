@@ -21,6 +21,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "support/PackageResources.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,10 +32,7 @@ class SearchViewsTest : public shelluitest::ShellUiTest {
   void SetUp() override {
     ShellUiTest::SetUp();
     if (!std::filesystem::exists(resourcesDir() + "/images")) {
-      std::error_code error;
-      std::filesystem::create_directory_symlink(std::string(ORV_BUILD_DIR) + "/share/orvane/images",
-                                                resourcesDir() + "/images", error);
-      ASSERT_FALSE(error) << error.message();
+      orvtest::linkPackageImages(resourcesDir());
     }
     ui::clearImageCache();
   }

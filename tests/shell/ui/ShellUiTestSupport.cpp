@@ -20,6 +20,7 @@
 #include "shell/ORVShellSetup.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVShellLayouts.h"
+#include "support/PackageResources.h"
 
 namespace gfx {
 void PrintTo(const Point& p, std::ostream* os) {
@@ -92,22 +93,12 @@ void ShellUiTest::writeImage(const std::string& fileName, ui::Size size, const u
   ui::clearImageCache();
 }
 
-namespace {
-
-void linkDirectory(const std::string& target, const std::string& link) {
-  std::error_code error;
-  std::filesystem::create_directory_symlink(target, link, error);
-  ASSERT_FALSE(error) << error.message();
-}
-
-}  // namespace
-
 void ShellUiTest::linkPackageImages() {
-  linkDirectory(std::string(ORV_BUILD_DIR) + "/share/orvane/images", resourcesDir() + "/images");
+  orvtest::linkPackageImages(resourcesDir());
 }
 
 void ShellUiTest::linkEnglishStrings() {
-  linkDirectory(std::string(ORV_SOURCE_DIR) + "/resources/en.lproj", resourcesDir() + "/en.lproj");
+  orvtest::linkPackageStrings(resourcesDir());
 }
 
 std::shared_ptr<ui::Window> ShellUiTest::showInWindow(
