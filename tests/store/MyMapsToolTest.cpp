@@ -42,8 +42,8 @@ TEST_F(MyMapsToolTest, WritesTheTabletsMyMapsAndAnUpdateQuestion) {
                           dir_.file("screen.txt"), orvtest::Captured::OutputAndErrors);
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   for (const std::string& line : std::vector<std::string>{
-           "screen \"Guides\"", "  Monaco | (Outdated Map) FR", "  Porto | PT", "outdated Monaco",
-           "written " + picture,
+           "screen \"Guides\"", "  Monaco | (Outdated Map) France", "  Porto | Portugal",
+           "outdated Monaco", "written " + picture,
            "question 18 \"There is an updated version of the Monaco map available. Do you want to "
            "download it now?\"",
            "written " + orvtest::outputDirectory("store") + "/tool-my-maps-2.png"}) {
