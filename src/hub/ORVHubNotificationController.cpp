@@ -155,7 +155,11 @@ ORVHubResponse ORVHubNotificationController::getNotificationWithURL(const std::s
                                                                     const nlohmann::json& body) {
   ORVHubResponse response = notifPost(path, body);
   if (!response.success()) {
-    base::logWarning(kNotifRequestsLog) << "notifications not fetched: " << response.description();
+    // Without a Hub address nothing was sent; that has been said once.
+    if (OrvHubCommunicationModel::getServerString()) {
+      base::logWarning(kNotifRequestsLog)
+          << "notifications not fetched: " << response.description();
+    }
     return response;
   }
   storeNotificationsReply(response.hubResponseObject());

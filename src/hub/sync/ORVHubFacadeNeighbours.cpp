@@ -5,6 +5,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Log.h"
 #include "userdata/ORVLegacyMapObjectImporter.h"
 
@@ -31,7 +32,10 @@ bool ORVHubFacadeNeighbours::updateActiveProfile() {
 
 void ORVHubFacadeNeighbours::handleResponse(const ORVHubResponse& response) {
   if (response.success()) return;
-  base::logInfo(kNeighboursLog) << "a sync request failed: " << response.description();
+  // Without a Hub address nothing was sent; that has been said once.
+  if (OrvHubCommunicationModel::getServerString()) {
+    base::logInfo(kNeighboursLog) << "a sync request failed: " << response.description();
+  }
   if (response.userIsBlockedOrDeleted()) {
     ORVHubObjectController::sharedInstance()->handleBlockedorDeletedUser(response);
   }
