@@ -99,8 +99,9 @@ TEST_F(PlacePhotosToolTest, ThePlacesPhotosMergedWithTheHubsALikeAndADeletionFor
                         "files preview large"});
   expectLines(hub({"--id", museum, "photos"}), {"2 photos of place " + museum});
 
-  // The next sync sends the like after its pull and push; the own photo
-  // never reached the Hub, so it is deleted without a request.
+  // The next sync sends the like after its pull and push; the own photo has
+  // no Hub id, but its upload's answer may have been lost, so it is deleted
+  // on the Hub by its file name.
   auto syncRows = hubtest::parseHubReplyTable(R"([
     {"call": "GET user/pull",
      "envelope": {"success": true, "whoami": 500, "return": {"timestamp": 1700000000}}},
@@ -118,6 +119,7 @@ TEST_F(PlacePhotosToolTest, ThePlacesPhotosMergedWithTheHubsALikeAndADeletionFor
      "envelope": {"success": true, "return": {"mapobjs": [], "timestamp": 1700000200}}},
     {"call": "GET app/promoFreeAppADay", "envelope": {"success": true, "return": null}},
     {"call": "GET app/promoThirdParty", "envelope": {"success": true, "return": null}},
+    {"call": "POST user/delete/poiImage/0", "envelope": {"success": true, "return": {}}},
     {"call": "POST poiImage/904/like", "expect": {"body": {"like": true}},
      "envelope": {"success": true, "return": {"likesCount": 4}}}
   ])");
