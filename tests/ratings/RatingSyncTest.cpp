@@ -288,10 +288,10 @@ TEST_F(RatingSyncTest, APushCarriesOwnRatingsAndAgreementsAndTheAcceptedOnesGoIn
   auto pass = steps.beginPass();
   pass->loadChanges();
   const ORVHubResponse response = pass->pushChangeSet();
+  for (const auto& failure : peer.failures()) ADD_FAILURE() << failure;
   ASSERT_TRUE(response.success()) << response.msg().value_or("");
   pass->markChangeSetSent();
 
-  EXPECT_TRUE(peer.failures().empty()) << peer.failures().front();
   EXPECT_EQ(peer.rowsLeft(), 0u);
   EXPECT_EQ(
       rsText("select hub_id||' '||persistState from Recommendation where r_id=?", {s.ownNewB}),
