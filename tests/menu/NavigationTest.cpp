@@ -178,7 +178,13 @@ TEST_F(NavigationTest, ATapTogglesTheDrawerThatHoldsTheScreen) {
   ASSERT_TRUE(button);
   ASSERT_TRUE(ui::testing::tap(*button));
   EXPECT_EQ(drawer->openSide(), ui::DrawerSide::Left);
-  ASSERT_TRUE(ui::testing::tap(*menuButton(*screen)));
+  // With the drawer open, the screen beside it is covered: a tap where the
+  // button is closes the drawer.
+  const ui::Rect bounds = button->bounds();
+  const ui::Point centre = button->convertPointToView(
+      {bounds.x + bounds.width / 2, bounds.y + bounds.height / 2}, nullptr);
+  ASSERT_TRUE(ui::testing::tapAtPoint(*window_, centre));
+  ui::testing::pump();
   EXPECT_EQ(drawer->openSide(), ui::DrawerSide::None);
 }
 
