@@ -339,7 +339,15 @@ TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
     std::filesystem::copy_file(base::files::join(maps, "salzburg.orvdb"),
                                base::files::join(maps, stem + ".orvdb"));
     ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(maps, name), bytes));
+    // A map is installed only with its binary map, so the others carry
+    // Salzburg's whole one.
+    if (stem != "cutbin") {
+      ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(maps, stem + ".orvbin"),
+                                                   *salzburgBinaryMap));
+    }
   }
+  ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(maps, "winter.orvbin"),
+                                               *salzburgBinaryMap));
   struct Case {
     const char* label;
     std::vector<std::string> arguments;
