@@ -178,8 +178,8 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  // Back in the saved places, which look as before: the address is not
-  // verified yet, so the banner stays.
+  // Back in the saved places, which look as before but for the banner: an
+  // account exists, if not yet verified, so it no longer asks to sign up.
   EXPECT_TRUE(orvtest::pollUntil(
       20,
       [&] {
@@ -189,10 +189,10 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
       << (*peer)->output() << program->log();
   const gfx::Image back = steady(*program, "10-saved-places-signed-up");
   ASSERT_FALSE(back.isNull());
-  EXPECT_LT(
-      orvtest::changedPixels(savedPlaces, back, at.popoverX, at.popoverY, at.popoverW, at.popoverH),
-      50)
-      << "the sign-up did not lead back to the saved places";
+  const int changed =
+      orvtest::changedPixels(savedPlaces, back, at.popoverX, at.popoverY, at.popoverW, at.popoverH);
+  EXPECT_GT(changed, 50) << "the banner still asks to sign up";
+  EXPECT_LT(changed, 40000) << "the sign-up did not lead back to the saved places";
 
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();

@@ -103,12 +103,11 @@ class SettingsDesktopTest : public ::testing::Test {
   static int legendBarLength(const gfx::Image& shot) {
     int longest = 0;
     for (int y = 1000; y < 1020 && y < shot.height(); ++y) {
-      // The bar starts within the legend's light backing near the left edge.
       int run = 0;
       for (int x = 10; x < shot.width(); ++x) {
         const gfx::Rgba8 p = shot.pixel(x, y);
         if (p.r > 60 || p.g > 60 || p.b > 60) {
-          if (run > 0 || x > 40) break;
+          if (x > 12) break;
           continue;
         }
         ++run;

@@ -110,20 +110,11 @@ void ORVMapLegend::drawRect(gfx::GraphicsContext& context, const ui::Rect& rect)
   context.moveTo(w + 10.5, 7.5);
   context.addLineTo(w + 10.5, 12.5);
   context.strokePath();
-  // The texts lie on a light backing, so that the map's own labels under
-  // the strip do not run through them.
-  const gfx::TextStyle label = styleOf(normalfont_);
-  const gfx::TextStyle attribution = styleOf(copyrightfont_);
-  const ui::Size labelSize = gfx::measureText(s.label, label);
-  const ui::Size attributionSize = gfx::measureText(kAttribution, attribution);
-  const ui::Point attributionAt{bounds().width - attributionSize.width - 10, 12};
-  context.setFillColor(kTextBacking);
-  context.fillRect(ui::Rect(10.5, 12, labelSize.width, labelSize.height).insetBy(-2, -1));
-  context.fillRect(
-      ui::Rect(attributionAt.x, attributionAt.y, attributionSize.width, attributionSize.height)
-          .insetBy(-2, -1));
   context.setFillColor(gfx::Color::black());
-  context.drawText(s.label, ui::Point{10.5, 12}, label);
-  context.drawText(kAttribution, attributionAt, attribution);
+  context.drawText(s.label, ui::Point{10.5, 12}, styleOf(normalfont_));
+  const gfx::TextStyle attribution = styleOf(copyrightfont_);
+  const double attributionWidth = gfx::measureText(kAttribution, attribution).width;
+  context.drawText(kAttribution, ui::Point{bounds().width - attributionWidth - 10, 12},
+                   attribution);
   context.restoreGState();
 }
