@@ -1,6 +1,7 @@
 #include "citygen/OsmCityBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -337,7 +340,13 @@ class Import {
         wikipedia_(wikipedia),
         hotels_(hotels),
         scores_(scores),
-        featured_(featured) {}
+        featured_(featured) {
+    for (const std::string& word : categories_.nameWords(kSquareType)) {
+      const bool end = word.front() == '-';
+      const std::string folded = matchKey(end ? word.substr(1) : word);
+      if (!folded.empty()) squareWords_.push_back({folded, end});
+    }
+  }
 
   Status run(const std::string& mapsDirectory, OsmImportReport& report) {
     bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
@@ -484,6 +493,71 @@ class Import {
     return false;
   }
 
+  // Whether a name says its object is a square: one of its words is a word
+  // of the square type's "nameWords" ("Praça Nova"), or ends in one marked
+  // as the end of a word ("Marktplatz").
+  bool namedAsSquare(const std::string& name) const {
+    std::size_t start = 0;
+    while (start < name.size()) {
+      std::size_t end = start;
+      // Words end at ASCII blanks and punctuation; other bytes are letters.
+      while (end < name.size() && (static_cast<unsigned char>(name[end]) >= 0x80 ||
+                                   std::isalnum(static_cast<unsigned char>(name[end])))) {
+        ++end;
+      }
+      // Folded one by one: folding leaves out the blanks between words.
+      const std::string word = matchKey(name.substr(start, end - start));
+      for (const SquareWord& w : squareWords_) {
+        if (word == w.word || (w.end && word.size() > w.word.size() && word.ends_with(w.word))) {
+          return true;
+        }
+      }
+      start = end + 1;
+    }
+    return false;
+  }
+
+  // A road or pedestrian area named as a square: a square there too.
+  bool isSquareByName(const osm::Tags& tags) const {
+    if (!tags.get("highway") && !tags.get("area:highway")) return false;
+    const auto name = tag(tags, "name");
+    return name && namedAsSquare(*name);
+  }
+
+  // Where a place drawn as an area stands: inside its largest polygon, or
+  // where that lies beyond the box, inside the part of a polygon within it;
+  // nothing when no part is within the box.
+  std::optional<MercatorPoint> pointInBox(const std::vector<ProjectedPolygon>& polygons) const {
+    for (const ProjectedPolygon& polygon : polygons) {
+      const MercatorPoint inside = geo::insidePoint(polygon.outer, polygon.inners);
+      if (box_.contains(inside)) return inside;
+    }
+    for (const ProjectedPolygon& polygon : polygons) {
+      const Ring part = geo::clipRing(polygon.outer, box_);
+      if (part.size() < 3) continue;
+      const MercatorPoint inside = geo::insidePoint(part, polygon.inners);
+      if (box_.contains(inside)) return inside;
+    }
+    return std::nullopt;
+  }
+
+  // Whether a square of `name` lies on or beside the lines of `runs`.
+  bool squareBeside(const std::string& name, const std::vector<Run>& runs) const {
+    const std::string key = matchKey(name);
+    for (const Square& square : squares_) {
+      if (square.key != key) continue;
+      for (const Run& run : runs) {
+        for (std::size_t i = 0; i < run.size(); ++i) {
+          const double d = i + 1 < run.size()
+                               ? geo::distanceToSegment(square.at, run[i], run[i + 1])
+                               : distance(square.at, run[i]);
+          if (d <= kSquareReach) return true;
+        }
+      }
+    }
+    return false;
+  }
+
   void addNode(const osm::Node& node) {
     const MercatorPoint at = geo::toMercator(node.position);
     noteAddress(node.tags, at);
@@ -551,11 +625,15 @@ class Import {
     }
     // A closed way that became an area is placed from the area.
     if (way.closed && areaWays_.count(way.id)) return;
-    const Run* longest = &runs.front();
+    // Placed halfway along its longest stretch inside the box.
+    Run longest;
     for (const Run& run : runs) {
-      if (geo::length(run) > geo::length(*longest)) longest = &run;
+      for (Run& part : geo::clipRun(run, box_)) {
+        if (geo::length(part) > geo::length(longest)) longest = std::move(part);
+      }
     }
-    addPlace(*type, way.tags, geo::halfway(*longest));
+    if (longest.empty()) return;
+    addPlace(*type, way.tags, geo::halfway(longest));
   }
 
   void addArea(const osm::Area& area) {
@@ -599,6 +677,12 @@ class Import {
     if (const auto type = categories_.objectTypeFor(tags)) {
       const auto lineage = categories_.lineage(*type);
       if (lineage && lineage->category == kRoadCategory) {
+        // A pedestrian area named as a square is one (a closed way is made
+        // one with the streets).
+        if (area.fromRelation && isSquareByName(tags)) {
+          if (const auto at = pointInBox(polygons)) addPlace(kSquareType, tags, *at);
+          return;
+        }
         // A street's area drawn as a multipolygon is a piece of that street
         // (a closed way is one already).
         if (area.fromRelation && tag(tags, "name")) {
@@ -617,20 +701,23 @@ class Import {
         }
         return;
       }
-      addPlace(*type, tags, inside);
+      // A place cut by the box keeps the part inside it.
+      if (const auto at = pointInBox(polygons)) addPlace(*type, tags, *at);
+    } else if (tags.get("area:highway") && isSquareByName(tags)) {
+      if (const auto at = pointInBox(polygons)) addPlace(kSquareType, tags, *at);
     }
   }
 
-  // A square mapped as a multipolygon that the extract cut: placed inside
-  // what of it lies in the box.
+  // A square mapped as a multipolygon that the extract cut, or a pedestrian
+  // area named as one: placed inside what of it lies in the box.
   void addCutSquare(const osm::Area& area) {
     const auto type = categories_.objectTypeFor(area.tags);
-    if (!type || *type != kSquareType) return;
+    if ((!type || *type != kSquareType) && !isSquareByName(area.tags)) return;
     std::vector<ProjectedPolygon> polygons = projectArea(area);
     for (ProjectedPolygon& polygon : polygons) {
       Ring inside = geo::clipRing(polygon.outer, box_);
       if (inside.size() < 3) continue;
-      addPlace(*type, area.tags, geo::insidePoint(inside, polygon.inners));
+      addPlace(kSquareType, area.tags, geo::insidePoint(inside, polygon.inners));
       return;
     }
   }
@@ -801,12 +888,26 @@ class Import {
     // stay apart.
     // A street's area named as a square beside it is that square's surface:
     // its names go to the square, and it is no street of its own.
+    // A pedestrian area named as a square is a square, not a street.
     std::erase_if(streetPieces_, [&](const StreetPiece& piece) {
       const std::string* area = piece.way->tags.get("area");
       const bool isArea = piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
       if (!isArea) return false;
       const geo::MercatorBox box = geo::boxOf(piece.runs);
-      return joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+      if (joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2})) {
+        return true;
+      }
+      if (!isSquareByName(piece.way->tags)) return false;
+      std::vector<ProjectedPolygon> polygons;
+      for (const Run& run : piece.runs) {
+        if (run.size() < 3) continue;
+        ProjectedPolygon polygon;
+        polygon.outer = run;
+        if (polygon.outer.front() == polygon.outer.back()) polygon.outer.pop_back();
+        polygons.push_back(std::move(polygon));
+      }
+      if (const auto at = pointInBox(polygons)) addPlace(kSquareType, piece.way->tags, *at);
+      return true;
     });
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
@@ -864,6 +965,11 @@ class Import {
         }
       }
       if (!main) continue;
+      // A road named as a square (the road round it, or a square mapped only
+      // as its road) is also that square, unless the square lies beside it.
+      if (isSquareByName(main->way->tags) && !squareBeside(main->name, street.runs)) {
+        addPlace(kSquareType, main->way->tags, geo::halfway(longest));
+      }
       PlaceRow row = makePlace(type, main->way->tags, geo::halfway(longest));
       street.placeId = row.id;
       placePoints_.emplace(row.id, geo::halfway(longest));
@@ -939,7 +1045,18 @@ class Import {
       int level = 0;
       if (*place == "suburb" || *place == "borough") level = 9;
       if (*place == "quarter" || *place == "neighbourhood") level = 10;
-      if (level != 0) districts_.push_back({level, *name, geo::toMercator(node.position)});
+      if (level == 0) continue;
+      District district{level, *name, geo::toMercator(node.position)};
+      // A district point inside a district's boundary names that area: the
+      // boundary's name stands for it, so that one area has one name.
+      for (const AdminArea& admin : admins_) {
+        if (admin.level >= 9 && admin.contains(district.at)) {
+          district.level = admin.level;
+          district.name = admin.name;
+          break;
+        }
+      }
+      districts_.push_back(std::move(district));
     }
   }
 
@@ -1425,6 +1542,12 @@ class Import {
     std::size_t row;
   };
   std::vector<Square> squares_;
+  // The square type's "nameWords", folded; `end`: the end of a word.
+  struct SquareWord {
+    std::string word;
+    bool end = false;
+  };
+  std::vector<SquareWord> squareWords_;
   std::vector<StreetPiece> streetPieces_;
   // The outlines of streets' multipolygon areas, standing for their ways.
   std::deque<osm::Way> areaOutlines_;
