@@ -1,5 +1,8 @@
 // Which places a small hand-written town lists and by which names: cities
 // and towns, squares, the districts of a place.
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,6 +218,89 @@ TEST_F(TownPlaces, SquaresCutByTheBoxOrNamedAsSquaresAreListedAsSquares) {
   EXPECT_LT(rows.doubleValue("LATITUDE"), 47.142);
   EXPECT_GT(rows.doubleValue("LONGITUDE"), 9.527);
   EXPECT_LT(rows.doubleValue("LONGITUDE"), 9.530) << "inside the box";
+}
+
+// The places the rules for squares add are numbered after all the others:
+// a town with them keeps the ids the same town lists without them (bookings,
+// notes and lists name places by id).
+TEST_F(TownPlaces, SquaresTheNewRulesAddLeaveTheOtherPlacesIdsAsTheyWere) {
+  // `square` names the pedestrian area and the road; `cut` adds a square
+  // whose middle lies beyond the box (east of 9.530), before the museum.
+  const auto town = [](const std::string& area, const std::string& road, bool cut) {
+    std::string xml = R"(
+  <node id="1" lat="47.1350" lon="9.5150"><tag k="amenity" v="cafe"/><tag k="name" v="Café"/></node>
+  <node id="10" lat="47.1400" lon="9.5270"/><node id="11" lat="47.1400" lon="9.5400"/>
+  <node id="12" lat="47.1420" lon="9.5400"/><node id="13" lat="47.1420" lon="9.5270"/>
+  <node id="20" lat="47.1450" lon="9.5120"/><node id="21" lat="47.1450" lon="9.5130"/>
+  <node id="22" lat="47.1460" lon="9.5130"/><node id="23" lat="47.1460" lon="9.5120"/>
+  <node id="30" lat="47.1350" lon="9.5200"/><node id="31" lat="47.1350" lon="9.5210"/>
+  <node id="32" lat="47.1360" lon="9.5210"/><node id="33" lat="47.1360" lon="9.5200"/>
+  <node id="40" lat="47.1380" lon="9.5150"/><node id="41" lat="47.1380" lon="9.5190"/>
+  <node id="50" lat="47.1320" lon="9.5150"/><node id="51" lat="47.1320" lon="9.5190"/>
+)";
+    if (cut) {
+      xml += R"(<way id="100"><nd ref="10"/><nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="10"/>
+    <tag k="place" v="square"/><tag k="name" v="Marktplatz am Rand"/></way>)";
+    }
+    xml += R"(
+  <way id="101"><nd ref="20"/><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="20"/>
+    <tag k="tourism" v="museum"/><tag k="name" v="Museum"/></way>
+  <way id="102"><nd ref="30"/><nd ref="31"/><nd ref="32"/><nd ref="33"/><nd ref="30"/>
+    <tag k="highway" v="pedestrian"/><tag k="area" v="yes"/><tag k="name" v=")" +
+           area + R"("/></way>
+  <way id="103"><nd ref="40"/><nd ref="41"/><tag k="highway" v="residential"/>
+    <tag k="name" v=")" +
+           road + R"("/></way>
+  <way id="104"><nd ref="50"/><nd ref="51"/><tag k="highway" v="residential"/>
+    <tag k="name" v="Bahnhofstrasse"/></way>
+)";
+    return xml;
+  };
+  struct Row {
+    std::int64_t id;
+    std::int64_t type;
+  };
+  const auto rows = [](base::Database& db) {
+    std::map<std::string, std::vector<Row>> byName;
+    auto r = db.query("select MM_OBJECT_ID, obj_type, OBJECT_NAME from mm_object");
+    while (r.next()) {
+      byName[r.getText("OBJECT_NAME").value_or("")].push_back(
+          {r.int64Value("MM_OBJECT_ID"), r.int64Value("obj_type")});
+    }
+    return byName;
+  };
+  osmtest::Town plain;
+  osmtest::buildTown(placesTownXml(town("Kauppakatu", "Rua da Ribeira", false)), plain);
+  ASSERT_TRUE(plain.status.ok()) << plain.status.error();
+  base::Database plainDb;
+  ASSERT_TRUE(plainDb.open(plain.mapDatabase(), base::OpenMode::ReadOnly));
+  auto before = rows(plainDb);
+  build(town("Kauppatori", "Praça da Ribeira", true));
+  auto after = rows(db_);
+
+  for (const char* name : {"Café", "Museum", "Bahnhofstrasse"}) {
+    ASSERT_EQ(before[name].size(), 1u) << name;
+    ASSERT_EQ(after[name].size(), 1u) << name;
+    EXPECT_EQ(after[name][0].id, before[name][0].id) << name;
+  }
+  // The road named as a square keeps its street's id; its square comes last.
+  ASSERT_EQ(after["Praça da Ribeira"].size(), 2u);
+  std::int64_t last = 0;
+  for (const auto& [name, list] : before) {
+    for (const Row& row : list) last = std::max(last, row.id);
+  }
+  for (const Row& row : after["Praça da Ribeira"]) {
+    if (row.type == 1045) {
+      EXPECT_GT(row.id, last);
+    } else {
+      EXPECT_EQ(row.id, before["Rua da Ribeira"].at(0).id);
+    }
+  }
+  for (const char* square : {"Marktplatz am Rand", "Kauppatori"}) {
+    ASSERT_EQ(after[square].size(), 1u) << square;
+    EXPECT_EQ(after[square][0].type, 1045) << square;
+    EXPECT_GT(after[square][0].id, last) << square;
+  }
 }
 
 // --- Districts ---------------------------------------------------------------------------------

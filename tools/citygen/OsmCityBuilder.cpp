@@ -364,6 +364,7 @@ class Import {
     for (const osm::Area& area : extract_.areas) addArea(area);
     for (const osm::Area& area : extract_.cutAreas) addCutSquare(area);
     buildStreets();
+    addLatePlaces();
     tieAddresses();
     addSea(report);
     assignBoundaries();
@@ -541,19 +542,59 @@ class Import {
     return std::nullopt;
   }
 
-  // Whether a square of `name` lies on or beside the lines of `runs`.
+  // Whether a square of `name`, listed or to come, lies on or beside the
+  // lines of `runs`.
   bool squareBeside(const std::string& name, const std::vector<Run>& runs) const {
     const std::string key = matchKey(name);
-    for (const Square& square : squares_) {
-      if (square.key != key) continue;
+    const auto beside = [&](const MercatorPoint& at) {
       for (const Run& run : runs) {
         for (std::size_t i = 0; i < run.size(); ++i) {
-          const double d = i + 1 < run.size()
-                               ? geo::distanceToSegment(square.at, run[i], run[i + 1])
-                               : distance(square.at, run[i]);
+          const double d = i + 1 < run.size() ? geo::distanceToSegment(at, run[i], run[i + 1])
+                                              : distance(at, run[i]);
           if (d <= kSquareReach) return true;
         }
       }
+      return false;
+    };
+    for (const Square& square : squares_) {
+      if (square.key == key && beside(square.at)) return true;
+    }
+    for (const LatePlace& late : latePlaces_) {
+      if (late.type != kSquareType) continue;
+      const auto lateName = tag(late.tags, "name");
+      if (lateName && matchKey(*lateName) == key && beside(late.at)) return true;
+    }
+    return false;
+  }
+
+  // Places that the rules for squares and for places cut by the box add are
+  // numbered after all the others, so that adding them leaves the ids of the
+  // places listed before (which bookings, notes and lists keep) as they were.
+  void addLatePlace(std::int32_t type, const osm::Tags& tags, const MercatorPoint& at) {
+    latePlaces_.push_back({type, tags, at});
+  }
+
+  void addLatePlaces() {
+    for (const LatePlace& late : latePlaces_) addPlace(late.type, late.tags, late.at);
+    latePlaces_.clear();
+  }
+
+  // joinSquare() for the squares still to come: the names in languages the
+  // square lacks go to it.
+  bool joinLateSquare(const osm::Tags& tags, const MercatorPoint& at) {
+    const auto name = tag(tags, "name");
+    if (!name) return false;
+    const std::string key = matchKey(*name);
+    for (LatePlace& late : latePlaces_) {
+      if (late.type != kSquareType || distance(late.at, at) > kSquareReach) continue;
+      const auto lateName = tag(late.tags, "name");
+      if (!lateName || matchKey(*lateName) != key) continue;
+      for (const std::string_view language :
+           {"name:en", "name:de", "name:fr", "name:it", "name:es"}) {
+        const std::string* value = tags.get(language);
+        if (value && !late.tags.get(language)) late.tags.add(std::string(language), *value);
+      }
+      return true;
     }
     return false;
   }
@@ -619,21 +660,29 @@ class Import {
     const auto lineage = categories_.lineage(*type);
     if (lineage && lineage->category == kRoadCategory) {
       if (const auto name = tag(way.tags, "name")) {
-        streetPieces_.push_back({*name, &way, *type, std::move(runs), {}, {}, {}});
+        streetPieces_.push_back({*name, &way, *type, std::move(runs), {}, {}, {}, false});
       }
       return;
     }
     // A closed way that became an area is placed from the area.
     if (way.closed && areaWays_.count(way.id)) return;
-    // Placed halfway along its longest stretch inside the box.
+    // Placed halfway along its longest stretch inside the box. One whose
+    // longest stretch overall has its middle beyond the box comes after the
+    // others (see addLatePlace()).
     Run longest;
+    const Run* whole = &runs.front();
     for (const Run& run : runs) {
+      if (geo::length(run) > geo::length(*whole)) whole = &run;
       for (Run& part : geo::clipRun(run, box_)) {
         if (geo::length(part) > geo::length(longest)) longest = std::move(part);
       }
     }
     if (longest.empty()) return;
-    addPlace(*type, way.tags, geo::halfway(longest));
+    if (box_.contains(geo::halfway(*whole))) {
+      addPlace(*type, way.tags, geo::halfway(longest));
+    } else {
+      addLatePlace(*type, way.tags, geo::halfway(longest));
+    }
   }
 
   void addArea(const osm::Area& area) {
@@ -677,14 +726,9 @@ class Import {
     if (const auto type = categories_.objectTypeFor(tags)) {
       const auto lineage = categories_.lineage(*type);
       if (lineage && lineage->category == kRoadCategory) {
-        // A pedestrian area named as a square is one (a closed way is made
-        // one with the streets).
-        if (area.fromRelation && isSquareByName(tags)) {
-          if (const auto at = pointInBox(polygons)) addPlace(kSquareType, tags, *at);
-          return;
-        }
         // A street's area drawn as a multipolygon is a piece of that street
-        // (a closed way is one already).
+        // (a closed way is one already); one named as a square becomes that
+        // square when the streets are built.
         if (area.fromRelation && tag(tags, "name")) {
           osm::Way& outline = areaOutlines_.emplace_back();
           outline.id = -area.id;
@@ -697,14 +741,18 @@ class Import {
             runs.push_back(std::move(run));
           }
           streetPieces_.push_back(
-              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}});
+              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}, false});
         }
         return;
       }
       // A place cut by the box keeps the part inside it.
-      if (const auto at = pointInBox(polygons)) addPlace(*type, tags, *at);
+      if (box_.contains(inside)) {
+        addPlace(*type, tags, inside);
+      } else if (const auto at = pointInBox(polygons)) {
+        addLatePlace(*type, tags, *at);
+      }
     } else if (tags.get("area:highway") && isSquareByName(tags)) {
-      if (const auto at = pointInBox(polygons)) addPlace(kSquareType, tags, *at);
+      if (const auto at = pointInBox(polygons)) addLatePlace(kSquareType, tags, *at);
     }
   }
 
@@ -712,12 +760,18 @@ class Import {
   // area named as one: placed inside what of it lies in the box.
   void addCutSquare(const osm::Area& area) {
     const auto type = categories_.objectTypeFor(area.tags);
-    if ((!type || *type != kSquareType) && !isSquareByName(area.tags)) return;
+    const bool tagged = type && *type == kSquareType;
+    if (!tagged && !isSquareByName(area.tags)) return;
     std::vector<ProjectedPolygon> polygons = projectArea(area);
     for (ProjectedPolygon& polygon : polygons) {
       Ring inside = geo::clipRing(polygon.outer, box_);
       if (inside.size() < 3) continue;
-      addPlace(kSquareType, area.tags, geo::insidePoint(inside, polygon.inners));
+      const MercatorPoint at = geo::insidePoint(inside, polygon.inners);
+      if (tagged) {
+        addPlace(kSquareType, area.tags, at);
+      } else {
+        addLatePlace(kSquareType, area.tags, at);
+      }
       return;
     }
   }
@@ -857,7 +911,14 @@ class Import {
     std::string key;
     geo::MercatorBox box;
     std::string district;
+    // Set when the streets are built: the piece is a square's surface.
+    bool square = false;
   };
+
+  static bool isAreaPiece(const StreetPiece& piece) {
+    const std::string* area = piece.way->tags.get("area");
+    return piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
+  }
 
   // The smallest distance between two pieces' lines, or more than `limit`.
   static double pieceDistance(const StreetPiece& a, const StreetPiece& b, double limit) {
@@ -888,16 +949,24 @@ class Import {
     // stay apart.
     // A street's area named as a square beside it is that square's surface:
     // its names go to the square, and it is no street of its own.
-    // A pedestrian area named as a square is a square, not a street.
     std::erase_if(streetPieces_, [&](const StreetPiece& piece) {
-      const std::string* area = piece.way->tags.get("area");
-      const bool isArea = piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
-      if (!isArea) return false;
+      if (!isAreaPiece(piece)) return false;
       const geo::MercatorBox box = geo::boxOf(piece.runs);
-      if (joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2})) {
-        return true;
+      return joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
+    });
+    // The same for a square that comes after the other places, and a
+    // pedestrian area named as a square is a square, not a street. These stay
+    // among the pieces while the streets are joined, so that the streets
+    // keep their ids.
+    for (StreetPiece& piece : streetPieces_) {
+      if (!isAreaPiece(piece)) continue;
+      const geo::MercatorBox box = geo::boxOf(piece.runs);
+      if (joinLateSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2})) {
+        piece.square = true;
+        continue;
       }
-      if (!isSquareByName(piece.way->tags)) return false;
+      if (!isSquareByName(piece.way->tags)) continue;
+      piece.square = true;
       std::vector<ProjectedPolygon> polygons;
       for (const Run& run : piece.runs) {
         if (run.size() < 3) continue;
@@ -906,9 +975,8 @@ class Import {
         if (polygon.outer.front() == polygon.outer.back()) polygon.outer.pop_back();
         polygons.push_back(std::move(polygon));
       }
-      if (const auto at = pointInBox(polygons)) addPlace(kSquareType, piece.way->tags, *at);
-      return true;
-    });
+      if (const auto at = pointInBox(polygons)) addLatePlace(kSquareType, piece.way->tags, *at);
+    }
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](std::size_t i) {
@@ -951,8 +1019,26 @@ class Import {
       Run longest;
       std::int32_t type = std::numeric_limits<std::int32_t>::max();
       Street street;
+      // A street made only of squares keeps its id unused.
+      const bool allSquares = std::all_of(members.begin(), members.end(), [&](std::size_t index) {
+        return streetPieces_[index].square;
+      });
+      if (allSquares) {
+        const bool inBox = std::any_of(members.begin(), members.end(), [&](std::size_t index) {
+          return std::any_of(streetPieces_[index].runs.begin(), streetPieces_[index].runs.end(),
+                             [&](const Run& run) {
+                               const std::vector<Run> parts = geo::clipRun(run, box_);
+                               return std::any_of(parts.begin(), parts.end(), [](const Run& part) {
+                                 return geo::length(part) > 0;
+                               });
+                             });
+        });
+        if (inBox) ++nextPlaceId_;
+        continue;
+      }
       for (std::size_t index : members) {
         const StreetPiece& piece = streetPieces_[index];
+        if (piece.square) continue;
         type = std::min(type, piece.type);
         for (const Run& run : piece.runs) {
           street.runs.push_back(run);
@@ -968,7 +1054,7 @@ class Import {
       // A road named as a square (the road round it, or a square mapped only
       // as its road) is also that square, unless the square lies beside it.
       if (isSquareByName(main->way->tags) && !squareBeside(main->name, street.runs)) {
-        addPlace(kSquareType, main->way->tags, geo::halfway(longest));
+        addLatePlace(kSquareType, main->way->tags, geo::halfway(longest));
       }
       PlaceRow row = makePlace(type, main->way->tags, geo::halfway(longest));
       street.placeId = row.id;
@@ -1548,6 +1634,12 @@ class Import {
     bool end = false;
   };
   std::vector<SquareWord> squareWords_;
+  struct LatePlace {
+    std::int32_t type;
+    osm::Tags tags;
+    MercatorPoint at;
+  };
+  std::vector<LatePlace> latePlaces_;
   std::vector<StreetPiece> streetPieces_;
   // The outlines of streets' multipolygon areas, standing for their ways.
   std::deque<osm::Way> areaOutlines_;
