@@ -295,5 +295,21 @@ TEST_F(TownLabels, AStreetLabelAtTheSeamOfTwoTilesIsNotCutByTheEdge) {
   EXPECT_TRUE(gfx::writePngFile(both, orvtest::outputDirectory("labels") + "/street-at-seam.png"));
 }
 
+TEST_F(TownLabels, ASquareIsNamedFromZoom16) {
+  // Squares are attractions among the categories; their name is theirs from
+  // zoom 16, without the attraction's icon.
+  ASSERT_NO_FATAL_FAILURE(build(R"(
+  <node id="1" lat="47.1400" lon="9.5216"><tag k="place" v="square"/>
+    <tag k="name" v="Pra&#231;a Nova"/></node>
+)"));
+  for (int zoom : {16, 17}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const auto drawn = record(47.140, 9.5216, zoom);
+    EXPECT_EQ(filledGlyphs(*drawn), 10u) << "the name of ten characters";
+    EXPECT_EQ(icons(*drawn), 0u);
+  }
+  EXPECT_EQ(filledGlyphs(*record(47.140, 9.5216, 15)), 0u);
+}
+
 }  // namespace
 }  // namespace townlabels
