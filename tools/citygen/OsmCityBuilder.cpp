@@ -88,6 +88,9 @@ constexpr double kMaxLandInSea = 0.2;
 constexpr double kStreetWidth = 8;
 // The longest stretch of a street one land sample stands for, in metres.
 constexpr double kStreetSampleStep = 25;
+// The least mean width, in metres, of the part of an area the box cuts off
+// that carries the area's name: about a label's height at zoom 14.
+constexpr double kMinCutWidth = 60;
 
 std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
   const std::string* value = tags.get(key);
@@ -713,9 +716,13 @@ class Import {
           f.parts.push_back(std::move(hole));
         }
         // Only the largest part of a multipolygon carries the name, so that
-        // it is labelled once.
-        if (!named) setTexts(f, tags);
-        named = true;
+        // it is labelled once; a strip that the box cuts off the edge of an
+        // area lying mostly beyond it carries none, as its label would stand
+        // at the map's edge over nothing of the area.
+        if (!named && !stripAtTheEdge(f.parts.front(), size, polygon.area)) {
+          setTexts(f, tags);
+          named = true;
+        }
         addFeature(cls, std::move(f), -size, std::nullopt);
       }
     }
@@ -754,6 +761,16 @@ class Import {
     } else if (tags.get("area:highway") && isSquareByName(tags)) {
       if (const auto at = pointInBox(polygons)) addLatePlace(kSquareType, tags, *at);
     }
+  }
+
+  // Whether the part `inside` (of area `size`) that the box leaves of a
+  // polygon of area `whole` is a narrow strip along its edge: less than half
+  // of the polygon, and narrower than kMinCutWidth.
+  static bool stripAtTheEdge(const Ring& inside, double size, double whole) {
+    if (size >= whole / 2) return false;
+    const geo::MercatorBox box = geo::boxOf(std::vector<Run>{inside});
+    const double length = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    return length > 0 && size / length < kMinCutWidth;
   }
 
   // A square mapped as a multipolygon that the extract cut, or a pedestrian
