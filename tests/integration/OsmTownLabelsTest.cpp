@@ -295,5 +295,53 @@ TEST_F(TownLabels, AStreetLabelAtTheSeamOfTwoTilesIsNotCutByTheEdge) {
   EXPECT_TRUE(gfx::writePngFile(both, orvtest::outputDirectory("labels") + "/street-at-seam.png"));
 }
 
+TEST_F(TownLabels, ASquareIsNamedFromZoom16) {
+  // Squares are attractions among the categories; their name is theirs from
+  // zoom 16, without the attraction's icon.
+  ASSERT_NO_FATAL_FAILURE(build(R"(
+  <node id="1" lat="47.1400" lon="9.5216"><tag k="place" v="square"/>
+    <tag k="name" v="Pra&#231;a Nova"/></node>
+)"));
+  for (int zoom : {16, 17}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    const auto drawn = record(47.140, 9.5216, zoom);
+    EXPECT_EQ(filledGlyphs(*drawn), 10u) << "the name of ten characters";
+    EXPECT_EQ(icons(*drawn), 0u);
+  }
+  EXPECT_EQ(filledGlyphs(*record(47.140, 9.5216, 15)), 0u);
+}
+
+TEST_F(TownLabels, ARiverBeyondTheBoxIsNotNamedOnTheStripTheBoxCutsOff) {
+  // A river's area east of the box (which ends at 9.540), reaching into it by
+  // `inside` degrees of longitude (15 m, then 150 m).
+  const auto river = [](double inside) {
+    const double west = 9.540 - inside;
+    std::string body;
+    const double corners[4][2] = {{47.130, west}, {47.130, 9.550}, {47.150, 9.550}, {47.150, west}};
+    std::string way = "<way id=\"100\">";
+    for (int i = 0; i < 4; ++i) {
+      body += "<node id=\"" + std::to_string(10 + i) + "\" lat=\"" + std::to_string(corners[i][0]) +
+              "\" lon=\"" + std::to_string(corners[i][1]) + "\"/>";
+      way += "<nd ref=\"" + std::to_string(10 + i) + "\"/>";
+    }
+    return body + way +
+           R"(<nd ref="10"/><tag k="natural" v="water"/><tag k="water" v="river"/>
+    <tag k="name" v="Samina"/></way>
+  <node id="1" lat="47.1400" lon="9.5200"><tag k="amenity" v="cafe"/><tag k="name" v="Caf&#233;"/></node>)";
+  };
+  struct Case {
+    double inside;
+    std::size_t glyphs;
+  };
+  for (const Case& c : {Case{0.0002, 0}, Case{0.002, 6}}) {
+    SCOPED_TRACE("inside " + std::to_string(c.inside));
+    ASSERT_NO_FATAL_FAILURE(build(river(c.inside)));
+    for (int zoom : {13, 14, 16}) {
+      SCOPED_TRACE("zoom " + std::to_string(zoom));
+      EXPECT_EQ(filledGlyphs(*record(47.140, 9.5395, zoom)), c.glyphs);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace townlabels

@@ -185,7 +185,7 @@ TEST_F(TownRules, NamedSquaresAndPeaksArePlacesAndCityBlocksAreNot) {
     <tag k="area:highway" v="pedestrian"/><tag k="name" v="Rathausplatz"/></way>
 )");
   constexpr int kSquare = 1045;
-  EXPECT_EQ(count("select count(*) from mm_object where obj_type = ?", {kSquare}), 2);
+  EXPECT_EQ(count("select count(*) from mm_object where obj_type = ?", {kSquare}), 3);
   EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = 'Domplatz'"), 1)
       << "the node and the area of one square are one place";
   // Found by its name in each language it has (search texts are folded
@@ -200,8 +200,11 @@ TEST_F(TownRules, NamedSquaresAndPeaksArePlacesAndCityBlocksAreNot) {
               kSquare)
         << column;
   }
-  // The outline of a street's area is no place of its own.
-  EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = 'Rathausplatz'"), 0);
+  // The outline of a pedestrian road's area named as a square is a square.
+  EXPECT_EQ(count("select count(*) from mm_object where OBJECT_NAME = 'Rathausplatz' and "
+                  "obj_type = ?",
+                  {kSquare}),
+            1);
   EXPECT_EQ(count("select count(*) from mm_object where obj_type between 29000 and 29999"), 0)
       << "a pedestrian area is no street";
 

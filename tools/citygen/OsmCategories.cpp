@@ -1,5 +1,9 @@
 #include "citygen/OsmCategories.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "citygen/CategoryDatabaseWriter.h"
@@ -86,6 +90,19 @@ std::optional<OsmCategories> OsmCategories::parse(const std::string& jsonText, S
         if (!conditions.empty()) {
           result.matchers_.push_back({type.id, osm::TagRule(std::move(conditions))});
         }
+        if (const auto* words = json::member(t, "nameWords")) {
+          const bool texts =
+              words->is_array() && std::all_of(words->begin(), words->end(), [](const auto& w) {
+                return w.is_string() && !w.template get<std::string>().empty();
+              });
+          if (!texts) {
+            error = typeWhere + ": \"nameWords\" must be a list of words";
+            break;
+          }
+          for (const auto& word : *words) {
+            result.nameWords_[type.id].push_back(word.get<std::string>());
+          }
+        }
       }
     }
   }
@@ -114,6 +131,12 @@ std::optional<OsmCategories::Lineage> OsmCategories::lineage(std::int32_t type) 
   const auto it = lineages_.find(type);
   if (it == lineages_.end()) return std::nullopt;
   return it->second;
+}
+
+const std::vector<std::string>& OsmCategories::nameWords(std::int32_t type) const {
+  static const std::vector<std::string> kNone;
+  const auto it = nameWords_.find(type);
+  return it == nameWords_.end() ? kNone : it->second;
 }
 
 Status OsmCategories::writeDatabase(const std::string& path) const {

@@ -21,7 +21,11 @@ namespace citygen {
 //   "hidden": true             left out of lists and of nearby places
 // and every object type
 //   "osm": ["tourism=museum", "historic=castle & name=*"]
-// (TagCondition syntax; the type matches when one of them holds).
+// (TagCondition syntax; the type matches when one of them holds), and
+//   "nameWords": ["Square", "-platz"]
+// the words by which a name says what the object is, in the languages the
+// file lists: a word of the name, or with a leading "-" the end of one (the
+// "platz" of "Marktplatz"); letter case and accents do not count.
 class OsmCategories {
  public:
   // The level-2 and level-1 ids above an object type.
@@ -39,6 +43,9 @@ class OsmCategories {
   // The first object type, in file order, whose conditions the tags meet.
   std::optional<std::int32_t> objectTypeFor(const osm::Tags& tags) const;
   std::optional<Lineage> lineage(std::int32_t type) const;
+  // The "nameWords" of an object type, as the file gives them; empty when it
+  // has none.
+  const std::vector<std::string>& nameWords(std::int32_t type) const;
 
   // Writes (replacing) "category_names.sqlite" at `path`: the table
   // orv_obj_type of CategoryDatabaseWriter with the guide's columns cat1_plural,
@@ -62,6 +69,7 @@ class OsmCategories {
   std::map<std::int32_t, Flags> flags_;  // by node id, every level
   std::vector<Matcher> matchers_;        // in file order
   std::map<std::int32_t, Lineage> lineages_;
+  std::map<std::int32_t, std::vector<std::string>> nameWords_;
 };
 
 }  // namespace citygen

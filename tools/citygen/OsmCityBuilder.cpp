@@ -1,6 +1,7 @@
 #include "citygen/OsmCityBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,6 +88,9 @@ constexpr double kMaxLandInSea = 0.2;
 constexpr double kStreetWidth = 8;
 // The longest stretch of a street one land sample stands for, in metres.
 constexpr double kStreetSampleStep = 25;
+// The least mean width, in metres, of the part of an area the box cuts off
+// that carries the area's name: about a label's height at zoom 14.
+constexpr double kMinCutWidth = 60;
 
 std::optional<std::string> tag(const osm::Tags& tags, std::string_view key) {
   const std::string* value = tags.get(key);
@@ -337,7 +343,13 @@ class Import {
         wikipedia_(wikipedia),
         hotels_(hotels),
         scores_(scores),
-        featured_(featured) {}
+        featured_(featured) {
+    for (const std::string& word : categories_.nameWords(kSquareType)) {
+      const bool end = word.front() == '-';
+      const std::string folded = matchKey(end ? word.substr(1) : word);
+      if (!folded.empty()) squareWords_.push_back({folded, end});
+    }
+  }
 
   Status run(const std::string& mapsDirectory, OsmImportReport& report) {
     bounds_ = extract_.headerBounds && !extract_.headerBounds->empty() ? *extract_.headerBounds
@@ -355,6 +367,7 @@ class Import {
     for (const osm::Area& area : extract_.areas) addArea(area);
     for (const osm::Area& area : extract_.cutAreas) addCutSquare(area);
     buildStreets();
+    addLatePlaces();
     tieAddresses();
     addSea(report);
     assignBoundaries();
@@ -484,6 +497,111 @@ class Import {
     return false;
   }
 
+  // Whether a name says its object is a square: one of its words is a word
+  // of the square type's "nameWords" ("Praça Nova"), or ends in one marked
+  // as the end of a word ("Marktplatz").
+  bool namedAsSquare(const std::string& name) const {
+    std::size_t start = 0;
+    while (start < name.size()) {
+      std::size_t end = start;
+      // Words end at ASCII blanks and punctuation; other bytes are letters.
+      while (end < name.size() && (static_cast<unsigned char>(name[end]) >= 0x80 ||
+                                   std::isalnum(static_cast<unsigned char>(name[end])))) {
+        ++end;
+      }
+      // Folded one by one: folding leaves out the blanks between words.
+      const std::string word = matchKey(name.substr(start, end - start));
+      for (const SquareWord& w : squareWords_) {
+        if (word == w.word || (w.end && word.size() > w.word.size() && word.ends_with(w.word))) {
+          return true;
+        }
+      }
+      start = end + 1;
+    }
+    return false;
+  }
+
+  // A road or pedestrian area named as a square: a square there too.
+  bool isSquareByName(const osm::Tags& tags) const {
+    if (!tags.get("highway") && !tags.get("area:highway")) return false;
+    const auto name = tag(tags, "name");
+    return name && namedAsSquare(*name);
+  }
+
+  // Where a place drawn as an area stands: inside its largest polygon, or
+  // where that lies beyond the box, inside the part of a polygon within it;
+  // nothing when no part is within the box.
+  std::optional<MercatorPoint> pointInBox(const std::vector<ProjectedPolygon>& polygons) const {
+    for (const ProjectedPolygon& polygon : polygons) {
+      const MercatorPoint inside = geo::insidePoint(polygon.outer, polygon.inners);
+      if (box_.contains(inside)) return inside;
+    }
+    for (const ProjectedPolygon& polygon : polygons) {
+      const Ring part = geo::clipRing(polygon.outer, box_);
+      if (part.size() < 3) continue;
+      const MercatorPoint inside = geo::insidePoint(part, polygon.inners);
+      if (box_.contains(inside)) return inside;
+    }
+    return std::nullopt;
+  }
+
+  // Whether a square of `name`, listed or to come, lies on or beside the
+  // lines of `runs`.
+  bool squareBeside(const std::string& name, const std::vector<Run>& runs) const {
+    const std::string key = matchKey(name);
+    const auto beside = [&](const MercatorPoint& at) {
+      for (const Run& run : runs) {
+        for (std::size_t i = 0; i < run.size(); ++i) {
+          const double d = i + 1 < run.size() ? geo::distanceToSegment(at, run[i], run[i + 1])
+                                              : distance(at, run[i]);
+          if (d <= kSquareReach) return true;
+        }
+      }
+      return false;
+    };
+    for (const Square& square : squares_) {
+      if (square.key == key && beside(square.at)) return true;
+    }
+    for (const LatePlace& late : latePlaces_) {
+      if (late.type != kSquareType) continue;
+      const auto lateName = tag(late.tags, "name");
+      if (lateName && matchKey(*lateName) == key && beside(late.at)) return true;
+    }
+    return false;
+  }
+
+  // Places that the rules for squares and for places cut by the box add are
+  // numbered after all the others, so that adding them leaves the ids of the
+  // places listed before (which bookings, notes and lists keep) as they were.
+  void addLatePlace(std::int32_t type, const osm::Tags& tags, const MercatorPoint& at) {
+    latePlaces_.push_back({type, tags, at});
+  }
+
+  void addLatePlaces() {
+    for (const LatePlace& late : latePlaces_) addPlace(late.type, late.tags, late.at);
+    latePlaces_.clear();
+  }
+
+  // joinSquare() for the squares still to come: the names in languages the
+  // square lacks go to it.
+  bool joinLateSquare(const osm::Tags& tags, const MercatorPoint& at) {
+    const auto name = tag(tags, "name");
+    if (!name) return false;
+    const std::string key = matchKey(*name);
+    for (LatePlace& late : latePlaces_) {
+      if (late.type != kSquareType || distance(late.at, at) > kSquareReach) continue;
+      const auto lateName = tag(late.tags, "name");
+      if (!lateName || matchKey(*lateName) != key) continue;
+      for (const std::string_view language :
+           {"name:en", "name:de", "name:fr", "name:it", "name:es"}) {
+        const std::string* value = tags.get(language);
+        if (value && !late.tags.get(language)) late.tags.add(std::string(language), *value);
+      }
+      return true;
+    }
+    return false;
+  }
+
   void addNode(const osm::Node& node) {
     const MercatorPoint at = geo::toMercator(node.position);
     noteAddress(node.tags, at);
@@ -545,17 +663,29 @@ class Import {
     const auto lineage = categories_.lineage(*type);
     if (lineage && lineage->category == kRoadCategory) {
       if (const auto name = tag(way.tags, "name")) {
-        streetPieces_.push_back({*name, &way, *type, std::move(runs), {}, {}, {}});
+        streetPieces_.push_back({*name, &way, *type, std::move(runs), {}, {}, {}, false});
       }
       return;
     }
     // A closed way that became an area is placed from the area.
     if (way.closed && areaWays_.count(way.id)) return;
-    const Run* longest = &runs.front();
+    // Placed halfway along its longest stretch inside the box. One whose
+    // longest stretch overall has its middle beyond the box comes after the
+    // others (see addLatePlace()).
+    Run longest;
+    const Run* whole = &runs.front();
     for (const Run& run : runs) {
-      if (geo::length(run) > geo::length(*longest)) longest = &run;
+      if (geo::length(run) > geo::length(*whole)) whole = &run;
+      for (Run& part : geo::clipRun(run, box_)) {
+        if (geo::length(part) > geo::length(longest)) longest = std::move(part);
+      }
     }
-    addPlace(*type, way.tags, geo::halfway(*longest));
+    if (longest.empty()) return;
+    if (box_.contains(geo::halfway(*whole))) {
+      addPlace(*type, way.tags, geo::halfway(longest));
+    } else {
+      addLatePlace(*type, way.tags, geo::halfway(longest));
+    }
   }
 
   void addArea(const osm::Area& area) {
@@ -586,9 +716,13 @@ class Import {
           f.parts.push_back(std::move(hole));
         }
         // Only the largest part of a multipolygon carries the name, so that
-        // it is labelled once.
-        if (!named) setTexts(f, tags);
-        named = true;
+        // it is labelled once; a strip that the box cuts off the edge of an
+        // area lying mostly beyond it carries none, as its label would stand
+        // at the map's edge over nothing of the area.
+        if (!named && !stripAtTheEdge(f.parts.front(), size, polygon.area)) {
+          setTexts(f, tags);
+          named = true;
+        }
         addFeature(cls, std::move(f), -size, std::nullopt);
       }
     }
@@ -600,7 +734,8 @@ class Import {
       const auto lineage = categories_.lineage(*type);
       if (lineage && lineage->category == kRoadCategory) {
         // A street's area drawn as a multipolygon is a piece of that street
-        // (a closed way is one already).
+        // (a closed way is one already); one named as a square becomes that
+        // square when the streets are built.
         if (area.fromRelation && tag(tags, "name")) {
           osm::Way& outline = areaOutlines_.emplace_back();
           outline.id = -area.id;
@@ -613,24 +748,47 @@ class Import {
             runs.push_back(std::move(run));
           }
           streetPieces_.push_back(
-              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}});
+              {*tag(tags, "name"), &outline, *type, std::move(runs), {}, {}, {}, false});
         }
         return;
       }
-      addPlace(*type, tags, inside);
+      // A place cut by the box keeps the part inside it.
+      if (box_.contains(inside)) {
+        addPlace(*type, tags, inside);
+      } else if (const auto at = pointInBox(polygons)) {
+        addLatePlace(*type, tags, *at);
+      }
+    } else if (tags.get("area:highway") && isSquareByName(tags)) {
+      if (const auto at = pointInBox(polygons)) addLatePlace(kSquareType, tags, *at);
     }
   }
 
-  // A square mapped as a multipolygon that the extract cut: placed inside
-  // what of it lies in the box.
+  // Whether the part `inside` (of area `size`) that the box leaves of a
+  // polygon of area `whole` is a narrow strip along its edge: less than half
+  // of the polygon, and narrower than kMinCutWidth.
+  static bool stripAtTheEdge(const Ring& inside, double size, double whole) {
+    if (size >= whole / 2) return false;
+    const geo::MercatorBox box = geo::boxOf(std::vector<Run>{inside});
+    const double length = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    return length > 0 && size / length < kMinCutWidth;
+  }
+
+  // A square mapped as a multipolygon that the extract cut, or a pedestrian
+  // area named as one: placed inside what of it lies in the box.
   void addCutSquare(const osm::Area& area) {
     const auto type = categories_.objectTypeFor(area.tags);
-    if (!type || *type != kSquareType) return;
+    const bool tagged = type && *type == kSquareType;
+    if (!tagged && !isSquareByName(area.tags)) return;
     std::vector<ProjectedPolygon> polygons = projectArea(area);
     for (ProjectedPolygon& polygon : polygons) {
       Ring inside = geo::clipRing(polygon.outer, box_);
       if (inside.size() < 3) continue;
-      addPlace(*type, area.tags, geo::insidePoint(inside, polygon.inners));
+      const MercatorPoint at = geo::insidePoint(inside, polygon.inners);
+      if (tagged) {
+        addPlace(kSquareType, area.tags, at);
+      } else {
+        addLatePlace(kSquareType, area.tags, at);
+      }
       return;
     }
   }
@@ -770,7 +928,14 @@ class Import {
     std::string key;
     geo::MercatorBox box;
     std::string district;
+    // Set when the streets are built: the piece is a square's surface.
+    bool square = false;
   };
+
+  static bool isAreaPiece(const StreetPiece& piece) {
+    const std::string* area = piece.way->tags.get("area");
+    return piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
+  }
 
   // The smallest distance between two pieces' lines, or more than `limit`.
   static double pieceDistance(const StreetPiece& a, const StreetPiece& b, double limit) {
@@ -802,12 +967,33 @@ class Import {
     // A street's area named as a square beside it is that square's surface:
     // its names go to the square, and it is no street of its own.
     std::erase_if(streetPieces_, [&](const StreetPiece& piece) {
-      const std::string* area = piece.way->tags.get("area");
-      const bool isArea = piece.way->id < 0 || (piece.way->closed && area && *area == "yes");
-      if (!isArea) return false;
+      if (!isAreaPiece(piece)) return false;
       const geo::MercatorBox box = geo::boxOf(piece.runs);
       return joinSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
     });
+    // The same for a square that comes after the other places, and a
+    // pedestrian area named as a square is a square, not a street. These stay
+    // among the pieces while the streets are joined, so that the streets
+    // keep their ids.
+    for (StreetPiece& piece : streetPieces_) {
+      if (!isAreaPiece(piece)) continue;
+      const geo::MercatorBox box = geo::boxOf(piece.runs);
+      if (joinLateSquare(piece.way->tags, {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2})) {
+        piece.square = true;
+        continue;
+      }
+      if (!isSquareByName(piece.way->tags)) continue;
+      piece.square = true;
+      std::vector<ProjectedPolygon> polygons;
+      for (const Run& run : piece.runs) {
+        if (run.size() < 3) continue;
+        ProjectedPolygon polygon;
+        polygon.outer = run;
+        if (polygon.outer.front() == polygon.outer.back()) polygon.outer.pop_back();
+        polygons.push_back(std::move(polygon));
+      }
+      if (const auto at = pointInBox(polygons)) addLatePlace(kSquareType, piece.way->tags, *at);
+    }
     std::vector<std::size_t> parent(streetPieces_.size());
     std::iota(parent.begin(), parent.end(), 0);
     const auto find = [&](std::size_t i) {
@@ -850,8 +1036,26 @@ class Import {
       Run longest;
       std::int32_t type = std::numeric_limits<std::int32_t>::max();
       Street street;
+      // A street made only of squares keeps its id unused.
+      const bool allSquares = std::all_of(members.begin(), members.end(), [&](std::size_t index) {
+        return streetPieces_[index].square;
+      });
+      if (allSquares) {
+        const bool inBox = std::any_of(members.begin(), members.end(), [&](std::size_t index) {
+          return std::any_of(streetPieces_[index].runs.begin(), streetPieces_[index].runs.end(),
+                             [&](const Run& run) {
+                               const std::vector<Run> parts = geo::clipRun(run, box_);
+                               return std::any_of(parts.begin(), parts.end(), [](const Run& part) {
+                                 return geo::length(part) > 0;
+                               });
+                             });
+        });
+        if (inBox) ++nextPlaceId_;
+        continue;
+      }
       for (std::size_t index : members) {
         const StreetPiece& piece = streetPieces_[index];
+        if (piece.square) continue;
         type = std::min(type, piece.type);
         for (const Run& run : piece.runs) {
           street.runs.push_back(run);
@@ -864,6 +1068,11 @@ class Import {
         }
       }
       if (!main) continue;
+      // A road named as a square (the road round it, or a square mapped only
+      // as its road) is also that square, unless the square lies beside it.
+      if (isSquareByName(main->way->tags) && !squareBeside(main->name, street.runs)) {
+        addLatePlace(kSquareType, main->way->tags, geo::halfway(longest));
+      }
       PlaceRow row = makePlace(type, main->way->tags, geo::halfway(longest));
       street.placeId = row.id;
       placePoints_.emplace(row.id, geo::halfway(longest));
@@ -939,7 +1148,18 @@ class Import {
       int level = 0;
       if (*place == "suburb" || *place == "borough") level = 9;
       if (*place == "quarter" || *place == "neighbourhood") level = 10;
-      if (level != 0) districts_.push_back({level, *name, geo::toMercator(node.position)});
+      if (level == 0) continue;
+      District district{level, *name, geo::toMercator(node.position)};
+      // A district point inside a district's boundary names that area: the
+      // boundary's name stands for it, so that one area has one name.
+      for (const AdminArea& admin : admins_) {
+        if (admin.level >= 9 && admin.contains(district.at)) {
+          district.level = admin.level;
+          district.name = admin.name;
+          break;
+        }
+      }
+      districts_.push_back(std::move(district));
     }
   }
 
@@ -1425,6 +1645,18 @@ class Import {
     std::size_t row;
   };
   std::vector<Square> squares_;
+  // The square type's "nameWords", folded; `end`: the end of a word.
+  struct SquareWord {
+    std::string word;
+    bool end = false;
+  };
+  std::vector<SquareWord> squareWords_;
+  struct LatePlace {
+    std::int32_t type;
+    osm::Tags tags;
+    MercatorPoint at;
+  };
+  std::vector<LatePlace> latePlaces_;
   std::vector<StreetPiece> streetPieces_;
   // The outlines of streets' multipolygon areas, standing for their ways.
   std::deque<osm::Way> areaOutlines_;

@@ -70,9 +70,13 @@ struct OsmImportReport {
 //    style sheet "orvane" with time stamp 0) and the place tables
 //    (PlaceTables.h): every named object that the categories give an object
 //    type, streets joined from the ways of one name, house numbers tied to
-//    their street, and one district name per place: the most specific
-//    complete administrative boundary around it, or the nearest named
-//    district where no boundary finer than level 9 holds it;
+//    their street, squares (those tagged as squares, as far as they lie in
+//    the box, and the pedestrian areas and roads whose names say they are
+//    squares by the square type's "nameWords"), and one district name per
+//    place: the most specific complete administrative boundary around it, or
+//    the nearest named district where no boundary finer than level 9 holds
+//    it (a district point inside a boundary of level 9 or finer goes by that
+//    boundary's name);
 //    and, with featured ratings (setFeaturedRatings()), "user" and
 //    "recommendation";
 //  - "<base>.orvbin": every object that a style class draws, cut to the box,

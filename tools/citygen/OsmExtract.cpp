@@ -137,14 +137,17 @@ class ExtractHandler : public osmium::handler::Handler {
   Extract& extract_;
 };
 
-// A square mapped as a multipolygon whose members the extract partly lacks:
-// its outer ways that are there, joined where they share an end node, each
-// chain closed straight across its gap. Nothing for other relations, or when
-// no outer way is there.
+// A square, or a named pedestrian area that may be one, mapped as a
+// multipolygon whose members the extract partly lacks: its outer ways that
+// are there, joined where they share an end node, each chain closed straight
+// across its gap. Nothing for other relations, or when no outer way is there.
 template <typename Manager>
 std::optional<Area> cutSquare(const osmium::Relation& relation, const Manager& manager) {
   const char* place = relation.tags()["place"];
-  if (!place || std::strcmp(place, "square") != 0) return std::nullopt;
+  const bool square = place && std::strcmp(place, "square") == 0;
+  const bool namedArea =
+      relation.tags()["name"] && (relation.tags()["highway"] || relation.tags()["area:highway"]);
+  if (!square && !namedArea) return std::nullopt;
   struct Piece {
     std::int64_t first;
     std::int64_t last;

@@ -106,8 +106,9 @@ struct Extract {
   std::vector<Node> nodes;  // nodes with tags
   std::vector<Way> ways;    // ways with tags and at least one position
   std::vector<Area> areas;
-  // Squares (place=square) mapped as multipolygons that lack members beyond
-  // the extract: each ring made of the outer ways there are, joined end to
+  // Squares (place=square) and named pedestrian areas (highway or
+  // area:highway) mapped as multipolygons that lack members beyond the
+  // extract: each ring made of the outer ways there are, joined end to
   // end and closed straight across the gap.
   std::vector<Area> cutAreas;
   std::vector<Relation> lineRelations;  // subway and light-rail routes and route masters
