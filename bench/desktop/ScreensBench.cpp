@@ -7,8 +7,8 @@
 // tap (or from the start):
 //   first    the first picture of the window that differs from the one before
 //            the tap in over 500 pixels: the next screen begins to show
-//   settled  the first of two pictures in a row, 50 ms apart, that agree: the
-//            screen is complete
+//   settled  the first picture of a run that stays alike for 0.3 s (pictures
+//            50 ms apart): the screen is complete
 // The iteration time is `settled`; `first` is a counter (seconds).
 //   BM_StartToMap            tablet: from starting the program to the settled
 //                            map, not mostly one flat colour (first: the
@@ -76,15 +76,18 @@ bool sameSize(const gfx::Image& a, const gfx::Image& b) {
   return a.width() == b.width() && a.height() == b.height();
 }
 
-// Captures every 50 ms from `start` on until two pictures in a row agree
-// after one that differs from `before` (or, without `before`, after any
-// picture); with `notFlat`, pictures of mostly one colour do not count as
-// settled. The settled picture goes to `settledShot` when given.
+// Captures every 50 ms from `start` on: `first` is the first picture that
+// differs from `before` (without `before`, any picture); `settled` the first
+// picture of a run that stays alike for 0.3 s after it (a spinner or a fade
+// changes the picture within that). With `notFlat`, pictures of mostly one
+// colour do not count as settled. The settled picture goes to `settledShot`
+// when given.
 Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock::time_point start,
               bool notFlat = false, gfx::Image* settledShot = nullptr) {
+  constexpr double kSteadySeconds = 0.3;
   Opening opening;
-  gfx::Image last;
-  double lastAt = 0;
+  gfx::Image runShot;
+  double runAt = 0;
   while (secondsSince(start) < kTimeoutSeconds) {
     const gfx::Image shot = program.capture();
     const double at = secondsSince(start);
@@ -94,15 +97,20 @@ Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock:
                              orvtest::changedPixels(before, shot, 0, 0, shot.width(),
                                                     shot.height()) > kChangedPixels;
         if (changed) opening.first = at;
-      } else if (!last.isNull() && sameSize(last, shot) &&
-                 orvtest::changedPixels(last, shot, 0, 0, shot.width(), shot.height()) == 0 &&
-                 !(notFlat && mostlyFlat(shot))) {
-        opening.settled = lastAt;
-        if (settledShot) *settledShot = shot;
-        return opening;
       }
-      last = shot;
-      lastAt = at;
+      if (opening.first >= 0) {
+        const bool alike =
+            !runShot.isNull() && sameSize(runShot, shot) &&
+            orvtest::changedPixels(runShot, shot, 0, 0, shot.width(), shot.height()) == 0;
+        if (!alike || (notFlat && mostlyFlat(shot))) {
+          runShot = shot;
+          runAt = at;
+        } else if (at - runAt >= kSteadySeconds) {
+          opening.settled = runAt;
+          if (settledShot) *settledShot = shot;
+          return opening;
+        }
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
