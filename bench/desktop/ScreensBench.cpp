@@ -11,7 +11,7 @@
 //            50 ms apart): the screen is complete
 // The iteration time is `settled`; `first` is a counter (seconds).
 //   BM_StartToMap            tablet: from starting the program to the settled
-//                            map, not mostly one flat colour (first: the
+//                            map, not nearly one flat colour (first: the
 //                            first picture of the window)
 //   BM_SkipIntroductionToMap phone: "skip introduction" on the first start's
 //                            introduction to the map
@@ -55,9 +55,10 @@ struct Opening {
   double settled = -1;
 };
 
-// Whether most of the window below its bars is one flat colour, as before
-// the map's first picture: a grid of samples, over 80 % of them alike.
-bool mostlyFlat(const gfx::Image& shot) {
+// Whether the window below its bars is nearly all one flat colour, as
+// before the map's first picture or on a blank page: a grid of samples, over
+// 97 % of them alike (a page of text has more of its samples on letters).
+bool nearlyFlat(const gfx::Image& shot) {
   const int top = 70, bottom = shot.height() - 30;
   if (bottom <= top) return false;
   const gfx::Rgba8 middle = shot.pixel(shot.width() / 2, (top + bottom) / 2);
@@ -69,7 +70,7 @@ bool mostlyFlat(const gfx::Image& shot) {
       alike += p.r == middle.r && p.g == middle.g && p.b == middle.b;
     }
   }
-  return alike * 5 > samples * 4;
+  return alike * 100 > samples * 97;
 }
 
 bool sameSize(const gfx::Image& a, const gfx::Image& b) {
@@ -79,7 +80,7 @@ bool sameSize(const gfx::Image& a, const gfx::Image& b) {
 // Captures every 50 ms from `start` on: `first` is the first picture that
 // differs from `before` (without `before`, any picture); `settled` the first
 // picture of a run that stays alike for 0.3 s after it (a spinner or a fade
-// changes the picture within that). With `notFlat`, pictures of mostly one
+// changes the picture within that). With `notFlat`, pictures of nearly one
 // colour do not count as settled. The settled picture goes to `settledShot`
 // when given.
 Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock::time_point start,
@@ -102,7 +103,7 @@ Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock:
         const bool alike =
             !runShot.isNull() && sameSize(runShot, shot) &&
             orvtest::changedPixels(runShot, shot, 0, 0, shot.width(), shot.height()) == 0;
-        if (!alike || (notFlat && mostlyFlat(shot))) {
+        if (!alike || (notFlat && nearlyFlat(shot))) {
           runShot = shot;
           runAt = at;
         } else if (at - runAt >= kSteadySeconds) {
@@ -117,7 +118,9 @@ Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock:
   return opening;
 }
 
-// Taps at window pixels (x, y) and watches the window answer; the picture
+// Taps at window pixels (x, y) and watches the window answer (a picture of
+// nearly one colour, as the grey cover while Browse loads or the article
+// viewer's blank page, is not the settled screen); the picture
 // before the tap and the settled one go to build/test-output/desktop/bench/
 // `name`-before.png and -after.png.
 Opening tap(orvtest::DesktopProgram& program, int x, int y, const std::string& name) {
@@ -125,7 +128,7 @@ Opening tap(orvtest::DesktopProgram& program, int x, int y, const std::string& n
   const auto start = Clock::now();
   program.click(x, y);
   gfx::Image after;
-  const Opening opening = watch(program, before, start, false, &after);
+  const Opening opening = watch(program, before, start, true, &after);
   if (!before.isNull()) orvtest::saveScreenshot(before, "bench/" + name + "-before");
   if (!after.isNull()) orvtest::saveScreenshot(after, "bench/" + name + "-after");
   return opening;
