@@ -102,8 +102,8 @@ std::string detailShortDateTime(double secondsSince1970) {
 // "state, country" or the country alone.
 std::string detailPlaceOfMap(const ORVMap& map) {
   if (map.state()) {
-    return ORVStoreText::format(
-        "%@, %@", {map.stateNameLocalized().value_or(""), map.countryNameLocalized().value_or("")});
+    return ORVStoreText::stateAndCountry(map.stateNameLocalized().value_or(""),
+                                         map.countryNameLocalized().value_or(""));
   }
   return map.countryNameLocalized().value_or("");
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Label.h"
 #include "shell/ORVLocalization.h"
+#include "store/ORVStoreText.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ ORVMapUpdateTableViewCell::ORVMapUpdateTableViewCell(const std::string& reuseIde
 
 std::string ORVMapUpdateTableViewCell::detailTextForMap(const ORVMap& map) {
   if (map.state()) {
-    return map.stateNameLocalized().value_or("") + ", " + map.countryNameLocalized().value_or("");
+    return ORVStoreText::stateAndCountry(map.stateNameLocalized().value_or(""),
+                                         map.countryNameLocalized().value_or(""));
   }
   return map.countryNameLocalized().value_or("");
 }

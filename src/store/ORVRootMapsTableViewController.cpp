@@ -328,8 +328,8 @@ std::optional<double> ORVRootMapsTableViewController::tableViewHeightForRowAtInd
 std::string ORVRootMapsTableViewController::detailTextForMap(const ORVMap& map) {
   std::string text = map.outdated() ? "(Outdated Map) " : "";
   if (map.state()) {
-    text += ORVStoreText::format(
-        "%@, %@", {map.stateNameLocalized().value_or(""), map.countryNameLocalized().value_or("")});
+    text += ORVStoreText::stateAndCountry(map.stateNameLocalized().value_or(""),
+                                          map.countryNameLocalized().value_or(""));
   } else {
     text += map.countryNameLocalized().value_or("");
   }

@@ -20,6 +20,12 @@ std::string ORVStoreText::format(const std::string& format,
   return out;
 }
 
+std::string ORVStoreText::stateAndCountry(const std::string& state, const std::string& country) {
+  if (state.empty()) return country;
+  if (country.empty()) return state;
+  return format("%@, %@", {state, country});
+}
+
 std::string ORVStoreText::downloadSize(double megabytes) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString text =

@@ -13,4 +13,7 @@ class ORVStoreText {
   // A size in megabytes as the store shows it: the current locale's number
   // form with at most one fraction digit ("12.3" in English, "12,3" in German).
   static std::string downloadSize(double megabytes);
+  // Where a map lies: "state, country", or the one of the two that has a
+  // name when the other has none.
+  static std::string stateAndCountry(const std::string& state, const std::string& country);
 };

@@ -142,6 +142,12 @@ TEST_F(MyMapsTest, TheCatalogueTellsWhichMapsAreOutdated) {
       map->setCountry("LI");
       map->setCountryNameLocalized(std::nullopt);
     }
+    if (c.id == kMunichMapId) {
+      // A state without a name or code.
+      map->setState("");
+      map->setStateNameLocalized(std::nullopt);
+      map->setCountryNameLocalized("Germany");
+    }
     ASSERT_TRUE(ORVMapsList::saveToLocaleMaps(*map));
   }
   auto screen = open();
@@ -173,7 +179,8 @@ TEST_F(MyMapsTest, TheCatalogueTellsWhichMapsAreOutdated) {
   EXPECT_EQ(unlisted->accessoryType(), ui::TableViewCellAccessoryType::DetailDisclosureButton);
   auto munich = table.cellForRowAtIndexPath({1, 0});
   ASSERT_TRUE(munich);
-  EXPECT_EQ(munich->detailTextLabel()->text().rfind("(Outdated Map) ", 0), 0u);
+  EXPECT_EQ(munich->detailTextLabel()->text(), "(Outdated Map) Germany")
+      << "no comma for a state without a name";
   EXPECT_EQ(screen->tableViewHeightForHeaderInSection(table, 0), 0.0);
   snapshot("my-maps-outdated-and-unlisted");
 

@@ -199,6 +199,7 @@ void ORVMapViewController::viewDidLayoutSubviews() {
   // loaded: the centring leaves out only bars that cover the map now, or a
   // centred place would lie half a bar below the middle of the map.
   if (mapView_) mapView_->setIOS7TransparentBars(transparentBarsHeight());
+  placeMeInfoIconOverlay();
   if (!firstLayout) return;
   setOversizedMapViewFrameForHeadingRotation();
   if (ui::isPad() || startPositionApplied) return;

@@ -332,6 +332,8 @@ class ORVMapViewController : public ORVViewControllerWithSearchBar,
   // a user not signed in with the Hub on, in the first 10 starts or before
   // the log-in screen was shown twice.
   void showMeInfoIconOverlayIfNeeded();
+  // Puts the log-in hint on the toolbar's user button.
+  void placeMeInfoIconOverlay();
   void updateInfoOverlay();
   const std::shared_ptr<ui::ImageView>& toolbarUserActionOverlay() const {
     return toolbarUserActionOverlay_;

@@ -106,7 +106,25 @@ void ORVMapViewController::showMeInfoIconOverlayIfNeeded() {
     toolbarUserActionOverlay_->setCenter({ORVAppType::isGuideApp() ? 510.0 : 602.0, 13.5});
     toolbar()->addSubview(toolbarUserActionOverlay_);
   }
+  placeMeInfoIconOverlay();
   toolbar()->bringSubviewToFront(toolbarUserActionOverlay_.get());
+}
+
+void ORVMapViewController::placeMeInfoIconOverlay() {
+  const auto bar = toolbar();
+  if (!toolbarUserActionOverlay_ || !bar) return;
+  // The toolbar's items differ by edition and Hub state, so the hint goes on
+  // the user button where the bar has laid it out, at its icon's top right.
+  bar->layoutIfNeeded();
+  for (const auto& item : bar->items()) {
+    if (!item || item->actionSelector() != "tappedUserButton:") continue;
+    const auto button = bar->viewForItem(*item);
+    if (!button || button->superview() != bar.get()) return;
+    const ui::Rect frame = button->frame();
+    const double iconHalfWidth = std::min(item->image().size().width, frame.width) / 2;
+    toolbarUserActionOverlay_->setCenter({frame.midX() + iconHalfWidth, 13.5});
+    return;
+  }
 }
 
 void ORVMapViewController::updateInfoOverlay() {

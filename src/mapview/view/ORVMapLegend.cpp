@@ -100,6 +100,18 @@ void ORVMapLegend::drawRect(gfx::GraphicsContext& context, const ui::Rect& rect)
   const Scale s = scale();
   const double w = s.width;
   context.saveGState();
+  // The texts lie on a light backing, so that the map's own labels under the
+  // strip do not run through them; the bar is drawn over it, so that the
+  // backing never hides part of the bar.
+  const gfx::TextStyle label = styleOf(normalfont_);
+  const gfx::TextStyle attribution = styleOf(copyrightfont_);
+  const ui::Size labelSize = gfx::measureText(s.label, label);
+  const ui::Size attributionSize = gfx::measureText(kAttribution, attribution);
+  const ui::Point labelAt{10.5, 12};
+  const ui::Point attributionAt{bounds().width - attributionSize.width - 10, 12};
+  context.setFillColor(kTextBacking);
+  context.fillRect(ui::Rect(labelAt, labelSize).insetBy(-2, -1));
+  context.fillRect(ui::Rect(attributionAt, attributionSize).insetBy(-2, -1));
   context.setStrokeColor(gfx::Color::black());
   context.setLineWidth(1);
   context.beginPath();
@@ -111,10 +123,7 @@ void ORVMapLegend::drawRect(gfx::GraphicsContext& context, const ui::Rect& rect)
   context.addLineTo(w + 10.5, 12.5);
   context.strokePath();
   context.setFillColor(gfx::Color::black());
-  context.drawText(s.label, ui::Point{10.5, 12}, styleOf(normalfont_));
-  const gfx::TextStyle attribution = styleOf(copyrightfont_);
-  const double attributionWidth = gfx::measureText(kAttribution, attribution).width;
-  context.drawText(kAttribution, ui::Point{bounds().width - attributionWidth - 10, 12},
-                   attribution);
+  context.drawText(s.label, labelAt, label);
+  context.drawText(kAttribution, attributionAt, attribution);
   context.restoreGState();
 }

@@ -27,6 +27,8 @@ class ORVMapLegend : public ui::View, public ORVMapLegendDelegate {
   static constexpr double kFeetPerMetre = 3.2808399200439453;
   static constexpr double kFadeDelay = 2;
   static constexpr double kFadeDuration = 1.5;
+  // Behind the scale's label and the attribution.
+  static constexpr gfx::Color kTextBacking{1, 1, 1, 0.75};
 
   // The largest round length in metres not above `metres`
   // (20000, 10000, 5000, ..., 20, 10); 1 below 10.

@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
 #include "platform/ui/testing/UITesting.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/screens/ORVFavoritesViewController.h"
@@ -462,7 +463,17 @@ TEST_F(ToolbarScreensTest, TheTabletsLogInHintShowsUntilTheUserLogsIn) {
     if (hint) {
       EXPECT_EQ(hint->superview(), screen_->toolbar().get());
       EXPECT_FALSE(hint->isUserInteractionEnabled());
-      EXPECT_DOUBLE_EQ(hint->center().x, 602);
+      // On the user button, at its icon's top right.
+      std::shared_ptr<ui::View> user;
+      for (const auto& item : screen_->toolbar()->items()) {
+        if (item->actionSelector() == "tappedUserButton:") {
+          user = screen_->toolbar()->viewForItem(*item);
+        }
+      }
+      ASSERT_TRUE(user);
+      EXPECT_GT(hint->center().x, user->frame().midX());
+      EXPECT_LE(hint->center().x, user->frame().maxX());
+      EXPECT_FALSE(hint->frame().intersection(user->frame()).isEmpty());
     }
   }
   // Logging in removes it.

@@ -93,6 +93,31 @@ TEST_F(MapLegendTest, ItDrawsTheBarWithTicksItsLabelAndTheAttribution) {
   const double width = gfx::measureText("\u00a9 OpenStreetMap", style).width;
   EXPECT_NEAR(texts[1].textRect.x, 320 - width - 10, 1e-9) << "10 points from the right";
   EXPECT_EQ(texts[1].textRect.y, 12);
+
+  // Each text lies on a light backing drawn before it, so that the map's
+  // labels under the strip do not run through it; the bar is drawn after
+  // every backing, so that no backing hides part of it.
+  const auto& calls = context.calls();
+  bool barDrawn = false;
+  for (const auto& call : calls) {
+    if (call.kind == Kind::Stroke) barDrawn = true;
+    if (call.kind == Kind::Fill && call.color == ORVMapLegend::kTextBacking) {
+      EXPECT_FALSE(barDrawn) << "a backing over the bar";
+    }
+  }
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.text);
+    const gfx::Rect box(text.textRect.x, text.textRect.y, text.textSize.width,
+                        text.textSize.height);
+    bool backed = false;
+    for (const auto& call : calls) {
+      if (call.kind == Kind::Text && call.text == text.text) break;
+      backed |= call.kind == Kind::Fill && call.color == ORVMapLegend::kTextBacking &&
+                call.bounds.x <= box.x && call.bounds.y <= box.y &&
+                call.bounds.maxX() >= box.maxX() && call.bounds.maxY() >= box.maxY();
+    }
+    EXPECT_TRUE(backed);
+  }
 }
 
 TEST_F(MapLegendTest, EachRedrawShowsTheLegendForTwoSecondsThenItFades) {

@@ -1,0 +1,302 @@
+// How fast orvane's window answers a traveller's taps: the program of this
+// build in its window on a virtual X server the benchmark starts, with SDL's
+// software renderer, over Porto imported from the OpenStreetMap extract
+// beside the project with its English articles (set-up once, not timed).
+// Each iteration starts the program afresh and brings it to the screen
+// before the tap (not timed), then taps as the user would and times, from the
+// tap (or from the start):
+//   first    the first picture of the window that differs from the one before
+//            the tap in over 500 pixels: the next screen begins to show
+//   settled  the first picture of a run that stays alike for 0.3 s (pictures
+//            50 ms apart): the screen is complete
+// The iteration time is `settled`; `first` is a counter (seconds).
+//   BM_StartToMap            tablet: from starting the program to the settled
+//                            map, not nearly one flat colour (first: the
+//                            first picture of the window)
+//   BM_SkipIntroductionToMap phone: "skip introduction" on the first start's
+//                            introduction to the map
+//   BM_BrowseToTopPlaces     tablet: the toolbar's Browse to its Top Places
+//   BM_AbstractToArticle     tablet: the Palácio da Bolsa's abstract in its
+//                            place popover to the article viewer
+// Taps go to window pixels, as the window tests tap them; the pictures before
+// and after each go to build/test-output/desktop/bench/. Skipped, with the
+// reason, without the extract, the programs or the virtual X server.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "support/DesktopProgram.h"
+#include "support/PortoCity.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+constexpr double kTimeoutSeconds = 60;
+constexpr int kChangedPixels = 500;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// When the window first changed and when it settled, in seconds from
+// `start`; -1 for what did not come within the time-out.
+struct Opening {
+  double first = -1;
+  double settled = -1;
+};
+
+// Whether the window below its bars is nearly all one flat colour, as
+// before the map's first picture or on a blank page: a grid of samples, over
+// 97 % of them alike (a page of text has more of its samples on letters).
+bool nearlyFlat(const gfx::Image& shot) {
+  const int top = 70, bottom = shot.height() - 30;
+  if (bottom <= top) return false;
+  const gfx::Rgba8 middle = shot.pixel(shot.width() / 2, (top + bottom) / 2);
+  int samples = 0, alike = 0;
+  for (int y = top; y < bottom; y += 16) {
+    for (int x = 0; x < shot.width(); x += 16) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      ++samples;
+      alike += p.r == middle.r && p.g == middle.g && p.b == middle.b;
+    }
+  }
+  return alike * 100 > samples * 97;
+}
+
+bool sameSize(const gfx::Image& a, const gfx::Image& b) {
+  return a.width() == b.width() && a.height() == b.height();
+}
+
+// Captures every 50 ms from `start` on: `first` is the first picture that
+// differs from `before` (without `before`, any picture); `settled` the first
+// picture of a run that stays alike for 0.3 s after it (a spinner or a fade
+// changes the picture within that). With `notFlat`, pictures of nearly one
+// colour do not count as settled. The settled picture goes to `settledShot`
+// when given.
+Opening watch(orvtest::DesktopProgram& program, const gfx::Image& before, Clock::time_point start,
+              bool notFlat = false, gfx::Image* settledShot = nullptr) {
+  constexpr double kSteadySeconds = 0.3;
+  Opening opening;
+  gfx::Image runShot;
+  double runAt = 0;
+  while (secondsSince(start) < kTimeoutSeconds) {
+    const gfx::Image shot = program.capture();
+    const double at = secondsSince(start);
+    if (!shot.isNull()) {
+      if (opening.first < 0) {
+        const bool changed = before.isNull() || !sameSize(before, shot) ||
+                             orvtest::changedPixels(before, shot, 0, 0, shot.width(),
+                                                    shot.height()) > kChangedPixels;
+        if (changed) opening.first = at;
+      }
+      if (opening.first >= 0) {
+        const bool alike =
+            !runShot.isNull() && sameSize(runShot, shot) &&
+            orvtest::changedPixels(runShot, shot, 0, 0, shot.width(), shot.height()) == 0;
+        if (!alike || (notFlat && nearlyFlat(shot))) {
+          runShot = shot;
+          runAt = at;
+        } else if (at - runAt >= kSteadySeconds) {
+          opening.settled = runAt;
+          if (settledShot) *settledShot = shot;
+          return opening;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return opening;
+}
+
+// Taps at window pixels (x, y) and watches the window answer (a picture of
+// nearly one colour, as the grey cover while Browse loads or the article
+// viewer's blank page, is not the settled screen); the picture
+// before the tap and the settled one go to build/test-output/desktop/bench/
+// `name`-before.png and -after.png.
+Opening tap(orvtest::DesktopProgram& program, int x, int y, const std::string& name) {
+  const gfx::Image before = program.captureWhenSteady(kTimeoutSeconds, 0.3);
+  const auto start = Clock::now();
+  program.click(x, y);
+  gfx::Image after;
+  const Opening opening = watch(program, before, start, true, &after);
+  if (!before.isNull()) orvtest::saveScreenshot(before, "bench/" + name + "-before");
+  if (!after.isNull()) orvtest::saveScreenshot(after, "bench/" + name + "-after");
+  return opening;
+}
+
+// Porto with its articles in a storage, and the virtual X server.
+struct Porto {
+  Porto() {
+    error = portocity::portoUnavailable();
+    if (!error.empty()) return;
+    if (!base::files::createDirectories(storage() + "/Documents")) {
+      error = "cannot make " + storage();
+      return;
+    }
+    error = orvtest::importAndInstallPortoWithArticles(storage(), dir.path());
+    if (!error.empty()) return;
+    // No sync and no usage question in the middle of the taps.
+    error =
+        orvtest::storeUserDefaults(storage(), {{"hubSyncEnabled", false}, {"usagetrmsgnew", true}});
+    if (!error.empty()) return;
+    auto server = orvtest::XvfbServer::start(1400, 1400);
+    if (!server) {
+      error = "no virtual X server: " + server.error();
+      return;
+    }
+    xvfb = std::move(*server);
+  }
+
+  std::string storage() const { return dir.file("storage"); }
+
+  // orvane in its window on the storage; null with `error` set when it did
+  // not start.
+  std::unique_ptr<orvtest::DesktopProgram> start(const std::vector<std::string>& more) {
+    std::string problem;
+    auto program = orvtest::startOrvane(*xvfb, storage(), more, dir.file("orvane.log"), &problem);
+    if (!program) error = problem;
+    return program;
+  }
+
+  static void end(std::unique_ptr<orvtest::DesktopProgram> program) {
+    if (!program) return;
+    program->close();
+    program->waitForExit(kTimeoutSeconds);
+  }
+
+  orvtest::TempDir dir;
+  std::string error;
+  std::unique_ptr<orvtest::XvfbServer> xvfb;
+};
+
+Porto& porto() {
+  static Porto p;
+  return p;
+}
+
+const std::vector<std::string> kTablet{"--idiom", "tablet", "--window-scale", "1"};
+
+// Records one opening; false (the benchmark skipped) when it did not come.
+bool record(benchmark::State& state, const Opening& opening, double& firstSum) {
+  if (opening.first < 0 || opening.settled < 0) {
+    state.SkipWithError("the window did not answer within the time-out");
+    return false;
+  }
+  state.SetIterationTime(opening.settled);
+  firstSum += opening.first;
+  return true;
+}
+
+void finish(benchmark::State& state, double firstSum) {
+  state.counters["first"] = benchmark::Counter(firstSum, benchmark::Counter::kAvgIterations);
+}
+
+void BM_StartToMap(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  double firstSum = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto program = p.start(kTablet);
+    if (!program) return state.SkipWithError(p.error.c_str());
+    gfx::Image map;
+    const Opening opening = watch(*program, {}, start, true, &map);
+    if (!map.isNull()) orvtest::saveScreenshot(map, "bench/start-map");
+    Porto::end(std::move(program));
+    if (!record(state, opening, firstSum)) return;
+  }
+  finish(state, firstSum);
+}
+BENCHMARK(BM_StartToMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_SkipIntroductionToMap(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  // The introduction's buttons, in points of the phone's 320-point width.
+  constexpr int kSkipX = 50, kButtonsY = 540;
+  orvtest::setTutorialRunBeforeOrvaneStarts(false);
+  double firstSum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (const std::string stored =
+            orvtest::storeUserDefaults(p.storage(), {{"generalTutorialDidRunKey", false}});
+        !stored.empty()) {
+      orvtest::setTutorialRunBeforeOrvaneStarts(true);
+      return state.SkipWithError(stored.c_str());
+    }
+    auto program = p.start({});
+    if (!program) {
+      orvtest::setTutorialRunBeforeOrvaneStarts(true);
+      return state.SkipWithError(p.error.c_str());
+    }
+    const gfx::Image shown = program->captureWhenSteady(kTimeoutSeconds, 0.3);
+    const double scale = shown.isNull() ? 2 : shown.width() / 320.0;
+    state.ResumeTiming();
+    const Opening opening = tap(*program, static_cast<int>(kSkipX * scale),
+                                static_cast<int>(kButtonsY * scale), "skip-introduction");
+    state.PauseTiming();
+    Porto::end(std::move(program));
+    state.ResumeTiming();
+    if (!record(state, opening, firstSum)) break;
+  }
+  orvtest::setTutorialRunBeforeOrvaneStarts(true);
+  finish(state, firstSum);
+}
+BENCHMARK(BM_SkipIntroductionToMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_BrowseToTopPlaces(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  constexpr int kBrowseX = 418, kToolbarY = 42;
+  double firstSum = 0;
+  for (auto _ : state) {
+    auto program = p.start(kTablet);
+    if (!program) return state.SkipWithError(p.error.c_str());
+    const Opening opening = tap(*program, kBrowseX, kToolbarY, "browse");
+    Porto::end(std::move(program));
+    if (!record(state, opening, firstSum)) return;
+  }
+  finish(state, firstSum);
+}
+BENCHMARK(BM_BrowseToTopPlaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_AbstractToArticle(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  double firstSum = 0;
+  for (auto _ : state) {
+    auto program = p.start(kTablet);
+    if (!program) return state.SkipWithError(p.error.c_str());
+    // The Palácio da Bolsa from the search, its callout, then its place
+    // popover, where the abstract lies at the foot.
+    program->captureWhenSteady(kTimeoutSeconds, 0.5, 5);
+    program->zoomInWithDoubleClicks(384, 540, 3);
+    program->click(230, 42);
+    program->captureWhenSteady(20, 0.3);
+    program->typeText("Bolsa");
+    program->captureWhenSteady(kTimeoutSeconds, 0.3);
+    program->click(200, 110);
+    program->captureWhenSteady(kTimeoutSeconds, 0.3);
+    program->click(380, 445);
+    const Opening opening = tap(*program, 392, 930, "abstract");
+    Porto::end(std::move(program));
+    if (!record(state, opening, firstSum)) return;
+  }
+  finish(state, firstSum);
+}
+BENCHMARK(BM_AbstractToArticle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+// Its own main: the test helpers' library brings the test programs' main.
+BENCHMARK_MAIN();
