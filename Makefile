@@ -87,7 +87,9 @@ run: build
 # than the ones installed, so that the map store offers their updates, and
 # of Monaco, imported from its extract, to download; each package zipped as
 # the server offers it (database, add-ons, binary map and indexes), the
-# style sheet and Porto's articles.
+# style sheet and Porto's articles. The demo storage gets the same
+# catalogue, as after a refresh (the program refreshes it only before a
+# download), so that the store shows Monaco and the updates at once.
 DEMO_PACKAGES = $(DEMO_MAPSERVER)/indexed/v6
 .PHONY: demo-mapserver
 demo-mapserver:
@@ -95,6 +97,7 @@ demo-mapserver:
 	mkdir -p $(DEMO_PACKAGES) $(DEMO_MAPSERVER)/articles $(BUILD_DIR)/demo-monaco
 	$(CITYGEN) catalogue --in data/osm/demo-catalogue.json \
 	  --out $(DEMO_PACKAGES)/LumivoDownloadList_60.sqlite
+	cp $(DEMO_PACKAGES)/LumivoDownloadList_60.sqlite $(DEMO_MAPS)/
 	cd $(DEMO_MAPS) && zip -qX $(CURDIR)/$(DEMO_PACKAGES)/porto.v45.zip \
 	  porto.orvdb porto.orvdbAddon porto.orvbin porto.idx porto.bidx && \
 	  zip -qrX $(CURDIR)/$(DEMO_PACKAGES)/orvane_1373637631.zip orvane_1373637631
