@@ -149,7 +149,9 @@ TEST_F(HubStandCommunityTest, SignUpVerificationLogInAndCredentialChanges) {
     const Reply reply = post(kAnnasTablet, "user/profile/login",
                              {{"email", attempt.email}, {"password", attempt.password}});
     EXPECT_EQ(reply.ok(), attempt.ok) << attempt.email << ": " << reply.raw;
-    if (!attempt.ok) EXPECT_EQ(reply.code(), 12);
+    if (!attempt.ok) {
+      EXPECT_EQ(reply.code(), 12);
+    }
   }
   EXPECT_EQ(get(kAnnasTablet, "user/whoami").body.value("whoami", std::int64_t{0}), anna);
 
