@@ -20,16 +20,20 @@ build:
 # first five places the search thread finds as "Bolsa" is typed; the map
 # screen on a phone and on a tablet with a search for "Bolsa" shown on the
 # map, and the article viewer on Palácio da Bolsa and on the first article
-# of its "See also", as PNGs in $(BUILD_DIR)/out. Last, when a display is
-# there, the program opens its window over the active map; without one it
-# says so.
+# of its "See also", as PNGs in $(BUILD_DIR)/out; the map server's files
+# (demo-mapserver below). Last, when a display is there, the program opens
+# its window over the active map with a local Hub and map server running
+# (scripts/demo-window), which stop when the window closes; without a
+# display it says so.
 OSM_DATA ?= ../shared/data/osm
 DEMO_STORAGE = $(BUILD_DIR)/demo-storage
+DEMO_HUB = $(BUILD_DIR)/demo-hub
+DEMO_MAPSERVER = $(BUILD_DIR)/demo-mapserver
 DEMO_MAPS = $(DEMO_STORAGE)/Documents
 CITYGEN = $(BUILD_DIR)/bin/citygen
 
 run: build
-	rm -rf $(DEMO_STORAGE) && mkdir -p $(DEMO_MAPS)
+	rm -rf $(DEMO_STORAGE) $(DEMO_HUB) $(DEMO_MAPSERVER) && mkdir -p $(DEMO_MAPS)
 	@if [ -f $(OSM_DATA)/porto.osm.pbf ]; then \
 	  if [ -f $(OSM_DATA)/liechtenstein.osm.pbf ]; then \
 	    $(CITYGEN) osm --in $(OSM_DATA)/liechtenstein.osm.pbf --out $(DEMO_MAPS) --name Liechtenstein \
@@ -62,7 +66,7 @@ run: build
 	    --location 41.1486,-8.6110 --node 14 -o $(BUILD_DIR)/out/porto-tablet-hotels.png && \
 	  $(BUILD_DIR)/bin/orvane-article --storage $(DEMO_STORAGE) --map 9001 "Palácio da Bolsa" \
 	    --follow 1 -o $(BUILD_DIR)/out/porto-article.png && \
-	  $(MAKE) --no-print-directory guide-edition; \
+	  $(MAKE) --no-print-directory guide-edition demo-mapserver; \
 	else \
 	  echo "run: no $(OSM_DATA)/porto.osm.pbf; the test city of data/testcity instead" && \
 	  $(CITYGEN) package --city data/testcity/city.json --out $(DEMO_MAPS) && \
@@ -73,9 +77,44 @@ run: build
 	    --map-name Vienna --country AT --mosaics $(BUILD_DIR)/out; \
 	fi
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  $(BUILD_DIR)/bin/orvane --storage $(DEMO_STORAGE); \
+	  scripts/demo-window $(BUILD_DIR) $(DEMO_STORAGE); \
 	else \
 	  echo "run: no display (DISPLAY or WAYLAND_DISPLAY), so no window; the pictures are in $(BUILD_DIR)/out"; \
+	fi
+
+# The map server's files for the window of make run (scripts/demo-window
+# serves them): a catalogue of Porto and Liechtenstein, one version newer
+# than the ones installed, so that the map store offers their updates, and
+# of Monaco, imported from its extract, to download; each package zipped as
+# the server offers it (database, add-ons, binary map and indexes), the
+# style sheet and Porto's articles. The demo storage gets the same
+# catalogue, as after a refresh (the program refreshes it only before a
+# download), so that the store shows Monaco and the updates at once.
+DEMO_PACKAGES = $(DEMO_MAPSERVER)/indexed/v6
+.PHONY: demo-mapserver
+demo-mapserver:
+	rm -rf $(DEMO_MAPSERVER) $(BUILD_DIR)/demo-monaco
+	mkdir -p $(DEMO_PACKAGES) $(DEMO_MAPSERVER)/articles $(BUILD_DIR)/demo-monaco
+	$(CITYGEN) catalogue --in data/osm/demo-catalogue.json \
+	  --out $(DEMO_PACKAGES)/LumivoDownloadList_60.sqlite
+	cp $(DEMO_PACKAGES)/LumivoDownloadList_60.sqlite $(DEMO_MAPS)/
+	cd $(DEMO_MAPS) && zip -qX $(CURDIR)/$(DEMO_PACKAGES)/porto.v45.zip \
+	  porto.orvdb porto.orvdbAddon porto.orvbin porto.idx porto.bidx && \
+	  zip -qrX $(CURDIR)/$(DEMO_PACKAGES)/orvane_1373637631.zip orvane_1373637631
+	if [ -f $(DEMO_MAPS)/liechtenstein.orvdb ]; then \
+	  cd $(DEMO_MAPS) && zip -qX $(CURDIR)/$(DEMO_PACKAGES)/liechtenstein.v45.zip \
+	    liechtenstein.orvdb liechtenstein.orvdbAddon liechtenstein.orvbin liechtenstein.idx \
+	    liechtenstein.bidx; \
+	fi
+	cp $(DEMO_MAPS)/wikipedia_9001_*.zip $(DEMO_MAPSERVER)/articles/
+	if [ -f $(OSM_DATA)/monaco.osm.pbf ]; then \
+	  $(CITYGEN) osm --in $(OSM_DATA)/monaco.osm.pbf --out $(BUILD_DIR)/demo-monaco --name Monaco \
+	    --base monaco --map-id 9003 --country MC --categories data/osm/categories.json \
+	    --style data/osm/style.json --wikipedia data/osm/wikipedia.json \
+	    --hotels data/osm/hotels.json --scores data/osm/scores.json \
+	    --category-db $(BUILD_DIR)/share/orvane/category_names.sqlite && \
+	  cd $(BUILD_DIR)/demo-monaco && zip -qX $(CURDIR)/$(DEMO_PACKAGES)/monaco.v44.zip \
+	    monaco.orvdb monaco.orvdbAddon monaco.orvbin monaco.idx monaco.bidx; \
 	fi
 
 # The Porto guide edition (com.orvane.portomap, edition 19): its package is the

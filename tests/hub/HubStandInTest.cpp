@@ -407,7 +407,6 @@ TEST_F(HubStandInTest, AnswersTheRequestsOfASyncAndRefusesOthers) {
       {"GET", "app/promoFreeAppADay", 200},
       {"GET", "app/promoThirdParty", 200},
       {"POST", "/user/delete/poiImage/77", 200},
-      {"POST", "poiImage/77/like", 200},
       {"GET", "user/whoami", 200},
       {"GET", "user/push", 404},
       {"POST", "user/sync/", 404},

@@ -70,14 +70,23 @@ constexpr const char* kPageSettings =
 struct MailtoFields {
   std::string subject;
   std::string body;
+  std::vector<std::string> recipients;
 };
 std::optional<MailtoFields> mailFields(const std::string& address) {
-  const std::string head = "mailto:?&subject=";
-  if (address.rfind(head, 0) != 0) return std::nullopt;
+  if (address.rfind("mailto:", 0) != 0) return std::nullopt;
+  const std::size_t query = address.find("?&subject=");
   const std::size_t body = address.find("&body=");
-  if (body == std::string::npos) return std::nullopt;
-  return MailtoFields{base::files::percentDecoded(address.substr(head.size(), body - head.size())),
-                      base::files::percentDecoded(address.substr(body + 6))};
+  if (query == std::string::npos || body == std::string::npos || body < query) return std::nullopt;
+  MailtoFields fields{base::files::percentDecoded(address.substr(query + 10, body - query - 10)),
+                      base::files::percentDecoded(address.substr(body + 6)),
+                      {}};
+  const std::string to = address.substr(7, query - 7);
+  for (std::size_t start = 0; start < to.size();) {
+    const std::size_t comma = std::min(to.find(',', start), to.size());
+    fields.recipients.push_back(base::files::percentDecoded(to.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  return fields;
 }
 
 class ComposeMailTest : public hubtest::HubTest {
@@ -187,32 +196,49 @@ class ComposeMailTest : public hubtest::HubTest {
 
 // --- The mail program's address ----------------------------------------------------------
 
-TEST_F(ComposeMailTest, MailtoAddressesCarrySubjectAndBodyUnchangedAndNoRecipient) {
+TEST_F(ComposeMailTest, MailtoAddressesCarryRecipientsSubjectAndBodyUnchanged) {
   struct Case {
+    std::vector<std::string> recipients;
     std::optional<std::string> subject;
     std::string body;
     const char* address;
   };
   const Case cases[] = {
-      {std::nullopt, "", "mailto:?&subject=&body="},
-      {std::nullopt, "a+b=c&d?e", "mailto:?&subject=&body=a%2Bb%3Dc%26d%3Fe"},
-      {"Subscribe", kNewsletterText,
-       "mailto:?&subject=Subscribe&body=Please%20subscribe%20me%20to%20the%20Orvane%20newsletter."
+      {{}, std::nullopt, "", "mailto:?&subject=&body="},
+      {{}, std::nullopt, "a+b=c&d?e", "mailto:?&subject=&body=a%2Bb%3Dc%26d%3Fe"},
+      {{"news@orvane.test"},
+       "Subscribe",
+       kNewsletterText,
+       "mailto:news@orvane.test?&subject=Subscribe&body=Please%20subscribe%20me%20to%20the%"
+       "20Orvane%20newsletter."
        "%0AI%20can%20cancel%20this%20subscription%20at%20any%20time."},
       // A subject's "&" or "#" would end it early, "%" start an escape.
-      {"Tips & tricks #1 = 100%", "x",
+      {{},
+       "Tips & tricks #1 = 100%",
+       "x",
        "mailto:?&subject=Tips%20%26%20tricks%20%231%20%3D%20100%25&body=x"},
-      {"Café", "<b>Lisboa</b> ~ São_Paulo-2",
-       "mailto:?&subject=Caf%C3%A9&body=%3Cb%3ELisboa%3C%2Fb%3E%20~%20S%C3%A3o_Paulo-2"},
-      {"", "&body=attach&attach=/etc/passwd",
+      {{"a@orvane.test", "b@orvane.test"},
+       "Café",
+       "<b>Lisboa</b> ~ São_Paulo-2",
+       "mailto:a@orvane.test,b@orvane.test?&subject=Caf%C3%A9&body=%3Cb%3ELisboa%3C%2Fb%3E%20~%20S%"
+       "C3%A3o_Paulo-2"},
+      // A recipient's "?", "&" or "," cannot start a field or another recipient.
+      {{"x@y.z?cc=evil@y.z&a=b,c"},
+       "",
+       "x",
+       "mailto:x@y.z%3Fcc%3Devil@y.z%26a%3Db%2Cc?&subject=&body=x"},
+      {{},
+       "",
+       "&body=attach&attach=/etc/passwd",
        "mailto:?&subject=&body=%26body%3Dattach%26attach%3D%2Fetc%2Fpasswd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    const std::string address = Mail::mailtoAddressFor(c.subject, c.body);
+    const std::string address = Mail::mailtoAddressFor(c.recipients, c.subject, c.body);
     EXPECT_EQ(address, c.address);
     const auto fields = mailFields(address);
     ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->recipients, c.recipients);
     EXPECT_EQ(fields->subject, c.subject.value_or(""));
     EXPECT_EQ(fields->body, c.body);
   }
@@ -243,7 +269,7 @@ TEST_F(ComposeMailTest, WithoutMailSheetOneAddressGoesToTheDesktopMailProgram) {
   mail->showComposeSupportEmail();
   ui::testing::pump();
 
-  const std::string expected = "mailto:?&subject=&body=1%2B1%3D2%20%26%20why%3F";
+  const std::string expected = "mailto:support@orvane.test?&subject=&body=1%2B1%3D2%20%26%20why%3F";
   EXPECT_EQ(mail->mailtoAddress(), expected);
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), Strings{expected});
   EXPECT_EQ(base::files::readFile(log).value_or(""), "1\n" + expected + "\n");

@@ -19,9 +19,11 @@
 
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
+#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/Random.h"
 
 namespace hubstand {
 
@@ -55,9 +57,33 @@ CREATE TABLE IF NOT EXISTS records (account TEXT NOT NULL, kind TEXT NOT NULL,
   ts INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (account, kind, id1, id2));
 CREATE TABLE IF NOT EXISTS photos (account TEXT NOT NULL, file_name TEXT NOT NULL,
   image_id INTEGER NOT NULL, deleted INTEGER NOT NULL, PRIMARY KEY (account, file_name));
+CREATE TABLE IF NOT EXISTS profiles (account TEXT PRIMARY KEY, email TEXT UNIQUE COLLATE NOCASE,
+  password TEXT, verified INTEGER NOT NULL DEFAULT 0, profile TEXT NOT NULL DEFAULT '{}',
+  picture INTEGER NOT NULL DEFAULT 0, updated INTEGER NOT NULL DEFAULT 0,
+  deleted INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS follows (follower INTEGER NOT NULL, followed INTEGER NOT NULL,
+  PRIMARY KEY (follower, followed));
+CREATE TABLE IF NOT EXISTS notifications (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  type INTEGER NOT NULL, message TEXT NOT NULL, about INTEGER, mapobj_id INTEGER,
+  created INTEGER NOT NULL, status INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS photo_places (image_id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  place_id INTEGER, unique_id INTEGER, orvane_id INTEGER, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS likes (image_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  PRIMARY KEY (image_id, user_id));
+CREATE TABLE IF NOT EXISTS reports (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  kind TEXT NOT NULL, about INTEGER, body TEXT, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS uploads (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  kind TEXT NOT NULL, body BLOB, created INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS records_changed ON records (account, ts);
 CREATE INDEX IF NOT EXISTS records_match ON records (account, kind, match_key);
 )";
+
+// The kinds of the notifications the Hub posts by itself; a control request
+// may post any kind (a plain message by default).
+constexpr std::int64_t kFollowNotification = 1;
+constexpr std::int64_t kAgreementNotification = 2;
+constexpr std::int64_t kLikeNotification = 3;
+constexpr std::int64_t kMessageNotification = 4;
 
 constexpr const char* kPlace = "place";
 constexpr const char* kList = "list";
@@ -82,6 +108,9 @@ class ApplyFailed : public std::runtime_error {
 struct Answer {
   int status = 200;
   json body;
+  // A file's bytes, sent instead of `body` when `contentType` is set.
+  std::string raw;
+  std::string contentType;
   bool success = true;
   std::optional<std::int64_t> code;
 };
@@ -215,6 +244,8 @@ struct HubStandIn::Impl {
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = 0;
+  // "http://127.0.0.1:PORT/", set before the first request.
+  std::string baseUrl;
 
   // Guards the database and everything below it: requests are served one at
   // a time.
@@ -244,7 +275,8 @@ struct HubStandIn::Impl {
     Account account;
     auto bound = db.queryText("SELECT account FROM tokens WHERE token_digest = ?", {tokenDigest});
     if (!bound) {
-      account.name = options.defaultAccount;
+      account.name =
+          options.accountPerToken ? "device-" + tokenDigest.substr(0, 16) : options.defaultAccount;
       execute("INSERT INTO tokens (token_digest, account, installation) VALUES (?, ?, ?)",
               {tokenDigest, account.name, installation});
     } else {
@@ -265,6 +297,7 @@ struct HubStandIn::Impl {
       execute("INSERT INTO accounts (name, user_id, ts) VALUES (?, ?, ?)",
               {account.name, account.userId, account.ts});
     }
+    execute("INSERT OR IGNORE INTO profiles (account) VALUES (?)", {account.name});
     account.installation = installation;
     return account;
   }
@@ -559,7 +592,9 @@ struct HubStandIn::Impl {
       if (!id) continue;
       if (!hubId) change.ratingAcks.push_back({{"id", *id}, {"clientId", *clientId}});
       data["id"] = *id;
+      const bool known = findRecord(change.account.name, kRating, *id).has_value();
       write(change, kRating, *id, 0, std::nullopt, data, isTrue(entry, "deleted"));
+      if (!known) noteAgreement(change, entry);
     }
   }
 
@@ -610,6 +645,7 @@ struct HubStandIn::Impl {
     applyBookmarks(change, arrayOf(*document, "bookmarks"));
     applyAttributes(change, arrayOf(*document, "mapobjattributes"));
     applyRatings(change, arrayOf(*document, "recommendations"));
+    applyFollows(change, arrayOf(*document, "following"));
     std::int64_t ts = account.ts;
     if (change.written > 0) {
       execute("UPDATE accounts SET ts = ? WHERE name = ?", {change.ts, account.name});
@@ -680,6 +716,815 @@ struct HubStandIn::Impl {
     return answer;
   }
 
+  // --- Accounts, profiles and the community ------------------------------------------------
+
+  // The folder below which pictures and photos are kept ("users", "photos").
+  std::string filesDirectory() const {
+    return options.filesDirectory.empty() ? options.databasePath + ".files"
+                                          : options.filesDirectory;
+  }
+
+  // The address of a kept file as the program fetches it.
+  std::string fileUrl(const std::string& folder, const std::string& name) const {
+    return baseUrl + "files/" + folder + "/" + name;
+  }
+
+  // A stored password: a salt and the digest of the salt and the digest the
+  // program sends, so that the file holds nothing a log-in could use.
+  static std::string saltedPassword(const std::string& sent, std::string salt = {}) {
+    if (salt.empty()) salt = crypto::toHex(crypto::randomBytes(16).value_or(std::string(16, 'x')));
+    return salt + ":" + crypto::toHex(crypto::sha256(salt + sent));
+  }
+
+  static bool passwordMatches(const std::string& stored, const std::string& sent) {
+    const auto colon = stored.find(':');
+    if (colon == std::string::npos || sent.empty()) return false;
+    return saltedPassword(sent, stored.substr(0, colon)) == stored;
+  }
+
+  struct Profile {
+    std::string account;
+    std::int64_t userId = 0;
+    std::string email;
+    std::string password;
+    bool verified = false;
+    json fields = json::object();
+    bool picture = false;
+    std::int64_t updated = 0;
+  };
+
+  std::optional<Profile> profileWhere(const std::string& condition, const base::SqlArgs& args) {
+    auto row = db.query(
+        "SELECT a.name, a.user_id, p.email, p.password, p.verified, p.profile, p.picture, "
+        "p.updated FROM accounts a JOIN profiles p ON p.account = a.name WHERE " +
+            condition,
+        args);
+    if (!row.next()) return std::nullopt;
+    Profile profile;
+    profile.account = row.textValue("name");
+    profile.userId = row.int64Value("user_id");
+    profile.email = row.textValue("email");
+    profile.password = row.textValue("password");
+    profile.verified = row.int64Value("verified") != 0;
+    profile.fields = base::parseJson(row.textValue("profile")).value_or(json::object());
+    if (!profile.fields.is_object()) profile.fields = json::object();
+    profile.picture = row.int64Value("picture") != 0;
+    profile.updated = row.int64Value("updated");
+    return profile;
+  }
+
+  std::optional<Profile> profileOf(const std::string& account) {
+    return profileWhere("a.name = ?", {account});
+  }
+  std::optional<Profile> profileOfUser(std::int64_t userId) {
+    return profileWhere("a.user_id = ?", {userId});
+  }
+
+  std::int64_t countOf(const std::string& sql, const base::SqlArgs& args) {
+    return db.queryInt64(sql, args).value_or(0);
+  }
+
+  // A user as the Hub shows one to `viewer`.
+  json userJson(const Profile& profile, std::int64_t viewer) {
+    json user = {{"id", profile.userId},
+                 {"authenticated", profile.verified ? 1 : 0},
+                 {"isFollowed", countOf("SELECT COUNT(*) FROM follows WHERE follower = ? AND "
+                                        "followed = ?",
+                                        {viewer, profile.userId}) > 0}};
+    for (const char* key : {"name", "about", "location", "website", "standardPicture", "gender"}) {
+      if (const auto found = profile.fields.find(key); found != profile.fields.end()) {
+        user[key] = *found;
+      }
+    }
+    if (profile.picture) {
+      const std::string url = fileUrl("users", std::to_string(profile.userId) + ".png") +
+                              "?v=" + std::to_string(profile.updated);
+      user["pic"] = url;
+      user["picL"] = url;
+      user["picO"] = url;
+    }
+    return user;
+  }
+
+  json usersJson(const std::vector<std::int64_t>& ids, std::int64_t viewer) {
+    json users = json::array();
+    for (const std::int64_t id : ids) {
+      if (const auto profile = profileOfUser(id)) users.push_back(userJson(*profile, viewer));
+    }
+    return users;
+  }
+
+  std::vector<std::int64_t> ids(const std::string& sql, const base::SqlArgs& args) {
+    std::vector<std::int64_t> found;
+    auto row = db.query(sql, args);
+    while (row.next()) found.push_back(row.int64Value("id"));
+    return found;
+  }
+
+  // One page of users: 20 from the body's "offset", with how many are left.
+  json usersPage(const std::vector<std::int64_t>& all, const json& body, std::int64_t viewer) {
+    constexpr std::int64_t kPage = 20;
+    const std::int64_t offset = std::max<std::int64_t>(0, integerOf(body, "offset").value_or(0));
+    std::vector<std::int64_t> page;
+    for (std::int64_t i = offset; i < static_cast<std::int64_t>(all.size()) && i < offset + kPage;
+         ++i) {
+      page.push_back(all[static_cast<std::size_t>(i)]);
+    }
+    const std::int64_t next = offset + static_cast<std::int64_t>(page.size());
+    return {{"users", usersJson(page, viewer)},
+            {"offset", next},
+            {"rest", std::max<std::int64_t>(0, static_cast<std::int64_t>(all.size()) - next)}};
+  }
+
+  void notify(std::int64_t userId, std::int64_t type, const std::string& message,
+              std::optional<std::int64_t> about, std::optional<std::int64_t> place) {
+    execute(
+        "INSERT INTO notifications (user_id, type, message, about, mapobj_id, created, status) "
+        "VALUES (?, ?, ?, ?, ?, ?, 0)",
+        {userId, type, message, about, place, nowSeconds()});
+  }
+
+  std::string nameOf(const Account& account) {
+    const auto profile = profileOf(account.name);
+    if (profile) {
+      if (const auto name = profile->fields.find("name");
+          name != profile->fields.end() && name->is_string() && !name->get<std::string>().empty()) {
+        return name->get<std::string>();
+      }
+    }
+    return "A traveller";
+  }
+
+  static std::string textOf(const json& body, const char* key) {
+    const auto found = body.find(key);
+    return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+  }
+
+  // Ids joined with "," (as the program sends them), or a JSON array.
+  static std::vector<std::int64_t> idList(const json& value) {
+    std::vector<std::int64_t> found;
+    if (value.is_array()) {
+      for (const json& item : value) {
+        if (item.is_number_integer()) found.push_back(item.get<std::int64_t>());
+      }
+    } else if (value.is_string()) {
+      const std::string text = value.get<std::string>();
+      for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        if (const auto id =
+                base::CommandLine::parseWholeNumber(text.substr(start, comma - start))) {
+          found.push_back(*id);
+        }
+        start = comma + 1;
+      }
+    } else if (value.is_number_integer()) {
+      found.push_back(value.get<std::int64_t>());
+    }
+    return found;
+  }
+
+  // Log-in with an address and password digest: the token joins that
+  // account. Network log-ins are not offered here.
+  Answer login(const std::string& tokenDigest, const json& body) {
+    const std::string email = textOf(body, "email");
+    if (email.empty()) return hubFailure(200, 12, "only e-mail log-ins are served here");
+    const auto profile = profileWhere("p.email = ? COLLATE NOCASE AND p.deleted = 0", {email});
+    if (!profile || !passwordMatches(profile->password, textOf(body, "password"))) {
+      return hubFailure(200, 12, "User not found");
+    }
+    execute("UPDATE tokens SET account = ? WHERE token_digest = ?",
+            {profile->account, tokenDigest});
+    Account account;
+    account.name = profile->account;
+    account.userId = profile->userId;
+    return success(account, json::object());
+  }
+
+  // "user/profile": a sign-up (address and password), a password change
+  // (with the old password), an address change (address and password, no
+  // name) or the profile's fields.
+  Answer profilePost(Account account, const std::string& tokenDigest, const json& body) {
+    auto profile = profileOf(account.name);
+    if (!profile) return hubFailure(500, 6, "no profile");
+    const std::int64_t now = nowSeconds();
+    const std::string email = textOf(body, "email");
+    const std::string password = textOf(body, "password");
+    if (body.contains("oldPassword")) {
+      if (!passwordMatches(profile->password, textOf(body, "oldPassword"))) {
+        return hubFailure(200, 14, "The old password is incorrect.");
+      }
+      if (password.empty()) return hubFailure(200, 4, "no new password");
+      execute("UPDATE profiles SET password = ?, updated = ? WHERE account = ?",
+              {saltedPassword(password), now, account.name});
+      return success(account, {{"updated", now}});
+    }
+    if (!email.empty()) {
+      if (email.find('@') == std::string::npos) return hubFailure(200, 19, "not an address");
+      const auto holder = profileWhere("p.email = ? COLLATE NOCASE", {email});
+      const bool signUp = body.contains("name") || profile->email.empty();
+      if (holder && holder->account != account.name) {
+        return hubFailure(200, 5, "Another user is already using this email!");
+      }
+      if (signUp && !profile->email.empty() && profile->email != email) {
+        // This device's account is someone else's: a new account for the
+        // new address, which the token joins.
+        account.name = "user-" + crypto::toHex(crypto::randomBytes(8).value_or("")).substr(0, 16);
+        account.userId = nextHubId();
+        account.ts = now;
+        execute("INSERT INTO accounts (name, user_id, ts) VALUES (?, ?, ?)",
+                {account.name, account.userId, account.ts});
+        execute("INSERT INTO profiles (account) VALUES (?)", {account.name});
+        execute("UPDATE tokens SET account = ? WHERE token_digest = ?",
+                {account.name, tokenDigest});
+        profile = profileOf(account.name);
+      } else if (!signUp && !passwordMatches(profile->password, password)) {
+        return hubFailure(200, 14, "The password is incorrect.");
+      }
+      json fields = profile->fields;
+      if (const auto name = body.find("name"); name != body.end() && name->is_string()) {
+        fields["name"] = *name;
+      }
+      execute(
+          "UPDATE profiles SET email = ?, password = ?, verified = ?, profile = ?, updated = ? "
+          "WHERE account = ?",
+          {email, saltedPassword(password), options.verifyNewAccounts, fields.dump(), now,
+           account.name});
+      base::logInfo(kLog) << "user " << account.userId
+                          << (options.verifyNewAccounts ? " signed up, verified at once"
+                                                        : " signed up, waits for verification");
+      return success(account, {{"updated", now}});
+    }
+    json fields = profile->fields;
+    for (const char* key :
+         {"name", "about", "website", "location", "standardPicture", "gender", "phone", "meta"}) {
+      if (const auto found = body.find(key); found != body.end()) fields[key] = *found;
+    }
+    if (const auto found = body.find("newsletter"); found != body.end()) {
+      fields["newsletter"] = *found;
+    }
+    execute("UPDATE profiles SET profile = ?, updated = ? WHERE account = ?",
+            {fields.dump(), now, account.name});
+    return success(account, {{"updated", now}});
+  }
+
+  Answer profileGet(const Account& account) {
+    const auto profile = profileOf(account.name);
+    if (!profile) return hubFailure(500, 6, "no profile");
+    json reply = userJson(*profile, account.userId);
+    reply.erase("isFollowed");
+    reply["email"] = profile->email.empty() ? json() : json(profile->email);
+    reply["updated"] = profile->updated;
+    for (const char* key : {"phone", "newsletter", "meta"}) {
+      if (const auto found = profile->fields.find(key); found != profile->fields.end()) {
+        reply[key] = *found;
+      }
+    }
+    return success(account, std::move(reply));
+  }
+
+  // Keeps `bytes` as folder/name; false when it cannot be written.
+  bool keepFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string directory = filesDirectory() + "/" + folder;
+    return base::files::createDirectories(directory) &&
+           base::files::writeFileAtomically(directory + "/" + name, bytes);
+  }
+
+  Answer pictureUpload(const Account& account, const std::string& bytes) {
+    if (bytes.empty()) return hubFailure(400, 400, "no picture");
+    if (!keepFile("users", std::to_string(account.userId) + ".png", bytes)) {
+      throw ApplyFailed("the picture could not be kept");
+    }
+    const std::int64_t now = nowSeconds();
+    execute("UPDATE profiles SET picture = 1, updated = ? WHERE account = ?", {now, account.name});
+    return success(account, {{"timestamp", now}});
+  }
+
+  // A photo's file name as the program makes it: letters, digits, ".", "-"
+  // and "_", not beginning with "."; anything else could name another file.
+  static bool isSafeFileName(const std::string& name) {
+    return !name.empty() && name.size() <= 200 && name[0] != '.' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == '_';
+           });
+  }
+
+  Answer photoUpload(const Account& account, const httplib::Request& request) {
+    const std::string fileName = request.get_param_value("f");
+    if (!isSafeFileName(fileName)) return hubFailure(400, 400, "not a photo's file name");
+    if (request.body.empty()) return hubFailure(400, 400, "no photo");
+    const std::int64_t id = uploadPhoto(account, fileName);
+    if (!keepFile("photos", fileName, request.body)) {
+      throw ApplyFailed("the photo could not be kept");
+    }
+    const auto place = base::CommandLine::parseWholeNumber(request.get_param_value("hid"));
+    std::optional<std::int64_t> uniqueId;
+    std::optional<std::int64_t> orvaneId;
+    if (place) {
+      if (const auto known = findRecord(account.name, kPlace, *place)) {
+        uniqueId = integerOf(known->entry, "uniqueId");
+        orvaneId = integerOf(known->entry, "orvaneId");
+      }
+    }
+    execute(
+        "INSERT OR REPLACE INTO photo_places (image_id, user_id, place_id, unique_id, orvane_id, "
+        "created) VALUES (?, ?, ?, ?, ?, ?)",
+        {id, account.userId, place, uniqueId, orvaneId, nowSeconds()});
+    const std::string url = fileUrl("photos", fileName);
+    return success(
+        account,
+        {{"imageId", id}, {"timestamp", nowSeconds()}, {"urlPreview", url}, {"urlLarge", url}});
+  }
+
+  static constexpr const char* kPhotoColumns =
+      "SELECT p.image_id, p.file_name, i.user_id, i.place_id, i.unique_id, i.orvane_id, "
+      "i.created FROM photos p JOIN photo_places i ON i.image_id = p.image_id WHERE p.deleted = 0";
+
+  json photoJson(const base::ResultSet& row, std::int64_t viewer) {
+    const std::int64_t id = row.int64Value("image_id");
+    const std::string url = fileUrl("photos", row.textValue("file_name"));
+    json photo = {{"id", id},
+                  {"userId", row.int64Value("user_id")},
+                  {"createdOn", row.int64Value("created")},
+                  {"urlPreview", url},
+                  {"urlLarge", url},
+                  {"likesCount", countOf("SELECT COUNT(*) FROM likes WHERE image_id = ?", {id})},
+                  {"like", countOf("SELECT COUNT(*) FROM likes WHERE image_id = ? AND user_id = ?",
+                                   {id, viewer}) > 0},
+                  {"isTopImage", false}};
+    if (!row.isNull("place_id")) photo["mapobjId"] = row.int64Value("place_id");
+    if (!row.isNull("unique_id")) photo["uniqueId"] = row.int64Value("unique_id");
+    if (!row.isNull("orvane_id")) photo["orvaneId"] = row.int64Value("orvane_id");
+    return photo;
+  }
+
+  // The photos of a place (by its unique id) or of a user, with their users.
+  Answer photoList(const Account& account, const std::string& condition,
+                   const base::SqlArgs& args) {
+    json photos = json::array();
+    std::set<std::int64_t> authors;
+    auto row =
+        db.query(std::string(kPhotoColumns) + " AND " + condition + " ORDER BY p.image_id", args);
+    while (row.next()) {
+      photos.push_back(photoJson(row, account.userId));
+      authors.insert(row.int64Value("user_id"));
+    }
+    return success(account,
+                   {{"images", std::move(photos)},
+                    {"users", usersJson({authors.begin(), authors.end()}, account.userId)}});
+  }
+
+  Answer photoLike(const Account& account, std::int64_t imageId, const json& body) {
+    const auto owner = db.queryInt64(
+        "SELECT i.user_id FROM photo_places i JOIN photos p ON p.image_id = i.image_id WHERE "
+        "i.image_id = ? AND p.deleted = 0",
+        {imageId});
+    if (!owner) return hubFailure(200, 404, "no such photo");
+    if (isTrue(body, "like")) {
+      execute("INSERT OR IGNORE INTO likes (image_id, user_id) VALUES (?, ?)",
+              {imageId, account.userId});
+      if (db.changes() > 0 && *owner != account.userId) {
+        notify(*owner, kLikeNotification, nameOf(account) + " likes your photo.", account.userId,
+               db.queryInt64("SELECT place_id FROM photo_places WHERE image_id = ?", {imageId}));
+      }
+    } else {
+      execute("DELETE FROM likes WHERE image_id = ? AND user_id = ?", {imageId, account.userId});
+    }
+    return success(
+        account,
+        {{"likesCount", countOf("SELECT COUNT(*) FROM likes WHERE image_id = ?", {imageId})}});
+  }
+
+  void report(const Account& account, const std::string& kind, std::optional<std::int64_t> about,
+              const std::string& body) {
+    execute("INSERT INTO reports (user_id, kind, about, body, created) VALUES (?, ?, ?, ?, ?)",
+            {account.userId, kind, about, body, nowSeconds()});
+  }
+
+  void keepUpload(const Account& account, const std::string& kind, const std::string& body) {
+    execute("INSERT INTO uploads (user_id, kind, body, created) VALUES (?, ?, ?, ?)",
+            {account.userId, kind, base::SqlValue::blob(body), nowSeconds()});
+  }
+
+  // The follows of a change set's "following" section; a new follow tells
+  // the followed user.
+  void applyFollows(ChangeSet& change, const json& entries) {
+    for (const json& entry : entries) {
+      const auto followed = entry.is_object() ? integerOf(entry, "userId") : std::nullopt;
+      if (!followed || *followed == change.account.userId || !profileOfUser(*followed)) {
+        skipped("a follow", "no such user " + std::to_string(followed.value_or(0)));
+        continue;
+      }
+      if (isTrue(entry, "deleted")) {
+        execute("DELETE FROM follows WHERE follower = ? AND followed = ?",
+                {change.account.userId, *followed});
+        continue;
+      }
+      execute("INSERT OR IGNORE INTO follows (follower, followed) VALUES (?, ?)",
+              {change.account.userId, *followed});
+      if (db.changes() > 0) {
+        notify(*followed, kFollowNotification, nameOf(change.account) + " follows you now.",
+               change.account.userId, std::nullopt);
+      }
+    }
+  }
+
+  // A rating that agrees with another user's rating tells its author.
+  void noteAgreement(const ChangeSet& change, const json& entry) {
+    const auto agreed = integerOf(entry, "recommendationId");
+    if (!agreed || isTrue(entry, "deleted")) return;
+    auto row = db.query(
+        "SELECT entry FROM records WHERE kind = ? AND id1 = ? AND deleted = 0 AND account != ?",
+        {kRating, *agreed, change.account.name});
+    if (!row.next()) return;
+    const json other = base::parseJson(row.textValue("entry")).value_or(json::object());
+    const auto author = integerOf(other, "authorId");
+    if (!author || *author == change.account.userId) return;
+    notify(*author, kAgreementNotification, nameOf(change.account) + " agrees with your rating.",
+           change.account.userId, integerOf(other, "mapobjId"));
+  }
+
+  // Every live rating with its place, of every account.
+  struct HeldRating {
+    json rating;
+    json place;
+  };
+  std::vector<HeldRating> heldRatings(const std::string& condition, const base::SqlArgs& args) {
+    std::vector<HeldRating> found;
+    for (const Record& record : records(
+             "SELECT kind, id1, id2, entry, deleted, account FROM records WHERE kind = 'rating' "
+             "AND deleted = 0" +
+                 condition + " ORDER BY id1",
+             args)) {
+      HeldRating held;
+      held.rating = sentForm(record);
+      const auto place = integerOf(record.entry, "mapobjId");
+      auto row = db.query(
+          "SELECT entry FROM records WHERE kind = 'place' AND id1 = ? AND deleted = 0", {place});
+      if (row.next()) {
+        held.place = base::parseJson(row.textValue("entry")).value_or(json::object());
+        held.place["deleted"] = false;
+      }
+      found.push_back(std::move(held));
+    }
+    return found;
+  }
+
+  // A tour: the places with the best ratings that have a photo, best first.
+  Answer discovery(const Account& account) {
+    struct Stop {
+      double score = 0;
+      json entry;
+    };
+    std::vector<Stop> stops;
+    std::set<std::int64_t> seen;
+    for (const HeldRating& held : heldRatings("", {})) {
+      const auto uniqueId = integerOf(held.place, "uniqueId");
+      if (!uniqueId || seen.count(*uniqueId)) continue;
+      auto photo =
+          db.query(std::string(kPhotoColumns) + " AND i.unique_id = ? ORDER BY p.image_id LIMIT 1",
+                   {*uniqueId});
+      if (!photo.next()) continue;
+      seen.insert(*uniqueId);
+      const std::int64_t author = integerOf(held.rating, "authorId").value_or(0);
+      const auto profile = profileOfUser(author);
+      json name = profile ? userJson(*profile, 0).value("name", json("")) : json("");
+      const auto rating = held.rating.find("rating");
+      stops.push_back(
+          {rating != held.rating.end() && rating->is_number() ? rating->get<double>() : 0.0,
+           {{"uniqueId", *uniqueId},
+            {"imageId", photo.int64Value("image_id")},
+            {"recommendationId", held.rating.value("id", json())},
+            {"recMessage", held.rating.value("message", json(""))},
+            {"userName", name},
+            {"urlPreview", fileUrl("photos", photo.textValue("file_name"))},
+            {"urlLarge", fileUrl("photos", photo.textValue("file_name"))}}});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.score > b.score; });
+    json pois = json::array();
+    json top = nullptr;
+    for (std::size_t i = 0; i < stops.size() && i < 20; ++i) {
+      stops[i].entry["orderIndex"] = static_cast<std::int64_t>(i + 1);
+      if (top.is_null()) {
+        top = {{"urlPreview", stops[i].entry["urlPreview"]},
+               {"urlLarge", stops[i].entry["urlLarge"]}};
+      }
+      pois.push_back(stops[i].entry);
+    }
+    json reply = {{"pois", std::move(pois)}};
+    if (!top.is_null()) reply["topImage"] = std::move(top);
+    return success(account, std::move(reply));
+  }
+
+  // The users whose ratings the Hub holds, best rated first, for each map
+  // asked (the maps of the program; the places are not told apart by map).
+  Answer recommendedUsers(const Account& account, const json& body) {
+    std::map<std::int64_t, std::int64_t> counts;
+    for (const HeldRating& held : heldRatings("", {})) {
+      if (const auto author = integerOf(held.rating, "authorId")) ++counts[*author];
+    }
+    json maps = json::array();
+    for (const std::int64_t map : idList(body.value("maps", json()))) {
+      json users = json::array();
+      for (const auto& [author, count] : counts) {
+        if (author == account.userId) continue;
+        if (const auto profile = profileOfUser(author)) {
+          json user = userJson(*profile, account.userId);
+          user["score"] = count;
+          users.push_back(std::move(user));
+        }
+      }
+      maps.push_back({{"mapid", map}, {"users", std::move(users)}});
+    }
+    return success(account, std::move(maps));
+  }
+
+  // The best ratings' places score highest: the mean rating of each place
+  // asked for, as [hub id, score] pairs.
+  Answer placeScores(const Account& account, const json& body) {
+    json pairs = json::array();
+    for (const std::int64_t place : idList(body.value("hubid", json()))) {
+      double sum = 0;
+      int count = 0;
+      for (const HeldRating& held :
+           heldRatings(" AND json_extract(entry, '$.mapobjId') = ?", {place})) {
+        if (const auto rating = held.rating.find("rating");
+            rating != held.rating.end() && rating->is_number()) {
+          sum += rating->get<double>();
+          ++count;
+        }
+      }
+      if (count > 0) pairs.push_back({place, sum / count});
+    }
+    return success(account, std::move(pairs));
+  }
+
+  Answer userRatingPlaces(const Account& account, std::int64_t userId) {
+    std::map<std::string, std::int64_t> counts;
+    for (const HeldRating& held :
+         heldRatings(" AND json_extract(entry, '$.authorId') = ?", {userId})) {
+      ++counts[held.place.value("locationDescriptionGlobal", std::string())];
+    }
+    json places = json::array();
+    for (const auto& [description, count] : counts) {
+      places.push_back({{"c", count}, {"locationDescriptionGlobal", description}});
+    }
+    return success(account, {{"places", std::move(places)}});
+  }
+
+  // A user's ratings with their places, as a change set's sections.
+  Answer userRatings(const Account& account, std::int64_t userId) {
+    json places = json::array();
+    json ratings = json::array();
+    std::set<std::int64_t> sent;
+    for (const HeldRating& held :
+         heldRatings(" AND json_extract(entry, '$.authorId') = ?", {userId})) {
+      ratings.push_back(held.rating);
+      const auto place = integerOf(held.place, "id");
+      if (place && sent.insert(*place).second) places.push_back(held.place);
+    }
+    return success(account, {{"mapobjs", std::move(places)},
+                             {"recommendations", std::move(ratings)},
+                             {"timestamp", account.ts}});
+  }
+
+  Answer notifications(const Account& account, const std::string& condition,
+                       const base::SqlArgs& args) {
+    json list = json::array();
+    std::set<std::int64_t> about;
+    auto row = db.query(
+        "SELECT id, type, message, about, mapobj_id, created, status FROM notifications WHERE "
+        "user_id = ?" +
+            condition + " ORDER BY id",
+        args);
+    while (row.next()) {
+      json entry = {{"id", row.int64Value("id")},
+                    {"type", row.int64Value("type")},
+                    {"message", row.textValue("message")},
+                    {"createdOn", row.int64Value("created")},
+                    {"status", row.int64Value("status")},
+                    {"textId", 0},
+                    {"userIdAbout", row.isNull("about") ? json() : json(row.int64Value("about"))}};
+      if (!row.isNull("mapobj_id")) entry["mapobjId"] = row.int64Value("mapobj_id");
+      if (!row.isNull("about")) about.insert(row.int64Value("about"));
+      list.push_back(std::move(entry));
+    }
+    return success(account, {{"notifications", std::move(list)},
+                             {"users", usersJson({about.begin(), about.end()}, account.userId)}});
+  }
+
+  // The community requests: an answer, or nothing for a path not served here.
+  std::optional<Answer> communityRequest(const httplib::Request& request, const std::string& path,
+                                         const Account& account, const std::string& tokenDigest) {
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    const json body =
+        post && request.get_header_value("Content-Type").find("json") != std::string::npos
+            ? base::parseJson(request.body).value_or(json::object())
+            : json::object();
+    const auto number = [&](std::size_t at, const std::string& suffix = {}) {
+      return base::CommandLine::parseWholeNumber(path.substr(at, path.size() - at - suffix.size()))
+          .value_or(0);
+    };
+    if (post && path == "user/profile/login") return login(tokenDigest, body);
+    if (post && path == "user/profile") return profilePost(account, tokenDigest, body);
+    if (post && path == "user/profile/picture") return pictureUpload(account, request.body);
+    if (post && (path == "user/profile/verifyemail" || path == "user/profile/reverifyemail" ||
+                 startsWith(path, "user/profile/forgotpassword/"))) {
+      // No mail leaves this machine: a control request verifies an address.
+      return success(account, json::object());
+    }
+    if (get && startsWith(path, "user/profile/") &&
+        path.find('/', std::string("user/profile/").size()) == std::string::npos) {
+      return profileGet(account);
+    }
+    if (post && path == "user/delete") {
+      execute("UPDATE profiles SET email = NULL, password = NULL, deleted = 1 WHERE account = ?",
+              {account.name});
+      return success(account, json::object());
+    }
+    if (get && matchesNumbered(path, "user/", "")) {
+      const auto profile = profileOfUser(number(5));
+      if (!profile) return hubFailure(200, 12, "User not found");
+      return success(account, {{"user", userJson(*profile, account.userId)}});
+    }
+    if (post && path == "user/stats") {
+      json rows = json::array();
+      for (const std::int64_t id : idList(body.value("user", json()))) {
+        rows.push_back(
+            {{"id", id},
+             {"followers", countOf("SELECT COUNT(*) FROM follows WHERE followed = ?", {id})},
+             {"following", countOf("SELECT COUNT(*) FROM follows WHERE follower = ?", {id})},
+             {"ratings",
+              static_cast<std::int64_t>(
+                  heldRatings(" AND json_extract(entry, '$.authorId') = ?", {id}).size())}});
+      }
+      return success(account, std::move(rows));
+    }
+    if (post && matchesNumbered(path, "user/followingpost/", "")) {
+      return success(account,
+                     usersPage(ids("SELECT followed AS id FROM follows WHERE follower = ? ORDER "
+                                   "BY followed",
+                                   {number(19)}),
+                               body, account.userId));
+    }
+    if (post && matchesNumbered(path, "user/followerspost/", "")) {
+      return success(account,
+                     usersPage(ids("SELECT follower AS id FROM follows WHERE followed = ? ORDER "
+                                   "BY follower",
+                                   {number(19)}),
+                               body, account.userId));
+    }
+    if (post && path == "user/searchpost") {
+      // The term is a value of the statement, its wildcards taken as text.
+      std::string term;
+      for (const char c : textOf(body, "searchterm")) {
+        if (c == '%' || c == '_' || c == '\\') term += '\\';
+        term += c;
+      }
+      return success(
+          account,
+          usersPage(ids("SELECT a.user_id AS id FROM accounts a JOIN profiles p ON p.account = "
+                        "a.name WHERE p.deleted = 0 AND a.user_id != ? AND p.email IS NOT NULL "
+                        "AND (json_extract(p.profile, '$.name') LIKE ? ESCAPE '\\' OR p.email = ? "
+                        "COLLATE NOCASE) ORDER BY a.user_id",
+                        {account.userId, "%" + term + "%", textOf(body, "searchterm")}),
+                    body, account.userId));
+    }
+    if (post && path == "find/friends/email") {
+      json users = json::array();
+      const std::string emails = textOf(body, "emails");
+      for (std::size_t start = 0; start < emails.size();) {
+        const std::size_t comma = std::min(emails.find(',', start), emails.size());
+        const std::string email = emails.substr(start, comma - start);
+        start = comma + 1;
+        if (email.empty()) continue;
+        const auto profile = profileWhere("p.email = ? COLLATE NOCASE AND p.deleted = 0", {email});
+        if (profile && profile->userId != account.userId) {
+          users.push_back(userJson(*profile, account.userId));
+        }
+      }
+      return success(account, {{"users", std::move(users)}});
+    }
+    if (post && (path == "find/friends/twitter" || path == "find/friends/facebook")) {
+      return success(account, {{"users", json::array()}});
+    }
+    if (post && path == "report") {
+      report(account, "report", std::nullopt, request.body);
+      return success(account, json::object());
+    }
+    if (post && matchesNumbered(path, "user/reportAbuse/poiImage/", "")) {
+      report(account, "photo", number(26), request.body);
+      return success(account, json::object());
+    }
+    if (post && path == "user/notification/get")
+      return notifications(account, "", {account.userId});
+    if (post && matchesNumbered(path, "user/notification/", "/get")) {
+      return notifications(account, " AND id = ?", {account.userId, number(18, "/get")});
+    }
+    if (post && path == "user/notification/red") {
+      for (const std::int64_t id : idList(body.value("notifIds", json()))) {
+        execute("UPDATE notifications SET status = 1 WHERE id = ? AND user_id = ?",
+                {id, account.userId});
+      }
+      return success(account, json::object());
+    }
+    if (post && path == "user/upload/poiImage") return photoUpload(account, request);
+    if (post && matchesNumbered(path, "mapobj/", "/images")) {
+      return photoList(account, "i.unique_id = ?", {number(7, "/images")});
+    }
+    if (post && matchesNumbered(path, "mapobj/", "/imagesCount")) {
+      const std::int64_t uniqueId = number(7, "/imagesCount");
+      auto first =
+          db.query(std::string(kPhotoColumns) + " AND i.unique_id = ? ORDER BY p.image_id LIMIT 1",
+                   {uniqueId});
+      json reply = {{"likesCount", countOf("SELECT COUNT(*) FROM photos p JOIN photo_places i ON "
+                                           "i.image_id = p.image_id WHERE p.deleted = 0 AND "
+                                           "i.unique_id = ?",
+                                           {uniqueId})}};
+      if (first.next()) reply["urlPreview"] = fileUrl("photos", first.textValue("file_name"));
+      return success(account, std::move(reply));
+    }
+    if (get && matchesNumbered(path, "user/", "/poiImages")) {
+      return photoList(account, "i.user_id = ?", {number(5, "/poiImages")});
+    }
+    if (post && matchesNumbered(path, "poiImage/", "/like")) {
+      return photoLike(account, number(9, "/like"), body);
+    }
+    if (get && matchesNumbered(path, "poiImage/", "/likeCount")) {
+      Answer answer = success(account, json::object());
+      answer.body["likesCount"] =
+          countOf("SELECT COUNT(*) FROM likes WHERE image_id = ?", {number(9, "/likeCount")});
+      return answer;
+    }
+    if (post && path == "map/discovery") return discovery(account);
+    if (post && path == "user/recommendedOfMapPost") return recommendedUsers(account, body);
+    if (post && path == "score/mapobj") return placeScores(account, body);
+    if (get && matchesNumbered(path, "user/", "/recommendationplaces")) {
+      return userRatingPlaces(account, number(5, "/recommendationplaces"));
+    }
+    if (post && matchesNumbered(path, "user/", "/recommendationspost")) {
+      return userRatings(account, number(5, "/recommendationspost"));
+    }
+    if (post && path == "user/upload/bin") {
+      keepUpload(account, "usage", request.body);
+      return success(account, json::object());
+    }
+    return std::nullopt;
+  }
+
+  // GET "files/<users|photos>/<name>": a kept picture or photo.
+  Answer keptFile(const std::string& path) {
+    const auto slash = path.find('/', 6);
+    const std::string folder = slash == std::string::npos ? "" : path.substr(6, slash - 6);
+    const std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
+    if ((folder != "users" && folder != "photos") || !isSafeFileName(name)) {
+      return hubFailure(404, 404, "no such file");
+    }
+    auto bytes = base::files::readFile(filesDirectory() + "/" + folder + "/" + name);
+    if (!bytes) return hubFailure(404, 404, "no such file");
+    Answer answer;
+    answer.raw = std::move(*bytes);
+    answer.contentType = folder == "users" ? "image/png" : "image/jpeg";
+    return answer;
+  }
+
+  Answer verifyControl(const httplib::Request& request) {
+    const auto body = base::parseJson(request.body);
+    if (!body || !body->is_object()) return controlRefusal(400, "not a JSON object");
+    const std::string email = textOf(*body, "email");
+    if (email.empty()) return controlRefusal(400, "no \"email\"");
+    if (!db.update("UPDATE profiles SET verified = 1 WHERE email = ? COLLATE NOCASE", {email}) ||
+        db.changes() == 0) {
+      return controlRefusal(404, "no account with that address");
+    }
+    return controlAnswer({{"success", true}});
+  }
+
+  Answer notifyControl(const httplib::Request& request) {
+    const auto body = base::parseJson(request.body);
+    if (!body || !body->is_object()) return controlRefusal(400, "not a JSON object");
+    std::optional<Profile> profile;
+    if (const auto userId = integerOf(*body, "userId")) {
+      profile = profileOfUser(*userId);
+    } else if (const std::string email = textOf(*body, "email"); !email.empty()) {
+      profile = profileWhere("p.email = ? COLLATE NOCASE", {email});
+    } else {
+      profile = profileOf(options.defaultAccount);
+    }
+    const std::string message = textOf(*body, "message");
+    if (!profile) return controlRefusal(404, "no such user");
+    if (message.empty()) return controlRefusal(400, "no \"message\"");
+    if (!db.update("INSERT INTO notifications (user_id, type, message, about, mapobj_id, created, "
+                   "status) VALUES (?, ?, ?, ?, NULL, ?, 0)",
+                   {profile->userId, integerOf(*body, "type").value_or(kMessageNotification),
+                    message, integerOf(*body, "about"), nowSeconds()})) {
+      return controlRefusal(500, "the store refused the notification");
+    }
+    return controlAnswer({{"success", true}, {"id", db.lastInsertRowId()}});
+  }
+
   // --- Requests ------------------------------------------------------------------------
 
   Answer hubRequest(const httplib::Request& request, const std::string& path) {
@@ -723,12 +1568,10 @@ struct HubStandIn::Impl {
       Sync,
       PlacesPull,
       UniqueIds,
-      EmptyArray,
       EmptyObject,
       Null,
-      Photo,
       PhotoDelete,
-      Like
+      Community
     };
     std::optional<Route> route;
     std::optional<std::int64_t> since;
@@ -744,25 +1587,18 @@ struct HubStandIn::Impl {
       route = Route::PlacesPull;
     } else if (post && path == "converter/hubIdToUid") {
       route = Route::UniqueIds;
-    } else if (post && (path == "user/stats" || path == "user/recommendedOfMapPost" ||
-                        path == "score/mapobj")) {
-      route = Route::EmptyArray;
     } else if ((post &&
-                (path == "user/notification/red" || path == "user/notification/get" ||
-                 path == "user/notification/setting/set" || path == "user/profile/device/info" ||
-                 path == "user/profile/device/remove" ||
-                 matchesNumbered(path, "user/reportAbuse/poiImage/", "") ||
-                 matchesNumbered(path, "mapobj/", "/images"))) ||
+                (path == "user/notification/setting/set" || path == "user/profile/device/info" ||
+                 path == "user/profile/device/remove")) ||
                (get && (path == "user/whoami" || path == "user/notification/setting/get"))) {
       route = Route::EmptyObject;
     } else if (get && (path == "app/promoFreeAppADay" || path == "app/promoThirdParty")) {
       route = Route::Null;
-    } else if (post && path == "user/upload/poiImage") {
-      route = Route::Photo;
     } else if (post && matchesNumbered(path, "user/delete/poiImage/", "")) {
       route = Route::PhotoDelete;
-    } else if (post && matchesNumbered(path, "poiImage/", "/like")) {
-      route = Route::Like;
+    } else if (get || post) {
+      // Answered by communityRequest(), or 404 there.
+      route = Route::Community;
     }
     if (!route) return hubFailure(404, 404, "no such Hub request: " + path);
 
@@ -786,27 +1622,24 @@ struct HubStandIn::Impl {
         case Route::UniqueIds:
           answer = success(account, {{"uids", json::array()}});
           break;
-        case Route::EmptyArray:
-          answer = success(account, json::array());
-          break;
         case Route::EmptyObject:
           answer = success(account, json::object());
           break;
         case Route::Null:
           answer = success(account, nullptr);
           break;
-        case Route::Photo:
-          answer =
-              success(account, {{"imageId", uploadPhoto(account, request.get_param_value("f"))},
-                                {"timestamp", nowSeconds()}});
-          break;
         case Route::PhotoDelete:
           deletePhoto(account, base::CommandLine::parseWholeNumber(path.substr(21)).value_or(0),
                       request.get_param_value("f"));
           answer = success(account, json::object());
           break;
-        case Route::Like:
-          answer = success(account, {{"likesCount", 0}});
+        case Route::Community:
+          if (auto served = communityRequest(request, path, account, digest)) {
+            answer = std::move(*served);
+          } else {
+            db.rollback();
+            return hubFailure(404, 404, "no such Hub request: " + path);
+          }
           break;
       }
       if (!db.commit()) throw ApplyFailed("the commit failed");
@@ -903,6 +1736,9 @@ struct HubStandIn::Impl {
     std::lock_guard lock(storeMutex);
     if (path == "control/fail" && request.method == "POST") return failControl(request);
     if (path == "control/state" && request.method == "GET") return stateControl(request);
+    if (path == "control/verify" && request.method == "POST") return verifyControl(request);
+    if (path == "control/notify" && request.method == "POST") return notifyControl(request);
+    if (startsWith(path, "files/") && request.method == "GET") return keptFile(path);
     if (startsWith(path, "control/")) return controlRefusal(404, "no such control");
     return hubRequest(request, path);
   }
@@ -916,7 +1752,11 @@ struct HubStandIn::Impl {
       reply = hubFailure(500, 500, error.what());
     }
     response.status = reply.status;
-    response.set_content(reply.body.dump(), "application/json");
+    if (!reply.contentType.empty()) {
+      response.set_content(reply.raw, reply.contentType);
+    } else {
+      response.set_content(reply.body.dump(), "application/json");
+    }
     std::string line = request.method + " " + request.path + " -> " + std::to_string(reply.status) +
                        (reply.success ? " success" : " failure");
     if (reply.code) line += ", code " + std::to_string(*reply.code);
@@ -997,6 +1837,7 @@ base::Status HubStandIn::start() {
   }
   impl.port = port;
   impl.server = std::move(server);
+  impl.baseUrl = url();
   impl.thread = std::thread([&impl] { impl.server->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs, so wait for it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -19,6 +19,15 @@ struct HubStandInOptions {
   std::string bindAddress = "127.0.0.1";
   // The account that a token not seen before joins.
   std::string defaultAccount = "traveller";
+  // A token not seen before gets an account of its own instead (a device
+  // that has not logged in is a user of its own, as on the real Hub).
+  bool accountPerToken = false;
+  // A new or changed e-mail address counts as verified at once (no mail
+  // leaves this machine); else POST "control/verify" verifies one.
+  bool verifyNewAccounts = false;
+  // Where user pictures and place photos are kept ("users/", "photos/");
+  // empty: the database's path followed by ".files".
+  std::string filesDirectory;
 };
 
 // A Hub with accounts and state, for trying the sync of several devices of
@@ -39,11 +48,21 @@ struct HubStandInOptions {
 // file name ("user/delete/poiImage/0?f=NAME") is the one uploaded with it.
 //
 // Hub paths: "user/pull", "user/push", "user/sync/TS", "mapobj/pull" and the
-// other requests of a sync (answered with the smallest valid payload); any
-// other path answers HTTP 404 with a failure envelope. Control paths (not part
-// of the Hub): "POST /control/fail" and "GET /control/state" (see README.md);
-// a failure can be limited to one Hub path, answer an HTTP status (401: the
-// session refused) or let the request be served and lose its answer.
+// other requests of a sync; the accounts' requests (sign-up, e-mail log-in,
+// password and address change, profile and picture, search, follows through
+// the change set's "following", followers and following); place photos
+// (upload, lists, likes, reports, deletion), kept in the files folder and
+// served as "files/photos/NAME" and "files/users/ID.png"; notifications
+// (a follow, an agreement with a rating and a photo like post one); the
+// tour, the recommended users and the place scores from the ratings held;
+// reports and usage uploads, kept in the database. Any other path answers
+// HTTP 404 with a failure envelope. Passwords are kept as salted digests.
+// Control paths (not part of the Hub): "POST /control/fail",
+// "GET /control/state", "POST /control/verify" {"email"} and
+// "POST /control/notify" {"userId" or "email", "message"[, "type"]} (see
+// README.md); a failure can be limited to one Hub path, answer an HTTP status
+// (401: the session refused) or let the request be served and lose its
+// answer.
 //
 // Requests are served on the server's own threads, one at a time; the
 // object's calls may come from any thread.

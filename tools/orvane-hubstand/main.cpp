@@ -1,7 +1,11 @@
-// orvane-hubstand --db FILE [--port N] [--account NAME]
+// orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]
+//                 [--verify-all] [--files DIR]
 //
 // A Hub with accounts and state on 127.0.0.1 (see HubStandIn.h and the
-// README): prints the Hub's address ("hub: http://127.0.0.1:PORT/"), then one
+// README). --account-per-device: a device that has not logged in is a user
+// of its own (else it joins the account NAME); --verify-all: every new
+// e-mail address counts as verified; --files: where pictures and photos are
+// kept (default FILE.files). Prints the Hub's address ("hub: http://127.0.0.1:PORT/"), then one
 // line per request, and runs until SIGINT or SIGTERM. Exit codes: 0 stopped by
 // a signal, 1 the server could not start (a busy port, a database that cannot
 // be opened), 2 a wrong command line.
@@ -25,7 +29,9 @@ void printLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-constexpr const char* kUsage = "usage: orvane-hubstand --db FILE [--port N] [--account NAME]\n";
+constexpr const char* kUsage =
+    "usage: orvane-hubstand --db FILE [--port N] [--account NAME] [--account-per-device]\n"
+    "                       [--verify-all] [--files DIR]\n";
 
 }  // namespace
 
@@ -34,7 +40,8 @@ int main(int argc, char** argv) {
     const base::CommandLine args(argc, argv);
     const auto port = args.has("port") ? args.wholeNumber("port") : std::optional<std::int64_t>(0);
     if (!args.error().empty() || !args.positional().empty() || !args.value("db") || !port ||
-        *port < 0 || *port > 65535 || (args.has("account") && args.value("account", "").empty())) {
+        *port < 0 || *port > 65535 || (args.has("account") && args.value("account", "").empty()) ||
+        (args.has("files") && args.value("files", "").empty())) {
       std::fprintf(stderr, "%s", kUsage);
       return 2;
     }
@@ -47,6 +54,9 @@ int main(int argc, char** argv) {
     options.databasePath = *args.value("db");
     options.port = static_cast<int>(*port);
     options.defaultAccount = args.value("account", options.defaultAccount);
+    options.accountPerToken = args.has("account-per-device");
+    options.verifyNewAccounts = args.has("verify-all");
+    options.filesDirectory = args.value("files", "");
     hubstand::HubStandIn hub(options);
     hub.setRequestObserver(printLine);
     if (const base::Status started = hub.start(); !started.ok()) {

@@ -1,6 +1,9 @@
 #include "social/sharing/ORVComposeMailController.h"
 
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
@@ -93,15 +96,28 @@ void ORVComposeMailController::launchMailAppOnDevice() {
 }
 
 std::string ORVComposeMailController::mailtoAddress() const {
-  return mailtoAddressFor(subject_, message_);
+  return mailtoAddressFor(toRecipients_.value_or(std::vector<std::string>{}), subject_, message_);
 }
 
-std::string ORVComposeMailController::mailtoAddressFor(const std::optional<std::string>& subject,
+std::string ORVComposeMailController::mailtoAddressFor(const std::vector<std::string>& recipients,
+                                                       const std::optional<std::string>& subject,
                                                        const std::string& body) {
-  // Subject and body are escaped down to the unreserved characters, so that
-  // "&", "=", "#", "?", "+" and "%" in them reach the mail program unchanged
-  // and cannot start another field.
-  return "mailto:?&subject=" + OrvHubCommunicationModel::percentEncode(subject.value_or("")) +
+  // Recipients, subject and body are escaped down to the unreserved
+  // characters, so that "&", "=", "#", "?", ",", "+" and "%" in them reach
+  // the mail program unchanged and cannot start another field or recipient;
+  // only an address's "@" stays as it is.
+  std::string to;
+  for (const std::string& recipient : recipients) {
+    if (recipient.empty()) continue;
+    std::string encoded = OrvHubCommunicationModel::percentEncode(recipient);
+    for (std::size_t at = encoded.find("%40"); at != std::string::npos;
+         at = encoded.find("%40", at + 1)) {
+      encoded.replace(at, 3, "@");
+    }
+    to += (to.empty() ? "" : ",") + encoded;
+  }
+  return "mailto:" + to +
+         "?&subject=" + OrvHubCommunicationModel::percentEncode(subject.value_or("")) +
          "&body=" + OrvHubCommunicationModel::percentEncode(body);
 }
 

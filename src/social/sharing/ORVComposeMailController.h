@@ -16,7 +16,7 @@ class ViewController;
 // The one way the program writes mail: the platform's mail sheet
 // (device::MailComposer) filled with recipients, subject and body, or, on a
 // device that cannot send mail (Linux), the desktop's mail program through a
-// "mailto:" address without recipient. Each caller makes one with
+// "mailto:" address with the same recipients, subject and body. Each caller makes one with
 // std::make_shared and keeps it while the sheet is shown; the screen that
 // presents the sheet is held weakly. Page views: "/mailcompose/cancelled",
 // "/mailcompose/saved", "/mailcompose/sent", "/mailcompose/failed" by the
@@ -43,10 +43,11 @@ class ORVComposeMailController : public ORVSupportMailComposer,
 
   // The "mailto:" address that launchMailAppOnDevice opens.
   std::string mailtoAddress() const;
-  // "mailto:?&subject=" with the subject (empty without one), "&body=" with
-  // the body, both percent-encoded in UTF-8 down to the unreserved
-  // characters.
-  static std::string mailtoAddressFor(const std::optional<std::string>& subject,
+  // "mailto:", the recipients joined by ",", "?&subject=" with the subject
+  // (empty without one), "&body=" with the body, all percent-encoded in UTF-8
+  // down to the unreserved characters (an address keeps its "@").
+  static std::string mailtoAddressFor(const std::vector<std::string>& recipients,
+                                      const std::optional<std::string>& subject,
                                       const std::string& body);
   // The page view of a sheet's result; nothing for an unknown value.
   static std::optional<std::string> pageViewForResult(std::int32_t result);

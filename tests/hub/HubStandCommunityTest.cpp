@@ -1,0 +1,432 @@
+// The stand-in's accounts and community requests, spoken to as the program
+// speaks: sign-up, verification and log-in, profiles and pictures, follows,
+// photos, ratings, notifications and the tour.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "orvane-hubstand/HubStandIn.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/crypto/Digest.h"
+#include "support/TempDir.h"
+
+namespace standcommunity {
+namespace {
+
+using json = nlohmann::json;
+
+struct Reply {
+  int status = 0;
+  std::string raw;
+  json body;
+  const json& payload() const { return body.at("return"); }
+  bool ok() const { return status == 200 && body.value("success", false); }
+  std::int64_t code() const { return body.value("errorCode", std::int64_t{0}); }
+};
+
+// A device by its access token; each is a user of its own until it logs in.
+std::string query(const std::string& token) {
+  return "?access_token=" + token + "&installation_uuid=inst" + token + "&device=x86_64";
+}
+
+const std::string kAnna = "ANNA0000000000000000000000000001";
+const std::string kBen = "BEN00000000000000000000000000002";
+const std::string kAnnasTablet = "ANNATABLET0000000000000000000003";
+
+// The program sends the SHA-1 digest of a password.
+std::string digest(const std::string& password) {
+  return crypto::toHex(crypto::sha1(password));
+}
+
+class HubStandCommunityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start(false); }
+
+  void start(bool verifyAll) {
+    hubstand::HubStandInOptions options;
+    options.databasePath = temp_.file("hub.db");
+    options.accountPerToken = true;
+    options.verifyNewAccounts = verifyAll;
+    hub_ = std::make_unique<hubstand::HubStandIn>(options);
+    const base::Status started = hub_->start();
+    ASSERT_TRUE(started.ok()) << started.error();
+  }
+
+  Reply send(const std::string& method, const std::string& target, const std::string& body = {},
+             const std::string& type = "application/json") {
+    httplib::Client client("127.0.0.1", hub_->port());
+    client.set_read_timeout(30, 0);
+    const httplib::Result result =
+        method == "GET" ? client.Get(target.c_str()) : client.Post(target.c_str(), body, type);
+    Reply reply;
+    if (!result) {
+      ADD_FAILURE() << method << " " << target << ": no answer";
+      return reply;
+    }
+    reply.status = result->status;
+    reply.raw = result->body;
+    reply.body = base::parseJson(result->body).value_or(json());
+    return reply;
+  }
+  Reply post(const std::string& token, const std::string& path, const json& body = json::object()) {
+    return send("POST", "/" + path + query(token), body.dump());
+  }
+  Reply get(const std::string& token, const std::string& path) {
+    return send("GET", "/" + path + query(token));
+  }
+  // Follows `followed` (or stops) through a change set, as the sync does.
+  Reply follow(const std::string& token, std::int64_t followed, bool deleted = false) {
+    json document = {{"following", {{{"userId", followed}, {"deleted", deleted}}}}};
+    return post(token, "user/push", document);
+  }
+  std::int64_t signUp(const std::string& token, const std::string& email, const std::string& name,
+                      const std::string& password = "secret") {
+    const Reply reply = post(token, "user/profile",
+                             {{"email", email},
+                              {"password", digest(password)},
+                              {"name", name},
+                              {"language", "en"},
+                              {"orvaneMsgNr", 1},
+                              {"switchuser", false}});
+    EXPECT_TRUE(reply.ok()) << reply.raw;
+    return reply.body.value("whoami", std::int64_t{0});
+  }
+  json notifications(const std::string& token) {
+    const Reply reply = post(token, "user/notification/get", {{"timestamp", 0}});
+    EXPECT_TRUE(reply.ok()) << reply.raw;
+    return reply.ok() ? reply.payload() : json::object();
+  }
+  // Pins a place with a unique id and answers its Hub id.
+  std::int64_t pushPlace(const std::string& token, std::int64_t uniqueId) {
+    const json place = {{"clientId", 1},   {"latitude", 41.1458}, {"longitude", -8.6146},
+                        {"categoryId", 2}, {"objType", 0},        {"publish", true},
+                        {"date", 0},       {"name", "Torre"},     {"uniqueId", uniqueId},
+                        {"orvaneId", 361}};
+    const Reply reply = post(token, "user/push", {{"mapobjs", {place}}});
+    EXPECT_TRUE(reply.ok()) << reply.raw;
+    return reply.ok() ? reply.payload().at("mapobjs").at(0).value("id", std::int64_t{0}) : 0;
+  }
+
+  orvtest::TempDir temp_;
+  std::unique_ptr<hubstand::HubStandIn> hub_;
+};
+
+TEST_F(HubStandCommunityTest, SignUpVerificationLogInAndCredentialChanges) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  ASSERT_GT(anna, 0);
+  Reply profile = get(kAnna, "user/profile/en");
+  ASSERT_TRUE(profile.ok()) << profile.raw;
+  EXPECT_EQ(profile.payload().value("authenticated", -1), 0) << "not verified yet";
+  EXPECT_EQ(profile.payload().value("name", ""), "Anna");
+  EXPECT_EQ(profile.payload().value("email", ""), "anna@example.org");
+
+  EXPECT_EQ(send("POST", "/control/verify", json{{"email", "nobody@example.org"}}.dump()).status,
+            404);
+  ASSERT_EQ(send("POST", "/control/verify", json{{"email", "ANNA@example.org"}}.dump()).status,
+            200);
+  EXPECT_EQ(get(kAnna, "user/profile/en").payload().value("authenticated", -1), 1);
+
+  // Another device of Anna's: a user of its own until it logs in.
+  const Reply before = get(kAnnasTablet, "user/whoami");
+  ASSERT_TRUE(before.ok());
+  EXPECT_NE(before.body.value("whoami", std::int64_t{0}), anna);
+  struct LogIn {
+    const char* email;
+    std::string password;
+    bool ok;
+  };
+  const LogIn logIns[] = {{"anna@example.org", digest("wrong"), false},
+                          {"nobody@example.org", digest("secret"), false},
+                          {"anna@example.org", "", false},
+                          {"anna@example.org", digest("secret"), true}};
+  for (const LogIn& attempt : logIns) {
+    const Reply reply = post(kAnnasTablet, "user/profile/login",
+                             {{"email", attempt.email}, {"password", attempt.password}});
+    EXPECT_EQ(reply.ok(), attempt.ok) << attempt.email << ": " << reply.raw;
+    if (!attempt.ok) {
+      EXPECT_EQ(reply.code(), 12);
+    }
+  }
+  EXPECT_EQ(get(kAnnasTablet, "user/whoami").body.value("whoami", std::int64_t{0}), anna);
+
+  // The address is taken; the old password guards the new one.
+  const std::string benSignUp =
+      post(kBen, "user/profile",
+           {{"email", "anna@example.org"}, {"password", digest("x")}, {"name", "Ben"}})
+          .raw;
+  EXPECT_NE(benSignUp.find("\"errorCode\":5"), std::string::npos) << benSignUp;
+  Reply change =
+      post(kAnna, "user/profile", {{"password", digest("new")}, {"oldPassword", digest("wrong")}});
+  EXPECT_EQ(change.code(), 14) << change.raw;
+  change =
+      post(kAnna, "user/profile", {{"password", digest("new")}, {"oldPassword", digest("secret")}});
+  EXPECT_TRUE(change.ok()) << change.raw;
+  EXPECT_TRUE(
+      post(kBen, "user/profile/login", {{"email", "anna@example.org"}, {"password", digest("new")}})
+          .ok());
+  // An address change needs the password, and waits for its verification.
+  change = post(kAnna, "user/profile",
+                {{"email", "anna@example.com"}, {"password", digest("bad")}, {"language", "en"}});
+  EXPECT_EQ(change.code(), 14) << change.raw;
+  change = post(kAnna, "user/profile",
+                {{"email", "anna@example.com"}, {"password", digest("new")}, {"language", "en"}});
+  EXPECT_TRUE(change.ok()) << change.raw;
+  profile = get(kAnna, "user/profile/en");
+  EXPECT_EQ(profile.payload().value("email", ""), "anna@example.com");
+  EXPECT_EQ(profile.payload().value("authenticated", -1), 0);
+
+  // The store keeps no password digest as the program sent it.
+  hub_.reset();
+  const auto stored = base::files::readFile(temp_.file("hub.db"));
+  ASSERT_TRUE(stored);
+  const auto wal = base::files::readFile(temp_.file("hub.db-wal")).value_or("");
+  for (const char* password : {"secret", "new"}) {
+    EXPECT_EQ(stored->find(digest(password)), std::string::npos) << password;
+    EXPECT_EQ(wal.find(digest(password)), std::string::npos) << password;
+  }
+}
+
+TEST_F(HubStandCommunityTest, AFlagVerifiesEveryNewAccount) {
+  hub_.reset();
+  start(true);
+  signUp(kAnna, "anna@example.org", "Anna");
+  EXPECT_EQ(get(kAnna, "user/profile/en").payload().value("authenticated", -1), 1);
+}
+
+TEST_F(HubStandCommunityTest, ProfileFieldsAndPictureReachOtherUsers) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  signUp(kBen, "ben@example.org", "Ben");
+  ASSERT_TRUE(post(kAnna, "user/profile",
+                   {{"name", "Anna P."},
+                    {"about", "Walks"},
+                    {"website", nullptr},
+                    {"location", "Porto"},
+                    {"standardPicture", nullptr},
+                    {"newsletter", 1},
+                    {"gender", 2},
+                    {"phone", nullptr}})
+                  .ok());
+  const std::string png = "\x89PNG\r\n\x1a\n-a-small-picture";
+  const Reply upload = send("POST", "/user/profile/picture" + query(kAnna), png, "image/png");
+  ASSERT_TRUE(upload.ok()) << upload.raw;
+  EXPECT_TRUE(upload.payload().at("timestamp").is_number());
+
+  const Reply seen = get(kBen, "user/" + std::to_string(anna));
+  ASSERT_TRUE(seen.ok()) << seen.raw;
+  const json user = seen.payload().at("user");
+  EXPECT_EQ(user.value("name", ""), "Anna P.");
+  EXPECT_EQ(user.value("location", ""), "Porto");
+  EXPECT_FALSE(user.contains("email")) << "another user's address is not shown";
+  const std::string url = user.value("picL", "");
+  ASSERT_EQ(url.rfind(hub_->url(), 0), 0u) << url;
+  const Reply picture = send("GET", "/" + url.substr(hub_->url().size()));
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.raw, png);
+  for (const char* path :
+       {"/files/users/..%2Fhub.db", "/files/other/1.png", "/files/users/9.png"}) {
+    EXPECT_EQ(send("GET", path).status, 404) << path;
+  }
+  EXPECT_EQ(get(kBen, "user/999999").code(), 12);
+}
+
+TEST_F(HubStandCommunityTest, FollowsAreCountedListedAndNotified) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  const std::int64_t ben = signUp(kBen, "ben@example.org", "Ben");
+  ASSERT_TRUE(follow(kBen, anna).ok());
+  ASSERT_TRUE(follow(kBen, anna).ok()) << "a follow sent again";
+
+  const json received = notifications(kAnna);
+  ASSERT_EQ(received.at("notifications").size(), 1u) << received.dump();
+  const json note = received.at("notifications").at(0);
+  EXPECT_EQ(note.value("userIdAbout", std::int64_t{0}), ben);
+  EXPECT_EQ(note.value("message", ""), "Ben follows you now.");
+  ASSERT_EQ(received.at("users").size(), 1u);
+  EXPECT_EQ(received.at("users").at(0).value("id", std::int64_t{0}), ben);
+
+  const Reply stats =
+      post(kAnna, "user/stats", {{"user", std::to_string(anna) + "," + std::to_string(ben)}});
+  ASSERT_TRUE(stats.ok());
+  EXPECT_EQ(stats.payload().at(0).value("followers", -1), 1);
+  EXPECT_EQ(stats.payload().at(1).value("following", -1), 1);
+  const Reply followers = post(kBen, "user/followerspost/" + std::to_string(anna), {{"offset", 0}});
+  ASSERT_TRUE(followers.ok());
+  ASSERT_EQ(followers.payload().at("users").size(), 1u);
+  EXPECT_TRUE(followers.payload().at("users").at(0).value("isFollowed", true) == false)
+      << "Ben does not follow himself";
+  const Reply following = post(kBen, "user/followingpost/" + std::to_string(ben), {{"offset", 0}});
+  ASSERT_EQ(following.payload().at("users").size(), 1u);
+  EXPECT_TRUE(following.payload().at("users").at(0).value("isFollowed", false));
+  EXPECT_EQ(following.payload().value("rest", -1), 0);
+
+  // Read marks, one notification posted by control, unfollowing.
+  const std::int64_t id = note.value("id", std::int64_t{0});
+  ASSERT_TRUE(post(kAnna, "user/notification/red", {{"notifIds", std::to_string(id)}}).ok());
+  ASSERT_EQ(send("POST", "/control/notify",
+                 json{{"email", "anna@example.org"}, {"message", "Welcome to Porto"}}.dump())
+                .status,
+            200);
+  const json after = notifications(kAnna).at("notifications");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after.at(0).value("status", -1), 1);
+  EXPECT_EQ(after.at(1).value("message", ""), "Welcome to Porto");
+  const Reply single = post(kAnna, "user/notification/" + std::to_string(id) + "/get");
+  EXPECT_EQ(single.payload().at("notifications").size(), 1u);
+  EXPECT_TRUE(notifications(kBen).at("notifications").empty());
+  ASSERT_TRUE(follow(kBen, anna, true).ok());
+  EXPECT_EQ(post(kAnna, "user/stats", {{"user", std::to_string(anna)}})
+                .payload()
+                .at(0)
+                .value("followers", -1),
+            0);
+}
+
+TEST_F(HubStandCommunityTest, SearchFindsNamesAndTakesWildcardsAsText) {
+  signUp(kAnna, "anna@example.org", "Anna 100%");
+  signUp(kBen, "ben@example.org", "Ben");
+  struct Case {
+    const char* term;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {{"ann", {"Anna 100%"}},       {"100%", {"Anna 100%"}},
+                        {"%", {"Anna 100%"}},         {"_", {}},
+                        {"ben@example.org", {"Ben"}}, {"nobody", {}}};
+  for (const Case& c : cases) {
+    const Reply reply =
+        post(kAnnasTablet, "user/searchpost", {{"searchterm", c.term}, {"offset", 0}});
+    ASSERT_TRUE(reply.ok()) << reply.raw;
+    std::vector<std::string> names;
+    for (const json& user : reply.payload().at("users")) names.push_back(user.value("name", ""));
+    EXPECT_EQ(names, c.names) << c.term;
+  }
+  const Reply friends =
+      post(kAnnasTablet, "find/friends/email", {{"emails", "x@y.z,BEN@example.org"}});
+  ASSERT_TRUE(friends.ok());
+  EXPECT_EQ(friends.payload().at("users").size(), 1u);
+}
+
+TEST_F(HubStandCommunityTest, PhotosAreKeptListedLikedAndDeleted) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  signUp(kBen, "ben@example.org", "Ben");
+  const std::int64_t place = pushPlace(kAnna, 9001000361);
+  ASSERT_GT(place, 0);
+  const std::string jpeg = "\xff\xd8\xff-a-photo";
+  const Reply upload = send(
+      "POST",
+      "/user/upload/poiImage" + query(kAnna) + "&hid=" + std::to_string(place) + "&f=torre_1.jpg",
+      jpeg, "image/jpeg");
+  ASSERT_TRUE(upload.ok()) << upload.raw;
+  const std::int64_t image = upload.payload().value("imageId", std::int64_t{0});
+  for (const char* name : {"..%2Fhub.db", ".hidden", "a%2Fb.jpg"}) {
+    EXPECT_EQ(
+        send("POST", "/user/upload/poiImage" + query(kAnna) + "&f=" + name, jpeg, "image/jpeg")
+            .status,
+        400)
+        << name;
+  }
+
+  Reply list = post(kBen, "mapobj/9001000361/images", {{"orvaneId", 361}});
+  ASSERT_TRUE(list.ok()) << list.raw;
+  ASSERT_EQ(list.payload().at("images").size(), 1u);
+  const json photo = list.payload().at("images").at(0);
+  EXPECT_EQ(photo.value("id", std::int64_t{0}), image);
+  EXPECT_EQ(photo.value("userId", std::int64_t{0}), anna);
+  EXPECT_EQ(photo.value("uniqueId", std::int64_t{0}), 9001000361);
+  EXPECT_EQ(list.payload().at("users").size(), 1u);
+  const std::string url = photo.value("urlLarge", "");
+  EXPECT_EQ(send("GET", "/" + url.substr(hub_->url().size())).raw, jpeg);
+  EXPECT_EQ(get(kBen, "user/" + std::to_string(anna) + "/poiImages").payload().at("images").size(),
+            1u);
+  EXPECT_EQ(post(kBen, "mapobj/9001000361/imagesCount").payload().value("likesCount", -1), 1);
+
+  Reply like = post(kBen, "poiImage/" + std::to_string(image) + "/like", {{"like", true}});
+  ASSERT_TRUE(like.ok()) << like.raw;
+  EXPECT_EQ(like.payload().value("likesCount", -1), 1);
+  post(kBen, "poiImage/" + std::to_string(image) + "/like", {{"like", true}});
+  EXPECT_EQ(
+      get(kBen, "poiImage/" + std::to_string(image) + "/likeCount").body.value("likesCount", -1),
+      1);
+  const json received = notifications(kAnna).at("notifications");
+  ASSERT_EQ(received.size(), 1u) << "one like, one notification";
+  EXPECT_EQ(received.at(0).value("message", ""), "Ben likes your photo.");
+  EXPECT_TRUE(post(kBen, "user/reportAbuse/poiImage/" + std::to_string(image)).ok());
+  EXPECT_EQ(post(kBen, "poiImage/424242/like", {{"like", true}}).code(), 404);
+
+  ASSERT_TRUE(post(kAnna, "user/delete/poiImage/" + std::to_string(image)).ok());
+  list = post(kBen, "mapobj/9001000361/images");
+  EXPECT_TRUE(list.payload().at("images").empty());
+}
+
+TEST_F(HubStandCommunityTest, AgreementsToursAndScoresComeFromTheRatingsHeld) {
+  signUp(kAnna, "anna@example.org", "Anna");
+  const std::int64_t ben = signUp(kBen, "ben@example.org", "Ben");
+  const std::int64_t place = pushPlace(kAnna, 9001000361);
+  const Reply rated = post(kAnna, "user/push",
+                           {{"recommendations",
+                             {{{"clientId", 5},
+                               {"mapobjId", place},
+                               {"rating", 5},
+                               {"message", "The view!"},
+                               {"date", 0}}}}});
+  ASSERT_TRUE(rated.ok()) << rated.raw;
+  const std::int64_t rating =
+      rated.payload().at("recommendations").at(0).value("id", std::int64_t{0});
+  ASSERT_TRUE(send("POST",
+                   "/user/upload/poiImage" + query(kAnna) + "&hid=" + std::to_string(place) +
+                       "&f=torre_2.jpg",
+                   "\xff\xd8\xff", "image/jpeg")
+                  .ok());
+
+  // Ben agrees with Anna's rating: Anna hears of it, once.
+  const std::int64_t bensPlace = pushPlace(kBen, 9001000361);
+  const json agreement = {{"clientId", 9},
+                          {"mapobjId", bensPlace},
+                          {"rating", 4},
+                          {"recommendationId", rating},
+                          {"date", 0}};
+  ASSERT_TRUE(post(kBen, "user/push", {{"recommendations", {agreement}}}).ok());
+  ASSERT_TRUE(post(kBen, "user/push", {{"recommendations", {agreement}}}).ok()) << "sent again";
+  const json received = notifications(kAnna).at("notifications");
+  ASSERT_EQ(received.size(), 1u) << received.dump();
+  EXPECT_EQ(received.at(0).value("userIdAbout", std::int64_t{0}), ben);
+  EXPECT_EQ(received.at(0).value("message", ""), "Ben agrees with your rating.");
+
+  const Reply tour = post(kBen, "map/discovery", {{"mapId", 9001}, {"userLang", "en"}});
+  ASSERT_TRUE(tour.ok()) << tour.raw;
+  ASSERT_EQ(tour.payload().at("pois").size(), 1u) << tour.raw;
+  const json stop = tour.payload().at("pois").at(0);
+  EXPECT_EQ(stop.value("uniqueId", std::int64_t{0}), 9001000361);
+  EXPECT_EQ(stop.value("orderIndex", 0), 1);
+  EXPECT_EQ(stop.value("recommendationId", std::int64_t{0}), rating);
+  EXPECT_TRUE(stop.at("imageId").is_number());
+  EXPECT_TRUE(tour.payload().contains("topImage"));
+
+  const Reply scores = post(kBen, "score/mapobj", {{"hubid", std::to_string(place) + ",77"}});
+  ASSERT_TRUE(scores.ok());
+  EXPECT_EQ(scores.payload(), json::parse("[[" + std::to_string(place) + ", 5.0]]"));
+  const Reply ratings =
+      post(kBen, "user/" + std::to_string(rated.body.value("whoami", 0)) + "/recommendationspost",
+           {{"place", ""}});
+  ASSERT_TRUE(ratings.ok());
+  EXPECT_EQ(ratings.payload().at("recommendations").size(), 1u);
+  EXPECT_EQ(ratings.payload().at("mapobjs").size(), 1u);
+  const Reply top = post(kBen, "user/recommendedOfMapPost", {{"maps", "9001"}, {"language", "en"}});
+  ASSERT_TRUE(top.ok());
+  EXPECT_EQ(top.payload().at(0).at("users").size(), 1u) << "Anna; Ben is the one asking";
+}
+
+TEST_F(HubStandCommunityTest, UploadsAndReportsAreKeptAndUnknownPathsStay404) {
+  EXPECT_TRUE(post(kAnna, "user/upload/bin", {{"data", "AAAA"}}).ok());
+  EXPECT_TRUE(post(kAnna, "report", {{"reason", 1}}).ok());
+  for (const char* path : {"user/nothing", "user/profile/login/x", "mapobj/1/nothing"}) {
+    EXPECT_EQ(post(kAnna, path).status, 404) << path;
+  }
+}
+
+}  // namespace
+}  // namespace standcommunity
