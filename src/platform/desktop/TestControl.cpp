@@ -8,6 +8,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
@@ -105,19 +107,40 @@ json frameOf(ui::View& view, const DesktopWindow* window) {
   return answer;
 }
 
-json typeInto(ui::View& view, const std::string& text) {
-  if (auto* bar = dynamic_cast<ui::SearchBar*>(&view)) {
-    return ui::testing::typeText(*bar, text) ? json{{"ok", true}} : failure("cannot type");
+// Whether `inner` is `outer` or lies inside it.
+bool isWithin(const ui::View* inner, const ui::View& outer) {
+  for (const ui::View* v = inner; v; v = v->superview()) {
+    if (v == &outer) return true;
   }
-  auto field = ui::testing::findView<ui::TextField>(view);
-  if (field && ui::testing::isOnScreen(*field)) {
+  return false;
+}
+
+// As a user types: a tap on the view first, unless a text input inside it
+// is being edited already, then the text into whatever input took the focus
+// (a search bar may hand it to a bar of the screen it opens).
+json typeInto(ui::View& view, const std::string& text) {
+  const auto editing = [] {
+    ui::Responder* first = ui::Responder::currentFirstResponder();
+    auto* field = dynamic_cast<ui::TextField*>(first);
+    auto* textView = dynamic_cast<ui::TextView*>(first);
+    return std::make_pair(field, textView);
+  };
+  auto [field, textView] = editing();
+  const ui::View* focused =
+      field ? static_cast<ui::View*>(field) : static_cast<ui::View*>(textView);
+  if (!focused || !isWithin(focused, view)) {
+    ui::View* target = &view;
+    if (auto* bar = dynamic_cast<ui::SearchBar*>(&view)) target = bar->searchField().get();
+    if (!ui::testing::tap(*target)) return failure("the view cannot be tapped");
+    std::tie(field, textView) = editing();
+  }
+  if (field) {
     return ui::testing::typeText(*field, text) ? json{{"ok", true}} : failure("cannot type");
   }
-  auto textView = ui::testing::findView<ui::TextView>(view);
-  if (textView && ui::testing::isOnScreen(*textView)) {
+  if (textView) {
     return ui::testing::typeText(*textView, text) ? json{{"ok", true}} : failure("cannot type");
   }
-  return failure("no text input in the view");
+  return failure("no text input takes the focus");
 }
 
 json scroll(ui::View& view, const json& by) {

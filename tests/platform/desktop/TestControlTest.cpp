@@ -131,7 +131,7 @@ TEST_F(TestControlTest, RequestsThatCannotBeAnsweredSayWhy) {
       {{{"request", "tap"}}, "no \"id\""},
       {{{"request", "tap"}, {"id", "nowhere"}}, "no view on screen with identifier nowhere"},
       {{{"request", "type"}, {"id", "name"}}, "no \"text\""},
-      {{{"request", "type"}, {"id", "go"}, {"text", "x"}}, "no text input in the view"},
+      {{{"request", "type"}, {"id", "go"}, {"text", "x"}}, "no text input takes the focus"},
       {{{"request", "scroll"}, {"id", "go"}, {"by", {0, 10}}}, "the view is in no scroll view"},
       {{{"request", "scroll"}, {"id", "list"}, {"by", "down"}}, "\"by\" must be [dx, dy]"},
   };
