@@ -40,6 +40,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/desktop/DesktopWindow.h"
+#include "platform/desktop/TestControl.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -324,9 +325,22 @@ int run(int argc, char** argv) {
       } else {
         base::logInfo("orvane") << "showing " << windowOptions.title << " in a window";
         desktop::DesktopWindow& shownWindow = **shown;
-        runStoppedBySignals(
-            caught, [&shownWindow] { shownWindow.run(); },
-            [&shownWindow] { shownWindow.requestClose(); });
+        // A window test's control channel, only when the test names its socket.
+        std::unique_ptr<desktop::TestControl> control;
+        if (const char* socket = std::getenv(desktop::TestControl::kEnvironmentVariable)) {
+          auto opened = desktop::TestControl::open(socket, shownWindow);
+          if (opened) {
+            control = std::move(*opened);
+          } else {
+            std::fprintf(stderr, "orvane: %s\n", opened.status().error().c_str());
+            status = 1;
+          }
+        }
+        if (status == 0) {
+          runStoppedBySignals(
+              caught, [&shownWindow] { shownWindow.run(); },
+              [&shownWindow] { shownWindow.requestClose(); });
+        }
       }
     }
   }

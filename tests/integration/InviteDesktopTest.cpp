@@ -11,23 +11,24 @@
 #include <system_error>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopStorage.h"
 
 namespace {
 
 const std::string kInviteExtract = orvtest::portoExtract();
 constexpr const char* kInviteURL = "orvane://tellafriend?location=41.1496,-8.6110";
 constexpr const char* kInviteLinkSetting = "https://www.orvane.test/get";
-// The phone window (640 x 1136): the location button at the map's bottom left;
-// the map's centre, below the navigation bar.
-constexpr int kInviteLocateX = 58, kInviteBottomButtonsY = 1078;
+// The map's centre in the phone window (640 x 1136), below the navigation bar.
 constexpr int kInviteMapCentreX = 320, kInviteMapCentreY = 632;
 
 // Whether the position's blue dot covers a pixel within 6 pixels of (x, y).
@@ -42,17 +43,16 @@ bool positionDotNear(const gfx::Image& shot, int x, int y) {
   return false;
 }
 
-class InviteDesktopTest : public ::testing::Test {
+class InviteDesktopTest : public orvtest::DesktopFixture {
  protected:
+  InviteDesktopTest() : DesktopFixture("invite") {}
+
   void SetUp() override {
     if (!base::files::exists(kInviteExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kInviteExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     makeResources();
@@ -86,30 +86,24 @@ class InviteDesktopTest : public ::testing::Test {
     path_ = opener->path;
   }
 
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
-  std::string resources_;
   std::string opened_;
   std::string path_;
 };
 
 TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition) {
-  std::string problem;
-  auto program =
-      orvtest::DesktopProgram::start(*server_, "orvane",
-                                     {"--storage", storage_, "--resources", resources_, "--network",
-                                      "none", "--open-url", kInviteURL},
-                                     dir_.file("orvane.log"), &problem, {{"PATH", path_}});
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  auto program = startProgram("orvane.log", {"--open-url", kInviteURL}, {{"PATH", path_}});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
 
   // The choice: "Cancel" on the left, "Email" on the right.
-  gfx::Image choice;
-  ASSERT_TRUE(orvtest::answerAlert(*program, 1, 2, 90, &choice))
-      << "no channel choice came or it stayed\n"
-      << program->log();
-  EXPECT_NE(orvtest::saveScreenshot(choice, "invite/1-choice"), "");
+  ASSERT_TRUE(control.waitForView("alert.button.1")) << "no channel choice came\n"
+                                                     << control.error() << program->log();
+  EXPECT_THAT(control.texts("alert.button.0"), ::testing::Contains("Cancel"));
+  EXPECT_THAT(control.texts("alert.button.1"), ::testing::Contains("Email"));
+  screenshot(*program, "1-choice");
+  ASSERT_TRUE(control.tap("alert.button.1")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.1")) << "the choice stayed";
 
   // One mail address with the invitation, handed to the desktop's opener.
   EXPECT_TRUE(orvtest::pollUntil(60, [&] { return !orvtest::fileLines(opened_).empty(); }))
@@ -121,19 +115,14 @@ TEST_F(InviteDesktopTest, TheInvitationLinkOffersMailAndTheMapGoesToItsPosition)
   EXPECT_NE(opened[0].find("orvane.test"), std::string::npos) << opened[0];
 
   // The location button: the map goes to the link's position.
-  const gfx::Image before = program->captureWhenSteady(60, 0.5, 3);
-  EXPECT_NE(orvtest::saveScreenshot(before, "invite/2-after-mail"), "");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kInviteLocateX, kInviteBottomButtonsY, 60))
-      << program->log();
-  const gfx::Image centred = program->captureWhenSteady(60, 0.5, 3);
-  ASSERT_FALSE(centred.isNull());
-  EXPECT_NE(orvtest::saveScreenshot(centred, "invite/3-centred"), "");
+  const gfx::Image before = screenshot(*program, "2-after-mail");
+  ASSERT_TRUE(control.tap("map.locate")) << control.error();
+  const gfx::Image centred = screenshot(*program, "3-centred");
+  ASSERT_FALSE(before.isNull() || centred.isNull());
   EXPECT_FALSE(positionDotNear(before, kInviteMapCentreX, kInviteMapCentreY));
   EXPECT_TRUE(positionDotNear(centred, kInviteMapCentreX, kInviteMapCentreY))
       << "the position is not at the map's centre";
-
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 }  // namespace

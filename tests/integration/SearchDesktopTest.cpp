@@ -12,32 +12,27 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
 const std::string kExtract = orvtest::portoExtract();
 
-// Where the user taps, in window pixels of the phone window (640 x 1136).
-constexpr int kSearchX = 320, kSearchY = 84;   // the search field
-constexpr int kResultX = 250, kResultY = 190;  // the first search result
-constexpr int kMapX = 320, kMapY = 560;        // the middle of the map
-constexpr int kRowHeight = 136;                // one result row
-// The rows' right ends, where a detail button would sit, below the bar.
-constexpr int kRowEndsX = 540, kRowEndsY = 130, kRowEndsW = 100, kRowEndsH = 600;
-// Two bands of the map above and below its middle, clear of the picked
-// place's pin and callout and of the scale legend, which shows only while
-// no search result is marked.
+// Two bands of the map above and below its middle (window pixels), clear of
+// the picked place's pin and callout and of the scale legend, which shows
+// only while no search result is marked.
 constexpr int kUpperBandY = 140, kLowerBandY = 760, kBandHeight = 200;
 
-// Pixels of the kit's tint blue (a detail button's (i)) within a rectangle.
-int tintBluePixels(const gfx::Image& shot, int x, int y, int w, int h) {
+// Pixels of the kit's tint blue (a detail button's (i)) within a box.
+int tintBluePixels(const gfx::Image& shot, const orvtest::PixelBox& box) {
   int count = 0;
-  for (int py = y; py < y + h && py < shot.height(); ++py) {
-    for (int px = x; px < x + w && px < shot.width(); ++px) {
+  for (int py = box.y; py < box.y + box.height && py < shot.height(); ++py) {
+    for (int px = box.x; px < box.x + box.width && px < shot.width(); ++px) {
       const gfx::Rgba8 p = shot.pixel(px, py);
       if (p.b > 180 && p.r < 90 && p.g > 60 && p.g < 180) ++count;
     }
@@ -45,93 +40,67 @@ int tintBluePixels(const gfx::Image& shot, int x, int y, int w, int h) {
   return count;
 }
 
-class SearchDesktopTest : public ::testing::Test {
+class SearchDesktopTest : public orvtest::DesktopFixture {
  protected:
+  SearchDesktopTest() : DesktopFixture("search") {}
+
   void SetUp() override {
     if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
   }
 
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName,
-                                                        std::vector<std::string> extra = {}) {
-    std::string problem;
-    auto program = orvtest::startOrvane(*server_, storage_, extra, dir_.file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
-  }
-
-  // The first picture of a start, once the window shows more than black.
-  static gfx::Image started(orvtest::DesktopProgram& program, const std::string& name) {
-    gfx::Image shot;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      shot = program.captureWhenSteady(60, 0.5, 5);
-      if (!shot.isNull() && !allBlack(shot)) break;
-    }
-    EXPECT_FALSE(shot.isNull() || allBlack(shot)) << "the window shows nothing: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "search/" + name);
-    return shot;
-  }
-  static bool allBlack(const gfx::Image& shot) {
-    for (int y = 0; y < shot.height(); y += 16) {
-      for (int x = 0; x < shot.width(); x += 16) {
-        const gfx::Rgba8 p = shot.pixel(x, y);
-        if (p.r > 16 || p.g > 16 || p.b > 16) return false;
-      }
+  // Zooms the map in by `levels` with double clicks at its middle.
+  static bool zoomIn(orvtest::DesktopProgram& program, int levels) {
+    auto& control = program.control();
+    const auto map = control.frame("map");
+    if (!map) return false;
+    for (int i = 0; i < levels; ++i) {
+      program.click(map->x + map->width / 2, map->y + map->height / 2);
+      program.click(map->x + map->width / 2, map->y + map->height / 2);
+      if (!control.waitForIdle()) return false;
     }
     return true;
   }
-
-  static gfx::Image settled(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "search/" + name);
-    return shot;
-  }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(SearchDesktopTest, RowsWithoutDetailButtonAPickedPlaceCentredAndKeptOverARestart) {
   auto program = startProgram("orvane.log");
-  ASSERT_TRUE(program && program->window());
-  ASSERT_FALSE(started(*program, "1-porto").isNull());
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  screenshot(*program, "1-porto");
   // At the widest zoom Porto fills the window and a place near its edge
   // cannot be centred: the user zooms in first.
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(kMapX, kMapY, 3));
+  ASSERT_TRUE(zoomIn(*program, 3)) << control.error();
 
-  program->click(kSearchX, kSearchY);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  const gfx::Image results = settled(*program, "2-results");
+  ASSERT_TRUE(control.type("map.search", "Bolsa")) << control.error();
+  ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+  const gfx::Image results = screenshot(*program, "2-results");
   ASSERT_FALSE(results.isNull());
-  EXPECT_LT(tintBluePixels(results, kRowEndsX, kRowEndsY, kRowEndsW, kRowEndsH), 20)
+  // The rows' right ends, where a detail button would sit.
+  const auto row = control.frame("search.result.0");
+  ASSERT_TRUE(row) << control.error();
+  const orvtest::PixelBox rowEnds{row->x + row->width - 100, row->y, 100, row->height * 4};
+  EXPECT_LT(tintBluePixels(results, rowEnds), 20)
       << "a detail button at the end of the result rows";
 
-  program->click(kResultX, kResultY);
-  const gfx::Image picked = settled(*program, "3-result-on-map");
+  ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+  const gfx::Image picked = screenshot(*program, "3-result-on-map");
   ASSERT_FALSE(picked.isNull());
-  program->close();
-  ASSERT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 
   // The next start opens at the centre stored when the window closed: the
   // map around the place is where it was, to the pixel.
   auto again = startProgram("orvane-again.log");
-  ASSERT_TRUE(again && again->window());
-  const gfx::Image reopened = started(*again, "4-after-restart");
+  ASSERT_TRUE(again);
+  const gfx::Image reopened = screenshot(*again, "4-after-restart");
   ASSERT_FALSE(reopened.isNull());
   for (int band : {kUpperBandY, kLowerBandY}) {
     EXPECT_LT(orvtest::changedPixels(picked, reopened, 0, band, picked.width(), kBandHeight), 500)
         << "the map moved over the restart (band at " << band << ")";
   }
-  again->close();
-  EXPECT_EQ(again->waitForExit(60), 0) << again->log();
+  stopProgram(*again);
 }
 
 // The user, in Lisbon 270 km south of Porto, first looks the Palácio da
@@ -142,26 +111,29 @@ TEST_F(SearchDesktopTest, ATypedCoordinateListsTheNearbyListThere) {
   // start is off): the list is the one of the typed point alone.
   ASSERT_EQ(orvtest::storeUserDefaults(storage_, {{"searchlocationatstartkey", false}}), "");
   auto program = startProgram("orvane.log", {"--location", "38.7223,-9.1393"});
-  ASSERT_TRUE(program && program->window());
-  const gfx::Image map = started(*program, "5-porto-user-in-lisbon");
-  ASSERT_FALSE(map.isNull());
-  program->click(kSearchX, kSearchY);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Palacio da Bolsa");
-  const gfx::Image byName = settled(*program, "6-palacio-da-bolsa-by-name");
-  ASSERT_FALSE(byName.isNull());
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  screenshot(*program, "5-porto-user-in-lisbon");
+
+  ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+  ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+  const gfx::Image byName = screenshot(*program, "6-palacio-da-bolsa-by-name");
+  // The rows draw their texts themselves: the first row is compared as a picture.
+  const auto firstRow = control.frame("search.result.0");
+  ASSERT_TRUE(firstRow && !byName.isNull()) << control.error();
+
   for (int i = 0; i < 16; ++i) program->pressKey("BackSpace");
-  program->typeText("41.1413, -8.6155");
-  const gfx::Image list = settled(*program, "7-typed-coordinate");
+  ASSERT_TRUE(control.type("map.search", "41.1413, -8.6155")) << control.error();
+  ASSERT_TRUE(control.waitForView("search.result.1")) << "no places listed: " << control.error();
+  const gfx::Image list = screenshot(*program, "7-typed-coordinate");
   ASSERT_FALSE(list.isNull());
-  EXPECT_GT(orvtest::changedPixels(map, list, 0, kRowEndsY, list.width(), 400), 20000)
-      << "no places listed";
-  EXPECT_LT(orvtest::changedPixels(byName, list, 0, kRowEndsY, list.width(), kRowHeight), 200)
+  EXPECT_LT(orvtest::changedPixels(byName, list, firstRow->x, firstRow->y, firstRow->width,
+                                   firstRow->height),
+            200)
       << "the typed point's own place does not head the list";
-  program->click(kResultX, kResultY);
-  settled(*program, "8-first-place-on-map");
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+  screenshot(*program, "8-first-place-on-map");
+  stopProgram(*program);
 }
 
 }  // namespace

@@ -428,44 +428,6 @@ void DesktopProgram::close() {
   if (window_) sendCloseRequest(display_, window_);
 }
 
-std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
-  const std::string path = outputDirectory("desktop") + "/" + name + ".png";
-  const auto slash = path.rfind('/');
-  base::files::createDirectories(path.substr(0, slash));
-  return gfx::writePngFile(image, path) ? path : std::string();
-}
-
-std::optional<RecordingOpener> makeRecordingOpener(const std::string& directory) {
-  const std::string bin = directory + "/bin";
-  if (!base::files::createDirectories(bin)) return std::nullopt;
-  RecordingOpener opener;
-  opener.record = directory + "/opened.txt";
-  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opener.record + "'\n";
-  if (!base::files::writeFileAtomically(bin + "/xdg-open", script)) return std::nullopt;
-  std::error_code failed;
-  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all, failed);
-  if (failed) return std::nullopt;
-  const char* path = std::getenv("PATH");
-  opener.path = bin + ":" + (path ? path : "/usr/bin:/bin");
-  return opener;
-}
-
-std::vector<std::string> fileLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const auto text = base::files::readFile(path);
-  if (!text) return lines;
-  std::size_t from = 0;
-  for (auto end = text->find('\n'); end != std::string::npos; end = text->find('\n', from)) {
-    lines.push_back(text->substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
-
-std::string packageResources() {
-  return std::string(ORV_BUILD_DIR) + "/share/orvane";
-}
-
 bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds) {
   const gfx::Image before = program.capture();
   program.click(x, y);
@@ -480,42 +442,6 @@ bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-std::optional<PixelBox> alertBox(const gfx::Image& shot) {
-  if (shot.isNull()) return std::nullopt;
-  // The alert's background is a light grey; the dimmed layer takes the
-  // window below it under 240, but the status bar's white texts stay.
-  // Rows of the box hold a long run of its background (the texts lie
-  // between margins; the top margin and the buttons' row span the box).
-  const auto light = [](const gfx::Rgba8& p) { return p.r >= 240 && p.g >= 240 && p.b >= 240; };
-  constexpr int kLeastRun = 100;
-  int left = shot.width(), right = -1, top = -1, bottom = -1;
-  for (int y = 0; y < shot.height(); ++y) {
-    int runStart = 0, best = 0, bestStart = 0;
-    for (int x = 0; x <= shot.width(); ++x) {
-      if (x < shot.width() && light(shot.pixel(x, y))) continue;
-      if (x - runStart > best) {
-        best = x - runStart;
-        bestStart = runStart;
-      }
-      runStart = x + 1;
-    }
-    if (best < kLeastRun) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    left = std::min(left, bestStart);
-    right = std::max(right, bestStart + best - 1);
-  }
-  if (top < 0) return std::nullopt;
-  const PixelBox box{left, top, right - left + 1, bottom - top + 1};
-  // Narrower than the window and centred in it (light rows of a screen
-  // without an alert span the window).
-  const bool centred = std::abs(2 * box.x + box.width - shot.width()) <= 4;
-  if (box.width * 10 > shot.width() * 9 || !centred || box.height < kLeastRun / 2) {
-    return std::nullopt;
-  }
-  return box;
 }
 
 bool answerAlert(DesktopProgram& program, int column, int columns, double seconds,
@@ -549,98 +475,6 @@ bool answerAlert(DesktopProgram& program, int column, int columns, double second
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-std::string answerUsageQuestionBeforehand(const std::string& storage) {
-  return storeUserDefaults(storage, {{"usagetrmsgnew", true}});
-}
-
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
-  int changed = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = a.pixel(i, j);
-      const gfx::Rgba8 q = b.pixel(i, j);
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
-    }
-  }
-  return changed;
-}
-
-std::string portoExtract() {
-  return std::string(ORV_SOURCE_DIR) + "/../shared/data/osm/porto.osm.pbf";
-}
-
-double greyMapShare(const gfx::Image& shot) {
-  const int top = 160, bottom = shot.height() - 200;
-  int grey = 0, all = 0;
-  for (int y = top; y < bottom; y += 2) {
-    for (int x = 0; x < shot.width(); x += 2) {
-      const gfx::Rgba8 p = shot.pixel(x, y);
-      ++all;
-      if (p.r == p.g && p.g == p.b && p.r >= 80 && p.r <= 90) ++grey;
-    }
-  }
-  return all ? static_cast<double>(grey) / all : 1;
-}
-
-std::string importPorto(const std::string& directory, const std::string& logDir) {
-  const std::string source = ORV_SOURCE_DIR;
-  std::vector<std::string> importArguments{
-      "osm",    "--in",  portoExtract(), "--out", directory,   "--name", "Porto",
-      "--base", "porto", "--map-id",     "9001",  "--country", "PT"};
-  for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
-    importArguments.push_back(std::string("--") + input);
-    importArguments.push_back(source + "/data/osm/" + input + ".json");
-  }
-  const ToolRun imported =
-      runProgram("citygen", importArguments, logDir + "/citygen.log", Captured::OutputAndErrors);
-  if (imported.exitStatus != 0) return "citygen: " + imported.output;
-  return {};
-}
-
-std::string importAndInstallPorto(const std::string& storage, const std::string& logDir) {
-  if (std::string problem = importPorto(storage + "/Documents", logDir); !problem.empty()) {
-    return problem;
-  }
-  return installMap(storage, "porto.orvdb", "9001", "Porto", "PT", logDir + "/install.log");
-}
-
-std::string importAndInstallPortoWithArticles(const std::string& storage,
-                                              const std::string& logDir) {
-  if (std::string problem = importAndInstallPorto(storage, logDir); !problem.empty()) {
-    return problem;
-  }
-  const ToolRun articles =
-      runProgram("orvane-article",
-                 {"--storage", storage, "--resources", packageResources(), "--map", "9001",
-                  "--lang", "en", "--install", storage + "/Documents/wikipedia_9001_en.zip"},
-                 logDir + "/articles.log", Captured::OutputAndErrors);
-  if (articles.exitStatus != 0) return "articles: " + articles.output;
-  return {};
-}
-
-std::vector<std::string> orvaneArguments(const std::string& storage) {
-  return {"--storage", storage, "--resources", packageResources(), "--network", "none"};
-}
-
-std::string installMap(const std::string& storage, const std::string& database,
-                       const std::string& mapId, const std::string& name,
-                       const std::string& country, const std::string& logPath) {
-  std::vector<std::string> arguments = orvaneArguments(storage);
-  arguments.insert(arguments.end(), {"--headless", "--install", database, "--map-id", mapId,
-                                     "--map-name", name, "--country", country});
-  const ToolRun installed = runProgram("orvane", arguments, logPath, Captured::OutputAndErrors);
-  if (installed.exitStatus != 0) return "install: " + installed.output;
-  return {};
-}
-
-std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql) {
-  base::Database db;
-  if (!db.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly)) return std::nullopt;
-  auto rows = db.query(sql);
-  if (!rows.next() || rows.isNull(0)) return std::nullopt;
-  return rows.getInt64(0);
 }
 
 std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,

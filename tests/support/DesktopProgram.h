@@ -12,6 +12,9 @@
 #include <sys/types.h>
 
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopPictures.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
 
 // Xlib's connection, kept out of this header (its macros clash with ours).
@@ -22,8 +25,19 @@ namespace orvtest {
 class DesktopProgram;
 class XvfbServer;
 
-// The application package of this build (its share/orvane).
-std::string packageResources();
+// Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of
+// the window have changed: a settled picture taken right after a click may
+// still show the window before it answered, on a busy machine. True when it
+// changed.
+bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
+// Waits up to `seconds` for an alert, lets its picture settle, clicks the
+// button `column` of the `columns` side by side in its bottom row (0 the
+// leftmost) and waits until the alert has gone. False when no alert came or
+// it stayed. `shown`, when given, receives the settled picture with the
+// alert (without one, the last picture taken).
+bool answerAlert(DesktopProgram& program, int column, int columns, double seconds = 60,
+                 gfx::Image* shown = nullptr);
+
 // Calls `condition` every 50 ms until it holds or `seconds` of real time
 // pass: the program under test runs in its own process, on the real clock.
 // True when it held.
@@ -37,65 +51,6 @@ bool pollUntil(double seconds, Condition condition) {
   }
   return true;
 }
-// How many pixels differ between two pictures of one size within a rectangle.
-int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
-// The share of a phone window's map (between the navigation bar and the
-// buttons at the foot) that is the grey of a tile without a map.
-double greyMapShare(const gfx::Image& shot);
-// Clicks at (x, y) and waits up to `seconds` until more than 500 pixels of
-// the window have changed: a settled picture taken right after a click may
-// still show the window before it answered, on a busy machine. True when it
-// changed.
-bool clickAndWaitForChange(DesktopProgram& program, int x, int y, double seconds = 30);
-// A rectangle of window pixels.
-struct PixelBox {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-// The alert that `shot` shows over the dimmed window: the box of its light
-// background, centred in the window (the window under the dimmed layer is
-// darker); nothing when there is none.
-std::optional<PixelBox> alertBox(const gfx::Image& shot);
-// Waits up to `seconds` for an alert, lets its picture settle, clicks the
-// button `column` of the `columns` side by side in its bottom row (0 the
-// leftmost) and waits until the alert has gone. False when no alert came or
-// it stayed. `shown`, when given, receives the settled picture with the
-// alert (without one, the last picture taken).
-bool answerAlert(DesktopProgram& program, int column, int columns, double seconds = 60,
-                 gfx::Image* shown = nullptr);
-// Stores in the user defaults of `storage` (the multi-city edition's) that
-// the usage question was asked already, as in an earlier run of the user
-// (the consent stays as it is): from the second start on (the headless run
-// that installs a map is the first) it comes after the first sync, at a
-// moment a test about other things does not choose. What went wrong, or
-// empty.
-std::string answerUsageQuestionBeforehand(const std::string& storage);
-// The OpenStreetMap extract of Porto beside the project.
-std::string portoExtract();
-// Porto imported by citygen into `directory` (map 9001, base name "porto",
-// with its add-ons, index, style sheet and article sets); citygen's output in
-// "citygen.log" of `logDir`. What went wrong, with the output, or empty.
-std::string importPorto(const std::string& directory, const std::string& logDir);
-// What `make run` does on a fresh storage: Porto imported by citygen into the
-// storage's maps directory and installed by orvane as the active map, with no
-// network; the tools' output in "citygen.log" and "install.log" of `logDir`.
-// What went wrong, with the tool's output, or empty.
-std::string importAndInstallPorto(const std::string& storage, const std::string& logDir);
-// importAndInstallPorto, then Porto's English article set installed by
-// orvane-article ("articles.log" of `logDir`). What went wrong, or empty.
-std::string importAndInstallPortoWithArticles(const std::string& storage,
-                                              const std::string& logDir);
-// What every test run of orvane starts with: `storage`, this build's package
-// and no network (no Hub answers in the tests, so it does not try to sync).
-std::vector<std::string> orvaneArguments(const std::string& storage);
-// `orvane --headless --install` of the map database `database`, written into
-// the storage's maps directory, as map `mapId` named `name` in `country`.
-// What went wrong, with orvane's output, or empty.
-std::string installMap(const std::string& storage, const std::string& database,
-                       const std::string& mapId, const std::string& name,
-                       const std::string& country, const std::string& logPath);
-// The first value `sql` answers from the Hub store of `storage`; nothing when
-// the store cannot be read or the value is null.
-std::optional<std::int64_t> hubValue(const std::string& storage, const std::string& sql);
 
 // A program of this build started in the background, its standard output
 // and errors into a log file; killed when the object goes if still running.
@@ -210,6 +165,10 @@ class DesktopProgram {
   // The program's process id (to read what /proc says of it).
   pid_t pid() const { return program_->pid(); }
   _XDisplay* display() const { return display_; }
+  // The program's control channel, once set (DesktopFixture connects it).
+  ControlChannel& control() { return *control_; }
+  bool hasControl() const { return control_ != nullptr; }
+  void setControl(std::unique_ptr<ControlChannel> control) { control_ = std::move(control); }
 
  private:
   DesktopProgram(_XDisplay* display, std::unique_ptr<BackgroundProgram> program)
@@ -218,6 +177,7 @@ class DesktopProgram {
 
   _XDisplay* display_ = nullptr;
   std::unique_ptr<BackgroundProgram> program_;
+  std::unique_ptr<ControlChannel> control_;
   std::string title_;
   unsigned long window_ = 0;
 };
@@ -228,21 +188,5 @@ class DesktopProgram {
 std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
                                             const std::vector<std::string>& more,
                                             const std::string& logPath, std::string* problem);
-
-// Writes `image` as build/test-output/desktop/<name>.png (`name` may hold
-// folders, "startup/map"); the path written, or empty when it failed.
-std::string saveScreenshot(const gfx::Image& image, const std::string& name);
-
-// A desktop opener for the program: "<directory>/bin/xdg-open" appends its one
-// argument as a line to `record`. `path` is the PATH to start the program
-// with (that folder first). Nothing when the script cannot be written.
-struct RecordingOpener {
-  std::string record;
-  std::string path;
-};
-std::optional<RecordingOpener> makeRecordingOpener(const std::string& directory);
-
-// The lines of a text file (none when it is missing).
-std::vector<std::string> fileLines(const std::string& path);
 
 }  // namespace orvtest

@@ -31,6 +31,7 @@ std::shared_ptr<ORVLocationButton> ORVLocationButton::initLocationButtonWithTarg
     ui::Action action, bool forMetroMap) {
   auto item = std::make_shared<ORVLocationButton>();
   auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 34, 34), ui::ButtonType::Custom);
+  button->setAccessibilityIdentifier("map.locate");
   button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
   button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
   button->setBackgroundColor(ui::Color::clear());

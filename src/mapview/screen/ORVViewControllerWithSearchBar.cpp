@@ -75,6 +75,7 @@ void ORVViewControllerWithSearchBar::loadView() {
   toolbar_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   firstToolbarItem_ = ui::BarButtonItem::fixedSpace(8);
   displaySearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 0, 280, 44));
+  displaySearchBar_->setAccessibilityIdentifier("map.search");
   // The bar sits on the toolbar's own colour: only its field shows.
   displaySearchBar_->setBarTintColor(ui::Color::clear());
   searchbarBarButtonItem_ = ui::BarButtonItem::withCustomView(displaySearchBar_);
@@ -145,6 +146,7 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
   updateLocationButtonAppeareanceAnimated(false);
 
   displaySearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 20, 320, 44));
+  displaySearchBar_->setAccessibilityIdentifier("map.search");
   displaySearchBar_->setBackgroundImageForBarPositionBarMetrics(
       ORVUserInterfaceUtil::imageWithColorWithSize(searchBarColor(), {320, 64}),
       ui::BarPosition::Any, ui::BarMetrics::Default);
@@ -157,6 +159,7 @@ void ORVViewControllerWithSearchBar::viewDidLoad() {
 
   const double width = ORVAppType::isGuideApp() && ORVAppType::hasMetroCard() ? 200 : 320;
   navigationBarSearchBar_ = std::make_shared<ORVSearchBar>(ui::Rect(0, 0, width, 44));
+  navigationBarSearchBar_->setAccessibilityIdentifier("map.search");
   navigationBarSearchBar_->setDelegate(self<ORVViewControllerWithSearchBar>());
   navigationBarSearchBar_->setPlaceholder(ORVLocalization::localizedString("Search"));
   navigationBarSearchBar_->setShowsBookmarkButton(false);

@@ -66,7 +66,9 @@ ORVMapTiledScrollView::ORVMapTiledScrollView(const ui::Rect& frame, double iOS7T
       iOS7TransparentBars_(iOS7TransparentBars),
       tileFade_(tileFade),
       showsUserLocation_(showsUserLocation),
-      screenScale_(ui::Screen::mainScreen().scale()) {}
+      screenScale_(ui::Screen::mainScreen().scale()) {
+  setAccessibilityIdentifier("map");
+}
 
 ORVMapTiledScrollView::~ORVMapTiledScrollView() {
   base::RunLoop::main().cancelPerforms(dragPerformKey());

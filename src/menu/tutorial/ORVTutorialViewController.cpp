@@ -63,6 +63,7 @@ void ORVTutorialViewController::viewDidLoad() {
   const auto& o = outlets_;
   auto self = this->self<ORVTutorialViewController>();
   if (o.skipButton) {
+    o.skipButton->setAccessibilityIdentifier("tutorial.skip");
     o.skipButton->setTitleForState(ORVLocalization::localizedString("skip introduction"),
                                    ui::kControlStateNormal);
     o.skipButton->addTargetActionForControlEvents(
@@ -70,6 +71,7 @@ void ORVTutorialViewController::viewDidLoad() {
         ui::kControlEventTouchUpInside);
   }
   if (o.nextButton) {
+    o.nextButton->setAccessibilityIdentifier("tutorial.next");
     o.nextButton->addTargetActionForControlEvents(
         ui::makeAction(self, &ORVTutorialViewController::gotoNextPage, "gotoNextPage:"),
         ui::kControlEventTouchUpInside);

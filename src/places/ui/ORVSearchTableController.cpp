@@ -1,9 +1,12 @@
 #include "places/ui/ORVSearchTableController.h"
 
+#include <string>
+
 #include "guide/ORVGuideStructure.h"
 #include "places/ORVGenericMapObject.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
+#include "platform/ui/TableViewCell.h"
 
 ORVSearchTableController::ORVSearchTableController() = default;
 
@@ -24,7 +27,8 @@ void ORVSearchTableController::tableViewDidSelectRowAtIndexPath(ui::TableView&,
 }
 
 void ORVSearchTableController::tableViewWillDisplayCellForRowAtIndexPath(
-    ui::TableView&, ui::TableViewCell&, const ui::IndexPath& indexPath) {
+    ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
+  cell.setAccessibilityIdentifier("search.result." + std::to_string(indexPath.row));
   loadNextPageIfNeeded(indexPath.row);
 }
 

@@ -229,6 +229,10 @@ ui::Point DesktopWindow::toPoints(int x, int y) const {
 
 // Drawing ----------------------------------------------------------------
 
+bool DesktopWindow::frameIsCurrent() const {
+  return drawn_ && ui::screenChangeCount() == drawnChangeCount_;
+}
+
 bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
   if (!key || !renderer_ || displayEnded()) return false;

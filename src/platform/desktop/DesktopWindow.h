@@ -124,6 +124,9 @@ class DesktopWindow : public base::RunLoopWaiter {
   // Draws and shows a frame when the screen changed since the last one (or
   // nothing has been shown yet). True when a frame was drawn.
   bool drawIfChanged();
+  // Whether the last frame shown is of the screen as it stands (nothing
+  // asked to be drawn or laid out since).
+  bool frameIsCurrent() const;
   // Frames drawn since the window opened.
   std::uint64_t frameCount() const { return frames_; }
   // The window's pixels as last drawn (read back from the renderer), at the

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -197,6 +198,7 @@ void AlertView::rebuildButtons() {
     b->setTitleForState(titles_[static_cast<std::size_t>(i)], kControlStateNormal);
     b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
     b->setTag(i);
+    b->setAccessibilityIdentifier("alert.button." + std::to_string(i));
     AlertView* alert = this;
     b->addTargetActionForControlEvents(
         makeAction("alertButtonTapped:",

@@ -136,6 +136,26 @@ bool isOnScreen(const View& view) {
   return true;
 }
 
+std::vector<std::string> textsOnScreen(View& root) {
+  std::vector<std::string> texts;
+  for (const auto& view : findViews<View>(root)) {
+    if (!isOnScreen(*view)) continue;
+    const Window* window = view->window();
+    const Rect inWindow = view->convertRectToView(view->bounds(), nullptr);
+    if (window && !inWindow.intersects(window->bounds())) continue;
+    if (const auto* segments = dynamic_cast<const SegmentedControl*>(view.get())) {
+      for (int i = 0; i < segments->numberOfSegments(); ++i) {
+        std::string title = segments->titleForSegmentAtIndex(i);
+        if (!title.empty()) texts.push_back(std::move(title));
+      }
+      continue;
+    }
+    std::string text = textOf(*view);
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 void resetForTesting() {
   for (auto& a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndexAnimated(-1, false);
   for (auto& s : ActionSheet::visibleActionSheets())

@@ -68,6 +68,11 @@ std::shared_ptr<View> findViewWithAccessibilityLabel(View& root, std::string_vie
 std::string textOf(const View& view);
 // In a visible window, and neither it nor an ancestor hidden or transparent.
 bool isOnScreen(const View& view);
+// What the screen shows in words: the non-empty texts of the views under
+// `root` (labels, buttons' titles, text fields, text views, search bars, the
+// segments of segmented controls) in tree order, leaving out views that are
+// hidden, transparent, not in a window or wholly outside it.
+std::vector<std::string> textsOnScreen(View& root);
 
 // Back to a fresh kit between tests: dismisses the alerts, action sheets and
 // popovers on screen, resets the application object (idiom phone, scale 2)

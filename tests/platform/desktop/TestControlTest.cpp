@@ -1,0 +1,148 @@
+// The answers of the program's control channel for window tests: views found
+// by accessibility identifier (the frontmost one on screen), tapped, typed
+// into and scrolled through the window as a user would; the texts on screen;
+// idle only once layout is done; malformed requests refused with a reason.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop/TestControl.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Types.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UITesting.h"
+
+namespace {
+
+using desktop::TestControl;
+using nlohmann::json;
+
+// A screen with a button, a text field, a list and a hidden button that
+// shares the visible one's identifier.
+class ControlledScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    auto root = view();
+    hidden = std::make_shared<ui::Button>(ui::Rect(0, 0, 100, 40));
+    hidden->setAccessibilityIdentifier("go");
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+    button = std::make_shared<ui::Button>(ui::Rect(10, 60, 100, 40));
+    button->setTitleForState("Go", ui::kControlStateNormal);
+    button->setAccessibilityIdentifier("go");
+    button->addTargetActionForControlEvents(ui::makeAction("go:", [this](ui::Object*) { ++taps; }),
+                                            ui::kControlEventTouchUpInside);
+    root->addSubview(button);
+    field = std::make_shared<ui::TextField>(ui::Rect(10, 120, 200, 30));
+    field->setAccessibilityIdentifier("name");
+    root->addSubview(field);
+    list = std::make_shared<ui::ScrollView>(ui::Rect(0, 200, 320, 200));
+    list->setContentSize({320, 2000});
+    list->setAccessibilityIdentifier("list");
+    auto row = std::make_shared<ui::Label>(ui::Rect(0, 0, 320, 40));
+    row->setText("First row");
+    row->setAccessibilityIdentifier("row");
+    list->addSubview(row);
+    root->addSubview(list);
+  }
+  std::shared_ptr<ui::Button> hidden, button;
+  std::shared_ptr<ui::TextField> field;
+  std::shared_ptr<ui::ScrollView> list;
+  int taps = 0;
+};
+
+class TestControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::testing::resetForTesting();
+    screen_ = std::make_shared<ControlledScreen>();
+    window_ = ui::testing::showInWindow(screen_);
+  }
+  void TearDown() override {
+    window_->setHidden(true);
+    ui::testing::resetForTesting();
+  }
+  static json ask(const json& request) { return TestControl::answer(request, nullptr); }
+
+  std::shared_ptr<ControlledScreen> screen_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(TestControlTest, TheFrameIsTheVisibleViewsInWindowPoints) {
+  const json answer = ask({{"request", "frame"}, {"id", "go"}});
+  ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  EXPECT_EQ(answer["points"], json::array({10, 60, 100, 40}));
+  // A view inside a scrolled list moves with its content.
+  ASSERT_TRUE(ask({{"request", "scroll"}, {"id", "list"}, {"by", {0, 30}}})["ok"].get<bool>());
+  EXPECT_EQ(ask({{"request", "frame"}, {"id", "row"}})["points"], json::array({0, 170, 320, 40}));
+}
+
+TEST_F(TestControlTest, TapTypeAndScrollGoThroughTheWindow) {
+  EXPECT_TRUE(ask({{"request", "tap"}, {"id", "go"}})["ok"].get<bool>());
+  EXPECT_EQ(screen_->taps, 1);
+
+  EXPECT_TRUE(ask({{"request", "type"}, {"id", "name"}, {"text", "Ribeira"}})["ok"].get<bool>());
+  EXPECT_EQ(screen_->field->text(), "Ribeira");
+  EXPECT_TRUE(screen_->field->isFirstResponder());
+
+  EXPECT_EQ(ask({{"request", "texts"}, {"id", "list"}})["texts"], json::array({"First row"}));
+  // A request naming a view inside the list scrolls the list.
+  const json scrolled = ask({{"request", "scroll"}, {"id", "row"}, {"by", {0, 600}}});
+  ASSERT_TRUE(scrolled["ok"].get<bool>()) << scrolled.dump();
+  EXPECT_EQ(scrolled["offset"], json::array({0, 600}));
+  EXPECT_EQ(screen_->list->contentOffset().y, 600);
+
+  const json texts = ask({{"request", "texts"}});
+  ASSERT_TRUE(texts["ok"].get<bool>());
+  const auto shown = texts["texts"].get<std::vector<std::string>>();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Ribeira"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Go"), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "First row"), shown.end())
+      << "the row scrolled out of sight";
+}
+
+TEST_F(TestControlTest, IdleOnlyOnceTheWindowIsLaidOut) {
+  window_->layoutIfNeeded();
+  EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>());
+  window_->setNeedsLayout();
+  const json busy = ask({{"request", "idle"}});
+  EXPECT_FALSE(busy["idle"].get<bool>());
+  EXPECT_EQ(busy["busy"], json::array({"layout"}));
+}
+
+TEST_F(TestControlTest, RequestsThatCannotBeAnsweredSayWhy) {
+  struct Case {
+    json request;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {json::array({1}), "a request is an object with a \"request\""},
+      {{{"request", "jump"}}, "unknown request jump"},
+      {{{"request", "tap"}}, "no \"id\""},
+      {{{"request", "tap"}, {"id", "nowhere"}}, "no view on screen with identifier nowhere"},
+      {{{"request", "type"}, {"id", "name"}}, "no \"text\""},
+      {{{"request", "type"}, {"id", "go"}, {"text", "x"}}, "no text input takes the focus"},
+      {{{"request", "scroll"}, {"id", "go"}, {"by", {0, 10}}}, "the view is in no scroll view"},
+      {{{"request", "scroll"}, {"id", "list"}, {"by", "down"}}, "\"by\" must be [dx, dy]"},
+  };
+  for (const Case& c : cases) {
+    const json answer = ask(c.request);
+    EXPECT_FALSE(answer["ok"].get<bool>()) << c.request.dump();
+    EXPECT_EQ(answer.value("error", ""), c.error) << c.request.dump();
+  }
+  // The hidden button with the same identifier is never the one found.
+  screen_->button->setHidden(true);
+  EXPECT_FALSE(ask({{"request", "tap"}, {"id", "go"}})["ok"].get<bool>());
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "support/DesktopPictures.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/base/Files.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/ImageIO.h"
+#include "support/TempDir.h"
+
+namespace orvtest {
+
+std::string saveScreenshot(const gfx::Image& image, const std::string& name) {
+  const std::string path = outputDirectory("desktop") + "/" + name + ".png";
+  const auto slash = path.rfind('/');
+  base::files::createDirectories(path.substr(0, slash));
+  return gfx::writePngFile(image, path) ? path : std::string();
+}
+
+std::optional<PixelBox> alertBox(const gfx::Image& shot) {
+  if (shot.isNull()) return std::nullopt;
+  // The alert's background is a light grey; the dimmed layer takes the
+  // window below it under 240, but the status bar's white texts stay.
+  // Rows of the box hold a long run of its background (the texts lie
+  // between margins; the top margin and the buttons' row span the box).
+  const auto light = [](const gfx::Rgba8& p) { return p.r >= 240 && p.g >= 240 && p.b >= 240; };
+  constexpr int kLeastRun = 100;
+  int left = shot.width(), right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < shot.height(); ++y) {
+    int runStart = 0, best = 0, bestStart = 0;
+    for (int x = 0; x <= shot.width(); ++x) {
+      if (x < shot.width() && light(shot.pixel(x, y))) continue;
+      if (x - runStart > best) {
+        best = x - runStart;
+        bestStart = runStart;
+      }
+      runStart = x + 1;
+    }
+    if (best < kLeastRun) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, bestStart);
+    right = std::max(right, bestStart + best - 1);
+  }
+  if (top < 0) return std::nullopt;
+  const PixelBox box{left, top, right - left + 1, bottom - top + 1};
+  // Narrower than the window and centred in it (light rows of a screen
+  // without an alert span the window).
+  const bool centred = std::abs(2 * box.x + box.width - shot.width()) <= 4;
+  if (box.width * 10 > shot.width() * 9 || !centred || box.height < kLeastRun / 2) {
+    return std::nullopt;
+  }
+  return box;
+}
+
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h) {
+  int changed = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      const gfx::Rgba8 p = a.pixel(i, j);
+      const gfx::Rgba8 q = b.pixel(i, j);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++changed;
+    }
+  }
+  return changed;
+}
+
+double greyMapShare(const gfx::Image& shot) {
+  const int top = 160, bottom = shot.height() - 200;
+  int grey = 0, all = 0;
+  for (int y = top; y < bottom; y += 2) {
+    for (int x = 0; x < shot.width(); x += 2) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      ++all;
+      if (p.r == p.g && p.g == p.b && p.r >= 80 && p.r <= 90) ++grey;
+    }
+  }
+  return all ? static_cast<double>(grey) / all : 1;
+}
+
+std::string colourPhoto(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                        bool band) {
+  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
+  context->setFillColor(gfx::Color::rgb255(r, g, b));
+  context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+  if (band) {
+    context->setFillColor(gfx::Color::rgb255(250, 250, 250));
+    context->fillRect({0, height * 0.45, static_cast<double>(width), height * 0.1});
+  }
+  return gfx::encodeJpeg(context->makeImage()).value_or("");
+}
+
+}  // namespace orvtest

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+
+// Pictures of program windows: comparing them, finding what they show, the
+// photos that tests give the program, and the screenshots kept for people.
+namespace orvtest {
+
+// How many pixels differ between two pictures of one size within a rectangle.
+int changedPixels(const gfx::Image& a, const gfx::Image& b, int x, int y, int w, int h);
+// The share of a phone window's map (between the navigation bar and the
+// buttons at the foot) that is the grey of a tile without a map.
+double greyMapShare(const gfx::Image& shot);
+// The alert that `shot` shows over the dimmed window: the box of its light
+// background, centred in the window (the window under the dimmed layer is
+// darker); nothing when there is none.
+std::optional<PixelBox> alertBox(const gfx::Image& shot);
+// Writes `image` as build/test-output/desktop/<name>.png (`name` may hold
+// folders, "startup/map"); the path written, or empty when it failed.
+std::string saveScreenshot(const gfx::Image& image, const std::string& name);
+// A JPEG photo of `width` x `height` pixels in one colour, as a screenshot
+// tells apart; with `band`, a white band across its middle (a tenth of its
+// height).
+std::string colourPhoto(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                        bool band = false);
+
+}  // namespace orvtest
