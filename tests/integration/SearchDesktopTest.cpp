@@ -4,6 +4,7 @@
 // map opens at exactly that centre after the program starts again, and a
 // typed coordinate lists the places there for a user far away. Screenshots
 // in build/test-output/desktop/search/.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,7 +123,13 @@ TEST_F(SearchDesktopTest, ATypedCoordinateListsTheNearbyListThere) {
   const auto firstRow = control.frame("search.result.0");
   ASSERT_TRUE(firstRow && !byName.isNull()) << control.error();
 
+  // The keys go through the X server: they must have reached the field
+  // before the channel types into it.
   for (int i = 0; i < 16; ++i) program->pressKey("BackSpace");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  const auto field = control.texts("map.search");
+  EXPECT_EQ(std::find(field.begin(), field.end(), "Palacio da Bolsa"), field.end())
+      << "the name was not deleted";
   ASSERT_TRUE(control.type("map.search", "41.1413, -8.6155")) << control.error();
   ASSERT_TRUE(control.waitForView("search.result.1")) << "no places listed: " << control.error();
   const gfx::Image list = screenshot(*program, "7-typed-coordinate");
