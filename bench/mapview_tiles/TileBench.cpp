@@ -1,6 +1,8 @@
 // The tile road's speed on the generated Vienna maps at the 2x screen size
 // (512-pixel tiles):
 //  - BM_ColdCacheTile: tiles drawn by the renderer (every tile a cache miss);
+//  - BM_FirstTileOnNewThread: the first tile of a new drawing thread (its
+//    renderer started) against its next one;
 //  - BM_ColdScreenOnThreads/T/S: a cold screen of 20 tiles of zoom 16 drawn
 //    by T drawing threads at once (each takes the next tile not yet taken),
 //    as the tiled layer's threads do, the cache emptied before each round.
@@ -155,6 +157,48 @@ void BM_ColdCacheTile(benchmark::State& state) {
   state.counters["tiles"] = static_cast<double>(tiles.size());
 }
 BENCHMARK(BM_ColdCacheTile)->Arg(14)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The first tile a new drawing thread draws (its renderer started: the map
+// opened, the style and fonts loaded) against the next tile that thread
+// draws, the cache empty for both; each iteration a new thread. Timed: the
+// first tile; "first_to_next" divides the two.
+void BM_FirstTileOnNewThread(benchmark::State& state) {
+  Road& r = road();
+  const auto tiles = r.tiles(static_cast<int>(state.range(0)));
+  if (tiles.size() < 2) {
+    state.SkipWithError("the maps cover fewer than two tiles");
+    return;
+  }
+  double firstSeconds = 0, nextSeconds = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    r.emptyCache();
+    double first = 0, next = 0;
+    std::thread drawing([&] {
+      for (std::size_t i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        const auto result = r.source->serveTile(tiles[i]);
+        (i == 0 ? first : next) = std::chrono::duration<double>(Clock::now() - start).count();
+        if (result.origin != ORVMapTileDataSource::TileOrigin::Rendered) failed = true;
+      }
+    });
+    drawing.join();
+    if (failed) {
+      state.SkipWithError("a tile was not drawn");
+      return;
+    }
+    state.SetIterationTime(first);
+    firstSeconds += first;
+    nextSeconds += next;
+  }
+  if (nextSeconds > 0) state.counters["first_to_next"] = firstSeconds / nextSeconds;
+  state.counters["next_ms"] = 1000 * nextSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstTileOnNewThread)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 void BM_ColdScreenOnThreads(benchmark::State& state) {
   Road& r = road();

@@ -24,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include "citygen/OsmCityBuilder.h"
 #include "platform/base/Files.h"
 #include "support/PortoCity.h"
+#include "support/UserDefaults.h"
 
 namespace {
 
@@ -77,24 +77,6 @@ Run runOrvane(const std::vector<std::string>& arguments, int cores) {
   return run;
 }
 
-// Records in the user defaults of `storage` that the first-run tutorial has
-// run, keeping the other defaults. What went wrong, or empty.
-std::string markTutorialShown(const std::string& storage) {
-  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
-  nlohmann::json defaults = nlohmann::json::object();
-  if (base::files::exists(path)) {
-    const auto text = base::files::readFile(path);
-    if (!text) return "cannot read " + path;
-    defaults = nlohmann::json::parse(*text, nullptr, false);
-    if (!defaults.is_object()) return path + " holds no defaults";
-  } else if (!base::files::createDirectories(storage + "/Preferences")) {
-    return "cannot make " + storage + "/Preferences";
-  }
-  defaults["generalTutorialDidRunKey"] = true;
-  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
-  return "";
-}
-
 // Porto installed in a scratch storage and started once.
 struct SecondStart {
   SecondStart() {
@@ -123,7 +105,7 @@ struct SecondStart {
       error = "orvane could not install Porto";
       return;
     }
-    error = markTutorialShown(storage());
+    error = orvtest::storeUserDefaults(storage(), {{"generalTutorialDidRunKey", true}});
     if (!error.empty()) return;
     const Run first = runOrvane(arguments(), all);
     if (first.exitStatus != 0) error = "orvane drew no first map frame";

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,23 +21,6 @@ std::chrono::steady_clock::time_point deadlineIn(double seconds) {
 namespace {
 std::atomic<bool> tutorialRunBeforeStarts{true};
 }  // namespace
-
-std::string storeUserDefaults(const std::string& storage,
-                              const std::vector<std::pair<std::string, bool>>& flags) {
-  const std::string path = storage + "/Preferences/com.orvane.citymaps.json";
-  nlohmann::json defaults = nlohmann::json::object();
-  if (base::files::exists(path)) {
-    const auto text = base::files::readFile(path);
-    if (!text) return "cannot read " + path;
-    defaults = nlohmann::json::parse(*text, nullptr, false);
-    if (!defaults.is_object()) return path + " holds no defaults";
-  } else if (!base::files::createDirectories(storage + "/Preferences")) {
-    return "cannot make " + storage + "/Preferences";
-  }
-  for (const auto& [key, value] : flags) defaults[key] = value;
-  if (!base::files::writeFileAtomically(path, defaults.dump(2))) return "cannot write " + path;
-  return "";
-}
 
 void setTutorialRunBeforeOrvaneStarts(bool on) {
   tutorialRunBeforeStarts = on;

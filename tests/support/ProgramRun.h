@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/UserDefaults.h"
+
 namespace orvtest {
 
 struct ToolRun {
@@ -41,11 +43,6 @@ std::string importAndInstallExtract(const std::string& storage, const std::strin
 // active map once more.
 std::string installExtractCity(const std::string& storage, const std::string& logDir,
                                const ExtractCity& city);
-
-// Stores `flags` in the user defaults of `storage` (the multi-city edition's)
-// before a start, keeping the other defaults. What went wrong, or empty.
-std::string storeUserDefaults(const std::string& storage,
-                              const std::vector<std::pair<std::string, bool>>& flags);
 
 // Every start of orvane on a storage (runProgram, or a program started in
 // the background) first stores "generalTutorialDidRunKey" = true in the
