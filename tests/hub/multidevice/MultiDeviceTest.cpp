@@ -497,7 +497,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     std::vector<std::string> words = {"sync"};
     if (plan.mode == SyncMode::Push) words.push_back("--push");
     if (plan.mode == SyncMode::Manual) words.push_back("--manual");
-    const std::size_t keptBefore = keptCopies(device).size();
+    const std::vector<std::string> keptBefore = keptCopies(device);
     ChildProcess child;
     bool killed = false;
     bool hubKilled = false;
@@ -575,12 +575,19 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (succeeded) ++figures_.syncsSucceeded;
     // A forced log-out kept the store aside and began a fresh one: what the
     // sync carried waits there for the next successful sync.
-    const bool loggedOut = keptCopies(device).size() > keptBefore;
-    if (loggedOut) {
+    // (Counted by the copy's new name: the rotation of copies without unsent
+    // rows may remove an older one meanwhile.)
+    std::optional<std::string> keptNow;
+    for (const std::string& kept : keptCopies(device)) {
+      if (std::find(keptBefore.begin(), keptBefore.end(), kept) == keptBefore.end()) keptNow = kept;
+    }
+    if (keptNow) {
       ++figures_.forcedLogouts;
       logStep("step " + std::to_string(step_) + ": device " + device.name +
               " logged out; its store is kept aside");
-      lists_.forgetLocalIds(d);
+      const StoreSnapshot kept = readStore(*keptNow);
+      if (!kept.error.empty()) fail("device " + device.name + ": " + kept.error);
+      lists_.storeKeptAside(d, kept);
       model_.syncLoggedOut(d);
     }
     refresh(d);
@@ -601,16 +608,6 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (plan.special == Special::EditInFlight) plan.mode = SyncMode::Full;
     return plan;
   }
-  // A forced log-out only where the test still knows the device's lists
-  // afterwards: by their Hub ids.
-  SyncPlan randomPlanFor(int d) {
-    SyncPlan plan = randomPlan();
-    if (plan.special == Special::ForcedLogout && !lists_.allKnownByHubId(d)) {
-      plan.special = Special::None;
-    }
-    return plan;
-  }
-
   // --- The run ----------------------------------------------------------------------------
 
   void startServers() {
@@ -640,7 +637,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (what < 55) {
       edit(d);
     } else if (what < 96) {
-      sync(d, randomPlanFor(d));
+      sync(d, randomPlan());
     } else {
       hub_->kill();
       ++figures_.hubKillsIdle;

@@ -95,7 +95,7 @@ std::string shown(const std::string& value) {
 
 int ListDirectory::add(int maker, std::int64_t localId) {
   const int number = lists_.empty() ? 1 : std::max(1, lists_.rbegin()->first + 1);
-  lists_[number] = TestList{number, maker, localId, std::nullopt, false};
+  lists_[number] = TestList{number, maker, localId, std::nullopt, false, std::nullopt};
   return number;
 }
 
@@ -117,17 +117,17 @@ std::optional<int> ListDirectory::numberOf(int device, const StoreSnapshot::List
   return std::nullopt;
 }
 
-void ListDirectory::forgetLocalIds(int device) {
+void ListDirectory::storeKeptAside(int device, const StoreSnapshot& kept) {
+  learn(device, kept);
   for (auto& [number, list] : lists_) {
-    if (list.maker == device) list.makerLocalId = -1;
+    if (list.maker != device) continue;
+    if (!list.hubId) {
+      if (const auto* row = kept.list(list.makerLocalId); row && row->state != 2) {
+        list.awaitingMerge = row->name.value_or("");
+      }
+    }
+    list.makerLocalId = -1;
   }
-}
-
-bool ListDirectory::allKnownByHubId(int device) const {
-  for (const auto& [number, list] : lists_) {
-    if (list.maker == device && !list.deleted && !list.hubId) return false;
-  }
-  return true;
 }
 
 std::optional<int> ListDirectory::numberOfHubId(std::int64_t hubId) const {
@@ -139,7 +139,17 @@ std::optional<int> ListDirectory::numberOfHubId(std::int64_t hubId) const {
 
 void ListDirectory::learn(int device, const StoreSnapshot& store) {
   for (auto& [number, list] : lists_) {
-    if (list.maker != device || list.hubId) continue;
+    if (list.maker != device) continue;
+    if (list.awaitingMerge) {
+      // The kept copy's merge made a row of its own for the list.
+      for (const auto& row : store.lists) {
+        if (row.defaultId || row.state == 2 || row.name != list.awaitingMerge) continue;
+        list.makerLocalId = row.localId;
+        list.awaitingMerge.reset();
+        break;
+      }
+    }
+    if (list.hubId) continue;
     if (const auto* row = store.list(list.makerLocalId); row && row->hubId) list.hubId = row->hubId;
   }
 }

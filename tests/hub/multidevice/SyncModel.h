@@ -49,6 +49,9 @@ struct TestList {
   std::int64_t makerLocalId = 0;
   std::optional<std::int64_t> hubId;
   bool deleted = false;  // the test deleted it; nothing touches it afterwards
+  // Kept aside by a forced log-out before it had a Hub id: the name it has
+  // there, by which its row is known again once the kept copy is merged.
+  std::optional<std::string> awaitingMerge;
 };
 
 class ListDirectory {
@@ -61,11 +64,10 @@ class ListDirectory {
   std::optional<int> numberOfHubId(std::int64_t hubId) const;
   // Takes the Hub ids the makers' rows have learnt.
   void learn(int device, const StoreSnapshot& store);
-  // The device's store was replaced (a forced log-out): its lists are known
-  // by their Hub ids only from now on.
-  void forgetLocalIds(int device);
-  // Whether every list the device made has a Hub id.
-  bool allKnownByHubId(int device) const;
+  // The device's store was replaced by a forced log-out and kept aside as
+  // `kept`: its lists are known by their Hub ids from now on, and those
+  // without one by their name until the kept copy's merge brings them back.
+  void storeKeptAside(int device, const StoreSnapshot& kept);
 
  private:
   std::map<int, TestList> lists_;
