@@ -518,7 +518,9 @@ TEST_F(HubSyncStandInTest, EveryRequestOfASyncThatCarriesUserDataLogsOutOnARefus
       const bool logsOut = notLoggingOut == withoutLogout.end();
       for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
       ORVHubObjectController::sharedInstance()->logout();
-      if (!first) ASSERT_TRUE(sync());
+      if (!first) {
+        ASSERT_TRUE(sync());
+      }
       const std::string note = "unsent before " + path;
       typeNoteOnTorre(note);
       if (!first) addPhoto("before-" + std::to_string(n) + ".jpg");
