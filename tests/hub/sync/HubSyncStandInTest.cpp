@@ -542,5 +542,63 @@ TEST_F(HubSyncStandInTest, EveryRequestOfASyncThatCarriesUserDataLogsOutOnARefus
   }
 }
 
+// A list made after a log-out, forced or the user's, on the same
+// installation is a new list on the Hub: it is not taken for the list of the
+// same row id that the old store made, which was deleted since and stays so.
+TEST_F(HubSyncStandInTest, AListMadeAfterALogoutIsNotTakenForOneTheOldStoreMade) {
+  const auto makeList = [&](const std::string& name) {
+    execute(
+        "insert into lists (list_hub_id, list_name, list_index, list_defaultID, lastUpdated, "
+        "persistState) values (null, '" +
+        name + "', 2, null, 0, 1)");
+    Policy::sharedInstance()->setHasChangedData(true);
+  };
+  const auto liveHubLists = [&] {
+    std::map<std::string, std::string> lists;
+    const json state = hubState();
+    for (const json& list : state.at("lists")) {
+      if (!list.value("deleted", false)) lists[list.at("listID").dump()] = list.value("name", "");
+    }
+    return lists;
+  };
+  for (const bool forced : {true, false}) {
+    SCOPED_TRACE(forced ? "a forced log-out" : "the user's log-out");
+    for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
+    ORVHubObjectController::sharedInstance()->logout();
+    ASSERT_TRUE(sync());
+    const std::string before = std::string("made before ") + (forced ? "forced" : "plain");
+    makeList(before);
+    ASSERT_TRUE(sync());
+    const std::string oldHubId =
+        value("select list_hub_id from lists where list_name='" + before + "'");
+    ASSERT_NE(oldHubId, "NULL");
+    execute("update lists set persistState=2 where list_name='" + before + "'");
+    Policy::sharedInstance()->setHasChangedData(true);
+    ASSERT_TRUE(sync());
+    ASSERT_EQ(liveHubLists().count(oldHubId), 0u) << "deleted on the Hub";
+
+    if (forced) {
+      typeNoteOnTorre("typed before the log-out");
+      fault({{"path", "user/sync"}, {"code", 17}, {"times", 1}});
+      EXPECT_FALSE(sync());
+      ASSERT_EQ(keptCopies().size(), 1u);
+    } else {
+      ORVHubObjectController::sharedInstance()->logout();
+    }
+    ASSERT_TRUE(sync());
+    const std::string after = std::string("made after ") + (forced ? "forced" : "plain");
+    makeList(after);
+    ASSERT_TRUE(sync());
+    const std::string newHubId =
+        value("select list_hub_id from lists where list_name='" + after + "'");
+    EXPECT_NE(newHubId, "NULL");
+    EXPECT_NE(newHubId, oldHubId);
+    const auto live = liveHubLists();
+    EXPECT_EQ(live.count(oldHubId), 0u) << "the deleted list came back as " << live.at(oldHubId);
+    ASSERT_EQ(live.count(newHubId), 1u);
+    EXPECT_EQ(live.at(newHubId), after);
+  }
+}
+
 }  // namespace
 }  // namespace standinsync
