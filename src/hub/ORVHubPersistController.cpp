@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
@@ -592,6 +595,16 @@ void ORVHubPersistController::keepDatabaseAside() {
 
 void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
   run([&](base::Database& db) {
+    // The fresh store goes on from the list and rating row ids the old one
+    // gave out: the Hub knows a new list or rating by its row id on this
+    // installation, and an id given out again would name the old store's
+    // record there (a list deleted since would come back as the new one).
+    std::vector<std::pair<std::string, std::int64_t>> sequences;
+    if (db.tableExists("sqlite_sequence")) {
+      auto rows = db.query(
+          "select name, seq from sqlite_sequence where name in ('lists', 'Recommendation')");
+      while (rows.next()) sequences.emplace_back(rows.textValue("name"), rows.int64Value("seq"));
+    }
     db.close();
     if (keepDatabase) keepDatabaseAside();
     // A stale journal must not be applied to the new file.
@@ -601,6 +614,13 @@ void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
     base::files::removeAll(backupFileName_);
     base::files::removeAll(hubIdxFileName_);
     openAndCreate(db);
+    for (const auto& [table, seq] : sequences) {
+      db.update("update sqlite_sequence set seq=? where name=? and seq<?", {seq, table, seq});
+      db.update(
+          "insert into sqlite_sequence (name, seq) select ?, ? where not exists (select 1 from "
+          "sqlite_sequence where name=?)",
+          {table, seq, table});
+    }
     persistCounter_.store(0);
     ++storeGeneration_;
   });

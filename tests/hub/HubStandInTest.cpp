@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubTestSupport.h"
 #include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/Json.h"
 #include "platform/base/Zlib.h"
@@ -36,21 +37,6 @@ struct Device {
 
 const Device kPhone{"0A1B2C3D4E5F60718293A4B5C6D7E8F91700000000", "phoneAAAAAAAAAA1700000000"};
 const Device kTablet{"F0E1D2C3B4A5968778695A4B3C2D1E0F1700000001", "tabletBBBBBBBBB1700000001"};
-
-// A change set with every section present, as the program sends it.
-json changeSet(json sections = json::object()) {
-  json document = {{"recommendations", json::array()},
-                   {"following", json::array()},
-                   {"mapobjs", json::array()},
-                   {"bookmarks", json::array()},
-                   {"lists", json::array()},
-                   {"listsMapObjIds", json::array()},
-                   {"mapobjattributes", json::array()},
-                   {"language", "en"},
-                   {"appName", "com.orvane.citymaps"}};
-  for (auto& [key, value] : sections.items()) document[key] = value;
-  return document;
-}
 
 json newPlace(std::int64_t clientId, std::optional<std::int64_t> uniqueId,
               const std::string& name) {
@@ -133,10 +119,10 @@ class HubStandInTest : public ::testing::Test {
   }
   Reply pull(const Device& device) { return send("GET", "/user/pull" + query(device)); }
   Reply push(const Device& device, const json& sections) {
-    return hub(device, "user/push", changeSet(sections));
+    return hub(device, "user/push", hubtest::changeSetDocument(sections));
   }
   Reply sync(const Device& device, std::int64_t since, const json& sections = json::object()) {
-    return hub(device, "user/sync/" + std::to_string(since), changeSet(sections));
+    return hub(device, "user/sync/" + std::to_string(since), hubtest::changeSetDocument(sections));
   }
   json state(const std::string& account = "traveller") {
     const Reply reply = send("GET", "/control/state?account=" + account);

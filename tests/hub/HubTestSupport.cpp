@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubNotificationSetting.h"
@@ -223,6 +225,20 @@ std::unique_ptr<HubPeer> startHubPeer(const std::string& table) {
 
 std::unique_ptr<HubPeer> startHubPeerFromFile(const std::string& name) {
   return startPeerWith(readHubReplyTable(hubReplyTablePath(name)), name);
+}
+
+nlohmann::json changeSetDocument(const nlohmann::json& sections) {
+  nlohmann::json document = {{"recommendations", nlohmann::json::array()},
+                             {"following", nlohmann::json::array()},
+                             {"mapobjs", nlohmann::json::array()},
+                             {"bookmarks", nlohmann::json::array()},
+                             {"lists", nlohmann::json::array()},
+                             {"listsMapObjIds", nlohmann::json::array()},
+                             {"mapobjattributes", nlohmann::json::array()},
+                             {"language", "en"},
+                             {"appName", "com.orvane.citymaps"}};
+  for (const auto& [key, value] : sections.items()) document[key] = value;
+  return document;
 }
 
 }  // namespace hubtest

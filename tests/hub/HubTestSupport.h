@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hub/HubPeer.h"
 #include "platform/base/Clock.h"
@@ -114,6 +115,10 @@ void installPinRecords();
 std::vector<std::string> schemaNames(base::Database& db, const std::string& type);
 // Every object's SQL and every row of every table, as one text.
 std::string dump(base::Database& db);
+
+// A change set as the program sends it: every section present and empty,
+// the language and the app name, with `sections` put over it.
+nlohmann::json changeSetDocument(const nlohmann::json& sections = nlohmann::json::object());
 
 // A Hub peer answering from the reply table `table` (JSON text, see
 // HubReplyRow), whose address becomes the Hub's (OrvHubCommunicationModel).

@@ -1,9 +1,10 @@
 // Three devices of one account on the stateful Hub stand-in, each a storage
 // directory of its own with the places tests' town installed (the third joins
 // the account when the others already hold data), changed and synced by
-// orvane-hub as child programs in a seeded random order: pins,
+// orvane-hub as child programs in a seeded random order: pins, ratings,
 // notes (accents, emoji, line breaks, 3,000 characters), colours, lists made,
-// renamed and deleted, places put into lists and dropped; full, push-only and
+// renamed and deleted, places put into lists and dropped, photos taken and
+// deleted; full, push-only and
 // manual syncs through a proxy that drops requests before and after the Hub
 // commits, answers 5xx and 429, cuts and spoils bodies and sends requests
 // twice; syncs killed while their request waits in the proxy, edits made
@@ -21,7 +22,9 @@
 // the step of the edit. `--seed N` runs another order, `--soak-rounds N` a longer soak with its
 // figures.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,6 +50,8 @@
 #include "places/PlacesTestTown.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageIO.h"
 
 namespace multidevice {
 namespace {
@@ -56,6 +61,7 @@ constexpr int kDevices = 3;
 constexpr int kStepsPerRound = 40;
 // Places of the town the devices change (few, so that devices meet on them).
 constexpr std::size_t kPlaces = 6;
+static_assert(kPlaces % kDevices == 0, "each device rates as many places");
 constexpr int kMostLiveLists = 4;
 constexpr int kMostQuietRounds = 5;
 // Bounds on the programs under the sanitizers on a busy machine.
@@ -141,6 +147,7 @@ class SyncDecider {
     ++requests_;
     if (requests_ == logoutAt_) {
       action.fault = logoutFault_;
+      logoutPath_ = path;
       ++injected_;
       ++notForwarded_;
       events_ += " " + path + " " + faultName(action.fault) + ";";
@@ -179,6 +186,11 @@ class SyncDecider {
     std::lock_guard<std::mutex> lock(mutex_);
     return notForwarded_;
   }
+  // The path of the request answered with a forced log-out, if any.
+  std::string logoutPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logoutPath_;
+  }
   // The faults and holds of the sync, for the step log.
   std::string events() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -194,6 +206,7 @@ class SyncDecider {
   int requests_ = 0;
   int logoutAt_ = 0;
   Fault logoutFault_ = Fault::None;
+  std::string logoutPath_;
   int injected_ = 0;
   int notForwarded_ = 0;
   std::string events_;
@@ -201,6 +214,7 @@ class SyncDecider {
 
 struct Figures {
   std::int64_t commands = 0;
+  std::map<std::string, std::int64_t> commandsByName;
   std::int64_t syncs = 0;
   std::int64_t syncsByMode[3] = {0, 0, 0};
   std::int64_t syncsSucceeded = 0;
@@ -210,6 +224,8 @@ struct Figures {
   std::int64_t hubKillsIdle = 0;
   std::int64_t editsInFlight = 0;
   std::int64_t forcedLogouts = 0;
+  // The paths whose forced log-out fault left the device logged in.
+  std::map<std::string, std::int64_t> logoutsWithout;
   std::int64_t quietSyncs = 0;
 };
 
@@ -236,6 +252,14 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       placeNames_[places_.back()] = rows.textValue("object_name");
     }
     ASSERT_EQ(places_.size(), kPlaces) << "the town has too few named places";
+    // The picture every photo is taken from.
+    std::vector<std::uint8_t> pixels(16 * 16 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+    const auto jpeg = gfx::encodeJpeg(
+        gfx::Image::fromPixels(16, 16, 16 * 4, gfx::PixelLayout::RGBX, pixels.data()));
+    ASSERT_TRUE(jpeg.has_value());
+    photoFile_ = temp_.file("photo.jpg");
+    ASSERT_TRUE(base::files::writeFileAtomically(photoFile_, *jpeg));
     // Copies of a storage directory that holds Hub keys would be one installation.
     ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/secrets.json"));
     ASSERT_FALSE(base::files::exists(storageDirectory() + "/Documents/hub.sqlite"));
@@ -285,6 +309,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
   int runCommand(Device& device, const std::vector<std::string>& words, bool withMap) {
     ChildProcess child;
     ++figures_.commands;
+    ++figures_.commandsByName[words[0] == "list" ? "list " + words[1] : words[0]];
     if (!child.start("orvane-hub", commandLine(device, words, withMap), device.outputPath)) {
       fail("orvane-hub could not be started");
       return -1;
@@ -373,6 +398,16 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     return std::nullopt;
   }
 
+  // The local id of the device's live rating of a town place.
+  std::optional<std::int64_t> liveRatingId(int d, std::int64_t place) const {
+    const StoreSnapshot& store = devices_[d].store;
+    for (const auto& row : store.ratings) {
+      const auto* cached = store.place(row.place);
+      if (row.state != 2 && cached && cached->orvaneId == place) return row.localId;
+    }
+    return std::nullopt;
+  }
+
   int liveLists() const {
     int count = 0;
     for (const auto& [number, list] : lists_.lists()) count += list.deleted ? 0 : 1;
@@ -391,15 +426,34 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     std::vector<std::string> words;
     bool withMap = true;
     std::optional<int> deleting;
-    // Pins 22 in 100, notes 20, colours 12, new lists 8, renames 10,
-    // memberships 20, deletions 8.
+    // Pins 14 in 100, ratings 8, notes 20, colours 8, photos 4, new lists 8,
+    // renames 10, memberships 20, deletions 8.
     int choice = std::uniform_int_distribution<int>(0, 99)(random_);
     if (preferDirty) choice = 30;
     const auto lists = changeableLists(d);
     if (choice >= 54 && choice < 62 && liveLists() >= kMostLiveLists) choice = 0;
     if (choice >= 62 && lists.empty()) choice = liveLists() < kMostLiveLists ? 54 : 0;
 
-    if (choice < 22) {
+    if (choice >= 14 && choice < 22) {
+      // Each device rates places of its own, so that a place has one
+      // rating of the account: rated, deleted, or deleted and rated anew.
+      const std::int64_t place = places_[static_cast<std::size_t>(d) +
+                                         kDevices * std::uniform_int_distribution<std::size_t>(
+                                                        0, kPlaces / kDevices - 1)(random_)];
+      const std::string mark = std::to_string(std::uniform_int_distribution<int>(0, 3)(random_));
+      const auto rated = liveRatingId(d, place);
+      if (!rated) {
+        words = {"rate", std::to_string(place), mark};
+      } else {
+        words = {"unrate", std::to_string(*rated)};
+        withMap = false;
+        if (std::uniform_int_distribution<int>(0, 1)(random_) != 0) {
+          runEdit(d, words, withMap);
+          words = {"rate", std::to_string(place), mark};
+          withMap = true;
+        }
+      }
+    } else if (choice < 22) {
       const auto place = randomPlace();
       const bool pinned = valueIn(device.view, {Kind::Pin, place, 0}) == "1";
       words = {pinned ? "unpin" : "pin", std::to_string(place)};
@@ -411,6 +465,18 @@ class MultiDeviceSyncTest : public placestest::TownTest {
         }
       }
       words = {"note", std::to_string(place), noteText()};
+    } else if (choice >= 50 && choice < 54) {
+      // A photo of a place, or one the device took and shows deleted.
+      std::optional<std::string> taken;
+      for (const auto& row : device.store.photos) {
+        if (row.state != 2) taken = row.fileName;
+      }
+      if (taken && std::uniform_int_distribution<int>(0, 1)(random_) != 0) {
+        words = {"photo-delete", *taken};
+        withMap = false;
+      } else {
+        words = {"photo", photoFile_, "--id", std::to_string(randomPlace())};
+      }
     } else if (choice < 54) {
       char colour[16];
       std::snprintf(colour, sizeof colour, "%08X",
@@ -445,6 +511,21 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       }
     }
     if (deleting) lists_.find(*deleting)->deleted = true;
+    if (words[0] == "photo") {
+      // The photo's file name, made by the device, is known from its output.
+      const int status = runCommand(device, words, withMap);
+      static const std::regex took(R"(photo (\S+) of place)");
+      std::smatch match;
+      if (status == 0 && std::regex_search(device.lastOutput, match, took)) {
+        lists_.addPhoto(match[1]);
+      } else {
+        fail("orvane-hub photo printed no photo (exit " + std::to_string(status) + "):\n" +
+             device.lastOutput);
+      }
+      refresh(d);
+      model_.recordEdits(d, before, device.view, step_);
+      return;
+    }
     const int status = runEdit(d, words, withMap);
     if (status == 0 && words[1] == "add") {
       static const std::regex made(R"(lists (\d+): )");
@@ -497,7 +578,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     std::vector<std::string> words = {"sync"};
     if (plan.mode == SyncMode::Push) words.push_back("--push");
     if (plan.mode == SyncMode::Manual) words.push_back("--manual");
-    const std::size_t keptBefore = keptCopies(device).size();
+    const std::vector<std::string> keptBefore = keptCopies(device);
     ChildProcess child;
     bool killed = false;
     bool hubKilled = false;
@@ -575,13 +656,29 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (succeeded) ++figures_.syncsSucceeded;
     // A forced log-out kept the store aside and began a fresh one: what the
     // sync carried waits there for the next successful sync.
-    const bool loggedOut = keptCopies(device).size() > keptBefore;
-    if (loggedOut) {
+    // (Counted by the copy's new name: the rotation of copies without unsent
+    // rows may remove an older one meanwhile.)
+    std::optional<std::string> keptNow;
+    for (const std::string& kept : keptCopies(device)) {
+      if (std::find(keptBefore.begin(), keptBefore.end(), kept) == keptBefore.end()) keptNow = kept;
+    }
+    if (keptNow) {
       ++figures_.forcedLogouts;
       logStep("step " + std::to_string(step_) + ": device " + device.name +
               " logged out; its store is kept aside");
-      lists_.forgetLocalIds(d);
+      const StoreSnapshot kept = readStore(*keptNow);
+      if (!kept.error.empty()) fail("device " + device.name + ": " + kept.error);
+      lists_.storeKeptAside(d, kept);
       model_.syncLoggedOut(d);
+    }
+    if (!keptNow && !decider->logoutPath().empty()) {
+      // A read whose failure changes nothing (the follow counts, the
+      // promotions) or a photo step: the next request the session meets
+      // logs out.
+      std::string path = decider->logoutPath();
+      while (!path.empty() && std::isdigit(static_cast<unsigned char>(path.back())))
+        path.pop_back();
+      ++figures_.logoutsWithout[path];
     }
     refresh(d);
     // Only a sync that ended in success with every request forwarded surely
@@ -601,16 +698,6 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (plan.special == Special::EditInFlight) plan.mode = SyncMode::Full;
     return plan;
   }
-  // A forced log-out only where the test still knows the device's lists
-  // afterwards: by their Hub ids.
-  SyncPlan randomPlanFor(int d) {
-    SyncPlan plan = randomPlan();
-    if (plan.special == Special::ForcedLogout && !lists_.allKnownByHubId(d)) {
-      plan.special = Special::None;
-    }
-    return plan;
-  }
-
   // --- The run ----------------------------------------------------------------------------
 
   void startServers() {
@@ -640,7 +727,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     if (what < 55) {
       edit(d);
     } else if (what < 96) {
-      sync(d, randomPlanFor(d));
+      sync(d, randomPlan());
     } else {
       hub_->kill();
       ++figures_.hubKillsIdle;
@@ -779,7 +866,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       for (const auto& [record, value] : device.view) shownRecords.insert(record);
       for (const auto& [record, value] : *hub) shownRecords.insert(record);
       for (const auto& record : shownRecords) {
-        if (ofDeletedList(record)) continue;
+        // A device holds its own photos only, and a fresh store none.
+        if (ofDeletedList(record) || record.kind == Kind::Photo) continue;
         const std::string mine = valueIn(device.view, record);
         const std::string theirs = valueIn(*hub, record);
         if (mine != theirs) {
@@ -812,22 +900,30 @@ class MultiDeviceSyncTest : public placestest::TownTest {
 
   void report(int round) {
     const auto proxy = proxy_->figures();
+    std::string commands;
+    for (const auto& [name, count] : figures_.commandsByName)
+      commands += (commands.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    std::string without = "log-out faults that did not log out:";
+    if (figures_.logoutsWithout.empty()) without += " none";
+    for (const auto& [path, count] : figures_.logoutsWithout)
+      without += " " + path + " " + std::to_string(count);
     std::string faults;
     for (int f = 1; f < static_cast<int>(Fault::Count); ++f) {
       faults += std::string(f > 1 ? ", " : "") + faultName(static_cast<Fault>(f)) + " " +
                 std::to_string(proxy.faults[static_cast<std::size_t>(f)]);
     }
     std::printf(
-        "round %d of seed %llu: %lld changes, %lld commands, %lld syncs (%lld full, %lld "
+        "round %d of seed %llu: %lld changes, %lld commands (%s), %lld syncs (%lld full, %lld "
         "push-only, %lld manual; %lld succeeded; %lld without faults at the quiet ends)\n"
         "  %lld Hub requests, %lld faults injected (%s), %lld held, %lld while the Hub was down\n"
         "  %lld syncs killed mid-way, the stand-in killed %lld times (%lld before its commit, %lld "
         "after, %lld idle), %lld edits while a change set was under way, %lld forced "
-        "log-outs\n"
+        "log-outs (%s)\n"
         "  lost, revived, doubled or wrong: %zu\n",
         round, static_cast<unsigned long long>(runOptions().seed),
         static_cast<long long>(model_.edits()), static_cast<long long>(figures_.commands),
-        static_cast<long long>(figures_.syncs), static_cast<long long>(figures_.syncsByMode[0]),
+        commands.c_str(), static_cast<long long>(figures_.syncs),
+        static_cast<long long>(figures_.syncsByMode[0]),
         static_cast<long long>(figures_.syncsByMode[1]),
         static_cast<long long>(figures_.syncsByMode[2]),
         static_cast<long long>(figures_.syncsSucceeded),
@@ -841,7 +937,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
         static_cast<long long>(figures_.hubKillsAfter),
         static_cast<long long>(figures_.hubKillsIdle),
         static_cast<long long>(figures_.editsInFlight),
-        static_cast<long long>(figures_.forcedLogouts), failures_.size());
+        static_cast<long long>(figures_.forcedLogouts), without.c_str(), failures_.size());
     std::fflush(stdout);
   }
 
@@ -865,6 +961,7 @@ class MultiDeviceSyncTest : public placestest::TownTest {
   int joined_ = 0;
   int joinStep_ = 0;
   int noteCounter_ = 0;
+  std::string photoFile_;
 };
 
 TEST_F(MultiDeviceSyncTest, ThreeDevicesKeepEveryChangeThroughFaultsAndKills) {

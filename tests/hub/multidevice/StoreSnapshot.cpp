@@ -81,6 +81,26 @@ StoreSnapshot readStore(const std::string& path, bool checkIntegrity) {
     }
     failed |= rows.failed();
   }
+  {
+    auto rows = db.query(
+        "select r_id, hub_id, mapobj_id, rating, persistState from Recommendation order by r_id");
+    while (rows.next()) {
+      store.ratings.push_back({rows.int64Value("r_id"), rows.getInt64("hub_id"),
+                               rows.int64Value("mapobj_id"), rows.int64Value("rating"),
+                               rows.intValue("persistState")});
+    }
+    failed |= rows.failed();
+  }
+  {
+    auto rows = db.query(
+        "select poifilename, poilocalmapobjid, poi_image_persistState from poi_image "
+        "order by poiimageid");
+    while (rows.next()) {
+      store.photos.push_back({rows.textValue("poifilename"), rows.int64Value("poilocalmapobjid"),
+                              rows.intValue("poi_image_persistState")});
+    }
+    failed |= rows.failed();
+  }
   store.timeStamp = db.queryInt64("select lastOnline from Hub_controller where id=1");
   if (failed) store.error = "cannot read the saved places of " + path;
   if (checkIntegrity) {

@@ -45,11 +45,29 @@ struct StoreSnapshot {
     int state = 0;
   };
 
+  struct Rating {
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> hubId;
+    std::int64_t place = 0;  // local place id
+    std::int64_t mark = 0;
+    int state = 0;
+  };
+
+  struct Photo {
+    std::string fileName;
+    std::int64_t place = 0;  // local place id
+    int state = 0;
+  };
+
   std::vector<Place> places;
   std::vector<Annotation> annotations;
   std::vector<Attributes> attributes;
   std::vector<List> lists;
   std::vector<Membership> memberships;
+  // The account's ratings (the test makes no other user's).
+  std::vector<Rating> ratings;
+  // The place photos the device took and has not yet seen gone.
+  std::vector<Photo> photos;
   // The stored server time stamp of the last complete sync, if any.
   std::optional<std::int64_t> timeStamp;
   // What "PRAGMA integrity_check" answered ("ok" for a sound file).

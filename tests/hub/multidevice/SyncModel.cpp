@@ -6,7 +6,7 @@ namespace multidevice {
 namespace {
 
 bool isFlag(Kind kind) {
-  return kind == Kind::Pin || kind == Kind::ListLive || kind == Kind::Member;
+  return kind == Kind::Pin || kind == Kind::ListLive || kind == Kind::Member || kind == Kind::Photo;
 }
 
 std::string listName(int number) {
@@ -68,6 +68,10 @@ std::string describe(const Record& record, const std::map<std::int64_t, std::str
       return "name of " + listName(record.list);
     case Kind::Member:
       return "membership of " + place() + " in " + listName(record.list);
+    case Kind::Rating:
+      return "rating of " + place();
+    case Kind::Photo:
+      return "photo " + std::to_string(record.list);
   }
   return "?";
 }
@@ -95,7 +99,7 @@ std::string shown(const std::string& value) {
 
 int ListDirectory::add(int maker, std::int64_t localId) {
   const int number = lists_.empty() ? 1 : std::max(1, lists_.rbegin()->first + 1);
-  lists_[number] = TestList{number, maker, localId, std::nullopt, false};
+  lists_[number] = TestList{number, maker, localId, std::nullopt, false, std::nullopt};
   return number;
 }
 
@@ -117,17 +121,29 @@ std::optional<int> ListDirectory::numberOf(int device, const StoreSnapshot::List
   return std::nullopt;
 }
 
-void ListDirectory::forgetLocalIds(int device) {
+void ListDirectory::storeKeptAside(int device, const StoreSnapshot& kept) {
+  learn(device, kept);
   for (auto& [number, list] : lists_) {
-    if (list.maker == device) list.makerLocalId = -1;
+    if (list.maker != device) continue;
+    if (!list.hubId) {
+      if (const auto* row = kept.list(list.makerLocalId); row && row->state != 2) {
+        list.awaitingMerge = row->name.value_or("");
+      }
+    }
+    list.makerLocalId = -1;
   }
 }
 
-bool ListDirectory::allKnownByHubId(int device) const {
-  for (const auto& [number, list] : lists_) {
-    if (list.maker == device && !list.deleted && !list.hubId) return false;
-  }
-  return true;
+int ListDirectory::addPhoto(const std::string& fileName) {
+  const int number = static_cast<int>(photos_.size()) + 1;
+  photos_.emplace(fileName, number);
+  return number;
+}
+
+std::optional<int> ListDirectory::photoNumber(const std::string& fileName) const {
+  const auto found = photos_.find(fileName);
+  if (found == photos_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::optional<int> ListDirectory::numberOfHubId(std::int64_t hubId) const {
@@ -139,7 +155,17 @@ std::optional<int> ListDirectory::numberOfHubId(std::int64_t hubId) const {
 
 void ListDirectory::learn(int device, const StoreSnapshot& store) {
   for (auto& [number, list] : lists_) {
-    if (list.maker != device || list.hubId) continue;
+    if (list.maker != device) continue;
+    if (list.awaitingMerge) {
+      // The kept copy's merge made a row of its own for the list.
+      for (const auto& row : store.lists) {
+        if (row.defaultId || row.state == 2 || row.name != list.awaitingMerge) continue;
+        list.makerLocalId = row.localId;
+        list.awaitingMerge.reset();
+        break;
+      }
+    }
+    if (list.hubId) continue;
     if (const auto* row = store.list(list.makerLocalId); row && row->hubId) list.hubId = row->hubId;
   }
 }
@@ -237,6 +263,33 @@ View deviceView(int device, const StoreSnapshot& store, const ListDirectory& lis
     if (!place) continue;
     view[{Kind::Member, *place, list->second}] = {row.state != 2 ? "1" : "0", row.state > 0};
   }
+  // A place's rating: the mark of its live row, left to push while any of
+  // its rows is; two live rows are a doubled rating.
+  std::map<std::int64_t, std::pair<std::optional<std::int64_t>, bool>> ratings;
+  for (const auto& row : store.ratings) {
+    const auto place = townOf(row.place, "a rating");
+    if (!place) continue;
+    auto& [mark, dirty] = ratings[*place];
+    dirty = dirty || row.state > 0;
+    if (row.state == 2) continue;
+    if (mark) {
+      note(anomalies, "the rating of place " + std::to_string(*place) + " doubled: row " +
+                          std::to_string(row.localId));
+    }
+    mark = row.mark;
+  }
+  for (const auto& [place, rating] : ratings) {
+    view[{Kind::Rating, place, 0}] = {rating.first ? std::to_string(*rating.first) : "",
+                                      rating.second};
+  }
+  for (const auto& row : store.photos) {
+    const auto number = lists.photoNumber(row.fileName);
+    if (!number) {
+      note(anomalies, "photo " + row.fileName + " was never taken");
+      continue;
+    }
+    view[{Kind::Photo, 0, *number}] = {row.state != 2 ? "1" : "0", row.state > 0};
+  }
   return view;
 }
 
@@ -330,6 +383,30 @@ View hubView(const nlohmann::json& state, const ListDirectory& lists,
     const auto place = placeOf(entry, "listmapobjId", "a membership");
     if (!place) continue;
     view[{Kind::Member, *place, list->second}] = {"1", false};
+  }
+  for (const auto& entry : member(state, "recommendations")) {
+    if (truthy(member(entry, "deleted"))) continue;
+    const auto place = placeOf(entry, "mapobjId", "a rating");
+    if (!place) continue;
+    const auto mark = integer(member(entry, "rating"));
+    const Record record{Kind::Rating, *place, 0};
+    if (view.count(record)) {
+      note(anomalies, "the rating of place " + std::to_string(*place) +
+                          " doubled on the Hub: " + entry.dump());
+    }
+    view[record] = {mark ? std::to_string(*mark) : "", false};
+  }
+  for (const auto& entry : member(state, "photos")) {
+    const auto& name = member(entry, "fileName");
+    const auto number =
+        name.is_string() ? lists.photoNumber(name.get<std::string>()) : std::optional<int>();
+    if (!number) {
+      note(anomalies, "photo " + entry.dump() + " on the Hub was never taken");
+      continue;
+    }
+    const Record record{Kind::Photo, 0, *number};
+    if (view.count(record)) note(anomalies, "photo " + entry.dump() + " doubled on the Hub");
+    view[record] = {"1", false};
   }
   return view;
 }

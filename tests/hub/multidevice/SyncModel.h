@@ -15,10 +15,13 @@ namespace multidevice {
 
 // One saved-places record as the test follows it across the devices and the
 // Hub: the pin, note or colour of a town place, whether a test list lives,
-// its name, and whether a place is in it. Places are named by their id in the
+// its name, whether a place is in it, and the mark of the account's rating
+// of a place (each device rates places of its own), and whether a photo the
+// test took is published (by the test's number of the photo in `list`, place
+// 0: the Hub names no place of a photo). Places are named by their id in the
 // town's map database; lists by the test's number (the bookmark list is -1,
 // the second default list -2).
-enum class Kind { Pin, Note, Colour, ListLive, ListName, Member };
+enum class Kind { Pin, Note, Colour, ListLive, ListName, Member, Rating, Photo };
 struct Record {
   Kind kind = Kind::Pin;
   std::int64_t place = 0;
@@ -27,7 +30,7 @@ struct Record {
 };
 
 // What one holder shows of a record: its value ("1"/"0" for flags, the text
-// of a note or name, the colour number; "" when absent) and whether the
+// of a note or name, the colour number, the rating's mark; "" when absent) and whether the
 // device still has it to push.
 struct Value {
   std::string value;
@@ -49,6 +52,9 @@ struct TestList {
   std::int64_t makerLocalId = 0;
   std::optional<std::int64_t> hubId;
   bool deleted = false;  // the test deleted it; nothing touches it afterwards
+  // Kept aside by a forced log-out before it had a Hub id: the name it has
+  // there, by which its row is known again once the kept copy is merged.
+  std::optional<std::string> awaitingMerge;
 };
 
 class ListDirectory {
@@ -61,14 +67,17 @@ class ListDirectory {
   std::optional<int> numberOfHubId(std::int64_t hubId) const;
   // Takes the Hub ids the makers' rows have learnt.
   void learn(int device, const StoreSnapshot& store);
-  // The device's store was replaced (a forced log-out): its lists are known
-  // by their Hub ids only from now on.
-  void forgetLocalIds(int device);
-  // Whether every list the device made has a Hub id.
-  bool allKnownByHubId(int device) const;
+  // The device's store was replaced by a forced log-out and kept aside as
+  // `kept`: its lists are known by their Hub ids from now on, and those
+  // without one by their name until the kept copy's merge brings them back.
+  void storeKeptAside(int device, const StoreSnapshot& kept);
+  // The photos the test took, numbered by their file names.
+  int addPhoto(const std::string& fileName);
+  std::optional<int> photoNumber(const std::string& fileName) const;
 
  private:
   std::map<int, TestList> lists_;
+  std::map<std::string, int> photos_;
 };
 
 // Something a holder holds that no record of the test explains: a doubled or

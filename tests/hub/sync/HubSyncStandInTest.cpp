@@ -3,8 +3,11 @@
 // another device of the same account speaks to the stand-in directly. The
 // stand-in is told to refuse a request (HTTP 401, codes 17 and 18) or to
 // lose its answer after it committed.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +18,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubKeptDatabases.h"
 #include "hub/ORVHubObjectController.h"
@@ -49,20 +53,6 @@ constexpr std::int64_t kTorreUnique = 9001000361;
 constexpr const char* kOtherQuery =
     "?access_token=0A1B2C3D4E5F60718293A4B5C6D7E8F91700000000"
     "&installation_uuid=otherAAAAAAAAA1&device=x86_64";
-
-json changeSet(const json& sections) {
-  json document = {{"recommendations", json::array()},
-                   {"following", json::array()},
-                   {"mapobjs", json::array()},
-                   {"bookmarks", json::array()},
-                   {"lists", json::array()},
-                   {"listsMapObjIds", json::array()},
-                   {"mapobjattributes", json::array()},
-                   {"language", "en"},
-                   {"appName", "com.orvane.citymaps"}};
-  for (const auto& [key, value] : sections.items()) document[key] = value;
-  return document;
-}
 
 class HubSyncStandInTest : public userdatatest::UserDataTest {
  protected:
@@ -132,7 +122,8 @@ class HubSyncStandInTest : public userdatatest::UserDataTest {
   }
   // The other device's change set (a push).
   json otherPushes(const json& sections) {
-    return request("POST", std::string("/user/push") + kOtherQuery, changeSet(sections));
+    return request("POST", std::string("/user/push") + kOtherQuery,
+                   hubtest::changeSetDocument(sections));
   }
   json hubState() { return request("GET", "/control/state"); }
   // The stand-in refuses or loses requests of this store's installation.
@@ -463,6 +454,149 @@ TEST_F(HubSyncStandInTest, APhotoWhoseUploadAnswerWasLostIsNeitherKeptNorDoubled
     EXPECT_EQ(published(), deleted ? std::vector<std::string>{} : once);
     EXPECT_EQ(count("select count(*) from poi_image where poi_image_persistState>0"), 0);
     EXPECT_EQ(count("select count(*) from poi_image"), deleted ? 0 : 1);
+  }
+}
+
+// Whatever request of a sync proper the Hub answers with a refused session
+// (HTTP 401) or a blocked or deleted account (codes 17, 18) logs the device
+// out once: its store with the unsent note and photo is kept aside, a fresh
+// one begins, and the next sync merges and sends what was kept. The reads
+// of follow counts and of promotion windows change nothing when they fail,
+// and the photo steps after the sync keep a photo they could not send for
+// the next sync; none of them logs out, and the next request that a refused
+// session meets does.
+TEST_F(HubSyncStandInTest, EveryRequestOfASyncThatCarriesUserDataLogsOutOnARefusal) {
+  // The requests that do not log out, and whether the sync still succeeds.
+  const std::map<std::string, bool> withoutLogout = {{"user/stats", true},
+                                                     {"app/promoFreeAppADay", true},
+                                                     {"app/promoThirdParty", true},
+                                                     {"user/upload/poiImage", false}};
+  // The paths of the requests served, without the numbered tail of "user/sync/TS".
+  const auto pathsOf = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> paths;
+    for (const auto& line : lines) {
+      const auto start = line.find(" /") + 2;
+      std::string path = line.substr(start, line.find(' ', start) - start);
+      while (!path.empty() && std::isdigit(static_cast<unsigned char>(path.back())))
+        path.pop_back();
+      if (!path.empty() && path.back() == '/') path.pop_back();
+      if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    }
+    return paths;
+  };
+  const auto addPhoto = [&](const std::string& file) {
+    const auto self = ORVHubObjectController::sharedInstance()->activeUser()->id().value_or(0);
+    execute(
+        "insert into poi_image (poifilename, poi_image_persistState, poiUserId, "
+        "poilocalmapobjid) values ('" +
+        file + "', 1, " + std::to_string(self) +
+        ", (select Local_MapObj_ID from MapObject where orvane_id=" + std::to_string(kTorre) +
+        "))");
+    ASSERT_TRUE(base::files::createDirectories(ORVHubPOIImage::getLargeImagePath()));
+    ASSERT_TRUE(base::files::writeFileAtomically(
+        base::files::join(ORVHubPOIImage::getLargeImagePath(), file), "jpeg"));
+  };
+  otherNotesTorre("a note");
+  takeLines();
+  ASSERT_TRUE(sync());
+  const auto firstPaths = pathsOf(takeLines());
+  typeNoteOnTorre("unsent");
+  addPhoto("discovery.jpg");
+  ASSERT_TRUE(sync());
+  const auto laterPaths = pathsOf(takeLines());
+  ASSERT_NE(std::find(laterPaths.begin(), laterPaths.end(), "user/upload/poiImage"),
+            laterPaths.end());
+
+  const json refusals[] = {{{"status", 401}, {"code", 401}}, {{"code", 17}}, {{"code", 18}}};
+  int n = 0;
+  for (const bool first : {true, false}) {
+    for (const std::string& path : first ? firstPaths : laterPaths) {
+      // The kinds of refusal take turns over the paths.
+      json refusal = refusals[n++ % std::size(refusals)];
+      SCOPED_TRACE((first ? "first sync, " : "later sync, ") + path + " " + refusal.dump());
+      const auto notLoggingOut = withoutLogout.find(path);
+      const bool logsOut = notLoggingOut == withoutLogout.end();
+      for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
+      ORVHubObjectController::sharedInstance()->logout();
+      if (!first) {
+        ASSERT_TRUE(sync());
+      }
+      const std::string note = "unsent before " + path;
+      typeNoteOnTorre(note);
+      if (!first) addPhoto("before-" + std::to_string(n) + ".jpg");
+      refusal["path"] = path;
+      refusal["times"] = 1;
+      fault(refusal);
+      userdatatest::NotificationCounter logouts("hubULogOut");
+      EXPECT_EQ(sync(), !logsOut && notLoggingOut->second);
+      EXPECT_EQ(logouts.count(), logsOut ? 1 : 0);
+      ASSERT_EQ(keptCopies().size(), logsOut ? 1u : 0u);
+      // The next sync merges what was kept, or sends what was left.
+      EXPECT_TRUE(sync());
+      EXPECT_TRUE(keptCopies().empty());
+      EXPECT_EQ(localNote(), note);
+      EXPECT_EQ(hubNotes(), std::vector<std::string>{note});
+      EXPECT_EQ(count("select count(*) from mapObjAttribute where persistState>0"), 0);
+      EXPECT_EQ(count("select count(*) from poi_image where poi_image_persistState>0"), 0);
+    }
+  }
+}
+
+// A list made after a log-out, forced or the user's, on the same
+// installation is a new list on the Hub: it is not taken for the list of the
+// same row id that the old store made, which was deleted since and stays so.
+TEST_F(HubSyncStandInTest, AListMadeAfterALogoutIsNotTakenForOneTheOldStoreMade) {
+  const auto makeList = [&](const std::string& name) {
+    execute(
+        "insert into lists (list_hub_id, list_name, list_index, list_defaultID, lastUpdated, "
+        "persistState) values (null, '" +
+        name + "', 2, null, 0, 1)");
+    Policy::sharedInstance()->setHasChangedData(true);
+  };
+  const auto liveHubLists = [&] {
+    std::map<std::string, std::string> lists;
+    const json state = hubState();
+    for (const json& list : state.at("lists")) {
+      if (!list.value("deleted", false)) lists[list.at("listID").dump()] = list.value("name", "");
+    }
+    return lists;
+  };
+  for (const bool forced : {true, false}) {
+    SCOPED_TRACE(forced ? "a forced log-out" : "the user's log-out");
+    for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
+    ORVHubObjectController::sharedInstance()->logout();
+    ASSERT_TRUE(sync());
+    const std::string before = std::string("made before ") + (forced ? "forced" : "plain");
+    makeList(before);
+    ASSERT_TRUE(sync());
+    const std::string oldHubId =
+        value("select list_hub_id from lists where list_name='" + before + "'");
+    ASSERT_NE(oldHubId, "NULL");
+    execute("update lists set persistState=2 where list_name='" + before + "'");
+    Policy::sharedInstance()->setHasChangedData(true);
+    ASSERT_TRUE(sync());
+    ASSERT_EQ(liveHubLists().count(oldHubId), 0u) << "deleted on the Hub";
+
+    if (forced) {
+      typeNoteOnTorre("typed before the log-out");
+      fault({{"path", "user/sync"}, {"code", 17}, {"times", 1}});
+      EXPECT_FALSE(sync());
+      ASSERT_EQ(keptCopies().size(), 1u);
+    } else {
+      ORVHubObjectController::sharedInstance()->logout();
+    }
+    ASSERT_TRUE(sync());
+    const std::string after = std::string("made after ") + (forced ? "forced" : "plain");
+    makeList(after);
+    ASSERT_TRUE(sync());
+    const std::string newHubId =
+        value("select list_hub_id from lists where list_name='" + after + "'");
+    EXPECT_NE(newHubId, "NULL");
+    EXPECT_NE(newHubId, oldHubId);
+    const auto live = liveHubLists();
+    EXPECT_EQ(live.count(oldHubId), 0u) << "the deleted list came back as " << live.at(oldHubId);
+    ASSERT_EQ(live.count(newHubId), 1u);
+    EXPECT_EQ(live.at(newHubId), after);
   }
 }
 
