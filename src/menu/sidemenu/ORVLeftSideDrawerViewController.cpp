@@ -83,9 +83,7 @@ base::ServiceSlot<ORVLeftSideDrawerServices>& installedServices() {
 ORVLeftSideDrawerServices withDefaults(ORVLeftSideDrawerServices services) {
   if (!services.mapViewController) {
     services.mapViewController = [] {
-      if (!ORVMapViewController::screens()) {
-        ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
-      }
+      ORVToolbarScreens::installWhereNone();
       return ORVMapViewController::create();
     };
   }
