@@ -83,9 +83,7 @@ base::Result<ORVCommonAppDelegate::MapScreenRoot> ORVCommonAppDelegate::showMapS
     return base::Status::failure("the active map is not among the installed maps");
   pool->setActiveMap(root.activeMap);
 
-  if (!ORVMapViewController::screens()) {
-    ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
-  }
+  ORVToolbarScreens::installWhereNone();
   root.screen = tablet ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
                        : ORVMapViewController::create();
   root.screen->setSearchThread(searchThread);

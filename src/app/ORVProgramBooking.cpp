@@ -50,21 +50,28 @@ class ProgramMapToursLink final : public ORVGetYourGuideUtil {
 
 }  // namespace
 
-void ORVProgramBooking::install() {
-  // The hotels node loads the places of the manager's last search.
-  ORVGuideServices guide = ORVGuideServices::current();
-  guide.hotelBookingManager = ORVHotelBookingSearchManager::sharedInstance();
-  ORVGuideServices::install(std::move(guide));
-  // A hotel place's booking link, with the stay dates of the shared search.
-  ORVPlaceServices::setBookingLinks(ORVHotelBookingLinkBuilder::sharedInstance());
-  auto place = ORVMapEntryServices::current();
-  place.booking = std::make_shared<ProgramPlaceBooking>();
-  place.toursPartner = std::make_shared<ProgramToursPartnerLinks>();
-  ORVMapEntryServices::install(std::move(place));
-  ORVGetYourGuideUtil::install(std::make_shared<ProgramMapToursLink>());
-  // The search's progress text and failure alert name the partner.
-  ORVSearchHotelTableViewController::setPartnerDisplayName(
-      ORVHotelBookingLinkBuilder::partnerDisplayName().value_or(""));
+std::shared_ptr<ORVHotelBookingManager> ORVProgramBooking::hotelBookingManager() {
+  return ORVHotelBookingSearchManager::sharedInstance();
+}
+
+std::shared_ptr<ORVHotelBookingLinks> ORVProgramBooking::bookingLinks() {
+  return ORVHotelBookingLinkBuilder::sharedInstance();
+}
+
+std::shared_ptr<ORVPlaceBookingManager> ORVProgramBooking::placeBooking() {
+  return std::make_shared<ProgramPlaceBooking>();
+}
+
+std::shared_ptr<ORVToursPartnerLinks> ORVProgramBooking::toursPartnerLinks() {
+  return std::make_shared<ProgramToursPartnerLinks>();
+}
+
+std::shared_ptr<ORVGetYourGuideUtil> ORVProgramBooking::mapToursLink() {
+  return std::make_shared<ProgramMapToursLink>();
+}
+
+std::string ORVProgramBooking::partnerDisplayName() {
+  return ORVHotelBookingLinkBuilder::partnerDisplayName().value_or("");
 }
 
 void ORVProgramBooking::resetHotelSearch() {

@@ -45,12 +45,12 @@ class ProgramRatedPlaces final : public ORVRatedPlacesScreenFactory {
 
 }  // namespace
 
-void ORVProgramRatingScreens::install() {
-  auto services = ORVMapEntryServices::current();
-  services.ratings = std::make_shared<ORVPlaceRatingScreens>();
-  ORVMapEntryServices::install(std::move(services));
-  ORVWikiViewController::setScreens(articleViewerScreens());
-  ORVRatedPlacesScreenFactory::install(std::make_shared<ProgramRatedPlaces>());
+std::shared_ptr<ORVPlaceRatingViews> ORVProgramRatingScreens::placeRatingViews() {
+  return std::make_shared<ORVPlaceRatingScreens>();
+}
+
+std::shared_ptr<ORVRatedPlacesScreenFactory> ORVProgramRatingScreens::ratedPlacesScreens() {
+  return std::make_shared<ProgramRatedPlaces>();
 }
 
 std::shared_ptr<ORVWikiViewScreens> ORVProgramRatingScreens::articleViewerScreens() {

@@ -6,6 +6,8 @@
 class ORVGuideStructure;
 class ORVMap;
 class ORVMapViewPresentationDelegate;
+class ORVPlaceRatingViews;
+class ORVRatedPlacesScreenFactory;
 class ORVWikiViewScreens;
 namespace ui {
 class ViewController;
@@ -19,10 +21,10 @@ class ORVProgramRatingScreens {
  public:
   ORVProgramRatingScreens() = delete;
 
-  // Installs the place screen's rating views (keeping its other services),
-  // the article viewer's screens (the list screens' "Add to List" and the
-  // rate screen) and the rated places' factory.
-  static void install();
+  // The place screen's rating views.
+  static std::shared_ptr<ORVPlaceRatingViews> placeRatingViews();
+  // The rated places the profile screens open: the user's cities.
+  static std::shared_ptr<ORVRatedPlacesScreenFactory> ratedPlacesScreens();
   // The article viewer's screens: "Add to List" as the list screens make
   // it, the rate screen of the ratings module.
   static std::shared_ptr<ORVWikiViewScreens> articleViewerScreens();

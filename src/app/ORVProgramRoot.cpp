@@ -42,9 +42,7 @@ std::string className(const ui::ViewController& controller) {
 
 std::shared_ptr<ORVMapViewController> makeMapScreen(
     const std::shared_ptr<ORVSearchThread>& searchThread, bool withChooser) {
-  if (!ORVMapViewController::screens()) {
-    ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
-  }
+  ORVToolbarScreens::installWhereNone();
   std::shared_ptr<ORVMapViewController> screen =
       withChooser ? ORVMapViewController::create<ORVMapViewControllerWithMapChooser>()
                   : ORVMapViewController::create();
@@ -93,10 +91,12 @@ std::shared_ptr<ui::ViewController> ORVProgramRoot::leftDrawerViewController() {
 std::shared_ptr<ui::ViewController> ORVProgramRoot::initialCenterViewController(
     const std::shared_ptr<ORVSearchThread>& searchThread) {
   // The map screens the side menu launches search on the program's thread.
-  auto services = ORVLeftSideDrawerServices::current();
-  services.mapViewController = [searchThread] { return makeMapScreen(searchThread, false); };
-  ORVLeftSideDrawerServices::install(std::move(services));
+  sideMenuSearchThread_ = searchThread;
   return phoneSideMenu()->initialCenterViewController();
+}
+
+std::shared_ptr<ORVMapViewController> ORVProgramRoot::sideMenuMapScreen() const {
+  return makeMapScreen(sideMenuSearchThread_, false);
 }
 
 const std::shared_ptr<ORVLeftSideDrawerViewController>& ORVProgramRoot::phoneSideMenu() {

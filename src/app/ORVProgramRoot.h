@@ -6,6 +6,7 @@
 
 class ORVLeftSideDrawerViewController;
 class ORVMap;
+class ORVMapViewController;
 class ORVSearchThread;
 namespace ui {
 class ViewController;
@@ -45,6 +46,9 @@ class ORVProgramRoot {
   // the side menu makes from now on search on `searchThread`.
   virtual std::shared_ptr<ui::ViewController> initialCenterViewController(
       const std::shared_ptr<ORVSearchThread>& searchThread);
+  // A map screen the side menu opens: on the search thread
+  // initialCenterViewController was given (none before).
+  std::shared_ptr<ORVMapViewController> sideMenuMapScreen() const;
   // The side menu made by leftDrawerViewController or
   // initialCenterViewController (null before).
   std::shared_ptr<ORVLeftSideDrawerViewController> sideMenu() const { return sideMenu_; }
@@ -76,4 +80,5 @@ class ORVProgramRoot {
   const std::shared_ptr<ORVLeftSideDrawerViewController>& phoneSideMenu();
 
   std::shared_ptr<ORVLeftSideDrawerViewController> sideMenu_;
+  std::shared_ptr<ORVSearchThread> sideMenuSearchThread_;
 };

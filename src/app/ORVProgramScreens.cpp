@@ -24,12 +24,6 @@
 #include "social/screens/ORVUIViewControllerFactory.h"
 #include "store/ORVMyMapsTableViewController.h"
 
-ORVProgramScreens::ORVProgramScreens() {
-  // After the base's list screens: the place screen's and the article
-  // viewer's rating screens join them.
-  ORVProgramRatingScreens::install();
-}
-
 ORVDiscoveryRecord ORVProgramScreens::discoveryRecordOf(const ORVHubDiscoveryMap& tour) {
   ORVDiscoveryRecord record;
   for (const auto& entry : tour.mapObjects) {

@@ -20,12 +20,9 @@ class Storyboard;
 // device's idiom makes them, the own profile of the active user, the
 // notification list with the funnel step of its opening, the settings
 // overview, and for "My Maps" the list of installed maps over the map
-// screen.
-// Making it installs the place screen's and the article viewer's rating
-// screens beside the list screens the base installs. Main thread.
+// screen. Main thread.
 class ORVProgramScreens : public ORVToolbarScreens {
  public:
-  ORVProgramScreens();
   // The Top Places screen and the discovery container are told apart from
   // the guide's screens.
   Kind kindOf(const ui::ViewController& screen) override;

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/ORVHubReportAbuseController.h"
+#include "accounts/own/ORVOwnProfileSettingsRow.h"
+#include "accounts/screens/ORVHelpScreenFactory.h"
+#include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramAnalyticsHubUser.h"
 #include "app/ORVProgramBooking.h"
@@ -17,8 +20,11 @@
 #include "app/ORVProgramOutsideEventHandlers.h"
 #include "app/ORVProgramPictureDownloads.h"
 #include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramRatingScreens.h"
+#include "app/ORVProgramRoot.h"
 #include "app/ORVProgramScreens.h"
 #include "app/ORVProgramSyncNeighbours.h"
+#include "booking/screens/ORVSearchHotelTableViewController.h"
 #include "catalogue/controller/ORVDownloadController.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/screens/ORVGuideScreenFactory.h"
@@ -32,7 +38,9 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/settings/ORVSettingsScreenFactory.h"
 #include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
+#include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVPlacePhotoServices.h"
+#include "placedetail/ORVWikiViewController.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Log.h"
@@ -41,9 +49,11 @@
 #include "platform/ui/SystemURLOpener.h"
 #include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/ORVHubRatingAgreement.h"
+#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
+#include "ratings/discovery/ORVGetYourGuideUtil.h"
 #include "shell/ui/ORVHelpWebBrowserViewController.h"
 #include "shell/ui/ORVScreenAppearanceTracking.h"
 #include "shell/ui/ORVTableLazyLoadService.h"
@@ -55,6 +65,7 @@
 #include "social/sharing/ORVComposeMailController.h"
 #include "store/ORVStoreServices.h"
 #include "userdata/ORVUserDataServices.h"
+#include "userdata/screens/ORVListScreens.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 #include "userdata/ui/ORVLegacyImportOverlay.h"
 
@@ -117,12 +128,6 @@ const std::shared_ptr<ORVProgramHubSync>& hubSyncLink() {
   return link;
 }
 
-void installGuideSyncController(std::shared_ptr<ORVHubSyncController> controller) {
-  ORVGuideServices services = ORVGuideServices::current();
-  services.syncController = std::move(controller);
-  ORVGuideServices::install(std::move(services));
-}
-
 }  // namespace
 
 void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics) {
@@ -168,17 +173,39 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   guideServices.syncAllowed = [] {
     return ORVHubSyncPolicyController::sharedInstance()->syncAllowed();
   };
+  // The hotels node loads the places of the shared hotel search's last
+  // search.
+  guideServices.hotelBookingManager = ORVProgramBooking::hotelBookingManager();
+  // The pull-down header asks the sync thread through the one link, which
+  // asks nothing while no thread is connected.
+  guideServices.syncController = hubSyncLink();
   ORVGuideServices::install(std::move(guideServices));
-  // The hotel booking manager, the booking and tours partners' links and the
-  // place screen's view of them.
-  ORVProgramBooking::install();
+  // The place screen's rating rows and screens, its "Add to List" screen,
+  // the shared hotel search and the tours partner's ticket page; its
+  // analytics and usage records keep their defaults.
+  ORVMapEntryServices placeServices;
+  placeServices.ratings = ORVProgramRatingScreens::placeRatingViews();
+  placeServices.lists = ORVListScreens::placeListScreens();
+  placeServices.toursPartner = ORVProgramBooking::toursPartnerLinks();
+  placeServices.booking = ORVProgramBooking::placeBooking();
+  ORVMapEntryServices::install(std::move(placeServices));
+  // The article viewer's "Add to List" and rate screens, and the rated
+  // places the profile screens open.
+  ORVWikiViewController::setScreens(ORVProgramRatingScreens::articleViewerScreens());
+  ORVRatedPlacesScreenFactory::install(ORVProgramRatingScreens::ratedPlacesScreens());
+  // A hotel place's booking link with the shared search's stay dates, the
+  // tours partner's page of a map, and the partner the hotel search names.
+  ORVPlaceServices::setBookingLinks(ORVProgramBooking::bookingLinks());
+  ORVGetYourGuideUtil::install(ORVProgramBooking::mapToursLink());
+  ORVSearchHotelTableViewController::setPartnerDisplayName(ORVProgramBooking::partnerDisplayName());
   // The screens the guide list opens, those of the map screen's toolbar and
   // the row pictures.
   ORVGuideScreenFactory::install(std::make_shared<ORVProgramGuideScreens>());
   ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
   // The login screen's terms and privacy pages and the own profile's
   // settings row open the settings module's screens.
-  ORVSettingsScreenFactory::install();
+  ORVHelpScreenFactory::install(ORVSettingsScreenFactory::helpScreens());
+  ORVOwnProfileSettingsRow::install(ORVSettingsScreenFactory::ownProfileRow());
   // The Top Places screen and the discovery pager come from the discovery
   // storyboards (phone and tablet).
   ORVDiscoveryStoryboards::registerStoryboards();
@@ -202,8 +229,11 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   ORVStoreServices::install(std::move(storeServices));
   // The phone's side menu reports to the same facade and resets the
   // program's hotel search when it opens a map; the map screens it makes
-  // are set when the root gives it the search thread.
+  // search on the thread the root was given.
   ORVLeftSideDrawerServices sideMenuServices = ORVLeftSideDrawerServices::current();
+  sideMenuServices.mapViewController = [] {
+    return ORVProgramRoot::installed()->sideMenuMapScreen();
+  };
   sideMenuServices.trackEvent = [analytics](const std::string& name,
                                             const std::optional<device::Location>& location,
                                             const nlohmann::json& properties, bool trackOnHub) {
@@ -253,6 +283,9 @@ void ORVProgramServices::installWithHubStore() {
   // so it is in place before the first sync and before the pool makes its
   // active map.
   ORVRecommendationSingleton::install();
+  // A place's stored ratings and the visibility condition of the place
+  // model's statements, over the data facade's place questions.
+  ORVHubRatingPlaceFacade::install();
   // The sync pushes and applies ratings; agreements and abuse reports are
   // stored through the data facade.
   ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
@@ -276,9 +309,11 @@ void ORVProgramServices::installHubSync(const std::shared_ptr<ORVHubController>&
     uninstallHubSync();
     return;
   }
+  // The process's sync thread and the sync policy's; everything else asks
+  // it through the link.
+  ORVHubController::setSharedSyncThread(controller);
   const auto& link = hubSyncLink();
   link->connect(controller);
-  installGuideSyncController(link);
   ORVWebBrowserViewController::setHubSync(link);
   ORVDownloadController::setHubSync(link);
   ORVPlaceServices::setSyncRequests(link);
@@ -288,7 +323,6 @@ void ORVProgramServices::uninstallHubSync() {
   // Disconnected first: a screen that still holds the link asks nothing of
   // the stopping thread.
   hubSyncLink()->disconnect();
-  installGuideSyncController(nullptr);
   ORVWebBrowserViewController::setHubSync(nullptr);
   ORVDownloadController::setHubSync(nullptr);
   ORVPlaceServices::setSyncRequests(nullptr);

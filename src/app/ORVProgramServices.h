@@ -9,6 +9,68 @@ class ORVOutsideEventHandlers;
 
 // Where the program installs the services its screens and threads ask for.
 // Start-up calls these at its steps. Main thread.
+//
+// Who installs each service slot, and in which phase. Each slot but (1) is
+// written once, whole: "here" is the phase itself, otherwise the module function
+// named, which only that phase calls. Nothing else in the program installs
+// a service (tests install fakes; slots that make a default of their own
+// when read are not listed). (1) The Hub facade's place questions are
+// layers: the Hub services lay the cache's, the saved places the lists',
+// the ratings theirs, each over the one below.
+//
+// installBeforeStart (ORVProgramStartupSteps::installServices)
+//   ORVMap search index factory                   ORVQuarrixIndexFactory::install
+//   ORVScreenAppearanceTracking event sink        here
+//   ORVDownloadController analytics               here
+//   ORVWebBrowserViewController analytics         here
+//   ui::setSystemURLOpener                        here
+//   ORVHelpWebBrowserViewController mail sheets   here
+//   ORVGuideServices (with the sync link)         here
+//   ORVMapEntryServices                           here
+//   ORVWikiViewController screens                 here
+//   ORVRatedPlacesScreenFactory                   here
+//   ORVPlaceServices booking links                here
+//   ORVGetYourGuideUtil                           here
+//   ORVSearchHotelTableViewController partner     here
+//   ORVGuideScreenFactory                         here
+//   ORVMapViewController screens                  here
+//   ORVHelpScreenFactory                          here
+//   ORVOwnProfileSettingsRow                      here
+//   discovery storyboards                         ORVDiscoveryStoryboards::registerStoryboards
+//   ORVTableLazyLoadService download factory      here
+//   ORVStoreServices                              here
+//   ORVLeftSideDrawerServices                     here
+//   ORVInputTextUtil alert presenter, headings    ORVUserInterfaceUtil::installShellHooks
+//   the analytics facade held for later           here
+// installWithHubStore (ORVProgramStartupSteps::createHubStore, after
+// ORVHubServices::install)
+//   ORVUserDataServices place ids and lists       ORVUserDataServices::install
+//   ORVPlaceServices saved-place records,         ORVUserDataServices::install
+//     place caches, list service, Hub facade (1)
+//   ORVLegacyMapObjectImporter overlay            ORVLegacyImportOverlay::install
+//   ORVHubAccountServices, ORVHubAlertPresenter,  orvapp::installHubAccountServices
+//     ORVFacebookManager
+//   the map screen's pin cache                    ORVSavedPlacesPinCache::install
+//   ORVAnalytics Hub user                         here
+//   ORVPlacePhotoServices                         here
+//   ORVHubDiscoveryServices                       here
+//   ORVPlaceServices rating service,              ORVRecommendationSingleton::install
+//     ORVUserDataServices rating cache,
+//     ORVMapDatabasePool ratings cache
+//   ORVPlaceServices Hub facade (1)               ORVHubRatingPlaceFacade::install
+//   ORVHubChangeSet rating sync                   here
+//   ORVHubObjectController rating agreement       here
+//   ORVHubObjectController abuse reporting        ORVHubAbuseReportingService::install
+//   ORVHubNotificationController promotion alert  ORVHubNotificationPushController::install
+//   ORVNotificationAnalytics                      here
+//   ORVNotificationScreens                        here
+// installHubSync (ORVProgramStartupSteps::startHubSync; uninstallHubSync
+// takes it back)
+//   ORVHubController shared instance,             here
+//     the sync policy's sync thread
+//   ORVWebBrowserViewController Hub sync,         here: the one sync link
+//     ORVDownloadController Hub sync,
+//     ORVPlaceServices sync requests
 class ORVProgramServices {
  public:
   // What the screens and threads need before the Hub store opens:
@@ -28,12 +90,15 @@ class ORVProgramServices {
   static void installWithHubStore();
   // The sync thread's neighbours, handed to it when it is made.
   static std::shared_ptr<ORVHubSyncNeighbours> syncNeighbours();
-  // Everything that asks the running sync thread for syncs: the guide's
+  // The process's sync thread (ORVHubController::sharedInstance and the
+  // sync policy's), and everything that asks it for syncs: the guide's
   // pull-down header, the browser, the download controller, the places'
-  // pushes and the account services' sync interval.
+  // pushes and the account services' sync interval. Before the thread
+  // starts.
   static void installHubSync(const std::shared_ptr<ORVHubController>& controller);
-  // Takes back what installHubSync installed, before the thread stops: from
-  // then on their requests do nothing.
+  // Takes back what asks the thread for syncs, before the thread stops:
+  // from then on their requests do nothing. The process's sync thread is
+  // taken back once it has stopped (ORVHubController::setSharedInstance).
   static void uninstallHubSync();
   // The features behind the outside events (login reply, invitation, opened
   // push, token upload, progress bar).

@@ -233,9 +233,8 @@ void ORVProgramStartupSteps::startHubSync() {
   ORVHubSyncPolicyController::setUnsyncedData(std::make_shared<ORVHubUnsyncedRows>());
   hubSync_ = std::make_shared<ORVHubController>(std::make_shared<ORVHubChangeSetRecords>(),
                                                 ORVProgramServices::syncNeighbours());
-  ORVHubController::setSharedInstance(hubSync_);
-  hubSync_->start();
   ORVProgramServices::installHubSync(hubSync_);
+  hubSync_->start();
 }
 
 void ORVProgramStartupSteps::startAnalyticsThread() {

@@ -9,8 +9,7 @@
 #include "places/ORVMapObjectFactory.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVSearchEngineFactory.h"
-#include "platform/base/Mutex.h"
-#include "platform/base/ThreadAnnotations.h"
+#include "platform/base/ServiceSlot.h"
 
 namespace {
 
@@ -36,24 +35,12 @@ ORVGuideServices defaults() {
   return services;
 }
 
-base::Mutex& servicesMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-ORVGuideServices& installed() ORV_REQUIRES(servicesMutex()) {
-  static ORVGuideServices services = defaults();
-  return services;
-}
-
-}  // namespace
-
-ORVGuideServices ORVGuideServices::current() {
-  base::LockGuard lock(servicesMutex());
-  return installed();
-}
-
-void ORVGuideServices::install(ORVGuideServices services) {
+// The installed services with the defaults of the members left empty.
+ORVGuideServices withDefaults(ORVGuideServices services) {
+  if (services.engineForMap && services.sqlEngine && services.isCoordinateInMaps &&
+      services.hubEnabled && services.syncAllowed && services.guideUser) {
+    return services;
+  }
   ORVGuideServices base = defaults();
   if (!services.engineForMap) services.engineForMap = std::move(base.engineForMap);
   if (!services.sqlEngine) services.sqlEngine = std::move(base.sqlEngine);
@@ -63,10 +50,24 @@ void ORVGuideServices::install(ORVGuideServices services) {
   if (!services.hubEnabled) services.hubEnabled = std::move(base.hubEnabled);
   if (!services.syncAllowed) services.syncAllowed = std::move(base.syncAllowed);
   if (!services.guideUser) services.guideUser = std::move(base.guideUser);
-  base::LockGuard lock(servicesMutex());
-  installed() = std::move(services);
+  return services;
+}
+
+base::ServiceSlot<ORVGuideServices>& installed() {
+  static base::ServiceSlot<ORVGuideServices> services;
+  return services;
+}
+
+}  // namespace
+
+ORVGuideServices ORVGuideServices::current() {
+  return withDefaults(installed().get());
+}
+
+void ORVGuideServices::install(ORVGuideServices services) {
+  installed().install(std::move(services));
 }
 
 void ORVGuideServices::reset() {
-  install(ORVGuideServices{});
+  installed().reset();
 }

@@ -5,18 +5,19 @@
 #include "hub/ORVHubPersistController.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "menu/usage/ORVDataCollectionRecommendation.h"
+#include "platform/base/ServiceSlot.h"
 
 namespace {
 
-ORVMapEntryServices& installed() {
-  static ORVMapEntryServices services;
+base::ServiceSlot<ORVMapEntryServices>& installed() {
+  static base::ServiceSlot<ORVMapEntryServices> services;
   return services;
 }
 
 }  // namespace
 
 ORVMapEntryServices ORVMapEntryServices::current() {
-  ORVMapEntryServices services = installed();
+  ORVMapEntryServices services = installed().get();
   if (!services.trackWebEvent) {
     services.trackWebEvent = [](const std::string& category, const std::string& action,
                                 const std::optional<std::string>& label, std::int64_t value) {
@@ -50,9 +51,9 @@ ORVMapEntryServices ORVMapEntryServices::current() {
 }
 
 void ORVMapEntryServices::install(ORVMapEntryServices services) {
-  installed() = std::move(services);
+  installed().install(std::move(services));
 }
 
 void ORVMapEntryServices::reset() {
-  installed() = ORVMapEntryServices{};
+  installed().reset();
 }

@@ -15,7 +15,6 @@
 #include "platform/base/Database.h"
 #include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "userdata/ORVMapObjectSingleton.h"
@@ -94,9 +93,6 @@ void ORVRecommendationSingleton::install() {
   ORVPlaceServices::setRatingService(index);
   ORVUserDataServices::setRatingCache(index);
   ORVMapDatabasePool::sharedInstance()->setRatingsCache(index);
-  // A place's stored ratings and the visibility condition of the place
-  // model's statements.
-  ORVHubRatingPlaceFacade::install();
 }
 
 ORVRecommendationSingleton::~ORVRecommendationSingleton() = default;

@@ -52,9 +52,8 @@ class ORVRecommendationSingleton final : public ORVRatingService,
   // Installs the instance as the place model's rating service
   // (ORVPlaceServices::setRatingService), the saved places' rating cache
   // (ORVUserDataServices::setRatingCache) and the follower of the active map
-  // (ORVMapDatabasePool::setRatingsCache), and lays the rating questions of
-  // the data facade over the place model's (ORVHubRatingPlaceFacade). Main
-  // thread, at start-up, after the Hub services.
+  // (ORVMapDatabasePool::setRatingsCache). Main thread, at start-up, after
+  // the Hub services.
   static void install();
 
   ORVRecommendationSingleton() = default;

@@ -27,9 +27,9 @@
 #include "platform/base/Dates.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DrawerController.h"
@@ -125,13 +125,8 @@ void setAllLabelsGray(ui::View& view) {
   for (const auto& child : view.subviews()) setAllLabelsGray(*child);
 }
 
-base::Mutex& detailServicesMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-ORVMapDetailServices& installedDetailServices() {
-  static ORVMapDetailServices services;
+base::ServiceSlot<ORVMapDetailServices>& installedDetailServices() {
+  static base::ServiceSlot<ORVMapDetailServices> services;
   return services;
 }
 
@@ -140,11 +135,7 @@ ORVMapDetailServices& installedDetailServices() {
 // --- Services -----------------------------------------------------------------------------------
 
 ORVMapDetailServices ORVMapDetailServices::current() {
-  ORVMapDetailServices services;
-  {
-    base::MutexLock lock(detailServicesMutex());
-    services = installedDetailServices();
-  }
+  ORVMapDetailServices services = installedDetailServices().get();
   if (!services.loadRecommendedUsers) {
     services.loadRecommendedUsers = [](std::int64_t mapId) {
       ORVHubObjectController::sharedInstance()->recommendedDynamicUsersOfMap(mapId);
@@ -167,12 +158,11 @@ ORVMapDetailServices ORVMapDetailServices::current() {
 }
 
 void ORVMapDetailServices::install(ORVMapDetailServices services) {
-  base::MutexLock lock(detailServicesMutex());
-  installedDetailServices() = std::move(services);
+  installedDetailServices().install(std::move(services));
 }
 
 void ORVMapDetailServices::reset() {
-  install({});
+  installedDetailServices().reset();
 }
 
 // --- Creation -----------------------------------------------------------------------------------

@@ -13,8 +13,8 @@
 #include "mapview/screen/ORVMapViewController.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageNamed.h"
@@ -58,13 +58,8 @@ MmProcessFlags& mmFlags() {
   return flags;
 }
 
-base::Mutex& mmServicesMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-ORVMyMapsServices& mmInstalledServices() {
-  static ORVMyMapsServices services;
+base::ServiceSlot<ORVMyMapsServices>& mmInstalledServices() {
+  static base::ServiceSlot<ORVMyMapsServices> services;
   return services;
 }
 
@@ -131,17 +126,15 @@ ORVMyMapsServices mmWithDefaults(ORVMyMapsServices services) {
 }  // namespace
 
 ORVMyMapsServices ORVMyMapsServices::current() {
-  base::MutexLock lock(mmServicesMutex());
-  return mmWithDefaults(mmInstalledServices());
+  return mmWithDefaults(mmInstalledServices().get());
 }
 
 void ORVMyMapsServices::install(ORVMyMapsServices services) {
-  base::MutexLock lock(mmServicesMutex());
-  mmInstalledServices() = std::move(services);
+  mmInstalledServices().install(std::move(services));
 }
 
 void ORVMyMapsServices::reset() {
-  install({});
+  mmInstalledServices().reset();
 }
 
 ORVMyMapsTableViewController::ORVMyMapsTableViewController(std::string nibName)

@@ -8,8 +8,8 @@
 #include "places/ORVExtendedSearchThread.h"
 #include "places/ORVSearchThreadDelegate.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ServiceSlot.h"
 #include "shell/ORVCLLocation.h"
 #include "social/sharing/ORVInviteFriendsController.h"
 #include "store/ORVDownloadMapsTableViewController.h"
@@ -18,13 +18,8 @@
 
 namespace {
 
-base::Mutex& storeServicesMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-ORVStoreServices& installedStoreServices() {
-  static ORVStoreServices services;
+base::ServiceSlot<ORVStoreServices>& installedStoreServices() {
+  static base::ServiceSlot<ORVStoreServices> services;
   return services;
 }
 
@@ -97,15 +92,13 @@ ORVStoreServices withStoreDefaults(ORVStoreServices services) {
 }  // namespace
 
 ORVStoreServices ORVStoreServices::current() {
-  base::MutexLock lock(storeServicesMutex());
-  return withStoreDefaults(installedStoreServices());
+  return withStoreDefaults(installedStoreServices().get());
 }
 
 void ORVStoreServices::install(ORVStoreServices services) {
-  base::MutexLock lock(storeServicesMutex());
-  installedStoreServices() = std::move(services);
+  installedStoreServices().install(std::move(services));
 }
 
 void ORVStoreServices::reset() {
-  install({});
+  installedStoreServices().reset();
 }

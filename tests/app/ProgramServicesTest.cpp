@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -88,6 +89,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/ServiceInstalls.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
@@ -181,6 +183,7 @@ class ProgramServicesTest : public hubtest::HubTest {
     // The store services hold the analytics facade of the test.
     ORVStoreServices::reset();
     if (controller_) controller_->stop();
+    ORVHubController::setSharedInstance(nullptr);
     controller_.reset();
     // What installBeforeStart and installWithHubStore installed.
     ORVScreenAppearanceTracking::setEventSink(nullptr);
@@ -339,6 +342,61 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Please enter a valid email address to proceed.");
   ui::testing::resetForTesting();
+}
+
+TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
+  // What the Hub services installed before (ORVHubServices::install, its own
+  // start-up step) is not counted here.
+  base::clearServiceInstallCounts();
+  installProgramServices();
+  makeController();
+  ORVProgramServices::installHubSync(controller_);
+  // The Hub facade's place questions are layered: the saved places' lists
+  // and the ratings each lay theirs over the Hub's.
+  const std::map<std::string, int> layered = {
+      {"base::InstalledService<ORVHubPlaceFacade>", 2},
+  };
+  std::set<std::string> installed;
+  for (const auto& [slot, installs] : base::serviceInstallCounts()) {
+    const auto found = layered.find(slot);
+    EXPECT_EQ(installs, found == layered.end() ? 1 : found->second) << slot;
+    installed.insert(slot);
+  }
+  // The slots the program's screens and threads read.
+  const std::vector<std::string> read = {
+      "base::InstalledService<ORVDownloadAnalytics>",
+      "base::InstalledService<ORVDownloadHubSync>",
+      "base::InstalledService<ORVGuideScreenFactory>",
+      "base::InstalledService<ORVHotelBookingLinks>",
+      "base::InstalledService<ORVHubAbuseReporting>",
+      "base::InstalledService<ORVHubAccountServices>",
+      "base::InstalledService<ORVHubAlertPresenter>",
+      "base::InstalledService<ORVHubController>",
+      "base::InstalledService<ORVHubDiscoveryServices>",
+      "base::InstalledService<ORVHubListCache>",
+      "base::InstalledService<ORVHubPlaceFacade>",
+      "base::InstalledService<ORVHubRatingAgreement>",
+      "base::InstalledService<ORVHubRatingSync>",
+      "base::InstalledService<ORVHubSyncRequests>",
+      "base::InstalledService<ORVHubSyncThread>",
+      "base::InstalledService<ORVLegacyImportProgress>",
+      "base::InstalledService<ORVMapScreenScreens>",
+      "base::InstalledService<ORVMapSearchIndexFactory>",
+      "base::InstalledService<ORVPersonalListService>",
+      "base::InstalledService<ORVPinnedPlacesCache>",
+      "base::InstalledService<ORVPlacePhotoServices>",
+      "base::InstalledService<ORVRatingCacheLoading>",
+      "base::InstalledService<ORVRatingService>",
+      "base::InstalledService<ORVScreenEventSink>",
+      "base::InstalledService<ORVUserContentRecords>",
+      "base::InstalledService<ORVUserPlaceCaches>",
+      "base::InstalledService<ORVWikiViewScreens>",
+      "base::ServiceSlot<ORVGuideServices>",
+      "base::ServiceSlot<ORVLeftSideDrawerServices>",
+      "base::ServiceSlot<ORVMapEntryServices>",
+      "base::ServiceSlot<ORVStoreServices>",
+  };
+  for (const auto& slot : read) EXPECT_TRUE(installed.count(slot)) << slot << " not installed";
 }
 
 TEST_F(ProgramServicesTest, TheBadgeCountsTheStoredUnreadNotificationsAtStart) {
@@ -850,6 +908,7 @@ TEST_F(ProgramServicesTest, AProfileChangeSetsTheRunningSyncThreadsInterval) {
 }
 
 TEST_F(ProgramServicesTest, ScreensAskTheRunningSyncThreadUntilItIsTakenBack) {
+  installProgramServices();
   const auto neighbours = makeController();
   ORVProgramServices::installHubSync(controller_);
   ASSERT_EQ(ORVProgramServices::hubController(), controller_);
@@ -891,7 +950,7 @@ TEST_F(ProgramServicesTest, ScreensAskTheRunningSyncThreadUntilItIsTakenBack) {
 
   ORVProgramServices::uninstallHubSync();
   const int synced = neighbours->started;
-  EXPECT_EQ(ORVGuideServices::current().syncController, nullptr);
+  EXPECT_FALSE(std::dynamic_pointer_cast<ORVProgramHubSync>(guideSync)->controller());
   EXPECT_FALSE(std::dynamic_pointer_cast<ORVProgramHubSync>(ORVPlaceServices::syncRequests()));
   for (const Request& request : requests) {
     SCOPED_TRACE(request.name + " after the sync was taken back");

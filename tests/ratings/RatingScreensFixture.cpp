@@ -36,6 +36,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRatingAgreement.h"
+#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "shell/ORVLocalization.h"
@@ -177,6 +178,7 @@ void RatingScreensTest::SetUp() {
   ORVHubServices::install();
   ORVUserDataServices::install();
   ORVRecommendationSingleton::install();
+  ORVHubRatingPlaceFacade::install();
   ORVHubObjectController::setRatingAgreement(std::make_shared<ORVHubRatingAgreementService>());
   ORVHubAbuseReportingService::install();
   setOnline(true);

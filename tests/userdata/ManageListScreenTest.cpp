@@ -369,9 +369,8 @@ TEST_F(ManageListScreenTest, OpenedByTheSideMenuOnAPhoneItShowsTheMenuButtonAndN
 }
 
 TEST_F(ManageListScreenTest, ThePlaceScreenAndTheArticleViewerOpenAddToList) {
-  ORVListScreens::install();
   auto place = portoPlace(11, "Palácio da Bolsa", 41.1413, -8.6155);
-  const auto lists = ORVMapEntryServices::current().lists;
+  const auto lists = ORVListScreens::placeListScreens();
   ASSERT_TRUE(lists);
   auto fromPlace = std::dynamic_pointer_cast<ORVManageListTableViewController>(
       lists->manageListScreen(place, mapScreen_));
@@ -388,7 +387,6 @@ TEST_F(ManageListScreenTest, ThePlaceScreenAndTheArticleViewerOpenAddToList) {
   useTablet();
   push(fromArticle);
   EXPECT_TRUE(fromArticle->navigationItem()->rightBarButtonItem()) << "Done on a tablet";
-  ORVMapEntryServices::reset();
 }
 
 }  // namespace

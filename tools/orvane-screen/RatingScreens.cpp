@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "AccountScreens.h"
+#include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
@@ -17,6 +19,7 @@
 #include "orvane-screen/PlaceScreen.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
+#include "placedetail/ORVWikiViewController.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/net/HttpClient.h"
@@ -30,6 +33,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/recommendations/ORVGroupRatingsTableViewController.h"
@@ -289,7 +293,12 @@ int runRatingScreen(const std::string& screenName, const base::CommandLine& args
   // As in the program: the rating index over the store, the place screen's
   // and the profile's rating screens.
   ORVRecommendationSingleton::install();
-  ORVProgramRatingScreens::install();
+  ORVHubRatingPlaceFacade::install();
+  ORVMapEntryServices placeServices = ORVMapEntryServices::current();
+  placeServices.ratings = ORVProgramRatingScreens::placeRatingViews();
+  ORVMapEntryServices::install(std::move(placeServices));
+  ORVWikiViewController::setScreens(ORVProgramRatingScreens::articleViewerScreens());
+  ORVRatedPlacesScreenFactory::install(ORVProgramRatingScreens::ratedPlacesScreens());
   // The user's content, as the Hub sync thread loads it before its first
   // check: after the rating index, which it loads too.
   ORVUserContentCaches::loadAtStart();

@@ -65,10 +65,14 @@ std::shared_ptr<ORVHubController> ORVHubController::sharedInstance() {
 }
 
 void ORVHubController::setSharedInstance(std::shared_ptr<ORVHubController> controller) {
-  sharedSlot().install(controller);
-  ORVHubSyncPolicyController::setSyncThread(controller);
+  setSharedSyncThread(controller);
   ORVPlaceServices::setSyncRequests(controller);
   ORVDownloadController::setHubSync(controller);
+}
+
+void ORVHubController::setSharedSyncThread(std::shared_ptr<ORVHubController> controller) {
+  sharedSlot().install(controller);
+  ORVHubSyncPolicyController::setSyncThread(std::move(controller));
 }
 
 void ORVHubController::start() {

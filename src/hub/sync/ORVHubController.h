@@ -85,6 +85,10 @@ class ORVHubController final : public ORVHubSyncThread,
   // thread, the places model's push requests and the download controller's
   // Hub sync; null removes it from all four.
   static void setSharedInstance(std::shared_ptr<ORVHubController> controller);
+  // Installs `controller` as the process's controller and the policy's sync
+  // thread only, for a program that gives the places model and the download
+  // controller a link of its own.
+  static void setSharedSyncThread(std::shared_ptr<ORVHubController> controller);
 
   // Starts the sync thread; does nothing when it runs.
   void start();

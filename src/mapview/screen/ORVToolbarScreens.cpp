@@ -1,5 +1,7 @@
 #include "mapview/screen/ORVToolbarScreens.h"
 
+#include <memory>
+
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureBookmarked.h"
 #include "guide/ORVGuideStructureNearby.h"
@@ -7,9 +9,10 @@
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
+#include "mapview/screen/ORVMapViewController.h"
 #include "userdata/ORVHubList.h"
 #include "userdata/screens/ORVFavoritesViewController.h"
-#include "userdata/screens/ORVListScreens.h"
+#include "userdata/screens/ORVListScreenLayouts.h"
 #include "userdata/screens/ORVManageListTableViewController.h"
 
 namespace {
@@ -44,9 +47,14 @@ std::shared_ptr<ORVFavoritesViewController> favorites(
 }  // namespace
 
 ORVToolbarScreens::ORVToolbarScreens() {
-  // The list screens' layouts, and the lists of a place from the place
-  // screen and the article viewer.
-  ORVListScreens::install();
+  // The layouts of the list screens it makes.
+  ORVListScreenLayouts::registerLayouts();
+}
+
+void ORVToolbarScreens::installWhereNone() {
+  if (!ORVMapViewController::screens()) {
+    ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
+  }
 }
 
 ORVMapScreenScreens::Kind ORVToolbarScreens::kindOf(const ui::ViewController& screen) {

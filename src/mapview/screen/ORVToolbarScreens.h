@@ -9,11 +9,13 @@
 // active user's sign-in comes from the Hub's data facade. The screens of
 // modules not built yet (top places, ratings, profile, notifications,
 // settings, the map list) are answered as missing, which the map screen
-// logs. Making one also installs the list screens' layouts and the lists of
-// a place for the place screen and the article viewer. Main thread.
+// logs. Making one registers the list screens' layouts. Main thread.
 class ORVToolbarScreens : public ORVMapScreenScreens {
  public:
   ORVToolbarScreens();
+  // Makes these the map screens' screens when none are installed: a map
+  // screen made without the program's start-up, which installs its own.
+  static void installWhereNone();
 
   Kind kindOf(const ui::ViewController& screen) override;
   std::shared_ptr<ui::ViewController> myMapsScreen(

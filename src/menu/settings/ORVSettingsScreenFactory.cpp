@@ -37,7 +37,10 @@ std::shared_ptr<ui::ViewController> ORVSettingsScreenFactory::settingsOverview(
   return overview;
 }
 
-void ORVSettingsScreenFactory::install() {
-  ORVHelpScreenFactory::install(std::make_shared<SettingsHelpScreens>());
-  ORVOwnProfileSettingsRow::install(std::make_shared<SettingsOwnProfileRow>());
+std::shared_ptr<ORVHelpScreenFactory> ORVSettingsScreenFactory::helpScreens() {
+  return std::make_shared<SettingsHelpScreens>();
+}
+
+std::shared_ptr<ORVOwnProfileSettingsRow> ORVSettingsScreenFactory::ownProfileRow() {
+  return std::make_shared<SettingsOwnProfileRow>();
 }

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+class ORVHelpScreenFactory;
 class ORVMapViewPresentationDelegate;
+class ORVOwnProfileSettingsRow;
 namespace ui {
 class ViewController;
 }
@@ -20,7 +22,7 @@ class ORVSettingsScreenFactory {
   static std::shared_ptr<ui::ViewController> settingsOverview(
       std::weak_ptr<ORVMapViewPresentationDelegate> delegate);
 
-  // Installs the login screen's help screens and the own profile's
-  // settings entry.
-  static void install();
+  // The login screen's help screens and the own profile's settings entry.
+  static std::shared_ptr<ORVHelpScreenFactory> helpScreens();
+  static std::shared_ptr<ORVOwnProfileSettingsRow> ownProfileRow();
 };

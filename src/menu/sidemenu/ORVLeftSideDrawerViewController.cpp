@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -31,6 +30,7 @@
 #include "menu/settings/ORVSettingsScreenFactory.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/ui/Application.h"
@@ -75,18 +75,15 @@ constexpr double kBannerRotation = -0.0698;
 constexpr int kPlainTableMajorVersion = 6;
 constexpr int kPlainTableMinorVersion = 1;
 
-std::mutex servicesMutex;
-ORVLeftSideDrawerServices& installedServices() {
-  static ORVLeftSideDrawerServices services;
+base::ServiceSlot<ORVLeftSideDrawerServices>& installedServices() {
+  static base::ServiceSlot<ORVLeftSideDrawerServices> services;
   return services;
 }
 
 ORVLeftSideDrawerServices withDefaults(ORVLeftSideDrawerServices services) {
   if (!services.mapViewController) {
     services.mapViewController = [] {
-      if (!ORVMapViewController::screens()) {
-        ORVMapViewController::setScreens(std::make_shared<ORVToolbarScreens>());
-      }
+      ORVToolbarScreens::installWhereNone();
       return ORVMapViewController::create();
     };
   }
@@ -202,17 +199,15 @@ std::shared_ptr<ui::TableViewCell> reusedOrNewCell(ui::TableView& table,
 }  // namespace
 
 ORVLeftSideDrawerServices ORVLeftSideDrawerServices::current() {
-  std::lock_guard lock(servicesMutex);
-  return withDefaults(installedServices());
+  return withDefaults(installedServices().get());
 }
 
 void ORVLeftSideDrawerServices::install(ORVLeftSideDrawerServices services) {
-  std::lock_guard lock(servicesMutex);
-  installedServices() = std::move(services);
+  installedServices().install(std::move(services));
 }
 
 void ORVLeftSideDrawerServices::reset() {
-  install({});
+  installedServices().reset();
 }
 
 // --- Making ------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/base/Mutex.h"
+#include "platform/base/ServiceInstalls.h"
 
 namespace base {
 
@@ -11,7 +13,8 @@ namespace base {
 // test installs a fake and resets the slot after. mutex_ is held only to
 // read or swap the pointer, and while getOrInstall() makes a missing one; a
 // service replaced or removed is released after it is given up, so its
-// destructor may use the slot again. Any thread.
+// destructor may use the slot again. Installs are counted
+// (ServiceInstalls.h); a default getOrInstall() makes is not. Any thread.
 template <class T>
 class InstalledService {
  public:
@@ -35,12 +38,16 @@ class InstalledService {
   // installed after: the first stored wins.
   std::shared_ptr<T> installIfEmpty(std::shared_ptr<T> service) {
     MutexLock lock(mutex_);
-    if (!service_) service_.swap(service);
+    if (!service_ && service) {
+      service_.swap(service);
+      noteServiceInstall(this, typeid(InstalledService));
+    }
     return service_;
   }
 
   // Installs `service` (null removes the one installed).
   void install(std::shared_ptr<T> service) {
+    if (service) noteServiceInstall(this, typeid(InstalledService));
     MutexLock lock(mutex_);
     service_.swap(service);
   }

@@ -40,10 +40,6 @@ std::shared_ptr<ui::ViewController> ORVListScreens::writeRecommendationScreen(
   return nullptr;
 }
 
-void ORVListScreens::install() {
-  ORVListScreenLayouts::registerLayouts();
-  ORVWikiViewController::setScreens(std::make_shared<ORVListScreens>());
-  auto services = ORVMapEntryServices::current();
-  services.lists = std::make_shared<FromPlaceScreen>();
-  ORVMapEntryServices::install(std::move(services));
+std::shared_ptr<ORVPlaceListScreens> ORVListScreens::placeListScreens() {
+  return std::make_shared<FromPlaceScreen>();
 }

@@ -6,9 +6,9 @@
 #include "placedetail/ORVWikiViewScreens.h"
 
 // The add-to-list screen as the place screen and the article viewer open
-// it: the lists of one place with their check buttons. install() registers
-// the list screens' layouts and makes this the article viewer's screen
-// factory and the place screen's list screens. Main thread.
+// it: the lists of one place with their check buttons. This is the article
+// viewer's screen factory; placeListScreens() is the place screen's. Main
+// thread.
 class ORVListScreens final : public ORVWikiViewScreens {
  public:
   // From the article viewer: opened from the viewer (Done on a tablet).
@@ -20,7 +20,8 @@ class ORVListScreens final : public ORVWikiViewScreens {
       const std::shared_ptr<ORVGenericMapObject>& place,
       const std::weak_ptr<ORVWriteRecommendationFromWikiDelegate>& fromWiki) override;
 
-  static void install();
+  // The place screen's list screens: the screen is pushed there.
+  static std::shared_ptr<ORVPlaceListScreens> placeListScreens();
 
  private:
   // The place screen's list screens: the screen is pushed there.
