@@ -24,6 +24,7 @@
 #include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
