@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -196,27 +197,33 @@ void ORVHubUserProfileController::setUserValuesValuesWhoAmI(ORVHubUser& user,
                                                             const nlohmann::json& values,
                                                             std::optional<std::int64_t> whoAmI) {
   user.setAuthenticated(ORVHubObject::cNumber(replyValue(values, "authenticated")));
-  user.setName(ORVHubObject::cStr(replyValue(values, "name")));
-  user.setEmail(ORVHubObject::cStr(replyValue(values, "email")));
-  user.setAbout(ORVHubObject::cStr(replyValue(values, "about")));
-  user.setWebsite(ORVHubObject::cStr(replyValue(values, "website")));
-  user.setLocation(ORVHubObject::cStr(replyValue(values, "location")));
+  user.setName(ORVHubObject::cStr(replyValue(values, "name"), ORVHubObject::kMaxNameLength));
+  user.setEmail(ORVHubObject::cStr(replyValue(values, "email"), ORVHubObject::kMaxNameLength));
+  user.setAbout(ORVHubObject::cStr(replyValue(values, "about"), ORVHubObject::kMaxAboutLength));
+  user.setWebsite(ORVHubObject::cStr(replyValue(values, "website"), ORVHubObject::kMaxURLLength));
+  user.setLocation(
+      ORVHubObject::cStr(replyValue(values, "location"), ORVHubObject::kMaxNameLength));
   user.setMeta(ORVHubObject::cDict(replyValue(values, "meta")));
   user.setNoOfDevices(ORVHubObject::cNumber(replyValue(values, "noOfDevices")));
   user.setLastSyncTime(ORVHubObject::cNumber(replyValue(values, "updated")));
   user.setFacebookUserId(textOrNumber(replyValue(values, "facebookUserId")));
   user.setTwitterUserId(textOrNumber(replyValue(values, "twitterUserId")));
-  user.setImageURLString(ORVHubObject::cStr(replyValue(values, "pic")));
-  user.setImageLargeURLString(ORVHubObject::cStr(replyValue(values, "picL")));
-  user.setImageOriginalURLString(ORVHubObject::cStr(replyValue(values, "picO")));
-  user.setFacebookName(ORVHubObject::cStr(replyValue(values, "facebookName")));
-  user.setTwitterName(ORVHubObject::cStr(replyValue(values, "twitterName")));
+  user.setImageURLString(
+      ORVHubObject::cStr(replyValue(values, "pic"), ORVHubObject::kMaxURLLength));
+  user.setImageLargeURLString(
+      ORVHubObject::cStr(replyValue(values, "picL"), ORVHubObject::kMaxURLLength));
+  user.setImageOriginalURLString(
+      ORVHubObject::cStr(replyValue(values, "picO"), ORVHubObject::kMaxURLLength));
+  user.setFacebookName(
+      ORVHubObject::cStr(replyValue(values, "facebookName"), ORVHubObject::kMaxNameLength));
+  user.setTwitterName(
+      ORVHubObject::cStr(replyValue(values, "twitterName"), ORVHubObject::kMaxNameLength));
   if (const nlohmann::json* newsletter = replyKey(values, "newsletter")) {
     if (!newsletter->is_null()) user.setNewsLetter(truthOf(*newsletter));
   } else {
     user.setNewsLetter(false);
   }
-  user.setPhone(ORVHubObject::cStr(replyValue(values, "phone")));
+  user.setPhone(ORVHubObject::cStr(replyValue(values, "phone"), ORVHubObject::kMaxNameLength));
   if (const nlohmann::json* gender = replyKey(values, "gender")) {
     if (!gender->is_null()) user.setGender(integerOf(*gender));
   } else {

@@ -400,15 +400,22 @@ void ORVHotelBookingSearchManager::parseSearchResultsFromHub(const std::string& 
 
 bool ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uint64_t generation,
                                               bool refuseUnreadable) {
-  const nlohmann::json json =
-      base::parseJson(reply, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth}, "a hotel reply")
-          .value_or(nlohmann::json());
+  const nlohmann::json json = base::parseJson(reply,
+                                              {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth,
+                                               ORVHubResponse::kMaxReplyValues},
+                                              "a hotel reply")
+                                  .value_or(nlohmann::json());
   const nlohmann::json* rows = nullptr;
+  bool refusedByHub = false;
   if (json.is_object()) {
     const auto found = json.find("return");
     if (found != json.end() && found->is_array()) rows = &*found;
+    // The Hub's refusal is no answer of "no hotels", whatever it holds.
+    const auto success = json.find("success");
+    refusedByHub = success != json.end() && ((success->is_boolean() && !success->get<bool>()) ||
+                                             (success->is_number() && success->get<double>() == 0));
   }
-  if (!rows && refuseUnreadable) return false;
+  if ((!rows || refusedByHub) && refuseUnreadable) return false;
   std::shared_ptr<ORVMap> map;
   {
     base::MutexLock lock(mutex_);
@@ -514,7 +521,9 @@ void ORVHotelBookingSearchManager::requestPhotosForHotel(std::int64_t hotelId) {
       const net::HttpResponse response = ORVHubObjectController::httpClient()->send(request);
       if (!response.error) {
         const nlohmann::json reply =
-            base::parseJson(response.body, {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth},
+            base::parseJson(response.body,
+                            {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth,
+                             ORVHubResponse::kMaxReplyValues},
                             "a hotel photo reply")
                 .value_or(nlohmann::json());
         const nlohmann::json* images = nullptr;

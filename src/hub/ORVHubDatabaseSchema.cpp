@@ -200,6 +200,14 @@ std::vector<std::string> makeStatements() {
   s.push_back(
       "CREATE INDEX IF NOT EXISTS \"idxRecommendationAgreed\" ON \"Recommendation\" "
       "(\"recommendationID\")");
+  // A Hub list is stored element by element, each looked up by its Hub id
+  // first (users, places, notifications): without these a list of n elements
+  // reads the table n times.
+  s.push_back("CREATE INDEX IF NOT EXISTS \"idxUserHubID\" ON \"User\" (\"user_hub_id\")");
+  s.push_back("CREATE INDEX IF NOT EXISTS \"idxMapobjHubID\" ON \"MapObject\" (\"Hub_MapObj_ID\")");
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxNotificationHubID\" ON \"Notification\" "
+      "(\"notif_hub_id\")");
 
   s.push_back(
       "update user set temporary=0 where self=1 or exists (select user_id from followinguser f "
@@ -226,6 +234,12 @@ std::vector<std::string> makeStatements() {
   addColumn("poi_image", "\"poiPreviewURL\" INTEGER NULL");
   addColumn("poi_image", "\"poiLargeURL\" INTEGER NULL");
   addColumn("poi_image", "\"isTopImage\" INTEGER NOT NULL DEFAULT 0");
+  // Photos are found by their file name and Hub id at every element of a
+  // photo list.
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxPoiImageFileName\" ON \"poi_image\" (\"poifilename\")");
+  s.push_back(
+      "CREATE INDEX IF NOT EXISTS \"idxPoiImageHubID\" ON \"poi_image\" (\"poiimagehubid\")");
   s.push_back(
       "CREATE TABLE \"ReportAbuseImage\" (\"poi_abuse_imagehubid\" INTEGER PRIMARY KEY "
       "AUTOINCREMENT, \"poi_abuse_image_persistState\" INTEGER NOT NULL DEFAULT 1)");

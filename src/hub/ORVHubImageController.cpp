@@ -48,7 +48,8 @@ std::optional<std::int64_t> photoNumber(const nlohmann::json& object, const char
 
 std::optional<std::string> photoText(const nlohmann::json& object, const char* key) {
   const auto* value = photoMember(object, key);
-  return value ? ORVHubObject::cStr(*value) : std::nullopt;
+  // Every text of a photo is an address.
+  return value ? ORVHubObject::cStr(*value, ORVHubObject::kMaxURLLength) : std::nullopt;
 }
 
 bool photoFlag(const nlohmann::json& object, const char* key) {

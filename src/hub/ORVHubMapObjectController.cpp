@@ -1,9 +1,11 @@
 #include "hub/ORVHubMapObjectController.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "hub/ORVHubEntryCheck.h"
 #include "hub/ORVHubModelPersistence.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPlaceCacheWriter.h"
@@ -66,10 +69,16 @@ bool boolean(const Entry& entry, std::string_view key) {
   return value->is_number() && value->get<double>() != 0;
 }
 
+// A text (a number's digits too), cut to `maxLength` UTF-16 units.
 template <typename Entry>
-std::optional<std::string> text(const Entry& entry, std::string_view key) {
+std::optional<std::string> text(const Entry& entry, std::string_view key,
+                                std::size_t maxLength = ORVHubObject::kMaxTextLength) {
   const json* value = member(entry, key);
-  return value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
+  auto found = value ? ORVGenericMapObject::cStr(*value) : std::nullopt;
+  if (found && found->size() > maxLength) {
+    found = ORVHubObject::cutToLength(std::move(*found), maxLength);
+  }
+  return found;
 }
 
 // What makes an entry of "mapobjs" unusable; nothing for a usable one. An
@@ -171,12 +180,12 @@ std::shared_ptr<ORVMapObject> placeOfEntry(const json& fullEntry) {
   place->setLocationDescriptionFR(text(entry, "locationDescription_FR"));
   place->setLocationDescriptionIT(text(entry, "locationDescription_IT"));
   place->setLocationDescriptionES(text(entry, "locationDescription_ES"));
-  place->setName(text(entry, "name"));
-  place->setNameEN(text(entry, "name_EN"));
-  place->setNameDE(text(entry, "name_DE"));
-  place->setNameFR(text(entry, "name_FR"));
-  place->setNameIT(text(entry, "name_IT"));
-  place->setNameES(text(entry, "name_ES"));
+  place->setName(text(entry, "name", ORVHubObject::kMaxNameLength));
+  place->setNameEN(text(entry, "name_EN", ORVHubObject::kMaxNameLength));
+  place->setNameDE(text(entry, "name_DE", ORVHubObject::kMaxNameLength));
+  place->setNameFR(text(entry, "name_FR", ORVHubObject::kMaxNameLength));
+  place->setNameIT(text(entry, "name_IT", ORVHubObject::kMaxNameLength));
+  place->setNameES(text(entry, "name_ES", ORVHubObject::kMaxNameLength));
   place->setLocationDescriptionGlobal(text(entry, "locationDescriptionGlobal"));
   place->setLocationDescriptionGlobal_EN(text(entry, "locationDescriptionGlobal_EN"));
   place->setLocationDescriptionGlobal_DE(text(entry, "locationDescriptionGlobal_DE"));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubNotification.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
@@ -88,7 +89,8 @@ void storeNotifElement(const nlohmann::json& element) {
   hub->refresh(*notification);
   if (notification->id()) return;
   // notif_message is NOT NULL: such an element cannot be stored.
-  const auto message = ORVHubObject::cStr(notifMember(element, "message"));
+  const auto message =
+      ORVHubObject::cStr(notifMember(element, "message"), ORVHubObject::kMaxMessageLength);
   if (!message) {
     base::logWarning(kNotifRequestsLog)
         << "notification " << *hubId << " has no message and is not stored";
@@ -110,10 +112,14 @@ void storeNotifElement(const nlohmann::json& element) {
   }
   notification->setTextId(notifNumber(element, "textId"));
   notification->setType(static_cast<std::int32_t>(notifNumber(element, "type")));
-  notification->setPictureURL(ORVHubObject::cStr(notifMember(element, "picUrl")));
-  notification->setBtnCancelText(ORVHubObject::cStr(notifMember(element, "btn1Text")));
-  notification->setBtnOKText(ORVHubObject::cStr(notifMember(element, "btn2Text")));
-  notification->setBtnOKURL(ORVHubObject::cStr(notifMember(element, "btn2Url")));
+  notification->setPictureURL(
+      ORVHubObject::cStr(notifMember(element, "picUrl"), ORVHubObject::kMaxURLLength));
+  notification->setBtnCancelText(
+      ORVHubObject::cStr(notifMember(element, "btn1Text"), ORVHubObject::kMaxNameLength));
+  notification->setBtnOKText(
+      ORVHubObject::cStr(notifMember(element, "btn2Text"), ORVHubObject::kMaxNameLength));
+  notification->setBtnOKURL(
+      ORVHubObject::cStr(notifMember(element, "btn2Url"), ORVHubObject::kMaxURLLength));
   notification->setExpiresOn(ORVHubObject::cNumber(notifMember(element, "expiresOn")));
   notification->setCurrentState(0);
   notification->setPersisted(false);

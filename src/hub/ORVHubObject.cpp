@@ -46,9 +46,30 @@ void ORVHubObject::setHubID(std::optional<std::int64_t> id) {
   hubID_ = id;
 }
 
-std::optional<std::string> ORVHubObject::cStr(const nlohmann::json& value) {
+std::optional<std::string> ORVHubObject::cStr(const nlohmann::json& value, std::size_t maxLength) {
   if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
+  const auto& text = value.get_ref<const std::string&>();
+  // A text of that many bytes has no more units; it is copied at once.
+  if (text.size() <= maxLength) return text;
+  return cutToLength(text.substr(0, maxLength * 3), maxLength);
+}
+
+std::string ORVHubObject::cutToLength(std::string text, std::size_t maxLength) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // A character outside the basic plane takes two units; a byte that
+    // starts no character counts as one.
+    const std::size_t bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t width = bytes == 4 ? 2 : 1;
+    if (units + width > maxLength) {
+      text.resize(i);
+      break;
+    }
+    units += width;
+    i += bytes;
+  }
+  return text;
 }
 
 std::optional<std::int64_t> ORVHubObject::cNumber(const nlohmann::json& value) {

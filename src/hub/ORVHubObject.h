@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,22 @@ class ORVHubObject : public ORVHubRecord,
   // kind (a string for cNumber, ...). cStr gives a string's text, cNumber an
   // integer's value (a whole-valued float counts), cDict an object, cData a
   // binary value's bytes.
-  static std::optional<std::string> cStr(const nlohmann::json& value);
+  //
+  // Texts from outside are cut to a length fitting their field (UTF-16 code
+  // units, as the screens count; never inside a character) before they reach
+  // a record, a screen or the store: a profile name of 5 MB froze the screens
+  // that laid it out. Without a field of its own a text keeps kMaxTextLength.
+  static constexpr std::size_t kMaxTextLength = 10000;
+  static constexpr std::size_t kMaxNameLength = 255;
+  static constexpr std::size_t kMaxURLLength = 2048;
+  static constexpr std::size_t kMaxAboutLength = 1000;
+  static constexpr std::size_t kMaxMessageLength = 4000;
+  static constexpr std::size_t kMaxNoteLength = 400;
+  static constexpr std::size_t kMaxRatingTextLength = 140;
+  static std::optional<std::string> cStr(const nlohmann::json& value,
+                                         std::size_t maxLength = kMaxTextLength);
+  // The first `maxLength` UTF-16 code units of a UTF-8 text.
+  static std::string cutToLength(std::string text, std::size_t maxLength);
   static std::optional<std::int64_t> cNumber(const nlohmann::json& value);
   static std::optional<nlohmann::json> cDict(const nlohmann::json& value);
   static std::optional<std::string> cData(const nlohmann::json& value);

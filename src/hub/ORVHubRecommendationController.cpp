@@ -1,10 +1,12 @@
 #include "hub/ORVHubRecommendationController.h"
 
 #include <charconv>
+#include <cstddef>
 
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubAccountServices.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPromoWindow.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
-std::optional<std::string> textOf(const nlohmann::json& entry, const char* key) {
+std::optional<std::string> textOf(const nlohmann::json& entry, const char* key,
+                                  std::size_t maxLength = ORVHubObject::kMaxTextLength) {
   const auto found = entry.find(key);
-  return found == entry.end() ? std::nullopt : ORVHubObject::cStr(*found);
+  return found == entry.end() ? std::nullopt : ORVHubObject::cStr(*found, maxLength);
 }
 
 std::optional<std::int64_t> numberOf(const nlohmann::json& entry, const char* key) {
@@ -155,25 +158,25 @@ std::shared_ptr<ORVHubUser> ORVHubRecommendationController::userFromJson(
   // Filled as the Hub's copy: no change marks while the values go in.
   user->setPersisted(true);
   user->setHubID(hubId);
-  user->setAbout(textOf(entry, "about"));
-  user->setName(textOf(entry, "name"));
-  user->setLocation(textOf(entry, "location"));
-  user->setWebsite(textOf(entry, "website"));
+  user->setAbout(textOf(entry, "about", ORVHubObject::kMaxAboutLength));
+  user->setName(textOf(entry, "name", ORVHubObject::kMaxNameLength));
+  user->setLocation(textOf(entry, "location", ORVHubObject::kMaxNameLength));
+  user->setWebsite(textOf(entry, "website", ORVHubObject::kMaxURLLength));
   if (const auto picture = numberOf(entry, "standardPicture")) user->setStandardPicture(picture);
   user->setAuthenticated(numberOf(entry, "authenticated"));
   if (const auto found = entry.find("score"); found != entry.end() && found->is_number()) {
     user->setScore(found->get<double>());
   }
   user->setTopScore(numberOf(entry, "topScore"));
-  user->setFacebookName(textOf(entry, "facebookName"));
-  user->setTwitterName(textOf(entry, "twitterName"));
+  user->setFacebookName(textOf(entry, "facebookName", ORVHubObject::kMaxNameLength));
+  user->setTwitterName(textOf(entry, "twitterName", ORVHubObject::kMaxNameLength));
   if (const auto gender = numberOf(entry, "gender")) user->setGender(static_cast<int>(*gender));
   if (const auto followed = flagOf(entry, "isFollowed")) {
     user->setIAmFollowingThisUser(isMainUser && *followed);
   }
-  user->setImageURLString(textOf(entry, "pic"));
-  user->setImageLargeURLString(textOf(entry, "picL"));
-  user->setImageOriginalURLString(textOf(entry, "picO"));
+  user->setImageURLString(textOf(entry, "pic", ORVHubObject::kMaxURLLength));
+  user->setImageLargeURLString(textOf(entry, "picL", ORVHubObject::kMaxURLLength));
+  user->setImageOriginalURLString(textOf(entry, "picO", ORVHubObject::kMaxURLLength));
   if (const auto changed = flagOf(entry, "changedUserPicture")) {
     user->setChangedUserPicture(*changed);
     user->setChangedUserLargePicture(*changed);

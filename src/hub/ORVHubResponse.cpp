@@ -1,5 +1,7 @@
 #include "hub/ORVHubResponse.h"
 
+#include <utility>
+
 #include "hub/ORVHubObject.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
@@ -45,22 +47,25 @@ ORVHubResponse ORVHubResponse::fromReply(const net::HttpResponse& reply,
   }
   ORVHubResponse response;
   response.unauthorized_ = reply.status == kUnauthorizedStatus;
-  auto parsed = base::parseJson(reply.body, {kMaxReplyBytes, base::kJsonMaxDepth}, "a Hub reply");
+  auto parsed = base::parseJson(reply.body, {kMaxReplyBytes, base::kJsonMaxDepth, kMaxReplyValues},
+                                "a Hub reply");
   if (!parsed || !parsed->is_object()) return response;
-  const nlohmann::json envelope = std::move(*parsed);
+  // The payload is moved out, never copied: a large reply is held once.
+  nlohmann::json envelope = std::move(*parsed);
   const auto success = envelope.find("success");
   response.success_ = !response.unauthorized_ && success != envelope.end() &&
                       ORVApplicationBundle::boolValue(*success);
   if (response.success_) {
     const auto payload = envelope.find("return");
-    if (payload != envelope.end()) response.hubResponseObject_ = *payload;
+    if (payload != envelope.end()) response.hubResponseObject_ = std::move(*payload);
     if (reading.whoAmI) response.whoAmI_ = integerOf(envelope, "whoami");
     if (reading.timestamp && response.hubResponseObject_.is_object()) {
       response.lastOnline_ = integerOf(response.hubResponseObject_, "timestamp");
     }
   } else {
     const auto message = envelope.find("errorMessage");
-    if (message != envelope.end()) response.msg_ = ORVHubObject::cStr(*message);
+    if (message != envelope.end())
+      response.msg_ = ORVHubObject::cStr(*message, ORVHubObject::kMaxMessageLength);
     response.errorCode_ = integerOf(envelope, "errorCode");
     // Codes 6 and 16 are faults of the Hub's database, 17 and 18 an account
     // the Hub blocked or deleted: none says anything about the request.

@@ -27,13 +27,12 @@ struct ORVHubReplyReading {
 // A reply of the Hub is a JSON envelope, whatever its HTTP status: "success"
 // (a missing key counts as false), on success the payload "return" and
 // "whoami", on failure "errorMessage" and "errorCode". A reply that is not
-// JSON, is longer than kMaxReplyBytes or nests deeper than the JSON depth
-// limit (logged) is a failure without message or code. A reply with HTTP
-// status 401 is a failure whatever its body says: the Hub no longer knows the
-// access token. A request that got no reply (no connection, a time-out, a TLS
-// failure, a dropped connection, no usable server address) or a redirect
-// (3xx, never followed) is a failure with code kTransportErrorCode and the
-// transport's text, which never holds the request's query.
+// JSON, is longer than kMaxReplyBytes, holds more than kMaxReplyValues values
+// or nests deeper than the JSON depth limit (logged) is a failure without message or code. A reply
+// with HTTP status 401 is a failure whatever its body says: the Hub no longer knows the access
+// token. A request that got no reply (no connection, a time-out, a TLS failure, a dropped
+// connection, no usable server address) or a redirect (3xx, never followed) is a failure with code
+// kTransportErrorCode and the transport's text, which never holds the request's query.
 //
 // A plain value; any thread.
 class ORVHubResponse {
@@ -51,6 +50,10 @@ class ORVHubResponse {
   // The longest reply read. A first sync of 10,000 records brings some tens
   // of MB; the HTTP client refuses longer bodies (64 MiB) already.
   static constexpr std::size_t kMaxReplyBytes = 64u << 20;
+  // The most values a reply may hold (base::jsonValueCount). Parsed, a value
+  // costs up to some hundred bytes: 20 million empty objects, 60 MB of text,
+  // took 3.5 GB. A first sync of 10,000 records holds some 400,000.
+  static constexpr std::size_t kMaxReplyValues = 2'000'000;
 
   // success false, everything else empty.
   ORVHubResponse() = default;

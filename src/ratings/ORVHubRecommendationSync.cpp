@@ -81,7 +81,7 @@ bool ORVHubRecommendationSync::applyRatings(const nlohmann::json& entries,
     auto rating = ORVHubRatingRecord::initRecommendationWithHubMabObj(
         ORVHubObject::cNumber(syncMember(entry, "mapobjId")),
         ORVHubObject::cNumber(syncMember(entry, "authorId")),
-        ORVHubObject::cStr(syncMember(entry, "message")),
+        ORVHubObject::cStr(syncMember(entry, "message"), ORVHubObject::kMaxRatingTextLength),
         ORVHubObject::cNumber(syncMember(entry, "rating")), syncRealOf(syncMember(entry, "date")),
         syncRealOf(syncMember(entry, "price")));
     if (!rating) continue;
@@ -90,7 +90,8 @@ bool ORVHubRecommendationSync::applyRatings(const nlohmann::json& entries,
     if (const auto agreed = ORVHubObject::cNumber(syncMember(entry, "recommendationId"))) {
       rating->setRecommendationID(agreed);
     }
-    rating->setLanguageDetected(ORVHubObject::cStr(syncMember(entry, "language")));
+    rating->setLanguageDetected(
+        ORVHubObject::cStr(syncMember(entry, "language"), ORVHubObject::kMaxNameLength));
     rating->setDirectRecommendation(syncFlagIsTrue(entry, "directRec"));
     rating->setStateWithoutWrite(syncFlagIsTrue(entry, "deleted") ? kSyncStateDeleted
                                                                   : kSyncStateInSync);

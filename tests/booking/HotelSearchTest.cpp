@@ -312,7 +312,10 @@ TEST_F(HotelSearchTest, AFailureOrAnUnreadableReplyReachesTheDelegateAndParsesNo
                  "body": "{\"return\": )" + std::string(1000, '[') +
                                                              std::string(1000, ']') + "}\"}]"},
                         Case{"a reply without rows", R"([
-                {"call": "POST user/booking/checkavailability", "body": {"success": false}}])"}}) {
+                {"call": "POST user/booking/checkavailability", "body": {"success": false}}])"},
+                        Case{"a reply the Hub refused", R"([
+                {"call": "POST user/booking/checkavailability",
+                 "body": {"success": false, "errorCode": 1, "return": []}}])"}}) {
     SCOPED_TRACE(c.name);
     delegate_->calls.clear();
     manager_->resetSearchParameters();

@@ -1,6 +1,9 @@
 // The Hub database: the tables and indexes a fresh start makes, a start on an
 // existing or older database, the NOT NULL persist states and the legacy
 // backup.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,11 +55,11 @@ const std::vector<std::string> kTables = {"AccessKey",
                                           "thirdPartyPromo"};
 
 const std::vector<std::string> kIndexes = {
-    "idxAnnotationMapobj",     "idxMapobjLocationDescriptionGlobal",
-    "idxMapobjOrvaneID",       "idxMapobjUniqueID",
-    "idxRecommendationAgreed", "idxRecommendationHubID",
-    "idxfollowingUser",        "mapobj_index",
-    "recommendation_index",    "user_temp_index"};
+    "idxAnnotationMapobj",    "idxMapobjHubID",       "idxMapobjLocationDescriptionGlobal",
+    "idxMapobjOrvaneID",      "idxMapobjUniqueID",    "idxNotificationHubID",
+    "idxPoiImageFileName",    "idxPoiImageHubID",     "idxRecommendationAgreed",
+    "idxRecommendationHubID", "idxUserHubID",         "idxfollowingUser",
+    "mapobj_index",           "recommendation_index", "user_temp_index"};
 
 // Log lines of every component while alive, as "<component>: <line>".
 class LogLines {
@@ -122,6 +125,33 @@ TEST_F(HubDatabaseTest, ASecondStartChangesNothingAndLogsTheLastFailureOnce) {
   ORVHubPersistController::sharedInstance();
   EXPECT_EQ(hubtest::dump(*openHubDatabase()), before);
   EXPECT_EQ(log.lines, std::vector<std::string>{"hub: table \"EventProperties\" already exists"});
+}
+
+// The look-ups made for every element of a Hub list (a notification, a photo,
+// a user, a place) find their row through an index: a table scan each makes
+// storing a list of n elements cost n squared.
+TEST_F(HubDatabaseTest, EachElementOfAHubListIsLookedUpThroughAnIndex) {
+  ORVHubPersistController::sharedInstance();
+  auto db = openHubDatabase();
+  for (const char* lookup : {
+           "select * from Notification where notif_hub_id=?",
+           "select notif_id from Notification where notif_id=? or notif_hub_id=?",
+           "select poifilename from poi_image where poifilename=?",
+           "select * from poi_image where poiimagehubid=? limit 1",
+           "select user_id from user where user_hub_id=?",
+           "select * from user where user_hub_id=?",
+           "select user_id from user where user_id=? or user_hub_id=?",
+           "select Local_MapObj_ID as id from MapObject where Hub_MapObj_ID=?",
+       }) {
+    const std::string sql = lookup;
+    const base::SqlArgs ids(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?')),
+                            base::SqlValue(std::int64_t{1}));
+    std::string plan;
+    auto rows = db->query("explain query plan " + sql, ids);
+    while (rows.next()) plan += rows.textValue("detail") + "; ";
+    EXPECT_FALSE(plan.empty()) << lookup;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << lookup << ": " << plan;
+  }
 }
 
 TEST_F(HubDatabaseTest, ADatabaseOfAnOlderVersionMigrates) {

@@ -24,6 +24,7 @@
 #include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
@@ -304,6 +305,32 @@ TEST_F(HubNotificationRequestTest, AReplyStoresUsersFirstThenEachNewNotification
   advance(clock, 30);
   base::drainGlobalQueues();
   EXPECT_EQ(rows(), "61:1/0 62:0/0 71:1/3 75:0/0 76:1/0 78:0/0 79:1/0 81:0/0");
+}
+
+// A long reply, each notification about a user of its own, is stored whole
+// with every notification linked to its user.
+TEST_F(HubNotificationRequestTest, ALongReplyIsStoredWholeWithItsUsers) {
+  constexpr int kCount = 300;
+  nlohmann::json users = nlohmann::json::array();
+  nlohmann::json notifications = nlohmann::json::array();
+  for (int i = 0; i < kCount; ++i) {
+    users.push_back({{"id", 100000 + i}, {"name", "User " + std::to_string(i)}});
+    notifications.push_back({{"id", 1000 + i},
+                             {"message", "Note " + std::to_string(i)},
+                             {"createdOn", 1000 + i},
+                             {"status", i % 2},
+                             {"type", 1},
+                             {"userIdAbout", 100000 + i}});
+  }
+  ORVHubNotificationController::storeNotificationsReply(
+      {{"users", users}, {"notifications", notifications}});
+  EXPECT_EQ(text("select count(*) from Notification"), std::to_string(kCount));
+  EXPECT_EQ(text("select count(*) from Notification n join User u on n.notif_userId=u.user_id "
+                 "where u.user_hub_id = n.notif_hub_id + 99000"),
+            std::to_string(kCount));
+  // Stored ids stay as they are when the reply comes again.
+  ORVHubNotificationController::storeNotificationsReply({{"notifications", notifications}});
+  EXPECT_EQ(text("select count(*) from Notification"), std::to_string(kCount));
 }
 
 TEST_F(HubNotificationRequestTest, NoRequestGoesOutWithoutAToken) {

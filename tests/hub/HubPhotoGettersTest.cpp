@@ -489,4 +489,34 @@ TEST_F(HubPhotoGettersTest, ReadingAPlacesPhotosWhileTheSyncMergesAndAWorkerStor
   EXPECT_LE(mostLiked, 6u);
 }
 
+// A long Hub list of photos of one place is stored whole, once each, also
+// when it comes again.
+TEST_F(HubPhotoGettersTest, ALongPhotoListOfAPlaceIsStoredOnceEach) {
+  ASSERT_TRUE(
+      run("insert into MapObject (Local_MapObj_ID, Hub_MapObj_ID, MapOBJ_TYPE, "
+          "persistState, lastUpdated) values (11, 473, 0, 0, 1)"));
+  const auto index = ORVImageSingleton::sharedInstance();
+  auto place = std::make_shared<ORVPublicMapObject>();
+  place->setLocalMapObjectId(11);
+  place->setUniqueId(9001000000900100360);
+  constexpr int kPhotos = 200;
+  nlohmann::json photos = nlohmann::json::array();
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string name = "long-" + std::to_string(i);
+    photos.push_back({{"id", 20000 + i},
+                      {"mapobjId", 473},
+                      {"userId", 700 + i % 50},
+                      {"urlPreview", "https://img.example/p/" + name},
+                      {"urlLarge", "https://img.example/l/" + name}});
+  }
+  EXPECT_EQ(ORVHubImageController::createPOIImageFromResult(photos, place).size(),
+            static_cast<std::size_t>(kPhotos));
+  // The same list again changes the photos it has, adding none.
+  EXPECT_EQ(ORVHubImageController::createPOIImageFromResult(photos, place).size(),
+            static_cast<std::size_t>(kPhotos));
+  EXPECT_EQ(text("select count(*) || '/' || count(distinct poiimagehubid) from poi_image"),
+            "200/200");
+  EXPECT_EQ(index->imagesForMapObject(*place).size(), static_cast<std::size_t>(kPhotos));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The Hub request layer against the scripted peer: the keys in the query,
 // the request forms, the server address rules, the reply envelope in every
 // form, transport failures, and the user texts of the error codes.
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubResponse.h"
+#include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -391,6 +396,71 @@ TEST(HubResponse, OnlyCode17Or18OrAn401MeansABlockedOrDeletedAccountNeverTheGene
     EXPECT_EQ(response.userIsBlockedOrDeleted(), r.blocked) << r.status << " " << r.body;
   }
   EXPECT_EQ(ORVHubResponse().description(), "success: 0, msg: , errorCode: 0, userMsg:  ");
+}
+
+// A reply far below the byte limit that would parse into gigabytes (millions
+// of empty objects) is refused before it is parsed, as a reply that is not
+// an envelope.
+TEST(HubReplyLimits, AReplyOfTooManyValuesIsAFailure) {
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  net::HttpResponse reply;
+  reply.status = 200;
+  reply.body = R"({"success": true, "return": [)";
+  for (std::size_t i = 0; i < ORVHubResponse::kMaxReplyValues; ++i) reply.body += "{},";
+  reply.body += "{}]}";
+  ASSERT_LT(reply.body.size(), ORVHubResponse::kMaxReplyBytes);
+  const ORVHubResponse refused = ORVHubResponse::fromReply(reply);
+  EXPECT_FALSE(refused.success());
+  EXPECT_FALSE(refused.errorCode());
+  EXPECT_FALSE(refused.refusedByHub());
+  EXPECT_TRUE(refused.hubResponseObject().is_null());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("a Hub reply is made of more than the 2000000 values"), std::string::npos)
+      << lines[0];
+
+  reply.body = R"({"success": true, "return": [{}, {}]})";
+  EXPECT_EQ(ORVHubResponse::fromReply(reply).hubResponseObject().size(), 2u);
+}
+
+// Texts from the Hub are cut to their field before a record holds them: a
+// profile name of 5 MB froze every screen that laid it out.
+TEST(HubReplyLimits, TextsAreCutToTheirFieldNeverInsideACharacter) {
+  struct Case {
+    const char* label;
+    nlohmann::json value;
+    std::size_t maxLength;
+    std::optional<std::string> cut;
+  };
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";  // é, one unit
+  std::string faces;
+  for (int i = 0; i < 200; ++i) faces += "\xF0\x9F\x98\x80";  // two units each
+  const Case cases[] = {
+      {"short", "Ana", 255, "Ana"},
+      {"at the length", std::string(255, 'a'), 255, std::string(255, 'a')},
+      {"longer", std::string(5u << 20, 'a'), 255, std::string(255, 'a')},
+      {"two bytes a unit", accents, 255, accents.substr(0, 510)},
+      {"a pair not split", faces, 255, faces.substr(0, 127 * 4)},
+      {"not a text", 5, 255, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ORVHubObject::cStr(c.value, c.maxLength), c.cut) << c.label;
+  }
+  EXPECT_EQ(ORVHubObject::cStr(std::string(20000, 'b'))->size(), ORVHubObject::kMaxTextLength);
+}
+
+TEST_F(HubRequestTest, AUserOfAHubListHoldsItsTextsCutToTheirFields) {
+  const std::string huge(5u << 20, 'x');
+  const nlohmann::json users = nlohmann::json::array(
+      {{{"id", 41}, {"name", huge}, {"about", huge}, {"location", huge}, {"pic", huge}}});
+  const auto made = ORVHubRecommendationController::getUsersFromResult(users, false);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->name()->size(), ORVHubObject::kMaxNameLength);
+  EXPECT_EQ(made[0]->about()->size(), ORVHubObject::kMaxAboutLength);
+  EXPECT_EQ(made[0]->location()->size(), ORVHubObject::kMaxNameLength);
+  EXPECT_EQ(made[0]->imageURLString()->size(), ORVHubObject::kMaxURLLength);
 }
 
 }  // namespace

@@ -46,8 +46,13 @@ TEST_F(HubToolTest, InitdbPrintsTheSchemaAndASecondRunChangesNothing) {
         "index idxAnnotationMapobj on Annotation (anno_mapobj_id)\n"
         "index idxRecommendationHubID on Recommendation (hub_id)\n"
         "index idxRecommendationAgreed on Recommendation (recommendationID)\n"
+        "index idxUserHubID on User (user_hub_id)\n"
+        "index idxMapobjHubID on MapObject (Hub_MapObj_ID)\n"
+        "index idxNotificationHubID on Notification (notif_hub_id)\n"
         "table RDC: 5 columns\n",
-        "table EventProperties: 5 columns\n33 tables, 10 indexes in "}) {
+        "index idxPoiImageFileName on poi_image (poifilename)\n"
+        "index idxPoiImageHubID on poi_image (poiimagehubid)\n",
+        "table EventProperties: 5 columns\n33 tables, 15 indexes in "}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_NE(out.find("table \"EventProperties\" already exists"), std::string::npos)

@@ -199,10 +199,10 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
     user->setPersisted(true);
     user->setHubID(hubId);
     user->setMainUser(false);
-    user->setName(ORVHubObject::cStr(valueOf(entry, "name")));
-    user->setAbout(ORVHubObject::cStr(valueOf(entry, "about")));
-    user->setLocation(ORVHubObject::cStr(valueOf(entry, "location")));
-    user->setWebsite(ORVHubObject::cStr(valueOf(entry, "website")));
+    user->setName(ORVHubObject::cStr(valueOf(entry, "name"), ORVHubObject::kMaxNameLength));
+    user->setAbout(ORVHubObject::cStr(valueOf(entry, "about"), ORVHubObject::kMaxAboutLength));
+    user->setLocation(ORVHubObject::cStr(valueOf(entry, "location"), ORVHubObject::kMaxNameLength));
+    user->setWebsite(ORVHubObject::cStr(valueOf(entry, "website"), ORVHubObject::kMaxURLLength));
     user->setTemporary(userIsTemp);
     if (const auto standard = numberOf(entry, "standardPicture")) {
       user->setStandardPicture(standard);
@@ -213,13 +213,15 @@ void applyUsers(const nlohmann::json& users, std::optional<std::int64_t> whoAmI,
       user->setChangedUserLargePicture(changed);
       user->setChangedUserOriginalPicture(changed);
     }
-    user->setImageURLString(ORVHubObject::cStr(valueOf(entry, "pic")));
-    user->setImageLargeURLString(ORVHubObject::cStr(valueOf(entry, "picL")));
-    user->setImageOriginalURLString(ORVHubObject::cStr(valueOf(entry, "picO")));
+    user->setImageURLString(ORVHubObject::cStr(valueOf(entry, "pic"), ORVHubObject::kMaxURLLength));
+    user->setImageLargeURLString(
+        ORVHubObject::cStr(valueOf(entry, "picL"), ORVHubObject::kMaxURLLength));
+    user->setImageOriginalURLString(
+        ORVHubObject::cStr(valueOf(entry, "picO"), ORVHubObject::kMaxURLLength));
     if (!valueOf(entry, "isFollowed").is_null()) user->setFollowing(trueValue(entry, "isFollowed"));
     // A null "newsletter" or "deleted" reads as false.
     user->setNewsLetter(trueValue(entry, "newsletter"));
-    user->setPhone(ORVHubObject::cStr(valueOf(entry, "phone")));
+    user->setPhone(ORVHubObject::cStr(valueOf(entry, "phone"), ORVHubObject::kMaxNameLength));
     if (const auto gender = int32Of(entry, "gender")) user->setGender(*gender);
     user->setAuthenticated(numberOf(entry, "authenticated"));
     // The Hub's copy is in sync, or deleted; the profile setters above must
@@ -299,7 +301,8 @@ void applyNamedListValues(const nlohmann::json& entry, std::int64_t localId,
     db.update(
         "update Lists set list_name=coalesce(?, list_name), list_index=coalesce(?, list_index), "
         "persistState=0, lastUpdated=strftime('%s','now') where list_id=?",
-        {ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "index"), localId});
+        {ORVHubObject::cStr(valueOf(entry, "name"), ORVHubObject::kMaxNameLength),
+         int32Of(entry, "index"), localId});
   });
 }
 
@@ -339,8 +342,8 @@ void applyLists(const nlohmann::json& lists, const ORVHubSentRows* sent) {
       continue;
     }
     auto list = ORVHubList::initWithValuesNameDefaultIDIndex(
-        hubId, ORVHubObject::cStr(valueOf(entry, "name")), int32Of(entry, "defaultID"),
-        int32Of(entry, "index"));
+        hubId, ORVHubObject::cStr(valueOf(entry, "name"), ORVHubObject::kMaxNameLength),
+        int32Of(entry, "defaultID"), int32Of(entry, "index"));
     list->setPersisted(true);
     list->setHubID(hubId);
     list->setCurrentState(trueValue(entry, "deleted") ? 2 : 0);
@@ -498,7 +501,7 @@ void applyAttributes(const nlohmann::json& attributes, bool userIsTemp, const OR
         })) {
       continue;
     }
-    record->setNote(ORVHubObject::cStr(valueOf(entry, "note")));
+    record->setNote(ORVHubObject::cStr(valueOf(entry, "note"), ORVHubObject::kMaxNoteLength));
     if (const auto colour = numberOf(entry, "color")) {
       record->setColor(
           ORVHubMapObjAttributes::convertToUIColor(static_cast<std::uint32_t>(*colour)));

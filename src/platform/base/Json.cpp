@@ -46,6 +46,37 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAbove) {
   return deepest;
 }
 
+std::size_t jsonValueCount(std::string_view text, std::size_t stopAbove) {
+  // The text is one value; every array or object opened adds its first
+  // element, every comma one more.
+  std::size_t count = 1;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size() && count <= stopAbove; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+      case ',':
+        ++count;
+        break;
+      default:
+        break;
+    }
+  }
+  return count;
+}
+
 namespace {
 
 // parseJson without its log line: the fault, when there is one, goes to `fault`.
@@ -57,6 +88,10 @@ std::optional<nlohmann::json> jsonWithin(std::string_view text, const JsonLimits
   }
   if (jsonNestingDepth(text, limits.maxDepth) > limits.maxDepth) {
     fault = "nests deeper than the " + std::to_string(limits.maxDepth) + " levels accepted";
+    return std::nullopt;
+  }
+  if (jsonValueCount(text, limits.maxValues) > limits.maxValues) {
+    fault = "made of more than the " + std::to_string(limits.maxValues) + " values accepted";
     return std::nullopt;
   }
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);

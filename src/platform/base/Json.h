@@ -18,10 +18,13 @@ namespace base {
 inline constexpr std::size_t kJsonMaxDepth = 128;
 
 // What a document from outside may be: at most `maxBytes` of text, nesting at
-// most `maxDepth` arrays and objects.
+// most `maxDepth` arrays and objects, holding at most `maxValues` values (as
+// jsonValueCount counts them). A parsed value costs some hundred bytes, many
+// times its text: `[{},{},...]` of 64 MB parses into gigabytes.
 struct JsonLimits {
   std::size_t maxBytes = 0;
   std::size_t maxDepth = kJsonMaxDepth;
+  std::size_t maxValues = static_cast<std::size_t>(-1);
 };
 
 // Parses JSON from outside the program without exceptions. Nothing when the
@@ -60,6 +63,13 @@ struct StoredJsonFile {
 // write starts afresh, and exactly one error line names the file, the fault,
 // the kept copy and the consequence.
 std::optional<nlohmann::json> readStoredJson(const std::string& path, const StoredJsonFile& file);
+
+// The number of values of a text: the text itself, and one for every element
+// or member of its arrays and objects (one more than the commas between
+// them, one also for an empty array or object); counting no
+// further than `stopAbove + 1`. A count for refusing a text before it is
+// parsed: on a valid text it is at least the number of values.
+std::size_t jsonValueCount(std::string_view text, std::size_t stopAbove);
 
 // The deepest nesting of arrays and objects outside strings, counting no
 // further than `stopAbove + 1` (that is enough to refuse the text). The scan

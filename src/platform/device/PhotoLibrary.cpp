@@ -88,7 +88,8 @@ std::shared_ptr<PhotoAsset> probeAsset(const std::string& resolvedPath) {
     base::logWarning(kLog) << "skipping a picture whose header does not read: " << name;
     return nullptr;
   }
-  if (size->width * size->height > gfx::kMaxOutsidePicturePixels) {
+  // Compared side by side: the product of two stated sides can overflow.
+  if (size->width > 0 && size->height > gfx::kMaxOutsidePicturePixels / size->width) {
     base::logWarning(kLog) << "skipping a picture of " << size->width << "x" << size->height
                            << " pixels, above the limit: " << name;
     return nullptr;

@@ -853,8 +853,7 @@ class WebPage::Container final : public litehtml::document_container {
       wantedStylesheets_.insert(resolved);
       return;
     }
-    text = pruneStyleSheet(it->second, selectorNames_);
-    if (endsInComment(text)) text += "*/";
+    text = withoutStyleComments(pruneStyleSheet(it->second, selectorNames_));
     baseurl = resolved;
   }
   // Clips come only while the drawing is recorded: each drawn part keeps

@@ -388,6 +388,25 @@ std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names
   return out;
 }
 
+std::string withoutStyleComments(std::string_view css) {
+  std::string out;
+  if (css.find("/*") == std::string_view::npos) return std::string(css);
+  out.reserve(css.size());
+  // `out` never holds "/*": the first one of the text is the '/' it ends
+  // with and a '*' that follows, or lies further on.
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    if (css[i] != '*' || out.empty() || out.back() != '/') {
+      out.push_back(css[i]);
+      continue;
+    }
+    out.pop_back();
+    const std::size_t close = css.find("*/", i + 1);
+    if (close == std::string_view::npos) break;
+    i = close + 1;
+  }
+  return out;
+}
+
 std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
                                                   const PageSelectorNames& names) {
   MarkupScan scan{html, {}};
@@ -395,7 +414,8 @@ std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
   std::optional<std::string> out;
   std::size_t copied = 0;
   for (const auto& [begin, end] : scan.styleTexts) {
-    std::string pruned = pruneStyleSheet(html.substr(begin, end - begin), names);
+    std::string pruned =
+        withoutStyleComments(pruneStyleSheet(html.substr(begin, end - begin), names));
     if (pruned.size() == end - begin) continue;
     if (!out) {
       out.emplace();

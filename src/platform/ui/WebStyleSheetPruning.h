@@ -43,8 +43,16 @@ class PageSelectorNames {
 // everything from a place the scan cannot read on, are kept as written.
 std::string pruneStyleSheet(std::string_view css, const PageSelectorNames& names);
 
-// The page with the sheets of its <style> elements pruned; nothing when no
-// rule was dropped.
+// `css` without its comments, removed as the layout engine removes them
+// before it parses a sheet: each time the first "/*" left up to the next
+// "*/" after it, so that the text around a removed comment may make a new
+// one. Where the engine meets a "/*" without an end it may loop for ever
+// (one at the sheet's second byte); here the sheet ends there. The engine
+// finds nothing left to remove in the result.
+std::string withoutStyleComments(std::string_view css);
+
+// The page with the sheets of its <style> elements pruned and without
+// comments; nothing when neither changed a sheet.
 std::optional<std::string> pruneInlineStyleSheets(std::string_view html,
                                                   const PageSelectorNames& names);
 

@@ -58,6 +58,39 @@ TEST(JsonLimits, DepthAndSizeDecideBeforeTheParser) {
   EXPECT_EQ(base::parseJson(inString, limits, "x"), nlohmann::json::parse(inString));
 }
 
+TEST(JsonLimits, TheNumberOfValuesDecidesBeforeTheParser) {
+  const base::JsonLimits limits{1000, 8, 5};
+  struct Case {
+    const char* label;
+    const char* text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"an array and four elements", "[1,2,3,4]", true},
+      {"one element more", "[1,2,3,4,5]", false},
+      {"an object and four members", R"({"a":1,"b":2,"c":3,"d":4})", true},
+      {"nested values count", R"({"a":[1,2],"b":[3,4]})", false},
+      {"commas and brackets in strings do not", R"(["a,b,c,d,e,f,[,{", "\",,,,"])", true},
+      {"a scalar", "7", true},
+      {"many empty objects", "[{},{},{},{},{}]", false},
+  };
+  {
+    base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+    for (const Case& c : cases) {
+      EXPECT_EQ(base::parseJson(c.text, limits, "the test input").has_value(), c.read) << c.label;
+    }
+  }
+  std::vector<std::string> lines;
+  base::LogCapture capture(
+      [&](base::LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+  EXPECT_FALSE(base::parseJson("[1,2,3,4,5]", limits, "the test input"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the test input is made of more than the 5 values"), std::string::npos)
+      << lines[0];
+  // The count stops once the limit is passed.
+  EXPECT_EQ(base::jsonValueCount("[1,2,3,4,5,6,7,8,9]", 3), 4u);
+}
+
 TEST(JsonLimits, AReplyNesting200000ArraysIsRefusedAndTheProgramGoesOn) {
   base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
   const std::string deep = nestedArrays(200000);

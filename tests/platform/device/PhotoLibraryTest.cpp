@@ -168,6 +168,14 @@ TEST(PhotoLibrary, OffersOnlyReadablePicturesWithinTheLimitThatStayInTheFolder) 
        [](const std::string& p) { writeBytes(p, jpegClaimingSize(8000, 5000)); }, true},
       {"above-40mp.jpg", [](const std::string& p) { writeBytes(p, jpegClaimingSize(8001, 5000)); },
        false},
+      // Sides whose product overflows 64 bits.
+      {"huge-sides.png",
+       [](const std::string& p) {
+         std::string png = *gfx::encodePng(phototest::testPicture(4, 4));
+         png.replace(16, 8, std::string(8, '\xff'));
+         writeBytes(p, png);
+       },
+       false},
       {"link-outside.jpg",
        [&](const std::string& p) { fs::create_symlink(outside.file("Elsewhere/far.jpg"), p); },
        false},

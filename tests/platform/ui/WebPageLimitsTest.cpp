@@ -13,6 +13,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebPageLimits.h"
+#include "platform/ui/WebStyleSheetPruning.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -141,6 +142,44 @@ TEST(WebPageLimitsTest, OnlyWhatLiesBeyondTheLimitsIsLeftOut) {
   const ui::BoundedMarkup cut = ui::boundPageMarkup(big, small);
   EXPECT_TRUE(cut.cut);
   EXPECT_EQ(cut.text, big.substr(0, big.rfind("<p>")));
+}
+
+// The engine removes a sheet's comments one at a time, each time searching
+// the text from its start: text around a removed comment can open a new one,
+// and a comment without an end at the sheet's second byte made it loop for
+// ever. Sheets reach it without comments.
+TEST(WebPageLimitsTest, StyleCommentsThatWouldStallTheEngineAreRemovedFirst) {
+  struct Case {
+    const char* name;
+    std::string css;
+    std::string removed;
+  };
+  const Case cases[] = {
+      {"no comment", "p { color: red }", "p { color: red }"},
+      {"closed comments", "a{} /* x */ b{} /**/c{}", "a{}  b{} c{}"},
+      {"a comment ending where it begins", "/*/ a */ b", " b"},
+      {"an unclosed comment at the second byte", " /* open", " "},
+      {"a comment made by removing one", "a//*x*/*b{}", "a"},
+      {"stars and slashes outside comments", "a*/b/ *c", "a*/b/ *c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::withoutStyleComments(c.css), c.removed) << c.name;
+  }
+
+  orvtest::TempDir temp;
+  ASSERT_TRUE(webviewtest::setUpWebViewTest(temp));
+  base::LogCapture quiet([](base::LogLevel, const std::string&, const std::string&) {});
+  // The scan of the page's limits takes the text of a <noscript> as raw
+  // text; the engine parses it as markup, and the style sheet in it too.
+  const std::string deep = limitsRepeated("<div>", 40);
+  for (const std::string& html : {
+           deep + "<noscript><style> /* open",
+           deep + "<style>a//*x*/*",
+           "<noscript>" + deep + "<style>\n/* a */ /* b",
+       }) {
+    ui::WebPage page(html + "</div><p>shown</p>", "https://example.org/page.html", {}, {320, 480});
+    EXPECT_GE(page.layout(320, 480), 320) << html;
+  }
 }
 
 }  // namespace
