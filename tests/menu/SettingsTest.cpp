@@ -426,7 +426,9 @@ TEST_F(SettingsTest, TheRowsFollowTheHubState) {
     EXPECT_EQ(rowText(*settings, 7, 1), "Privacy Policy");
     EXPECT_EQ(table.numberOfRowsInSection(8), c.informationRows) << c.hub;
     EXPECT_EQ(rowText(*settings, 8, 0), "Orvane  Version: 1.0");
-    if (c.hub) EXPECT_EQ(rowText(*settings, 8, 1), "Hub User: 3000000000") << "64-bit";
+    if (c.hub) {
+      EXPECT_EQ(rowText(*settings, 8, 1), "Hub User: 3000000000") << "64-bit";
+    }
 
     // The cells: identifiers, images, accessories.
     const auto cellAt = [&](int section, int row) {
