@@ -52,7 +52,9 @@ class RecordingFactory : public ORVGuideScreenFactory {
     opened.push_back("hotel search");
     return std::make_shared<ui::ViewController>();
   }
+  bool toursPartnerSet = true;
   bool launchToursPartner() override {
+    if (!toursPartnerSet) return false;
     opened.push_back("tours page");
     return true;
   }
@@ -279,6 +281,31 @@ TEST_F(GuideListScreenTest, TheToursPageAsksFirstWhileOffline) {
   EXPECT_EQ(factory_->opened, std::vector<std::string>{"tours page"});
   EXPECT_EQ(webEvents_.back(),
             "mapobject/tap_getyourguide_bookbutton/POI_category_Entertainment/-1");
+}
+
+TEST_F(GuideListScreenTest, PartnerButtonsWithoutAPartnerSayWhyTheyOpenNothing) {
+  // The factory opens no hotel partner; its tours partner is switched off.
+  factory_->toursPartnerSet = false;
+  auto screen = std::make_shared<GuideList>(nodeWithId("Entertainment", 9), sqlMap_);
+  show(screen);
+  struct Case {
+    void (GuideList::*tap)();
+    const char* title;
+    const char* message;
+  };
+  for (const Case c : {Case{&GuideList::tappedGygButton, GuideList::kNoToursPartnerTitle,
+                            GuideList::kNoToursPartnerMessage},
+                       Case{&GuideList::tappedBookingButton, GuideList::kNoHotelPartnerTitle,
+                            GuideList::kNoHotelPartnerMessage}}) {
+    ((*screen).*c.tap)();
+    ui::testing::pump();
+    const auto alert = ui::testing::topAlert();
+    ASSERT_TRUE(alert) << c.title;
+    EXPECT_EQ(alert->title(), c.title);
+    EXPECT_EQ(alert->message(), c.message);
+    ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
+  }
+  EXPECT_TRUE(factory_->opened.empty());
 }
 
 TEST_F(GuideListScreenTest, CurrentMapOrWorldwideSetsTheNodesMapFilterOnATablet) {

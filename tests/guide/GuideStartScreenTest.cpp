@@ -40,7 +40,9 @@ using StartScreen = ORVGuideTableViewController;
 class StartFactory : public ORVGuideScreenFactory {
  public:
   std::vector<std::string> opened;
+  bool toursPartnerSet = true;
   bool launchToursPartner() override {
+    if (!toursPartnerSet) return false;
     opened.push_back("tours page");
     return true;
   }
@@ -384,6 +386,20 @@ TEST_F(GuideStartScreenTest, RowTapsOpenHotelsToursAndPlaces) {
   ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {2, 3}));
   ui::testing::pump();
   EXPECT_EQ(navigation_->topViewController()->title(), "Info");
+}
+
+TEST_F(GuideStartScreenTest, TheToursRowWithoutAPartnerSaysWhyItOpensNothing) {
+  factory_->toursPartnerSet = false;
+  auto screen = showStart();
+  ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {1, 0}));
+  ui::testing::pump();
+  const auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), StartScreen::kNoToursPartnerTitle);
+  EXPECT_EQ(alert->message(), StartScreen::kNoToursPartnerMessage);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
+  EXPECT_TRUE(factory_->opened.empty());
+  EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow());
 }
 
 TEST_F(GuideStartScreenTest, AMapWithoutHotelsHasNoHotelsRow) {

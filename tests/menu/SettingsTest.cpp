@@ -426,7 +426,9 @@ TEST_F(SettingsTest, TheRowsFollowTheHubState) {
     EXPECT_EQ(rowText(*settings, 7, 1), "Privacy Policy");
     EXPECT_EQ(table.numberOfRowsInSection(8), c.informationRows) << c.hub;
     EXPECT_EQ(rowText(*settings, 8, 0), "Orvane  Version: 1.0");
-    if (c.hub) EXPECT_EQ(rowText(*settings, 8, 1), "Hub User: 3000000000") << "64-bit";
+    if (c.hub) {
+      EXPECT_EQ(rowText(*settings, 8, 1), "Hub User: 3000000000") << "64-bit";
+    }
 
     // The cells: identifiers, images, accessories.
     const auto cellAt = [&](int section, int row) {
@@ -560,7 +562,7 @@ TEST_F(SettingsTest, EachRowOpensItsScreenOrPage) {
   EXPECT_TRUE(takeOpened().empty());
 }
 
-TEST_F(SettingsTest, HelpWithoutNetworkOrHelpHostOpensNothing) {
+TEST_F(SettingsTest, HelpWithoutNetworkOrHelpHostSaysWhyItOpensNothing) {
   auto settings = showOverview(ui::UserInterfaceIdiom::Phone);
   ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
       ORVHubSyncPolicyController::kNetNotReachable);
@@ -574,13 +576,19 @@ TEST_F(SettingsTest, HelpWithoutNetworkOrHelpHostOpensNothing) {
   ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
   EXPECT_EQ(top(), settings.get());
 
-  // With a network but no help host: nothing opens.
+  // With a network but no help host: nothing opens, and an alert says why.
   writeInfo("com.orvane.citymaps", "\"HELP_URL\": \"\"");
   ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
       ORVHubSyncPolicyController::kNetCellular);
   tapRow(*settings, Settings::kHelpSection);
   EXPECT_EQ(top(), settings.get());
-  EXPECT_FALSE(ui::testing::topAlert());
+  alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), Settings::kNoHelpSiteTitle);
+  EXPECT_EQ(alert->message(), Settings::kNoHelpSiteMessage);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
+  EXPECT_EQ(top(), settings.get());
+  EXPECT_TRUE(takeOpened().empty());
   EXPECT_FALSE(settings->myTableView()->indexPathForSelectedRow());
 }
 
@@ -656,6 +664,24 @@ TEST_F(SettingsTest, TheSupportSheetsCancelOpensNothingAndBrowseOpensThePartner)
     }
     EXPECT_FALSE(settings->myTableView()->indexPathForSelectedRow()) << c.button;
   }
+}
+
+TEST_F(SettingsTest, BrowseHotelsWithoutAPartnerSaysWhyItOpensNothing) {
+  writeInfo("com.orvane.citymaps", "\"HELP_URL\": \"\"");
+  auto settings = showOverview(ui::UserInterfaceIdiom::Phone);
+  tapRow(*settings, Settings::kSupportSection);
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Browse hotels"));
+  ui::testing::pump();
+  EXPECT_TRUE(takeOpened().empty());
+  auto alert = ui::testing::topAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), Settings::kNoHotelPartnerTitle);
+  EXPECT_EQ(alert->message(), Settings::kNoHotelPartnerMessage);
+  ASSERT_EQ(alert->numberOfButtons(), 1);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
+  EXPECT_EQ(top(), settings.get());
 }
 
 // --- The upload to support -------------------------------------------------------------------

@@ -6,10 +6,8 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructureTopPlaceForScores.h"
-#include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVGuideScreenTableViewCell.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
-#include "platform/base/Log.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -20,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kStartScreenLog = "guide";
 constexpr int kHotelsSection = 0;
 constexpr int kToursSection = 1;
 constexpr int kTopPlacesSection = 2;
@@ -167,9 +164,7 @@ void ORVGuideTableViewController::tableViewDidSelectRowAtIndexPath(ui::TableView
       if (const auto web = ORVGuideServices::current().trackWebEvent) {
         web("mapobject", "tap_getyourguide_bookbutton", "POI_category_Entertainment", -1);
       }
-      if (!ORVGuideScreenFactory::current()->launchToursPartner()) {
-        base::logInfo(kStartScreenLog) << "the tours partner page is not available in this build";
-      }
+      openToursPartnerOrSayWhy();
       tableView.deselectRowAtIndexPathAnimated(indexPath, true);
       break;
     }

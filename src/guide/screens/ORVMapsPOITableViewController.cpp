@@ -48,6 +48,7 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
+#include "shell/ui/ORVUserInterfaceUtil.h"
 
 namespace {
 
@@ -107,6 +108,14 @@ bool systemVersionBelow(const std::string& other) {
 
 void logMissing(const char* what) {
   base::logInfo(kGuideListLog) << what << " is not available in this build: nothing opens";
+}
+
+// A partner button that cannot open its page says why rather than do nothing.
+void showPartnerMissing(const char* what, const char* title, const char* message) {
+  logMissing(what);
+  ORVUserInterfaceUtil::showAlertViewWithTitleMessageDelegateTagCancelButtonTitleOtherButtonTitles(
+      ORVLocalization::localizedString(title), ORVLocalization::localizedString(message), {}, 0,
+      ORVLocalization::localizedString("Ok"), {});
 }
 
 }  // namespace
@@ -680,14 +689,22 @@ void ORVMapsPOITableViewController::actionSheetClickedButtonAtIndex(ui::ActionSh
 }
 
 void ORVMapsPOITableViewController::bookingButtonAction() {
-  if (!ORVGuideScreenFactory::current()->launchHotelPartner()) logMissing("the hotel partner page");
+  if (!ORVGuideScreenFactory::current()->launchHotelPartner()) {
+    showPartnerMissing("the hotel partner page", kNoHotelPartnerTitle, kNoHotelPartnerMessage);
+  }
 }
 
 void ORVMapsPOITableViewController::gygButtonAction() {
   if (const auto web = ORVGuideServices::current().trackWebEvent) {
     web("mapobject", "tap_getyourguide_bookbutton", "POI_category_Entertainment", -1);
   }
-  if (!ORVGuideScreenFactory::current()->launchToursPartner()) logMissing("the tours partner page");
+  openToursPartnerOrSayWhy();
+}
+
+void ORVMapsPOITableViewController::openToursPartnerOrSayWhy() {
+  if (!ORVGuideScreenFactory::current()->launchToursPartner()) {
+    showPartnerMissing("the tours partner page", kNoToursPartnerTitle, kNoToursPartnerMessage);
+  }
 }
 
 // --- Current map or worldwide ---------------------------------------------------------------

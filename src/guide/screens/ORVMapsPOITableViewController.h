@@ -42,6 +42,14 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController,
   static constexpr std::int64_t kToursId = 9;
   static constexpr int kToursSheetTag = 1;
   static constexpr int kBookingSheetTag = 2;
+  // The alerts of the partner buttons when the partner's page cannot open
+  // (no partner set for this installation, or no map).
+  static constexpr const char* kNoHotelPartnerTitle = "Hotel booking is not available";
+  static constexpr const char* kNoHotelPartnerMessage =
+      "This installation of the app has no hotel booking partner.";
+  static constexpr const char* kNoToursPartnerTitle = "Tours are not available";
+  static constexpr const char* kNoToursPartnerMessage =
+      "This installation of the app has no tours partner.";
   // Usage record kinds.
   static constexpr std::int32_t kRecordPlaceScreen = 1;
   static constexpr std::int32_t kRecordArticle = 2;
@@ -140,6 +148,8 @@ class ORVMapsPOITableViewController : public ORVRootTableViewController,
   virtual bool isGuideStartScreen() const { return false; }
   // Presents the map with the places of the rows as markers, framed.
   void showRowsOnMap();
+  // Opens the tours partner's page, or says in an alert why it cannot.
+  static void openToursPartnerOrSayWhy();
 
  private:
   // The sort segment of the order remembered in the user defaults, by name

@@ -389,6 +389,11 @@ void ORVSettingsViewController::openHelp() {
   const auto address = ORVWebHelpUtil::webBasedHelpURL();
   if (!address) {
     base::logInfo(kSettingsLog) << "no web help: " << ORVWebHelpUtil::kHelpHostKey << " is not set";
+    // Say why the row opens nothing rather than leave the tap unanswered.
+    ORVUserInterfaceUtil::
+        showAlertViewWithTitleMessageDelegateTagCancelButtonTitleOtherButtonTitles(
+            settingsText(kNoHelpSiteTitle), settingsText(kNoHelpSiteMessage), {}, 0,
+            settingsText("Ok"), {});
     return;
   }
   auto browser =
@@ -441,7 +446,13 @@ void ORVSettingsViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet&
   if (sheet.tag() == kSupportSheetTag) {
     ORVHotelBookingLinkBuilder::sharedInstance()->setBookingUrlOpeningSource(
         ORVHotelBookingLinkBuilder::kSupportUs);
-    ORVLaunchOtherAppUtil::launchHotelPartnerInSafari();
+    if (!ORVLaunchOtherAppUtil::launchHotelPartnerInSafari()) {
+      // No partner is set (or its page does not open): say so.
+      ORVUserInterfaceUtil::
+          showAlertViewWithTitleMessageDelegateTagCancelButtonTitleOtherButtonTitles(
+              settingsText(kNoHotelPartnerTitle), settingsText(kNoHotelPartnerMessage), {}, 0,
+              settingsText("Ok"), {});
+    }
   } else if (sheet.tag() == kUploadSheetTag && buttonIndex == sheet.destructiveButtonIndex()) {
     uploadHubDatabase();
   }

@@ -58,6 +58,14 @@ class ORVSettingsViewController : public ORVUIViewController,
   // The help row's alert without network.
   static constexpr const char* kNoNetworkHelpTitle =
       "No internet connection. Please connect with the internet to access help resources.";
+  // The help row's alert when the installation names no help site.
+  static constexpr const char* kNoHelpSiteTitle = "Help is not available";
+  static constexpr const char* kNoHelpSiteMessage =
+      "This installation of the app has no online help site.";
+  // Browse hotels' alert when the partner's page cannot be opened.
+  static constexpr const char* kNoHotelPartnerTitle = "Hotel booking is not available";
+  static constexpr const char* kNoHotelPartnerMessage =
+      "This installation of the app has no hotel booking partner.";
   // The store page of the maker's applications (the banner's page), on the
   // store's address.
   static constexpr const char* kMakerAppsStorePath = "developer/orvane";
