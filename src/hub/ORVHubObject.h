@@ -78,7 +78,11 @@ class ORVHubObject : public ORVHubRecord,
   static constexpr std::size_t kMaxURLLength = 2048;
   static constexpr std::size_t kMaxAboutLength = 1000;
   static constexpr std::size_t kMaxMessageLength = 4000;
-  static constexpr std::size_t kMaxNoteLength = 400;
+  // The place screen keeps the notes it edits to 400 characters, but a note
+  // of the same account may come from another client or an older storage: it
+  // is the user's own work, so the Hub's copy is only bounded, never cut to
+  // what the screen edits.
+  static constexpr std::size_t kMaxNoteLength = kMaxTextLength;
   static constexpr std::size_t kMaxRatingTextLength = 140;
   static std::optional<std::string> cStr(const nlohmann::json& value,
                                          std::size_t maxLength = kMaxTextLength);
