@@ -27,6 +27,11 @@
 //                            counters "ours_p50_ms", "ours_p95_ms",
 //                            "fts5_p50_ms", "fts5_p95_ms" (FTS5 answering
 //                            the same 100 rows the program answers at most).
+//   BM_KeystrokeThroughThread the same keystrokes as the search bar sends
+//                            them: each posted to the search thread, timed
+//                            until its list reaches the delegate on the main
+//                            loop (house numbers of the streets found and
+//                            typed addresses included); the same counters.
 //
 // FTS5 gets one row per place with all the names the place index holds for
 // it, the tokenizer unicode61 with diacritics removed, and each typed word as a
@@ -54,6 +59,8 @@
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectIndexable.h"
 #include "places/ORVQuarrixMapObjectFactory.h"
+#include "places/ORVSearchThread.h"
+#include "places/ORVSearchThreadDelegate.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -522,13 +529,9 @@ double percentile(std::vector<double> values, double share) {
   return values[at];
 }
 
-void BM_Keystroke(benchmark::State& state) {
-  Cities& all = cities();
-  if (!all.error.empty()) {
-    state.SkipWithError(all.error.c_str());
-    return;
-  }
-  City& city = all.porto;
+// Every prefix of two characters or more of kKeystrokeNames Porto names, in
+// a fixed order.
+std::vector<std::string> keystrokesOf(const City& city) {
   std::vector<const Place*> places;
   for (const auto& [id, place] : city.places) places.push_back(&place);
   std::mt19937 rng(6302);
@@ -541,8 +544,32 @@ void BM_Keystroke(benchmark::State& state) {
       keystrokes.push_back(utf8(name.tempSubString(0, name.moveIndex32(0, n))));
     }
   }
-  using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  return keystrokes;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void reportKeystrokes(benchmark::State& state, std::size_t keystrokes,
+                      const std::vector<double>& ours, const std::vector<double>& fts5) {
+  state.counters["keystrokes"] = static_cast<double>(keystrokes);
+  state.counters["ours_p50_ms"] = percentile(ours, 0.50);
+  state.counters["ours_p95_ms"] = percentile(ours, 0.95);
+  state.counters["fts5_p50_ms"] = percentile(fts5, 0.50);
+  state.counters["fts5_p95_ms"] = percentile(fts5, 0.95);
+}
+
+void BM_Keystroke(benchmark::State& state) {
+  Cities& all = cities();
+  if (!all.error.empty()) {
+    state.SkipWithError(all.error.c_str());
+    return;
+  }
+  City& city = all.porto;
+  const std::vector<std::string> keystrokes = keystrokesOf(city);
   std::vector<double> ours;
   std::vector<double> fts5;
   for (auto _ : state) {
@@ -557,12 +584,61 @@ void BM_Keystroke(benchmark::State& state) {
       fts5.push_back(ms(Clock::now() - start));
     }
   }
-  state.counters["keystrokes"] = static_cast<double>(keystrokes.size());
-  state.counters["ours_p50_ms"] = percentile(ours, 0.50);
-  state.counters["ours_p95_ms"] = percentile(ours, 0.95);
-  state.counters["fts5_p50_ms"] = percentile(fts5, 0.50);
-  state.counters["fts5_p95_ms"] = percentile(fts5, 0.95);
+  reportKeystrokes(state, keystrokes.size(), ours, fts5);
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Counts the lists the search thread delivers.
+class CountingDelegate : public ORVSearchThreadDelegate {
+ public:
+  void getSearchResultsFromThread(const ORVSearchResults& results) override {
+    ++lists;
+    places = results.size();
+  }
+  void getMapSearchResultsFromThread(const ORVSectionedList<ORVMap>& sections) override {
+    (void)sections;
+  }
+  std::size_t lists = 0;
+  std::size_t places = 0;
+};
+
+void BM_KeystrokeThroughThread(benchmark::State& state) {
+  Cities& all = cities();
+  if (!all.error.empty()) {
+    state.SkipWithError(all.error.c_str());
+    return;
+  }
+  City& city = all.porto;
+  const std::vector<std::string> keystrokes = keystrokesOf(city);
+  base::RunLoop::bindMainToCurrentThread();
+  auto thread = std::make_shared<ORVSearchThread>();
+  thread->start();
+  thread->setActiveMap(city.map);
+  thread->setSearchMap(true);
+  auto delegate = std::make_shared<CountingDelegate>();
+  thread->setDelegate(delegate);
+  std::vector<double> ours;
+  std::vector<double> fts5;
+  bool delivered = true;
+  for (auto _ : state) {
+    ours.clear();
+    fts5.clear();
+    for (const auto& typed : keystrokes) {
+      const std::size_t before = delegate->lists;
+      auto start = Clock::now();
+      thread->performSearchText(ORVSearchParameter{typed, std::nullopt, 1});
+      delivered = base::RunLoop::main().runUntil([&] { return delegate->lists != before; }, 30.0) &&
+                  delivered;
+      ours.push_back(ms(Clock::now() - start));
+      start = Clock::now();
+      benchmark::DoNotOptimize(city.fts5->search(typed, 100));
+      fts5.push_back(ms(Clock::now() - start));
+    }
+  }
+  thread->stop();
+  if (!delivered) state.SkipWithError("a search list did not arrive");
+  reportKeystrokes(state, keystrokes.size(), ours, fts5);
+}
+BENCHMARK(BM_KeystrokeThroughThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

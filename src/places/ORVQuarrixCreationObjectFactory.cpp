@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -29,7 +30,8 @@ void addUsers(ORVHubUserList& into, const ORVHubUserList& users) {
 
 std::shared_ptr<ORVPublicMapObject>
 ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
-    const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users) {
+    const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users,
+    DistrictTexts* districts) {
   std::shared_ptr<ORVPublicMapObject> place;
   if (record.bookingURL()) {
     place = ORVAddonPublicMapObject::withIndexable(record, map);
@@ -41,7 +43,7 @@ ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
   place->setUniqueId(static_cast<std::int64_t>(record.mapobjectID()));
   place->setCustomScore(record.customScore());
   setLocationDescriptionBoundaryIDMapObjFallbackValue(
-      map, static_cast<std::int32_t>(record.boundaryID()), *place, map.name_localized());
+      map, static_cast<std::int32_t>(record.boundaryID()), *place, map.name_localized(), districts);
   const auto authors = initAttributes(*place);
   if (authors && users) addUsers(*users, *authors);
   return place;
@@ -98,17 +100,24 @@ std::shared_ptr<ORVAddressMapObject> ORVQuarrixCreationObjectFactory::
 
 void ORVQuarrixCreationObjectFactory::setLocationDescriptionBoundaryIDMapObjFallbackValue(
     ORVMap& map, std::int32_t boundaryID, ORVMapObject& place,
-    const std::optional<std::string>& fallbackValue) {
-  const auto boundary = ORVBoundarySingleton::sharedInstance()->getBoundaryMap(boundaryID, map);
-  if (!boundary) {
-    place.setLocationDescription(fallbackValue);
-    return;
+    const std::optional<std::string>& fallbackValue, DistrictTexts* districts) {
+  if (districts) {
+    if (const auto known = districts->find(boundaryID); known != districts->end()) {
+      place.setLocationDescription(known->second ? known->second : fallbackValue);
+      return;
+    }
   }
-  std::array<std::optional<std::string>, 9> levels;
-  for (int level = 11; level >= 3; --level) {
-    levels[static_cast<std::size_t>(11 - level)] = boundary->boundaryForLevel(level);
+  std::optional<std::string> text;
+  if (const auto boundary =
+          ORVBoundarySingleton::sharedInstance()->getBoundaryMap(boundaryID, map)) {
+    std::array<std::optional<std::string>, 9> levels;
+    for (int level = 11; level >= 3; --level) {
+      levels[static_cast<std::size_t>(11 - level)] = boundary->boundaryForLevel(level);
+    }
+    std::string names = ORVGenericMapObject::locationDescriptionFromBoundaryNames(
+        levels, boundary->boundary_empty());
+    if (!names.empty()) text = std::move(names);
   }
-  const std::string text =
-      ORVGenericMapObject::locationDescriptionFromBoundaryNames(levels, boundary->boundary_empty());
-  place.setLocationDescription(text.empty() ? fallbackValue : std::optional<std::string>(text));
+  if (districts) districts->emplace(boundaryID, text);
+  place.setLocationDescription(text ? text : fallbackValue);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +24,20 @@ class ORVQuarrixCreationObjectFactory {
  public:
   ORVQuarrixCreationObjectFactory() = delete;
 
+  // The district texts of boundary records already looked up while one
+  // query's places of one map are built (nothing: no record or an empty
+  // text). The places of a query share a few districts, and each lookup is a
+  // search of the boundary index. Owned by the caller, for one query only.
+  using DistrictTexts = std::map<std::int32_t, std::optional<std::string>>;
+
   // The place of `record`, or null when it does not exist (a title-named
   // place without a name in the content language). The authors of its
-  // cached ratings are added to `users` (each once) when it is given.
+  // cached ratings are added to `users` (each once) when it is given. With
+  // `districts`, a district already looked up for that query is not looked
+  // up again.
   static std::shared_ptr<ORVPublicMapObject> mapObjectWithQuarrixDataMapUsers(
-      const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users);
+      const ORVMapObjectIndexable& record, ORVMap& map, ORVHubUserList* users,
+      DistrictTexts* districts = nullptr);
   // The place of the place index's record with this global id (its UID), or
   // null when there is none or it cannot be read (logged).
   static std::shared_ptr<ORVPublicMapObject> mapObjectWithUniqueIdMap(std::int64_t uniqueId,
@@ -47,8 +57,9 @@ class ORVQuarrixCreationObjectFactory {
   // The district text of `place` from the boundary record `boundaryID` (the
   // two most specific of levels 11 down to 3, the unlevelled name in
   // front when fewer); `fallbackValue` when there is no record or its text
-  // is empty.
+  // is empty. With `districts`, the text is taken from there when the
+  // boundary was looked up before, and kept there otherwise.
   static void setLocationDescriptionBoundaryIDMapObjFallbackValue(
       ORVMap& map, std::int32_t boundaryID, ORVMapObject& place,
-      const std::optional<std::string>& fallbackValue);
+      const std::optional<std::string>& fallbackValue, DistrictTexts* districts = nullptr);
 };

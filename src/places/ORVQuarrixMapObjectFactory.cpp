@@ -285,12 +285,13 @@ ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
 
   ORVPlaceList places;
   ORVHubUserList users;
+  ORVQuarrixCreationObjectFactory::DistrictTexts districts;
   for (const auto& wrapper : wrappers) {
     const auto record = wrapper->userData();
     std::shared_ptr<ORVMapObject> place;
     if (const auto* indexed = dynamic_cast<const ORVMapObjectIndexable*>(record.get())) {
-      place =
-          ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*indexed, *map, &users);
+      place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(*indexed, *map,
+                                                                                &users, &districts);
     } else if (const auto* user = dynamic_cast<const ORVHubDataIndexRecord*>(record.get())) {
       if (const auto id = user->localMapObjID()) {
         place = ORVPlaceServices::userPlaceCaches()->getMapObject(*id);
@@ -501,11 +502,12 @@ ORVQuarrixMapObjectFactory::criteriaSearchAtPageTagsLocationRadiusMaxHitsToRetri
   if (!found) return result;
   ORVPlaceList places;
   ORVHubUserList users;
+  ORVQuarrixCreationObjectFactory::DistrictTexts districts;
   for (const auto& hit : found->hits()) {
     const auto* record = dynamic_cast<const ORVMapObjectIndexable*>(hit->userData().get());
     if (!record) continue;
     if (auto place = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
-            *record, *map, &users)) {
+            *record, *map, &users, &districts)) {
       places.push_back(std::move(place));
     }
   }

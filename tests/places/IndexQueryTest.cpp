@@ -305,6 +305,46 @@ TEST_F(IndexQueryTest, PlacesFromRecordsCarryDetailsDistrictAndUserContent) {
   EXPECT_EQ(inn->mapObjectAttributes(), attributes);
 }
 
+TEST_F(IndexQueryTest, PlacesOfOneQueryShareTheDistrictsLookedUp) {
+  const auto map =
+      makeMap("dorf",
+              {{.uid = 1, .name = "Post", .type = 1011, .boundary = 4},
+               {.uid = 2, .name = "Museum", .type = 1011, .boundary = 5},
+               {.uid = 3, .name = "Kirche", .type = 1011, .boundary = 4},
+               {.uid = 4, .name = "Gasthaus", .type = 2011, .boundary = 9},
+               {.uid = 5, .name = "Brunnen", .type = 1011, .boundary = 7},
+               {.uid = 6, .name = "Schule", .type = 1011, .boundary = 9},
+               {.uid = 7, .name = "Markt", .type = 1011, .boundary = 7}},
+              {boundaryEntry(4, "Mitte"), boundaryEntry(5, "Nord"), boundaryEntry(7, "")});
+  // Each place gets the district it gets alone, whether its boundary was
+  // met before in the query or not: a record, none (9), a record whose
+  // names give no text (7).
+  const struct {
+    std::uint32_t uid;
+    const char* district;
+  } cases[] = {{1, "Mitte"}, {2, "Nord"}, {3, "Mitte"}, {4, "dorf"},
+               {5, "dorf"},  {6, "dorf"}, {7, "dorf"}};
+  ORVQuarrixCreationObjectFactory::DistrictTexts districts;
+  for (const auto& c : cases) {
+    const auto alone = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+        *record(*map, c.uid), *map, nullptr);
+    const auto shared = ORVQuarrixCreationObjectFactory::mapObjectWithQuarrixDataMapUsers(
+        *record(*map, c.uid), *map, nullptr, &districts);
+    ASSERT_TRUE(alone && shared) << c.uid;
+    EXPECT_EQ(alone->locationDescription(), c.district) << c.uid;
+    EXPECT_EQ(shared->locationDescription(), c.district) << c.uid;
+  }
+  EXPECT_EQ(districts.size(), 4u) << "one lookup per boundary";
+
+  // The name search builds its places with one set of districts.
+  ORVQuarrixMapObjectFactory engine;
+  const auto found =
+      engine.mapObjectsWithNameInMapLocationSortCriteria("kirche", map, std::nullopt, 1);
+  ASSERT_TRUE(found);
+  ASSERT_FALSE(found->mapObjects().empty());
+  EXPECT_EQ(found->mapObjects().front()->locationDescription(), "Mitte");
+}
+
 TEST_F(IndexQueryTest, NameSearchRanksTextCategoryAndUserHits) {
   const std::string maps = ORVMap::mapsDirectoryPath();
   fakes_->store->categories = writeIndex(base::files::join(maps, "categories.idx"),
