@@ -12,6 +12,9 @@
 //   BM_Read          only reading the features
 //   BM_EncodePng     the drawn tiles encoded as the tile cache stores them;
 //                    "bytes_per_tile" is the mean size
+//   BM_FullAtZoom/<z>, BM_PlainFloorAtZoom/<z>
+//                    the whole renderer and the plain floor on the four
+//                    tiles of one zoom only
 // Read the CPU column: the machine may be shared, and processor time per
 // iteration is what these compare. items_per_second is tiles per second.
 #include <cmath>
@@ -194,6 +197,41 @@ void BM_EncodePng(benchmark::State& state, City& (*which)()) {
   perTile(state, *city);
 }
 
+// The city's tiles of one zoom.
+std::vector<Tile> tilesOfZoom(const City& city, int zoom) {
+  std::vector<Tile> tiles;
+  for (const Tile& t : city.tiles) {
+    if (t.zoom == zoom) tiles.push_back(t);
+  }
+  return tiles;
+}
+
+void BM_FullAtZoom(benchmark::State& state, City& (*which)()) {
+  City* city = ready(state, which());
+  if (!city) return;
+  const std::vector<Tile> tiles = tilesOfZoom(*city, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const Tile& t : tiles) {
+      benchmark::DoNotOptimize(city->renderer->render(t.x, t.y, t.zoom).image);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
+}
+
+void BM_PlainFloorAtZoom(benchmark::State& state, City& (*which)()) {
+  City* city = ready(state, which());
+  if (!city) return;
+  const std::vector<Tile> tiles = tilesOfZoom(*city, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const Tile& t : tiles) {
+      auto context = city->floors->newContext();
+      city->floors->drawPlain(*context, t);
+      benchmark::DoNotOptimize(city->floors->imageOf(*context));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
+}
+
 #define CITY_BENCHMARKS(city)                                                   \
   BENCHMARK_CAPTURE(BM_Full, city, city)->Unit(benchmark::kMillisecond);        \
   BENCHMARK_CAPTURE(BM_StyledFloor, city, city)->Unit(benchmark::kMillisecond); \
@@ -203,5 +241,9 @@ void BM_EncodePng(benchmark::State& state, City& (*which)()) {
 
 CITY_BENCHMARKS(testCity);
 CITY_BENCHMARKS(porto);
+BENCHMARK_CAPTURE(BM_FullAtZoom, porto, porto)->DenseRange(13, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainFloorAtZoom, porto, porto)
+    ->DenseRange(13, 17)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
