@@ -433,6 +433,49 @@ double placement_finder::angle_of(pending_step& step, const std::vector<placemen
   return step.angle;
 }
 
+namespace {
+
+// How far from a limit an answer taken from a step's vector must lie to
+// stand for the one the arc tangents give: far more than their rounding.
+constexpr double kVectorSlack = 1e-9;
+// Vectors shorter than this, or not finite, are left to the arc tangents.
+constexpr double kLeastSquaredLength = 1e-200;
+
+// The square of the sine of kMaxCharacterTurn and of its cosine.
+const double kLeanSineSquared = std::sin(kMaxCharacterTurn) * std::sin(kMaxCharacterTurn);
+const double kTurnCosineSquared = std::cos(kMaxCharacterTurn) * std::cos(kMaxCharacterTurn);
+
+enum class answer { no, yes, unsure };
+
+// leans_too_far for a character drawn along (x, y) (y up) from the vector
+// alone: it leans too far when it points left of upright by more than the
+// limit, x / |v| < -sin(kMaxCharacterTurn).
+answer leans_too_far_along(double x, double y) {
+  const double xx = x * x, squared = xx + y * y;
+  if (!(squared > kLeastSquaredLength) || !std::isfinite(squared)) return answer::unsure;
+  if (x >= 0) return answer::no;
+  const double share = xx / squared;
+  if (share > kLeanSineSquared + kVectorSlack) return answer::yes;
+  if (share < kLeanSineSquared - kVectorSlack) return answer::no;
+  return answer::unsure;
+}
+
+// turns_too_far with the default limit for two characters drawn along u and
+// v, from the vectors alone: the cosine of the turn below the limit's.
+answer turns_too_far_between(double ux, double uy, double vx, double vy) {
+  const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
+  if (!(uu > kLeastSquaredLength) || !(vv > kLeastSquaredLength) || !std::isfinite(uu * vv))
+    return answer::unsure;
+  const double dot = ux * vx + uy * vy;
+  if (dot <= 0) return answer::yes;
+  const double share = dot * dot / (uu * vv);
+  if (share < kTurnCosineSquared - kVectorSlack) return answer::yes;
+  if (share > kTurnCosineSquared + kVectorSlack) return answer::no;
+  return answer::unsure;
+}
+
+}  // namespace
+
 bool placement_finder::reads_badly_at(unsigned k, int orientation,
                                       const std::vector<placement_vertex>& vertices,
                                       const std::vector<double>& distances) {
@@ -447,14 +490,31 @@ bool placement_finder::reads_badly_at(unsigned k, int orientation,
     if (lean > low + kAngleSlack && lean < high - kAngleSlack) return true;
     leanKnown = lean < low - kAngleSlack || lean > high + kAngleSlack;
   }
-  if (!leanKnown && leans_too_far(drawn_angle(angle_of(step, vertices, distances), orientation)))
-    return true;
+  // The steps' vectors answer unless the answer lies within rounding of the
+  // limit; then the arc tangents do, as reads_well takes them.
+  if (!leanKnown) {
+    resolve_step(step, vertices, distances);
+    const character_step& at = step.step;
+    const answer lean = leans_too_far_along(orientation * (at.endX - at.startX),
+                                            orientation * (at.startY - at.endY));
+    if (lean == answer::yes) return true;
+    if (lean == answer::unsure &&
+        leans_too_far(drawn_angle(angle_of(step, vertices, distances), orientation)))
+      return true;
+  }
   if (k == 0) return false;
   pending_step& before = steps_[k - 1];
   // Two characters of one straight segment turn by nothing to speak of.
   if (fromSegment && before.straight && before.segment == step.segment &&
       before.width >= angle_widths_[segment])
     return false;
+  resolve_step(before, vertices, distances);
+  resolve_step(step, vertices, distances);
+  const character_step& u = before.step;
+  const character_step& v = step.step;
+  const answer turn = turns_too_far_between(u.endX - u.startX, u.startY - u.endY, v.endX - v.startX,
+                                            v.startY - v.endY);
+  if (turn != answer::unsure) return turn == answer::yes;
   return turns_too_far(drawn_angle(angle_of(before, vertices, distances), orientation),
                        drawn_angle(angle_of(step, vertices, distances), orientation));
 }
