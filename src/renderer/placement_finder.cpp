@@ -204,6 +204,17 @@ bool turns_too_far(double previous, double angle, double limit = kMaxCharacterTu
   return std::fabs(turn) > limit;
 }
 
+// Whether a character whose direction a segment drawn at `segmentAngle`
+// stands for leans too far in reading direction `orientation`: 1 surely,
+// 0 surely not, -1 when the segment lies too close to the limit to tell.
+signed char segment_lean(double segmentAngle, int orientation) {
+  const double lean = lean_of(orientation == -1 ? segmentAngle + kPi : segmentAngle);
+  const double low = kPi / 2 + kMaxCharacterTurn, high = 3 * kPi / 2 - kMaxCharacterTurn;
+  if (lean > low + kAngleSlack && lean < high - kAngleSlack) return 1;
+  if (lean < low - kAngleSlack || lean > high + kAngleSlack) return 0;
+  return -1;
+}
+
 }  // namespace
 
 bool placement_finder::reads_well(const text_path& candidate) {
@@ -262,6 +273,12 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   for (std::size_t i = 1; i < vertices.size(); ++i)
     decided_widths_[i] = least_decided_width(vertices[i - 1], vertices[i], distances[i]);
   prepare_segment_angles(vertices, distances, segment_angles_, angle_widths_);
+  segment_leans_.resize(2 * vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    for (int orientation : {-1, 1}) {
+      segment_leans_[2 * i + (orientation == 1)] = segment_lean(segment_angles_[i], orientation);
+    }
+  }
   forget_blockers();
   prepare_inner_boxes(p, vertices, distances);
 
@@ -485,10 +502,9 @@ bool placement_finder::reads_badly_at(unsigned k, int orientation,
   const bool fromSegment = step.straight && step.width >= angle_widths_[segment];
   bool leanKnown = false;
   if (fromSegment) {
-    const double lean = lean_of(drawn_angle(segment_angles_[segment], orientation));
-    const double low = kPi / 2 + kMaxCharacterTurn, high = 3 * kPi / 2 - kMaxCharacterTurn;
-    if (lean > low + kAngleSlack && lean < high - kAngleSlack) return true;
-    leanKnown = lean < low - kAngleSlack || lean > high + kAngleSlack;
+    const signed char lean = segment_leans_[2 * segment + (orientation == 1)];
+    if (lean == 1) return true;
+    leanKnown = lean == 0;
   }
   // The steps' vectors answer unless the answer lies within rounding of the
   // limit; then the arc tangents do, as reads_well takes them.

@@ -256,6 +256,11 @@ class placement_finder {
   // direction lies within far less than kAngleSlack of it (infinity: none).
   std::vector<double> segment_angles_;
   std::vector<double> angle_widths_;
+  // Per segment of the line being placed and reading direction (index 2 i
+  // for -1, 2 i + 1 for 1): whether a character whose direction the
+  // segment's stands for leans too far (1), surely not (0), or lies too close
+  // to the limit to tell (-1).
+  std::vector<signed char> segment_leans_;
   // Per segment of the line being placed: its start and its direction per
   // unit of distance along the line; usable when finite, near the tile and
   // well inside the detector's extent.
