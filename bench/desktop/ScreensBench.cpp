@@ -15,7 +15,8 @@
 //                            first picture of the window)
 //   BM_SkipIntroductionToMap phone: "skip introduction" on the first start's
 //                            introduction to the map
-//   BM_BrowseToTopPlaces     tablet: the toolbar's Browse to its Top Places
+//   BM_BrowseToTopPlaces     tablet: the toolbar's Browse, once the map has
+//                            settled, to its Top Places
 //   BM_AbstractToArticle     tablet: the Palácio da Bolsa's abstract in its
 //                            place popover to the article viewer
 // Taps go to window pixels, as the window tests tap them; the pictures before
@@ -132,6 +133,14 @@ Opening tap(orvtest::DesktopProgram& program, int x, int y, const std::string& n
   if (!before.isNull()) orvtest::saveScreenshot(before, "bench/" + name + "-before");
   if (!after.isNull()) orvtest::saveScreenshot(after, "bench/" + name + "-after");
   return opening;
+}
+
+// Waits until the map of a program just started is settled: not the black
+// window before its first picture nor the map's flat colour before its
+// tiles. A tap sent earlier lands while the program is still starting and
+// times the start with it.
+bool waitForSettledMap(orvtest::DesktopProgram& program) {
+  return watch(program, {}, Clock::now(), true).settled >= 0;
 }
 
 // Porto with its articles in a storage, and the virtual X server.
@@ -262,6 +271,10 @@ void BM_BrowseToTopPlaces(benchmark::State& state) {
   for (auto _ : state) {
     auto program = p.start(kTablet);
     if (!program) return state.SkipWithError(p.error.c_str());
+    if (!waitForSettledMap(*program)) {
+      Porto::end(std::move(program));
+      return state.SkipWithError("the map did not settle");
+    }
     const Opening opening = tap(*program, kBrowseX, kToolbarY, "browse");
     Porto::end(std::move(program));
     if (!record(state, opening, firstSum)) return;
@@ -279,7 +292,10 @@ void BM_AbstractToArticle(benchmark::State& state) {
     if (!program) return state.SkipWithError(p.error.c_str());
     // The Palácio da Bolsa from the search, its callout, then its place
     // popover, where the abstract lies at the foot.
-    program->captureWhenSteady(kTimeoutSeconds, 0.5, 5);
+    if (!waitForSettledMap(*program)) {
+      Porto::end(std::move(program));
+      return state.SkipWithError("the map did not settle");
+    }
     program->zoomInWithDoubleClicks(384, 540, 3);
     program->click(230, 42);
     program->captureWhenSteady(20, 0.3);

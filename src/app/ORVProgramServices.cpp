@@ -46,6 +46,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/device/Location.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/SystemURLOpener.h"
 #include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/ORVHubRatingAgreement.h"
@@ -142,6 +143,8 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   // its mail program (other schemes are refused).
   ui::setSystemURLOpener(
       [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
+  // So the screens offer no call or text message that nothing would open.
+  ui::Application::sharedApplication().setOpenableURLSchemes({"http", "https", "mailto"});
   // Support, feedback and invitation mails: the mail sheet, or the mail
   // program where the device cannot send mail.
   ORVHelpWebBrowserViewController::setMailComposers(std::make_shared<ORVComposeMailComposers>());

@@ -427,6 +427,9 @@ class ORVMapEntryViewController : public ORVTableViewWithMapCell,
   // The detail slot of detail index `i`, or nothing.
   std::optional<std::size_t> detailSlot(std::size_t i);
   bool detailSlotPresent(std::size_t slot);
+  // The device places phone calls (a phone that can open "tel:" links); the
+  // phone row is a control only then.
+  static bool canPlaceCalls();
   // The screen's view is loaded and in a window.
   bool isShown();
   // Reads the note again into the editor and sizes its row (a rebuild).

@@ -154,9 +154,12 @@ bool ORVMapEntryViewController::detailSlotPresent(std::size_t slot) {
       return place->address_1().has_value() || place->address_2().has_value();
     case 2:
       return place->phone().has_value();
-    case 3:
-      return place->website().has_value() ||
-             std::dynamic_pointer_cast<ORVAddonPublicMapObject>(place) != nullptr;
+    case 3: {
+      if (place->website()) return true;
+      // A hotel without a site of its own shows its booking page, when it has one.
+      const auto hotel = std::dynamic_pointer_cast<ORVAddonPublicMapObject>(place);
+      return hotel && hotel->bookingUri().has_value();
+    }
     case 4:
       return place->opening_hours().has_value();
     case 5:
@@ -200,7 +203,8 @@ std::optional<std::string> ORVMapEntryViewController::textLabelStringForDetailSe
 void ORVMapEntryViewController::cellSelectionStyleForDetailSection(std::size_t i,
                                                                    ui::TableViewCell& cell) {
   const auto slot = detailSlot(i);
-  if (slot && *slot != 2 && *slot != 3) {
+  // Only the phone (where calls can be placed) and the website rows act on a tap.
+  if (slot && *slot != 3 && (*slot != 2 || !canPlaceCalls())) {
     cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   }
 }

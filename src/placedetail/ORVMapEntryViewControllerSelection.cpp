@@ -122,6 +122,11 @@ void ORVMapEntryViewController::openArticle() {
   }
 }
 
+bool ORVMapEntryViewController::canPlaceCalls() {
+  return device::facts().modelName() == "iPhone" && !ui::isPad() &&
+         ui::Application::sharedApplication().canOpenURL("tel:");
+}
+
 void ORVMapEntryViewController::actionForDetailSection(std::size_t i) {
   const auto slot = detailSlot(i);
   auto place = mapObject();
@@ -129,7 +134,7 @@ void ORVMapEntryViewController::actionForDetailSection(std::size_t i) {
   if (*slot == 2) {
     // Calls are offered on a phone only, and the link leaves the program
     // only through the system's URL handling.
-    if (device::facts().modelName() != "iPhone" || ui::isPad() || !place->phone()) return;
+    if (!canPlaceCalls() || !place->phone()) return;
     std::string message = selectionText("Do you want to call %@?");
     if (const auto at = message.find("%@"); at != std::string::npos) {
       message.replace(at, 2, place->nameLocalized().value_or(""));

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shell/ORVAppType.h"
+#include "shell/ORVApplicationBundle.h"
 #include "shell/ORVConfigurationError.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -125,9 +126,19 @@ std::string ORVGuideConfigurationFactory::appStoreIDForLanguage(std::int32_t edi
   return configurationForEdition(edition).storeID;
 }
 
+std::optional<std::string> ORVGuideConfigurationFactory::storeAddress() {
+  auto address = ORVApplicationBundle::stringForInfoDictionaryKey(kStoreAddressKey);
+  if (!address) return std::string(kStoreAddress);
+  if (address->empty()) return std::nullopt;
+  if (address->back() != '/') *address += '/';
+  return address;
+}
+
 std::string ORVGuideConfigurationFactory::ratingURIForAppTypeFromScreen(
     std::int32_t edition, const std::string& /*screen*/) {
-  return std::string(kStoreAddress) + "app/id" +
+  const auto address = storeAddress();
+  if (!address) return std::string();
+  return *address + "app/id" +
          appStoreIDForLanguage(edition, ORVDeviceInformationSingleton::getSupportedLanguage()) +
          "?mt=8";
 }

@@ -25,7 +25,14 @@ class ORVGuideConfigurationFactory {
   ORVGuideConfigurationFactory() = delete;
 
   // The store's address; the page of an edition is "<address>app/id<store id>?mt=8".
+  // The information file's "APP_STORE_URL" replaces it; set empty there, the
+  // program has no store (a desktop package), and store pages are not offered.
   static constexpr const char* kStoreAddress = "https://apps.apple.com/";
+  static constexpr const char* kStoreAddressKey = "APP_STORE_URL";
+
+  // The store's address ending in "/": "APP_STORE_URL" when the information
+  // file sets it, else kStoreAddress; nothing when the setting is empty.
+  static std::optional<std::string> storeAddress();
 
   // "res_<cleaned short identifier>/", relative to the resources directory.
   static std::string rootDirectory();
@@ -39,7 +46,8 @@ class ORVGuideConfigurationFactory {
   static std::string cityImageCopyrightInformation();
   // The store id of an edition; the language is not used.
   static std::string appStoreIDForLanguage(std::int32_t edition, std::int32_t language);
-  // The store page of an edition; the screen name is not used.
+  // The store page of an edition; the screen name is not used. "" without a
+  // store (storeAddress()).
   static std::string ratingURIForAppTypeFromScreen(std::int32_t edition, const std::string& screen);
   // ratingURIForAppTypeFromScreen() for the running edition.
   static std::string ratingURI(const std::string& screen);

@@ -157,6 +157,9 @@ TEST_F(RowsTest, MarkedUpTitlesDrawTheirPartsSideBySide) {
       {"x</b>y", {{"x", false}, {"y", false}}},
       {"<eM>Ribeira</EM> <bar", {{"Ribeira", true}, {" <bar", false}}},
       {"Lello<b>", {{"Lello", false}}},
+      // A name's closing full stop stays, marked or not.
+      {"<b>Caf\u00e9</b> M.", {{"Caf\u00e9", true}, {" M.", false}}},
+      {"Niepoort <b>S.A.</b>", {{"Niepoort ", false}, {"S.A.", true}}},
   };
   for (const Case& c : cases) {
     auto row = placeRow();

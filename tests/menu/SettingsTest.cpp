@@ -684,6 +684,36 @@ TEST_F(SettingsTest, BrowseHotelsWithoutAPartnerSaysWhyItOpensNothing) {
   EXPECT_EQ(top(), settings.get());
 }
 
+TEST_F(SettingsTest, WithoutAStoreNoRowOffersAStorePage) {
+  // The package's own settings (a desktop package: its store address is empty).
+  const auto packaged = base::files::readFile(std::string(ORV_SOURCE_DIR) + "/resources/Info.json");
+  ASSERT_TRUE(packaged);
+  const std::size_t open = packaged->find('{');
+  const std::size_t close = packaged->rfind('}');
+  ASSERT_TRUE(open != std::string::npos && close != std::string::npos && open < close);
+  const std::string packageKeys = packaged->substr(open + 1, close - open - 1);
+  for (const auto idiom : {ui::UserInterfaceIdiom::Phone, ui::UserInterfaceIdiom::Pad}) {
+    writeInfo("com.orvane.citymaps", packageKeys);
+    auto settings = showOverview(idiom);
+    auto& table = *settings->myTableView();
+    EXPECT_EQ(table.numberOfRowsInSection(Settings::kRatingSection), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(Settings::kGuidesBannerSection), 0);
+    EXPECT_LT(*settings->tableViewHeightForHeaderInSection(table, Settings::kRatingSection), 1);
+    EXPECT_EQ(rowText(*settings, Settings::kHelpSection, 0), "Help");
+    snapshot(idiom == ui::UserInterfaceIdiom::Phone ? "settings_phone_no_store.png"
+                                                    : "settings_tablet_no_store.png");
+  }
+
+  // A store of the installation's own: both rows open its pages.
+  writeInfo("com.orvane.citymaps", "\"APP_STORE_URL\": \"https://store.example\"");
+  auto settings = showOverview(ui::UserInterfaceIdiom::Phone);
+  ASSERT_EQ(settings->myTableView()->numberOfRowsInSection(Settings::kRatingSection), 1);
+  tapRow(*settings, Settings::kRatingSection);
+  EXPECT_EQ(takeOpened(), Strings{"https://store.example/app/id918204350?mt=8"});
+  tapRow(*settings, Settings::kGuidesBannerSection);
+  EXPECT_EQ(takeOpened(), Strings{"https://store.example/developer/orvane"});
+}
+
 // --- The upload to support -------------------------------------------------------------------
 
 TEST_F(SettingsTest, TheUploadReportsSuccessOrTheStoresRefusal) {

@@ -22,6 +22,7 @@
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/usage/ORVDataCollectionRecommendation.h"
+#include "placedetail/MapEntryTableViewCell.h"
 #include "placedetail/ORVBookingHotelTableViewCell.h"
 #include "placedetail/ORVMapEntryDetailTableViewCell.h"
 #include "placedetail/ORVMapEntryServices.h"
@@ -272,22 +273,20 @@ TEST_F(PlaceScreenTest, DetailRowsTakeThePresentFieldsInOrder) {
   hotel->setPhone("+351 222 000 000");
   hotel->setOperatorName(std::string(400, 'x'));
   open(hotel);
-  // Address (the second line), phone, web site (empty: neither a site nor a
-  // booking link), operator.
-  ASSERT_EQ(screen_->numberOfDetailSections(), 4u);
+  // Address (the second line), phone, operator: no web site row, as the
+  // hotel has neither a site nor a booking link to open.
+  ASSERT_EQ(screen_->numberOfDetailSections(), 3u);
   EXPECT_EQ(screen_->textLabelStringForDetailSection(0), "Cais da Ribeira 3");
   EXPECT_EQ(screen_->detailTextLabelStringForDetailSection(1), "Phone");
-  EXPECT_EQ(screen_->detailTextLabelStringForDetailSection(2), "Website");
-  EXPECT_EQ(screen_->textLabelStringForDetailSection(2), "");
-  EXPECT_EQ(screen_->detailTextLabelStringForDetailSection(3), "Operator");
-  EXPECT_FALSE(screen_->detailTextLabelStringForDetailSection(4));
+  EXPECT_EQ(screen_->detailTextLabelStringForDetailSection(2), "Operator");
+  EXPECT_FALSE(screen_->detailTextLabelStringForDetailSection(3));
   auto& table = *screen_->tableView();
   const int base = static_cast<int>(screen_->baseMapDetailsSection());
   // One line: its height + 25; a value too long for 100 points: at most 125.
   const double oneLine = *screen_->tableViewHeightForRowAtIndexPath(table, {base, 0});
   EXPECT_GT(oneLine, 25);
   EXPECT_LT(oneLine, 60);
-  const double longValue = *screen_->tableViewHeightForRowAtIndexPath(table, {base + 3, 0});
+  const double longValue = *screen_->tableViewHeightForRowAtIndexPath(table, {base + 2, 0});
   EXPECT_GT(longValue, 100);
   EXPECT_LE(longValue, 125);
   EXPECT_DOUBLE_EQ(ORVMapEntryDetailTableViewCell::getCellHeightWithTextAndDetailText(
@@ -772,8 +771,11 @@ TEST_F(PlaceScreenTest, OnATabletThePhoneRowDoesNothingAndTheEditorIsTall) {
   open(place);
   // Address, phone, web site.
   ASSERT_EQ(screen_->detailTextLabelStringForDetailSection(1), "Phone");
-  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(),
-                                     {static_cast<int>(screen_->baseMapDetailsSection()) + 1, 0}));
+  const ui::IndexPath phoneRow{static_cast<int>(screen_->baseMapDetailsSection()) + 1, 0};
+  EXPECT_EQ(
+      screen_->tableViewCellForRowAtIndexPath(*screen_->tableView(), phoneRow)->selectionStyle(),
+      ui::TableViewCellSelectionStyle::None);
+  ASSERT_TRUE(ui::testing::selectRow(*screen_->tableView(), phoneRow));
   EXPECT_TRUE(ui::testing::visibleActionSheets().empty());
   snapshot("place-tablet.png");
   const int note = static_cast<int>(screen_->addNoteSection());
@@ -795,6 +797,50 @@ TEST_F(PlaceScreenTest, OnAPhoneThePhoneRowAsksBeforeCalling) {
   EXPECT_EQ(sheet->tag(), ORVMapEntryViewController::kPhoneSheetTag);
   EXPECT_EQ(sheet->title(), "Do you want to call Palácio da Bolsa?");
   EXPECT_EQ(screen_->currentContentURI(), "tel:+351 223 399000");
+}
+
+TEST_F(PlaceScreenTest, ANameEndingInAFullStopKeepsIt) {
+  coverPlaces(false);
+  for (const char* name : {"Caf\u00e9 M.", "Niepoort S.A."}) {
+    auto place = bolsa();
+    place->setName(name);
+    open(place);
+    const auto cell = std::dynamic_pointer_cast<MapEntryTableViewCell>(
+        screen_->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->poiNameLabel()) << name;
+    const ui::Label& label = *cell->poiNameLabel();
+    EXPECT_EQ(label.text(), name);
+    // Drawn whole: the text needs no more room than the label has.
+    const ui::Size needed = label.sizeThatFits({label.bounds().width, 0});
+    EXPECT_LE(needed.width, label.bounds().width + 0.5) << name;
+    EXPECT_LE(needed.height, label.bounds().height + 0.5) << name;
+    if (std::string(name) == "Niepoort S.A.") snapshot("place-name-full-stop-phone.png");
+  }
+}
+
+TEST_F(PlaceScreenTest, WhereNoProgramPlacesCallsThePhoneRowIsNoControl) {
+  // A desktop opens web and mail addresses, no "tel:" link.
+  ui::Application::sharedApplication().setOpenableURLSchemes({"http", "https", "mailto"});
+  coverPlaces(true);
+  auto place = bolsa();
+  place->setPhone("+351 223 399000");
+  open(place);
+  const int base = static_cast<int>(screen_->baseMapDetailsSection());
+  ASSERT_EQ(screen_->detailTextLabelStringForDetailSection(1), "Phone");
+  auto& table = *screen_->tableView();
+  EXPECT_EQ(screen_->tableViewCellForRowAtIndexPath(table, {base + 1, 0})->selectionStyle(),
+            ui::TableViewCellSelectionStyle::None);
+  ASSERT_TRUE(ui::testing::selectRow(table, {base + 1, 0}));
+  EXPECT_TRUE(ui::testing::visibleActionSheets().empty());
+  EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
+  // The web site still opens.
+  ASSERT_EQ(screen_->detailTextLabelStringForDetailSection(2), "Website");
+  EXPECT_NE(screen_->tableViewCellForRowAtIndexPath(table, {base + 2, 0})->selectionStyle(),
+            ui::TableViewCellSelectionStyle::None);
+  ASSERT_TRUE(ui::testing::selectRow(table, {base + 2, 0}));
+  auto sheet = ui::testing::topActionSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->tag(), ORVMapEntryViewController::kWebsiteSheetTag);
 }
 
 TEST_F(PlaceScreenTest, PinAndListChangesWhileCoveredAreAppliedOnReturn) {

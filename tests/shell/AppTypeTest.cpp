@@ -1,9 +1,11 @@
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ShellTestSupport.h"
 #include "platform/base/Log.h"
@@ -282,6 +284,28 @@ TEST_F(GuideConfigurationTest, GuideEditionValuesComeFromTheCleanedIdentifier) {
   EXPECT_EQ(ORVGuideConfigurationFactory::ratingURIForAppTypeFromScreen(9, "Guide-POI"),
             "https://apps.apple.com/app/id918204359?mt=8");
   EXPECT_EQ(ORVGuideConfigurationFactory::appStoreIDForLanguage(9, 3), "918204359");
+}
+
+TEST_F(GuideConfigurationTest, TheStoreAddressIsASettingThatCanNameNoStore) {
+  struct Case {
+    nlohmann::json setting;  // null: the key is absent
+    std::optional<std::string> address;
+    std::string page;
+  };
+  const Case cases[] = {
+      {nullptr, "https://apps.apple.com/", "https://apps.apple.com/app/id918204350?mt=8"},
+      {"https://store.example", "https://store.example/",
+       "https://store.example/app/id918204350?mt=8"},
+      {"https://store.example/apps/", "https://store.example/apps/",
+       "https://store.example/apps/app/id918204350?mt=8"},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    writeInfo({{"APP_STORE_URL", c.setting}});
+    configureWithBundleId("com.orvane.citymaps");
+    EXPECT_EQ(ORVGuideConfigurationFactory::storeAddress(), c.address) << c.setting;
+    EXPECT_EQ(ORVGuideConfigurationFactory::ratingURI("Rate-settings"), c.page) << c.setting;
+  }
 }
 
 TEST_F(GuideConfigurationTest, MultiCityEditionsGetNeutralAnswers) {

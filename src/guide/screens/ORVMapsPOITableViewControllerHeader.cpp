@@ -204,7 +204,11 @@ std::optional<std::string> ORVMapsPOITableViewController::getAppStoreURLForGuide
     std::int64_t mapId) {
   for (const auto& [map, edition] : kGuideEditionOfMap) {
     if (map == mapId) {
-      return ORVGuideConfigurationFactory::ratingURIForAppTypeFromScreen(edition, "Guide-POI");
+      auto address =
+          ORVGuideConfigurationFactory::ratingURIForAppTypeFromScreen(edition, "Guide-POI");
+      // Without a store there is no page to open.
+      if (address.empty()) return std::nullopt;
+      return address;
     }
   }
   return std::nullopt;

@@ -221,6 +221,11 @@ int ORVSettingsViewController::numberOfSectionsInTableView(ui::TableView&) {
 
 int ORVSettingsViewController::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
   if (section == kTermsSection) return 2;
+  // Both rows open a store page: without a store they are not shown.
+  if ((section == kRatingSection || section == kGuidesBannerSection) &&
+      !ORVGuideConfigurationFactory::storeAddress()) {
+    return 0;
+  }
   if (section == kInformationSection) {
     return ORVHubSyncPolicyController::sharedInstance()->hubEnabled() ? 2 : 1;
   }
@@ -297,8 +302,10 @@ std::optional<double> ORVSettingsViewController::tableViewHeightForRowAtIndexPat
   return indexPath.section == kGuidesBannerSection ? kBannerRowHeight : tableView.rowHeight();
 }
 
-std::optional<double> ORVSettingsViewController::tableViewHeightForHeaderInSection(ui::TableView&,
-                                                                                   int) {
+std::optional<double> ORVSettingsViewController::tableViewHeightForHeaderInSection(
+    ui::TableView& tableView, int section) {
+  // A section without rows takes no room (not 0: the standard header).
+  if (tableViewNumberOfRowsInSection(tableView, section) == 0) return 0.000001;
   return kHeaderHeight;
 }
 
@@ -415,12 +422,16 @@ void ORVSettingsViewController::openHelp() {
   presenter->presentViewControllerAnimatedCompletion(browser, true, nullptr);
 }
 
-std::string ORVSettingsViewController::makerAppsStoreURL() {
-  return std::string(ORVGuideConfigurationFactory::kStoreAddress) + kMakerAppsStorePath;
+std::optional<std::string> ORVSettingsViewController::makerAppsStoreURL() {
+  const auto store = ORVGuideConfigurationFactory::storeAddress();
+  if (!store) return std::nullopt;
+  return *store + kMakerAppsStorePath;
 }
 
 void ORVSettingsViewController::openMakerApps() {
-  ui::Application::sharedApplication().openURL(makerAppsStoreURL());
+  if (const auto address = makerAppsStoreURL()) {
+    ui::Application::sharedApplication().openURL(*address);
+  }
   deselectSelectedRow(true);
 }
 

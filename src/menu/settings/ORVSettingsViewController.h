@@ -120,8 +120,8 @@ class ORVSettingsViewController : public ORVUIViewController,
   // "Hub User: <Hub id>" (64-bit; 0 without an active user or Hub id).
   static std::string versionLine();
   static std::string hubUserLine();
-  // The banner's page in the outside browser.
-  static std::string makerAppsStoreURL();
+  // The banner's page in the outside browser; nothing without a store.
+  static std::optional<std::string> makerAppsStoreURL();
   // The alert's text after the upload to support succeeded.
   static std::string uploadSuccessText();
 
