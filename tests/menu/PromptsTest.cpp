@@ -530,6 +530,18 @@ TEST_F(PromptsTest, TheRatingDialogIsDueAfterItsStartsAndDaysWithNetwork) {
   }
 }
 
+TEST_F(PromptsTest, WithoutAStorePageTheRatingDialogIsNeverDue) {
+  configureEdition(kMultiCity,
+                   "\"FEEDBACK_EMAIL\": \"feedback@orvane.test\", \"APP_STORE_URL\": \"\"");
+  user(7, 6);
+  const double stamp = defaults_().doubleForKey(Prompts::kLastRatingShownKey);
+  EXPECT_FALSE(prompts_->ratingNotification());
+  ui::testing::pump();
+  EXPECT_EQ(topTag(), -1);
+  EXPECT_DOUBLE_EQ(defaults_().doubleForKey(Prompts::kLastRatingShownKey), stamp);
+  EXPECT_EQ(takeEvents(), Strings{});
+}
+
 TEST_F(PromptsTest, TheRatingDialogNamesTheGuideEdition) {
   configureEdition(kGuide);
   user(4, 4);

@@ -178,6 +178,9 @@ bool ORVPushNotification::trackingNotification() {
 
 bool ORVPushNotification::ratingNotification() {
   if (!isDataTransferAllowed()) return false;
+  // Without a store page (an installation with no app store) the dialog's
+  // "Yes, sure!" would open nothing, so it is never asked.
+  if (ORVGuideConfigurationFactory::ratingURI("Rate-popup").empty()) return false;
   auto& defaults = base::UserDefaults::standard();
   const bool guide = ORVAppType::isGuideApp();
   const double now = nowSinceReferenceDate();
