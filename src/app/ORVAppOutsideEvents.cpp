@@ -1,15 +1,12 @@
 #include "app/ORVAppOutsideEvents.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <limits>
-#include <string_view>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "app/ORVOutsideEventHandlers.h"
+#include "app/ORVOutsideEventParsing.h"
 #include "app/ORVProgramOutsideEventServices.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -23,58 +20,6 @@ namespace {
 
 constexpr const char* kOutsideEventsLog = "app";
 
-// The host and the query text of a URL ("scheme://host/path?query#fragment");
-// both empty when the URL has none.
-struct UrlParts {
-  std::string host;
-  std::string query;
-};
-
-UrlParts splitUrl(std::string_view url) {
-  UrlParts parts;
-  if (const auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);
-  if (const auto mark = url.find('?'); mark != std::string_view::npos) {
-    parts.query = std::string(url.substr(mark + 1));
-    url = url.substr(0, mark);
-  }
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return parts;
-  for (const char c : url.substr(0, colon)) {
-    const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!schemeChar) return parts;
-  }
-  std::string_view rest = url.substr(colon + 1);
-  if (!rest.starts_with("//")) return parts;
-  std::string_view authority = rest.substr(2, rest.find('/', 2) - 2);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-    authority = authority.substr(at + 1);
-  }
-  if (!authority.starts_with('[')) {
-    if (const auto port = authority.rfind(':'); port != std::string_view::npos) {
-      authority = authority.substr(0, port);
-    }
-  }
-  parts.host = std::string(authority);
-  return parts;
-}
-
-// The value of the first parameter named `name` of a query ("a=1&b=2"), or
-// nothing.
-std::optional<std::string> firstParameter(std::string_view query, std::string_view name) {
-  while (true) {
-    const auto amp = query.find('&');
-    const std::string_view parameter = query.substr(0, amp);
-    const auto equals = parameter.find('=');
-    if (parameter.substr(0, equals) == name) {
-      return equals == std::string_view::npos ? std::string()
-                                              : std::string(parameter.substr(equals + 1));
-    }
-    if (amp == std::string_view::npos) return std::nullopt;
-    query = query.substr(amp + 1);
-  }
-}
-
 // The platform's raw token bytes as lower-case hexadecimal, as the Hub knows
 // device tokens.
 std::string hexOf(const std::string& bytes) {
@@ -86,48 +31,6 @@ std::string hexOf(const std::string& bytes) {
     text.push_back(kDigits[byte & 0x0f]);
   }
   return text;
-}
-
-// A whole number of a push payload: a JSON integer, an integral JSON number
-// or a decimal text; nothing for anything else.
-std::optional<std::int64_t> integerOf(const nlohmann::json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(n);
-  }
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    // 2^63 itself does not fit; every double below it that is integral does.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2233720368547758e18 ||
-        d >= 9.2233720368547758e18) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(d);
-  }
-  if (value.is_string()) {
-    const std::string& text = value.get_ref<const std::string&>();
-    std::int64_t n = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-      return std::nullopt;
-    }
-    return n;
-  }
-  return std::nullopt;
-}
-
-// The payload's "aps"/"badge"; 0 when it is missing, null or not a number.
-std::int64_t badgeOf(const nlohmann::json& userInfo) {
-  if (!userInfo.is_object()) return 0;
-  const auto aps = userInfo.find("aps");
-  if (aps == userInfo.end() || !aps->is_object()) return 0;
-  const auto badge = aps->find("badge");
-  if (badge == aps->end() || !badge->is_number()) return 0;
-  return integerOf(*badge).value_or(0);
 }
 
 }  // namespace
@@ -159,7 +62,7 @@ bool ORVAppOutsideEvents::applicationOpenURL(ui::Application&, const std::string
     return true;
   }
 
-  const UrlParts parts = splitUrl(url);
+  const ORVOutsideEventParsing::UrlParts parts = ORVOutsideEventParsing::splitUrl(url);
   if (parts.host == kMailedRatingHost) {
     // The Hub checks that the query is a rating id before it asks anything.
     base::dispatchGlobal(base::QueuePriority::Default, [services = services_, query = parts.query] {
@@ -183,7 +86,7 @@ bool ORVAppOutsideEvents::applicationOpenURL(ui::Application&, const std::string
 }
 
 void ORVAppOutsideEvents::imposeLocationOfQuery(const std::string& query) {
-  const auto value = firstParameter(query, kLocationParameter);
+  const auto value = ORVOutsideEventParsing::firstParameter(query, kLocationParameter);
   if (!value) return;
   // A link may carry anything: only a latitude and a longitude in range move
   // the position. The value is not logged (it may be a position).
@@ -242,7 +145,7 @@ void ORVAppOutsideEvents::checkLaunchOptionForRemoteNotification(
 
 void ORVAppOutsideEvents::didReceiveRemoteNotification(ui::Application& app,
                                                        const nlohmann::json& userInfo) {
-  app.setApplicationIconBadgeNumber(badgeOf(userInfo));
+  app.setApplicationIconBadgeNumber(ORVOutsideEventParsing::badgeOf(userInfo));
 
   if (app.applicationState() != ui::ApplicationState::Inactive) {
     base::dispatchGlobal(base::QueuePriority::Default,
@@ -250,29 +153,14 @@ void ORVAppOutsideEvents::didReceiveRemoteNotification(ui::Application& app,
     return;
   }
   // The user opened the program through the notification: show its message.
-  // The payload comes from outside and the id goes into a request path, so
-  // only a positive whole id and a whole type pass.
-  const auto field = [&userInfo](const char* key) -> const nlohmann::json* {
-    if (!userInfo.is_object()) return nullptr;
-    const auto found = userInfo.find(key);
-    return found == userInfo.end() ? nullptr : &*found;
-  };
-  const nlohmann::json* id = field("i");
-  const auto messageId = id ? integerOf(*id) : std::nullopt;
-  if (!messageId || *messageId <= 0) {
+  const ORVOutsideEventParsing::PushMessageReading reading =
+      ORVOutsideEventParsing::pushMessageOf(userInfo);
+  if (!reading.message) {
     base::logWarning(kOutsideEventsLog)
-        << "an opened push notification whose message id is not a positive whole number is "
-           "ignored";
+        << "an opened push notification is ignored: " << reading.refusal;
     return;
   }
-  const nlohmann::json* type = field("t");
-  const auto messageType = type ? integerOf(*type) : std::nullopt;
-  if (!messageType) {
-    base::logWarning(kOutsideEventsLog)
-        << "an opened push notification whose type is missing or not a whole number is ignored";
-    return;
-  }
-  handlers_->handleNotification(*messageType, *messageId);
+  handlers_->handleNotification(reading.message->type, reading.message->id);
 }
 
 void ORVAppOutsideEvents::didReceiveLocalNotification(ui::Application& app,

@@ -204,6 +204,8 @@ ORVHubResponse ORVHubImageController::allImagesForMapObject(
   if (!response.success()) return response;
 
   const nlohmann::json reply = response.hubResponseObject();
+  // The users and photos of the reply in one transaction.
+  ORVHubPersistController::Batch batch(ORVHubPersistController::sharedInstance());
   if (const auto* users = photoMember(reply, "users")) {
     std::optional<std::int64_t> ownHubId;
     if (const auto self = ORVHubObjectController::sharedInstance()->activeUser()) {
@@ -233,6 +235,8 @@ ORVHubPOIImageList ORVHubImageController::createPOIImageFromResult(
   if (!photos.is_array()) return result;
   const auto index = ORVImageSingleton::sharedInstance();
   const auto hub = ORVHubPersistController::sharedInstance();
+  // The whole list in one transaction, not one commit (and disk sync) per photo.
+  ORVHubPersistController::Batch batch(hub);
   for (const auto& photo : photos) {
     if (!photo.is_object()) continue;
     const auto likes = photoNumber(photo, "likesCount");
@@ -242,6 +246,14 @@ ORVHubPOIImageList ORVHubImageController::createPOIImageFromResult(
     if (!ORVHubPOIImage::isSafeFileName(fileName)) {
       base::logWarning(kImageControllerLog)
           << "a Hub photo with the file name \"" << fileName << "\" is left out";
+      continue;
+    }
+    // A photo the Hub names by an id that is none cannot be liked, reported
+    // or matched with its next copy: it is left out.
+    const auto* idValue = photoMember(photo, "id");
+    if (idValue && !ORVHubObject::cHubId(*idValue)) {
+      base::logWarning(kImageControllerLog)
+          << "a Hub photo with the id " << ORVHubObject::refusedIdText(*idValue) << " is left out";
       continue;
     }
     const auto known = index->imageWithFilename(fileName);

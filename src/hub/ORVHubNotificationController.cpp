@@ -79,9 +79,9 @@ void storeNotifUsers(const nlohmann::json& users) {
 // local read mark stays. An unread promotion goes to the promotion alert.
 void storeNotifElement(const nlohmann::json& element) {
   const auto hub = ORVHubPersistController::sharedInstance();
-  const auto hubId = ORVHubObject::cNumber(notifMember(element, "id"));
+  const auto hubId = ORVHubObject::cHubId(notifMember(element, "id"));
   if (!hubId) {
-    base::logWarning(kNotifRequestsLog) << "a notification without an id is not stored";
+    base::logWarning(kNotifRequestsLog) << "a notification without a usable id is not stored";
     return;
   }
   auto notification = ORVHubNotification::init();
@@ -173,6 +173,8 @@ ORVHubResponse ORVHubNotificationController::getNotificationWithURL(const std::s
 }
 
 void ORVHubNotificationController::storeNotificationsReply(const nlohmann::json& payload) {
+  // The whole reply in one transaction, not one commit (and disk sync) per element.
+  ORVHubPersistController::Batch batch(ORVHubPersistController::sharedInstance());
   storeNotifUsers(notifMember(payload, "users"));
   const auto& notifications = notifMember(payload, "notifications");
   if (notifications.is_array()) {
@@ -182,6 +184,7 @@ void ORVHubNotificationController::storeNotificationsReply(const nlohmann::json&
       "delete from Notification where notif_expires NOT NULL AND "
       "notif_expires<strftime('%s','now')",
       {});
+  batch.end();
   base::RunLoop::main().post([] {
     ORVHubObjectController::sharedInstance()->resetHasNewNotification();
     base::NotificationCenter::defaultCenter().post("notifChange");

@@ -1,6 +1,7 @@
 #include "hub/ORVHubObject.h"
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,14 @@ std::string ORVHubObject::cutToLength(std::string text, std::size_t maxLength) {
 }
 
 std::optional<std::int64_t> ORVHubObject::cNumber(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  if (value.is_number_unsigned()) {
+    // Above 2^63 - 1 the cast would turn it negative.
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
+  }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
     const double v = value.get<double>();
@@ -83,6 +91,16 @@ std::optional<std::int64_t> ORVHubObject::cNumber(const nlohmann::json& value) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> ORVHubObject::cHubId(const nlohmann::json& value) {
+  const auto number = cNumber(value);
+  if (!number || *number <= 0) return std::nullopt;
+  return number;
+}
+
+std::string ORVHubObject::refusedIdText(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).substr(0, 40);
 }
 
 std::optional<nlohmann::json> ORVHubObject::cDict(const nlohmann::json& value) {

@@ -88,7 +88,13 @@ class ORVHubObject : public ORVHubRecord,
                                          std::size_t maxLength = kMaxTextLength);
   // The first `maxLength` UTF-16 code units of a UTF-8 text.
   static std::string cutToLength(std::string text, std::size_t maxLength);
+  // A whole number that fits a signed 64-bit integer; nothing for any other value.
   static std::optional<std::int64_t> cNumber(const nlohmann::json& value);
+  // A Hub id: a whole number from 1 to 2^63 - 1. Zero, negative, fractional
+  // or larger numbers, texts (digits too) and empty values are no ids.
+  static std::optional<std::int64_t> cHubId(const nlohmann::json& value);
+  // A value refused as an id, for a log line: its JSON text, at most 40 bytes.
+  static std::string refusedIdText(const nlohmann::json& value);
   static std::optional<nlohmann::json> cDict(const nlohmann::json& value);
   static std::optional<std::string> cData(const nlohmann::json& value);
 

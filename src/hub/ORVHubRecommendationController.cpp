@@ -12,6 +12,7 @@
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/Log.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
 namespace {
@@ -147,12 +148,20 @@ ORVHubResponse ORVHubRecommendationController::get(const std::string& path) {
 std::shared_ptr<ORVHubUser> ORVHubRecommendationController::userFromJson(
     const nlohmann::json& entry, bool isMainUser) {
   if (!entry.is_object()) return nullptr;
-  const auto hubId = numberOf(entry, "id");
-  if (hubId) {
-    if (const auto active = ORVHubObjectController::sharedInstance()->activeUser();
-        active && active->hubID() == hubId) {
-      return active;
-    }
+  // A user without a usable Hub id could never be found again: each reply
+  // would store another copy.
+  const auto found = entry.find("id");
+  const auto hubId = found == entry.end() ? std::nullopt : ORVHubObject::cHubId(*found);
+  if (!hubId) {
+    base::logWarning("hub.users") << "a Hub user with the id "
+                                  << (found == entry.end() ? "(none)"
+                                                           : ORVHubObject::refusedIdText(*found))
+                                  << " is left out";
+    return nullptr;
+  }
+  if (const auto active = ORVHubObjectController::sharedInstance()->activeUser();
+      active && active->hubID() == hubId) {
+    return active;
   }
   auto user = ORVHubUser::create();
   // Filled as the Hub's copy: no change marks while the values go in.

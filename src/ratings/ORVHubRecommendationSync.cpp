@@ -67,7 +67,13 @@ bool ORVHubRecommendationSync::applyRatings(const nlohmann::json& entries,
   for (const nlohmann::json& entry : entries) {
     if (!entry.is_object()) continue;
     const auto clientId = ORVHubObject::cNumber(syncMember(entry, "clientId"));
-    const auto hubId = ORVHubObject::cNumber(syncMember(entry, "id"));
+    const nlohmann::json& idValue = syncMember(entry, "id");
+    const auto hubId = ORVHubObject::cHubId(idValue);
+    if (!idValue.is_null() && !hubId) {
+      base::logWarning(kRatingSyncLog)
+          << "a rating with the id " << ORVHubObject::refusedIdText(idValue) << " is not applied";
+      continue;
+    }
     if (clientId) {
       // The Hub acknowledges a rating this installation sent: only its Hub id
       // is stored, on the local row.

@@ -26,8 +26,10 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVTileCacheCleaner.h"
 #include "citygen/StyleSheetWriter.h"
 #include "mapview/tiles/ORVTileCache.h"
+#include "mapview/tiles/ORVTileCacheMapCleaner.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
@@ -286,6 +288,32 @@ TEST_F(MapDownloadTest, AnUpdateReplacesTheInstalledMapOfTheSameId) {
   for (const auto& entry : mapsDirectoryEntries()) {
     EXPECT_NE(entry.rfind(".", 0), 0u) << "left behind: " << entry;
   }
+}
+
+// A tile cache whose purge fails: the update installs the map (it is usable)
+// but says so instead of reporting a clean installation.
+TEST_F(MapDownloadTest, AnUpdateWhoseOldTilesCannotBeDroppedSaysSo) {
+  struct FailingCleaner : ORVTileCacheCleaner {
+    void clearLowZoomCache() override {}
+    bool cleanCacheForMap(const ORVMap&) override { return false; }
+  };
+  installOldVienna();
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  ORVMap::setTileCacheCleaner(std::make_shared<FailingCleaner>());
+  EXPECT_EQ(download(offered(1)), "successful");
+  EXPECT_EQ(installedVersion(1), 45);
+  EXPECT_TRUE(service->staleTilesMayBeCached());
+  bool said = false;
+  for (const auto& line : takeLogged()) {
+    said = said || line.find("old tiles could not be dropped") != std::string::npos;
+  }
+  EXPECT_TRUE(said);
+
+  // The next clean installation is reported as one.
+  ORVMap::setTileCacheCleaner(std::make_shared<ORVTileCacheMapCleaner>());
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  EXPECT_EQ(download(offered(1)), "successful");
+  EXPECT_FALSE(service->staleTilesMayBeCached());
 }
 
 TEST_F(MapDownloadTest, AnUpdateUnderANewBaseNameRemovesTheOldFiles) {

@@ -322,8 +322,13 @@ TEST_F(HubNotificationRequestTest, ALongReplyIsStoredWholeWithItsUsers) {
                              {"type", 1},
                              {"userIdAbout", 100000 + i}});
   }
-  ORVHubNotificationController::storeNotificationsReply(
-      {{"users", users}, {"notifications", notifications}});
+  {
+    // One transaction for the reply, not a commit per element.
+    hubtest::CommitCounter counter;
+    ORVHubNotificationController::storeNotificationsReply(
+        {{"users", users}, {"notifications", notifications}});
+    EXPECT_LE(counter.commits(), 2);
+  }
   EXPECT_EQ(text("select count(*) from Notification"), std::to_string(kCount));
   EXPECT_EQ(text("select count(*) from Notification n join User u on n.notif_userId=u.user_id "
                  "where u.user_hub_id = n.notif_hub_id + 99000"),
@@ -331,6 +336,34 @@ TEST_F(HubNotificationRequestTest, ALongReplyIsStoredWholeWithItsUsers) {
   // Stored ids stay as they are when the reply comes again.
   ORVHubNotificationController::storeNotificationsReply({{"notifications", notifications}});
   EXPECT_EQ(text("select count(*) from Notification"), std::to_string(kCount));
+}
+
+// Elements whose id is none are refused, each with a log line: negative and
+// wrapped ids were stored before, and could collide with real ones.
+TEST_F(HubNotificationRequestTest, ElementsWithOddIdsAreRefusedWithALogLine) {
+  nlohmann::json users = nlohmann::json::array();
+  nlohmann::json notifications = nlohmann::json::array();
+  for (const nlohmann::json& odd : hubtest::oddHubIds()) {
+    users.push_back({{"id", odd}, {"name", "Odd"}});
+    notifications.push_back({{"id", odd}, {"message", "odd"}, {"type", 1}});
+  }
+  users.push_back({{"id", 500}, {"name", "Ana"}});
+  notifications.push_back({{"id", 90}, {"message", "kept"}, {"type", 1}, {"userIdAbout", 500}});
+  std::size_t warnings = 0;
+  {
+    base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string&) {
+      if (level == base::LogLevel::Warning) ++warnings;
+    });
+    ORVHubNotificationController::storeNotificationsReply(
+        {{"users", users}, {"notifications", notifications}});
+  }
+  EXPECT_EQ(text("select group_concat(notif_hub_id) from Notification"), "90");
+  // The store's own user (self) has no Hub id while nobody is signed in.
+  EXPECT_EQ(text("select count(*) from User where (user_hub_id is null or user_hub_id <= 0) "
+                 "and coalesce(self, 0) != 1"),
+            "0");
+  EXPECT_EQ(text("select count(*) from User where user_hub_id = 500"), "1");
+  EXPECT_EQ(warnings, 2 * hubtest::oddHubIds().size());
 }
 
 TEST_F(HubNotificationRequestTest, NoRequestGoesOutWithoutAToken) {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/HubFacadeFakes.h"
+#include "hub/HubTestSupport.h"
 #include "hub/ORVHubImageController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
@@ -491,6 +492,31 @@ TEST_F(HubPhotoGettersTest, ReadingAPlacesPhotosWhileTheSyncMergesAndAWorkerStor
 
 // A long Hub list of photos of one place is stored whole, once each, also
 // when it comes again.
+TEST_F(HubPhotoGettersTest, APhotoWithAnOddIdIsLeftOut) {
+  ASSERT_TRUE(
+      run("insert into MapObject (Local_MapObj_ID, Hub_MapObj_ID, MapOBJ_TYPE, "
+          "persistState, lastUpdated) values (11, 473, 0, 0, 1)"));
+  auto place = std::make_shared<ORVPublicMapObject>();
+  place->setLocalMapObjectId(11);
+  place->setUniqueId(9001000000900100360);
+  nlohmann::json photos = nlohmann::json::array();
+  int n = 0;
+  for (const nlohmann::json& odd : hubtest::oddHubIds()) {
+    const std::string name = "odd-" + std::to_string(n++);
+    photos.push_back({{"id", odd},
+                      {"mapobjId", 473},
+                      {"urlPreview", "https://img.example/p/" + name},
+                      {"urlLarge", "https://img.example/l/" + name}});
+  }
+  photos.push_back({{"id", 31},
+                    {"mapobjId", 473},
+                    {"urlPreview", "https://img.example/p/kept"},
+                    {"urlLarge", "https://img.example/l/kept"}});
+  const auto made = ORVHubImageController::createPOIImageFromResult(photos, place);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(text("select group_concat(poiimagehubid) from poi_image"), "31");
+}
+
 TEST_F(HubPhotoGettersTest, ALongPhotoListOfAPlaceIsStoredOnceEach) {
   ASSERT_TRUE(
       run("insert into MapObject (Local_MapObj_ID, Hub_MapObj_ID, MapOBJ_TYPE, "
@@ -509,8 +535,13 @@ TEST_F(HubPhotoGettersTest, ALongPhotoListOfAPlaceIsStoredOnceEach) {
                       {"urlPreview", "https://img.example/p/" + name},
                       {"urlLarge", "https://img.example/l/" + name}});
   }
-  EXPECT_EQ(ORVHubImageController::createPOIImageFromResult(photos, place).size(),
-            static_cast<std::size_t>(kPhotos));
+  {
+    // One transaction for the list, not a commit per photo.
+    hubtest::CommitCounter counter;
+    EXPECT_EQ(ORVHubImageController::createPOIImageFromResult(photos, place).size(),
+              static_cast<std::size_t>(kPhotos));
+    EXPECT_LE(counter.commits(), 2);
+  }
   // The same list again changes the photos it has, adding none.
   EXPECT_EQ(ORVHubImageController::createPOIImageFromResult(photos, place).size(),
             static_cast<std::size_t>(kPhotos));

@@ -2,6 +2,7 @@
 // the request forms, the server address rules, the reply envelope in every
 // form, transport failures, and the user texts of the error codes.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -449,6 +450,34 @@ TEST(HubReplyLimits, TextsAreCutToTheirFieldNeverInsideACharacter) {
     EXPECT_EQ(ORVHubObject::cStr(c.value, c.maxLength), c.cut) << c.label;
   }
   EXPECT_EQ(ORVHubObject::cStr(std::string(20000, 'b'))->size(), ORVHubObject::kMaxTextLength);
+}
+
+TEST(HubReplyLimits, OnlyWholeNumbersFrom1To2Pow63Minus1AreHubIds) {
+  for (const nlohmann::json& odd : hubtest::oddHubIds()) {
+    EXPECT_EQ(ORVHubObject::cHubId(odd), std::nullopt) << odd.dump();
+  }
+  EXPECT_EQ(ORVHubObject::cHubId(1), 1);
+  EXPECT_EQ(ORVHubObject::cHubId(77.0), 77);
+  EXPECT_EQ(ORVHubObject::cHubId(static_cast<std::uint64_t>(INT64_MAX)), INT64_MAX);
+  // A number past the signed range is no number at all, never a negative one.
+  EXPECT_EQ(ORVHubObject::cNumber(static_cast<std::uint64_t>(-1)), std::nullopt);
+}
+
+TEST_F(HubRequestTest, AUserOfAHubListWithoutAUsableIdIsLeftOutWithALogLine) {
+  nlohmann::json users = nlohmann::json::array({{{"name", "no id"}}});
+  for (const nlohmann::json& odd : hubtest::oddHubIds()) users.push_back({{"id", odd}});
+  users.push_back({{"id", 41}, {"name", "Ana"}});
+  std::vector<std::string> lines;
+  const auto made = [&] {
+    base::LogCapture capture(
+        [&](base::LogLevel level, const std::string&, const std::string& line) {
+          if (level == base::LogLevel::Warning) lines.push_back(line);
+        });
+    return ORVHubRecommendationController::getUsersFromResult(users, false);
+  }();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->hubID(), 41);
+  EXPECT_EQ(lines.size(), users.size() - 1);
 }
 
 TEST_F(HubRequestTest, AUserOfAHubListHoldsItsTextsCutToTheirFields) {

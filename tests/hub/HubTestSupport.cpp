@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubIndexRecords.h"
@@ -239,6 +240,38 @@ nlohmann::json changeSetDocument(const nlohmann::json& sections) {
                              {"appName", "com.orvane.citymaps"}};
   for (const auto& [key, value] : sections.items()) document[key] = value;
   return document;
+}
+
+std::vector<nlohmann::json> oddHubIds() {
+  return {0,
+          -5,
+          static_cast<std::uint64_t>(1) << 63,
+          static_cast<std::uint64_t>(-1),
+          9.3e18,
+          1.5,
+          "77",
+          "",
+          nullptr,
+          true,
+          nlohmann::json::array({77}),
+          nlohmann::json::object()};
+}
+
+CommitCounter::CommitCounter() {
+  ORVHubPersistController::sharedInstance()->inDatabase([this](base::Database& db) {
+    if (db.handle()) sqlite3_commit_hook(db.handle(), &CommitCounter::onCommit, this);
+  });
+}
+
+CommitCounter::~CommitCounter() {
+  ORVHubPersistController::sharedInstance()->inDatabase([](base::Database& db) {
+    if (db.handle()) sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+  });
+}
+
+int CommitCounter::onCommit(void* counter) {
+  ++static_cast<CommitCounter*>(counter)->commits_;
+  return 0;  // the commit goes on
 }
 
 }  // namespace hubtest

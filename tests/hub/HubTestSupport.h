@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -127,5 +128,25 @@ nlohmann::json changeSetDocument(const nlohmann::json& sections = nlohmann::json
 std::unique_ptr<HubPeer> startHubPeer(const std::string& table);
 // The same from the table file `name` of tests/data/hub.
 std::unique_ptr<HubPeer> startHubPeerFromFile(const std::string& name);
+
+// Counts the commits of the Hub store's connection while it lives (an
+// SQLite commit hook): a statement outside a transaction commits on its own.
+class CommitCounter {
+ public:
+  CommitCounter();
+  ~CommitCounter();
+  CommitCounter(const CommitCounter&) = delete;
+  CommitCounter& operator=(const CommitCounter&) = delete;
+  int commits() const { return commits_.load(); }
+
+ private:
+  static int onCommit(void* counter);
+  std::atomic<int> commits_{0};
+};
+
+// Values a hostile or broken Hub may send where an id belongs, none of them
+// an id: zero, negative, past 2^63 - 1 (as an unsigned and as a float),
+// fractional, texts (digits too), empty and other kinds.
+std::vector<nlohmann::json> oddHubIds();
 
 }  // namespace hubtest

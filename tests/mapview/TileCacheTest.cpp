@@ -211,6 +211,41 @@ TEST_F(TileCacheTest, CleaningAMapRemovesItsTilesFromBothFilesOnly) {
   EXPECT_EQ(rowCount(cache_->highCachePath()), 10);
 }
 
+TEST_F(TileCacheTest, AFailedCleaningStopsLookupsAndMarksTheFilesForDestruction) {
+  cache_->addToCacheWithTileCoordMapID(solidImage(9), {3, 4, 16}, 42);
+  thread().flushPendingWork();
+  ASSERT_TRUE(cache_->cacheLookupForTileCoord({3, 4, 16}));
+  {
+    // The high-zoom file refuses every delete from now on.
+    base::Database db;
+    ASSERT_TRUE(db.open(cache_->highCachePath(), base::OpenMode::ReadWrite));
+    ASSERT_TRUE(
+        db.update("CREATE TRIGGER refuse BEFORE DELETE ON TILES "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  }
+  std::vector<std::string> errors;
+  base::LogCapture capture([&](base::LogLevel level, const std::string&, const std::string& text) {
+    if (level == base::LogLevel::Error) errors.push_back(text);
+  });
+  ORVMap map;
+  map.setMapId(42);
+  EXPECT_FALSE(cache_->cleanCacheForMap(map));
+
+  // The old tile is still stored, but never shown again in this run.
+  EXPECT_EQ(scalar(cache_->highCachePath(), "SELECT count(*) FROM TILES WHERE MAP_ID = 42"), 1);
+  EXPECT_EQ(cache_->cacheLookupForTileCoord({3, 4, 16}), std::nullopt);
+  EXPECT_TRUE(ORVTileCache::shouldDestroyCache());
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find("map 42 cannot be dropped"), std::string::npos) << errors.back();
+}
+
+TEST_F(TileCacheTest, CleaningSucceedsOnFilesThatHoldNothingOfTheMap) {
+  ORVMap map;
+  map.setMapId(5);
+  EXPECT_TRUE(cache_->cleanCacheForMap(map));
+  EXPECT_FALSE(ORVTileCache::shouldDestroyCache());
+}
+
 class TileCacheDamageTest : public TileTest {
  protected:
   bool marked() const { return ORVTileCache::shouldDestroyCache(); }
@@ -228,8 +263,8 @@ TEST_F(TileCacheDamageTest, ACachesDirectoryThatCannotBeUsedCachesNothing) {
   EXPECT_EQ(cache.cacheLookupForTileCoord({5, 5, 10}), std::nullopt);
   ORVMap map;
   map.setMapId(1);
-  cache.cleanCacheForMap(map);
-  // Files that cannot be opened are no damage.
+  // Files that cannot be opened hold no stale tile, and are no damage.
+  EXPECT_TRUE(cache.cleanCacheForMap(map));
   EXPECT_FALSE(marked());
 }
 

@@ -23,6 +23,7 @@
 #include "catalogue/controller/ORVDownloadController.h"
 #include "catalogue/controller/ORVDownloadControllerDelegate.h"
 #include "catalogue/download/ORVMapServerConfiguration.h"
+#include "catalogue/install/ORVDownloadMapService.h"
 #include "catalogue/install/ORVMapsListFileDownload.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -246,6 +247,14 @@ int run(int argc, char** argv) {
                   installed->name_localized().value_or("").c_str(),
                   static_cast<long long>(installed->version()),
                   installed->fileName().value_or("").c_str());
+      if (controller->dlMapService()->staleTilesMayBeCached()) {
+        std::fprintf(stderr,
+                     "orvane-download: the old tiles of map %lld could not be dropped from the "
+                     "tile cache (see the log); tiles are drawn afresh, and the cache is made "
+                     "anew at the next start\n",
+                     static_cast<long long>(installed->mapId()));
+        return 1;
+      }
       return 0;
     }
     case ToolScreen::Outcome::Cancelled:

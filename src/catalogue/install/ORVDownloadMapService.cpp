@@ -324,6 +324,7 @@ void ORVDownloadMapService::startMapDownload(std::shared_ptr<ORVMap> map) {
   attempt->phase = Phase::Transferring;
   downloadDuration_ = 0;
   downloadStartTime_ = base::dates::toReferenceDate(base::dates::now());
+  staleTilesMayBeCached_ = false;
   attempt->downloadService->setLimits(ORVDownloadService::limitsForCatalogueSize(map->size()));
   attempt->downloadService->setArchiveEntryRule(mapArchiveRule(attempt->baseName));
   attempt->downloadService->downloadFromURL(*url);
@@ -705,10 +706,21 @@ void ORVDownloadMapService::registerMap(const std::shared_ptr<Attempt>& attempt)
     }
   }
   if (!keptDirectory.empty()) removeInBackground(keptDirectory);
-  // Tiles drawn from the old files while the download ran.
-  if (auto cleaner = ORVMap::tileCacheCleaner()) cleaner->cleanCacheForMap(*map);
-  base::logInfo(kDownloadMapServiceLog)
-      << "installed map " << map->mapId() << " (" << baseName << ")";
+  // Tiles drawn from the old files while the download ran. The map is
+  // installed and usable either way; a failed purge is reported, and the
+  // cache then serves no tile of the old files (the cleaner sees to it).
+  if (auto cleaner = ORVMap::tileCacheCleaner(); cleaner && !cleaner->cleanCacheForMap(*map)) {
+    {
+      base::LockGuard lock(stateMutex_);
+      staleTilesMayBeCached_ = true;
+    }
+    base::logError(kDownloadMapServiceLog)
+        << "installed map " << map->mapId() << " (" << baseName
+        << "), but its old tiles could not be dropped from the tile cache";
+  } else {
+    base::logInfo(kDownloadMapServiceLog)
+        << "installed map " << map->mapId() << " (" << baseName << ")";
+  }
   if (auto receiver = delegate()) receiver->mapDownloadSuccessful();
 }
 
@@ -782,6 +794,11 @@ void ORVDownloadMapService::rollBack(const std::shared_ptr<Attempt>& attempt) {
 }
 
 // --- Accessors ------------------------------------------------------------------------
+
+bool ORVDownloadMapService::staleTilesMayBeCached() const {
+  base::LockGuard lock(stateMutex_);
+  return staleTilesMayBeCached_;
+}
 
 std::shared_ptr<ORVMap> ORVDownloadMapService::downloadMap() const {
   base::LockGuard lock(stateMutex_);

@@ -125,6 +125,10 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   // Seconds from the start of the transfer to the installation of the map
   // database (or to a cancellation); 0 before.
   double downloadDuration() const;
+  // Whether the last installation could not drop the map's old tiles from
+  // the tile cache (the map is installed; the tile cache reads no tile for
+  // the rest of the run). Reset when a transfer starts.
+  bool staleTilesMayBeCached() const;
   std::shared_ptr<ORVDownloadMapServiceDelegate> delegate() const;
   void setDelegate(std::weak_ptr<ORVDownloadMapServiceDelegate> delegate);
   // The download service of the running (or last) download.
@@ -166,6 +170,7 @@ class ORVDownloadMapService : public std::enable_shared_from_this<ORVDownloadMap
   std::shared_ptr<ORVMap> downloadMap_ ORV_GUARDED_BY(stateMutex_);
   double downloadStartTime_ ORV_GUARDED_BY(stateMutex_) = 0;
   double downloadDuration_ ORV_GUARDED_BY(stateMutex_) = 0;
+  bool staleTilesMayBeCached_ ORV_GUARDED_BY(stateMutex_) = false;
   std::weak_ptr<ORVDownloadMapServiceDelegate> delegate_ ORV_GUARDED_BY(stateMutex_);
   std::weak_ptr<ORVDownloadServiceProgressDelegate> progressDelegate_ ORV_GUARDED_BY(stateMutex_);
   std::shared_ptr<ORVDownloadService> downloadService_ ORV_GUARDED_BY(stateMutex_);

@@ -1,6 +1,13 @@
 #include "catalogue/install/ORVMapsListFileDownload.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "catalogue/download/ORVDownloadService.h"
 #include "catalogue/download/ORVMapServerConfiguration.h"
@@ -41,42 +48,64 @@ bool ORVMapsListFileDownload::downloadMapsListFile(const std::shared_ptr<net::Ht
     return false;
   }
   const auto http = client ? client : net::sharedHttpClient();
+  const std::string name = ORVAppConfigurationFactory::mapListDownloadFile();
+  const std::string temporary = ORVDownloadService::getFileTempPath(name);
+  // The body goes straight to the temporary file: a catalogue near the
+  // bound is never held in memory.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    base::logError(kMapsListFileDownloadLog)
+        << "cannot write the maps list file to " << temporary << ": " << std::strerror(errno);
+    return false;
+  }
+  std::uint64_t received = 0;
   net::NetworkActivityIndicator::show();
   net::HttpRequest request = net::HttpRequest::get(*url, kTimeoutSeconds);
   request.maxBodyBytes = kMaximumCatalogueBytes;
+  request.bodySink = [fd, &received](std::string_view piece) {
+    if (base::files::takeFailingWriteForTesting()) return false;
+    while (!piece.empty()) {
+      const ssize_t written = ::write(fd, piece.data(), piece.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      received += static_cast<std::uint64_t>(written);
+      piece.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  };
   const net::HttpResponse response = http->send(request);
   net::NetworkActivityIndicator::hide();
-  if (!response.ok() || response.body.empty()) {
+  const bool kept = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!response.ok() || received == 0) {
+    base::files::removeAll(temporary);
     base::logError(kMapsListFileDownloadLog)
         << "cannot download the maps list file " << net::redactUrl(*url) << ": "
         << (response.error ? response.error->message
                            : "HTTP status " + std::to_string(response.status));
     return false;
   }
-
-  const std::string name = ORVAppConfigurationFactory::mapListDownloadFile();
-  const std::string temporary = ORVDownloadService::getFileTempPath(name);
-  if (!base::files::writeFileAtomically(temporary, response.body)) {
+  if (!kept || !closed) {
+    base::files::removeAll(temporary);
     base::logError(kMapsListFileDownloadLog) << "cannot write the maps list file to " << temporary;
     return false;
   }
-  const auto fault = ORVMapCatalogue::catalogueFileFault(temporary);
-  base::files::removeAll(temporary);
-  if (fault) {
+  if (const auto fault = ORVMapCatalogue::catalogueFileFault(temporary)) {
+    base::files::removeAll(temporary);
     base::logError(kMapsListFileDownloadLog)
         << "the downloaded maps list file is refused (" << *fault << "); the installed one stays";
     return false;
   }
 
-  // The data is still in memory: it is written next to the catalogue and
-  // renamed over it, so that no reader ever finds the file missing or half
-  // written, and the connection is closed meanwhile so that its next use
-  // opens the new file.
+  // The checked file is renamed over the catalogue, so that no reader ever
+  // finds the file missing or half written, and the connection is closed
+  // meanwhile so that its next use opens the new file.
   const std::string installed = base::files::join(ORVMap::mapsDirectoryPath(), name);
   {
     base::LockGuard lock(ORVMapCatalogue::catalogueLock());
     ORVMapCatalogue::closeDBDownload();
-    if (!base::files::writeFileAtomically(installed, response.body)) {
+    if (!base::files::rename(temporary, installed)) {
+      base::files::removeAll(temporary);
       base::logError(kMapsListFileDownloadLog) << "cannot replace the maps list file " << installed;
       return false;
     }

@@ -9,11 +9,11 @@ class HttpClient;
 }
 
 // Refreshes the downloadable-maps catalogue (the "maps list file") from the
-// map file server: "<indexed-map base URL>/v6/<catalogue file name>" is read
-// whole, written to the temporary directory, checked (it opens as SQLite, its
-// MAPS table has at least one row and it stays within the catalogue's bounds,
+// map file server: "<indexed-map base URL>/v6/<catalogue file name>" is
+// written to the temporary directory as it arrives (never held in memory), checked (it opens as
+// SQLite, its MAPS table has at least one row and it stays within the catalogue's bounds,
 // ORVMapCatalogue::catalogueFileFault) and only then put in place of the
-// catalogue in the maps directory, in one atomic step while the catalogue
+// catalogue in the maps directory by a rename, in one atomic step while the catalogue
 // connection is closed under the catalogue lock. Any failure leaves the
 // installed catalogue as it was.
 //

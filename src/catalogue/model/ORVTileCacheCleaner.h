@@ -15,5 +15,7 @@ class ORVTileCacheCleaner {
  public:
   virtual ~ORVTileCacheCleaner() = default;
   virtual void clearLowZoomCache() = 0;
-  virtual void cleanCacheForMap(const ORVMap& map) = 0;
+  // Whether every tile of the map is gone. On false the cleaner has made sure
+  // that no stale tile of the map is shown (see ORVTileCache::cleanCacheForMap).
+  virtual bool cleanCacheForMap(const ORVMap& map) = 0;
 };

@@ -31,6 +31,9 @@ constexpr const char* kDeleteAllTiles = "DELETE FROM TILES";
 // The once-per-process damage reports, one for each place that can see it.
 std::atomic<bool> lookupReported{false};
 std::atomic<bool> writeReported{false};
+// Set when a map's tiles could not be dropped: from then on no cached tile is
+// read in this process, since any of them may show a map that has changed.
+std::atomic<bool> lookupsStopped{false};
 
 void reportOnce(std::atomic<bool>& reported, const char* where) {
   if (reported.exchange(true)) return;
@@ -77,6 +80,7 @@ base::DatabaseQueue& ORVTileCache::queueForZoom(int zoom) const {
 }
 
 std::optional<std::string> ORVTileCache::cacheLookupForTileCoord(const ORVTileCoord& tile) {
+  if (lookupsStopped) return std::nullopt;
   const auto hash = static_cast<std::int64_t>(ORVOpenStreetMapProjection::tileHash(tile));
   std::optional<std::string> data;
   int errorCode = SQLITE_OK;
@@ -118,10 +122,22 @@ void ORVTileCache::cacheRelease() {
   }
 }
 
-void ORVTileCache::cleanCacheForMap(const ORVMap& map) {
+bool ORVTileCache::cleanCacheForMap(const ORVMap& map) {
   const int mapId = static_cast<int>(map.mapId());
-  dbHigh_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
-  dbLow_->inDatabase([&](base::Database& db) { db.update(kDeleteMapTiles, {mapId}); });
+  bool cleaned = true;
+  for (base::DatabaseQueue* queue : {dbHigh_.get(), dbLow_.get()}) {
+    queue->inDatabase([&](base::Database& db) {
+      // A file that could not be opened holds no tile to drop.
+      if (db.handle() && !db.update(kDeleteMapTiles, {mapId})) cleaned = false;
+    });
+  }
+  if (cleaned) return true;
+  lookupsStopped = true;
+  base::logError("tilecache") << "the cached tiles of map " << mapId
+                              << " cannot be dropped; cached tiles are not read again in this "
+                                 "run, and both cache files are made anew at the next start";
+  markForCacheDestroy();
+  return false;
 }
 
 void ORVTileCache::clearLowZoomCache() {
@@ -170,4 +186,5 @@ void ORVTileCache::reportCorruptWrite() {
 void ORVTileCache::resetCorruptionReportsForTesting() {
   lookupReported = false;
   writeReported = false;
+  lookupsStopped = false;
 }

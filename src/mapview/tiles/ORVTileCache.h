@@ -73,8 +73,12 @@ class ORVTileCache {
   // tile-cache thread, which runs it 35 s later. Returns at once.
   void cacheRelease();
   // Deletes every tile stored for the map's id from the high-zoom file, then
-  // from the low-zoom file, and waits for both. Errors are ignored.
-  void cleanCacheForMap(const ORVMap& map);
+  // from the low-zoom file, waits for both and returns whether both deletes
+  // worked (a file that could not be opened holds nothing to delete). When
+  // one failed, the map's old tiles may still be stored: the failure is
+  // logged, lookups return nothing for the rest of the process (the tiles are
+  // drawn afresh), and both files are marked to be destroyed at the next start.
+  bool cleanCacheForMap(const ORVMap& map);
   // Deletes every tile of the low-zoom file and waits. A map download calls
   // it: a new map changes the overview tiles of the area around it. Runs on
   // the file's queue, so lookups and the writer thread keep a valid file.
@@ -102,7 +106,8 @@ class ORVTileCache {
   // marks the caches once per process.
   static void reportCorruptLookup();
   static void reportCorruptWrite();
-  // Re-arms the two once-per-process reports.
+  // Re-arms the two once-per-process reports and lets lookups read the files
+  // again after a failed cleanCacheForMap.
   static void resetCorruptionReportsForTesting();
 
  private:

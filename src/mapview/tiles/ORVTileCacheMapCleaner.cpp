@@ -6,6 +6,6 @@ void ORVTileCacheMapCleaner::clearLowZoomCache() {
   ORVTileCache().clearLowZoomCache();
 }
 
-void ORVTileCacheMapCleaner::cleanCacheForMap(const ORVMap& map) {
-  ORVTileCache().cleanCacheForMap(map);
+bool ORVTileCacheMapCleaner::cleanCacheForMap(const ORVMap& map) {
+  return ORVTileCache().cleanCacheForMap(map);
 }

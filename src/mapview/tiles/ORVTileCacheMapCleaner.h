@@ -9,5 +9,5 @@
 class ORVTileCacheMapCleaner : public ORVTileCacheCleaner {
  public:
   void clearLowZoomCache() override;
-  void cleanCacheForMap(const ORVMap& map) override;
+  bool cleanCacheForMap(const ORVMap& map) override;
 };

@@ -10,9 +10,13 @@
 
 namespace base {
 
-std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAbove) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
+namespace {
+
+// Calls `visit` with each character of the text that lies outside strings,
+// until it returns false. Both counts below are taken over this one scan, so
+// that they agree on where strings begin and end.
+template <typename Visit>
+void forEachOutsideStrings(std::string_view text, Visit visit) {
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -24,25 +28,27 @@ std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAbove) {
       }
       continue;
     }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > deepest) {
-          deepest = depth;
-          if (deepest > stopAbove) return deepest;
-        }
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
+    if (c == '"') {
+      inString = true;
+      continue;
     }
+    if (!visit(c)) return;
   }
+}
+
+}  // namespace
+
+std::size_t jsonNestingDepth(std::string_view text, std::size_t stopAbove) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  forEachOutsideStrings(text, [&](char c) {
+    if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+      return deepest <= stopAbove;
+    }
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+    return true;
+  });
   return deepest;
 }
 
@@ -50,30 +56,11 @@ std::size_t jsonValueCount(std::string_view text, std::size_t stopAbove) {
   // The text is one value; every array or object opened adds its first
   // element, every comma one more.
   std::size_t count = 1;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size() && count <= stopAbove; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-      case ',':
-        ++count;
-        break;
-      default:
-        break;
-    }
-  }
+  if (count > stopAbove) return count;
+  forEachOutsideStrings(text, [&](char c) {
+    if (c == '[' || c == '{' || c == ',') ++count;
+    return count <= stopAbove;
+  });
   return count;
 }
 

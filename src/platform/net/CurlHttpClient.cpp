@@ -128,7 +128,18 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     exchange->noteReceived(n);
     answer::HeadLine line = answer::parseHeadLine(std::string_view(data, n));
     if (line.startsAnswer) exchange->responseHeaders.clear();
-    if (line.field) exchange->responseHeaders.push_back(std::move(*line.field));
+    if (!line.field) return n;
+    // Two lengths of one body leave its end to guesswork (a server that
+    // sends fewer bytes than the larger holds the client until the
+    // timeout): the answer is refused as soon as the second one arrives.
+    if (line.field->first == "content-length") {
+      const auto earlier = headerValue(exchange->responseHeaders, "content-length");
+      if (earlier && *earlier != line.field->second) {
+        exchange->callbackError = "the answer gives two different Content-Length headers";
+        return 0;
+      }
+    }
+    exchange->responseHeaders.push_back(std::move(*line.field));
     return n;
   });
 }
@@ -660,12 +671,14 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(exchange.easy, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(request.maxBodyBytes));
   bool tooLarge = false;
+  bool sinkRefused = false;
+  std::uint64_t bodyBytes = 0;
   exchange.onBody = [&](const char* data, std::size_t n) -> std::size_t {
-    if (response.body.size() + n > request.maxBodyBytes) {
+    if (bodyBytes + n > request.maxBodyBytes) {
       tooLarge = true;
       return 0;
     }
-    if (response.body.empty()) {
+    if (bodyBytes == 0) {
       curl_off_t length = -1;
       curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       // An answer that announces more than the limit is refused at once,
@@ -674,7 +687,13 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
         tooLarge = true;
         return 0;
       }
-      if (length > 0) response.body.reserve(static_cast<std::size_t>(length));
+      if (length > 0 && !request.bodySink) response.body.reserve(static_cast<std::size_t>(length));
+    }
+    bodyBytes += n;
+    if (request.bodySink) {
+      if (request.bodySink(std::string_view(data, n))) return n;
+      sinkRefused = true;
+      return 0;
     }
     response.body.append(data, n);
     return n;
@@ -686,6 +705,8 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
   if (!exchange.callbackError.empty()) {
     response.error = HttpError{ErrorCode::Unknown,
                                "the exchange stopped: " + exchange.callbackError, response.status};
+  } else if (sinkRefused) {
+    response.error = HttpError{ErrorCode::Unknown, "the body could not be kept", response.status};
   } else if (tooLarge) {
     response.error =
         HttpError{ErrorCode::DataLengthExceedsMaximum,

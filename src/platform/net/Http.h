@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +70,10 @@ struct HttpRequest {
   bool ignoreCache = false;
   // A larger body fails with DataLengthExceedsMaximum.
   std::uint64_t maxBodyBytes = 64u * 1024u * 1024u;
+  // When set, the answer's body goes to it piece by piece as it arrives (an
+  // error page's too), and HttpResponse::body stays empty: a large body need
+  // not be held in memory. Returning false stops the transfer, a failure.
+  std::function<bool(std::string_view)> bodySink;
   // The body of a POST or PUT.
   std::string body;
   // Sends the body gzip-compressed with "Content-Encoding: gzip".

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <curl/curl.h>
@@ -99,6 +100,33 @@ TEST_F(HttpClientTest, FetchDataGivesTheBodyOfASuccessOnly) {
   net::HttpResponse response = client->send(capped);
   ASSERT_TRUE(response.error);
   EXPECT_EQ(response.error->code, net::ErrorCode::DataLengthExceedsMaximum);
+}
+
+TEST_F(HttpClientTest, ABodySinkTakesTheBodyInsteadOfTheResponse) {
+  const std::string body = TestHttpServer::patternBody(3 * 1024 * 1024);
+  server.serveFile("/list.sqlite", TestHttpServer::File(body));
+  std::string sunk;
+  net::HttpRequest request = net::HttpRequest::get(server.url("/list.sqlite"), 10.0);
+  request.bodySink = [&](std::string_view piece) {
+    sunk.append(piece);
+    return true;
+  };
+  net::HttpResponse response = client->send(request);
+  ASSERT_FALSE(response.error) << response.error->message;
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(sunk, body);
+
+  // The bound counts what went to the sink; a sink that refuses stops the transfer.
+  request.maxBodyBytes = 1024 * 1024;
+  sunk.clear();
+  response = client->send(request);
+  ASSERT_TRUE(response.error);
+  EXPECT_EQ(response.error->code, net::ErrorCode::DataLengthExceedsMaximum);
+  request.maxBodyBytes = body.size();
+  request.bodySink = [](std::string_view) { return false; };
+  response = client->send(request);
+  ASSERT_TRUE(response.error);
+  EXPECT_NE(response.error->message.find("could not be kept"), std::string::npos);
 }
 
 TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
@@ -239,6 +267,39 @@ TEST_F(HttpClientTest, ADroppedOrStalledAnswerIsATransportFailure) {
   ASSERT_TRUE(stalled.error);
   EXPECT_EQ(stalled.error->code, net::ErrorCode::TimedOut);
   server.releaseStalls();
+}
+
+TEST_F(HttpClientTest, TwoDifferentContentLengthsAreRefusedWithTheHead) {
+  // The larger length is never sent: a client that believed it would wait
+  // for the timeout.
+  auto twoLengths = [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.body = "hello";
+    r.headers = {{"Content-Length", "5"}, {"Content-Length", "100000"}};
+    return r;
+  };
+  server.handle("GET", "/two-lengths", twoLengths);
+  server.handle("GET", "/maps/two.zip", twoLengths);
+  server.handle("GET", "/same-twice", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response r;
+    r.body = "hello";
+    r.headers = {{"Content-Length", "5"}, {"Content-Length", "5"}};
+    return r;
+  });
+
+  net::HttpResponse refused = client->send(net::HttpRequest::get(server.url("/two-lengths"), 30.0));
+  ASSERT_TRUE(refused.error);
+  EXPECT_NE(refused.error->message.find("two different Content-Length"), std::string::npos)
+      << refused.error->message;
+
+  DownloadResult download = this->download(request("/maps/two.zip"));
+  ASSERT_TRUE(download.failure);
+  EXPECT_NE(download.failure->message.find("two different Content-Length"), std::string::npos)
+      << download.failure->message;
+
+  net::HttpResponse repeated = client->send(net::HttpRequest::get(server.url("/same-twice"), 30.0));
+  EXPECT_FALSE(repeated.error) << repeated.error->message;
+  EXPECT_EQ(repeated.body, "hello");
 }
 
 TEST_F(HttpClientTest, AClosedPortCannotBeConnected) {
