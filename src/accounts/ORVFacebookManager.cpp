@@ -1,25 +1,29 @@
 #include "accounts/ORVFacebookManager.h"
 
+#include <memory>
+#include <utility>
+
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
 
 namespace {
 
-base::Mutex managerMutex;
-std::shared_ptr<ORVFacebookManager> installedManager ORV_GUARDED_BY(managerMutex);
+base::InstalledService<ORVFacebookManager>& managerSlot() {
+  static base::InstalledService<ORVFacebookManager> manager;
+  return manager;
+}
 
 }  // namespace
 
 std::shared_ptr<ORVFacebookManager> ORVFacebookManager::sharedInstance() {
-  base::LockGuard lock(managerMutex);
-  if (!installedManager) installedManager = std::make_shared<ORVUnavailableFacebookManager>();
-  return installedManager;
+  return managerSlot().getOrInstall(
+      [] { return std::make_shared<ORVUnavailableFacebookManager>(); });
 }
 
 void ORVFacebookManager::install(std::shared_ptr<ORVFacebookManager> manager) {
-  base::LockGuard lock(managerMutex);
-  installedManager = std::move(manager);
+  managerSlot().install(std::move(manager));
 }
 
 void ORVUnavailableFacebookManager::setSessionListener(

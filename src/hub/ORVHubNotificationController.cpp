@@ -13,8 +13,8 @@
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/Http.h"
@@ -25,13 +25,8 @@ namespace {
 
 constexpr const char* kNotifRequestsLog = "hub.notifications";
 
-struct NotifPromotionAlertSlot {
-  base::Mutex mutex;
-  std::shared_ptr<ORVHubPromotionAlert> alert ORV_GUARDED_BY(mutex);
-};
-
-NotifPromotionAlertSlot& notifPromotionAlertSlot() {
-  static NotifPromotionAlertSlot slot;
+base::InstalledService<ORVHubPromotionAlert>& notifPromotionAlertSlot() {
+  static base::InstalledService<ORVHubPromotionAlert> slot;
   return slot;
 }
 
@@ -213,13 +208,9 @@ std::optional<ORVHubResponse> ORVHubNotificationController::removeDevice(
 }
 
 void ORVHubNotificationController::setPromotionAlert(std::shared_ptr<ORVHubPromotionAlert> alert) {
-  auto& slot = notifPromotionAlertSlot();
-  base::MutexLock lock(slot.mutex);
-  slot.alert = std::move(alert);
+  notifPromotionAlertSlot().install(std::move(alert));
 }
 
 std::shared_ptr<ORVHubPromotionAlert> ORVHubNotificationController::promotionAlert() {
-  auto& slot = notifPromotionAlertSlot();
-  base::MutexLock lock(slot.mutex);
-  return slot.alert;
+  return notifPromotionAlertSlot().get();
 }

@@ -1,14 +1,14 @@
 #include "shell/ORVInputTextUtil.h"
 
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "platform/base/Log.h"
-#include "platform/base/Mutex.h"
+#include "platform/base/ServiceSlot.h"
 #include "shell/ORVLocalization.h"
 
 namespace {
@@ -25,8 +25,10 @@ constexpr const char* kEmailPattern =
     R"(|[a-zA-Z0-9-]*[a-zA-Z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x5e-\x7f])"
     R"(|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))";
 
-base::Mutex presenterMutex;
-ORVInputTextUtil::AlertPresenter alertPresenter ORV_GUARDED_BY(presenterMutex);
+base::ServiceSlot<ORVInputTextUtil::AlertPresenter>& presenterSlot() {
+  static base::ServiceSlot<ORVInputTextUtil::AlertPresenter> presenter;
+  return presenter;
+}
 
 const icu::RegexPattern* emailRegex() {
   static const std::unique_ptr<icu::RegexPattern> pattern = [] {
@@ -58,11 +60,7 @@ icu::UnicodeString trimmed(const icu::UnicodeString& text) {
 }
 
 void presentAlert(const std::string& title) {
-  ORVInputTextUtil::AlertPresenter presenter;
-  {
-    base::LockGuard lock(presenterMutex);
-    presenter = alertPresenter;
-  }
+  const ORVInputTextUtil::AlertPresenter presenter = presenterSlot().get();
   if (presenter) {
     presenter(title, std::nullopt, {"Ok"});
   } else {
@@ -101,6 +99,5 @@ bool ORVInputTextUtil::checkURLFormat(const std::string& /*text*/) {
 }
 
 void ORVInputTextUtil::setAlertPresenter(AlertPresenter presenter) {
-  base::LockGuard lock(presenterMutex);
-  alertPresenter = std::move(presenter);
+  presenterSlot().install(std::move(presenter));
 }

@@ -90,6 +90,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/base/ServiceInstalls.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
 #include "platform/device/LocalNotifications.h"
@@ -363,10 +364,13 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
     installed.insert(slot);
   }
   // The slots the program's screens and threads read.
-  const std::vector<std::string> read = {
+  std::vector<std::string> read = {
       "base::InstalledService<ORVDownloadAnalytics>",
       "base::InstalledService<ORVDownloadHubSync>",
+      "base::InstalledService<ORVFacebookManager>",
+      "base::InstalledService<ORVGetYourGuideUtil>",
       "base::InstalledService<ORVGuideScreenFactory>",
+      "base::InstalledService<ORVHelpScreenFactory>",
       "base::InstalledService<ORVHotelBookingLinks>",
       "base::InstalledService<ORVHubAbuseReporting>",
       "base::InstalledService<ORVHubAccountServices>",
@@ -375,27 +379,44 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
       "base::InstalledService<ORVHubDiscoveryServices>",
       "base::InstalledService<ORVHubListCache>",
       "base::InstalledService<ORVHubPlaceFacade>",
+      "base::InstalledService<ORVHubPromotionAlert>",
       "base::InstalledService<ORVHubRatingAgreement>",
       "base::InstalledService<ORVHubRatingSync>",
       "base::InstalledService<ORVHubSyncRequests>",
       "base::InstalledService<ORVHubSyncThread>",
+      "base::InstalledService<ORVLazyImageDownloadFactory>",
       "base::InstalledService<ORVLegacyImportProgress>",
       "base::InstalledService<ORVMapScreenScreens>",
       "base::InstalledService<ORVMapSearchIndexFactory>",
+      "base::InstalledService<ORVNotificationAnalytics>",
+      "base::InstalledService<ORVNotificationScreens>",
+      "base::InstalledService<ORVOwnProfileSettingsRow>",
       "base::InstalledService<ORVPersonalListService>",
       "base::InstalledService<ORVPinnedPlacesCache>",
       "base::InstalledService<ORVPlacePhotoServices>",
+      "base::InstalledService<ORVRatedPlacesScreenFactory>",
       "base::InstalledService<ORVRatingCacheLoading>",
       "base::InstalledService<ORVRatingService>",
       "base::InstalledService<ORVScreenEventSink>",
+      "base::InstalledService<ORVSupportMailComposers>",
       "base::InstalledService<ORVUserContentRecords>",
       "base::InstalledService<ORVUserPlaceCaches>",
+      "base::InstalledService<ORVWebBrowserAnalytics>",
+      "base::InstalledService<ORVWebBrowserHubSync>",
       "base::InstalledService<ORVWikiViewScreens>",
       "base::ServiceSlot<ORVGuideServices>",
       "base::ServiceSlot<ORVLeftSideDrawerServices>",
       "base::ServiceSlot<ORVMapEntryServices>",
       "base::ServiceSlot<ORVStoreServices>",
   };
+  // The slots of a function or a text, named as the count names them: the
+  // system URL opener, the e-mail check's alert and the hotel search's
+  // partner name.
+  for (const std::type_info* slot : {&typeid(base::ServiceSlot<ui::SystemURLOpener>),
+                                     &typeid(base::ServiceSlot<ORVInputTextUtil::AlertPresenter>),
+                                     &typeid(base::ServiceSlot<std::string>)}) {
+    read.push_back(base::serviceSlotName(*slot));
+  }
   for (const auto& slot : read) EXPECT_TRUE(installed.count(slot)) << slot << " not installed";
 }
 

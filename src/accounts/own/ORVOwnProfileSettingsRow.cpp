@@ -1,23 +1,23 @@
 #include "accounts/own/ORVOwnProfileSettingsRow.h"
 
+#include <memory>
 #include <utility>
 
-#include "platform/base/Mutex.h"
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-base::Mutex ownSettingsRowMutex;
-std::shared_ptr<ORVOwnProfileSettingsRow> installedOwnSettingsRow
-    ORV_GUARDED_BY(ownSettingsRowMutex);
+base::InstalledService<ORVOwnProfileSettingsRow>& ownSettingsRowSlot() {
+  static base::InstalledService<ORVOwnProfileSettingsRow> installed;
+  return installed;
+}
 
 }  // namespace
 
 std::shared_ptr<ORVOwnProfileSettingsRow> ORVOwnProfileSettingsRow::shared() {
-  base::LockGuard lock(ownSettingsRowMutex);
-  return installedOwnSettingsRow;
+  return ownSettingsRowSlot().get();
 }
 
 void ORVOwnProfileSettingsRow::install(std::shared_ptr<ORVOwnProfileSettingsRow> factory) {
-  base::LockGuard lock(ownSettingsRowMutex);
-  installedOwnSettingsRow = std::move(factory);
+  ownSettingsRowSlot().install(std::move(factory));
 }

@@ -1,20 +1,23 @@
 #include "accounts/screens/ORVHelpScreenFactory.h"
 
-#include "platform/base/Mutex.h"
+#include <memory>
+#include <utility>
+
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-base::Mutex factoryMutex;
-std::shared_ptr<ORVHelpScreenFactory> installedFactory ORV_GUARDED_BY(factoryMutex);
+base::InstalledService<ORVHelpScreenFactory>& helpFactorySlot() {
+  static base::InstalledService<ORVHelpScreenFactory> installed;
+  return installed;
+}
 
 }  // namespace
 
 std::shared_ptr<ORVHelpScreenFactory> ORVHelpScreenFactory::shared() {
-  base::LockGuard lock(factoryMutex);
-  return installedFactory;
+  return helpFactorySlot().get();
 }
 
 void ORVHelpScreenFactory::install(std::shared_ptr<ORVHelpScreenFactory> factory) {
-  base::LockGuard lock(factoryMutex);
-  installedFactory = std::move(factory);
+  helpFactorySlot().install(std::move(factory));
 }

@@ -1,21 +1,23 @@
 #include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 
-#include "platform/base/Mutex.h"
+#include <memory>
+#include <utility>
+
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-base::Mutex ratedPlacesFactoryMutex;
-std::shared_ptr<ORVRatedPlacesScreenFactory> installedRatedPlacesFactory
-    ORV_GUARDED_BY(ratedPlacesFactoryMutex);
+base::InstalledService<ORVRatedPlacesScreenFactory>& ratedPlacesFactorySlot() {
+  static base::InstalledService<ORVRatedPlacesScreenFactory> installed;
+  return installed;
+}
 
 }  // namespace
 
 std::shared_ptr<ORVRatedPlacesScreenFactory> ORVRatedPlacesScreenFactory::shared() {
-  base::LockGuard lock(ratedPlacesFactoryMutex);
-  return installedRatedPlacesFactory;
+  return ratedPlacesFactorySlot().get();
 }
 
 void ORVRatedPlacesScreenFactory::install(std::shared_ptr<ORVRatedPlacesScreenFactory> factory) {
-  base::LockGuard lock(ratedPlacesFactoryMutex);
-  installedRatedPlacesFactory = std::move(factory);
+  ratedPlacesFactorySlot().install(std::move(factory));
 }

@@ -1,7 +1,7 @@
 #include "booking/screens/ORVSearchHotelTableViewController.h"
 
 #include <algorithm>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <typeindex>
 
@@ -24,6 +24,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/HttpClient.h"
@@ -48,13 +49,8 @@ namespace {
 
 constexpr const char* kSearchHotelLog = "hotelsearch";
 
-std::mutex& partnerNameMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::string& partnerNameStore() {
-  static std::string name;
+base::ServiceSlot<std::string>& partnerNameSlot() {
+  static base::ServiceSlot<std::string> name;
   return name;
 }
 
@@ -120,13 +116,11 @@ ORVSearchHotelTableViewController::~ORVSearchHotelTableViewController() {
 }
 
 void ORVSearchHotelTableViewController::setPartnerDisplayName(std::string name) {
-  std::lock_guard lock(partnerNameMutex());
-  partnerNameStore() = std::move(name);
+  partnerNameSlot().install(std::move(name));
 }
 
 std::string ORVSearchHotelTableViewController::partnerDisplayName() {
-  std::lock_guard lock(partnerNameMutex());
-  return partnerNameStore();
+  return partnerNameSlot().get();
 }
 
 bool ORVSearchHotelTableViewController::hasResults() const {

@@ -36,6 +36,10 @@ std::string demangled(const std::type_info& type) {
 
 }  // namespace
 
+std::string serviceSlotName(const std::type_info& slot) {
+  return demangled(slot);
+}
+
 void noteServiceInstall(const void* slot, const std::type_info& service) {
   auto& held = counts();
   MutexLock lock(held.mutex);

@@ -17,6 +17,8 @@ struct ServiceInstallCount {
   int installs = 0;
 };
 
+// The name the slots of type `slot` are counted under (demangled).
+std::string serviceSlotName(const std::type_info& slot);
 // Counts one install of the slot at `slot` holding a `service`.
 void noteServiceInstall(const void* slot, const std::type_info& service);
 // The slots installed since the last clear, by type name.

@@ -161,7 +161,7 @@ bool Application::openURL(const std::string& url) {
     return false;
   }
   openedURLs_.push_back(url);
-  if (const auto& opener = systemURLOpener()) return opener(url);
+  if (const auto opener = systemURLOpener()) return opener(url);
   return true;
 }
 

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include "platform/base/Log.h"
+#include "platform/base/ServiceSlot.h"
 
 extern char** environ;
 
@@ -20,8 +22,8 @@ namespace {
 
 constexpr const char* kSystemURLOpenerLog = "ui.openurl";
 
-SystemURLOpener& openerSlot() {
-  static SystemURLOpener opener;
+base::ServiceSlot<SystemURLOpener>& openerSlot() {
+  static base::ServiceSlot<SystemURLOpener> opener;
   return opener;
 }
 
@@ -81,11 +83,15 @@ std::optional<std::string> refusedMailtoField(const std::string& url) {
 }  // namespace
 
 void setSystemURLOpener(SystemURLOpener opener) {
-  openerSlot() = std::move(opener);
+  if (opener) {
+    openerSlot().install(std::move(opener));
+  } else {
+    openerSlot().reset();
+  }
 }
 
-const SystemURLOpener& systemURLOpener() {
-  return openerSlot();
+SystemURLOpener systemURLOpener() {
+  return openerSlot().get();
 }
 
 base::Status openURLWithDesktopProgram(const std::string& url, const std::string& program) {

@@ -11,8 +11,9 @@ namespace ui {
 // accepts and, when the program has installed an opener, passes it on; tests
 // install none. Main thread.
 using SystemURLOpener = std::function<bool(const std::string& url)>;
+// An empty opener removes the installed one.
 void setSystemURLOpener(SystemURLOpener opener);
-const SystemURLOpener& systemURLOpener();
+SystemURLOpener systemURLOpener();
 
 // Opens an http, https or "mailto:" URL with `program` ("xdg-open" on the
 // desktop), the URL as its one argument and without a shell, and waits for

@@ -1,17 +1,14 @@
 #include "ratings/discovery/ORVGetYourGuideUtil.h"
 
+#include <memory>
 #include <utility>
 
-#include "platform/base/Mutex.h"
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-base::Mutex& utilMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-std::shared_ptr<ORVGetYourGuideUtil>& installedUtil() {
-  static std::shared_ptr<ORVGetYourGuideUtil> util;
+base::InstalledService<ORVGetYourGuideUtil>& utilSlot() {
+  static base::InstalledService<ORVGetYourGuideUtil> util;
   return util;
 }
 
@@ -23,12 +20,9 @@ std::optional<std::string> ORVGetYourGuideUtil::gygURLForMapWithReferringViewIde
 }
 
 std::shared_ptr<ORVGetYourGuideUtil> ORVGetYourGuideUtil::current() {
-  base::MutexLock lock(utilMutex());
-  if (!installedUtil()) installedUtil() = std::make_shared<ORVGetYourGuideUtil>();
-  return installedUtil();
+  return utilSlot().getOrInstall([] { return std::make_shared<ORVGetYourGuideUtil>(); });
 }
 
 void ORVGetYourGuideUtil::install(std::shared_ptr<ORVGetYourGuideUtil> util) {
-  base::MutexLock lock(utilMutex());
-  installedUtil() = std::move(util);
+  utilSlot().install(std::move(util));
 }

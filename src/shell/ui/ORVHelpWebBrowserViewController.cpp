@@ -2,13 +2,14 @@
 
 #include <cctype>
 
+#include "platform/base/InstalledService.h"
 #include "platform/ui/Application.h"
 #include "shell/ORVApplicationBundle.h"
 
 namespace {
 
-std::shared_ptr<ORVSupportMailComposers>& composersSlot() {
-  static std::shared_ptr<ORVSupportMailComposers> composers;
+base::InstalledService<ORVSupportMailComposers>& composersSlot() {
+  static base::InstalledService<ORVSupportMailComposers> composers;
   return composers;
 }
 
@@ -23,11 +24,11 @@ ORVHelpWebBrowserViewController::~ORVHelpWebBrowserViewController() = default;
 
 void ORVHelpWebBrowserViewController::setMailComposers(
     std::shared_ptr<ORVSupportMailComposers> composers) {
-  composersSlot() = std::move(composers);
+  composersSlot().install(std::move(composers));
 }
 
 std::shared_ptr<ORVSupportMailComposers> ORVHelpWebBrowserViewController::mailComposers() {
-  return composersSlot();
+  return composersSlot().get();
 }
 
 std::string ORVHelpWebBrowserViewController::supportEmailAddress() {
@@ -42,7 +43,7 @@ bool ORVHelpWebBrowserViewController::webViewShouldStartLoadWithRequestNavigatio
     ui::WebView& webView, const ui::URLRequest& request, ui::WebViewNavigationType type) {
   const std::string address = lowerCase(supportEmailAddress());
   // Without an address no link is the support link.
-  if (!address.empty() && composersSlot() &&
+  if (!address.empty() && composersSlot().get() &&
       lowerCase(request.url).rfind("mailto:" + address, 0) == 0) {
     openSupportMailComposeView();
     return false;
@@ -55,7 +56,7 @@ void ORVHelpWebBrowserViewController::openSupportMailComposeView() {
   if (const auto analytics = ORVWebBrowserViewController::analytics()) {
     analytics->trackPageView("/settings/help/contactmail");
   }
-  const auto& composers = composersSlot();
+  const auto composers = composersSlot().get();
   if (!composers) return;
   mailController_ = composers->makeComposer();
   if (!mailController_) return;

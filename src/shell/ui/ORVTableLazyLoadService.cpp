@@ -1,13 +1,14 @@
 #include "shell/ui/ORVTableLazyLoadService.h"
 
+#include "platform/base/InstalledService.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/TableView.h"
 
 namespace {
 
-std::shared_ptr<ORVLazyImageDownloadFactory>& factorySlot() {
-  static std::shared_ptr<ORVLazyImageDownloadFactory> factory;
+base::InstalledService<ORVLazyImageDownloadFactory>& factorySlot() {
+  static base::InstalledService<ORVLazyImageDownloadFactory> factory;
   return factory;
 }
 
@@ -19,11 +20,11 @@ ui::Image ORVLazyLoadUser::defaultUserImage() {
 
 void ORVTableLazyLoadService::setDownloadFactory(
     std::shared_ptr<ORVLazyImageDownloadFactory> factory) {
-  factorySlot() = std::move(factory);
+  factorySlot().install(std::move(factory));
 }
 
 std::shared_ptr<ORVLazyImageDownloadFactory> ORVTableLazyLoadService::downloadFactory() {
-  return factorySlot();
+  return factorySlot().get();
 }
 
 ORVTableLazyLoadService::ORVTableLazyLoadService(
@@ -72,7 +73,7 @@ void ORVTableLazyLoadService::startIconDownloadForIndexPath(
   // one row within the same pass may both start, the later one recorded.
   base::RunLoop::main().post([weak, user, indexPath] {
     auto service = weak.lock();
-    const auto& factory = factorySlot();
+    const auto factory = factorySlot().get();
     if (!service || !factory) return;
     auto download = factory->makeUserImageDownload(user, indexPath, service->delegate_,
                                                    ORVLazyImageDownloadFactory::kSmallPicture);
@@ -94,7 +95,7 @@ ui::Image ORVTableLazyLoadService::notificationImageIndexPath(
 
 void ORVTableLazyLoadService::startNotificationDownloadForIndexPath(
     const std::shared_ptr<ORVLazyLoadNotification>& notification, const ui::IndexPath& indexPath) {
-  const auto& factory = factorySlot();
+  const auto factory = factorySlot().get();
   if (!factory || imageDownloadsInProgress_.count(indexPath)) return;
   auto download = factory->makeNotificationImageDownload(notification, indexPath, delegate_);
   if (!download) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -29,18 +30,18 @@ constexpr unsigned kFlexibleMargins =
     ui::kAutoresizingFlexibleLeftMargin | ui::kAutoresizingFlexibleRightMargin |
     ui::kAutoresizingFlexibleTopMargin | ui::kAutoresizingFlexibleBottomMargin;
 
-std::shared_ptr<ORVWebBrowserAnalytics>& analyticsSlot() {
-  static std::shared_ptr<ORVWebBrowserAnalytics> analytics;
+base::InstalledService<ORVWebBrowserAnalytics>& analyticsSlot() {
+  static base::InstalledService<ORVWebBrowserAnalytics> analytics;
   return analytics;
 }
 
-std::shared_ptr<ORVWebBrowserHubSync>& hubSyncSlot() {
-  static std::shared_ptr<ORVWebBrowserHubSync> hubSync;
+base::InstalledService<ORVWebBrowserHubSync>& hubSyncSlot() {
+  static base::InstalledService<ORVWebBrowserHubSync> hubSync;
   return hubSync;
 }
 
 void track(const std::string& eventName) {
-  if (const auto& analytics = analyticsSlot()) analytics->trackEvent(eventName);
+  if (const auto analytics = analyticsSlot().get()) analytics->trackEvent(eventName);
 }
 
 std::string lowerCase(std::string s) {
@@ -51,15 +52,15 @@ std::string lowerCase(std::string s) {
 }  // namespace
 
 void ORVWebBrowserViewController::setAnalytics(std::shared_ptr<ORVWebBrowserAnalytics> analytics) {
-  analyticsSlot() = std::move(analytics);
+  analyticsSlot().install(std::move(analytics));
 }
 
 void ORVWebBrowserViewController::setHubSync(std::shared_ptr<ORVWebBrowserHubSync> hubSync) {
-  hubSyncSlot() = std::move(hubSync);
+  hubSyncSlot().install(std::move(hubSync));
 }
 
 std::shared_ptr<ORVWebBrowserAnalytics> ORVWebBrowserViewController::analytics() {
-  return analyticsSlot();
+  return analyticsSlot().get();
 }
 
 std::string ORVWebBrowserViewController::layoutForIdiom() {
@@ -331,6 +332,6 @@ void ORVWebBrowserViewController::viewWillDisappear(bool animated) {
     }
   }
   if (syncAfterClose_) {
-    if (const auto& hub = hubSyncSlot()) hub->manualAsyncWithHubImmediate();
+    if (const auto hub = hubSyncSlot().get()) hub->manualAsyncWithHubImmediate();
   }
 }

@@ -11,6 +11,7 @@
 #include "hub/ORVHubPersistController.h"
 #include "hub/sync/ORVHubController.h"
 #include "platform/base/Dates.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
@@ -28,13 +29,8 @@ constexpr const char* kPushLog = "social.notifications";
 
 // --- The analytics hook ----------------------------------------------------------------
 
-base::Mutex& analyticsMutex() {
-  static base::Mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVNotificationAnalytics>& analyticsSlot() {
-  static std::shared_ptr<ORVNotificationAnalytics> analytics;
+base::InstalledService<ORVNotificationAnalytics>& analyticsSlot() {
+  static base::InstalledService<ORVNotificationAnalytics> analytics;
   return analytics;
 }
 
@@ -110,13 +106,11 @@ bool hasText(const std::optional<std::string>& text) {
 }  // namespace
 
 void ORVNotificationAnalytics::install(std::shared_ptr<ORVNotificationAnalytics> analytics) {
-  base::LockGuard lock(analyticsMutex());
-  analyticsSlot() = std::move(analytics);
+  analyticsSlot().install(std::move(analytics));
 }
 
 std::shared_ptr<ORVNotificationAnalytics> ORVNotificationAnalytics::installed() {
-  base::LockGuard lock(analyticsMutex());
-  return analyticsSlot();
+  return analyticsSlot().get();
 }
 
 void ORVHubNotificationPushController::install() {

@@ -1,28 +1,23 @@
 #include "social/notifications/ORVNotificationScreens.h"
 
-#include <mutex>
+#include <memory>
 #include <utility>
+
+#include "platform/base/InstalledService.h"
 
 namespace {
 
-std::mutex& screensMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<ORVNotificationScreens>& screensSlot() {
-  static std::shared_ptr<ORVNotificationScreens> screens;
+base::InstalledService<ORVNotificationScreens>& screensSlot() {
+  static base::InstalledService<ORVNotificationScreens> screens;
   return screens;
 }
 
 }  // namespace
 
 void ORVNotificationScreens::install(std::shared_ptr<ORVNotificationScreens> screens) {
-  std::lock_guard<std::mutex> lock(screensMutex());
-  screensSlot() = std::move(screens);
+  screensSlot().install(std::move(screens));
 }
 
 std::shared_ptr<ORVNotificationScreens> ORVNotificationScreens::installed() {
-  std::lock_guard<std::mutex> lock(screensMutex());
-  return screensSlot();
+  return screensSlot().get();
 }
