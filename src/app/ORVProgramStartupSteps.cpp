@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ORVCommonAppDelegate.h"
+#include "app/ORVOutsideEventHandlers.h"
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
