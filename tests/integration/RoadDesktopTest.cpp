@@ -3,10 +3,11 @@
 // server (orvane-mapserve), both started by the test on free loopback ports
 // as `make run` starts them: the first start shows the tutorial, paged and
 // skipped to the map over Porto; a search by name lists the place, a picked
-// result is shown on the map, and its bubble opens the place screen.
-// Screenshots in build/test-output/desktop/road/.
+// result is shown on the map, its bubble opens the place screen, and the
+// abstract there opens the place's article (Porto's English article set is
+// installed). Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: the place's article; Save with colour, note
+// Still to walk: Save with colour, note
 // and list; sign-up, verification and the profile with a picture; a rating
 // and an agreement with another user's; a photo from the pictures folder; a
 // follow with its notification and the menu badge; the map store (Monaco
@@ -99,7 +100,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     // The road begins with the first start: nothing stores that the
     // tutorial ran.
     orvtest::setTutorialRunBeforeOrvaneStarts(false);
-    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     startServers();
     if (HasFatalFailure()) return;
@@ -213,6 +214,13 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
     EXPECT_TRUE(control.showsText(text)) << text;
   }
   screenshot(*program, "phone-06-place-screen");
+
+  // Its article, from the abstract.
+  ASSERT_TRUE(control.tap("place.abstract")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("place.abstract")) << "the article did not open";
+  EXPECT_TRUE(control.showsText("Done")) << "no article viewer";
+  screenshot(*program, "phone-07-article");
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
