@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ORVCommonAppDelegate.h"
+#include "app/ORVOutsideEventHandlers.h"
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
@@ -18,6 +19,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
 #include "hub/sync/ORVHubController.h"
 #include "hub/sync/ORVHubUnsyncedRows.h"
@@ -111,6 +113,9 @@ void ORVProgramStartupSteps::installServices() {
 
 void ORVProgramStartupSteps::createHubStore() {
   report("Hub store");
+  // Usage records only wait for the upload; where it cannot run they would
+  // pile up for good, so they are not written at all.
+  ORVHubUsageRecording::setEnabled(ORVHubUsageRecording::uploadConfigured());
   ORVHubServices::install();
   ORVProgramServices::installWithHubStore();
   ORVUserContentCaches::loadAtStart();

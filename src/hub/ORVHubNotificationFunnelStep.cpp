@@ -1,6 +1,7 @@
 #include "hub/ORVHubNotificationFunnelStep.h"
 
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
 
@@ -45,6 +46,7 @@ void ORVHubNotificationFunnelStep::record(std::optional<std::int64_t> notificati
 }
 
 int ORVHubNotificationFunnelStep::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {
+  if (!ORVHubUsageRecording::isEnabled()) return kPersistFailed;  // not recorded
   if (!db.update("insert or replace into Notification_step (notifstep_id, notifstep_step_id, "
                  "notifstep_persistState, notifstep_created  )  values (?,?,?, "
                  "strftime('%s','now'))",

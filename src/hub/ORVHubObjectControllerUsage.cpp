@@ -10,6 +10,7 @@
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Log.h"
@@ -152,6 +153,7 @@ std::int64_t ORVHubObjectController::countUsage(bool newPeriod) {
   const auto hub = ORVHubPersistController::sharedInstance();
   if (newPeriod) runUsageRepairs(*hub);
   const std::int64_t now = nowInWholeSeconds();
+  if (!ORVHubUsageRecording::isEnabled()) return dayStart(now);
   std::int64_t seconds = 0;
   {
     base::LockGuard lock(usageMutex_);
@@ -186,6 +188,7 @@ void ORVHubObjectController::logOpenAccomendation() {
   // The opening goes to the row the count just made sure of, also when the
   // count ran just before midnight.
   const std::int64_t day = countUsage(false);
+  if (!ORVHubUsageRecording::isEnabled()) return;
   ORVHubPersistController::sharedInstance()->executeUpdateWithArgs(
       "update usage_user2 set accUse=accUse+1 where timestamp=?", {day});
 }

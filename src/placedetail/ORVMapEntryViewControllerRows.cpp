@@ -106,6 +106,8 @@ std::shared_ptr<ui::TableViewCell> plainCell(ui::TableView& table, const std::st
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, reuseId);
   cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Blue);
+  // A reused cell does not keep the identifier of the row it showed before.
+  cell->setAccessibilityIdentifier("");
   return cell;
 }
 
@@ -281,6 +283,7 @@ std::optional<std::string> ORVMapEntryViewController::articleFolder() {
 
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::abstractCell(ui::TableView& table) {
   auto cell = plainCell(table, "c1");
+  cell->setAccessibilityIdentifier("place.abstract");
   auto label = cell->textLabel();
   label->setFont(ui::Font::system(kSmallSystemFontSize));
   label->setNumberOfLines(kAbstractLines);

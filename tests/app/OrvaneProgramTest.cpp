@@ -82,8 +82,9 @@ TEST(OrvaneProgram, HeadlessItReportsEachStepAndTheRootOfItsIdiom) {
         << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
 
-    // The catalogue lies in the storage directory; the start and its end are
-    // stored as Hub events.
+    // The catalogue lies in the storage directory. The packaged information
+    // file names no Hub, so no usage upload can run and the start and its
+    // end are not stored as Hub events.
     EXPECT_TRUE(base::files::exists(storage + "/Documents/LumivoDownloadList_60.sqlite"));
     base::Database hub;
     ASSERT_TRUE(hub.open(storage + "/Documents/hub.sqlite", base::OpenMode::ReadOnly));
@@ -93,8 +94,7 @@ TEST(OrvaneProgram, HeadlessItReportsEachStepAndTheRootOfItsIdiom) {
       const std::string name = events.textValue("ev_name");
       if (name.rfind("HUB_USER_USAGE_EVENT_APP_", 0) == 0) usage.push_back(name);
     }
-    EXPECT_EQ(usage, (std::vector<std::string>{"HUB_USER_USAGE_EVENT_APP_START",
-                                               "HUB_USER_USAGE_EVENT_APP_STOP"}));
+    EXPECT_EQ(usage, std::vector<std::string>{});
   }
 }
 

@@ -1,7 +1,9 @@
 // The program's usage upload as the sync drives it (ORVProgramSyncNeighbours):
 // a refused upload clears nothing, so the next accepted one sends the same
 // rows, once; the clearing after it takes exactly the rows that upload read,
-// so a tap written meanwhile goes with the one after.
+// so a tap written meanwhile goes with the one after. Against the local Hub
+// (orvane-hubstand) the upload is taken and what it sent is cleared.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "orvane-hubstand/HubStandIn.h"
 #include "platform/base/Database.h"
+#include "platform/base/Status.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/crypto/PasswordContainer.h"
 
@@ -95,6 +99,32 @@ TEST_F(ProgramUsageUploadTest, WithoutAPassPhraseTheUploadFailsAndSendsNothing) 
   neighbours.setUsageUserToUnchanged();
   EXPECT_TRUE(peer.requests().empty());
   EXPECT_EQ(openHubDatabase()->queryInt64("select count(*) from MDC"), 1);
+}
+
+TEST_F(ProgramUsageUploadTest, TheLocalHubTakesTheUploadAndTheSentRowsAreCleared) {
+  hubstand::HubStandInOptions options;
+  options.databasePath = temp_.file("local-hub.sqlite");
+  options.accountPerToken = true;
+  auto stand = std::make_unique<hubstand::HubStandIn>(options);
+  const base::Status started = stand->start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  OrvHubCommunicationModel::setServerAddress(stand->url());
+  ORVProgramSyncNeighbours neighbours(nullptr);
+  tap(5);
+  tap(6);
+
+  EXPECT_TRUE(neighbours.appUsage(false));
+  neighbours.setUsageUserToUnchanged();
+  EXPECT_EQ(openHubDatabase()->queryInt64("select count(*) from MDC"), 0);
+  stand.reset();
+
+  base::Database kept;
+  ASSERT_TRUE(kept.open(options.databasePath, base::OpenMode::ReadOnly));
+  auto uploads = kept.query("select kind, body from uploads");
+  ASSERT_TRUE(uploads.next()) << "the local Hub kept no upload";
+  EXPECT_EQ(uploads.textValue("kind"), "usage");
+  EXPECT_EQ(tapsSent(uploads.getBlob("body").value_or("")), (std::vector<int>{5, 6}));
+  EXPECT_FALSE(uploads.next()) << "one upload";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "hub/ORVImageSingleton.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVPlaceServices.h"
@@ -56,6 +57,7 @@ void HubTest::resetHubSingletons() {
   ORVHubPersistController::resetSharedInstanceForTesting();
   ORVHubSyncPolicyController::resetSharedInstanceForTesting();
   ORVImageSingleton::resetSharedInstanceForTesting();
+  ORVHubUsageRecording::setEnabled(true);
 }
 
 void HubTest::writeInfo(const std::string& bundleIdentifier, const std::string& extraKeys) {

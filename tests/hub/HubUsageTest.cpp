@@ -15,7 +15,10 @@
 
 #include "hub/HubFacadeFakes.h"
 #include "hub/HubTestSupport.h"
+#include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubUsageRecording.h"
+#include "hub/OrvHubCommunicationModel.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/SerialQueue.h"
@@ -129,6 +132,50 @@ TEST_F(HubUsageTest, AFirstCountOfTheProcessWithoutActivationAddsNothing) {
   clock_.advance(5);
   facade()->addDailyUserUsage(false);
   EXPECT_EQ(rows(), day(kDay, "n n 75 2"));
+}
+
+TEST_F(HubUsageTest, WithRecordingOffNoDayPositionOrNotificationStepIsWritten) {
+  hubtest::TestPosition position;
+  position.locate(41.1496, -8.6109);
+  ORVHubUsageRecording::setEnabled(false);
+  facade()->addDailyUserUsage(true);
+  clock_.advance(100);
+  facade()->logOpenAccomendation();
+  facade()->addDailyUserUsage(false);
+  ORVHubNotificationFunnelStep::record(7, 1);
+  EXPECT_EQ(text("select count(*) from usage_user2"), "0");
+  EXPECT_EQ(text("select count(*) from Notification_step"), "0");
+  // Turned on again, the same calls record as before.
+  ORVHubUsageRecording::setEnabled(true);
+  facade()->addDailyUserUsage(true);
+  ORVHubNotificationFunnelStep::record(7, 1);
+  EXPECT_EQ(rows(), day(kDay, "41.1 -8.6 0 0"));
+  EXPECT_EQ(text("select count(*) from Notification_step"), "1");
+}
+
+// The upload needs both a Hub and a pass phrase to encrypt under.
+TEST_F(HubUsageTest, TheUploadIsConfiguredOnlyWithAHubAndAPassPhrase) {
+  struct Case {
+    const char* infoKeys;
+    std::optional<std::string> hubForTheRun;
+    bool configured;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, false},
+      {"\"HUB_URL\": \"\", \"USAGE_UPLOAD_PASSPHRASE\": \"p\"", std::nullopt, false},
+      {"\"HUB_URL\": \"http://127.0.0.1:9\"", std::nullopt, false},
+      {"\"HUB_URL\": \"http://127.0.0.1:9\", \"USAGE_UPLOAD_PASSPHRASE\": \"\"", std::nullopt,
+       false},
+      {"\"HUB_URL\": \"http://127.0.0.1:9\", \"USAGE_UPLOAD_PASSPHRASE\": \"p\"", std::nullopt,
+       true},
+      {"\"USAGE_UPLOAD_PASSPHRASE\": \"p\"", "http://127.0.0.1:9", true},
+  };
+  for (const Case& c : cases) {
+    writeInfo("com.orvane.citymaps", c.infoKeys);
+    OrvHubCommunicationModel::setServerAddress(c.hubForTheRun);
+    EXPECT_EQ(ORVHubUsageRecording::uploadConfigured(), c.configured) << c.infoKeys;
+  }
+  OrvHubCommunicationModel::setServerAddress(std::nullopt);
 }
 
 TEST_F(HubUsageTest, PositionUpdatesCountOnlyWhileTheApplicationIsActive) {

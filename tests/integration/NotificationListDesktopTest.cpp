@@ -151,10 +151,12 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
   EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from Notification where notif_status=0"),
             0);
   EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from Notification"), 11);
-  EXPECT_GE(orvtest::hubValue(storage_,
+  // The package has no usage upload pass phrase: the opened list's step,
+  // a usage record, is not written.
+  EXPECT_EQ(orvtest::hubValue(storage_,
                               "select count(*) from Notification_step where "
                               "notifstep_step_id=6"),
-            1)
+            0)
       << "the opened list's step";
 }
 

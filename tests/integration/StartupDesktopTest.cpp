@@ -4,7 +4,8 @@
 // virtual X server against the scripted Hub on an account's first sync. The
 // sync runs once the window shows and sends the note; a click on the map
 // shows the nearest place's info marker; the catalogue lies in the storage
-// with the backup mark; closing the window stores the usage of the run. With
+// with the backup mark; closing the window stores no usage of the run (the
+// package has no usage upload pass phrase). With
 // consent and the Hub's event-analytics feature, the analytics events leave
 // for a loopback stand-in of the analytics service. Screenshots in
 // build/test-output/desktop/startup/.
@@ -185,21 +186,15 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   EXPECT_TRUE(
       base::files::isExcludedFromBackup(catalogue, ORVDocumentStorage::kBackupAttributeName));
 
-  // Closing the window ends the usage session: the run's start and stop
-  // are stored as Hub events and its time is added to the day's usage.
-  const double ranFor = secondsSince(shown);
+  // Closing the window ends the usage session. The package has no usage
+  // upload pass phrase, so none of it is recorded: neither the run's start
+  // and stop as Hub events nor its time in the day's usage.
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();
-  // (A window manager's focus changes would add pairs of them.)
-  const std::int64_t starts = events("HUB_USER_USAGE_EVENT_APP_START") - startsBefore;
-  EXPECT_GE(starts, 1);
-  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, starts);
-  const std::int64_t usage =
-      hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0);
-  // The session starts once the program is active, which on a busy machine
-  // can come a few seconds after the window first showed.
-  EXPECT_GE(usage - usageBefore, static_cast<std::int64_t>(ranFor) - 5)
-      << "the run lasted " << ranFor << " s after its window showed";
+  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_START") - startsBefore, 0);
+  EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, 0);
+  EXPECT_EQ(hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0),
+            usageBefore);
 
   // No call beyond the table's: closing asked the Hub for nothing more.
   EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();

@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubObjectController.h"
@@ -288,6 +290,68 @@ TEST_F(SettingsTest, TheHelpAddressEscapesNameVersionAndLanguage) {
     base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({c.language}));
     ORVDeviceInformationSingleton::resetForTesting();
     EXPECT_EQ(ORVWebHelpUtil::webBasedHelpURL(), c.address) << c.info << " " << c.language;
+  }
+}
+
+// A help host without a scheme is a folder of the package, opened as file: pages.
+TEST_F(SettingsTest, AHelpFolderOfThePackageGivesItsFilePage) {
+  base::UserDefaults::standard().setObject("AppleLanguages", nlohmann::json::array({"en"}));
+  ORVDeviceInformationSingleton::resetForTesting();
+  for (const char* folder : {"help", "help/", " help "}) {
+    writeInfo("com.orvane.citymaps", std::string("\"HELP_URL\": \"") + folder + "\"");
+    EXPECT_EQ(ORVWebHelpUtil::webBasedHelpURL(),
+              "file://" + resourcesDirectory() +
+                  "/help/ios/wdra/6.5/en/index.html?appName=Orvane&appVersion=1.0&lang=en")
+        << folder;
+  }
+  // A file: address stays as it is.
+  writeInfo("com.orvane.citymaps", "\"HELP_URL\": \"file:///srv/help\"");
+  EXPECT_EQ(ORVWebHelpUtil::webBasedHelpURL(),
+            "file:///srv/help/ios/wdra/6.5/en/index.html?appName=Orvane&appVersion=1.0&lang=en");
+}
+
+// The information file this build packages: Help opens the packaged help
+// page, and each row of Orvane Community either opens something or is not
+// there. make run's configuration adds only the servers' addresses to it.
+TEST_F(SettingsTest, WithThePackagedConfigurationHelpAndCommunityRowsEachOpenSomething) {
+  const auto packaged = base::files::readFile(std::string(ORV_SOURCE_DIR) + "/resources/Info.json");
+  ASSERT_TRUE(packaged);
+  const std::string members = nlohmann::json::parse(*packaged).dump();
+  configure(members.substr(1, members.size() - 2));
+  std::error_code error;
+  std::filesystem::copy(std::string(ORV_SOURCE_DIR) + "/resources/help",
+                        resourcesDirectory() + "/help", std::filesystem::copy_options::recursive,
+                        error);
+  ASSERT_FALSE(error) << error.message();
+  ui::Application::sharedApplication().setOpenableURLSchemes({"http", "https", "mailto"});
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
+  auto settings = showOverview(ui::UserInterfaceIdiom::Phone);
+
+  tapRow(*settings, Settings::kHelpSection);
+  auto* browser = dynamic_cast<ORVHelpWebBrowserViewController*>(top());
+  ASSERT_TRUE(browser) << "Help opened no browser";
+  ASSERT_TRUE(browser->webView());
+  ASSERT_TRUE(ui::testing::waitForPage(*browser->webView())) << browser->webpageURL();
+  EXPECT_NE(browser->webView()->pageText().find("Orvane Help"), std::string::npos);
+  EXPECT_NE(browser->webView()->pageText().find("Saving places"), std::string::npos);
+  popBack();
+
+  tapRow(*settings, Settings::kCommunitySection);
+  auto* community = dynamic_cast<ORVSocialViewController*>(top());
+  ASSERT_TRUE(community);
+  ui::testing::pump();
+  auto table = community->tableView();
+  ASSERT_TRUE(table);
+  // No Facebook or Twitter page is packaged: those rows are not there.
+  EXPECT_EQ(table->numberOfSections(), 2);
+  for (int section = 0; section < table->numberOfSections(); ++section) {
+    takeOpened();
+    ASSERT_TRUE(ui::testing::selectRow(*table, {section, 0})) << section;
+    ui::testing::pump();
+    const Strings opened = takeOpened();
+    ASSERT_EQ(opened.size(), 1u) << "row " << section << " opened nothing";
+    // Each mail is addressed.
+    EXPECT_THAT(opened[0], testing::MatchesRegex("mailto:[a-z-]+@[a-z.]+\\?.*")) << section;
   }
 }
 

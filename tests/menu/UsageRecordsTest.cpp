@@ -12,6 +12,7 @@
 #include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "menu/usage/ORVDataCollectionEventStepList.h"
 #include "menu/usage/ORVDataCollectionMapObject.h"
 #include "menu/usage/ORVDataCollectionMapObjectList.h"
@@ -193,6 +194,21 @@ TEST_F(UsageRecordsTest, RatingTapsUploadTheRatingsHubId) {
   };
   ORVDataCollectionRecommendation::setRatingHubIDs(std::make_shared<Fixed>());
   EXPECT_EQ(upload(*first)["r"], 40);
+}
+
+TEST_F(UsageRecordsTest, WithRecordingOffNoTapOrEventIsStored) {
+  ORVHubUsageRecording::setEnabled(false);
+  controller_->persist(
+      *ORVDataCollectionMapObject::initWithMapObject(*place(1, 2, device::Coordinate{41.1, -8.6})));
+  controller_->persist(*ORVDataCollectionRecommendation::initWithRecommendation(StoredRating(4)));
+  ORVHubEvent::init("tap: share", {{"a", 1}})->persistEvent();
+  auto db = openHubDatabase();
+  for (const char* table : {"MDC", "RDC", "EventName", "EventProperties"}) {
+    EXPECT_EQ(db->queryInt64(std::string("select count(*) from ") + table), 0) << table;
+  }
+  ORVHubUsageRecording::setEnabled(true);
+  ORVHubEvent::init("tap: share", {{"a", 1}})->persistEvent();
+  EXPECT_EQ(db->queryInt64("select count(*) from EventProperties"), 1);
 }
 
 TEST_F(UsageRecordsTest, EventListGathersEachEventWithItsProperties) {

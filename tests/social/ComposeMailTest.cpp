@@ -176,8 +176,10 @@ class ComposeMailTest : public hubtest::HubTest {
     ui::testing::pump();
     return screen;
   }
-  // Taps the row of a section as the user does.
-  static void tapRow(Community& screen, int section) {
+  // Taps a row (Community::kFacebookSection...) where it shows, as the user does.
+  static void tapRow(Community& screen, int row) {
+    const int section = screen.sectionOfRow(row);
+    ASSERT_GE(section, 0) << "row " << row << " is not shown";
     ASSERT_TRUE(ui::testing::selectRow(*screen.tableView(), {section, 0})) << section;
     ui::testing::pump();
   }
@@ -459,7 +461,7 @@ TEST_F(ComposeMailTest, CommunityPageRowsOpenTheAppOrTheWebPageBySetting) {
     const char* settings;
     Strings openable;
     int section;
-    Strings opened;
+    Strings opened;  // none: the row is not shown, as its tap would open nothing
   };
   const Case cases[] = {
       {kPageSettings,
@@ -493,10 +495,18 @@ TEST_F(ComposeMailTest, CommunityPageRowsOpenTheAppOrTheWebPageBySetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + " row " + std::to_string(c.section));
     configure(c.settings);
-    auto screen = showCommunity(ui::UserInterfaceIdiom::Phone);
     ui::Application::sharedApplication().setOpenableURLSchemes(c.openable);
+    auto screen = showCommunity(ui::UserInterfaceIdiom::Phone);
     takePageViews();
     takeOpened();
+    if (c.opened.empty()) {
+      EXPECT_EQ(screen->sectionOfRow(c.section), -1);
+      // The mail rows, which always open a mail, move up.
+      const int sections = screen->tableView()->numberOfSections();
+      EXPECT_EQ(screen->sectionOfRow(Community::kNewsletterSection), sections - 2);
+      EXPECT_EQ(screen->sectionOfRow(Community::kSupportSection), sections - 1);
+      continue;
+    }
     tapRow(*screen, c.section);
     EXPECT_EQ(takeOpened(), c.opened);
     EXPECT_EQ(takePageViews(), Strings{pageViews[c.section]});
@@ -595,7 +605,7 @@ class CommunityScreenToolTest : public hubtest::HubTest {
   void SetUp() override {
     HubTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(linkPackageImagesAndStrings());
-    writeInfo("com.orvane.citymaps", "");
+    writeInfo("com.orvane.citymaps", kPageSettings);
   }
 };
 

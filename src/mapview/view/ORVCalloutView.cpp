@@ -54,6 +54,7 @@ ORVCalloutView::ORVCalloutView(std::shared_ptr<ORVAnnotation> annotation) {
   setOpaque(false);
   setBackgroundColor(std::nullopt);
   setUserInteractionEnabled(true);
+  setAccessibilityIdentifier("map.callout");
   accessory_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
   const ui::Image chevron = ui::imageNamed("Chevron");
   accessory_->setImageForState(chevron, ui::kControlStateNormal);

@@ -1,5 +1,6 @@
 #include "menu/usage/ORVDataCollectionMapObject.h"
 
+#include "hub/ORVHubUsageRecording.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Database.h"
 
@@ -22,6 +23,7 @@ std::shared_ptr<ORVDataCollectionMapObject> ORVDataCollectionMapObject::initWith
 }
 
 int ORVDataCollectionMapObject::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {
+  if (!ORVHubUsageRecording::isEnabled()) return kPersistFailed;  // not recorded
   const bool ok = db.update(
       "insert or replace into MDC (orvaneID, uniqueID, d, t, st, ts, persistState   )  values "
       "(?,?,?,?,?,?,?)",

@@ -2,6 +2,7 @@
 
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "menu/usage/ORVRatingHubIDs.h"
 #include "platform/base/Database.h"
 #include "platform/base/InstalledService.h"
@@ -50,6 +51,7 @@ std::shared_ptr<ORVDataCollectionRecommendation> ORVDataCollectionRecommendation
 }
 
 int ORVDataCollectionRecommendation::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {
+  if (!ORVHubUsageRecording::isEnabled()) return kPersistFailed;  // not recorded
   const bool ok =
       db.update("insert or replace into RDC (rid, d, t, ts, persistState   )  values (?,?,?,?,?)",
                 {ratingLocalID_, distance(), type_, tappedTimeStamp(), 1});

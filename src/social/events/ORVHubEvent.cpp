@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Database.h"
 #include "platform/base/Dates.h"
@@ -132,6 +133,7 @@ void ORVHubEvent::persistEventAsync() {
 }
 
 int ORVHubEvent::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {
+  if (!ORVHubUsageRecording::isEnabled()) return kPersistFailed;  // not recorded
   const base::SqlValue name = looksNumeric(name_) ? base::SqlValue::blob(name_) : name_;
   const bool ok = db.update(
       "insert or replace into EventName (ev_uuid, ev_name, ev_created, ev_persistState ) "

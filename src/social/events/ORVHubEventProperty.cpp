@@ -1,5 +1,6 @@
 #include "social/events/ORVHubEventProperty.h"
 
+#include "hub/ORVHubUsageRecording.h"
 #include "platform/base/Database.h"
 
 ORVHubEventProperty::ORVHubEventProperty() = default;
@@ -25,6 +26,7 @@ std::string ORVHubEventProperty::description() const {
 }
 
 int ORVHubEventProperty::persistDeleteModeLastDBCommand(base::Database& db, bool, int) {
+  if (!ORVHubUsageRecording::isEnabled()) return kPersistFailed;  // not recorded
   const bool ok = db.update(
       "insert or replace into EventProperties (ep_uuid, ep_name, ep_valueString, "
       "ep_persistState ) values (?,?,?,?)",

@@ -1,7 +1,10 @@
 #include "social/sharing/ORVSocialViewController.h"
 
-#include <iterator>
+#include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Log.h"
@@ -34,7 +37,6 @@ constexpr SocialRow kSocialRows[] = {
     {"Subscribe to Newsletter", "SocialNewsletterIcon.png", "/settings/social/newsletter"},
     {"Contact Orvane Support", "SocialEmailIcon.png", "/settings/social/contactmail"},
 };
-constexpr int kSocialRowCount = static_cast<int>(std::size(kSocialRows));
 
 void trackSocialPageView(const std::string& page) {
   if (const auto analytics = ORVAnalytics::sharedInstance()) analytics->trackPageView(page);
@@ -70,10 +72,29 @@ ORVSocialViewController::~ORVSocialViewController() = default;
 void ORVSocialViewController::viewDidLoad() {
   ORVUITableViewController::viewDidLoad();
   setTitle(ORVLocalization::localizedString(kScreenName));
+  chooseRows();
+}
+
+void ORVSocialViewController::chooseRows() {
+  std::vector<int> rows;
+  // A page row that would open nothing is not offered at all.
+  if (canOpenFacebookPage()) rows.push_back(kFacebookSection);
+  if (canOpenTwitterPage()) rows.push_back(kTwitterSection);
+  rows.push_back(kNewsletterSection);
+  rows.push_back(kSupportSection);
+  if (rows == rows_) return;
+  rows_ = std::move(rows);
+  if (const auto table = tableView()) table->reloadData();
+}
+
+int ORVSocialViewController::sectionOfRow(int row) const {
+  const auto it = std::find(rows_.begin(), rows_.end(), row);
+  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
 }
 
 void ORVSocialViewController::viewWillAppear(bool animated) {
   ORVUITableViewController::viewWillAppear(animated);
+  chooseRows();
   trackSocialPageView("/settings/social");
   if (const auto table = tableView()) {
     if (const auto selected = table->indexPathForSelectedRow()) {
@@ -96,11 +117,11 @@ std::optional<std::string> ORVSocialViewController::orv_nameForScreenTracking() 
 }
 
 int ORVSocialViewController::numberOfSectionsInTableView(ui::TableView&) {
-  return kSocialRowCount;
+  return static_cast<int>(rows_.size());
 }
 
 int ORVSocialViewController::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-  return section >= 0 && section < kSocialRowCount ? 1 : 0;
+  return section >= 0 && section < static_cast<int>(rows_.size()) ? 1 : 0;
 }
 
 std::shared_ptr<ui::TableViewCell> ORVSocialViewController::tableViewCellForRowAtIndexPath(
@@ -110,8 +131,9 @@ std::shared_ptr<ui::TableViewCell> ORVSocialViewController::tableViewCellForRowA
     cell = std::make_shared<ORVTableViewCellWithCenteredImage>(ui::TableViewCellStyle::Default,
                                                                kCellIdentifier);
   }
-  if (indexPath.section < 0 || indexPath.section >= kSocialRowCount) return cell;
-  const SocialRow& row = kSocialRows[indexPath.section];
+  const int shown = rowInSection(indexPath.section);
+  if (shown < 0) return cell;
+  const SocialRow& row = kSocialRows[shown];
   cell->textLabel()->setText(ORVLocalization::localizedString(row.text));
   cell->imageView()->setImage(ui::imageNamed(row.image));
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
@@ -120,10 +142,9 @@ std::shared_ptr<ui::TableViewCell> ORVSocialViewController::tableViewCellForRowA
 
 void ORVSocialViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& tableView,
                                                                const ui::IndexPath& indexPath) {
-  if (indexPath.section >= 0 && indexPath.section < kSocialRowCount) {
-    trackSocialPageView(kSocialRows[indexPath.section].pageView);
-  }
-  switch (indexPath.section) {
+  const int shown = rowInSection(indexPath.section);
+  if (shown >= 0) trackSocialPageView(kSocialRows[shown].pageView);
+  switch (shown) {
     case kFacebookSection:
       openFacebookApp();
       break;
@@ -168,6 +189,25 @@ void ORVSocialViewController::showMail(std::vector<std::string> recipients,
   mail->setMessageIsHTML(false);
   mailController_ = mail;
   mail->showComposeSupportEmail();
+}
+
+int ORVSocialViewController::rowInSection(int section) const {
+  if (section < 0 || section >= static_cast<int>(rows_.size())) return -1;
+  return rows_[static_cast<std::size_t>(section)];
+}
+
+bool ORVSocialViewController::canOpenFacebookPage() {
+  if (socialSetting("FACEBOOK_PAGE_URL")) return true;
+  const auto pageId = socialSetting("FACEBOOK_PAGE_ID");
+  return pageId && ui::Application::sharedApplication().canOpenURL("fb://profile/" + *pageId);
+}
+
+bool ORVSocialViewController::canOpenTwitterPage() {
+  if (socialSetting("TWITTER_PAGE_URL")) return true;
+  auto& application = ui::Application::sharedApplication();
+  const auto clients = twitterClientAddresses(kTwitterAccount);
+  return std::any_of(clients.begin(), clients.end(),
+                     [&](const std::string& address) { return application.canOpenURL(address); });
 }
 
 void ORVSocialViewController::openFacebookApp() {

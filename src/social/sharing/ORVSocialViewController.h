@@ -13,9 +13,10 @@ class ORVComposeMailController;
 // maker's Facebook page, its Twitter account, a newsletter subscription mail
 // and a mail to its support. The addresses are settings of the information
 // file ("FACEBOOK_PAGE_ID", "FACEBOOK_PAGE_URL", "TWITTER_PAGE_URL",
-// "NEWSLETTER_EMAIL", "SUPPORT_EMAIL"); a page without its setting does not
-// open (a line is logged), a mail without recipient still opens. Upright
-// only on a phone, every orientation on a tablet. Main thread.
+// "NEWSLETTER_EMAIL", "SUPPORT_EMAIL"). A page row shows only when its page
+// can open (its setting, or for Facebook and Twitter their application);
+// a mail without recipient still opens. Upright only on a phone, every
+// orientation on a tablet. Main thread.
 class ORVSocialViewController : public ORVUITableViewController {
  public:
   static constexpr const char* kNibName = "ORVSocialViewController";
@@ -25,7 +26,8 @@ class ORVSocialViewController : public ORVUITableViewController {
   static constexpr const char* kNewsletterSubject = "Subscribe";
   static constexpr const char* kNewsletterBody =
       "Please subscribe me to the Orvane newsletter.\nI can cancel this subscription at any time.";
-  // The rows' sections.
+  // The rows, each in a section of its own, in this order; a page row that
+  // cannot open is left out and the rows after it move up.
   static constexpr int kFacebookSection = 0;
   static constexpr int kTwitterSection = 1;
   static constexpr int kNewsletterSection = 2;
@@ -53,6 +55,13 @@ class ORVSocialViewController : public ORVUITableViewController {
   void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView,
                                         const ui::IndexPath& indexPath) override;
 
+  // The section that shows row `row` (one of the constants above); -1 while
+  // the row is left out.
+  int sectionOfRow(int row) const;
+  // Whether the Facebook and the Twitter rows would open a page.
+  static bool canOpenFacebookPage();
+  static bool canOpenTwitterPage();
+
   // "fb://profile/<FACEBOOK_PAGE_ID>" when the system can open it, else
   // "FACEBOOK_PAGE_URL" in the browser.
   static void openFacebookApp();
@@ -70,5 +79,11 @@ class ORVSocialViewController : public ORVUITableViewController {
   void showMail(std::vector<std::string> recipients, std::optional<std::string> subject,
                 std::string body);
 
+  // The rows shown, section by section; chosen each time the screen appears.
+  void chooseRows();
+  // The row that section `section` shows; -1 for none.
+  int rowInSection(int section) const;
+
   std::shared_ptr<ORVComposeMailController> mailController_;
+  std::vector<int> rows_;
 };
