@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "hub/ORVHubPersistController.h"
 #include "platform/base/Log.h"
 #include "platform/base/UserDefaults.h"
