@@ -13,22 +13,21 @@
 // Screenshots in build/test-output/desktop/login/.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
-#include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -41,25 +40,6 @@ constexpr const char* kUserName = "Marta Silva";
 constexpr const char* kEmail = "marta@example.org";
 constexpr const char* kPassword = "ribeira2026";
 constexpr std::int64_t kHubId = 7001;
-
-// Where the traveller taps, in window pixels of the tablet at one pixel a
-// point: the saved places open in a popover below the map's bookmark
-// button, and every later screen is pushed inside that popover.
-struct LoginTablet {
-  int savedX = 390, savedY = 41;      // the map's saved-places button
-  int popoverX = 232, popoverY = 72;  // the popover's content
-  int popoverW = 316, popoverH = 928;
-  int bannerX = 390, bannerY = 937;      // the sign-up banner at the popover's foot
-  int facebookX = 390, facebookY = 151;  // "Sign in with Facebook"
-  int emailX = 390, emailY = 230;        // "Sign up with Email"
-  int termsYesX = 451, termsYesY = 585;  // the terms alert's "Yes"
-  int alertOkX = 384, alertOkY = 561;    // the one-button alert's "Ok"
-  int nameX = 390, nameY = 171;          // the user-name field
-  int addressX = 390, addressY = 235;    // the e-mail field
-  int passwordX = 390, passwordY = 279;  // the password field
-  int joinX = 524, joinY = 92;           // "Join"
-};
-const LoginTablet kTablet;
 
 // The rows of the table that the sync at start answers.
 constexpr std::size_t kStartRows = 15;
@@ -78,108 +58,79 @@ std::optional<std::string> hubText(const std::string& storage, const std::string
   return rows.getText(0);
 }
 
-class LoginDesktopTest : public ::testing::Test {
+class LoginDesktopTest : public orvtest::DesktopFixture {
  protected:
+  LoginDesktopTest() : DesktopFixture("login") {}
+
   void SetUp() override {
     if (!base::files::exists(kLoginExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kLoginExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   }
 
   orvtest::ToolRun hubTool(const std::vector<std::string>& words, const std::string& logName) {
-    std::vector<std::string> arguments{"--storage", storage_, "--resources",
-                                       orvtest::packageResources()};
+    std::vector<std::string> arguments{"--storage", storage_, "--resources", resources_};
     arguments.insert(arguments.end(), words.begin(), words.end());
     return orvtest::runProgram("orvane-hub", arguments, dir_.file(logName),
                                orvtest::Captured::OutputAndErrors);
   }
-
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "login/" + name);
-    return shot;
-  }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
-  ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
-  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   auto peer = orvtest::HubPeerProgram::start(loginTable());
   ASSERT_TRUE(peer) << peer.error();
-  const std::vector<std::string> arguments{
-      "--storage", storage_, "--resources",    orvtest::packageResources(),
-      "--network", "wifi",   "--hub-url",      (*peer)->url(),
-      "--idiom",   "tablet", "--window-scale", "1"};
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                dir_.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  const LoginTablet& at = kTablet;
+  network_ = "wifi";
+  auto program = startProgram(
+      "orvane.log", {"--hub-url", (*peer)->url(), "--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
   // The account's first sync, at start.
-  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kStartRows; }))
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kStartRows; }))
       << (*peer)->output() << program->log();
-  steady(*program, "1-porto");
+  screenshot(*program, "1-porto");
 
   // The saved places show the sign-up banner; it opens the login overview.
-  EXPECT_TRUE(orvtest::clickAndWaitForChange(*program, at.savedX, at.savedY))
-      << "the saved places did not open";
-  const gfx::Image savedPlaces = steady(*program, "2-saved-places");
-  program->click(at.bannerX, at.bannerY);
-  const gfx::Image overview = steady(*program, "3-login-overview");
-  ASSERT_FALSE(savedPlaces.isNull() || overview.isNull());
-  EXPECT_GT(orvtest::changedPixels(savedPlaces, overview, at.popoverX, at.popoverY, at.popoverW,
-                                   at.popoverH),
-            5000)
-      << "the banner opened nothing";
+  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+  const bool banner = control.waitForView("savedPlaces.signUpBanner");
+  screenshot(*program, "2-saved-places");
+  ASSERT_TRUE(banner) << "the saved places ask for no sign-up: " << control.error();
+  ASSERT_TRUE(control.tap("savedPlaces.signUpBanner")) << control.error();
+  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+  screenshot(*program, "3-login-overview");
 
   // The social network's sign-in: after the terms, the alert that this
   // system has none; its "Ok" leaves the overview as it was, nothing sent.
-  program->click(at.facebookX, at.facebookY);
-  steady(*program, "4-facebook-terms");
-  program->click(at.termsYesX, at.termsYesY);
-  const gfx::Image notAvailable = steady(*program, "5-facebook-not-available");
-  program->click(at.alertOkX, at.alertOkY);
-  const gfx::Image afterFacebook = steady(*program, "6-facebook-closed");
-  ASSERT_FALSE(notAvailable.isNull() || afterFacebook.isNull());
-  EXPECT_GT(
-      orvtest::changedPixels(overview, notAvailable, 0, 0, overview.width(), overview.height()),
-      2000)
-      << "no alert showed";
-  EXPECT_LT(orvtest::changedPixels(overview, afterFacebook, at.popoverX, at.popoverY, at.popoverW,
-                                   at.popoverH),
-            50)
-      << "the overview did not come back as it was (a row still selected?)";
+  ASSERT_TRUE(control.tap("loginOverview.facebook")) << control.error();
+  screenshot(*program, "4-facebook-terms");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  EXPECT_TRUE(control.waitForText("Sign in with Facebook is not available on this system."))
+      << control.error();
+  screenshot(*program, "5-facebook-not-available");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Ok")) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.0")) << "the alert stayed";
+  EXPECT_TRUE(control.frame("loginOverview.facebook")) << "the overview went";
+  screenshot(*program, "6-facebook-closed");
   EXPECT_EQ((*peer)->answered(), kStartRows) << (*peer)->output();
 
   // The e-mail sign-up: the terms, then the form.
-  program->click(at.emailX, at.emailY);
-  steady(*program, "7-email-terms");
-  program->click(at.termsYesX, at.termsYesY);
-  steady(*program, "8-sign-up");
-  program->click(at.nameX, at.nameY);
-  program->typeText(kUserName);
-  program->click(at.addressX, at.addressY);
-  program->typeText(kEmail);
-  program->click(at.passwordX, at.passwordY);
-  program->typeText(kPassword);
-  steady(*program, "9-sign-up-typed");
-  program->click(at.joinX, at.joinY);
+  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+  screenshot(*program, "7-email-terms");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+  ASSERT_TRUE(control.type("signUp.userName", kUserName)) << control.error();
+  ASSERT_TRUE(control.type("signUp.email", kEmail)) << control.error();
+  ASSERT_TRUE(control.type("signUp.password", kPassword)) << control.error();
+  screenshot(*program, "8-sign-up-typed");
+  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  // Back in the saved places, which look as before but for the banner: an
-  // account exists, if not yet verified, so it no longer asks to sign up.
+  // Back in the saved places, but for the banner: an account exists, if
+  // not yet verified, so it no longer asks to sign up.
   EXPECT_TRUE(orvtest::pollUntil(
       20,
       [&] {
@@ -187,15 +138,12 @@ TEST_F(LoginDesktopTest, OnATabletTheSavedPlacesBannerSignsUpByEmail) {
                std::optional<std::int64_t>(2);
       }))
       << (*peer)->output() << program->log();
-  const gfx::Image back = steady(*program, "10-saved-places-signed-up");
-  ASSERT_FALSE(back.isNull());
-  const int changed =
-      orvtest::changedPixels(savedPlaces, back, at.popoverX, at.popoverY, at.popoverW, at.popoverH);
-  EXPECT_GT(changed, 50) << "the banner still asks to sign up";
-  EXPECT_LT(changed, 40000) << "the sign-up did not lead back to the saved places";
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("signUp.join")) << "the sign-up did not close";
+  EXPECT_FALSE(control.frame("savedPlaces.signUpBanner")) << "the banner still asks to sign up";
+  screenshot(*program, "9-saved-places-signed-up");
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   // Every row answered as the table says. The program may sync again
   // afterwards: such later calls find no row and are not the subject here.
   (*peer)->stop();

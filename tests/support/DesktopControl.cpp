@@ -172,4 +172,18 @@ bool ControlChannel::tapWhenShown(const std::string& id, double seconds) {
   return waitForView(id, seconds) && tap(id) && waitForIdle(seconds);
 }
 
+bool ControlChannel::tapTitled(const std::string& prefix, const std::string& title,
+                               double seconds) {
+  if (!waitForView(prefix + "0", seconds)) return false;
+  for (int i = 0; frame(prefix + std::to_string(i)); ++i) {
+    const std::string id = prefix + std::to_string(i);
+    const auto shown = texts(id);
+    if (std::find(shown.begin(), shown.end(), title) != shown.end()) {
+      return tap(id) && waitForIdle(seconds);
+    }
+  }
+  error_ = "no view " + prefix + "N says \"" + title + "\"";
+  return false;
+}
+
 }  // namespace orvtest

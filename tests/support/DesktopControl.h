@@ -53,6 +53,10 @@ class ControlChannel {
   bool waitForText(const std::string& text, double seconds = 60);
   // Taps view `id` once it is on screen, then waits for idle.
   bool tapWhenShown(const std::string& id, double seconds = 60);
+  // Taps the one of the numbered views `prefix`0, `prefix`1, ... (an
+  // alert's "alert.button.", a sheet's "sheet.button.") whose texts hold
+  // `title`, once the first is on screen, then waits for idle.
+  bool tapTitled(const std::string& prefix, const std::string& title, double seconds = 60);
 
   // Why the last call failed.
   const std::string& error() const { return error_; }

@@ -57,6 +57,7 @@ EditObjects editProfileLayout(ui::Object* owner) {
   o.customAvatarFrameImageView->setHidden(true);
   o.userAvatarImageView = std::make_shared<ui::ImageView>(avatarFrame);
   o.userAvatarImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+  o.userAvatarImageView->setAccessibilityIdentifier("profileEditor.avatar");
   o.signupAndLoginButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
   o.signupAndLoginButton->setFrame({118, 15, 198, 69});
   header->addSubview(o.customAvatarFrameImageView);
@@ -70,11 +71,13 @@ EditObjects editProfileLayout(ui::Object* owner) {
   o.userNameTableViewCell = editPlainCell();
   o.userNameTextField = editField(o.userNameTableViewCell, ui::KeyboardType::Default);
   o.userNameTextField->setAutocapitalizationType(ui::TextAutocapitalizationType::Words);
+  o.userNameTextField->setAccessibilityIdentifier("profileEditor.name");
 
   o.aboutTextTableViewCell = editPlainCell();
   o.aboutTextView = std::make_shared<ui::TextView>(ui::Rect(5, 0, 305, 84));
   o.aboutTextView->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   o.aboutTextView->setBackgroundColor(ui::Color::clear());
+  o.aboutTextView->setAccessibilityIdentifier("profileEditor.about");
   o.aboutTextTableViewCell->contentView()->addSubview(o.aboutTextView);
   o.aboutTextPlaceholderLabel = std::make_shared<ui::Label>(ui::Rect(10, 0, 310, 34));
   o.aboutTextPlaceholderLabel->setBackgroundColor(ui::Color::clear());

@@ -23,6 +23,7 @@ OwnProfileObjects ownUserProfileLayout(ui::Object* owner) {
   logoutLabel->setBackgroundColor(ui::Color::clear());
   logoutLabel->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   logout->contentView()->addSubview(logoutLabel);
+  logout->setAccessibilityIdentifier("profile.logout");
   if (auto* screen = dynamic_cast<ORVOwnUserProfileTableViewController*>(owner)) {
     screen->setOutlets(made.outlets);
     screen->setOwnOutlets({logout, logoutLabel});

@@ -1,6 +1,7 @@
 #include "accounts/screens/ORVAccountScreenLayouts.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "accounts/screens/ORVLoginTableViewController.h"
@@ -37,7 +38,7 @@ struct FieldCell {
   std::shared_ptr<ui::TextField> field;
 };
 
-FieldCell fieldCell(bool secure, ui::KeyboardType keyboard) {
+FieldCell fieldCell(bool secure, ui::KeyboardType keyboard, const std::string& id) {
   FieldCell made;
   made.cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
   made.cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -45,6 +46,7 @@ FieldCell fieldCell(bool secure, ui::KeyboardType keyboard) {
   made.field->setSecureTextEntry(secure);
   made.field->setKeyboardType(keyboard);
   made.field->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
+  made.field->setAccessibilityIdentifier(id);
   made.cell->contentView()->addSubview(made.field);
   return made;
 }
@@ -71,8 +73,8 @@ Objects overviewLayout(ui::Object* owner) {
 
 Objects emailLoginLayout(ui::Object* owner) {
   auto table = groupedTable();
-  auto email = fieldCell(false, ui::KeyboardType::EmailAddress);
-  auto password = fieldCell(true, ui::KeyboardType::Default);
+  auto email = fieldCell(false, ui::KeyboardType::EmailAddress, "emailLogin.email");
+  auto password = fieldCell(true, ui::KeyboardType::Default, "emailLogin.password");
   // The forgot-password button sits centred below the two rows.
   const double width = ui::Screen::mainScreen().bounds().width;
   auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, width, 60));
@@ -96,9 +98,9 @@ Objects emailLoginLayout(ui::Object* owner) {
 
 Objects signUpLayout(ui::Object* owner) {
   auto table = groupedTable();
-  auto userName = fieldCell(false, ui::KeyboardType::Default);
-  auto email = fieldCell(false, ui::KeyboardType::EmailAddress);
-  auto password = fieldCell(true, ui::KeyboardType::Default);
+  auto userName = fieldCell(false, ui::KeyboardType::Default, "signUp.userName");
+  auto email = fieldCell(false, ui::KeyboardType::EmailAddress, "signUp.email");
+  auto password = fieldCell(true, ui::KeyboardType::Default, "signUp.password");
   if (auto* screen = dynamic_cast<ORVSignUpTableViewController*>(owner)) {
     screen->setUserNameTableViewCell(userName.cell);
     screen->setUserNameTextField(userName.field);

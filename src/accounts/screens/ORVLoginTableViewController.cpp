@@ -118,14 +118,17 @@ std::shared_ptr<ui::TableViewCell> ORVLoginTableViewController::tableViewCellFor
     case 0:
       label->setText(tr("Sign in with Facebook"));
       cell->imageView()->setImage(ui::imageNamed("SocialFacebookIcon"));
+      cell->setAccessibilityIdentifier("loginOverview.facebook");
       break;
     case 1:
       label->setText(tr("Sign up with Email"));
       cell->imageView()->setImage(ui::imageNamed("SocialEmailIcon"));
+      cell->setAccessibilityIdentifier("loginOverview.email");
       break;
     case 2:
       label->setText(tr("Log In"));
       label->setTextAlignment(ui::TextAlignment::Center);
+      cell->setAccessibilityIdentifier("loginOverview.logIn");
       break;
     default:
       label->setText(tr(indexPath.row == 0 ? "Terms and Conditions" : "Privacy Policy"));

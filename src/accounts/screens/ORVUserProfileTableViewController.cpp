@@ -155,6 +155,7 @@ void ORVUserProfileTableViewController::viewDidLoad() {
                        &ORVUserProfileTableViewController::dismissViewController,
                        "dismissViewController:"));
     done->setStyle(ui::BarButtonItemStyle::Done);
+    done->setAccessibilityIdentifier("user.done");
     navigationItem()->setRightBarButtonItem(done);
   }
   const auto me = self<ORVUserProfileTableViewController>();
@@ -272,6 +273,7 @@ void ORVUserProfileTableViewController::updateLoginState() {
     signupAndLoginLabel_->setNumberOfLines(2);
     signupAndLoginLabel_->setFont(ui::Font::system(12));
     signupAndLoginLabel_->setBackgroundColor(ui::Color::clear());
+    signupAndLoginLabel_->setAccessibilityIdentifier("profile.loginState");
     signupAndLoginTap_ = std::make_shared<ui::TapGestureRecognizer>(
         ui::makeAction(self<ORVUserProfileTableViewController>(),
                        &ORVUserProfileTableViewController::signupAndLogin, "signupAndLogin:"));

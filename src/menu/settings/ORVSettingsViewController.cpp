@@ -161,6 +161,7 @@ void ORVSettingsViewController::updateDoneButton() {
         ui::makeAction(self<ORVSettingsViewController>(),
                        &ORVSettingsViewController::popBackViewController,
                        "popBackViewController")));
+    navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("settings.done");
   }
 }
 

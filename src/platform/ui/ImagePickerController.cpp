@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,7 @@ class AlbumGridScreen : public CollectionViewController {
                                                                           indexPath));
     const auto item = static_cast<std::size_t>(indexPath.item());
     if (item < thumbnails_.size()) cell->imageView().setImage(thumbnails_[item]);
+    cell->setAccessibilityIdentifier("picker.photo." + std::to_string(item));
     return cell;
   }
   void collectionViewDidSelectItemAtIndexPath(CollectionView& collectionView,
@@ -211,6 +213,7 @@ class AlbumListScreen : public TableViewController {
     cell->detailTextLabel()->setText(std::to_string(album.group->numberOfAssets()));
     cell->imageView()->setImage(album.poster);
     cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    cell->setAccessibilityIdentifier("picker.album." + std::to_string(indexPath.row));
     return cell;
   }
   void tableViewDidSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override {

@@ -177,6 +177,7 @@ void ORVFavoritesViewController::showSignUpBannerIfRequired() {
   auto banner = std::make_shared<ui::ImageView>(image);
   banner->setFrame({0, 0, size.width, size.height});
   banner->setUserInteractionEnabled(true);
+  banner->setAccessibilityIdentifier("savedPlaces.signUpBanner");
   auto label = std::make_shared<ui::Label>(ui::Rect(35, 4, size.width - 60, size.height - 6));
   label->setBackgroundColor(std::nullopt);
   label->setOpaque(false);
