@@ -709,5 +709,42 @@ TEST_F(HubSyncStandInTest, APlaceMadeAfterALogoutIsNotTakenForOneTheOldStoreMade
   }
 }
 
+// A user followed here and then no longer followed is no longer followed on
+// the Hub once both have been sent.
+TEST_F(HubSyncStandInTest, AnUnfollowReachesTheHub) {
+  // Another user of the Hub: the account signs up first, so that a second
+  // sign-up with a token of its own makes an account of its own.
+  request("POST", std::string("/user/profile") + kOtherQuery,
+          {{"email", "traveller@example.org"}, {"password", "secret-1"}, {"name", "Traveller"}});
+  const json other = request(
+      "POST",
+      "/user/"
+      "profile?access_token=0A1B2C3D4E5F60718293A4B5C6D7E8F91700000099&installation_uuid=third",
+      {{"email", "other@example.org"}, {"password", "secret-2"}, {"name", "Other"}});
+  ASSERT_TRUE(other.contains("whoami")) << other.dump();
+  const std::int64_t otherId = other.at("whoami").get<std::int64_t>();
+  const auto following = [&] {
+    std::vector<std::int64_t> ids;
+    const json state = hubState();
+    for (const json& id : state.at("following")) ids.push_back(id.get<std::int64_t>());
+    return ids;
+  };
+  ASSERT_TRUE(sync());
+
+  // As a profile screen does: the follow mark is looked up first.
+  const auto followed = ORVHubUser::initWithHubID(otherId);
+  ASSERT_FALSE(followed->following());
+  followed->follow();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(following(), std::vector<std::int64_t>{otherId});
+
+  const auto unfollowed = ORVHubUser::initWithHubID(otherId);
+  ASSERT_TRUE(unfollowed->following());
+  unfollowed->unfollow();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(following(), std::vector<std::int64_t>{});
+  EXPECT_EQ(count("select count(*) from FollowingUser"), 0);
+}
+
 }  // namespace
 }  // namespace standinsync
