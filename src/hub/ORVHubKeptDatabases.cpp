@@ -4,8 +4,10 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
+#include "hub/ORVHubPlaceCacheWriter.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -234,9 +236,10 @@ class KeptMerger {
       ++result.skipped;
       return std::nullopt;
     }
-    const auto next = db_.queryInt64(
-        "select coalesce(max(Local_MapObj_ID), 0) + 1 from main.MapObject where Local_MapObj_ID "
-        "is not null");
+    // Above every id this installation gave out: a place made here gets an
+    // id no store before used as its client id on the Hub.
+    const auto next =
+        db_.queryInt64("select (" + ORVHubPlaceCacheWriter::highestPlaceIdSql("main.") + ") + 1");
     if (!next) {
       ok_ = false;
       return std::nullopt;

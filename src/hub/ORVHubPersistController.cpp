@@ -595,15 +595,25 @@ void ORVHubPersistController::keepDatabaseAside() {
 
 void ORVHubPersistController::logoutAndKeep(bool keepDatabase) {
   run([&](base::Database& db) {
-    // The fresh store goes on from the list and rating row ids the old one
-    // gave out: the Hub knows a new list or rating by its row id on this
-    // installation, and an id given out again would name the old store's
-    // record there (a list deleted since would come back as the new one).
+    // The fresh store goes on from the place, list and rating ids the old
+    // one gave out: the Hub knows a new place, list or rating by its local id
+    // on this installation, and an id given out again would name the old
+    // store's record there (a list deleted since would come back as the new
+    // one, a new place would take over another place). Places have no
+    // AUTOINCREMENT counter: their highest id is carried in a row of
+    // sqlite_sequence of their own, which new place ids stay above.
     std::vector<std::pair<std::string, std::int64_t>> sequences;
     if (db.tableExists("sqlite_sequence")) {
       auto rows = db.query(
           "select name, seq from sqlite_sequence where name in ('lists', 'Recommendation')");
       while (rows.next()) sequences.emplace_back(rows.textValue("name"), rows.int64Value("seq"));
+      rows = base::ResultSet();
+      if (db.tableExists("MapObject")) {
+        if (const auto highest = db.queryInt64(ORVHubPlaceCacheWriter::highestPlaceIdSql());
+            highest && *highest > 0) {
+          sequences.emplace_back("MapObject", *highest);
+        }
+      }
     }
     db.close();
     if (keepDatabase) keepDatabaseAside();

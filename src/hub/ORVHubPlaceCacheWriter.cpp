@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -180,8 +181,8 @@ std::optional<PlaceRow> rowOfSamePlace(base::Database& db, const ORVGenericMapOb
       "min(Local_MapObj_ID) from MapObject where uniqueID=?3 and Local_MapObj_ID is not null and "
       "(?2 is null or Hub_MapObj_ID is null or Hub_MapObj_ID=?2)) as byUnique, (select "
       "min(Local_MapObj_ID) from MapObject where Hub_MapObj_ID=?2 and Local_MapObj_ID is not "
-      "null) as byHub, (select coalesce(max(Local_MapObj_ID), 0) + 1 from MapObject where "
-      "Local_MapObj_ID is not null) as nextId";
+      "null) as byHub, (" +
+      ORVHubPlaceCacheWriter::highestPlaceIdSql() + ") + 1 as nextId";
   auto rows = db.query(kSql, {place.orvaneId(), place.hubMapObjectId(), place.uniqueId()});
   if (!rows.next()) return std::nullopt;
   PlaceRow found;
@@ -193,6 +194,12 @@ std::optional<PlaceRow> rowOfSamePlace(base::Database& db, const ORVGenericMapOb
 }
 
 }  // namespace
+
+std::string ORVHubPlaceCacheWriter::highestPlaceIdSql(const std::string& schema) {
+  return "select max((select coalesce(max(Local_MapObj_ID), 0) from " + schema +
+         "MapObject where Local_MapObj_ID is not null), (select coalesce(max(seq), 0) from " +
+         schema + "sqlite_sequence where name='MapObject'))";
+}
 
 void ORVHubPlaceCacheWriter::loadPlace(ORVGenericMapObject& place) {
   if (auto* mapObject = dynamic_cast<ORVMapObject*>(&place)) mapObject->loadDownloadedDetailData();

@@ -47,6 +47,13 @@ class ORVHubPlaceCacheWriter {
   // The attribute object of the "meta" column (uncompressed).
   static nlohmann::json attributeObject(const ORVGenericMapObject& place);
 
+  // A query of the highest local place id the store has given out: its
+  // highest row, or the highest id of the stores before it on this
+  // installation (the "MapObject" row of sqlite_sequence, carried over at a
+  // log-out), whichever is higher; 0 for none. A new place takes the next.
+  // `schema`: "main." or "" (the database's first).
+  static std::string highestPlaceIdSql(const std::string& schema = "");
+
   // Writes the place's row (see the class comment) and returns a result code
   // of ORVHubModelPersistence: kPersistHubIdOnly when the place came from the
   // Hub with a local and a Hub id (only the Hub id is written),

@@ -142,12 +142,13 @@ TEST_F(HubKeptMergeTest, TheSameUsersUnsentChangesComeBackUnderTheStoresIds) {
 
   EXPECT_TRUE(keptCopies().empty()) << "merged, then removed";
   EXPECT_TRUE(ORVHubSyncPolicyController::sharedInstance()->hasChangedData());
-  // The Hub's places keep their store ids; the place made there is new here.
+  // The Hub's places keep their store ids; the place made there is new here,
+  // with an id above every id the old store gave out (its highest was 15).
   EXPECT_EQ(rows("select Local_MapObj_ID, Hub_MapObj_ID, OBJECT_NAME, persistState from MapObject "
                  "order by 1"),
             "1|475|Ribeira|0; 2|474|Torre dos Clérigos|0; 3|476|Sé do Porto|0; "
-            "4|NULL|Café Majestic|1");
-  EXPECT_EQ(rows("select anno_mapobj_id, pinned, persistState from Annotation"), "4|1|1");
+            "16|NULL|Café Majestic|1");
+  EXPECT_EQ(rows("select anno_mapobj_id, pinned, persistState from Annotation"), "16|1|1");
   EXPECT_EQ(rows("select attr_map_obj_id, attr_note, persistState from mapObjAttribute order by 1"),
             "2|Climb at 9|3; 3|Missa às 10|3")
       << "the note changed here since stays";

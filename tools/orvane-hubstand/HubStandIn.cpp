@@ -1115,7 +1115,8 @@ struct HubStandIn::Impl {
         skipped("a follow", "no such user " + std::to_string(followed.value_or(0)));
         continue;
       }
-      if (isTrue(entry, "deleted")) {
+      // An unfollow comes as "remove" (a follow as "add").
+      if (isTrue(entry, "remove") || isTrue(entry, "deleted")) {
         execute("DELETE FROM follows WHERE follower = ? AND followed = ?",
                 {change.account.userId, *followed});
         continue;
@@ -1707,7 +1708,8 @@ struct HubStandIn::Impl {
                   {"bookmarks", json::array()},
                   {"attributes", json::array()},
                   {"recommendations", json::array()},
-                  {"photos", json::array()}};
+                  {"photos", json::array()},
+                  {"following", json::array()}};
     const std::map<std::string, const char*> keys = {
         {kPlace, "places"},       {kList, "lists"},           {kMembership, "memberships"},
         {kBookmark, "bookmarks"}, {kAttribute, "attributes"}, {kRating, "recommendations"}};
@@ -1725,6 +1727,13 @@ struct HubStandIn::Impl {
       state["photos"].push_back({{"imageId", photos.int64Value("image_id")},
                                  {"fileName", photos.textValue("file_name")}});
     }
+    photos = base::ResultSet();
+    // The Hub ids of the users the account's user follows.
+    auto follows = db.query(
+        "SELECT f.followed FROM follows f JOIN accounts a ON a.user_id = f.follower WHERE "
+        "a.name = ? ORDER BY f.followed",
+        {name});
+    while (follows.next()) state["following"].push_back(follows.int64Value("followed"));
     return controlAnswer(std::move(state));
   }
 

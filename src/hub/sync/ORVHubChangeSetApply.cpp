@@ -524,6 +524,17 @@ ORVHubChangeSet::Applied ORVHubChangeSet::getSynResult(const nlohmann::json& res
                                                        bool userIsTemp,
                                                        const ORVHubSentRows* sent) {
   if (!result.is_object()) return Applied::Stored;
+  // The own ratings name their author by the store's row of the user: the
+  // user's Hub id is stored before they are written (a fresh store whose
+  // profile request failed does not know it yet), else they would be stored
+  // without an author and could not be changed or deleted here.
+  if (whoAmI) {
+    const auto user = ORVHubObjectController::sharedInstance()->activeUser();
+    if (user && !user->hubID()) {
+      user->setHubID(whoAmI);
+      ORVHubPersistController::sharedInstance()->persist(*user);
+    }
+  }
   bool complete = true;
   const auto hub = ORVHubPersistController::sharedInstance();
   // A change set of thousands of records is written in a few transactions,

@@ -237,6 +237,18 @@ std::optional<std::string> httpGet(int port, const std::string& target) {
   return answer->body;
 }
 
+std::optional<std::string> httpPost(int port, const std::string& target, const std::string& body) {
+  Message request;
+  request.firstLine = "POST " + target + " HTTP/1.1";
+  request.headers = {{"Host", "127.0.0.1:" + std::to_string(port)},
+                     {"Content-Type", "application/json"},
+                     {"Content-Length", std::to_string(body.size())}};
+  request.body = body;
+  const auto answer = forward(port, request);
+  if (!answer || answer->firstLine.find(" 200") == std::string::npos) return std::nullopt;
+  return answer->body;
+}
+
 bool forcesLogout(Fault fault) {
   return fault == Fault::SessionRefused || fault == Fault::AccountDeactivated ||
          fault == Fault::AccountDeleted;

@@ -119,5 +119,7 @@ class FaultProxy {
 // The body of a plain GET of `target` on 127.0.0.1:`port` answered with
 // status 200, or nothing.
 std::optional<std::string> httpGet(int port, const std::string& target);
+// The same for a POST of the JSON text `body`.
+std::optional<std::string> httpPost(int port, const std::string& target, const std::string& body);
 
 }  // namespace multidevice

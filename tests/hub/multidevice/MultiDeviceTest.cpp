@@ -4,7 +4,8 @@
 // orvane-hub as child programs in a seeded random order: pins, ratings,
 // notes (accents, emoji, line breaks, 3,000 characters), colours, lists made,
 // renamed and deleted, places put into lists and dropped, photos taken and
-// deleted; full, push-only and
+// deleted, other users of the Hub followed and no longer followed; full,
+// push-only and
 // manual syncs through a proxy that drops requests before and after the Hub
 // commits, answers 5xx and 429, cuts and spoils bodies and sends requests
 // twice; syncs killed while their request waits in the proxy, edits made
@@ -64,6 +65,8 @@ constexpr std::size_t kPlaces = 6;
 static_assert(kPlaces % kDevices == 0, "each device rates as many places");
 constexpr int kMostLiveLists = 4;
 constexpr int kMostQuietRounds = 5;
+// Other users of the Hub that the devices follow.
+constexpr int kOtherUsers = 2;
 // Bounds on the programs under the sanitizers on a busy machine.
 constexpr auto kProgramTimeout = std::chrono::seconds(180);
 
@@ -426,8 +429,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     std::vector<std::string> words;
     bool withMap = true;
     std::optional<int> deleting;
-    // Pins 14 in 100, ratings 8, notes 20, colours 8, photos 4, new lists 8,
-    // renames 10, memberships 20, deletions 8.
+    // Pins 10 in 100, follows 4, ratings 8, notes 20, colours 8, photos 4,
+    // new lists 8, renames 10, memberships 20, deletions 8.
     int choice = std::uniform_int_distribution<int>(0, 99)(random_);
     if (preferDirty) choice = 30;
     const auto lists = changeableLists(d);
@@ -453,6 +456,14 @@ class MultiDeviceSyncTest : public placestest::TownTest {
           withMap = true;
         }
       }
+    } else if (choice >= 10 && choice < 14) {
+      // Another user of the Hub, followed or no longer followed as the
+      // device shows them.
+      const std::int64_t user = otherUsers_[std::uniform_int_distribution<std::size_t>(
+          0, otherUsers_.size() - 1)(random_)];
+      const bool followed = valueIn(device.view, {Kind::Follow, user, 0}) == "1";
+      words = {followed ? "unfollow" : "follow", std::to_string(user)};
+      withMap = false;
     } else if (choice < 22) {
       const auto place = randomPlace();
       const bool pinned = valueIn(device.view, {Kind::Pin, place, 0}) == "1";
@@ -707,6 +718,25 @@ class MultiDeviceSyncTest : public placestest::TownTest {
     ASSERT_TRUE(hub_->start(error)) << error;
     proxy_ = std::make_unique<FaultProxy>(hub_->port());
     ASSERT_TRUE(proxy_->listening());
+    // Users of other accounts to follow: the account signs up first, so
+    // that each later sign-up (a token of its own) makes an account of its own.
+    for (int user = 0; user <= kOtherUsers; ++user) {
+      const std::string token = "5EED" + std::to_string(user) + std::string(36, '0');
+      const nlohmann::json signUp = {
+          {"email", "user" + std::to_string(user) + "@example.org"},
+          {"password", "soak-password-" + std::to_string(user)},
+          {"name", user == 0 ? "Traveller" : "Other " + std::to_string(user)}};
+      const auto answer = httpPost(
+          hub_->port(),
+          "/user/profile?access_token=" + token + "&installation_uuid=soak" + std::to_string(user),
+          signUp.dump());
+      const auto reply = nlohmann::json::parse(answer.value_or(""), nullptr, false);
+      ASSERT_TRUE(reply.is_object() && reply.value("success", false))
+          << "the sign-up of user " << user << " failed: " << answer.value_or("no answer");
+      if (user == 0) continue;
+      ASSERT_TRUE(reply.contains("whoami") && reply["whoami"].is_number_integer()) << reply.dump();
+      otherUsers_.push_back(reply["whoami"].get<std::int64_t>());
+    }
   }
 
   void randomStep() {
@@ -866,8 +896,10 @@ class MultiDeviceSyncTest : public placestest::TownTest {
       for (const auto& [record, value] : device.view) shownRecords.insert(record);
       for (const auto& [record, value] : *hub) shownRecords.insert(record);
       for (const auto& record : shownRecords) {
-        // A device holds its own photos only, and a fresh store none.
-        if (ofDeletedList(record) || record.kind == Kind::Photo) continue;
+        // A device holds its own photos and follows only, and a fresh store
+        // none.
+        if (ofDeletedList(record) || record.kind == Kind::Photo || record.kind == Kind::Follow)
+          continue;
         const std::string mine = valueIn(device.view, record);
         const std::string theirs = valueIn(*hub, record);
         if (mine != theirs) {
@@ -943,6 +975,8 @@ class MultiDeviceSyncTest : public placestest::TownTest {
 
   std::vector<std::int64_t> places_;
   std::map<std::int64_t, std::string> placeNames_;
+  // The Hub ids of the other users the devices follow.
+  std::vector<std::int64_t> otherUsers_;
   std::vector<Device> devices_;
   std::unique_ptr<HubStandProcess> hub_;
   std::unique_ptr<FaultProxy> proxy_;

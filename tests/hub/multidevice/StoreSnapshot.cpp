@@ -101,6 +101,14 @@ StoreSnapshot readStore(const std::string& path, bool checkIntegrity) {
     }
     failed |= rows.failed();
   }
+  {
+    auto rows =
+        db.query("select followedUserID, persistState from FollowingUser order by followedUserID");
+    while (rows.next()) {
+      store.follows.push_back({rows.int64Value("followedUserID"), rows.intValue("persistState")});
+    }
+    failed |= rows.failed();
+  }
   store.timeStamp = db.queryInt64("select lastOnline from Hub_controller where id=1");
   if (failed) store.error = "cannot read the saved places of " + path;
   if (checkIntegrity) {

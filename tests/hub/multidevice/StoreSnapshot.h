@@ -53,6 +53,10 @@ struct StoreSnapshot {
     int state = 0;
   };
 
+  struct Follow {
+    std::int64_t followed = 0;  // the user's Hub id
+    int state = 0;
+  };
   struct Photo {
     std::string fileName;
     std::int64_t place = 0;  // local place id
@@ -66,6 +70,8 @@ struct StoreSnapshot {
   std::vector<Membership> memberships;
   // The account's ratings (the test makes no other user's).
   std::vector<Rating> ratings;
+  // The users the account follows, as the device knows them.
+  std::vector<Follow> follows;
   // The place photos the device took and has not yet seen gone.
   std::vector<Photo> photos;
   // The stored server time stamp of the last complete sync, if any.

@@ -6,7 +6,8 @@ namespace multidevice {
 namespace {
 
 bool isFlag(Kind kind) {
-  return kind == Kind::Pin || kind == Kind::ListLive || kind == Kind::Member || kind == Kind::Photo;
+  return kind == Kind::Pin || kind == Kind::ListLive || kind == Kind::Member ||
+         kind == Kind::Photo || kind == Kind::Follow;
 }
 
 std::string listName(int number) {
@@ -72,6 +73,8 @@ std::string describe(const Record& record, const std::map<std::int64_t, std::str
       return "rating of " + place();
     case Kind::Photo:
       return "photo " + std::to_string(record.list);
+    case Kind::Follow:
+      return "follow of user " + std::to_string(record.place);
   }
   return "?";
 }
@@ -282,6 +285,11 @@ View deviceView(int device, const StoreSnapshot& store, const ListDirectory& lis
     view[{Kind::Rating, place, 0}] = {rating.first ? std::to_string(*rating.first) : "",
                                       rating.second};
   }
+  // The users the account follows, as far as this device knows (a device
+  // learns no other device's follows).
+  for (const auto& row : store.follows) {
+    view[{Kind::Follow, row.followed, 0}] = {row.state != 2 ? "1" : "0", row.state > 0};
+  }
   for (const auto& row : store.photos) {
     const auto number = lists.photoNumber(row.fileName);
     if (!number) {
@@ -395,6 +403,9 @@ View hubView(const nlohmann::json& state, const ListDirectory& lists,
                           " doubled on the Hub: " + entry.dump());
     }
     view[record] = {mark ? std::to_string(*mark) : "", false};
+  }
+  for (const auto& entry : member(state, "following")) {
+    if (const auto followed = integer(entry)) view[{Kind::Follow, *followed, 0}] = {"1", false};
   }
   for (const auto& entry : member(state, "photos")) {
     const auto& name = member(entry, "fileName");

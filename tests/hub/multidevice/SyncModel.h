@@ -18,10 +18,11 @@ namespace multidevice {
 // its name, whether a place is in it, and the mark of the account's rating
 // of a place (each device rates places of its own), and whether a photo the
 // test took is published (by the test's number of the photo in `list`, place
-// 0: the Hub names no place of a photo). Places are named by their id in the
-// town's map database; lists by the test's number (the bookmark list is -1,
-// the second default list -2).
-enum class Kind { Pin, Note, Colour, ListLive, ListName, Member, Rating, Photo };
+// 0: the Hub names no place of a photo), and whether the account follows
+// another user (the user's Hub id in `place`). Places are named by their id
+// in the town's map database; lists by the test's number (the bookmark list
+// is -1, the second default list -2).
+enum class Kind { Pin, Note, Colour, ListLive, ListName, Member, Rating, Photo, Follow };
 struct Record {
   Kind kind = Kind::Pin;
   std::int64_t place = 0;

@@ -84,7 +84,7 @@ TEST_F(HubChangeSetApplyTest, UsersExceptTheActingOneAreStoredWithNullFlagsAsFal
   NotificationCounter users("usersChange");
   apply(R"({"users": [{"id": 500, "name": "Me"}]})");
   EXPECT_EQ(users.count(), 0) << "the acting user alone changes nothing";
-  EXPECT_EQ(count("select count(*) from user where user_hub_id=500"), 0);
+  EXPECT_EQ(count("select count(*) from user where user_hub_id=500 and self=0"), 0);
 
   apply(R"({"users": [{"id": 501, "name": "Rui Costa", "about": null, "newsletter": null,
                        "deleted": null, "gender": null, "isFollowed": null},

@@ -216,8 +216,8 @@ TEST_F(HubForcedLogoutTest, ThePushOfNewListsFindingTheAccountGoneLogsOut) {
 
 // What the Hub answers the device of user 500 after its forced log-out: the
 // first sync's pull (as user `whoAmI`), then, for user 500, the pushes of the
-// merged place and list and the change set with the merged pin, note and
-// membership.
+// merged place (its local id above the old store's 14) and list and the
+// change set with the merged pin, note and membership.
 std::string tableAfterTheLogout(std::int64_t whoAmI) {
   const std::string who = std::to_string(whoAmI);
   std::string table = R"([
@@ -228,7 +228,7 @@ std::string tableAfterTheLogout(std::int64_t whoAmI) {
     table += R"(
     {"call": "POST user/push",
      "envelope": {"success": true, "whoami": 500,
-                  "return": {"mapobjs": [{"clientId": 1, "id": 480}], "timestamp": 1700000011}}},
+                  "return": {"mapobjs": [{"clientId": 15, "id": 480}], "timestamp": 1700000011}}},
     {"call": "POST user/push",
      "envelope": {"success": true, "whoami": 500,
                   "return": {"lists": [{"listID": 700, "listClientID": 3}],

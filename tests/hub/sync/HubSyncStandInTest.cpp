@@ -600,5 +600,151 @@ TEST_F(HubSyncStandInTest, AListMadeAfterALogoutIsNotTakenForOneTheOldStoreMade)
   }
 }
 
+// The first pull of a store (a new installation's, or a fresh store's after a
+// forced log-out) brings the user's own rating: it is stored as the user's,
+// so that it can be deleted here and the deletion reaches the Hub.
+TEST_F(HubSyncStandInTest, AnOwnRatingFromAFirstPullIsTheUsersOwn) {
+  ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "after a forced log-out" : "a new installation");
+    for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
+    for (const json& rating : hubState().value("recommendations", json::array())) {
+      otherPushes({{"recommendations", {{{"id", rating.at("id")}, {"deleted", true}}}}});
+    }
+    ORVHubObjectController::sharedInstance()->logout();
+    const std::int64_t torre = otherNotesTorre("a note");
+    otherPushes({{"recommendations",
+                  {{{"clientId", 1}, {"mapobjId", torre}, {"rating", 2}, {"date", 1700000000}}}}});
+    if (forced) {
+      ASSERT_TRUE(sync());
+      typeNoteOnTorre("typed before the log-out");
+      fault({{"path", "user/sync"}, {"code", 18}, {"times", 1}});
+      EXPECT_FALSE(sync());
+      ASSERT_EQ(keptCopies().size(), 1u);
+    }
+
+    ASSERT_TRUE(sync());
+    const auto self = ORVHubObjectController::sharedInstance()->activeUser()->id().value_or(0);
+    ASSERT_EQ(count("select count(*) from Recommendation"), 1);
+    EXPECT_EQ(value("select author_id from Recommendation"), std::to_string(self));
+
+    execute("update Recommendation set persistState=2");
+    Policy::sharedInstance()->setHasChangedData(true);
+    EXPECT_TRUE(sync());
+    int live = 0;
+    const json state = hubState();
+    for (const json& rating : state.at("recommendations")) {
+      live += rating.value("deleted", false) ? 0 : 1;
+    }
+    EXPECT_EQ(live, 0) << "the deletion reached the Hub";
+    EXPECT_EQ(count("select count(*) from Recommendation"), 0);
+  }
+  ORVHubChangeSet::setRatingSync(nullptr);
+}
+
+// A place made after a log-out, forced or the user's, on the same
+// installation is a new place on the Hub: it is not taken for the place of
+// the same local id that the old store made, which keeps its note.
+TEST_F(HubSyncStandInTest, APlaceMadeAfterALogoutIsNotTakenForOneTheOldStoreMade) {
+  // A place of the city made here, with a note typed on it.
+  const auto noteOnNewPlace = [&](std::int64_t orvaneId, const std::string& note) {
+    const auto made = place(orvaneId, "Place " + std::to_string(orvaneId));
+    storePlace(*made);
+    execute(
+        "insert or replace into mapObjAttribute (attr_map_obj_id, attr_note, persistState, "
+        "lastUpdated) values (" +
+        std::to_string(made->localMapObjectId().value_or(0)) + ", '" + note + "', 1, 0)");
+    Policy::sharedInstance()->setHasChangedData(true);
+  };
+  // The Hub's notes by the unique id of their place.
+  const auto hubNotesByPlace = [&] {
+    const json state = hubState();
+    std::map<std::int64_t, std::int64_t> uniqueOfHubId;
+    for (const json& place : state.at("places")) {
+      uniqueOfHubId[place.at("id").get<std::int64_t>()] = place.value("uniqueId", 0LL);
+    }
+    std::map<std::int64_t, std::string> notes;
+    for (const json& attribute : state.at("attributes")) {
+      notes[uniqueOfHubId[attribute.value("mapobjId", 0LL)]] = attribute.value("note", "");
+    }
+    return notes;
+  };
+  std::int64_t orvaneId = 900100370;
+  for (const bool forced : {true, false}) {
+    SCOPED_TRACE(forced ? "a forced log-out" : "the user's log-out");
+    for (const auto& kept : keptCopies()) base::files::removeAll(kept.path);
+    ORVHubObjectController::sharedInstance()->logout();
+    ASSERT_TRUE(sync());
+    const std::int64_t before = ++orvaneId;
+    noteOnNewPlace(before, "on the place made before");
+    ASSERT_TRUE(sync());
+    ASSERT_EQ(hubNotesByPlace()[9'000'000 + before], "on the place made before");
+
+    if (forced) {
+      typeNoteOnTorre("typed before the log-out");
+      fault({{"path", "user/sync"}, {"code", 17}, {"times", 1}});
+      EXPECT_FALSE(sync());
+      ASSERT_EQ(keptCopies().size(), 1u);
+    } else {
+      ORVHubObjectController::sharedInstance()->logout();
+    }
+    // Made before the fresh store's first sync, when it holds no place yet.
+    const std::int64_t after = ++orvaneId;
+    noteOnNewPlace(after, "on the place made after");
+    ASSERT_TRUE(sync());
+    if (forced) ASSERT_TRUE(sync()) << "the kept copy merged";
+
+    const auto notes = hubNotesByPlace();
+    EXPECT_EQ(notes.count(9'000'000 + before), 1u) << "the old place is still on the Hub";
+    if (notes.count(9'000'000 + before) != 0) {
+      EXPECT_EQ(notes.at(9'000'000 + before), "on the place made before");
+    }
+    EXPECT_EQ(notes.count(9'000'000 + after), 1u) << "the new place is a place of its own";
+    if (notes.count(9'000'000 + after) != 0) {
+      EXPECT_EQ(notes.at(9'000'000 + after), "on the place made after");
+    }
+    EXPECT_EQ(count("select count(*) from MapObject where Hub_MapObj_ID is null"), 0);
+    EXPECT_EQ(count("select count(distinct Hub_MapObj_ID) from MapObject"),
+              count("select count(*) from MapObject"));
+  }
+}
+
+// A user followed here and then no longer followed is no longer followed on
+// the Hub once both have been sent.
+TEST_F(HubSyncStandInTest, AnUnfollowReachesTheHub) {
+  // Another user of the Hub: the account signs up first, so that a second
+  // sign-up with a token of its own makes an account of its own.
+  request("POST", std::string("/user/profile") + kOtherQuery,
+          {{"email", "traveller@example.org"}, {"password", "secret-1"}, {"name", "Traveller"}});
+  const json other = request(
+      "POST",
+      "/user/"
+      "profile?access_token=0A1B2C3D4E5F60718293A4B5C6D7E8F91700000099&installation_uuid=third",
+      {{"email", "other@example.org"}, {"password", "secret-2"}, {"name", "Other"}});
+  ASSERT_TRUE(other.contains("whoami")) << other.dump();
+  const std::int64_t otherId = other.at("whoami").get<std::int64_t>();
+  const auto following = [&] {
+    std::vector<std::int64_t> ids;
+    const json state = hubState();
+    for (const json& id : state.at("following")) ids.push_back(id.get<std::int64_t>());
+    return ids;
+  };
+  ASSERT_TRUE(sync());
+
+  // As a profile screen does: the follow mark is looked up first.
+  const auto followed = ORVHubUser::initWithHubID(otherId);
+  ASSERT_FALSE(followed->following());
+  followed->follow();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(following(), std::vector<std::int64_t>{otherId});
+
+  const auto unfollowed = ORVHubUser::initWithHubID(otherId);
+  ASSERT_TRUE(unfollowed->following());
+  unfollowed->unfollow();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(following(), std::vector<std::int64_t>{});
+  EXPECT_EQ(count("select count(*) from FollowingUser"), 0);
+}
+
 }  // namespace
 }  // namespace standinsync
