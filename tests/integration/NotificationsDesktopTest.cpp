@@ -7,22 +7,21 @@
 // mark, and the Hub store holds the three unread rows. Screenshots in
 // build/test-output/desktop/notifications/.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DesktopTown.h"
-#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -33,10 +32,12 @@ struct NotifRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// What the badge looks like where it appears, per window.
+// Where the news shows, per window, and what it looks like there.
 struct NotifWindow {
   const char* name;
   std::vector<std::string> arguments;
+  const char* news;                       // the badge's view, with the count (empty: none)
+  const char* count;                      // the count it shows
   NotifRect badge;                        // where the badge appears
   bool (*badgePixel)(const gfx::Rgba8&);  // a pixel of the badge there
   int least;                              // how many more such pixels the badge adds
@@ -53,9 +54,15 @@ bool notifBubbleYellow(const gfx::Rgba8& p) {
 
 // The phone window (640 x 1136): the menu button at the bar's left; the
 // tablet's (768 x 1024 at scale 1): its top toolbar.
-const NotifWindow kNotifPhone{"phone", {}, {0, 40, 240, 90}, notifBadgeWhite, 400};
-const NotifWindow kNotifTablet{
-    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, {0, 0, 768, 80}, notifBubbleYellow, 30};
+const NotifWindow kNotifPhone{"phone",         {}, "menu.badge", "3", {0, 40, 240, 90},
+                              notifBadgeWhite, 400};
+const NotifWindow kNotifTablet{"tablet",
+                               {"--idiom", "tablet", "--window-scale", "1"},
+                               "",
+                               "",
+                               {0, 0, 768, 80},
+                               notifBubbleYellow,
+                               30};
 
 // The first sync's rows up to and with the held notification fetch.
 constexpr std::size_t kNotifFetchRow = 5;
@@ -70,65 +77,55 @@ int notifCount(const gfx::Image& shot, const NotifRect& r, bool (*test)(const gf
   return n;
 }
 
-class NotificationsDesktopTest : public ::testing::Test {
+class NotificationsDesktopTest : public orvtest::DesktopFixture {
  protected:
+  NotificationsDesktopTest() : DesktopFixture("notifications") {}
+
   void SetUp() override {
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
-  }
-
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "notifications/" + name);
-    return shot;
   }
 
   void runScenario(const NotifWindow& window) {
     auto peer =
         orvtest::HubPeerProgram::start(kNotifSource + "/tests/data/hub/notifications-desktop.json");
     ASSERT_TRUE(peer) << peer.error();
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(),
-        "--network", "wifi",   "--hub-url",   (*peer)->url()};
+    network_ = "wifi";
+    std::vector<std::string> arguments{"--hub-url", (*peer)->url()};
     arguments.insert(arguments.end(), window.arguments.begin(), window.arguments.end());
-    std::string problem;
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_.file("orvane.log"), &problem);
-    ASSERT_TRUE(program) << problem;
-    ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+    auto program = startProgram("orvane.log", arguments);
+    ASSERT_TRUE(program);
+    auto& control = program->control();
     const std::string prefix = std::string(window.name) + "-";
 
     // The sync has asked for the notifications; their answer waits.
     ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kNotifFetchRow - 1; }))
         << (*peer)->output() << program->log();
-    const gfx::Image before = steady(*program, prefix + "1-before-fetch");
+    const gfx::Image before = screenshot(*program, prefix + "1-before-fetch");
     ASSERT_FALSE(before.isNull());
-    const int plain = notifCount(before, window.badge, window.badgePixel);
+    if (*window.news) {
+      EXPECT_FALSE(control.frame(window.news)) << "a badge before the fetch";
+    }
 
-    // The answer goes: the badge appears.
+    // The answer goes: the badge appears, on the phone with the count.
     (*peer)->release();
-    gfx::Image after;
-    const bool shown = orvtest::pollUntil(60, [&] {
-      after = program->capture();
-      return !after.isNull() &&
-             notifCount(after, window.badge, window.badgePixel) >= plain + window.least;
-    });
-    after = steady(*program, prefix + "2-badge");
-    EXPECT_TRUE(shown) << "no badge: " << notifCount(after, window.badge, window.badgePixel)
-                       << " badge pixels, " << plain << " before\n"
-                       << (*peer)->output() << program->log();
+    if (*window.news) {
+      ASSERT_TRUE(control.waitForView(window.news)) << "no badge: " << control.error() << "\n"
+                                                    << (*peer)->output() << program->log();
+      EXPECT_THAT(control.texts(window.news), ::testing::ElementsAre(window.count));
+    }
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(60))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
-    steady(*program, prefix + "3-after-sync");
+    const gfx::Image after = screenshot(*program, prefix + "2-badge");
+    ASSERT_FALSE(after.isNull());
+    EXPECT_GE(notifCount(after, window.badge, window.badgePixel),
+              notifCount(before, window.badge, window.badgePixel) + window.least)
+        << "the badge is not drawn";
 
-    program->close();
-    EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+    stopProgram(*program);
     (*peer)->stop();
     EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
     for (const std::string& failure : (*peer)->failures()) {
@@ -137,10 +134,6 @@ class NotificationsDesktopTest : public ::testing::Test {
     EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from Notification where notif_status=0"),
               3);
   }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(NotificationsDesktopTest, OnAPhoneTheMenuButtonShowsTheCountOfUnreadNotifications) {

@@ -47,6 +47,7 @@ void ORVDrawerNavigationItem::addBurgerBarButtonItemLoadingNotifications(
     if (auto badge = ORVNotificationBadgeView::badgeWithCount(
             count, ORVNotificationBadgeView::kWhiteBackground)) {
       badge->setCenter({button->bounds().width - 4, 1});
+      badge->setAccessibilityIdentifier("menu.badge");
       button->addSubview(badge);
     }
   }
