@@ -13,23 +13,17 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include "DesktopTown.h"
-#include "mapview/TileTestCity.h"
-#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
-
-using desktoptown::town;
 
 struct ThreadSwitches {
   std::string name;
@@ -90,23 +84,17 @@ std::string describe(const std::map<std::string, ThreadSwitches>& threads) {
   return text;
 }
 
-TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
-  auto server = orvtest::XvfbServer::start(1000, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
-  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
+class IdleDesktop : public orvtest::DesktopFixture {
+ protected:
+  IdleDesktop() : DesktopFixture("idle") {}
+};
 
-  std::string problem;
+TEST_F(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
+  ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
   const auto started = std::chrono::steady_clock::now();
-  auto program =
-      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  const gfx::Image shot = program->captureWhenSteady(60, 0.5, 3);
-  ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle";
-  orvtest::saveScreenshot(shot, "idle/map");
+  auto program = startProgram("orvane.log");
+  ASSERT_TRUE(program);
+  ASSERT_FALSE(screenshot(*program, "map").isNull());
 
   // Idleness is watched over real time, so the test sleeps here by design.
   // First the work of the start settles (tiles written to the cache, the
@@ -139,8 +127,7 @@ TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
   }
   std::cout << "context switches per thread in 5 s of idleness:\n" << describe(delta);
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 }  // namespace
