@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/base/Log.h"
 #include "platform/ui/BarButtonItem.h"
@@ -125,6 +126,7 @@ void ActionSheet::rebuildButtons() {
       b->setTitleColorForState(Color::rgb255(255, 59, 48), kControlStateNormal);
     b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(20) : Font::system(20));
     b->setTag(i);
+    b->setAccessibilityIdentifier("sheet.button." + std::to_string(i));
     b->layer().setBorderWidth(0.5);
     b->layer().setBorderColor(Color::rgb255(219, 219, 223));
     ActionSheet* sheet = this;
