@@ -30,6 +30,7 @@ void ORVInfoboxWebViewController::viewDidLoad() {
       ui::makeAction("toggleBetweenInfoboxAndMainView", [weak](ui::Object*) {
         if (auto screen = weak.lock()) screen->toggleBetweenInfoboxAndMainView();
       })));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("infobox.done");
   navigationItem()->setHidesBackButton(true);
   setTitle(ORVLocalization::localizedString("Info"));
 }

@@ -37,6 +37,7 @@ void ORVMapEntryEditViewController::viewWillAppear(bool animated) {
                                                          }
                                                        })),
       false);
+  navigationItem()->leftBarButtonItem()->setAccessibilityIdentifier("placeEdit.cancel");
   navigationItem()->setRightBarButtonItemAnimated(
       ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Save,
                                         ui::makeAction("saveButtonTapped",
@@ -46,6 +47,7 @@ void ORVMapEntryEditViewController::viewWillAppear(bool animated) {
                                                          }
                                                        })),
       false);
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("placeEdit.save");
 }
 
 void ORVMapEntryEditViewController::viewDidAppear(bool animated) {

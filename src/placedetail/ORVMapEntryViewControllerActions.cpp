@@ -399,11 +399,13 @@ void ORVMapEntryViewController::initNoteTextView() {
       ui::makeAction("cancelToolbarButtonPressed", [weak](ui::Object*) {
         if (auto s = weak.lock()) s->cancelToolbarButtonPressed();
       }));
+  cancel->setAccessibilityIdentifier("note.cancel");
   noteToolbarDoneBarButtonItem_ = ui::BarButtonItem::withSystemItem(
       ui::BarButtonSystemItem::Save,
       ui::makeAction("doneToolbarButtonPressed", [weak](ui::Object*) {
         if (auto s = weak.lock()) s->doneToolbarButtonPressed();
       }));
+  noteToolbarDoneBarButtonItem_->setAccessibilityIdentifier("note.save");
   if (ORVAppType::isGuideApp() && !ui::isPad()) {
     cancel->setTintColor(kGuideTint);
     noteToolbarDoneBarButtonItem_->setTintColor(kGuideTint);

@@ -153,6 +153,7 @@ void ORVFolderChooserViewController::viewDidLoad() {
       ORVLocalization::localizedString("Choose"), ui::BarButtonItemStyle::Done,
       ui::makeAction(self<ORVFolderChooserViewController>(),
                      &ORVFolderChooserViewController::useThisFolder, "useThisFolder:"));
+  use->setAccessibilityIdentifier("folder.choose");
   navigationItem()->setRightBarButtonItem(use);
 }
 

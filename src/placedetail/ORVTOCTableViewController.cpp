@@ -24,6 +24,7 @@ void ORVTOCTableViewController::viewDidLoad() {
       ui::makeAction("toggleBetweenTocTableAndMainView", [weak](ui::Object*) {
         if (auto screen = weak.lock()) screen->toggleBetweenTocTableAndMainView();
       })));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("toc.done");
   navigationItem()->setHidesBackButton(true);
   setTitle(ORVLocalization::localizedString("Contents"));
   if (!ui::isPad() && ORVAppType::isGuideApp() && navigationController()) {

@@ -245,6 +245,7 @@ void ORVDownloadMapsTableViewController::viewDidLoadInit() {
         ui::makeAction(self<ORVDownloadMapsTableViewController>(),
                        &ORVDownloadMapsTableViewController::refreshFromButton,
                        "refreshDownloadListWithActionSheet"));
+    refresh->setAccessibilityIdentifier("store.refresh");
     if (isTablet()) {
       item->setLeftBarButtonItem(refresh);
     } else {
@@ -260,6 +261,7 @@ void ORVDownloadMapsTableViewController::viewDidLoadInit() {
         ui::makeAction(self<ORVDownloadMapsTableViewController>(),
                        &ORVDownloadMapsTableViewController::doneFromButton,
                        "toggleBetweenThisAndMainView")));
+    item->rightBarButtonItem()->setAccessibilityIdentifier("store.done");
   } else {
     const auto* navigation = navigationController();
     if (!navigation || navigation->viewControllers().size() <= 1) {

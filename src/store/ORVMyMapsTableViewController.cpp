@@ -166,6 +166,7 @@ void ORVMyMapsTableViewController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
       ui::BarButtonSystemItem::Add,
       ui::makeAction(self<MyMaps>(), &MyMaps::tappedAddButton, "tappedAddButton")));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("myMaps.add");
   if (ui::isPad() || mmFlags().started) {
     setAutomaticallyAdjustsScrollViewInsets(false);
     return;
@@ -262,6 +263,7 @@ void ORVMyMapsTableViewController::setUpToolbar() {
         mmTr("Update all outdated Guides"), ui::BarButtonItemStyle::Bordered,
         ui::makeAction(self<MyMaps>(), &MyMaps::updateAllMapsTapped, "updateAllMapsTapped:"));
     update->setTintColor(outdatedColor());
+    update->setAccessibilityIdentifier("myMaps.updateAll");
     items.push_back(std::move(update));
   } else {
     items.push_back(ui::BarButtonItem::withCustomView(
@@ -269,11 +271,13 @@ void ORVMyMapsTableViewController::setUpToolbar() {
   }
   items.push_back(ui::BarButtonItem::flexibleSpace());
   if (!ui::isPad()) {
-    items.push_back(ui::BarButtonItem::withImage(
+    auto settings = ui::BarButtonItem::withImage(
         ui::imageNamed("ToolBarSettings"), ui::BarButtonItemStyle::Plain,
         ui::makeAction(self<ORVRootMapsTableViewController>(),
                        &ORVRootMapsTableViewController::toggleBetweenMainAndConfigView,
-                       "toggleBetweenMainAndConfigView")));
+                       "toggleBetweenMainAndConfigView"));
+    settings->setAccessibilityIdentifier("myMaps.settings");
+    items.push_back(std::move(settings));
   }
   setToolbarItems(std::move(items));
 }

@@ -36,6 +36,7 @@ void ORVChangeEmailTableViewController::viewDidLoad() {
                                                     screen->changeEmail();
                                                 }));
   save->setStyle(ui::BarButtonItemStyle::Done);
+  save->setAccessibilityIdentifier("email.save");
   navigationItem()->setRightBarButtonItem(save);
   // The address as it is when the screen opens; not refreshed later.
   if (oldEmailTextField_) {

@@ -34,6 +34,7 @@ void ORVChangePasswordTableViewController::viewDidLoad() {
         if (auto screen = weak.lock()) screen->changePassword();
       }));
   save->setStyle(ui::BarButtonItemStyle::Done);
+  save->setAccessibilityIdentifier("password.save");
   navigationItem()->setRightBarButtonItem(save);
 }
 

@@ -141,11 +141,13 @@ void ORVEditUserProfileTableViewController::viewDidLoad() {
           ui::makeAction(me, &ORVEditUserProfileTableViewController::cancelButtonPressed,
                          "cancelButtonPressed")),
       false);
+  navigationItem()->leftBarButtonItem()->setAccessibilityIdentifier("profileEditor.cancel");
   auto save = ui::BarButtonItem::withSystemItem(
       ui::BarButtonSystemItem::Save,
       ui::makeAction(me, &ORVEditUserProfileTableViewController::saveUserProfile,
                      "saveUserProfile:"));
   save->setStyle(ui::BarButtonItemStyle::Done);
+  save->setAccessibilityIdentifier("profileEditor.save");
   navigationItem()->setRightBarButtonItem(save);
 
   std::weak_ptr<ORVEditUserProfileTableViewController> weak = me;

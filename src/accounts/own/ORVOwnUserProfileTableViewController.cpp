@@ -100,6 +100,7 @@ void ORVOwnUserProfileTableViewController::viewDidLoad() {
       ui::BarButtonSystemItem::Edit,
       ui::makeAction(me, &ORVOwnUserProfileTableViewController::editUserPressed,
                      "editUserPressed:"));
+  edit->setAccessibilityIdentifier("profile.edit");
   if (ui::isPad()) {
     navigationItem()->setLeftBarButtonItem(edit);
   } else {

@@ -49,6 +49,7 @@ void ORVLoginWithEmailTableViewController::viewDidLoad() {
       tr("Log In"), ui::BarButtonItemStyle::Done, ui::makeAction("userLogIn:", [weak](ui::Object*) {
         if (auto screen = weak.lock()) screen->toggleEmailAuthentication();
       })));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("emailLogin.logIn");
   if (forgotPasswordButton_) {
     forgotPasswordButton_->setTitleForState(tr("Forgot your Password?"), ui::kControlStateNormal);
     forgotPasswordButton_->setTitleColorForState(ui::Color::rgb(0, 122.0 / 255, 1, 1),

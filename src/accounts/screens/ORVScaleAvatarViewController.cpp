@@ -91,19 +91,19 @@ void ORVScaleAvatarViewController::viewDidLoad() {
   title->setTextAlignment(ui::TextAlignment::Center);
 
   auto self = this->self<ORVScaleAvatarViewController>();
-  setToolbarItems({
-      ui::BarButtonItem::withSystemItem(
-          ui::BarButtonSystemItem::Cancel,
-          ui::makeAction(self, &ORVScaleAvatarViewController::cancelButtonPressedAction,
-                         "cancelButtonPressedAction")),
-      ui::BarButtonItem::flexibleSpace(),
-      ui::BarButtonItem::withCustomView(title),
-      ui::BarButtonItem::flexibleSpace(),
-      ui::BarButtonItem::withTitle(
-          "Save", ui::BarButtonItemStyle::Bordered,
-          ui::makeAction(self, &ORVScaleAvatarViewController::chooseButtonPressedAction,
-                         "chooseButtonPressedAction")),
-  });
+  auto cancel = ui::BarButtonItem::withSystemItem(
+      ui::BarButtonSystemItem::Cancel,
+      ui::makeAction(self, &ORVScaleAvatarViewController::cancelButtonPressedAction,
+                     "cancelButtonPressedAction"));
+  cancel->setAccessibilityIdentifier("scaleAvatar.cancel");
+  auto choose = ui::BarButtonItem::withTitle(
+      "Save", ui::BarButtonItemStyle::Bordered,
+      ui::makeAction(self, &ORVScaleAvatarViewController::chooseButtonPressedAction,
+                     "chooseButtonPressedAction"));
+  choose->setAccessibilityIdentifier("scaleAvatar.choose");
+  setToolbarItems({cancel, ui::BarButtonItem::flexibleSpace(),
+                   ui::BarButtonItem::withCustomView(title), ui::BarButtonItem::flexibleSpace(),
+                   choose});
 }
 
 void ORVScaleAvatarViewController::viewWillAppear(bool animated) {

@@ -62,6 +62,7 @@ void ORVSignUpTableViewController::viewDidLoad() {
                                                     }
                                                   })),
       false);
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("signUp.join");
   if (const auto name = activeUserName(); name && userNameTextField_) {
     userNameTextField_->setText(*name);
   }

@@ -155,6 +155,7 @@ void ORVUserProfileTableViewController::viewDidLoad() {
                        &ORVUserProfileTableViewController::dismissViewController,
                        "dismissViewController:"));
     done->setStyle(ui::BarButtonItemStyle::Done);
+    done->setAccessibilityIdentifier("user.done");
     navigationItem()->setRightBarButtonItem(done);
   }
   const auto me = self<ORVUserProfileTableViewController>();

@@ -169,6 +169,7 @@ void ORVSearchHotelTableViewController::viewDidLoad() {
       ui::makeAction(self<ORVSearchHotelTableViewController>(),
                      &ORVSearchHotelTableViewController::doneButtonTapped, "doneButtonTapped:")));
   navigationItem()->rightBarButtonItem()->setStyle(ui::BarButtonItemStyle::Done);
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("hotels.done");
   if (auto* navigation = navigationController()) {
     if (const auto swipe = navigation->interactivePopGestureRecognizer()) swipe->setEnabled(false);
   }
@@ -345,16 +346,18 @@ void ORVSearchHotelTableViewController::showDatePicker() {
     datePickerAccessoryView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
     datePickerAccessoryView_->setTintColor(ui::Color{0, 0.478, 1.0, 1});
     const auto me = self<ORVSearchHotelTableViewController>();
+    auto cancel = ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::Cancel,
+        ui::makeAction(me, &ORVSearchHotelTableViewController::datePickerCancel,
+                       "datePickerCancel:"));
+    cancel->setAccessibilityIdentifier("datePicker.cancel");
+    auto done = ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::Done,
+        ui::makeAction(me, &ORVSearchHotelTableViewController::datePickerDone, "datePickerDone:"));
+    done->setAccessibilityIdentifier("datePicker.done");
     datePickerAccessoryView_->setItems(
-        {ui::BarButtonItem::withSystemItem(
-             ui::BarButtonSystemItem::Cancel,
-             ui::makeAction(me, &ORVSearchHotelTableViewController::datePickerCancel,
-                            "datePickerCancel:")),
-         ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::FlexibleSpace, {}),
-         ui::BarButtonItem::withSystemItem(
-             ui::BarButtonSystemItem::Done,
-             ui::makeAction(me, &ORVSearchHotelTableViewController::datePickerDone,
-                            "datePickerDone:"))});
+        {cancel, ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::FlexibleSpace, {}),
+         done});
     datePickerContainer_ =
         std::make_shared<ui::View>(ui::Rect(0, 0, width, 44 + ORVHotelDatePicker::kHeight));
     datePickerContainer_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth |

@@ -175,6 +175,7 @@ void ORVMapsPOITableViewController::viewDidLoad() {
                      &ORVMapsPOITableViewController::dismissMapsPOITableViewController,
                      "dismissMapsPOITableViewController:")));
   navigationItem()->rightBarButtonItem()->setStyle(ui::BarButtonItemStyle::Done);
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("places.done");
   std::weak_ptr<ORVMapsPOITableViewController> weak = self<ORVMapsPOITableViewController>();
   base::RunLoop::main().performAfter(performKey("setDefaultSectionSelection"), 0, [weak] {
     if (auto screen = weak.lock(); screen && screen->scrollAndFilterBar()) {
@@ -367,6 +368,7 @@ std::shared_ptr<ui::BarButtonItem> ORVMapsPOITableViewController::createShowOnMa
   // this kit does not add, and here moved the image onto the item before it.
   if (ORVAppType::isGuideApp() && !ui::isPad()) item->setTintColor(ui::Color::rgb255(235, 72, 61));
   item->setWidth(34);
+  item->setAccessibilityIdentifier("places.showOnMap");
   return item;
 }
 
@@ -394,6 +396,7 @@ void ORVMapsPOITableViewController::setToolbarItemsShowOnMap(bool show, bool ani
           ui::makeAction(me, &ORVMapsPOITableViewController::tappedBookingButton,
                          "tappedBookingButton:"));
       item->setTintColor(ui::Color::rgb255(170, 64, 114));
+      item->setAccessibilityIdentifier("places.bookHotels");
       items.push_back(item);
     } else if (id == kToursId) {
       if (const auto web = ORVGuideServices::current().trackWebEvent) {
@@ -404,6 +407,7 @@ void ORVMapsPOITableViewController::setToolbarItemsShowOnMap(bool show, bool ani
           ui::BarButtonItemStyle::Bordered,
           ui::makeAction(me, &ORVMapsPOITableViewController::tappedGygButton, "tappedGygButton:"));
       item->setTintColor(ui::Color::rgb255(234, 91, 47));
+      item->setAccessibilityIdentifier("places.bookTours");
       items.push_back(item);
     }
   }

@@ -16,18 +16,21 @@
 void ORVMapViewController::setStandardToolbarItems() {
   if (ui::isPad()) return;
   addIPhoneNavigationBarButtonItems();
+  auto browse = ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
+      "ToolbarBrowse",
+      screenAction(&ORVViewControllerWithSearchBar::tappedBrowseButton, "tappedBrowseButton:"));
+  browse->setAccessibilityIdentifier("map.browse");
   std::vector<std::shared_ptr<ui::BarButtonItem>> items{
-      ui::BarButtonItem::fixedSpace(-4), ui::BarButtonItem::fixedSpace(23),
-      ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
-          "ToolbarBrowse",
-          screenAction(&ORVViewControllerWithSearchBar::tappedBrowseButton, "tappedBrowseButton:")),
+      ui::BarButtonItem::fixedSpace(-4), ui::BarButtonItem::fixedSpace(23), browse,
       ui::BarButtonItem::fixedSpace(26), ui::BarButtonItem::flexibleSpace()};
   if (!ORVHubSyncPolicyController::sharedInstance()->hubEnabled()) {
     if (navigationBarSearchBar()) navigationBarSearchBar()->setFrame({0, 0, 320, 44});
-    items.push_back(ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
+    auto settings = ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
         "ToolBarSettings",
         screenAction(&ORVViewControllerWithSearchBar::toggleBetweenMainAndConfigView,
-                     "toggleBetweenMainAndConfigView:")));
+                     "toggleBetweenMainAndConfigView:"));
+    settings->setAccessibilityIdentifier("map.settings");
+    items.push_back(settings);
   }
   setToolbarItemsAnimated(std::move(items), false);
 }

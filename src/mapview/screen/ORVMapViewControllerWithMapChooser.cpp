@@ -39,6 +39,7 @@ void ORVMapViewControllerWithMapChooser::loadView() {
                    kMyMapsSelector));
   // White on the red toolbar, as the other buttons there.
   myMaps->setTintColor(ui::Color::white(1));
+  myMaps->setAccessibilityIdentifier("map.myMaps");
   setFirstToolbarItem(myMaps);
 }
 

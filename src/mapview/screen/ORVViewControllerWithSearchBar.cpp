@@ -203,11 +203,14 @@ std::shared_ptr<ui::BarButtonItem> ORVViewControllerWithSearchBar::makeNotificat
     button->setImageForState(ui::imageNamed("info_bubble_on"), ui::kControlStateNormal);
     button->setTag(kNotificationButtonTag);
     button->addTargetActionForControlEvents(action, ui::kControlEventTouchUpInside);
-    return ui::BarButtonItem::withCustomView(button);
+    auto item = ui::BarButtonItem::withCustomView(button);
+    item->setAccessibilityIdentifier("map.notifications");
+    return item;
   }
   auto item = ui::BarButtonItem::withImage(ui::imageNamed("info_bubble_off"),
                                            ui::BarButtonItemStyle::Plain, action);
   item->setImageInsets({2, 0, -2, 0});
+  item->setAccessibilityIdentifier("map.notifications");
   return item;
 }
 
@@ -216,40 +219,42 @@ void ORVViewControllerWithSearchBar::setupToolbarTablet() {
   using Item = std::shared_ptr<ui::BarButtonItem>;
   const auto imageItem = [this](const char* image,
                                 void (ORVViewControllerWithSearchBar::*hook)(ui::Object*),
-                                const char* selector) {
-    return ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
+                                const char* selector, const char* id) {
+    auto item = ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
         image, screenAction(hook, selector));
+    item->setAccessibilityIdentifier(id);
+    return item;
   };
   std::vector<Item> items;
   if (firstToolbarItem_) items.push_back(firstToolbarItem_);
   if (searchbarBarButtonItem_) items.push_back(searchbarBarButtonItem_);
   items.push_back(imageItem("ToolbarBookmark",
                             &ORVViewControllerWithSearchBar::bookmarkButtonClicked,
-                            "searchBarBookmarkButtonClicked:"));
+                            "searchBarBookmarkButtonClicked:", "map.bookmarks"));
   items.push_back(ui::BarButtonItem::fixedSpace(2));
   items.push_back(imageItem("ToolbarBrowse", &ORVViewControllerWithSearchBar::tappedBrowseButton,
-                            "tappedBrowseButton:"));
+                            "tappedBrowseButton:", "map.browse"));
   items.push_back(ui::BarButtonItem::fixedSpace(2));
   items.push_back(imageItem("ToolbarRatings",
                             &ORVViewControllerWithSearchBar::tappedRecommendedButton,
-                            "tappedRecommendedButton:"));
+                            "tappedRecommendedButton:", "map.ratings"));
   const Item space15 = ui::BarButtonItem::fixedSpace(15);
   items.push_back(space15);
   items.push_back(space15);
   if (ORVHubSyncPolicyController::sharedInstance()->hubEnabled()) {
     items.push_back(makeNotificationItem());
     items.push_back(imageItem("ToolbarMe", &ORVViewControllerWithSearchBar::tappedUserButton,
-                              "tappedUserButton:"));
+                              "tappedUserButton:", "map.user"));
   } else {
     items.push_back(imageItem("ToolBarSettings",
                               &ORVViewControllerWithSearchBar::toggleBetweenMainAndConfigView,
-                              "toggleBetweenMainAndConfigView:"));
+                              "toggleBetweenMainAndConfigView:", "map.settings"));
   }
   items.push_back(ui::BarButtonItem::flexibleSpace());
   if (ORVAppType::isGuideApp() && ORVAppType::hasMetroCard()) {
     items.push_back(imageItem("ToolBarPubTransIcon",
                               &ORVViewControllerWithSearchBar::tappedMetroButton,
-                              "tappedMetroButton:"));
+                              "tappedMetroButton:", "map.metro"));
   }
   items.push_back(ui::BarButtonItem::flexibleSpace());
   items.push_back(locationButton_);
@@ -286,10 +291,11 @@ void ORVViewControllerWithSearchBar::updateNotificationBarButton() {
 
 void ORVViewControllerWithSearchBar::addIPhoneNavigationBarButtonItems() {
   addMenuButton();
-  navigationItem()->setRightBarButtonItem(
-      ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
-          "ToolbarBookmark", screenAction(&ORVViewControllerWithSearchBar::bookmarkButtonClicked,
-                                          "searchBarBookmarkButtonClicked:")));
+  auto bookmarks = ORVUserInterfaceUtil::createToolbarBarButtonItemWithImageTargetAction(
+      "ToolbarBookmark", screenAction(&ORVViewControllerWithSearchBar::bookmarkButtonClicked,
+                                      "searchBarBookmarkButtonClicked:"));
+  bookmarks->setAccessibilityIdentifier("map.bookmarks");
+  navigationItem()->setRightBarButtonItem(bookmarks);
 }
 
 void ORVViewControllerWithSearchBar::addMenuButton() {

@@ -168,6 +168,7 @@ void ORVViewControllerWithSearchBar::makeShowOnMapItemIfNeeded() {
       screenAction(&ORVViewControllerWithSearchBar::tappedMapButtonInSearch,
                    "tappedMapButtonInSearch:"));
   showOnMapItem_->setWidth(34);
+  showOnMapItem_->setAccessibilityIdentifier("search.showOnMap");
 }
 
 // --- Search bar and search display ------------------------------------------

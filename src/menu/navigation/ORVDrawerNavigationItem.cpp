@@ -65,8 +65,9 @@ void ORVDrawerNavigationItem::addBurgerBarButtonItemLoadingNotifications(
                        }
                      }),
       ui::kControlEventTouchUpInside);
-  screen->navigationItem()->setLeftBarButtonItems(
-      {ui::BarButtonItem::withCustomView(button), ui::BarButtonItem::fixedSpace(15)});
+  auto menu = ui::BarButtonItem::withCustomView(button);
+  menu->setAccessibilityIdentifier("nav.menu");
+  screen->navigationItem()->setLeftBarButtonItems({menu, ui::BarButtonItem::fixedSpace(15)});
 }
 
 void ORVDrawerNavigationItem::reloadMenuNavigationItem(

@@ -162,6 +162,7 @@ void ORVSettingsViewController::updateDoneButton() {
         ui::makeAction(self<ORVSettingsViewController>(),
                        &ORVSettingsViewController::popBackViewController,
                        "popBackViewController")));
+    navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("settings.done");
   }
 }
 

@@ -574,6 +574,7 @@ void ORVLeftSideDrawerViewController::addNotificationButton() {
                                           ui::kControlEventTouchUpInside);
   auto item = ui::BarButtonItem::withCustomView(button);
   item->setImageInsets({2, 0, -2, 0});
+  item->setAccessibilityIdentifier("menu.notifications");
   navigationItem()->setLeftBarButtonItems({ui::BarButtonItem::fixedSpace(-4), item});
 }
 

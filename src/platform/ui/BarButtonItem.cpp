@@ -108,7 +108,19 @@ void BarButtonItem::setStyle(BarButtonItemStyle style) {
 void BarButtonItem::setCustomView(std::shared_ptr<View> view) {
   if (view == customView_) return;
   customView_ = std::move(view);
+  if (customView_ && !accessibilityIdentifier_.empty()) {
+    customView_->setAccessibilityIdentifier(accessibilityIdentifier_);
+  }
   changed();
+}
+
+void BarButtonItem::setAccessibilityIdentifier(std::string id) {
+  accessibilityIdentifier_ = std::move(id);
+  if (accessibilityIdentifier_.empty()) return;
+  // The custom view is the item's view; a view the bar made takes the
+  // identifier now and at every refresh.
+  if (customView_) customView_->setAccessibilityIdentifier(accessibilityIdentifier_);
+  if (auto v = displayView_.lock()) v->setAccessibilityIdentifier(accessibilityIdentifier_);
 }
 
 void BarButtonItem::setWidth(double width) {

@@ -56,6 +56,11 @@ class BarButtonItem : public Object {
   void setTintColor(std::optional<Color> color);
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+  // The identifier of the view that shows the item (the bar's view for it,
+  // or its custom view), by which tests and assistive tools find it; empty:
+  // the view keeps its own.
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string id);
 
   const Action& action() const { return action_; }
   void setAction(Action action) { action_ = std::move(action); }
@@ -86,6 +91,7 @@ class BarButtonItem : public Object {
   EdgeInsets imageInsets_;
   std::optional<Color> tintColor_;
   std::string accessibilityLabel_;
+  std::string accessibilityIdentifier_;
   Action action_;
   std::weak_ptr<View> displayView_;
 };

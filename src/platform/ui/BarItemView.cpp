@@ -40,6 +40,9 @@ void BarItemView::refresh() {
   setTag(item->tag());
   setAccessibilityLabel(item->accessibilityLabel().empty() ? item->title()
                                                            : item->accessibilityLabel());
+  if (!item->accessibilityIdentifier().empty()) {
+    setAccessibilityIdentifier(item->accessibilityIdentifier());
+  }
   const bool bold = item->style() == BarButtonItemStyle::Done;
   titleLabel()->setFont(bold ? Font::boldSystem(17) : Font::system(17));
   if (!item->image().isNull()) {

@@ -146,6 +146,7 @@ void NavigationBar::layoutSubviews() {
       title = "Back";
     if (!backItem_) {
       backItem_ = std::make_shared<BarButtonItem>();
+      backItem_->setAccessibilityIdentifier("nav.back");
       std::weak_ptr<NavigationBar> weak = self<NavigationBar>();
       backItem_->setAction(makeAction("backButtonTapped", [weak](Object*) {
         if (auto bar = weak.lock()) bar->backButtonTapped();

@@ -172,6 +172,7 @@ void ORVDiscoveryModeTopPlacesTableViewController::viewDidLoad() {
                                              ui::makeAction("done:", [weak](ui::Object*) {
                                                if (auto screen = weak.lock()) screen->done();
                                              }));
+  doneButton_->setAccessibilityIdentifier("discovery.done");
   navigationItem()->setRightBarButtonItem(doneButton_);
   setTitle(ORVLocalization::localizedString("Top Places"));
 

@@ -122,6 +122,7 @@ void ORVGroupRatingsTableViewController::viewDidLoad() {
       ui::makeAction(self<ORVGroupRatingsTableViewController>(),
                      &ORVGroupRatingsTableViewController::doneButtonPressed, "doneButtonPressed")));
   navigationItem()->rightBarButtonItem()->setStyle(ui::BarButtonItemStyle::Done);
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("groupRatings.done");
   // A Hub that finds the device's own account blocked or deleted logs the
   // user out and answers no request: the log-out ends the wait, or the
   // overlay and the locks would stay until the user went back.

@@ -66,6 +66,7 @@ void ORVWriteRecommendationViewController::initUIComponents() {
                                                       screen->saveToHub();
                                                   }));
   saveButton_->setStyle(ui::BarButtonItemStyle::Done);
+  saveButton_->setAccessibilityIdentifier("rating.save");
   saveButton_->setEnabled(false);
   navigationItem()->setRightBarButtonItem(saveButton_);
 

@@ -91,6 +91,7 @@ void ORVPhotoUploadViewController::viewDidLoad() {
       ui::BarButtonSystemItem::Cancel,
       ui::makeAction(self, &ORVPhotoUploadViewController::cancelButtonPressed,
                      "cancelButtonPressed")));
+  navigationItem()->leftBarButtonItem()->setAccessibilityIdentifier("photoUpload.cancel");
   showCameraButton();
   rightButtonBeforeSelection_ = navigationItem()->rightBarButtonItem();
   initUIComponents();
@@ -102,6 +103,7 @@ void ORVPhotoUploadViewController::showCameraButton() {
       ui::BarButtonSystemItem::Camera,
       ui::makeAction(self<ORVPhotoUploadViewController>(),
                      &ORVPhotoUploadViewController::cameraButtonPressed, "cameraButtonPressed:")));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("photoUpload.camera");
 }
 
 void ORVPhotoUploadViewController::showUsePhotoButton() {
@@ -109,6 +111,7 @@ void ORVPhotoUploadViewController::showUsePhotoButton() {
       ORVLocalization::localizedString("Use"), ui::BarButtonItemStyle::Done,
       ui::makeAction(self<ORVPhotoUploadViewController>(), &ORVPhotoUploadViewController::usePhoto,
                      "usePhoto")));
+  navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("photoUpload.use");
 }
 
 void ORVPhotoUploadViewController::initUIComponents() {

@@ -196,6 +196,9 @@ std::shared_ptr<ui::Toolbar> ORVUserInterfaceUtil::createPrevNextToolbarWithTarg
   auto done = ui::BarButtonItem::withSystemItem(
       ui::BarButtonSystemItem::Done,
       {"hideKeyboard", send(&ORVUIKeyBoardToolBarDelegate::hideKeyboard), target});
+  previous->setAccessibilityIdentifier("keyboard.previous");
+  next->setAccessibilityIdentifier("keyboard.next");
+  done->setAccessibilityIdentifier("keyboard.done");
 
   const auto idiom = ui::userInterfaceIdiom();
   if ((ORVAppType::isGuideApp() && idiom == ui::UserInterfaceIdiom::Phone) ||

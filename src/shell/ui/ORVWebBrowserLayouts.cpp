@@ -84,6 +84,10 @@ ORVWebBrowserLayouts::Objects ORVWebBrowserLayouts::tabletLayout(ui::Object* own
       ui::BarButtonSystemItem::Action,
       callOnBrowser(owner, "openInSafariButtonPressed",
                     &ORVWebBrowserViewController::openInSafariButtonPressed));
+  done->setAccessibilityIdentifier("browser.done");
+  back->setAccessibilityIdentifier("browser.back");
+  forward->setAccessibilityIdentifier("browser.forward");
+  openOutside->setAccessibilityIdentifier("browser.open");
   auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
   spinner->startAnimating();
   auto loading = ui::BarButtonItem::withCustomView(spinner);

@@ -107,6 +107,7 @@ void ORVWebBrowserViewController::viewDidLoad() {
         ui::BarButtonSystemItem::Done, ui::makeAction("doneButtonPressed", [weak](ui::Object*) {
           if (auto browser = weak.lock()) browser->doneButtonPressed();
         })));
+    navigationItem()->rightBarButtonItem()->setAccessibilityIdentifier("browser.done");
   }
   if (barTitle_) barTitle_->setText(title());
   if (goBackButton_) goBackButton_->setEnabled(false);
@@ -155,12 +156,14 @@ void ORVWebBrowserViewController::viewDidLoad() {
                                            ui::BarButtonItemStyle::Plain,
                                            call("goBack", &ORVWebBrowserViewController::goBack));
   back->setTag(kBackItemTag);
+  back->setAccessibilityIdentifier("browser.back");
   back->setEnabled(false);
   back->setImageInsets({2, 0, -2, 0});
   auto forward = ui::BarButtonItem::withImage(
       ui::imageNamed("ToolBarRightArrowIconBrown"), ui::BarButtonItemStyle::Plain,
       call("goForward", &ORVWebBrowserViewController::goForward));
   forward->setTag(kForwardItemTag);
+  forward->setAccessibilityIdentifier("browser.forward");
   forward->setEnabled(false);
   forward->setImageInsets({2, 0, -2, 0});
   setToolbarItemsAnimated(

@@ -218,6 +218,7 @@ void ORVNotificationTableViewController::viewDidLoad() {
       notificationSettingsImage(), ui::BarButtonItemStyle::Bordered,
       ui::makeAction(self, &ORVNotificationTableViewController::settingsButtonPressed,
                      "settingsButtonPressed:"));
+  settings->setAccessibilityIdentifier("notifications.settings");
   auto item = navigationItem();
   if (ui::isPad()) {
     item->setLeftBarButtonItem(settings);
@@ -226,6 +227,7 @@ void ORVNotificationTableViewController::viewDidLoad() {
         ui::makeAction(self, &ORVNotificationTableViewController::doneButtonPressed,
                        "doneButtonPressed:"));
     done->setStyle(ui::BarButtonItemStyle::Done);
+    done->setAccessibilityIdentifier("notifications.done");
     item->setRightBarButtonItem(done);
   } else {
     std::weak_ptr<ORVNotificationTableViewController> weak = self;

@@ -26,11 +26,13 @@ void ORVListNameTableViewController::viewDidLoad() {
       ui::BarButtonSystemItem::Cancel, ui::makeAction("cancelButtonPressed", [weak](ui::Object*) {
         if (auto screen = weak.lock()) screen->cancelButtonPressed();
       })));
+  navigationItem()->leftBarButtonItem()->setAccessibilityIdentifier("listName.cancel");
   saveButton_ = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Save,
                                                   ui::makeAction("save", [weak](ui::Object*) {
                                                     if (auto screen = weak.lock()) screen->save();
                                                   }));
   saveButton_->setStyle(ui::BarButtonItemStyle::Done);
+  saveButton_->setAccessibilityIdentifier("listName.save");
   saveButton_->setEnabled(saveEnabledAtStart_);
   navigationItem()->setRightBarButtonItem(saveButton_);
   if (listNameTextField_) {

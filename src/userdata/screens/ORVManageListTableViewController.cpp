@@ -107,6 +107,7 @@ void ORVManageListTableViewController::viewDidLoad() {
                          &ORVManageListTableViewController::closeListManagement,
                          "closeListManagement"));
       done->setStyle(ui::BarButtonItemStyle::Done);
+      done->setAccessibilityIdentifier("lists.done");
       navigationItem()->setRightBarButtonItem(done);
     }
   }

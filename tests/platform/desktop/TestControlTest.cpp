@@ -12,8 +12,11 @@
 
 #include "platform/desktop/TestControl.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Types.h"
@@ -143,6 +146,59 @@ TEST_F(TestControlTest, RequestsThatCannotBeAnsweredSayWhy) {
   // The hidden button with the same identifier is never the one found.
   screen_->button->setHidden(true);
   EXPECT_FALSE(ask({{"request", "tap"}, {"id", "go"}})["ok"].get<bool>());
+}
+
+// Bar button items are found by their identifier: the view the bar draws
+// for a title or system item, a custom view, a toolbar's item, and the back
+// button the navigation bar makes itself.
+TEST_F(TestControlTest, BarButtonItemsAreFoundByTheirIdentifier) {
+  window_->setHidden(true);
+  ui::testing::resetForTesting();
+  auto root = std::make_shared<ui::ViewController>();
+  root->setTitle("Lists");
+  auto navigation = std::make_shared<ui::NavigationController>(root);
+  window_ = ui::testing::showInWindow(navigation);
+
+  auto pushed = std::make_shared<ui::ViewController>();
+  pushed->setTitle("Edit");
+  int saves = 0, shares = 0, customTaps = 0;
+  auto save = ui::BarButtonItem::withSystemItem(
+      ui::BarButtonSystemItem::Save, ui::makeAction("save:", [&saves](ui::Object*) { ++saves; }));
+  save->setAccessibilityIdentifier("edit.save");
+  auto custom = std::make_shared<ui::Button>(ui::Rect(0, 0, 30, 30));
+  custom->addTargetActionForControlEvents(
+      ui::makeAction("menu:", [&customTaps](ui::Object*) { ++customTaps; }),
+      ui::kControlEventTouchUpInside);
+  auto menu = ui::BarButtonItem::withCustomView(custom);
+  menu->setAccessibilityIdentifier("edit.menu");
+  pushed->navigationItem()->setRightBarButtonItems({save, menu});
+  auto share =
+      ui::BarButtonItem::withTitle("Share", ui::BarButtonItemStyle::Plain,
+                                   ui::makeAction("share:", [&shares](ui::Object*) { ++shares; }));
+  share->setAccessibilityIdentifier("edit.share");
+  pushed->setToolbarItems({ui::BarButtonItem::flexibleSpace(), share});
+  navigation->setToolbarHidden(false);
+  navigation->pushViewControllerAnimated(pushed, false);
+  window_->layoutIfNeeded();
+
+  for (const char* id : {"edit.save", "edit.menu", "edit.share", "nav.back"}) {
+    const json frame = ask({{"request", "frame"}, {"id", id}});
+    ASSERT_TRUE(frame["ok"].get<bool>()) << id << ": " << frame.dump();
+    EXPECT_GT(frame["points"][2].get<double>(), 0) << id;
+  }
+  // The identifier set after the bar made its view reaches that view too.
+  share->setAccessibilityIdentifier("edit.send");
+  EXPECT_TRUE(ask({{"request", "tap"}, {"id", "edit.send"}})["ok"].get<bool>());
+  EXPECT_TRUE(ask({{"request", "tap"}, {"id", "edit.save"}})["ok"].get<bool>());
+  EXPECT_TRUE(ask({{"request", "tap"}, {"id", "edit.menu"}})["ok"].get<bool>());
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(customTaps, 1);
+  EXPECT_EQ(shares, 1);
+  // Back: the root screen again, without a back button.
+  EXPECT_TRUE(ask({{"request", "tap"}, {"id", "nav.back"}})["ok"].get<bool>());
+  window_->layoutIfNeeded();
+  EXPECT_EQ(navigation->topViewController(), root);
+  EXPECT_FALSE(ask({{"request", "frame"}, {"id", "nav.back"}})["ok"].get<bool>());
 }
 
 }  // namespace
