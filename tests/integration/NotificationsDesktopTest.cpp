@@ -19,6 +19,7 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
@@ -27,20 +28,15 @@ namespace {
 
 const std::string kNotifSource = ORV_SOURCE_DIR;
 
-// A rectangle of window pixels.
-struct NotifRect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
 // Where the news shows, per window, and what it looks like there.
 struct NotifWindow {
   const char* name;
   std::vector<std::string> arguments;
   const char* news;                       // the badge's view, with the count (empty: none)
   const char* count;                      // the count it shows
-  NotifRect badge;                        // where the badge appears
-  bool (*badgePixel)(const gfx::Rgba8&);  // a pixel of the badge there
-  int least;                              // how many more such pixels the badge adds
+  const char* drawnIn;                    // the view in whose frame the news is drawn
+  bool (*badgePixel)(const gfx::Rgba8&);  // a pixel of the news there
+  int least;                              // how many such pixels it has at least
 };
 
 // The phone's badge: the white pill behind the count, on the red bar.
@@ -52,25 +48,26 @@ bool notifBubbleYellow(const gfx::Rgba8& p) {
   return std::abs(p.r - 255) <= 6 && std::abs(p.g - 214) <= 6 && std::abs(p.b - 10) <= 12;
 }
 
-// The phone window (640 x 1136): the menu button at the bar's left; the
-// tablet's (768 x 1024 at scale 1): its top toolbar.
-const NotifWindow kNotifPhone{"phone",         {}, "menu.badge", "3", {0, 40, 240, 90},
-                              notifBadgeWhite, 400};
+// The phone window (640 x 1136): the badge on the menu button at the bar's
+// left; the tablet's (768 x 1024 at scale 1): the notification button in
+// its top toolbar.
+const NotifWindow kNotifPhone{"phone", {}, "menu.badge", "3", "menu.badge", notifBadgeWhite, 200};
 const NotifWindow kNotifTablet{"tablet",
                                {"--idiom", "tablet", "--window-scale", "1"},
                                "",
                                "",
-                               {0, 0, 768, 80},
+                               "map.notifications",
                                notifBubbleYellow,
                                30};
 
 // The first sync's rows up to and with the held notification fetch.
 constexpr std::size_t kNotifFetchRow = 5;
 
-int notifCount(const gfx::Image& shot, const NotifRect& r, bool (*test)(const gfx::Rgba8&)) {
+int notifCount(const gfx::Image& shot, const orvtest::PixelBox& r,
+               bool (*test)(const gfx::Rgba8&)) {
   int n = 0;
-  for (int y = std::max(0, r.y); y < std::min(shot.height(), r.y + r.h); ++y) {
-    for (int x = std::max(0, r.x); x < std::min(shot.width(), r.x + r.w); ++x) {
+  for (int y = std::max(0, r.y); y < std::min(shot.height(), r.y + r.height); ++y) {
+    for (int x = std::max(0, r.x); x < std::min(shot.width(), r.x + r.width); ++x) {
       n += test(shot.pixel(x, y)) ? 1 : 0;
     }
   }
@@ -95,7 +92,9 @@ class NotificationsDesktopTest : public orvtest::DesktopFixture {
     network_ = "wifi";
     std::vector<std::string> arguments{"--hub-url", (*peer)->url()};
     arguments.insert(arguments.end(), window.arguments.begin(), window.arguments.end());
-    auto program = startProgram("orvane.log", arguments);
+    // The fetch is held only a few seconds before the program gives up on
+    // it: the window is looked at as soon as the fetch waits.
+    auto program = startProgram("orvane.log", arguments, {}, /*settle=*/false);
     ASSERT_TRUE(program);
     auto& control = program->control();
     const std::string prefix = std::string(window.name) + "-";
@@ -103,10 +102,13 @@ class NotificationsDesktopTest : public orvtest::DesktopFixture {
     // The sync has asked for the notifications; their answer waits.
     ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kNotifFetchRow - 1; }))
         << (*peer)->output() << program->log();
-    const gfx::Image before = screenshot(*program, prefix + "1-before-fetch");
-    ASSERT_FALSE(before.isNull());
     if (*window.news) {
       EXPECT_FALSE(control.frame(window.news)) << "a badge before the fetch";
+    } else if (const auto drawn = control.frame(window.drawnIn)) {
+      const gfx::Image before = program->capture();
+      ASSERT_FALSE(before.isNull());
+      orvtest::saveScreenshot(before, "notifications/" + prefix + "1-before-fetch");
+      EXPECT_LT(notifCount(before, *drawn, window.badgePixel), 5) << "news before the fetch";
     }
 
     // The answer goes: the badge appears, on the phone with the count.
@@ -121,9 +123,10 @@ class NotificationsDesktopTest : public orvtest::DesktopFixture {
         << (*peer)->output() << program->log();
     const gfx::Image after = screenshot(*program, prefix + "2-badge");
     ASSERT_FALSE(after.isNull());
-    EXPECT_GE(notifCount(after, window.badge, window.badgePixel),
-              notifCount(before, window.badge, window.badgePixel) + window.least)
-        << "the badge is not drawn";
+    const auto drawn = control.frame(window.drawnIn);
+    ASSERT_TRUE(drawn) << control.error();
+    EXPECT_GE(notifCount(after, *drawn, window.badgePixel), window.least)
+        << "the news is not drawn";
 
     stopProgram(*program);
     (*peer)->stop();
