@@ -133,10 +133,15 @@ TEST_F(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto)
   // "Download" fetches and installs Porto; "No" to another download; the
   // map screen shows Porto.
   ASSERT_TRUE(control.tap("store.download")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0", 120))
+  // The download's progress shows in an alert of its own ("Cancel
+  // download"): the question is the alert whose first button is "No".
+  const auto asked = [&] {
+    const auto texts = control.texts("alert.button.0");
+    return std::find(texts.begin(), texts.end(), "No") != texts.end();
+  };
+  ASSERT_TRUE(orvtest::pollUntil(120, [&] { return control.waitForIdle() && asked(); }))
       << "no question after the download: " << control.error() << program->log();
   screenshot(*program, "phone-4-question");
-  EXPECT_THAT(control.texts("alert.button.0"), ::testing::Contains("No"));
   ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
   ASSERT_TRUE(control.waitForIdle()) << control.error();
   EXPECT_FALSE(control.frame("alert.button.0")) << "the question stayed";
