@@ -674,11 +674,14 @@ std::shared_ptr<ui::TableViewCell> ORVMapDetailTableViewController::tableViewCel
   if (section == downloadButtonSection()) {
     cell->textLabel()->setText(downloadOrUpdateButtonText());
     cell->textLabel()->setTextColor(downloadTextColor());
+    cell->setAccessibilityIdentifier("store.download");
   } else if (section == deleteMapSection_) {
     cell->textLabel()->setText(detailLocalized("Delete Guide"));
     cell->textLabel()->setTextColor(deleteTextColor());
+    cell->setAccessibilityIdentifier("store.delete");
   } else {
     cell->textLabel()->setText("");
+    cell->setAccessibilityIdentifier("");
   }
   return cell;
 }

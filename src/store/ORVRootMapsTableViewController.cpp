@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <utility>
 
 #include "booking/ORVThirdPartyPromoManager.h"
@@ -302,10 +303,14 @@ int ORVRootMapsTableViewController::tableViewNumberOfRowsInSection(ui::TableView
 std::shared_ptr<ui::TableViewCell> ORVRootMapsTableViewController::tableViewCellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& indexPath) {
   const auto object = objectAtIndexPath(indexPath);
-  if (!object) {
-    return reusedOrNewCell(tableView, kUnknownCellIdentifier, ui::TableViewCellStyle::Default);
+  auto cell =
+      object ? cellForObject(tableView, *object)
+             : reusedOrNewCell(tableView, kUnknownCellIdentifier, ui::TableViewCellStyle::Default);
+  if (cell) {
+    cell->setAccessibilityIdentifier("maps.row." + std::to_string(indexPath.section) + "." +
+                                     std::to_string(indexPath.row));
   }
-  return cellForObject(tableView, *object);
+  return cell;
 }
 
 bool ORVRootMapsTableViewController::tableViewCanEditRowAtIndexPath(

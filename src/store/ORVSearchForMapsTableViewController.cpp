@@ -109,6 +109,7 @@ void ORVSearchForMapsTableViewController::viewDidLoad() {
   manager.setMapsKeys({});
   if (tableSearchBar_) {
     tableSearchBar_->setPlaceholder(sfmTr("Search city or place"));
+    tableSearchBar_->setAccessibilityIdentifier("maps.search");
     tableSearchBar_->setDelegate(weakSelf<SfmScreen>());
     auto search = std::make_shared<ui::SearchDisplayController>(tableSearchBar_, self<SfmScreen>());
     search->attach();

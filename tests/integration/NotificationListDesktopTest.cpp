@@ -9,6 +9,7 @@
 // to the Hub and the button's mark goes. On a phone the question comes only after the sync's end
 // and its "Yes" is kept. Screenshots in build/test-output/desktop/notification-list/.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,11 +22,11 @@
 #include "DesktopTown.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -36,46 +37,30 @@ const std::string kNotifListSource = ORV_SOURCE_DIR;
 constexpr std::size_t kNotifListFetchRow = 5;
 constexpr std::size_t kNotifListFirstSyncRows = 15;
 
-// The tablet window (768 x 1024 at scale 1): the notification button in the
-// top toolbar and its yellow mark for news; "Done" at the right of the
-// list's bar in the popover.
-struct NotifListTablet {
-  int buttonX = 0, buttonY = 0;
-  int markX = 0, markY = 0, markW = 0, markH = 0;
-  int doneX = 0, doneY = 0;
-};
-const NotifListTablet kNotifListTablet{501, 41, 490, 22, 35, 25, 632, 92};
-
+// The yellow mark of the tablet's notification button for news.
 bool notifListYellow(const gfx::Rgba8& p) {
   return std::abs(p.r - 255) <= 6 && std::abs(p.g - 214) <= 6 && std::abs(p.b - 10) <= 12;
 }
 
-int notifListCount(const gfx::Image& shot, int x0, int y0, int w, int h,
+int notifListCount(const gfx::Image& shot, const orvtest::PixelBox& box,
                    bool (*test)(const gfx::Rgba8&)) {
   int n = 0;
-  for (int y = std::max(0, y0); y < std::min(shot.height(), y0 + h); ++y) {
-    for (int x = std::max(0, x0); x < std::min(shot.width(), x0 + w); ++x) {
+  for (int y = std::max(0, box.y); y < std::min(shot.height(), box.y + box.height); ++y) {
+    for (int x = std::max(0, box.x); x < std::min(shot.width(), box.x + box.width); ++x) {
       n += test(shot.pixel(x, y)) ? 1 : 0;
     }
   }
   return n;
 }
 
-class NotificationListDesktopTest : public ::testing::Test {
+class NotificationListDesktopTest : public orvtest::DesktopFixture {
  protected:
-  void SetUp() override {
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
-  }
+  NotificationListDesktopTest() : DesktopFixture("notification-list") {}
 
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "notification-list/" + name);
-    return shot;
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
   }
 
   // orvane against the peer, its window shown; the peer waits at the
@@ -86,16 +71,13 @@ class NotificationListDesktopTest : public ::testing::Test {
     EXPECT_TRUE(peer) << peer.error();
     if (!peer) return nullptr;
     peer_ = std::move(*peer);
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(),
-        "--network", "wifi",   "--hub-url",   peer_->url()};
+    network_ = "wifi";
+    std::vector<std::string> arguments{"--hub-url", peer_->url()};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    std::string problem;
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_.file("orvane.log"), &problem);
-    EXPECT_TRUE(program) << problem;
+    // The fetch is held only a few seconds before the program gives up on
+    // it: the test goes on as soon as the fetch waits.
+    auto program = startProgram("orvane.log", arguments, {}, /*settle=*/false);
     if (!program) return nullptr;
-    EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
     EXPECT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFetchRow - 1; }))
         << peer_->output() << program->log();
     return program;
@@ -103,8 +85,7 @@ class NotificationListDesktopTest : public ::testing::Test {
 
   // Closes the program and the peer; `rows` answered as the table says.
   void finish(orvtest::DesktopProgram& program, std::size_t rows) {
-    program.close();
-    EXPECT_EQ(program.waitForExit(60), 0) << program.log();
+    stopProgram(program);
     peer_->stop();
     EXPECT_EQ(peer_->answered(), rows) << peer_->output();
     for (const std::string& failure : peer_->failures()) {
@@ -112,39 +93,47 @@ class NotificationListDesktopTest : public ::testing::Test {
     }
   }
 
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
   std::unique_ptr<orvtest::HubPeerProgram> peer_;
-  std::string storage_;
 };
 
 TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDoneMarksAllRead) {
   auto program = start({"--idiom", "tablet", "--window-scale", "1"});
   ASSERT_TRUE(program);
+  auto& control = program->control();
   peer_->release();
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
       << peer_->output() << program->log();
 
   // The sync has ended: the usage question, answered "No".
-  gfx::Image question;
-  const bool answered = orvtest::answerAlert(*program, 0, 2, 60, &question);
-  orvtest::saveScreenshot(question, "notification-list/tablet-1-usage-question");
-  ASSERT_TRUE(answered) << "no usage question\n" << program->log();
-  const gfx::Image news = steady(*program, "tablet-2-news");
-  const NotifListTablet& at = kNotifListTablet;
-  EXPECT_GT(notifListCount(news, at.markX, at.markY, at.markW, at.markH, notifListYellow), 30)
+  ASSERT_TRUE(control.waitForView("alert.button.0"))
+      << "no usage question: " << control.error() << "\n"
+      << program->log();
+  screenshot(*program, "tablet-1-usage-question");
+  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.0")) << "the question stayed";
+  const gfx::Image news = screenshot(*program, "tablet-2-news");
+  ASSERT_FALSE(news.isNull());
+  const auto button = control.frame("map.notifications");
+  ASSERT_TRUE(button) << control.error();
+  EXPECT_GT(notifListCount(news, *button, notifListYellow), 30)
       << "no mark for the unread notifications";
 
   // The button opens the list over the map.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, at.buttonX, at.buttonY));
-  steady(*program, "tablet-3-list");
+  ASSERT_TRUE(control.tap("map.notifications")) << control.error();
+  ASSERT_TRUE(control.waitForView("notifications.done")) << control.error();
+  screenshot(*program, "tablet-3-list");
 
   // "Done" closes it: all read, the mark gone.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, at.doneX, at.doneY));
-  const gfx::Image closed = steady(*program, "tablet-4-closed");
-  EXPECT_LT(notifListCount(closed, at.markX, at.markY, at.markW, at.markH, notifListYellow), 5)
-      << "the mark stayed";
-  EXPECT_FALSE(orvtest::alertBox(closed)) << "the question came again";
+  ASSERT_TRUE(control.tap("notifications.done")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("notifications.done")) << "the list stayed";
+  const gfx::Image closed = screenshot(*program, "tablet-4-closed");
+  ASSERT_FALSE(closed.isNull());
+  const auto after = control.frame("map.notifications");
+  ASSERT_TRUE(after) << control.error();
+  EXPECT_LT(notifListCount(closed, *after, notifListYellow), 5) << "the mark stayed";
+  EXPECT_FALSE(control.frame("alert.button.0")) << "the question came again";
   // The sync the read marks started sends them.
   EXPECT_TRUE(peer_->waitUntilAllAnswered(60)) << peer_->output() << program->log();
   finish(*program, peer_->rowCount());
@@ -163,19 +152,23 @@ TEST_F(NotificationListDesktopTest, OnATabletTheToolbarButtonOpensTheListAndDone
 TEST_F(NotificationListDesktopTest, OnAPhoneTheSecondStartAsksTheUsageQuestionAfterTheFirstSync) {
   auto program = start({});
   ASSERT_TRUE(program);
+  auto& control = program->control();
   // The sync waits at the fetch: no question yet.
-  const gfx::Image syncing = steady(*program, "phone-1-syncing");
-  EXPECT_FALSE(orvtest::alertBox(syncing)) << "a prompt before the sync ended";
+  EXPECT_FALSE(control.frame("alert.button.0")) << "a prompt before the sync ended";
   peer_->release();
+  screenshot(*program, "phone-1-syncing");
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return peer_->answered() >= kNotifListFirstSyncRows; }))
       << peer_->output() << program->log();
 
   // The question, answered "Yes".
-  gfx::Image question;
-  const bool answered = orvtest::answerAlert(*program, 1, 2, 60, &question);
-  orvtest::saveScreenshot(question, "notification-list/phone-2-usage-question");
-  ASSERT_TRUE(answered) << "no usage question\n" << program->log();
-  EXPECT_FALSE(orvtest::alertBox(steady(*program, "phone-3-answered")));
+  ASSERT_TRUE(control.waitForView("alert.button.1"))
+      << "no usage question: " << control.error() << "\n"
+      << program->log();
+  screenshot(*program, "phone-2-usage-question");
+  ASSERT_TRUE(control.tap("alert.button.1")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.1")) << "the question stayed";
+  screenshot(*program, "phone-3-answered");
   finish(*program, kNotifListFirstSyncRows);
 
   const auto preferences =

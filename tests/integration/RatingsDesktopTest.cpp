@@ -10,8 +10,6 @@
 // Phone and tablet; screenshots in build/test-output/desktop/ratings/.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +19,13 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -37,22 +37,21 @@ constexpr const char* kRatedPlace = "900100360";
 constexpr const char* kFollowedUsersPlace = "900102500";
 constexpr const char* kOwnText = "Grand rooms, book the tour";
 
-// Where the user taps and drags, in window pixels, and the column of the
-// rating lines' marks in the saved places (between the places' icons and the
-// texts), per window.
+// The column of the rating lines' marks in the saved places (between the
+// places' icons and the texts), per window, in window pixels.
 struct RatingsWindow {
   const char* name;
   std::vector<std::string> arguments;
-  int savedX, savedY;                  // the map's saved-places button
-  int dragX, dragFromY, dragToY;       // the pull-down over the list
   int marksX, marksY, marksW, marksH;  // the marks' column below the sort bar
 };
 
-const RatingsWindow kRatingsPhone{"phone", {}, 598, 84, 320, 420, 900, 72, 380, 24, 700};
+const RatingsWindow kRatingsPhone{"phone", {}, 72, 380, 24, 700};
 // The tablet's saved places open in a popover below the button.
 const RatingsWindow kRatingsTablet{
-    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, 390, 41, 390, 300, 700, 264, 180, 14,
-    600};
+    "tablet", {"--idiom", "tablet", "--window-scale", "1"}, 264, 180, 14, 600};
+
+// The header of the list while the sync it started runs.
+constexpr const char* kSyncing = "Syncing with Orvane Hub ...";
 
 // Pixels of the heart mark's red in a rectangle (the smiley is yellow).
 int ratingsHeartPixels(const gfx::Image& image, const RatingsWindow& window) {
@@ -75,17 +74,15 @@ std::string ratingsTable() {
   return kRatingsSource + "/tests/data/hub/ratings-desktop.json";
 }
 
-class RatingsDesktopTest : public ::testing::Test {
+class RatingsDesktopTest : public orvtest::DesktopFixture {
  protected:
+  RatingsDesktopTest() : DesktopFixture("ratings") {}
+
   void SetUp() override {
     if (!base::files::exists(kRatingsExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kRatingsExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
   }
 
   orvtest::ToolRun hubTool(const std::vector<std::string>& words, const std::string& logName) {
@@ -116,39 +113,32 @@ class RatingsDesktopTest : public ::testing::Test {
     ASSERT_TRUE(hub.update("update Recommendation set date=1700000000"));
   }
 
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "ratings/" + name);
-    return shot;
-  }
-
   void runScenario(const RatingsWindow& window) {
     ASSERT_NO_FATAL_FAILURE(installPortoWithARating());
     auto peer = orvtest::HubPeerProgram::start(ratingsTable());
     ASSERT_TRUE(peer) << peer.error();
-    std::vector<std::string> arguments{
-        "--storage", storage_, "--resources", orvtest::packageResources(),
-        "--network", "wifi",   "--hub-url",   (*peer)->url()};
+    network_ = "wifi";
+    std::vector<std::string> arguments{"--hub-url", (*peer)->url()};
     arguments.insert(arguments.end(), window.arguments.begin(), window.arguments.end());
-    std::string problem;
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_.file("orvane.log"), &problem);
-    ASSERT_TRUE(program) << problem;
-    ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+    auto program = startProgram("orvane.log", arguments);
+    ASSERT_TRUE(program);
+    auto& control = program->control();
     const std::string prefix = std::string(window.name) + "-";
+    const auto onScreen = [&] { return ::testing::PrintToString(control.texts()); };
     // The account's first sync, at start, pulls but sends nothing.
     EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kPullRows; }))
         << (*peer)->output() << program->log();
-    steady(*program, prefix + "1-porto");
+    screenshot(*program, prefix + "1-porto");
 
     // The saved places before the sync: the own rating of the Palácio.
-    program->click(window.savedX, window.savedY);
-    const gfx::Image before = steady(*program, prefix + "2-saved-places");
+    ASSERT_TRUE(control.tap("map.bookmarks")) << control.error();
+    ASSERT_TRUE(control.waitForView("savedPlaces.list")) << control.error();
+    const gfx::Image before = screenshot(*program, prefix + "2-saved-places");
 
     // Pulling the list down syncs: the rating goes out, the followed user's
     // pin and rating come in.
-    program->drag(window.dragX, window.dragFromY, window.dragX, window.dragToY);
+    ASSERT_TRUE(control.scroll("savedPlaces.list", 0, -300)) << control.error();
+    EXPECT_TRUE(control.showsText(kSyncing)) << "the pull started no sync: " << onScreen();
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
@@ -156,10 +146,12 @@ class RatingsDesktopTest : public ::testing::Test {
       return orvtest::hubValue(storage_,
                                "select count(*) from Recommendation where persistState>0") == 0;
     }));
-    // The list shows what the sync brought once it has reloaded, which
-    // under load takes longer than one settled picture.
-    orvtest::pollUntil(30, [&] { return ratingsHeartPixels(program->capture(), window) > 40; });
-    const gfx::Image after = steady(*program, prefix + "3-saved-places-synced");
+    // The list has reloaded with what the sync brought once the sync's
+    // header has gone.
+    EXPECT_TRUE(orvtest::pollUntil(
+        60, [&] { return control.waitForIdle() && !control.showsText(kSyncing); }))
+        << "the sync did not end: " << onScreen();
+    const gfx::Image after = screenshot(*program, prefix + "3-saved-places-synced");
     // Before the sync only the own "like" shows; afterwards the followed
     // user's heart too.
     EXPECT_EQ(ratingsHeartPixels(before, window), 0);
@@ -169,8 +161,7 @@ class RatingsDesktopTest : public ::testing::Test {
                   "select count(*) from Recommendation r join User u on r.author_id=u.user_id "
                   "where u.user_hub_id=501 and r.hub_id=3001"),
               1);
-    program->close();
-    EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+    stopProgram(*program);
     // Every row answered as the table says. The program may sync again
     // afterwards (the table's time stamps are years old): such later calls
     // find no row and are not the subject here.
@@ -185,10 +176,6 @@ class RatingsDesktopTest : public ::testing::Test {
     EXPECT_NE(left.output.find("ratings to push: 0\n"), std::string::npos) << left.output;
     EXPECT_NE(left.output.find("annotations to push: 0\n"), std::string::npos) << left.output;
   }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(RatingsDesktopTest, OnAPhoneTheSavedPlacesShowTheOwnAndTheFollowedUsersRatings) {

@@ -11,38 +11,26 @@
 // scrolled menu) with the settings. A second start goes straight to Porto's
 // map. Screenshots in build/test-output/desktop/sidemenu/.
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
 const std::string kSideMenuSource = ORV_SOURCE_DIR;
 const std::string kSideMenuOsm = kSideMenuSource + "/../shared/data/osm/";
-
-// The phone window (640 x 1136, scale 2). The menu button at the left of
-// the navigation bar; the side menu's rows (52 points) under the section
-// headers (30 points) in the drawer's 280 points at the left.
-constexpr int kMenuButtonX = 46, kMenuButtonY = 84;
-constexpr int kDrawerWidth = 560;
-constexpr int kRowX = 200;
-// The rows' middles: the saved places; under the three maps the update-all
-// row; the first way to add a map; the settings once the menu is scrolled
-// to its foot.
-constexpr int kAllSavedPlacesY = 280, kUpdateAllY = 776, kSearchGuidesY = 960;
-constexpr int kSettingsY = 1060;
 
 // A rectangle of window pixels.
 struct SideMenuRect {
@@ -59,32 +47,22 @@ int sideMenuCount(const gfx::Image& shot, const SideMenuRect& r, bool (*test)(co
   return n;
 }
 
-// The red of the side menu's notification badge.
-bool sideMenuBadgeRed(const gfx::Rgba8& p) {
-  return p.r >= 180 && p.g <= 80 && p.b <= 80;
-}
 // The search bar's caret.
 bool sideMenuCaretBlue(const gfx::Rgba8& p) {
   return p.b >= 180 && p.b > p.r + 80 && p.b > p.g + 40;
 }
-// The white pill of the map screen's menu button badge.
-bool sideMenuWhite(const gfx::Rgba8& p) {
-  return p.r >= 235 && p.g >= 235 && p.b >= 235;
-}
 
-class SideMenuDesktopTest : public ::testing::Test {
+class SideMenuDesktopTest : public orvtest::DesktopFixture {
  protected:
+  SideMenuDesktopTest() : DesktopFixture("sidemenu") {}
+
   void SetUp() override {
     for (const char* extract : {"porto.osm.pbf", "monaco.osm.pbf", "liechtenstein.osm.pbf"}) {
       if (!base::files::exists(kSideMenuOsm + extract)) {
         GTEST_SKIP() << "no OpenStreetMap extract " << kSideMenuOsm + extract;
       }
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
   }
 
   // citygen's import of an extract beside the project into the storage,
@@ -122,30 +100,6 @@ class SideMenuDesktopTest : public ::testing::Test {
     if (installed.exitStatus != 0) return "install: " + installed.output;
     return {};
   }
-
-  // Porto's map screen once its map is drawn: before that the map area may
-  // stay blank long enough to look settled on a busy machine.
-  gfx::Image drawnMap(orvtest::DesktopProgram& program, const std::string& name,
-                      const std::function<bool(const gfx::Image&)>& alsoShows) {
-    gfx::Image shot;
-    const bool drawn = orvtest::pollUntil(90, [&] {
-      shot = program.captureWhenSteady(60, 0.5, 3);
-      return !shot.isNull() && orvtest::greyMapShare(shot) < 0.2 && alsoShows(shot);
-    });
-    EXPECT_TRUE(drawn) << "Porto's map is not drawn as expected: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "sidemenu/" + name);
-    return shot;
-  }
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(60, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "sidemenu/" + name);
-    return shot;
-  }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre) {
@@ -162,83 +116,81 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   auto peer =
       orvtest::HubPeerProgram::start(kSideMenuSource + "/tests/data/hub/sidemenu-desktop.json");
   ASSERT_TRUE(peer) << peer.error();
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(
-      *server_, "orvane",
-      {"--storage", storage_, "--resources", orvtest::packageResources(), "--network", "wifi",
-       "--hub-url", (*peer)->url()},
-      dir_.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  network_ = "wifi";
+  auto program = startProgram("orvane.log", {"--hub-url", (*peer)->url()});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  const auto onScreen = [&] { return ::testing::PrintToString(control.texts()); };
 
   // The first sync ends with three unread notifications: Porto's map screen
   // with the count on its menu button.
   ASSERT_TRUE((*peer)->waitUntilAllAnswered(120))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  const gfx::Image map = drawnMap(*program, "1-porto", [](const gfx::Image& shot) {
-    return sideMenuCount(shot, {0, 40, 240, 90}, sideMenuWhite) > 400;
-  });
+  ASSERT_TRUE(control.waitForView("menu.badge"))
+      << "no badge on the menu button: " << control.error();
+  EXPECT_THAT(control.texts("menu.badge"), ::testing::ElementsAre("3"));
+  const gfx::Image map = screenshot(*program, "1-porto");
   ASSERT_FALSE(map.isNull());
-  EXPECT_GT(sideMenuCount(map, {0, 40, 240, 90}, sideMenuWhite), 400)
-      << "no badge on the menu button";
+  EXPECT_LT(orvtest::greyMapShare(map), 0.2) << "Porto's map is not drawn";
 
-  // The menu button opens the side menu.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMenuButtonX, kMenuButtonY));
-  const gfx::Image menu = steady(*program, "2-menu");
-  ASSERT_FALSE(menu.isNull());
-  EXPECT_GT(orvtest::changedPixels(map, menu, 0, 140, kDrawerWidth, 800), kDrawerWidth * 400)
-      << "the side menu does not show";
-  EXPECT_GT(sideMenuCount(menu, {0, 40, 120, 90}, sideMenuBadgeRed), 100)
-      << "no badge on the notification button";
+  // The menu button opens the side menu, with the count on its
+  // notification button.
+  ASSERT_TRUE(control.tap("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.updateAll")) << control.error() << "\n" << onScreen();
+  screenshot(*program, "2-menu");
+  EXPECT_THAT(control.texts("menu.notifications.badge"), ::testing::ElementsAre("3"))
+      << "no badge on the notification button: " << control.error();
 
   // The update-all row under the three maps asks before it updates the two
   // outdated ones; Escape answers no.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kUpdateAllY));
-  const gfx::Image question = steady(*program, "3-update-all-question");
-  ASSERT_FALSE(question.isNull());
-  EXPECT_GT(orvtest::changedPixels(menu, question, 0, 700, 640, 436), 640 * 100)
-      << "no question at the foot of the window";
+  for (const char* row : {"menu.map.0", "menu.map.1", "menu.map.2"}) {
+    EXPECT_TRUE(control.frame(row)) << row << ": " << control.error();
+  }
+  ASSERT_TRUE(control.tap("menu.updateAll")) << control.error();
+  ASSERT_TRUE(control.waitForView("sheet.button.0")) << "no question: " << control.error();
+  screenshot(*program, "3-update-all-question");
   program->pressKey("Escape");
-  const gfx::Image menuAgain = steady(*program, "4-menu-again");
-  ASSERT_FALSE(menuAgain.isNull());
-  EXPECT_LT(orvtest::changedPixels(menu, menuAgain, 0, 840, kDrawerWidth, 290), 500)
-      << "the question stayed";
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("sheet.button.0")) << "the question stayed";
+  EXPECT_TRUE(control.frame("menu.updateAll")) << "the side menu went with the question";
+  screenshot(*program, "4-menu-again");
 
   // "Search Guides": the catalogue search in the centre, the drawer closed,
   // its search bar taking the keyboard (the caret shows).
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kSearchGuidesY));
-  const gfx::Image search = steady(*program, "5-search-guides");
-  ASSERT_FALSE(search.isNull());
-  EXPECT_GT(sideMenuCount(search, {0, 300, 640, 700}, sideMenuWhite), 640 * 600)
-      << "the centre is not the catalogue search";
+  ASSERT_TRUE(control.tap("menu.searchGuides")) << control.error();
+  ASSERT_TRUE(control.waitForView("maps.search")) << control.error() << "\n" << onScreen();
+  screenshot(*program, "5-search-guides");
+  const auto bar = control.frame("maps.search");
+  ASSERT_TRUE(bar) << control.error();
+  // The caret blinks: it is looked for over a few pictures.
   EXPECT_TRUE(orvtest::pollUntil(10, [&] {
     const gfx::Image now = program->capture();
-    return !now.isNull() && sideMenuCount(now, {40, 140, 60, 60}, sideMenuCaretBlue) > 20;
+    return !now.isNull() &&
+           sideMenuCount(now, {bar->x, bar->y, bar->width, bar->height}, sideMenuCaretBlue) > 20;
   })) << "the search bar has no caret";
 
   // "All Saved Places" from the menu opened again.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMenuButtonX, kMenuButtonY));
-  steady(*program, "6-menu-over-search");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kAllSavedPlacesY));
-  const gfx::Image saved = steady(*program, "7-saved-places");
-  ASSERT_FALSE(saved.isNull());
-  EXPECT_GT(orvtest::changedPixels(search, saved, 0, 140, 640, 900), 2000)
-      << "the centre is still the catalogue search";
+  ASSERT_TRUE(control.tap("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.savedPlaces")) << control.error();
+  screenshot(*program, "6-menu-over-search");
+  ASSERT_TRUE(control.tap("menu.savedPlaces")) << control.error();
+  ASSERT_TRUE(control.waitForView("savedPlaces")) << control.error() << "\n" << onScreen();
+  EXPECT_FALSE(control.frame("maps.search")) << "the centre is still the catalogue search";
+  screenshot(*program, "7-saved-places");
 
   // "Settings & More", at the menu's foot.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMenuButtonX, kMenuButtonY));
-  program->wheel(kRowX, 800, -10);
-  const gfx::Image scrolled = steady(*program, "8-menu-scrolled");
-  ASSERT_FALSE(scrolled.isNull());
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kRowX, kSettingsY));
-  const gfx::Image settings = steady(*program, "9-settings");
-  ASSERT_FALSE(settings.isNull());
-  EXPECT_GT(orvtest::changedPixels(saved, settings, 0, 140, 640, 900), 2000)
-      << "the centre is still the saved places";
+  ASSERT_TRUE(control.tap("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.savedPlaces")) << control.error();
+  ASSERT_TRUE(control.scroll("menu.savedPlaces", 0, 1000)) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.settings")) << control.error();
+  screenshot(*program, "8-menu-scrolled");
+  ASSERT_TRUE(control.tap("menu.settings")) << control.error();
+  ASSERT_TRUE(control.waitForView("settings")) << control.error() << "\n" << onScreen();
+  EXPECT_FALSE(control.frame("savedPlaces")) << "the centre is still the saved places";
+  screenshot(*program, "9-settings");
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   (*peer)->stop();
   EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
   for (const std::string& failure : (*peer)->failures()) {
@@ -246,15 +198,16 @@ TEST_F(SideMenuDesktopTest, TheMenuButtonOpensTheSideMenuWhoseRowsFillTheCentre)
   }
 
   // A second start goes straight to Porto's map, the drawer closed.
-  auto second = orvtest::startOrvane(*server_, storage_, {}, dir_.file("orvane-2.log"), &problem);
-  ASSERT_TRUE(second) << problem;
-  // Its window may stay black a while before the first picture is drawn:
-  // the map as the first start left it is waited for.
-  drawnMap(*second, "10-second-start", [&](const gfx::Image& shot) {
-    return orvtest::changedPixels(map, shot, 0, 140, 640, 850) < 640 * 850 / 10;
-  });
-  second->close();
-  EXPECT_EQ(second->waitForExit(60), 0) << second->log();
+  network_ = "none";
+  auto second = startProgram("orvane-2.log");
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->control().waitForView("map")) << second->control().error();
+  EXPECT_FALSE(second->control().frame("menu.updateAll")) << "the side menu is open";
+  const gfx::Image again = screenshot(*second, "10-second-start");
+  ASSERT_FALSE(again.isNull());
+  EXPECT_LT(orvtest::changedPixels(map, again, 0, 140, 640, 850), 640 * 850 / 10)
+      << "not the map as the first start left it";
+  stopProgram(*second);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // consent and the Hub's event-analytics feature, the analytics events leave
 // for a loopback stand-in of the analytics service. Screenshots in
 // build/test-output/desktop/startup/.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,11 +26,12 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/support/TestHttpServer.h"
 #include "shell/ORVDocumentStorage.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -61,27 +62,13 @@ std::optional<std::int64_t> hubValue(const std::string& storage, const std::stri
   return rows.getInt64(0);
 }
 
-// Pixels of the info marker's red (the found-place marker) in a rectangle.
-int markerRedPixels(const gfx::Image& image, int x, int y, int w, int h) {
-  int red = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      const gfx::Rgba8 p = image.pixel(i, j);
-      if (p.r > 200 && p.g < 80 && p.b < 80) ++red;
-    }
-  }
-  return red;
-}
-
-class StartupDesktopTest : public ::testing::Test {
+class StartupDesktopTest : public orvtest::DesktopFixture {
  protected:
+  StartupDesktopTest() : DesktopFixture("startup") {}
+
   void SetUp() override {
     if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
   }
 
   // What `make run` does on a fresh storage: Porto imported into its maps
@@ -100,21 +87,10 @@ class StartupDesktopTest : public ::testing::Test {
   }
 
   // `orvane` in its window against the Hub at `hubUrl`.
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& hubUrl,
-                                                        const std::string& resourceDir) {
-    std::string problem;
-    auto program =
-        orvtest::DesktopProgram::start(*server_, "orvane",
-                                       {"--storage", storage_, "--resources", resourceDir,
-                                        "--network", "wifi", "--hub-url", hubUrl},
-                                       dir_.file("orvane.log"), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
+  std::unique_ptr<orvtest::DesktopProgram> startAgainst(const std::string& hubUrl) {
+    network_ = "wifi";
+    return startProgram("orvane.log", {"--hub-url", hubUrl});
   }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTheRunsUsage) {
@@ -130,15 +106,14 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
 
   auto peer = orvtest::HubPeerProgram::start(firstSyncTable());
   ASSERT_TRUE(peer) << peer.error();
-  auto program = startProgram((*peer)->url(), orvtest::packageResources());
+  auto program = startAgainst((*peer)->url());
   ASSERT_TRUE(program);
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
-      << "no window titled Orvane: " << program->log();
+  auto& control = program->control();
   const auto shown = Clock::now();
 
-  // Within 10 s of the window showing, the first sync went through: the
-  // pull, then the pass that pushes the new place and sends the note, which
-  // is in sync afterwards.
+  // Within 10 s of the program showing its window and coming to rest, the
+  // first sync went through: the pull, then the pass that pushes the new
+  // place and sends the note, which is in sync afterwards.
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(10))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
@@ -151,33 +126,39 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
       << secondsSince(shown) << " s after the window showed";
   EXPECT_EQ(hubValue(storage_, "select Hub_MapObj_ID from MapObject"), 473);
 
-  const gfx::Image map = program->captureWhenSteady(60, 0.5, 5);
-  ASSERT_FALSE(map.isNull()) << "the window's picture did not settle";
-  orvtest::saveScreenshot(map, "startup/porto-after-start");
+  screenshot(*program, "porto-after-start");
 
   // The map opens on the whole city, and a tap shows the nearest place only
   // closer in: the user first zooms in with three double clicks (a double
   // tap each). Then a click on the map, where no marker is, shows the
   // nearest place's info marker.
-  const int tapX = 320;
-  const int tapY = 560;
-  gfx::Image zoomed;
+  const auto mapFrame = control.frame("map");
+  ASSERT_TRUE(mapFrame) << control.error();
+  // The point the user zooms into and taps, above the river.
+  const int tapX = mapFrame->x + mapFrame->width / 2;
+  const int tapY = mapFrame->y + mapFrame->height * 3 / 7;
   for (int i = 0; i < 3; ++i) {
     program->click(tapX, tapY);
     program->click(tapX, tapY);
-    zoomed = program->captureWhenSteady(30, 0.5, 3);
-    ASSERT_FALSE(zoomed.isNull()) << "the window's picture did not settle after a double click";
-    orvtest::saveScreenshot(zoomed, "startup/porto-zoomed-" + std::to_string(i + 1));
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+    screenshot(*program, "porto-zoomed-" + std::to_string(i + 1));
   }
+  EXPECT_FALSE(control.frame("map.marker.info")) << "an info marker before the click";
   program->click(tapX, tapY);
-  const gfx::Image tapped = program->captureWhenSteady(30, 0.5, 3);
-  ASSERT_FALSE(tapped.isNull()) << "the window's picture did not settle after the click";
-  orvtest::saveScreenshot(tapped, "startup/porto-map-tap");
-  EXPECT_GT(orvtest::changedPixels(zoomed, tapped, tapX - 150, tapY - 200, 300, 300), 200)
-      << "the click changed nothing near where it was made";
-  EXPECT_GT(markerRedPixels(tapped, tapX - 150, tapY - 200, 300, 300),
-            markerRedPixels(zoomed, tapX - 150, tapY - 200, 300, 300) + 100)
-      << "no info marker near the click";
+  // The tap waits out a possible second one, then the nearest place is
+  // looked up off the main thread.
+  ASSERT_TRUE(control.waitForView("map.marker.info"))
+      << "no info marker after the click: " << control.error();
+  screenshot(*program, "porto-map-tap");
+  const auto marker = control.frame("map.marker.info");
+  ASSERT_TRUE(marker) << control.error();
+  // Within the 300 pixels square around the click (more of it above, where
+  // the marker stands over its place).
+  const int markerX = marker->x + marker->width / 2, markerY = marker->y + marker->height / 2;
+  EXPECT_TRUE(markerX >= tapX - 150 && markerX <= tapX + 150 && markerY >= tapY - 200 &&
+              markerY <= tapY + 100)
+      << "the info marker is at " << markerX << "," << markerY << ", the click at " << tapX << ","
+      << tapY;
 
   // The catalogue was copied into the storage at the first start, marked as
   // excluded from backup.
@@ -189,8 +170,7 @@ TEST_F(StartupDesktopTest, AFirstStartSyncsTheNoteShowsThePlaceTappedAndStoresTh
   // Closing the window ends the usage session. The package has no usage
   // upload pass phrase, so none of it is recorded: neither the run's start
   // and stop as Hub events nor its time in the day's usage.
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_START") - startsBefore, 0);
   EXPECT_EQ(events("HUB_USER_USAGE_EVENT_APP_STOP") - stopsBefore, 0);
   EXPECT_EQ(hubValue(storage_, "select coalesce(sum(duration), 0) from usage_user2").value_or(0),
@@ -248,10 +228,9 @@ TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalytic
   ASSERT_TRUE(peer) << peer.error();
   const double started =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto program = startProgram((*peer)->url(), package);
+  resources_ = package;
+  auto program = startAgainst((*peer)->url());
   ASSERT_TRUE(program);
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60))
-      << "no window titled Orvane: " << program->log();
   EXPECT_TRUE((*peer)->waitUntilAllAnswered(10)) << (*peer)->output() << program->log();
 
   // The analytics thread flushes 15 s after start: the cold start's event
@@ -278,8 +257,7 @@ TEST_F(StartupDesktopTest, WithConsentAndTheHubsFeatureTheEventsReachTheAnalytic
   }
   EXPECT_TRUE(coldStartView) << hits.dump(1);
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   EXPECT_EQ((*peer)->stop(), 0) << (*peer)->output();
 }
 

@@ -5,11 +5,14 @@
 // "MAP_BASE_URL" and "INDEXED_MAP_BASE_URL") and installs it; "No" to
 // another download shows Porto's streets on the map screen. Screenshots in
 // build/test-output/desktop/store/.
+#include <algorithm>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,9 +20,11 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopStorage.h"
 
 namespace {
 
@@ -34,23 +39,38 @@ bool serveZip(orvtest::TestHttpServer& server, const std::string& path,
   return true;
 }
 
-TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
-  auto server = orvtest::XvfbServer::start(1400, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_TRUE(base::files::createDirectories(storage + "/Documents"));
+// The first row of the map lists on screen ("maps.row.<section>.<row>")
+// that shows `text`; nothing when none does. The catalogue has a section
+// per initial letter.
+std::optional<std::string> rowShowing(orvtest::ControlChannel& control, const std::string& text) {
+  for (int section = 0; section < 30; ++section) {
+    for (int row = 0; row < 40; ++row) {
+      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
+      if (!control.frame(id)) break;
+      const auto texts = control.texts(id);
+      if (std::find(texts.begin(), texts.end(), text) != texts.end()) return id;
+    }
+  }
+  return std::nullopt;
+}
+
+class StoreDesktopTest : public orvtest::DesktopFixture {
+ protected:
+  StoreDesktopTest() : DesktopFixture("store") {}
+};
+
+TEST_F(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   // The package with its map server on the loopback, serving Porto and the
   // standard style sheet.
   orvtest::TestHttpServer maps;
   ASSERT_TRUE(maps.isRunning());
-  const std::string scratch = dir.file("scratch");
+  const std::string scratch = dir_.file("scratch");
   ASSERT_TRUE(base::files::createDirectories(scratch));
   // Porto as citygen imports it from the OpenStreetMap extract, zipped as
   // the map server offers a map: database, add-ons, binary map and index.
-  const std::string imported = dir.file("porto-import");
+  const std::string imported = dir_.file("porto-import");
   ASSERT_TRUE(base::files::createDirectories(imported));
-  ASSERT_EQ(orvtest::importPorto(imported, dir.path()), "");
+  ASSERT_EQ(orvtest::importPorto(imported, dir_.path()), "");
   std::vector<cataloguetest::ZipEntry> entries;
   for (const char* name :
        {"porto.orvdb", "porto.orvdbAddon", "porto.orvbin", "porto.idx", "porto.bidx"}) {
@@ -72,7 +92,7 @@ TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   ASSERT_TRUE(
       serveZip(maps, "/indexed/v6/orvane_1373637631.zip", styleEntries, scratch + "/style.zip"));
   const std::filesystem::path package = orvtest::packageResources();
-  const std::string resources = dir.file("resources");
+  const std::string resources = dir_.file("resources");
   ASSERT_TRUE(base::files::createDirectories(resources));
   for (const auto& entry : std::filesystem::directory_iterator(package)) {
     if (entry.path().filename() == "Info.json") continue;
@@ -89,52 +109,52 @@ TEST(StoreDesktopTest, AFreshPhoneStorageOpensOnTheCatalogueAndDownloadsPorto) {
   json["ARTICLE_BASE_URL"] = maps.url("/articles");
   ASSERT_TRUE(base::files::writeFileAtomically(resources + "/Info.json", json.dump(2)));
 
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(
-      **server, "orvane", {"--storage", storage, "--resources", resources, "--network", "wifi"},
-      dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane")) << program->log();
-  const gfx::Image shot = program->captureWhenSteady();
-  ASSERT_FALSE(shot.isNull());
-  orvtest::saveScreenshot(shot, "store/phone-1-catalogue");
-  // Portugal, the fifth country row, opens the country's level.
-  ASSERT_TRUE(
-      orvtest::clickAndWaitForChange(*program, shot.width() / 3, 524 * shot.height() / 1136));
-  const gfx::Image country = program->captureWhenSteady();
-  ASSERT_FALSE(country.isNull());
-  orvtest::saveScreenshot(country, "store/phone-2-portugal");
+  resources_ = resources;
+  network_ = "wifi";
+  auto program = startProgram("orvane.log");
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  // The catalogue: Portugal among its countries opens the country's level.
+  ASSERT_TRUE(control.waitForView("maps.row.0.0")) << control.error();
+  screenshot(*program, "phone-1-catalogue");
+  const auto portugal = rowShowing(control, "Portugal");
+  ASSERT_TRUE(portugal) << "no row of Portugal in the catalogue";
+  ASSERT_TRUE(control.tap(*portugal)) << control.error();
   // Porto, its one map, opens the map's detail.
-  ASSERT_TRUE(
-      orvtest::clickAndWaitForChange(*program, shot.width() / 3, 172 * shot.height() / 1136));
-  const gfx::Image detail = program->captureWhenSteady();
-  ASSERT_FALSE(detail.isNull());
-  orvtest::saveScreenshot(detail, "store/phone-3-porto-detail");
+  ASSERT_TRUE(control.waitForText("Porto")) << control.error();
+  screenshot(*program, "phone-2-portugal");
+  const auto porto = rowShowing(control, "Porto");
+  ASSERT_TRUE(porto) << "no row of Porto in Portugal";
+  ASSERT_TRUE(control.tap(*porto)) << control.error();
+  ASSERT_TRUE(control.waitForView("store.download")) << control.error();
+  screenshot(*program, "phone-3-porto-detail");
+  ASSERT_THAT(control.texts("store.download"),
+              ::testing::Contains(::testing::StartsWith("Download")));
   // "Download" fetches and installs Porto; "No" to another download; the
   // map screen shows Porto.
-  ASSERT_TRUE(
-      orvtest::clickAndWaitForChange(*program, shot.width() / 2, 434 * shot.height() / 1136));
-  gfx::Image question;
-  const bool answered = orvtest::answerAlert(*program, 0, 2, 120, &question);
-  if (!question.isNull()) orvtest::saveScreenshot(question, "store/phone-4-question");
-  ASSERT_TRUE(answered) << program->log();
+  ASSERT_TRUE(control.tap("store.download")) << control.error();
+  // The download's progress shows in an alert of its own ("Cancel
+  // download"): the question is the alert whose first button is "No".
+  const auto asked = [&] {
+    const auto texts = control.texts("alert.button.0");
+    return std::find(texts.begin(), texts.end(), "No") != texts.end();
+  };
+  ASSERT_TRUE(orvtest::pollUntil(120, [&] { return control.waitForIdle() && asked(); }))
+      << "no question after the download: " << control.error() << program->log();
+  screenshot(*program, "phone-4-question");
+  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.0")) << "the question stayed";
   EXPECT_NE(program->log().find("installed map 9001 (porto)"), std::string::npos) << program->log();
   // The side menu shows the new map without animation.
   EXPECT_TRUE(orvtest::pollUntil(30, [&] {
     return program->log().find("showing map 9001 (not animated)") != std::string::npos;
   })) << program->log();
   // Porto's streets, not the grey of a map without tiles.
-  gfx::Image map;
-  EXPECT_TRUE(orvtest::pollUntil(60,
-                                 [&] {
-                                   map = program->captureWhenSteady();
-                                   return !map.isNull() && orvtest::greyMapShare(map) < 0.2;
-                                 }))
-      << "the map screen stays grey: " << program->log();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  const gfx::Image map = screenshot(*program, "phone-5-porto-map");
   ASSERT_FALSE(map.isNull());
-  orvtest::saveScreenshot(map, "store/phone-5-porto-map");
-  program->close();
-  EXPECT_EQ(program->waitForExit(), 0) << program->log();
+  EXPECT_LT(orvtest::greyMapShare(map), 0.2) << "the map screen stays grey: " << program->log();
+  stopProgram(*program);
 }
-
 }  // namespace

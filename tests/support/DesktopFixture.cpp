@@ -26,7 +26,7 @@ void DesktopFixture::SetUp() {
 
 std::unique_ptr<DesktopProgram> DesktopFixture::startProgram(
     const std::string& logName, const std::vector<std::string>& more,
-    const DesktopProgram::Environment& environment) {
+    const DesktopProgram::Environment& environment, bool settle) {
   const std::string socket = dir_.file("control-" + std::to_string(++started_) + ".sock");
   DesktopProgram::Environment variables = environment;
   variables.emplace_back("ORVANE_TEST_CONTROL", socket);
@@ -49,7 +49,7 @@ std::unique_ptr<DesktopProgram> DesktopFixture::startProgram(
     ADD_FAILURE() << problem << "\n" << program->log();
     return nullptr;
   }
-  if (!control->waitForIdle(kIdleSeconds)) {
+  if (settle && !control->waitForIdle(kIdleSeconds)) {
     ADD_FAILURE() << "the started program: " << control->error();
     return nullptr;
   }

@@ -33,10 +33,13 @@ class DesktopFixture : public ::testing::Test {
   // arguments and, on top of the display's,
   // the variables of `environment`; its log is `logName` in the temporary
   // folder. Returned once its window shows, its control channel answers and
-  // it is idle; null (with the reason as a test failure) otherwise.
+  // (with `settle`) it is idle; null (with the reason as a test failure)
+  // otherwise. A test whose Hub holds back an answer, which the program gives
+  // up on after a few seconds, starts it without settling.
   std::unique_ptr<DesktopProgram> startProgram(const std::string& logName,
                                                const std::vector<std::string>& more = {},
-                                               const DesktopProgram::Environment& environment = {});
+                                               const DesktopProgram::Environment& environment = {},
+                                               bool settle = true);
   // Closes the window as a window manager does and expects a clean end.
   static void stopProgram(DesktopProgram& program);
   // Once the program is idle, the window's picture, kept as `name` in the

@@ -9,6 +9,7 @@ std::shared_ptr<ORVInfoMarker> ORVInfoMarker::create(std::shared_ptr<ORVAnnotati
   std::shared_ptr<ORVInfoMarker> marker(new ORVInfoMarker(std::move(annotation)));
   marker->setImage(ui::imageNamed(kImage));
   marker->setCanShowCallout(true);
+  marker->setAccessibilityIdentifier("map.marker.info");
   return marker;
 }
 

@@ -42,11 +42,13 @@ void ORVDrawerNavigationItem::addBurgerBarButtonItemLoadingNotifications(
   if (!screen) return;
   auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 30, 30), ui::ButtonType::Custom);
   button->setImageForState(ui::imageNamed("drawer_burger_icon"), ui::kControlStateNormal);
+  button->setAccessibilityIdentifier("nav.menu");
   const std::int64_t count = ui::Application::sharedApplication().applicationIconBadgeNumber();
   if (hasNewNotifications() && count > 0) {
     if (auto badge = ORVNotificationBadgeView::badgeWithCount(
             count, ORVNotificationBadgeView::kWhiteBackground)) {
       badge->setCenter({button->bounds().width - 4, 1});
+      badge->setAccessibilityIdentifier("menu.badge");
       button->addSubview(badge);
     }
   }

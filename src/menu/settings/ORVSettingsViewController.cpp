@@ -122,6 +122,7 @@ ORVSettingsViewController::~ORVSettingsViewController() = default;
 
 void ORVSettingsViewController::viewDidLoad() {
   ORVUIViewController::viewDidLoad();
+  view()->setAccessibilityIdentifier("settings");
   firstLaunch_ = true;
   if (ui::isPad()) {
     setTitle(settingsText("Settings"));

@@ -559,6 +559,7 @@ void ORVLeftSideDrawerViewController::addNotificationButton() {
     if (auto badge = ORVNotificationBadgeView::badgeWithCount(
             count, ORVNotificationBadgeView::kRedBackground)) {
       badge->setCenter({button->bounds().width - 4, 1});
+      badge->setAccessibilityIdentifier("menu.notifications.badge");
       button->addSubview(badge);
     }
   }
@@ -647,6 +648,7 @@ std::shared_ptr<ui::TableViewCell> ORVLeftSideDrawerViewController::tableViewCel
   std::shared_ptr<ui::TableViewCell> cell;
   if (section == Section::kMyGuides && indexPath.row < mapCount) {
     cell = mapCell(tableView, indexPath.row);
+    if (cell) cell->setAccessibilityIdentifier("menu.map." + std::to_string(indexPath.row));
   }
   if (!cell) {
     cell = reusedOrNewCell(tableView, kDefaultCellIdentifier, ui::TableViewCellStyle::Default);
@@ -655,39 +657,48 @@ std::shared_ptr<ui::TableViewCell> ORVLeftSideDrawerViewController::tableViewCel
     cell->textLabel()->setTextAlignment(ui::TextAlignment::Left);
     std::string text;
     std::string image;
+    std::string identifier;
     switch (section.value_or(Section::kSettings)) {
       case Section::kUserProfile: {
         const auto user = ORVLeftSideDrawerServices::current().activeUser();
         text = isUserLoggedIn() && user ? user->name().value_or("")
                                         : localized("user_profile_logged_out");
         image = "drawer_user_profile_icon";
+        identifier = "menu.profile";
         break;
       }
       case Section::kGlobalSaves:
         text = localized("All Saved Places");
         image = "drawer_all_saved_places_icon";
+        identifier = "menu.savedPlaces";
         break;
       case Section::kMyGuides:
         // The last row updates every outdated map.
         text = localized("update_all_guides");
         cell->textLabel()->setTextAlignment(ui::TextAlignment::Center);
+        identifier = "menu.updateAll";
         break;
       case Section::kAddGuide: {
         static const char* const kTexts[] = {"search_guide", "browse_guide", "nearby_guide"};
         static const char* const kImages[] = {"drawer_search_for_map_icon", "drawer_map_list_icon",
                                               "drawer_nearby_map_icon"};
+        static const char* const kIdentifiers[] = {"menu.searchGuides", "menu.browseGuides",
+                                                   "menu.nearbyGuides"};
         const auto row = std::clamp(indexPath.row, 0, 2);
         text = localized(kTexts[row]);
         image = kImages[row];
+        identifier = kIdentifiers[row];
         break;
       }
       case Section::kSettings:
         text = localized("Settings & More");
         image = "drawer_settings_icon";
+        identifier = "menu.settings";
         break;
     }
     cell->textLabel()->setText(text);
     if (!image.empty()) cell->imageView()->setImage(ui::imageNamed(image));
+    cell->setAccessibilityIdentifier(identifier);
   }
   cell->setBackgroundColor(ui::Color::clear());
   const auto label = cell->textLabel();

@@ -92,6 +92,8 @@ std::optional<std::string> ORVFavoritesViewController::orv_nameForScreenTracking
 
 void ORVFavoritesViewController::viewDidLoad() {
   ORVMapsPOITableViewController::viewDidLoad();
+  view()->setAccessibilityIdentifier("savedPlaces");
+  if (const auto& table = tableView()) table->setAccessibilityIdentifier("savedPlaces.list");
   // Observed from here: the handlers need the screen's shared owner.
   const auto reload = [](ORVPullDownRefreshTableViewController& screen) {
     static_cast<ORVFavoritesViewController&>(screen).viewNeedsReload();
