@@ -17,6 +17,7 @@
 #include "hub/ORVHubUser.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/ImageIO.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
