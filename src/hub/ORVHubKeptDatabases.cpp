@@ -463,15 +463,26 @@ class KeptMerger {
         landOn("Recommendation", row.rowid, *found, {"r_id", "mapobj_id", "author_id"});
         continue;
       }
-      if (!copyRow("Recommendation", row.rowid,
-                   {{"r_id", base::SqlValue()}, {"mapobj_id", placeId}, {"author_id", author}})) {
+      // The rating keeps its local id where it is free: it is the client id
+      // under which the Hub may have it already (an answer lost before the
+      // log-out), so sending it again does not store it twice.
+      const bool free =
+          row.id &&
+          db_.queryInt64("select count(*) from main.Recommendation where r_id=?", {*row.id})
+                  .value_or(1) == 0;
+      if (!copyRow(
+              "Recommendation", row.rowid,
+              {{"r_id", free ? base::SqlValue(static_cast<long long>(*row.id)) : base::SqlValue()},
+               {"mapobj_id", placeId},
+               {"author_id", author}})) {
         continue;
       }
+      const std::int64_t ratingId = free ? *row.id : db_.lastInsertRowId();
       if (recipients && row.id) {
         update(
             "insert or ignore into main.DirectUser (directUserID, directEmail, rec_id) select "
             "directUserID, directEmail, ? from kept.DirectUser where rec_id=?",
-            {static_cast<long long>(db_.lastInsertRowId()), row.id});
+            {static_cast<long long>(ratingId), row.id});
       }
     }
   }

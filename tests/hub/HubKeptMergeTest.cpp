@@ -68,6 +68,7 @@ class HubKeptMergeTest : public hubtest::FacadeTest {
         "insert into Recommendation (mapobj_id, author_id, date, message, persistState, "
         "lastUpdated) values (13, (select user_id from User where self=1), 1700000000, "
         "'Vista linda', 1, 0)");
+    keptRatingId_ = rows("select r_id from Recommendation");
     facade()->handleBlockedorDeletedUser(hubtest::failedWithCode(18));
     ASSERT_EQ(keptCopies().size(), 1u);
   }
@@ -92,6 +93,9 @@ class HubKeptMergeTest : public hubtest::FacadeTest {
         "lastUpdated, persistState) values (1, 699, 'Bookmarks', 0, 1, 0, 0), " +
         listThree);
   }
+
+  // The local id of the kept store's rating.
+  std::string keptRatingId_;
 
   std::vector<ORVHubKeptDatabase> keptCopies() {
     return ORVHubKeptDatabases::list(ORVDocumentStorage::storagePath());
@@ -136,6 +140,11 @@ TEST_F(HubKeptMergeTest, TheSameUsersUnsentChangesComeBackUnderTheStoresIds) {
   EXPECT_EQ(kept.totalUnsent(), 9) << "place, pin, two notes, list, membership, follow, photo, "
                                       "rating";
   pulledStore("(3, 700, 'Lisboa', 1, null, 0, 0)");
+  // A rating of the Sé that the pull brought, under a higher local id.
+  exec(
+      "insert into Recommendation (r_id, hub_id, mapobj_id, author_id, date, message, "
+      "persistState, lastUpdated) values (5, 9000, 3, (select user_id from User where self=1), "
+      "1700000100, 'Bonita', 0, 0)");
   ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(false);
 
   EXPECT_EQ(facade()->mergeKeptChangesOfActiveUser(), 1);
@@ -162,9 +171,10 @@ TEST_F(HubKeptMergeTest, TheSameUsersUnsentChangesComeBackUnderTheStoresIds) {
   EXPECT_EQ(rows("select p.poifilename, p.poilocalmapobjid, p.poi_image_persistState, u.self from "
                  "poi_image p join User u on u.user_id=p.poiUserId"),
             "6F1C.jpg|2|1|1");
-  EXPECT_EQ(rows("select r.mapobj_id, r.message, r.persistState, u.self from Recommendation r "
-                 "join User u on u.user_id=r.author_id"),
-            "2|Vista linda|1|1");
+  // The rating keeps its local id, the client id the Hub may know it by.
+  EXPECT_EQ(rows("select r.r_id, r.mapobj_id, r.message, r.persistState, u.self from "
+                 "Recommendation r join User u on u.user_id=r.author_id order by r.r_id"),
+            keptRatingId_ + "|2|Vista linda|1|1; 5|3|Bonita|0|1");
 
   EXPECT_EQ(facade()->mergeKeptChangesOfActiveUser(), 0) << "nothing is left to merge";
 }
