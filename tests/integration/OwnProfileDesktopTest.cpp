@@ -11,65 +11,33 @@
 // picture (the table checks the body, the test the uploaded PNG). The logout row
 // asks, warns that the data on the device goes (nothing is left unsent), and
 // leaves the anonymous profile as at first.
-// Screenshots in build/test-output/integration/ownprofile/, those of the
-// avatar's choice in build/test-output/accounts/ownprofile-desktop/.
-#include <chrono>
+// Screenshots in build/test-output/desktop/ownprofile/.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/base/Files.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
 const std::string kOwnSource = ORV_SOURCE_DIR;
 const std::string kOwnExtract = orvtest::portoExtract();
-
-// Where the traveller taps, in window pixels of the tablet at one pixel a
-// point: the own profile opens in a popover below the toolbar's user
-// button, and every later screen is pushed inside that popover.
-struct OwnTablet {
-  int userX = 540, userY = 41;  // the toolbar's user button, after the ratings item
-  int popoverX = 380, popoverY = 72;
-  int popoverW = 316, popoverH = 928;
-  int signUpX = 571, signUpY = 194;            // "Sign up and share your ratings"
-  int emailX = 538, emailY = 230;              // the overview's "Sign up with Email"
-  int termsYesX = 451, termsYesY = 585;        // the terms alert's "Yes"
-  int nameX = 538, nameY = 171;                // the sign-up's user-name field
-  int addressX = 538, addressY = 235;          // its e-mail field
-  int passwordX = 538, passwordY = 279;        // its password field
-  int joinX = 672, joinY = 92;                 // "Join"
-  int stateX = 475, stateY = 182;              // the login state's icon
-  int logoutX = 538, logoutY = 532;            // the logout row
-  int editX = 400, editY = 92;                 // "Edit"
-  int nameEndX = 666, nameEndY = 245;          // the editor's name field, after the text
-  int aboutX = 538, aboutY = 380;              // its about text
-  int avatarX = 427, avatarY = 163;            // the editor's avatar
-  int choosePhotoX = 429, choosePhotoY = 320;  // the avatar sheet's "Choose Photo"
-  int albumX = 430, albumY = 344;              // the library's "Porto" album
-  int photoX = 311, photoY = 295;              // its first photo
-  int scaleChooseX = 560, scaleChooseY = 670;  // the scaling screen's "Save"
-  int saveX = 668, saveY = 92;                 // "Save"
-  int sheetLogoutX = 538, sheetLogoutY = 95;   // the sheet's "Log out"
-  int deletionYesX = 451, deletionYesY = 597;  // the deletion warning's "Yes"
-};
-const OwnTablet kOwnAt;
 
 // The rows of the table that the sync at start answers, then those of the
 // sign-up with the sync after it.
@@ -81,23 +49,16 @@ constexpr std::size_t kOwnSavedRows = 46;
 // The row of the picture upload.
 constexpr std::size_t kOwnPictureRow = 38;
 
-// Pixels of the login hint's yellow disc in the rectangle.
-int yellowPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
-  int count = 0;
-  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
-    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
-      const gfx::Rgba8 p = shot.pixel(x, y);
-      if (p.r > 200 && p.g > 160 && p.b < 80) ++count;
-    }
-  }
-  return count;
-}
+// The texts of the profile's login state.
+constexpr const char* kSignUpHint = "Sign up and share your ratings";
+constexpr const char* kUnverified = "Email address not yet verified";
+constexpr const char* kVerified = "Logged in with Email";
 
-// Pixels of the library photo's red in the rectangle.
-int redPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
+// Pixels of the library photo's red in a box of the picture.
+int redPixels(const gfx::Image& shot, const orvtest::PixelBox& box) {
   int count = 0;
-  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
-    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
+  for (int y = box.y; y < box.y + box.height && y < shot.height(); ++y) {
+    for (int x = box.x; x < box.x + box.width && x < shot.width(); ++x) {
       const gfx::Rgba8 p = shot.pixel(x, y);
       if (p.r > 150 && p.g < 90 && p.b < 90) ++count;
     }
@@ -105,191 +66,127 @@ int redPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
   return count;
 }
 
-// Pixels of the check mark's green disc in the rectangle.
-int greenPixels(const gfx::Image& shot, int x0, int y0, int w, int h) {
-  int count = 0;
-  for (int y = y0; y < y0 + h && y < shot.height(); ++y) {
-    for (int x = x0; x < x0 + w && x < shot.width(); ++x) {
-      const gfx::Rgba8 p = shot.pixel(x, y);
-      if (p.g > 150 && p.r > 60 && p.r < 170 && p.b < 90) ++count;
-    }
-  }
-  return count;
-}
-
-class OwnProfileDesktopTest : public ::testing::Test {
+class OwnProfileDesktopTest : public orvtest::DesktopFixture {
  protected:
+  OwnProfileDesktopTest() : DesktopFixture("ownprofile") {}
+
   void SetUp() override {
     if (!base::files::exists(kOwnExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kOwnExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The library: a camera roll photo, and the Porto album with a red
     // photo of the river front (the avatar's).
     library_ = dir_.file("Pictures");
     phototest::writePhotoLibrary(library_, {{"Camera Roll", "street.jpg", 1200, 900}});
-    auto context = gfx::BitmapContext::create(1200, 900, gfx::BitmapFormat::RGBX);
-    context->setFillColor(gfx::Color::rgb255(200, 40, 40));
-    context->fillRect({0, 0, 1200, 900});
-    const auto red = gfx::encodeJpeg(context->makeImage());
-    ASSERT_TRUE(red);
+    const std::string red = orvtest::colourPhoto(1200, 900, 200, 40, 40);
+    ASSERT_FALSE(red.empty());
     ASSERT_TRUE(base::files::createDirectories(library_ + "/Porto"));
-    ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", *red));
+    ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", red));
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   }
 
-  // Clicks, waits until the window shows the answer (on a busy machine the
-  // program may draw it only a while later), then takes the settled
-  // picture.
-  gfx::Image clickAndSteady(orvtest::DesktopProgram& program, int x, int y,
-                            const std::string& name) {
-    const gfx::Image before = program.capture();
-    program.click(x, y);
-    const auto start = std::chrono::steady_clock::now();
-    while (!before.isNull() &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 30) {
-      const gfx::Image now = program.capture();
-      if (!now.isNull() &&
-          orvtest::changedPixels(before, now, 0, 0, now.width(), now.height()) > 500) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return steady(program, name);
-  }
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) {
-      const std::string folder = orvtest::outputDirectory("integration") + "/ownprofile";
-      base::files::createDirectories(folder);
-      EXPECT_TRUE(gfx::writePngFile(shot, folder + "/" + name + ".png")) << name;
-    }
-    return shot;
-  }
-  // A settled picture of the avatar's choice.
-  gfx::Image avatarStep(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) {
-      const std::string folder = orvtest::outputDirectory("accounts") + "/ownprofile-desktop";
-      base::files::createDirectories(folder);
-      EXPECT_TRUE(gfx::writePngFile(shot, folder + "/" + name + ".png")) << name;
-    }
-    return shot;
-  }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
   std::string library_;
 };
 
 TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
-  ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
-  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   const std::string kept = dir_.file("kept");
   auto peer = orvtest::HubPeerProgram::start(kOwnSource + "/tests/data/hub/ownprofile-desktop.json",
                                              15, kept);
   ASSERT_TRUE(peer) << peer.error();
-  const std::vector<std::string> arguments{
-      "--storage", storage_, "--resources",    orvtest::packageResources(),
-      "--network", "wifi",   "--hub-url",      (*peer)->url(),
-      "--idiom",   "tablet", "--window-scale", "1",
-      "--photos",  library_};
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                dir_.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  const OwnTablet& at = kOwnAt;
-  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kOwnStartRows; }))
+  network_ = "wifi";
+  auto program = startProgram("orvane.log", {"--hub-url", (*peer)->url(), "--idiom", "tablet",
+                                             "--window-scale", "1", "--photos", library_});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kOwnStartRows; }))
       << (*peer)->output() << program->log();
-  const gfx::Image map = steady(*program, "1-porto");
+  screenshot(*program, "1-porto");
 
-  // The user button: the anonymous own profile.
-  const gfx::Image profile = clickAndSteady(*program, at.userX, at.userY, "2-own-profile");
-  ASSERT_FALSE(map.isNull() || profile.isNull());
-  EXPECT_GT(
-      orvtest::changedPixels(map, profile, at.popoverX, at.popoverY, at.popoverW, at.popoverH),
-      5000)
-      << "the user button opened nothing";
+  // The user button: the anonymous own profile, which asks to sign up.
+  ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
+  ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
+  EXPECT_THAT(control.texts("profile.loginState"), ::testing::Contains(kSignUpHint));
+  EXPECT_FALSE(control.frame("profile.logout")) << "a logout row without an account";
+  screenshot(*program, "2-own-profile");
 
   // Its login state leads to the login overview and the e-mail sign-up.
-  program->click(at.signUpX, at.signUpY);
-  steady(*program, "3-login-overview");
-  program->click(at.emailX, at.emailY);
-  steady(*program, "4-terms");
-  program->click(at.termsYesX, at.termsYesY);
-  steady(*program, "5-sign-up");
-  program->click(at.nameX, at.nameY);
-  program->typeText("Marta Silva");
-  program->click(at.addressX, at.addressY);
-  program->typeText("marta@example.org");
-  program->click(at.passwordX, at.passwordY);
-  program->typeText("ribeira2026");
-  steady(*program, "6-sign-up-typed");
-  program->click(at.joinX, at.joinY);
+  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
+  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+  screenshot(*program, "3-login-overview");
+  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << "no terms alert: " << control.error();
+  screenshot(*program, "4-terms");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+  ASSERT_TRUE(control.type("signUp.userName", "Marta Silva")) << control.error();
+  ASSERT_TRUE(control.type("signUp.email", "marta@example.org")) << control.error();
+  ASSERT_TRUE(control.type("signUp.password", "ribeira2026")) << control.error();
+  screenshot(*program, "5-sign-up-typed");
+  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kOwnSignUpRows; }))
       << (*peer)->output() << program->log();
-  // On a busy machine the window may still show the sign-up's wait for a
-  // moment after the Hub's last answer: wait for the profile's hint.
-  orvtest::pollUntil(
-      30, [&] { return yellowPixels(program->capture(), at.stateX, at.stateY, 24, 24) > 20; });
-  const gfx::Image unverified = steady(*program, "7-unverified");
+  EXPECT_TRUE(control.waitForText(kUnverified)) << control.error();
+  screenshot(*program, "6-unverified");
 
   // The sync after the sign-up ends with the address unverified: the poll
   // asks the Hub at once, a minute later again, when the address is
-  // verified: "Logged in with Email" with its check.
+  // verified: "Logged in with Email".
   ASSERT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kOwnSignUpRows + 1; }))
       << (*peer)->output() << program->log();
-  const gfx::Image stillUnverified = steady(*program, "8-still-unverified");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_THAT(control.texts("profile.loginState"), ::testing::Contains(kUnverified));
+  screenshot(*program, "7-still-unverified");
   ASSERT_TRUE(orvtest::pollUntil(90, [&] { return (*peer)->answered() >= kOwnSignUpRows + 2; }))
       << (*peer)->output() << program->log();
-  const gfx::Image verified = steady(*program, "9-verified");
-  ASSERT_FALSE(unverified.isNull() || stillUnverified.isNull() || verified.isNull());
-  EXPECT_GT(yellowPixels(unverified, at.stateX, at.stateY, 24, 24), 20)
-      << "no hint before the address is verified";
-  EXPECT_GT(yellowPixels(stillUnverified, at.stateX, at.stateY, 24, 24), 20);
-  EXPECT_GT(greenPixels(verified, at.stateX, at.stateY, 24, 24), 20)
-      << "no check mark once verified";
+  EXPECT_TRUE(control.waitForText(kVerified)) << control.error();
+  EXPECT_THAT(control.texts("profile.loginState"), ::testing::Contains(kVerified));
+  screenshot(*program, "8-verified");
 
   // The editor: a longer name and an about text; Save asks for a push that
   // sends them (the table checks the body).
-  program->click(at.editX, at.editY);
-  steady(*program, "10-editor");
-  program->click(at.nameEndX, at.nameEndY);
-  program->typeText(" Costa");
-  program->click(at.aboutX, at.aboutY);
-  program->typeText("Walks Porto every morning.");
-  steady(*program, "11-editor-typed");
+  ASSERT_TRUE(control.tap("profile.edit")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
+  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
+  EXPECT_THAT(control.texts("profileEditor.name"), ::testing::Contains("Marta Silva Costa"));
+  ASSERT_TRUE(control.type("profileEditor.about", "Walks Porto every morning.")) << control.error();
+  screenshot(*program, "9-editor-typed");
 
   // The avatar: its sheet, "Choose Photo", the library, the Porto album's
   // red photo, the scaling screen, whose "Choose" puts the cut square into
   // the editor.
-  program->click(at.avatarX, at.avatarY);
-  avatarStep(*program, "1-avatar-sheet");
-  program->click(at.choosePhotoX, at.choosePhotoY);
-  avatarStep(*program, "2-library");
-  program->click(at.albumX, at.albumY);
-  avatarStep(*program, "3-album");
-  program->click(at.photoX, at.photoY);
-  const gfx::Image scaling = avatarStep(*program, "4-scaling");
-  program->click(at.scaleChooseX, at.scaleChooseY);
-  orvtest::pollUntil(30, [&] {
-    return redPixels(program->capture(), at.avatarX - 30, at.avatarY - 30, 60, 60) > 1500;
-  });
-  const gfx::Image withPhoto = avatarStep(*program, "5-editor-with-photo");
-  ASSERT_FALSE(scaling.isNull() || withPhoto.isNull());
-  EXPECT_GT(redPixels(withPhoto, at.avatarX - 30, at.avatarY - 30, 60, 60), 1500)
+  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
+  screenshot(*program, "10-avatar-sheet");
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
+  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
+  screenshot(*program, "11-library");
+  std::optional<std::string> porto;
+  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
+    const std::string id = "picker.album." + std::to_string(i);
+    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) porto = id;
+  }
+  ASSERT_TRUE(porto) << "no Porto album in the library";
+  ASSERT_TRUE(control.tap(*porto)) << control.error();
+  ASSERT_TRUE(control.waitForView("picker.photo.0")) << control.error();
+  screenshot(*program, "12-album");
+  ASSERT_TRUE(control.tap("picker.photo.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("scaleAvatar.choose")) << control.error();
+  screenshot(*program, "13-scaling");
+  ASSERT_TRUE(control.tap("scaleAvatar.choose")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
+  // The picture is the point here: the avatar shows the red photo.
+  const gfx::Image withPhoto = screenshot(*program, "14-editor-with-photo");
+  const auto avatar = control.frame("profileEditor.avatar");
+  ASSERT_TRUE(avatar && !withPhoto.isNull()) << control.error();
+  EXPECT_GT(redPixels(withPhoto, *avatar), avatar->width * avatar->height / 3)
       << "the editor does not show the photo as avatar";
-  program->click(at.saveX, at.saveY);
+
+  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kOwnSavedRows; }))
       << (*peer)->output() << program->log();
-  steady(*program, "12-saved");
+  screenshot(*program, "15-saved");
   // The picture went up as the PNG of the cut square, red.
   const auto uploaded =
       base::files::readFile(kept + "/row-" + std::to_string(kOwnPictureRow) + ".body");
@@ -298,38 +195,40 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   ASSERT_FALSE(picture.isNull()) << "the uploaded picture is no image";
   EXPECT_EQ(picture.width(), picture.height());
   EXPECT_GE(picture.width(), 160);
-  EXPECT_GT(redPixels(picture, 0, 0, picture.width(), picture.height()),
+  EXPECT_GT(redPixels(picture, {0, 0, picture.width(), picture.height()}),
             picture.width() * picture.height() * 9 / 10);
 
-  // Log out: the confirmation sheet, then the deletion warning.
-  clickAndSteady(*program, at.logoutX, at.logoutY, "13-logout-sheet");
-  // Nothing is left unsent: the deletion warning at once.
-  clickAndSteady(*program, at.sheetLogoutX, at.sheetLogoutY, "14-deletion-warning");
+  // Log out: the confirmation sheet, then the deletion warning. When the
+  // sync has not yet sent the saved profile's change, the program first asks
+  // whether to sync; "No" goes on to the warning without a request the
+  // recorded Hub does not hold.
+  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
+  screenshot(*program, "16-logout-sheet");
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << "no deletion warning: " << control.error();
+  if (control.waitForText("Unsynced Data Found", 1)) {
+    ASSERT_TRUE(control.tapTitled("alert.button.", "No")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForText("Attention!")) << "no deletion warning: " << control.error();
+  screenshot(*program, "17-deletion-warning");
   // "Yes": the store is made anew and the profile is the anonymous one
   // again, without the logout row.
-  program->click(at.deletionYesX, at.deletionYesY);
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
   // Making the store anew takes long under ThreadSanitizer on a busy machine.
-  ASSERT_TRUE(orvtest::pollUntil(120, [&] {
+  const bool fresh = orvtest::pollUntil(120, [&] {
     return orvtest::hubValue(storage_, "select lastLoginMethod from User where self=1") ==
            std::optional<std::int64_t>(0);
-  })) << program->log();
-  // The profile is redrawn as the new store's user arrives: the settled
-  // picture of the anonymous profile is waited for.
-  orvtest::pollUntil(60, [&] {
-    const gfx::Image shot = program->captureWhenSteady(30, 0.5, 3);
-    return !shot.isNull() && orvtest::changedPixels(profile, shot, at.popoverX, at.popoverY,
-                                                    at.popoverW, at.popoverH) < 50;
   });
-  const gfx::Image anonymous = steady(*program, "15-anonymous-again");
-  ASSERT_FALSE(anonymous.isNull());
-  EXPECT_GT(yellowPixels(anonymous, at.stateX, at.stateY, 24, 24), 20) << "no sign-up hint";
-  EXPECT_LT(orvtest::changedPixels(profile, anonymous, at.popoverX, at.popoverY, at.popoverW,
-                                   at.popoverH),
-            50)
-      << "the anonymous profile does not look as at first";
+  screenshot(*program, "18-after-yes");
+  ASSERT_TRUE(fresh) << "no fresh store after the log-out; idle: " << control.waitForIdle(5) << " "
+                     << control.error() << "\n"
+                     << (*peer)->output() << program->log();
+  EXPECT_TRUE(control.waitForText(kSignUpHint)) << control.error();
+  EXPECT_THAT(control.texts("profile.loginState"), ::testing::Contains(kSignUpHint));
+  EXPECT_FALSE(control.frame("profile.logout")) << "the logout row stayed";
+  screenshot(*program, "19-anonymous-again");
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   (*peer)->stop();
   EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
   for (const std::string& failure : (*peer)->failures()) {

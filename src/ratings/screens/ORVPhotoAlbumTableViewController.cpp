@@ -42,6 +42,7 @@ std::shared_ptr<ui::TableViewCell> ORVPhotoAlbumTableViewController::tableViewCe
   cell->detailTextLabel()->setText(std::to_string(album->numberOfPhotos()));
   cell->imageView()->setImage(album->thumbnailImage());
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+  cell->setAccessibilityIdentifier("photoAlbums.album." + std::to_string(indexPath.row));
   return cell;
 }
 

@@ -1,5 +1,6 @@
 #include "ratings/screens/ORVPhotoCollectionViewController.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/base/RunLoop.h"
@@ -91,6 +92,7 @@ ORVPhotoCollectionViewController::collectionViewCellForItemAtIndexPath(
       cellIdentifierForPhoto(index), indexPath);
   auto photoCell = std::dynamic_pointer_cast<ORVPhotoCollectionViewCell>(cell);
   if (!photoCell) return cell;
+  photoCell->setAccessibilityIdentifier("photoAlbum.photo." + std::to_string(index));
   photoCell->setSelected(false);
   photoCell->removeCellSelection();
   for (const auto& selected : collectionView.indexPathsForSelectedItems()) {
