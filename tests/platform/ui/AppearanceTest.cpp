@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverHost.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
@@ -27,6 +28,7 @@ namespace uitest {
 namespace {
 
 using namespace ui;
+namespace t = ui::testing;
 using A = Appearance;
 
 class AppearanceTest : public UiTest {
