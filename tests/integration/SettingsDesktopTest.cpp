@@ -163,10 +163,11 @@ TEST_F(SettingsDesktopTest, OnATabletTheToolbarOpensTheSettingsWhereMilesTurnThe
   ASSERT_FALSE(map.isNull());
 
   // The toolbar's settings button (the Hub is off): the overview in a
-  // popover; its "Settings" row: the detail in the same popover.
+  // popover; its "Settings" row (the third: the package names no store, so
+  // there is no rating row above it): the detail in the same popover.
   ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 502, 42));
   steady(*program, "tablet-1-overview");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 430, 328));
+  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 430, 269));
   steady(*program, "tablet-2-detail");
 
   // "ft/mi": the legend shows again, in feet or miles; "m/km" and "ft/mi"
