@@ -23,6 +23,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/RatingScreensFixture.h"

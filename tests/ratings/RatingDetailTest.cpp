@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/RatingScreensFixture.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ListScreensTestSupport.h"
+#include "guide/ORVGuideStructure.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"

@@ -16,6 +16,7 @@
 #include "hub/ORVHubImageController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/ORVHubUser.h"
