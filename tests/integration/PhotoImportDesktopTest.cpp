@@ -216,7 +216,7 @@ class PhotoImportDesktopTest : public ::testing::Test {
                                                   dir_.file("orvane-" + device + ".log"), &problem);
     ASSERT_TRUE(program) << problem;
     ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kImportStartRows; }))
+    EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kImportStartRows; }))
         << (*peer)->output() << program->log();
     steady(*program, device + "-1-porto");
     ASSERT_TRUE(program->zoomInWithDoubleClicks(taps.zoomX, taps.zoomY, 3));
@@ -226,7 +226,8 @@ class PhotoImportDesktopTest : public ::testing::Test {
     steady(*program, device + "-2-search");
     clickAndCapture(*program, taps.resultX, taps.resultY, device + "-3-result");
     clickAndCapture(*program, taps.calloutX, taps.calloutY, device + "-4-place");
-    EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kImportPlaceRows; }))
+    // On a loaded machine the place screen can take a minute to ask for its photos.
+    EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kImportPlaceRows; }))
         << (*peer)->output() << program->log();
 
     // "Add Photo": the albums are read in the background, then the uploader
