@@ -47,6 +47,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "support/PhotoLibraryFixture.h"
 #include "support/ScreenTexts.h"

@@ -36,6 +36,7 @@
 #include "platform/device/RecordingAddressBook.h"
 #include "platform/device/TestAccountStore.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageNamed.h"

@@ -21,6 +21,7 @@
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubDiscovery.h"
+#include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
