@@ -1,5 +1,6 @@
 #include "menu/settings/ORVHelpViewController.h"
 
+#include "menu/settings/ORVWebHelpUtil.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Screen.h"
@@ -8,26 +9,6 @@
 namespace {
 
 constexpr const char* kHelpScreenLog = "ORVHelpViewController";
-
-// The file: URL of a path, every byte but the plain ones escaped.
-std::string helpFileURL(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
-                       c == '-' || c == '~';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0f];
-    }
-  }
-  return url;
-}
 
 std::vector<std::shared_ptr<ui::Object>> helpScreenLayout(ui::Object* owner) {
   // The page begins below the bars, not under them.
@@ -67,7 +48,7 @@ void ORVHelpViewController::viewDidLoad() {
         << "the help page " << helpHTMLFile_ << ".html is not in the application package";
     return;
   }
-  web->loadRequest(ui::URLRequest::withURL(helpFileURL(*path)));
+  web->loadRequest(ui::URLRequest::withURL(ORVWebHelpUtil::fileURL(*path)));
 }
 
 void ORVHelpViewController::webViewDidFinishLoad(ui::WebView& webView) {

@@ -25,26 +25,6 @@ bool hasScheme(const std::string& text) {
   return true;
 }
 
-// The file: URL of a local path, every byte but the plain ones escaped.
-std::string fileURL(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
-                       c == '-' || c == '~';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0f];
-    }
-  }
-  return url;
-}
-
 }  // namespace
 
 std::optional<std::string> ORVWebHelpUtil::webBasedHelpURL() {
@@ -69,4 +49,24 @@ std::string ORVWebHelpUtil::helpURLParameters() {
   const std::string language = ORVDeviceInformationSingleton::currentUserLanguageString();
   return "?appName=" + escapeString(name) + "&appVersion=" + escapeString(version) +
          "&lang=" + escapeString(language);
+}
+
+// The file: URL of a local path, every byte but the plain ones escaped.
+std::string ORVWebHelpUtil::fileURL(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
+                       c == '-' || c == '~';
+    if (plain) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0f];
+    }
+  }
+  return url;
 }
