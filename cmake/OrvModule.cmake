@@ -2,12 +2,18 @@
 #   orv_library(<name> SOURCES ... [HEADERS ...] [DEPS ...] [PRIVATE_DEPS ...])
 #     a static library; the header of every listed source (same base name, .h)
 #     and every listed header joins the header self-compilation check.
-#   orv_test(<name> [THREADS] [FONTS] [LONG] SOURCES ... DEPS ...)
+#   orv_test(<name> [THREADS] [FONTS] [LONG] [SUITES ...] SOURCES ... DEPS ...)
 #     one GoogleTest executable registered with CTest. THREADS: the tests
 #     start threads (label "threads": make test runs them again under
 #     ThreadSanitizer). FONTS: they lay out text (label "fonts"). LONG: the
-#     program runs for half a minute or more under the sanitizers; CTest
-#     starts it first, so that it does not run alone at the end.
+#     program runs for half a minute or more under the sanitizers. CTest
+#     starts the longest first, by the seconds ORV_TEST_SECONDS
+#     (tests/CMakeLists.txt) gives a test, so that a long one does not run
+#     alone at the end. SUITES: each named test suite is a CTest entry of its
+#     own (<name>.<suite>), the other suites one more (<name>), so that the
+#     parts of a long program run side by side. A test that starts its own X
+#     server (it links orv_test_xvfb) counts as two processors: the server
+#     and the window draw beside the test.
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
 #   orv_test_programs(<test> <program>...)
@@ -211,8 +217,22 @@ function(orv_test_optimisation target)
   endif()
 endfunction()
 
+# The seconds ORV_TEST_SECONDS gives the CTest entry `entry`, or `fallback`.
+function(orv_test_seconds entry fallback out)
+  set(seconds ${fallback})
+  foreach(item IN LISTS ORV_TEST_SECONDS)
+    string(FIND "${item}" "=" at)
+    string(SUBSTRING "${item}" 0 ${at} key)
+    if(key STREQUAL entry)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${item}" ${at} -1 seconds)
+    endif()
+  endforeach()
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 function(orv_test name)
-  cmake_parse_arguments(A "THREADS;FONTS;LONG" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADS;FONTS;LONG" "" "SOURCES;DEPS;SUITES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_main)
@@ -220,17 +240,38 @@ function(orv_test name)
   # files to a batch read them about half as often as six did.
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   orv_test_optimisation(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  # One entry for each named suite, one for the rest (which may be none:
+  # an empty filter passes).
+  set(entries ${name})
+  set(others "")
+  foreach(suite IN LISTS A_SUITES)
+    add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${suite}.*)
+    list(APPEND entries ${name}.${suite})
+    string(APPEND others ":${suite}.*")
+  endforeach()
+  if(others)
+    string(SUBSTRING "${others}" 1 -1 others)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${others})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set(fallback 0)
   if(A_LONG)
-    set_tests_properties(${name} PROPERTIES COST 1000)
+    set(fallback 60)
+  endif()
+  foreach(entry IN LISTS entries)
+    orv_test_seconds(${entry} ${fallback} seconds)
+    set_tests_properties(${entry} PROPERTIES TIMEOUT 900 COST ${seconds})
+  endforeach()
+  if("orv_test_xvfb" IN_LIST A_DEPS)
+    set_tests_properties(${entries} PROPERTIES PROCESSORS 2)
   endif()
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
   if(A_THREADS)
-    set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+    set_property(TEST ${entries} APPEND PROPERTY LABELS threads)
   endif()
   if(A_FONTS)
-    set_property(TEST ${name} APPEND PROPERTY LABELS fonts)
+    set_property(TEST ${entries} APPEND PROPERTY LABELS fonts)
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
   # A ThreadSanitizer build may run the programs of an AddressSanitizer build
@@ -240,7 +281,7 @@ function(orv_test name)
     # (tests/sanitizers/lsan.supp): the allocation's caller is in the library,
     # which the fast unwinder always sees.
     set(asan detect_leaks=1:check_initialization_order=1:strict_string_checks=1)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    set_property(TEST ${entries} APPEND PROPERTY ENVIRONMENT
       ASAN_OPTIONS=${asan}
       LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
@@ -250,7 +291,7 @@ function(orv_test name)
     # worker threads with futexes ThreadSanitizer cannot see: the C library
     # calls those uninstrumented libraries make are not checked, and glib's
     # slice allocator is turned off. Our own code is checked in full.
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    set_property(TEST ${entries} APPEND PROPERTY ENVIRONMENT
       TSAN_OPTIONS=suppressions=${sanitizers}/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
       G_SLICE=always-malloc)
   endif()
