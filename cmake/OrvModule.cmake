@@ -301,6 +301,17 @@ function(orv_test_programs test)
   if(NOT ORV_TEST_PROGRAMS_DIR)
     add_dependencies(${test} ${ARGN})
   endif()
+  # A test of orvane's window (a virtual X server, orvane a child of the
+  # test) is labelled "program-window". Under ThreadSanitizer its programs
+  # are the AddressSanitizer build's, so that its own process holds only the
+  # harness, whose threads the other threaded tests check: scripts/test
+  # leaves it out of that run.
+  get_target_property(libraries ${test} LINK_LIBRARIES)
+  if("orvane" IN_LIST ARGN AND "orv_test_xvfb" IN_LIST libraries)
+    get_property(entries DIRECTORY PROPERTY TESTS)
+    list(FILTER entries INCLUDE REGEX "^${test}(\\..*)?$")
+    set_property(TEST ${entries} APPEND PROPERTY LABELS program-window)
+  endif()
   if("orvane" IN_LIST ARGN OR "orvane-hub" IN_LIST ARGN)
     # The application package the test gives them is this build's (also when
     # the programs come from another build): it must hold the catalogue
