@@ -1,6 +1,9 @@
 #include "support/ProgramRun.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +39,51 @@ void prepareOrvaneStart(const std::string& name, const std::vector<std::string>&
   }
 }
 
+namespace {
+
+// This process's environment with symbolize=0 added to the AddressSanitizer
+// options, where there are any (the programs of a sanitizer build).
+std::vector<std::string> programEnvironment() {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string entry = *variable;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":symbolize=0";
+    variables.push_back(std::move(entry));
+  }
+  return variables;
+}
+
+bool hasSanitizerReport(const std::string& output) {
+  return output.find("Sanitizer") != std::string::npos ||
+         output.find("runtime error:") != std::string::npos;
+}
+
+}  // namespace
+
+std::string symbolizeSanitizerReport(const std::string& report, const std::string& scratchPath) {
+  const std::string input = scratchPath + ".report";
+  if (!base::files::writeFileAtomically(input, report)) return report;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, scratchPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::string tool = "asan_symbolize";
+  std::string demangle = "-d";
+  char* argv[] = {tool.data(), demangle.data(), nullptr};
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ) == 0) {
+    if (waitpid(pid, &status, 0) != pid) status = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  const auto symbolized = base::files::readFile(scratchPath);
+  if (status != 0 || !symbolized || symbolized->empty()) {
+    return report + "\n(the stacks above are not symbolized: asan_symbolize failed)\n";
+  }
+  return *symbolized;
+}
+
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured) {
   prepareOrvaneStart(name, arguments);
@@ -55,9 +103,13 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
+  std::vector<std::string> environment = programEnvironment();
+  std::vector<char*> rawEnvironment;
+  for (auto& e : environment) rawEnvironment.push_back(e.data());
+  rawEnvironment.push_back(nullptr);
   ToolRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
+  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), rawEnvironment.data()) == 0) {
     int status = 0;
     if (waitpid(pid, &status, 0) == pid) {
       if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
@@ -66,6 +118,9 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
   }
   posix_spawn_file_actions_destroy(&actions);
   run.output = base::files::readFile(outputPath).value_or("");
+  if (hasSanitizerReport(run.output)) {
+    run.output = symbolizeSanitizerReport(run.output, outputPath + ".symbolized");
+  }
   return run;
 }
 

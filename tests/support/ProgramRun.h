@@ -24,8 +24,19 @@ enum class Captured {
 // Runs the program `name` of this build (its bin/ directory) with
 // `arguments`, waits for it to end and returns its exit status and what it
 // wrote. The captured stream goes through the file `outputPath`.
+// In a sanitizer build the program does not symbolize its stacks itself:
+// matching the libraries' known leaks against the suppressions at each exit
+// would start llvm-symbolizer on the program, about a second of processor
+// time, more than most runs take. A sanitizer report in the output is
+// symbolized afterwards (symbolizeSanitizerReport).
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured);
+
+// `report` with the stack frames a sanitizer printed unsymbolized
+// ("#0 0x... (module+0x...)") given their functions and lines, through
+// asan_symbolize; unchanged, with a line that says why, when that fails.
+// `scratchPath` is a file it may write.
+std::string symbolizeSanitizerReport(const std::string& report, const std::string& scratchPath);
 
 // A city of an OpenStreetMap extract beside the project, as the tool tests
 // install it: imported by citygen into the storage's maps directory under
