@@ -192,7 +192,14 @@ class Interruptions : public ::testing::Test {
 orvtest::TempDir* Interruptions::dir_ = nullptr;
 TestHttpServer* Interruptions::server_ = nullptr;
 
-TEST_F(Interruptions, ADownloadKilledAtAnyStepLeavesTheActiveMapWorking) {
+// One suite for downloads, one for updates of the active map, one for
+// installs: each sets the server and the template storage up for itself, so
+// that the suites can run side by side as programs of their own.
+class DownloadInterruptions : public Interruptions {};
+class UpdateInterruptions : public Interruptions {};
+class InstallInterruptions : public Interruptions {};
+
+TEST_F(DownloadInterruptions, ADownloadKilledAtAnyStepLeavesTheActiveMapWorking) {
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
     const std::string storage = storageFromTemplate(std::string("killed-") + step);
@@ -211,7 +218,7 @@ TEST_F(Interruptions, ADownloadKilledAtAnyStepLeavesTheActiveMapWorking) {
   }
 }
 
-TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) {
+TEST_F(UpdateInterruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) {
   const auto newBinaryMap = base::files::readFile(dir_->file("packages/vienna.orvbin"));
   bool accepted = false;  // from "map-accepted" on, the new files are the map's
   for (const char* step : kDownloadSteps) {
@@ -239,7 +246,7 @@ TEST_F(Interruptions, AnUpdateOfTheActiveMapKilledAtAnyStepIsUndoneOrKeptWhole) 
   }
 }
 
-TEST_F(Interruptions, AnUpdateOfTheActiveMapMeetingAFullDiskKeepsItActiveAndSaysWhatIsTrue) {
+TEST_F(UpdateInterruptions, AnUpdateOfTheActiveMapMeetingAFullDiskKeepsItActiveAndSaysWhatIsTrue) {
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
     const std::string storage = storageFromTemplate(std::string("update-full-") + step);
@@ -255,7 +262,7 @@ TEST_F(Interruptions, AnUpdateOfTheActiveMapMeetingAFullDiskKeepsItActiveAndSays
   }
 }
 
-TEST_F(Interruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveMap) {
+TEST_F(DownloadInterruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveMap) {
   for (const char* step : kDownloadSteps) {
     SCOPED_TRACE(step);
     const std::string storage = storageFromTemplate(std::string("full-") + step);
@@ -276,7 +283,7 @@ TEST_F(Interruptions, ADownloadMeetingAFullDiskAtAnyStepFailsAndLeavesTheActiveM
   }
 }
 
-TEST_F(Interruptions, AnInstallKilledAtAnyStepChangesTheActiveMapWholeOrNotAtAll) {
+TEST_F(InstallInterruptions, AnInstallKilledAtAnyStepChangesTheActiveMapWholeOrNotAtAll) {
   for (const char* step : kInstallSteps) {
     SCOPED_TRACE(step);
     const std::string storage = storageFromTemplate(std::string("install-") + step);
@@ -295,7 +302,7 @@ TEST_F(Interruptions, AnInstallKilledAtAnyStepChangesTheActiveMapWholeOrNotAtAll
   }
 }
 
-TEST_F(Interruptions, AnInstallMeetingAFullDiskLeavesTheActiveMap) {
+TEST_F(InstallInterruptions, AnInstallMeetingAFullDiskLeavesTheActiveMap) {
   for (const char* step : {"install-checked", "install-registered"}) {
     SCOPED_TRACE(step);
     const std::string storage = storageFromTemplate(std::string("install-full-") + step);
@@ -311,7 +318,7 @@ TEST_F(Interruptions, AnInstallMeetingAFullDiskLeavesTheActiveMap) {
   }
 }
 
-TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
+TEST_F(InstallInterruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
   const std::string storage = storageFromTemplate("refused");
   const std::string maps = documents(storage);
   ASSERT_TRUE(base::files::writeFileAtomically(base::files::join(maps, "broken.orvdb"),
@@ -402,7 +409,8 @@ TEST_F(Interruptions, AFailedInstallKeepsTheActiveMapAndNamesTheCause) {
   EXPECT_TRUE(draws(storage, vienna()));
 }
 
-TEST_F(Interruptions, AMapSearchedThroughItsDatabaseIsInstalledWithoutBecomingTheStoredActiveMap) {
+TEST_F(InstallInterruptions,
+       AMapSearchedThroughItsDatabaseIsInstalledWithoutBecomingTheStoredActiveMap) {
   const std::string storage = storageFromTemplate("database-search");
   const std::string maps = documents(storage);
   ASSERT_TRUE(tiletest::writeMapFiles(maps, salzburg()).ok());
