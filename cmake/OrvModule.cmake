@@ -12,8 +12,8 @@
 #     alone at the end. SUITES: each named test suite is a CTest entry of its
 #     own (<name>.<suite>), the other suites one more (<name>), so that the
 #     parts of a long program run side by side. A test that starts its own X
-#     server (it links orv_test_xvfb) counts as two processors: the server
-#     and the window draw beside the test.
+#     server (it links orv_test_xvfb or orv_test_desktop) counts as two
+#     processors: the server and the window draw beside the test.
 #   orv_tool(<name> SOURCES ... DEPS ...)
 #     a command-line program in bin/.
 #   orv_test_programs(<test> <program>...)
@@ -263,7 +263,7 @@ function(orv_test name)
     orv_test_seconds(${entry} ${fallback} seconds)
     set_tests_properties(${entry} PROPERTIES TIMEOUT 900 COST ${seconds})
   endforeach()
-  if("orv_test_xvfb" IN_LIST A_DEPS)
+  if("orv_test_xvfb" IN_LIST A_DEPS OR "orv_test_desktop" IN_LIST A_DEPS)
     set_tests_properties(${entries} PROPERTIES PROCESSORS 2)
   endif()
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
@@ -307,7 +307,11 @@ function(orv_test_programs test)
   # harness, whose threads the other threaded tests check: scripts/test
   # leaves it out of that run.
   get_target_property(libraries ${test} LINK_LIBRARIES)
-  if("orvane" IN_LIST ARGN AND "orv_test_xvfb" IN_LIST libraries)
+  set(window FALSE)
+  if("orv_test_xvfb" IN_LIST libraries OR "orv_test_desktop" IN_LIST libraries)
+    set(window TRUE)
+  endif()
+  if("orvane" IN_LIST ARGN AND window)
     get_property(entries DIRECTORY PROPERTY TESTS)
     list(FILTER entries INCLUDE REGEX "^${test}(\\..*)?$")
     set_property(TEST ${entries} APPEND PROPERTY LABELS program-window)
