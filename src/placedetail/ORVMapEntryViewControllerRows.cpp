@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
@@ -500,6 +501,9 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::pinRowCell() {
                                std::dynamic_pointer_cast<ORVPrivateUserMapObject>(mapEntry());
   // Rating needs the ratings module's screens.
   cell->rateButton()->setEnabled(hub && publicOrPrivate && ORVMapEntryServices::current().ratings);
+  cell->pinButton()->setAccessibilityIdentifier("place.save");
+  cell->photoUploadButton()->setAccessibilityIdentifier("place.addPhoto");
+  cell->rateButton()->setAccessibilityIdentifier("place.rate");
   cell->photoUploadButton()->addTargetActionForControlEvents(
       ui::makeAction("imageUploadButtonPressed:",
                      [weak](ui::Object* sender) {
@@ -603,7 +607,10 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::tableViewCellForRo
       services.trackEvent("on_screen: user review", std::nullopt,
                           {{"Orvane mapID", currentMapID_},
                            {"Orvane following author", services.ratings->authorFollowed(*rating)}});
-      if (auto cell = services.ratings->ratingCell(table, rating)) return cell;
+      if (auto cell = services.ratings->ratingCell(table, rating)) {
+        cell->setAccessibilityIdentifier("place.rating." + std::to_string(path.row));
+        return cell;
+      }
     }
     return plainCell(table, "c5");
   }

@@ -7,134 +7,134 @@
 // once and after the program is started again, when the map has drawn its
 // pin first. Screenshots in build/test-output/desktop/saved-places/.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopStorage.h"
 
 namespace {
 
 const std::string kExtract = orvtest::portoExtract();
 
-// Where the user taps, in window pixels of the phone window (640 x 1136).
-constexpr int kSavedX = 598, kSavedY = 84;       // the map's saved-places button
-constexpr int kDoneX = 580, kDoneY = 84;         // Saved Places' "Done"
-constexpr int kSearchX = 320, kSearchY = 84;     // the search field
-constexpr int kResultX = 250, kResultY = 190;    // the first search result
-constexpr int kCalloutX = 400, kCalloutY = 500;  // the result's callout on the map
-constexpr int kSaveX = 160, kSaveY = 990;        // the place screen's Save
-constexpr int kBackX = 70, kBackY = 84;          // the place screen's back button, "Map"
-
-// The rows of a list screen, below its navigation bar, and its first row
-// (below the sync header and the sort bar).
-constexpr int kRowsY = 130;
-constexpr int kRowsHeight = 560;
-constexpr int kFirstRowY = 390;
-constexpr int kFirstRowHeight = 130;
+// The first place's row of a list screen.
+constexpr const char* kFirstRow = "places.row.0.0";
+// What Saved Places say while a map has none.
+constexpr const char* kNoneSaved = "There are no saved places in";
 
 using orvtest::hubValue;
 
-class SavedPlacesDesktopTest : public ::testing::Test {
+class SavedPlacesDesktopTest : public orvtest::DesktopFixture {
  protected:
+  SavedPlacesDesktopTest() : DesktopFixture("saved-places") {}
+
   void SetUp() override {
     if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
   }
 
   // What `make run` does on a fresh storage: Porto imported into its maps
   // directory and installed as the active map.
   void installPorto() { ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), ""); }
 
-  // `orvane` in its window, with no network (no Hub is asked).
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName) {
-    std::string problem;
-    auto program = orvtest::startOrvane(*server_, storage_, {}, dir_.file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
+  // The map's saved-places button: the Saved Places screen, kept as `name`.
+  gfx::Image openSavedPlaces(orvtest::DesktopProgram& program, const std::string& name) {
+    auto& control = program.control();
+    EXPECT_TRUE(control.tap("map.bookmarks")) << control.error();
+    EXPECT_TRUE(control.waitForView("savedPlaces.list")) << control.error();
+    return screenshot(program, name);
   }
 
-  // A click, then the picture once it has settled, kept as `name`.
-  static gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
-                                    const std::string& name) {
-    // A settled picture taken right after the click may still show the
-    // window before it answered, on a busy machine.
-    orvtest::clickAndWaitForChange(program, x, y, 20);
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "saved-places/" + name);
-    return shot;
+  // Zooms the map in by `levels` with double clicks above its middle.
+  static bool zoomIn(orvtest::DesktopProgram& program, int levels) {
+    auto& control = program.control();
+    const auto map = control.frame("map");
+    if (!map) return false;
+    const int x = map->x + map->width / 2, y = map->y + map->height * 3 / 7;
+    for (int i = 0; i < levels; ++i) {
+      program.click(x, y);
+      program.click(x, y);
+      if (!control.waitForIdle()) return false;
+    }
+    return true;
   }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(SavedPlacesDesktopTest,
        APlaceSavedFromASearchResultIsInPortosSavedPlacesAtOnceAndAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(installPorto());
   auto program = startProgram("orvane.log");
-  ASSERT_TRUE(program && program->window());
-  const gfx::Image start = program->captureWhenSteady(60, 0.5, 5);
-  ASSERT_FALSE(start.isNull()) << "the window's picture did not settle";
-  orvtest::saveScreenshot(start, "saved-places/1-porto");
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  screenshot(*program, "1-porto");
 
   // Before anything is saved, Saved Places says that there is none in Porto.
-  const gfx::Image empty = clickAndCapture(*program, kSavedX, kSavedY, "2-saved-places-empty");
-  clickAndCapture(*program, kDoneX, kDoneY, "3-map");
+  const gfx::Image empty = openSavedPlaces(*program, "2-saved-places-empty");
+  ASSERT_FALSE(empty.isNull());
+  EXPECT_TRUE(control.showsText(kNoneSaved));
+  ASSERT_TRUE(control.tap("places.done")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("savedPlaces.list")) << "Saved Places stayed";
+  screenshot(*program, "3-map");
 
   // Porto's whole map fills the window at the widest zoom, where a result
   // near its edge cannot be centred: the user zooms in first.
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
+  ASSERT_TRUE(zoomIn(*program, 3)) << control.error();
   // Search, pick the result, open its place screen from the callout, Save.
-  program->click(kSearchX, kSearchY);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  const gfx::Image results = program->captureWhenSteady(30, 0.5, 3);
-  ASSERT_FALSE(results.isNull());
-  orvtest::saveScreenshot(results, "saved-places/4-search");
-  clickAndCapture(*program, kResultX, kResultY, "5-result-on-map");
-  clickAndCapture(*program, kCalloutX, kCalloutY, "6-place-screen");
-  clickAndCapture(*program, kSaveX, kSaveY, "7-place-saved");
+  ASSERT_TRUE(control.type("map.search", "Bolsa")) << control.error();
+  ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+  screenshot(*program, "4-search");
+  ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+  screenshot(*program, "5-result-on-map");
+  // The map takes the clicks on its callouts itself: the user clicks the
+  // callout's body, its upper half (the pointer hangs below it).
+  const auto callout = control.frame("map.callout");
+  ASSERT_TRUE(callout) << control.error();
+  program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  screenshot(*program, "6-place-screen");
+  ASSERT_TRUE(control.tap("place.save")) << control.error();
+  EXPECT_TRUE(control.waitForText("Saved")) << control.error();
+  screenshot(*program, "7-place-saved");
   EXPECT_EQ(hubValue(storage_, "select count(*) from Annotation where pinned=1"), 1)
       << "Save did not pin the place";
-  clickAndCapture(*program, kBackX, kBackY, "8-map-with-the-pin");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  screenshot(*program, "8-map-with-the-pin");
 
   // At once: Saved Places shows the place's row instead of the empty text.
-  const gfx::Image saved = clickAndCapture(*program, kSavedX, kSavedY, "9-saved-places");
-  EXPECT_GT(orvtest::changedPixels(empty, saved, 0, kRowsY, 640, kRowsHeight), 5000)
-      << "Saved Places shows no row for the place just saved";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  const gfx::Image saved = openSavedPlaces(*program, "9-saved-places");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_FALSE(control.showsText(kNoneSaved)) << "Saved Places still say there is none";
+  ASSERT_TRUE(control.waitForView(kFirstRow)) << "Saved Places shows no row for the place just "
+                                                 "saved: "
+                                              << control.error();
+  const auto row = control.frame(kFirstRow);
+  ASSERT_TRUE(row) << control.error();
+  stopProgram(*program);
 
   // The next start, which draws the pin on the map first: the same row.
   auto again = startProgram("orvane-again.log");
-  ASSERT_TRUE(again && again->window());
-  const gfx::Image restarted = again->captureWhenSteady(60, 0.5, 5);
-  ASSERT_FALSE(restarted.isNull());
-  orvtest::saveScreenshot(restarted, "saved-places/10-porto-again");
-  const gfx::Image savedAgain =
-      clickAndCapture(*again, kSavedX, kSavedY, "11-saved-places-after-restart");
-  EXPECT_GT(orvtest::changedPixels(empty, savedAgain, 0, kRowsY, 640, kRowsHeight), 5000)
-      << "Saved Places shows no row after the restart";
-  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, 0, kFirstRowY, 640, kFirstRowHeight), 100)
+  ASSERT_TRUE(again);
+  screenshot(*again, "10-porto-again");
+  const gfx::Image savedAgain = openSavedPlaces(*again, "11-saved-places-after-restart");
+  ASSERT_FALSE(savedAgain.isNull());
+  EXPECT_FALSE(again->control().showsText(kNoneSaved)) << "no row after the restart";
+  ASSERT_TRUE(again->control().waitForView(kFirstRow)) << again->control().error();
+  const auto rowAgain = again->control().frame(kFirstRow);
+  ASSERT_TRUE(rowAgain) << again->control().error();
+  EXPECT_EQ(rowAgain->y, row->y) << "the place's row moved after the restart";
+  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, row->x, row->y, row->width, row->height), 100)
       << "the place's row looks otherwise after the restart";
-  again->close();
-  EXPECT_EQ(again->waitForExit(60), 0) << again->log();
+  stopProgram(*again);
 }
 
 }  // namespace

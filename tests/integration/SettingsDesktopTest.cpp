@@ -2,7 +2,9 @@
 // the Hub switched off beforehand: on a tablet the toolbar's settings button
 // opens the overview in its popover, "Settings" opens the detail, switching
 // the distance units to feet and miles turns the map legend to feet, back to
-// metres and to feet again, and the choice is kept. Screenshots in
+// metres and to feet again, and the choice is kept. The program is driven by
+// view identifier; the legend, which only draws, is read from the pictures.
+// Screenshots in
 // build/test-output/desktop/settings/.
 #include <algorithm>
 #include <cstdlib>
@@ -16,10 +18,12 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/UserDefaults.h"
 
 namespace {
 
@@ -43,59 +47,23 @@ bool settingsUndrawn(const gfx::Rgba8& p) {
   return p.r == p.g && p.g == p.b && (p.r < 10 || (p.r > 70 && p.r < 100));
 }
 
-class SettingsDesktopTest : public ::testing::Test {
+class SettingsDesktopTest : public orvtest::DesktopFixture {
  protected:
-  // Porto is imported once for the tests of this file, on one storage.
-  static void SetUpTestSuite() {
-    if (!base::files::exists(kSettingsExtract)) return;
-    dir_ = new orvtest::TempDir();
-    storage_ = dir_->file("storage");
-    if (!base::files::createDirectories(storage_ + "/Documents")) return;
-    installed_ = orvtest::importAndInstallPorto(storage_, dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  SettingsDesktopTest() : DesktopFixture("settings") {}
 
   void SetUp() override {
     if (!base::files::exists(kSettingsExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kSettingsExtract;
     }
-    ASSERT_TRUE(installed_.empty()) << installed_;
-    ASSERT_EQ(writeDefaults(), "");
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-  }
-
-  // The user's settings before the start: the Hub off, distances in metres,
-  // the usage question answered in an earlier run.
-  static std::string writeDefaults() {
-    return orvtest::storeUserDefaults(
-        storage_, {{"hubSyncEnabled", false}, {"showmileskey", false}, {"usagetrmsgnew", true}});
-  }
-
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more,
-                                                        const std::string& logName) {
-    std::string problem;
-    auto program = orvtest::startOrvane(*server_, storage_, more, dir_->file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
-  }
-
-  // Waits until the tiles cover the map (x, y, w, h): less than a hundredth
-  // of it is still the grey under the tiles. The picture then, kept as `name`.
-  static gfx::Image drawnMap(orvtest::DesktopProgram& program, const std::string& name, int x,
-                             int y, int w, int h) {
-    gfx::Image shot;
-    const bool drawn = orvtest::pollUntil(180, [&] {
-      shot = program.captureWhenSteady(60, 0.5, 2);
-      return !shot.isNull() && settingsPixelsWhere(shot, x, y, w, h, settingsUndrawn) < w * h / 10;
-    });
-    EXPECT_TRUE(drawn) << "the map was not drawn: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "settings/" + name);
-    return shot;
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+    // The user's settings before the start: the Hub off, distances in
+    // metres, the usage question answered in an earlier run.
+    ASSERT_EQ(orvtest::storeUserDefaults(
+                  storage_,
+                  {{"hubSyncEnabled", false}, {"showmileskey", false}, {"usagetrmsgnew", true}}),
+              "");
   }
 
   // The length in pixels of the legend's scale bar (a black line from x 10
@@ -141,48 +109,51 @@ class SettingsDesktopTest : public ::testing::Test {
     return shot;
   }
 
-  // A picture that has not changed for a second and a half, kept as `name`.
-  static gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    gfx::Image shot = program.captureWhenSteady(60, 0.5, 4);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "settings/" + name);
-    return shot;
+  // Clicks the segment `index` of the two of the distance units, as a user
+  // does (a tap at the control's middle falls between them).
+  static bool chooseUnits(orvtest::DesktopProgram& program, int index) {
+    const auto units = program.control().frame("settings.distanceUnits");
+    if (!units) return false;
+    program.click(units->x + units->width * (2 * index + 1) / 4, units->y + units->height / 2);
+    return true;
   }
-
-  static inline orvtest::TempDir* dir_ = nullptr;
-  static inline std::string storage_;
-  static inline std::string installed_ = "Porto was not installed";
-  std::unique_ptr<orvtest::XvfbServer> server_;
 };
 
 // The tablet window at scale 1 (768 x 1024 pixels).
 TEST_F(SettingsDesktopTest, OnATabletTheToolbarOpensTheSettingsWhereMilesTurnTheLegend) {
-  auto program = startProgram({"--idiom", "tablet", "--window-scale", "1"}, "orvane-tablet.log");
-  ASSERT_TRUE(program && program->window());
-  const gfx::Image map = drawnMap(*program, "tablet-0-map", 0, 64, 768, 900);
+  auto program = startProgram("orvane-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  const auto onScreen = [&] { return ::testing::PrintToString(control.texts()); };
+  // Idle, the tiles in sight are drawn: less than a tenth of the map is
+  // still the grey under them.
+  const gfx::Image map = screenshot(*program, "tablet-0-map");
   ASSERT_FALSE(map.isNull());
+  EXPECT_LT(settingsPixelsWhere(map, 0, 64, 768, 900, settingsUndrawn), 768 * 900 / 10)
+      << "the map was not drawn";
 
   // The toolbar's settings button (the Hub is off): the overview in a
-  // popover; its "Settings" row (the third: the package names no store, so
-  // there is no rating row above it): the detail in the same popover.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 502, 42));
-  steady(*program, "tablet-1-overview");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 430, 269));
-  steady(*program, "tablet-2-detail");
+  // popover; its "Settings" row: the detail in the same popover.
+  ASSERT_TRUE(control.tapWhenShown("map.settings")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("settings.row.Settings")) << control.error() << "\n"
+                                                             << onScreen();
+  ASSERT_TRUE(control.waitForView("settings.distanceUnits")) << control.error() << "\n"
+                                                             << onScreen();
+  screenshot(*program, "tablet-2-detail");
 
   // "ft/mi": the legend shows again, in feet or miles; "m/km" and "ft/mi"
   // again turn it to metres and back. At this zoom the bar is 1000 ft
   // (305 m, about 100 pixels) or 500 m (about 166 pixels).
   ASSERT_TRUE(legendGone(*program));
-  program->click(577, 527);
+  ASSERT_TRUE(chooseUnits(*program, 1)) << control.error();
   const gfx::Image feet = legendShown(*program, "tablet-3-legend-feet");
   ASSERT_FALSE(feet.isNull());
   ASSERT_TRUE(legendGone(*program));
-  program->click(427, 527);
+  ASSERT_TRUE(chooseUnits(*program, 0)) << control.error();
   const gfx::Image metres = legendShown(*program, "tablet-4-legend-metres");
   ASSERT_FALSE(metres.isNull());
   ASSERT_TRUE(legendGone(*program));
-  program->click(577, 527);
+  ASSERT_TRUE(chooseUnits(*program, 1)) << control.error();
   const gfx::Image feetAgain = legendShown(*program, "tablet-5-legend-feet-again");
   ASSERT_FALSE(feetAgain.isNull());
   const int feetBar = legendBarLength(feet), metresBar = legendBarLength(metres);
@@ -191,19 +162,15 @@ TEST_F(SettingsDesktopTest, OnATabletTheToolbarOpensTheSettingsWhereMilesTurnThe
   EXPECT_EQ(legendBarLength(feetAgain), feetBar);
 
   // Back to the overview, whose Done closes the popover: the map again.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 390, 92));
-  const gfx::Image overviewAgain = steady(*program, "tablet-6-overview-again");
-  ASSERT_FALSE(overviewAgain.isNull());
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 632, 92));
-  const gfx::Image closed = steady(*program, "tablet-7-map");
-  ASSERT_FALSE(closed.isNull());
-  // Where the popover stood the map shows again: most of that place changed
-  // (the first map picture may still have missed tiles, so it is not the
-  // measure).
-  EXPECT_GT(orvtest::changedPixels(overviewAgain, closed, 340, 70, 325, 935), 325 * 935 / 2)
-      << "the popover is still there";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  ASSERT_TRUE(control.tapWhenShown("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("settings.done")) << control.error();
+  EXPECT_FALSE(control.frame("settings.distanceUnits")) << "the detail stayed";
+  screenshot(*program, "tablet-6-overview-again");
+  ASSERT_TRUE(control.tap("settings.done")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("settings")) << "the popover is still there: " << onScreen();
+  screenshot(*program, "tablet-7-map");
+  stopProgram(*program);
   // The choice is kept for the next start.
   const auto text = base::files::readFile(storage_ + "/Preferences/com.orvane.citymaps.json");
   ASSERT_TRUE(text);

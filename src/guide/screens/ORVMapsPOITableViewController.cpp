@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -306,7 +307,9 @@ void ORVMapsPOITableViewController::setOrvTableDataSet(std::vector<ORVTableRow> 
 // --- Paging -----------------------------------------------------------------------------------
 
 void ORVMapsPOITableViewController::tableViewWillDisplayCellForRowAtIndexPath(
-    ui::TableView& tableView, ui::TableViewCell&, const ui::IndexPath& indexPath) {
+    ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
+  cell.setAccessibilityIdentifier("places.row." + std::to_string(indexPath.section) + "." +
+                                  std::to_string(indexPath.row));
   const bool main = indexPath.section == 0;
   const auto node = main ? guideStructure() : guideStructureTopPlaces();
   if (loadingInProgress_ || !node) return;

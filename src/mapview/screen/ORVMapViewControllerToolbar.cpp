@@ -71,6 +71,7 @@ void ORVMapViewController::addFloatingButtons() {
       screenAction(&ORVViewControllerWithSearchBar::tappedRecommendedButton,
                    "tappedRecommendedButton:"),
       ui::kControlEventTouchUpInside);
+  ratingsScreenButton_->setAccessibilityIdentifier("map.ratings");
   view()->addSubview(ratingsScreenButton_);
   if (mapLegend_) {
     ui::Rect legend = mapLegend_->frame();

@@ -219,6 +219,7 @@ void ORVChangeSettingsViewController::setupTableFooter() {
   distanceUnitsSegmentedControl_ =
       std::make_shared<ui::SegmentedControl>(std::vector<std::string>{"m/km", "ft/mi"});
   distanceUnitsSegmentedControl_->setFrame({10, 0, width - 20, 34});
+  distanceUnitsSegmentedControl_->setAccessibilityIdentifier("settings.distanceUnits");
   distanceUnitsSegmentedControl_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
   distanceUnitsSegmentedControl_->setSelectedSegmentIndex(
       base::UserDefaults::standard().boolForKey(kShowMilesKey) ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "booking/ORVHotelBookingLinkBuilder.h"
@@ -260,6 +261,8 @@ std::shared_ptr<ui::TableViewCell> ORVSettingsViewController::tableViewCellForRo
   cell->textLabel()->setText(row ? settingsText(row->text) : std::string());
   cell->imageView()->setImage(row && *row->image ? ui::imageNamed(row->image) : ui::Image());
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+  // Named by the row's untranslated text: "settings.row.Settings".
+  cell->setAccessibilityIdentifier(row ? std::string("settings.row.") + row->text : std::string());
   return cell;
 }
 

@@ -143,6 +143,24 @@ json typeInto(ui::View& view, const std::string& text) {
   return failure("no text input takes the focus");
 }
 
+// As a user taps a view that an edge of its scroll view cuts (a row of
+// buttons at the foot of a popover): the view scrolled into full sight
+// first, when a tap at its middle would miss it.
+json tapView(ui::View& view) {
+  if (ui::testing::tap(view)) return {{"ok", true}};
+  std::string why = ui::testing::lastFailure();
+  for (ui::View* v = view.superview(); v; v = v->superview()) {
+    auto* scrollView = dynamic_cast<ui::ScrollView*>(v);
+    if (!scrollView) continue;
+    scrollView->scrollRectToVisibleAnimated(view.convertRectToView(view.bounds(), scrollView),
+                                            false);
+    if (ui::testing::tap(view)) return {{"ok", true}};
+    why = ui::testing::lastFailure();
+    break;
+  }
+  return failure("the view cannot be tapped: " + why);
+}
+
 json scroll(ui::View& view, const json& by) {
   if (!by.is_array() || by.size() != 2 || !by[0].is_number() || !by[1].is_number()) {
     return failure("\"by\" must be [dx, dy]");
@@ -208,7 +226,7 @@ json TestControl::answer(const json& request, const DesktopWindow* window) {
   if (!view) return failure("no view on screen with identifier " + id);
   if (what == "frame") return frameOf(*view, window);
   if (what == "tap") {
-    return ui::testing::tap(*view) ? json{{"ok", true}} : failure("the view cannot be tapped");
+    return tapView(*view);
   }
   if (what == "type") {
     if (!request.contains("text") || !request["text"].is_string()) return failure("no \"text\"");

@@ -23,7 +23,9 @@ class DesktopWindow;
 //   {"request": "frame", "id": X}   "points": [x, y, w, h] of the view in its
 //                                   window, "pixels": the same in the desktop
 //                                   window's pixels
-//   {"request": "tap", "id": X}     taps the middle of the view
+//   {"request": "tap", "id": X}     taps the middle of the view (scrolled
+//                                   into full sight first when an edge of
+//                                   its scroll view cuts the middle off)
 //   {"request": "type", "id": X, "text": T}
 //                                   types T into the text field, text view or
 //                                   search bar X (or the one inside view X)

@@ -138,6 +138,8 @@ DetailObjects recommendationDetailLayout(ui::Object* owner) {
                       DetailScreen::newRatingTextColor());
   o.reportAbuseTableViewCell =
       detailLabelCell(width, &o.reportAbuseCellLabel, ui::Font::system(20), ui::Color::white(0.5));
+  o.agreeRecommendationTableViewCell->setAccessibilityIdentifier("ratingDetail.agree");
+  o.recommendationDescriptionTableViewCell->setAccessibilityIdentifier("ratingDetail.text");
   o.deleteRecommendationTableViewCell =
       detailLabelCell(width, &o.deleteRecommendationCellLabel, ui::Font::system(20),
                       DetailScreen::deleteTextColor());

@@ -409,17 +409,23 @@ ORVRecommendationDetailTableViewController::tableViewCellForRowAtIndexPath(
               cell = centredCell(detailTr(iAgreedRecommendation_ ? "You have agreed" : "Agree"),
                                  iAgreedRecommendation_ ? agreedTextColor() : agreeTextColor(),
                                  kDetailRowFontSize);
+              cell->setAccessibilityIdentifier("ratingDetail.agree");
             } else {
               cell = centredCell(detailTr("Delete Rating"), deleteTextColor(), kDetailRowFontSize);
+              cell->setAccessibilityIdentifier("ratingDetail.delete");
             }
             break;
         }
       }
       break;
     case 2:
-      return centredCell(detailTr("New Rating"), newRatingTextColor(), kDetailRowFontSize);
+      cell = centredCell(detailTr("New Rating"), newRatingTextColor(), kDetailRowFontSize);
+      cell->setAccessibilityIdentifier("ratingDetail.add");
+      return cell;
     default:
-      return centredCell(detailTr("Report Abuse"), ui::Color::white(0.5), kDetailRowFontSize);
+      cell = centredCell(detailTr("Report Abuse"), ui::Color::white(0.5), kDetailRowFontSize);
+      cell->setAccessibilityIdentifier("ratingDetail.report");
+      return cell;
   }
   return cell ? cell : std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
 }

@@ -1,6 +1,7 @@
 #include "ratings/recommendations/ORVRecommendedTableViewController.h"
 
 #include <algorithm>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -307,17 +308,25 @@ std::shared_ptr<ui::TableViewCell>
 ORVRecommendedTableViewController::tableViewCellForRowAtIndexPath(ui::TableView& tableView,
                                                                   const ui::IndexPath& indexPath) {
   const Row row = rowAtIndexPath(indexPath);
+  // Identifiers by the row's place in the table: "ratings.S.R".
+  const auto named = [&indexPath](std::shared_ptr<ui::TableViewCell> cell) {
+    if (cell) {
+      cell->setAccessibilityIdentifier("ratings." + std::to_string(indexPath.section) + "." +
+                                       std::to_string(indexPath.row));
+    }
+    return cell;
+  };
   switch (row.kind) {
     case RowKind::UsersHeader:
-      return usersHeaderCell();
+      return named(usersHeaderCell());
     case RowKind::User:
-      return userCell(tableView, row.user, indexPath);
+      return named(userCell(tableView, row.user, indexPath));
     case RowKind::Place:
-      return placeCell(tableView, *row.place);
+      return named(placeCell(tableView, *row.place));
     case RowKind::Rating:
-      return ratingCell(tableView, row.rating, indexPath);
+      return named(ratingCell(tableView, row.rating, indexPath));
     case RowKind::Welcome:
-      return welcomeCell(tableView);
+      return named(welcomeCell(tableView));
     case RowKind::None:
       break;
   }
@@ -354,6 +363,7 @@ std::shared_ptr<ui::TableViewCell> ORVRecommendedTableViewController::userCell(
   cell->configureWithHubUserAndDetailTextSetting(*user,
                                                  ORVAuthenticatedUserTableViewCell::kDetailAbout);
   if (const auto& button = cell->followUserButton()) {
+    button->setAccessibilityIdentifier("ratings.follow." + std::to_string(indexPath.row));
     // A reused cell keeps its action: never add it twice.
     button->removeTargetActionForControlEvents("followShortcutButtonPressed:",
                                                ui::kControlEventTouchUpInside);

@@ -46,6 +46,7 @@ ORVPhotoAlbumCollectionViewController::collectionViewCellForItemAtIndexPath(
     return cell;
   }
   const auto& album = albumArray_[static_cast<std::size_t>(indexPath.item())];
+  albumCell->setAccessibilityIdentifier("photoAlbums.album." + std::to_string(indexPath.item()));
   if (albumCell->thumbnailImageView()) {
     albumCell->thumbnailImageView()->setImage(album->thumbnailImage());
   }

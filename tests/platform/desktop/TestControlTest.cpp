@@ -114,6 +114,22 @@ TEST_F(TestControlTest, TapTypeAndScrollGoThroughTheWindow) {
       << "the row scrolled out of sight";
 }
 
+// A button that the list's lower edge cuts (its middle lies below the
+// list) is scrolled into full sight, then tapped, as a user would.
+TEST_F(TestControlTest, ATapScrollsAViewThatItsListCutsIntoSight) {
+  int taps = 0;
+  auto cut = std::make_shared<ui::Button>(ui::Rect(10, 170, 100, 60));
+  cut->setAccessibilityIdentifier("cut");
+  cut->addTargetActionForControlEvents(ui::makeAction("cut:", [&taps](ui::Object*) { ++taps; }),
+                                       ui::kControlEventTouchUpInside);
+  screen_->list->addSubview(cut);
+  window_->layoutIfNeeded();
+  const json answer = ask({{"request", "tap"}, {"id", "cut"}});
+  EXPECT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  EXPECT_EQ(taps, 1);
+  EXPECT_GE(screen_->list->contentOffset().y, 30) << "the button is still cut";
+}
+
 TEST_F(TestControlTest, IdleOnlyOnceTheWindowIsLaidOut) {
   window_->layoutIfNeeded();
   EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>());

@@ -43,8 +43,14 @@ namespace {
 
 constexpr double kTapDuration = 0.05;
 
+std::string& lastFailureText() {
+  static std::string text;
+  return text;
+}
+
 bool fail(const std::string& why) {
   base::logWarning("ui.testing") << why;
+  lastFailureText() = why;
   return false;
 }
 
@@ -95,6 +101,10 @@ bool focus(View& input) {
 }
 
 }  // namespace
+
+std::string lastFailure() {
+  return lastFailureText();
+}
 
 // Finding ------------------------------------------------------------------
 

@@ -90,6 +90,9 @@ void pump();
 // seconds) passes; then lays the windows out. Returns the condition.
 bool pumpUntil(const std::function<bool()>& condition, double timeoutSeconds = 5);
 
+// Why the last action below that failed did (each failure is also logged).
+std::string lastFailure();
+
 // Taps the middle of a view (a view outside every window: a control sends
 // its touch-up-inside actions directly, other views cannot be tapped).
 bool tap(View& view);
