@@ -1,6 +1,7 @@
 #include "support/DesktopProgram.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -178,7 +179,27 @@ gfx::Image captureWindow(_XDisplay* display, unsigned long window) {
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (!image) return {};
   std::vector<std::uint8_t> rgbx(static_cast<std::size_t>(image->width) * image->height * 4);
-  for (int y = 0; y < image->height; ++y) {
+  // The virtual server's usual pixels (32-bit words in this machine's order,
+  // red, green and blue from the top byte down) are read straight from the
+  // rows rather than through one XGetPixel call a pixel: a benchmark's
+  // picture then ends closer to the moment it was asked for.
+  const bool plainWords =
+      image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+      image->blue_mask == 0xff &&
+      image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+  for (int y = 0; plainWords && y < image->height; ++y) {
+    const char* row = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
+    for (int x = 0; x < image->width; ++x) {
+      std::uint32_t p;
+      std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
+      std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];
+      out[0] = static_cast<std::uint8_t>(p >> 16);
+      out[1] = static_cast<std::uint8_t>(p >> 8);
+      out[2] = static_cast<std::uint8_t>(p);
+      out[3] = 255;
+    }
+  }
+  for (int y = 0; !plainWords && y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
       std::uint8_t* out = &rgbx[(static_cast<std::size_t>(y) * image->width + x) * 4];

@@ -1,6 +1,7 @@
 // The user's pins on the map screen's map, kept current as they change
 // anywhere, and the taps on the map: the nearest place's info marker, pin
 // drop, markers and callouts, zooming.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,23 @@ nlohmann::json placeProperties(ORVGenericMapObject& place) {
     properties["Orvane mapID"] = map->mapId();
   }
   return properties;
+}
+
+// The arrows the place popover may use beside `anchor` within `bounds`. The
+// popover wants the whole height: above or below a pin low or in the middle
+// of the map it would be squeezed into what is left to the window's foot, so
+// there it opens beside the pin, on the side with room for its width.
+unsigned placePopoverArrows(const ui::Rect& anchor, const ui::Rect& bounds, double width) {
+  constexpr double kArrowAndMargin = 13 + 10;
+  const double vertical = std::max(bounds.maxY() - anchor.maxY(), anchor.minY() - bounds.minY());
+  if (vertical >= bounds.height * 0.75) return ui::kPopoverArrowDirectionAny;
+  if (bounds.maxX() - anchor.maxX() >= width + kArrowAndMargin) {
+    return ui::kPopoverArrowDirectionLeft;
+  }
+  if (anchor.minX() - bounds.minX() >= width + kArrowAndMargin) {
+    return ui::kPopoverArrowDirectionRight;
+  }
+  return ui::kPopoverArrowDirectionAny;
 }
 
 }  // namespace
@@ -433,7 +451,7 @@ void ORVMapViewController::didSelectORVMapEntryOnMap(
     anchor.width = std::floor(anchor.width / 2) * 2;
     anchor.height = std::floor(anchor.height / 2) * 2;
     popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, *view(), ui::kPopoverArrowDirectionAny, true);
+        anchor, *view(), placePopoverArrows(anchor, view()->bounds(), kPopoverWidth), true);
   } else if (auto* nav = navigationController()) {
     entry->setHidesBottomBarWhenPushed(true);
     entry->setMapViewPresentationDelegate(self<ORVMapViewController>());
@@ -476,5 +494,5 @@ void ORVMapViewController::showCachedPlacePopoverAfterRotation() {
   nav->setPreferredContentSize(size);
   popover->setPopoverContentSize(size);
   popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-      around, *view(), ui::kPopoverArrowDirectionAny, true);
+      around, *view(), placePopoverArrows(around, view()->bounds(), kPopoverWidth), true);
 }

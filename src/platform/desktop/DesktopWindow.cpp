@@ -11,6 +11,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/desktop/DisplayWatch.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -237,26 +238,31 @@ bool DesktopWindow::drawIfChanged() {
   ui::Window* key = keyWindow();
   if (!key || !renderer_ || displayEnded()) return false;
   if (drawn_ && ui::screenChangeCount() == drawnChangeCount_) return false;
-  const ui::Image image = key->snapshot();
+  // Drawn into the bitmap kept from the frame before: a new one of this
+  // size for every frame would cost its allocation, its first touch of every
+  // page and a copy, which kept the main loop busy while screens changed.
+  const bool pictured = key->drawSnapshotInto(frame_);
   // Read after the snapshot: the layout it ran belongs to this frame.
   drawnChangeCount_ = ui::screenChangeCount();
-  if (image.isNull()) return false;
-  if (!texture_ || textureWidth_ != image.width() || textureHeight_ != image.height()) {
+  if (!pictured) return false;
+  const int width = frame_->width();
+  const int height = frame_->height();
+  if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 image.width(), image.height());
+                                 width, height);
     if (!texture_) {
-      base::logError("desktop") << "cannot make a " << image.width() << " x " << image.height()
+      base::logError("desktop") << "cannot make a " << width << " x " << height
                                 << " texture: " << SDL_GetError();
       return false;
     }
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    textureWidth_ = image.width();
-    textureHeight_ = image.height();
+    textureWidth_ = width;
+    textureHeight_ = height;
   }
-  // The snapshot's pixels are 32-bit words with the (unused) alpha on top:
+  // The bitmap's pixels are 32-bit words with the (unused) alpha on top:
   // SDL's ARGB8888.
-  SDL_UpdateTexture(texture_, nullptr, image.data(), image.bytesPerRow());
+  SDL_UpdateTexture(texture_, nullptr, frame_->pixelData(), frame_->bytesPerRow());
   updateViewport();
   present();
   SDL_RenderPresent(renderer_);

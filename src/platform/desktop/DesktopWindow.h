@@ -10,6 +10,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
 #include "platform/desktop/WindowLifecycle.h"
+#include "platform/gfx/BitmapContext.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/Window.h"
 
@@ -183,6 +184,8 @@ class DesktopWindow : public base::RunLoopWaiter {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  // The window's last picture, drawn over for the next one.
+  std::unique_ptr<gfx::BitmapContext> frame_;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;

@@ -276,6 +276,15 @@ Image BitmapContext::makeImage(double scale) const {
                                   scale);
 }
 
+const std::uint8_t* BitmapContext::pixelData() const {
+  cairo_surface_flush(impl_->surface);
+  return cairo_image_surface_get_data(impl_->surface);
+}
+
+int BitmapContext::bytesPerRow() const {
+  return cairo_image_surface_get_stride(impl_->surface);
+}
+
 Rgba8 BitmapContext::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
   cairo_surface_flush(impl_->surface);

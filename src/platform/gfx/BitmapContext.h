@@ -25,6 +25,11 @@ class BitmapContext final : public GraphicsContext {
   BitmapFormat format() const { return format_; }
   // A copy of the pixels drawn so far, as an image of the given scale.
   Image makeImage(double scale = 1) const;
+  // The pixels drawn so far, in place (no copy): bytesPerRow() bytes a row,
+  // row 0 at the top, each pixel a native-endian 32-bit word with alpha
+  // (unused for RGBX) in the high byte. Valid until the next drawing.
+  const std::uint8_t* pixelData() const;
+  int bytesPerRow() const;
   // One pixel with straight alpha; row 0 is the top row of the bitmap.
   Rgba8 pixel(int x, int y) const;
   // Clears to transparent (RGBA) or black (RGBX), ignoring the clip.

@@ -101,25 +101,37 @@ void Window::scheduleLayoutPass() {
 // Snapshot ---------------------------------------------------------------
 
 Image Window::snapshot() {
+  std::unique_ptr<gfx::BitmapContext> ctx;
+  if (!drawSnapshotInto(ctx)) return {};
+  return ctx->makeImage(Screen::mainScreen().scale());
+}
+
+bool Window::drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap) {
   layoutIfNeeded();
   const double scale = Screen::mainScreen().scale();
   const Rect b = bounds();
   const int w = static_cast<int>(std::lround(b.width * scale));
   const int h = static_cast<int>(std::lround(b.height * scale));
-  auto ctx = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::RGBX);
-  if (!ctx) {
-    base::logError("ui") << "cannot make a snapshot of " << w << " x " << h << " pixels";
-    return {};
+  if (!bitmap || bitmap->width() != w || bitmap->height() != h) {
+    bitmap = gfx::BitmapContext::create(w, h, gfx::BitmapFormat::RGBX);
+    if (!bitmap) {
+      base::logError("ui") << "cannot make a snapshot of " << w << " x " << h << " pixels";
+      return false;
+    }
   }
-  ctx->setFillColor(Color::black());
-  ctx->fillRect(Rect(0, 0, w, h));
-  ctx->scaleCTM(scale, scale);
+  gfx::BitmapContext& ctx = *bitmap;
+  // The picture before leaves neither pixels nor state behind.
+  ctx.saveGState();
+  ctx.setFillColor(Color::black());
+  ctx.fillRect(Rect(0, 0, w, h));
+  ctx.scaleCTM(scale, scale);
   // The window at its own origin: its frame's offset is the screen's business.
-  ctx->translateCTM(-frame().x, -frame().y);
-  drawHierarchy(*ctx);
-  ctx->translateCTM(frame().x, frame().y);
-  Application::sharedApplication().drawStatusBar(*ctx, b);
-  return ctx->makeImage(scale);
+  ctx.translateCTM(-frame().x, -frame().y);
+  drawHierarchy(ctx);
+  ctx.translateCTM(frame().x, frame().y);
+  Application::sharedApplication().drawStatusBar(ctx, b);
+  ctx.restoreGState();
+  return true;
 }
 
 bool Window::writeSnapshot(const std::string& path) {

@@ -7,6 +7,10 @@
 
 #include "platform/ui/View.h"
 
+namespace gfx {
+class BitmapContext;
+}  // namespace gfx
+
 namespace ui {
 
 class GestureRecognizer;
@@ -46,6 +50,11 @@ class Window : public View {
 
   // The window drawn at the screen's scale: its views, then the status bar.
   Image snapshot();
+  // The same picture drawn into `bitmap`, which is made anew only when it is
+  // missing or the window's size in pixels changed: a window drawn again and
+  // again keeps one bitmap rather than allocating and copying one a picture.
+  // False when no bitmap can be had.
+  bool drawSnapshotInto(std::unique_ptr<gfx::BitmapContext>& bitmap);
   // The snapshot as a PNG file (written atomically); false with a logged line
   // on failure.
   bool writeSnapshot(const std::string& path);

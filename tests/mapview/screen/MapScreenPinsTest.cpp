@@ -36,6 +36,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Types.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVNavigationControllerWithSpecialToolbar.h"
@@ -368,6 +369,13 @@ TEST_F(MapScreenPinsTest, TabletMarkersOpenThePlacePopoverWhoseNoteIsSavedBefore
   auto entry = std::dynamic_pointer_cast<ORVMapEntryViewController>(nav->viewControllers().front());
   ASSERT_TRUE(entry);
   EXPECT_FALSE(entry->showMapButton());
+  // The popover has the window's height beside the pin, not the rest of the
+  // window below it.
+  const ui::Rect content = nav->view()->convertRectToView(nav->view()->bounds(), nullptr);
+  EXPECT_GE(content.height, window_->bounds().height * 0.75);
+  EXPECT_LE(content.maxY(), window_->bounds().maxY());
+  const ui::Rect pin = marker->convertRectToView(marker->bounds(), nullptr);
+  EXPECT_TRUE(content.intersection(pin).isEmpty()) << "the popover covers its pin";
   ui::testing::waitForTiles(*window_);
   snapshot(*window_, "tablet_place_popover.png");
 
@@ -377,6 +385,65 @@ TEST_F(MapScreenPinsTest, TabletMarkersOpenThePlacePopoverWhoseNoteIsSavedBefore
   screen_->presentModalOrPopoverViewSender(std::make_shared<ui::ViewController>(), nullptr);
   ui::testing::pumpUntil([&] { return !entry->noteTextView()->isFirstResponder(); });
   EXPECT_EQ(a->note(), std::optional<std::string>("Nice view"));
+}
+
+// Wherever the pin lies, the place popover opens whole inside the window,
+// with most of the window's height for the place screen, and leaves its pin
+// in sight: a pin low or in the middle of the map gets the popover beside it
+// rather than one squeezed into what is left to the window's foot.
+TEST_F(MapScreenPinsTest, ThePlacePopoverLiesInsideTheWindowBesideAPinNearAnyEdge) {
+  useTablet();
+  auto a = pinnedPlace("Café Regatta", {60.17, 24.95});
+  show(makeScreen());
+  screen_->setCenterCoordinate({60.17, 24.95});
+  screen_->mapView()->setZoom(16);
+  window_->layoutIfNeeded();
+  const ui::Rect view = screen_->view()->bounds();
+  const ui::Rect windowBounds = window_->bounds();
+  constexpr double kPinWidth = 28, kPinHeight = 44, kEdge = 20;
+  const double left = kEdge, right = view.width - kEdge - kPinWidth;
+  const double centre = view.width / 2 - kPinWidth / 2;
+  const double top = 80, bottom = view.height - kEdge - kPinHeight;
+  const struct {
+    const char* where;
+    double x, y;
+  } pins[] = {
+      {"top left", left, top},
+      {"top", centre, top},
+      {"top right", right, top},
+      {"middle left", left, view.height / 2},
+      {"middle", centre, view.height / 2},
+      {"middle right", right, view.height / 2},
+      {"low in the middle", centre, view.height * 0.65},
+      {"bottom left", left, bottom},
+      {"bottom", centre, bottom},
+      {"bottom right", right, bottom},
+  };
+  for (const auto& pin : pins) {
+    SCOPED_TRACE(pin.where);
+    const ui::Rect anchor{pin.x, pin.y, kPinWidth, kPinHeight};
+    screen_->didSelectORVMapEntryOnMap(a, anchor);
+    window_->layoutIfNeeded();
+    auto popover = screen_->popoverController();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    auto nav =
+        std::dynamic_pointer_cast<ui::NavigationController>(popover->contentViewController());
+    ASSERT_TRUE(nav);
+    const ui::Rect content = nav->view()->convertRectToView(nav->view()->bounds(), nullptr);
+    EXPECT_GE(content.minX(), windowBounds.minX());
+    EXPECT_GE(content.minY(), windowBounds.minY());
+    EXPECT_LE(content.maxX(), windowBounds.maxX());
+    EXPECT_LE(content.maxY(), windowBounds.maxY());
+    EXPECT_GE(content.height, windowBounds.height * 0.75) << "the place screen is squeezed";
+    const ui::Rect pinInWindow = screen_->view()->convertRectToView(anchor, nullptr);
+    EXPECT_TRUE(content.intersection(pinInWindow).isEmpty()) << "the popover covers its pin";
+    if (std::string(pin.where) == "low in the middle") {
+      ui::testing::waitForTiles(*window_);
+      snapshot(*window_, "tablet_place_popover_low_pin.png");
+    }
+    popover->dismissPopoverAnimated(false);
+    ui::testing::pump();
+  }
 }
 
 // The place screen's map row in the popover: the popover goes and the map
