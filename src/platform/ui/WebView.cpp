@@ -13,7 +13,6 @@
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/ImageOperations.h"
@@ -699,7 +698,7 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
   prefix_.reset();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
-  pendingSnapshot_ = Image();
+  pendingDrawing_.reset();
   if (previous != page_) relayoutWanted_ = false;
   keepLaidOut({urlWithoutFragment(load->url), load->fingerprint, page_, load->width, load->height,
                load->needed});
@@ -888,7 +887,7 @@ void WebView::startRelayout() {
   relayoutPosted_ = false;
   if (!page_ || !relayoutWanted_ || isBusy(page_)) return;
   relayoutWanted_ = false;
-  takeSnapshot();
+  pendingDrawing_ = page_->recordedDrawing();
   busy_.push_back(page_);
   const Rect b = bounds();
   std::weak_ptr<WebView> weak = self<WebView>();
@@ -900,24 +899,6 @@ void WebView::startRelayout() {
       if (auto view = weak.lock()) view->relayoutFinished(page, width, height, needed);
     });
   });
-}
-
-void WebView::takeSnapshot() {
-  pendingSnapshot_ = Image();
-  const Rect b = bounds();
-  const double scale = Screen::mainScreen().scale();
-  const int width = static_cast<int>(std::ceil(b.width * scale));
-  const int height = static_cast<int>(std::ceil(b.height * scale));
-  if (width <= 0 || height <= 0) return;
-  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
-  if (!context) return;
-  context->setFillColor(Color::white(1));
-  context->fillRect({0, 0, double(width), double(height)});
-  context->scaleCTM(scale, scale);
-  context->translateCTM(-b.x, -b.y);
-  drawRect(*context, b);
-  pendingSnapshot_ = context->makeImage(scale);
-  pendingSnapshotOffset_ = contentOffset_;
 }
 
 void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
@@ -935,7 +916,7 @@ void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double widt
     retire(page);
     return;
   }
-  pendingSnapshot_ = Image();
+  pendingDrawing_.reset();
   pageWidth_ = width;
   pageHeight_ = height;
   pageNeeded_ = needed;
@@ -1019,24 +1000,19 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   (void)rect;
   const Rect b = bounds();
   WebPage* page = shownPage();
-  if (!page) {
-    // The worker lays the page out again: the view as it was, scrolled.
-    if (!page_ || pendingSnapshot_.isNull()) return;
-    context.saveGState();
-    context.clipToRect(b);
-    const Size size = pendingSnapshot_.size();
-    context.drawImage(pendingSnapshot_,
-                      {b.x + pendingSnapshotOffset_.x - contentOffset_.x,
-                       b.y + pendingSnapshotOffset_.y - contentOffset_.y, size.width, size.height});
-    context.restoreGState();
-    return;
-  }
+  // While the worker lays the page out again, the page as it was.
+  if (!page && (!page_ || !pendingDrawing_)) return;
   context.saveGState();
   context.clipToRect(b);
   context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);
   context.scaleCTM(pageScale_, pageScale_);
-  page->draw(context, Rect(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
-                           b.width / pageScale_, b.height / pageScale_));
+  const Rect clip(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
+                  b.width / pageScale_, b.height / pageScale_);
+  if (page) {
+    page->draw(context, clip);
+  } else {
+    WebPage::drawRecorded(*pendingDrawing_, context, clip);
+  }
   context.restoreGState();
 }
 
