@@ -150,6 +150,8 @@ struct WebView::Load {
   WebResources resources;
   std::set<std::string> attempted;  // stylesheets asked for already
   int round = 0;                    // rounds of fetching stylesheets begun
+  bool linksRead = false;           // `linked` holds the page's stylesheet links
+  std::vector<std::string> linked;
   PageFingerprint fingerprint;
   bool fingerprinted = false;
   bool parseAgain = false;   // a kept page matched, but it went meanwhile
@@ -428,17 +430,22 @@ void WebView::startLoad(const URLRequest& request, int historyTarget) {
         client_);
     return;
   }
-  // Files and refusals are answered on a later pass, as a network load is.
+  // Files and refusals are answered on a later pass, as a network load is;
+  // a file is read off the main loop.
   const auto client = client_ ? client_ : net::sharedHttpClient();
-  base::RunLoop::main().post([weak, load, client, readable = readableDirectories()] {
-    auto view = weak.lock();
-    if (!view) return;
-    Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client, readable);
-    if (fetched.error) {
-      view->failLoad(load, *fetched.error);
-      return;
-    }
-    view->documentArrived(load, fetched.status, fetched.body, fetched.contentType);
+  dispatchWebFetch([weak, load, client, readable = readableDirectories()] {
+    if (load->cancelled) return;
+    auto fetched = std::make_shared<Fetched>(
+        fetchNow(load->request.url, load->request.timeoutInterval, *client, readable));
+    base::RunLoop::main().post([weak, load, fetched] {
+      auto view = weak.lock();
+      if (!view) return;
+      if (fetched->error) {
+        view->failLoad(load, *fetched->error);
+        return;
+      }
+      view->documentArrived(load, fetched->status, fetched->body, fetched->contentType);
+    });
   });
 }
 
@@ -471,10 +478,27 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
 void WebView::prepareResources(const std::shared_ptr<Load>& load) {
   if (load != loading_) return;
   std::vector<std::string> wanted;
-  if (load->round == 0) {
+  if (load->round == 0 && !load->linksRead) {
     pictures_->beginPage();
     load->resources.pictures = pictures_;
-    for (auto& css : linkedStylesheets(load->html, load->url)) {
+    // The stylesheets the page links to are found off the main loop: a long
+    // page holds tens of thousands of tags. Its text stays as it is meanwhile.
+    std::weak_ptr<WebView> weak = self<WebView>();
+    dispatchWebFetch([weak, load] {
+      if (load->cancelled) return;
+      auto linked = linkedStylesheets(load->html, load->url);
+      base::RunLoop::main().post([weak, load, linked = std::move(linked)]() mutable {
+        auto view = weak.lock();
+        if (!view || load != view->loading_) return;
+        load->linksRead = true;
+        load->linked = std::move(linked);
+        view->prepareResources(load);
+      });
+    });
+    return;
+  }
+  if (load->round == 0) {
+    for (auto& css : load->linked) {
       if (load->attempted.insert(css).second) wanted.push_back(std::move(css));
     }
   } else if (load->page) {

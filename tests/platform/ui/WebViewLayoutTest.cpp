@@ -212,12 +212,13 @@ TEST(WebPageFingerprintTest, OnlyThePictureSetAttributesAreLeftOut) {
 TEST_F(WebViewLayoutTest, ALoadReplacedWhileItsPageIsParsedIsNeverShown) {
   const auto before = ui::testing::webPageCounts();
   webView_->loadHTMLStringBaseURL(longPage("Alpha", 400), "file:///a.html");
-  // Its parse starts on the worker; the main loop does not run meanwhile, so
-  // whatever it hands back arrives after the next load began.
-  ui::testing::pump();
+  // Its parse starts on the worker once the main loop has the page's links
+  // (read off it); from then on the main loop does not run, so whatever the
+  // parse hands back arrives after the next load began.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ui::testing::webPageCounts().parses == before.parses &&
          std::chrono::steady_clock::now() < deadline) {
+    ui::testing::pump();
     std::this_thread::yield();
   }
   ASSERT_GT(ui::testing::webPageCounts().parses, before.parses);
