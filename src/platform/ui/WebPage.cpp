@@ -202,8 +202,19 @@ const litehtml::position kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 }  // namespace
 
+// A font the engine asked a page for: the font drawn, its metrics and the
+// lines drawn with it.
+struct PageFont {
+  gfx::UIFont font;
+  gfx::FontMetrics metrics;
+  unsigned decoration = 0;
+};
+
 // What a page paints, in the order it paints it (see WebPage::draw). The
-// page's container holds it, so it cannot be of this file alone.
+// page's container holds it, so it cannot be of this file alone. Once
+// recorded it is never changed, and it holds what its replay reads (the
+// page's fonts at the time, its base URL and the view's pictures), so that
+// one thread may draw it while another lays the page out again.
 struct PageDrawing {
   enum class Kind : std::uint8_t { Text, Background, Borders, Marker };
   struct Entry {
@@ -237,6 +248,9 @@ struct PageDrawing {
   std::vector<Borders> borders;
   std::vector<Marker> markers;
   std::vector<Clip> clips;
+  std::vector<PageFont> fonts;
+  std::string base;
+  std::shared_ptr<WebPictureStore> pictures;
   std::int32_t currentClip = -1;
   // Pictures (URL, base) that were missing while recording and whose size
   // the engine needed to place them: when one arrives, the page is recorded
@@ -263,6 +277,168 @@ std::string importedURL(std::string url) {
     url = url.substr(1, url.size() - 2);
   }
   return url;
+}
+
+}  // namespace
+
+namespace {
+
+// The URL of a picture of a page whose links resolve against `base`.
+std::string pagePictureURL(const std::string& base, const char* src, const char* baseurl) {
+  const std::string from = baseurl && *baseurl ? resolveURL(base, baseurl) : base;
+  return resolveURL(from, src);
+}
+
+// The picture from the view's store (null when it has none yet).
+Image pagePicture(const std::shared_ptr<WebPictureStore>& pictures, const std::string& base,
+                  const char* src, const char* baseurl) {
+  if (!src || !*src || !pictures) return {};
+  return pictures->picture(pagePictureURL(base, src, baseurl));
+}
+
+gfx::TextStyle styleOf(const PageFont& entry) {
+  gfx::TextStyle style;
+  style.font = entry.font;
+  style.lineBreak = gfx::LineBreakMode::Clip;
+  return style;
+}
+
+void paintText(gfx::GraphicsContext& context, const PageDrawing& drawing,
+               const PageDrawing::Text& text, const litehtml::position& pos) {
+  const std::size_t handle = text.font;
+  if (handle < 1 || handle > drawing.fonts.size()) return;
+  const PageFont& entry = drawing.fonts[handle - 1];
+  const double baseline = pos.bottom() - std::lround(entry.metrics.descent);
+  context.setFillColor(colorOf(text.color));
+  const Size drawn = context.drawText(
+      text.text, Point{double(pos.x), baseline - entry.metrics.ascent}, styleOf(entry));
+  const double thickness = std::max(1.0, entry.font.size / 14);
+  if (entry.decoration & litehtml::font_decoration_underline) {
+    context.fillRect({double(pos.x), baseline + thickness, drawn.width, thickness});
+  }
+  if (entry.decoration & litehtml::font_decoration_linethrough) {
+    context.fillRect({double(pos.x), baseline - entry.metrics.xHeight / 2, drawn.width, thickness});
+  }
+}
+
+void paintMarker(gfx::GraphicsContext& context, const PageDrawing& drawing,
+                 const PageDrawing::Marker& recorded) {
+  const litehtml::list_marker& marker = recorded.marker;
+  if (const Image image = pagePicture(drawing.pictures, drawing.base, marker.image.c_str(),
+                                      recorded.baseurl.c_str());
+      !image.isNull()) {
+    context.drawImage(image, rectOf(marker.pos));
+    return;
+  }
+  const Rect box = rectOf(marker.pos);
+  context.setFillColor(colorOf(marker.color));
+  context.setStrokeColor(colorOf(marker.color));
+  switch (marker.marker_type) {
+    case litehtml::list_style_type_disc:
+      context.fillEllipseInRect(box);
+      break;
+    case litehtml::list_style_type_circle:
+      context.setLineWidth(1);
+      context.beginPath();
+      context.addEllipseInRect(box.insetBy(0.5, 0.5));
+      context.strokePath();
+      break;
+    case litehtml::list_style_type_square:
+      context.fillRect(box);
+      break;
+    default:
+      break;
+  }
+}
+
+void paintBackground(gfx::GraphicsContext& context, const PageDrawing& drawing,
+                     const litehtml::background_paint& bg) {
+  const Rect clip = rectOf(bg.clip_box);
+  if (bg.color.alpha > 0) {
+    context.setFillColor(colorOf(bg.color));
+    context.fillRect(clip);
+  }
+  const Image image =
+      pagePicture(drawing.pictures, drawing.base, bg.image.c_str(), bg.baseurl.c_str());
+  if (image.isNull() || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
+  const double w = bg.image_size.width, h = bg.image_size.height;
+  const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
+                       bg.repeat == litehtml::background_repeat_repeat_x;
+  const bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
+                       bg.repeat == litehtml::background_repeat_repeat_y;
+  double startX = bg.position_x, startY = bg.position_y;
+  if (repeatX) startX -= std::ceil((startX - clip.x) / w) * w;
+  if (repeatY) startY -= std::ceil((startY - clip.y) / h) * h;
+  context.saveGState();
+  context.clipToRect(clip);
+  // Bounded, so that a tiny tile over a large box cannot stall drawing.
+  int drawn = 0;
+  for (double y = startY; y < clip.maxY() && drawn < 4096; y += h) {
+    for (double x = startX; x < clip.maxX() && drawn < 4096; x += w) {
+      gfx::drawImageApplyingOrientation(context, image, {x, y, w, h});
+      ++drawn;
+      if (!repeatX) break;
+    }
+    if (!repeatY) break;
+  }
+  context.restoreGState();
+}
+
+void paintBorders(gfx::GraphicsContext& context, const litehtml::borders& borders,
+                  const litehtml::position& pos) {
+  const auto side = [&](const litehtml::border& b, const Rect& r) {
+    if (b.width <= 0 || b.style == litehtml::border_style_none ||
+        b.style == litehtml::border_style_hidden) {
+      return;
+    }
+    context.setFillColor(colorOf(b.color));
+    context.fillRect(r);
+  };
+  const double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+  side(borders.top, {x, y, w, double(borders.top.width)});
+  side(borders.bottom, {x, y + h - borders.bottom.width, w, double(borders.bottom.width)});
+  side(borders.left, {x, y, double(borders.left.width), h});
+  side(borders.right, {x + w - borders.right.width, y, double(borders.right.width), h});
+}
+
+// Draws the parts of a recorded page that reach into `clip` (page
+// coordinates).
+void replay(const PageDrawing& drawing, gfx::GraphicsContext& context, const Rect& clip) {
+  // Glyphs and underlines may reach a little past their boxes.
+  const Rect area = clip.insetBy(-4, -4);
+  std::vector<std::int32_t> chain;
+  for (const auto& entry : drawing.entries) {
+    const auto& b = entry.bounds;
+    if (b.width <= 0 || b.height <= 0 || b.x >= area.maxX() || b.x + b.width <= area.x ||
+        b.y >= area.maxY() || b.y + b.height <= area.y) {
+      continue;
+    }
+    if (entry.clip >= 0) {
+      context.saveGState();
+      chain.clear();
+      for (auto c = entry.clip; c >= 0; c = drawing.clips[static_cast<std::size_t>(c)].parent)
+        chain.push_back(c);
+      for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+        context.clipToRect(drawing.clips[static_cast<std::size_t>(*c)].rect);
+    }
+    switch (entry.kind) {
+      case PageDrawing::Kind::Text:
+        paintText(context, drawing, drawing.texts[entry.index], entry.bounds);
+        break;
+      case PageDrawing::Kind::Background:
+        paintBackground(context, drawing, drawing.backgrounds[entry.index]);
+        break;
+      case PageDrawing::Kind::Borders: {
+        const auto& borders = drawing.borders[entry.index];
+        paintBorders(context, borders.borders, borders.pos);
+        break;
+      }
+      case PageDrawing::Kind::Marker:
+        paintMarker(context, drawing, drawing.markers[entry.index]);
+        break;
+    }
+    if (entry.clip >= 0) context.restoreGState();
+  }
 }
 
 }  // namespace
@@ -524,8 +700,9 @@ class WebPage::Container final : public litehtml::document_container {
   // layout and replayed for the part in view: the engine walks every element
   // of the page at each draw, which costs tens of milliseconds a repaint on a
   // long page. Pictures and fonts are looked up again at each replay, so a
-  // picture that arrives later is drawn in its box.
-  std::optional<PageDrawing> drawing_;
+  // picture that arrives later is drawn in its box. A layout drops it: the
+  // drawing may still be drawn by whoever holds it meanwhile.
+  std::shared_ptr<PageDrawing> drawing_;
   // Set while the drawing is being recorded: the drawing callbacks add to it.
   PageDrawing* recording_ = nullptr;
 
@@ -537,7 +714,7 @@ class WebPage::Container final : public litehtml::document_container {
   }
 
   void recordDrawing() {
-    drawing_.emplace();
+    drawing_ = std::make_shared<PageDrawing>();
     // A page recorded again (after a relayout) needs about as much as the
     // last time: room made at once, rather than by growing and copying
     // vectors of a few megabytes each.
@@ -547,9 +724,12 @@ class WebPage::Container final : public litehtml::document_container {
     drawing_->texts.reserve(room(lastRecorded_.texts));
     drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
     drawing_->borders.reserve(room(lastRecorded_.borders));
-    recording_ = &*drawing_;
+    recording_ = drawing_.get();
     document_->draw(0, 0, 0, &kEverywhere);
     recording_ = nullptr;
+    drawing_->fonts = fonts_;
+    drawing_->base = base_;
+    drawing_->pictures = resources_.pictures;
     lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->backgrounds.size(),
                      drawing_->borders.size()};
   }
@@ -561,74 +741,17 @@ class WebPage::Container final : public litehtml::document_container {
   };
   RecordedCounts lastRecorded_;
 
-  void replayDrawing(gfx::GraphicsContext& context, const Rect& clip) {
-    const auto hdc = reinterpret_cast<litehtml::uint_ptr>(&context);
-    // Glyphs and underlines may reach a little past their boxes.
-    const Rect area = clip.insetBy(-4, -4);
-    std::vector<std::int32_t> chain;
-    for (const auto& entry : drawing_->entries) {
-      const auto& b = entry.bounds;
-      if (b.width <= 0 || b.height <= 0 || b.x >= area.maxX() || b.x + b.width <= area.x ||
-          b.y >= area.maxY() || b.y + b.height <= area.y) {
-        continue;
-      }
-      if (entry.clip >= 0) {
-        context.saveGState();
-        chain.clear();
-        for (auto c = entry.clip; c >= 0; c = drawing_->clips[static_cast<std::size_t>(c)].parent)
-          chain.push_back(c);
-        for (auto c = chain.rbegin(); c != chain.rend(); ++c)
-          context.clipToRect(drawing_->clips[static_cast<std::size_t>(*c)].rect);
-      }
-      switch (entry.kind) {
-        case PageDrawing::Kind::Text: {
-          const auto& t = drawing_->texts[entry.index];
-          draw_text(hdc, t.text.c_str(), t.font, t.color, entry.bounds);
-          break;
-        }
-        case PageDrawing::Kind::Background:
-          draw_background(hdc, drawing_->backgrounds[entry.index]);
-          break;
-        case PageDrawing::Kind::Borders: {
-          const auto& b = drawing_->borders[entry.index];
-          draw_borders(hdc, b.borders, b.pos, b.root);
-          break;
-        }
-        case PageDrawing::Kind::Marker: {
-          litehtml::list_marker marker = drawing_->markers[entry.index].marker;
-          marker.baseurl = drawing_->markers[entry.index].baseurl.c_str();
-          draw_list_marker(hdc, marker);
-          break;
-        }
-      }
-      if (entry.clip >= 0) context.restoreGState();
-    }
-  }
+  std::vector<PageFont> fonts_;
 
-  struct FontEntry {
-    gfx::UIFont font;
-    gfx::FontMetrics metrics;
-    unsigned decoration = 0;
-  };
-  std::vector<FontEntry> fonts_;
-
-  const FontEntry* fontFor(litehtml::uint_ptr handle) const {
+  const PageFont* fontFor(litehtml::uint_ptr handle) const {
     return handle >= 1 && handle <= fonts_.size() ? &fonts_[handle - 1] : nullptr;
   }
-  static gfx::TextStyle styleOf(const FontEntry& entry) {
-    gfx::TextStyle style;
-    style.font = entry.font;
-    style.lineBreak = gfx::LineBreakMode::Clip;
-    return style;
-  }
   std::string pictureURL(const char* src, const char* baseurl) const {
-    const std::string base = baseurl && *baseurl ? resolveURL(base_, baseurl) : base_;
-    return resolveURL(base, src);
+    return pagePictureURL(base_, src, baseurl);
   }
   // The picture from the view's store (null when it has none yet).
   Image imageFor(const char* src, const char* baseurl) const {
-    if (!src || !*src || !resources_.pictures) return {};
-    return resources_.pictures->picture(pictureURL(src, baseurl));
+    return pagePicture(resources_.pictures, base_, src, baseurl);
   }
 
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -645,8 +768,7 @@ class WebPage::Container final : public litehtml::document_container {
                       : bold          ? gfx::UIFont::Face::Bold
                       : oblique       ? gfx::UIFont::Face::Italic
                                       : gfx::UIFont::Face::Regular;
-    FontEntry entry{
-        gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
+    PageFont entry{gfx::UIFont(face, size, family.empty() ? "sans-serif" : family), {}, decoration};
     entry.metrics = metricsOf(entry.font);
     if (fm) {
       fm->ascent = static_cast<int>(std::lround(entry.metrics.ascent));
@@ -660,70 +782,30 @@ class WebPage::Container final : public litehtml::document_container {
   }
   void delete_font(litehtml::uint_ptr) override {}
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
-    const FontEntry* entry = fontFor(handle);
+    const PageFont* entry = fontFor(handle);
     if (!entry || !text) return 0;
     return static_cast<int>(std::lround(gfx::TextWidthCache::shared().width(text, entry->font)));
   }
-  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
+  // The engine draws only while the drawing is recorded; replay() paints it.
+  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
-    if (recording_) {
-      if (!text || !*text) return;
-      recording_->texts.push_back({text, handle, color});
-      return recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
-    }
-    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
-    const FontEntry* entry = fontFor(handle);
-    if (!context || !entry || !text) return;
-    const double baseline = pos.bottom() - std::lround(entry->metrics.descent);
-    context->setFillColor(colorOf(color));
-    const Size drawn = context->drawText(
-        text, Point{double(pos.x), baseline - entry->metrics.ascent}, styleOf(*entry));
-    const double thickness = std::max(1.0, entry->font.size / 14);
-    if (entry->decoration & litehtml::font_decoration_underline) {
-      context->fillRect({double(pos.x), baseline + thickness, drawn.width, thickness});
-    }
-    if (entry->decoration & litehtml::font_decoration_linethrough) {
-      context->fillRect(
-          {double(pos.x), baseline - entry->metrics.xHeight / 2, drawn.width, thickness});
-    }
+    if (!recording_ || !text || !*text) return;
+    recording_->texts.push_back({text, handle, color});
+    recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
   }
   int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
   int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
-  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
-    if (recording_) {
-      recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
-      if (!marker.image.empty() && imageFor(marker.image.c_str(), marker.baseurl).isNull()) {
-        recording_->sizedByMissingPictures.emplace_back(marker.image,
-                                                        recording_->markers.back().baseurl);
-      }
-      return recording_->add(PageDrawing::Kind::Marker, recording_->markers.size() - 1, marker.pos);
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) override {
+    if (!recording_) return;
+    recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
+    // The engine's pointer is of its walk alone: the replay reads the copy.
+    recording_->markers.back().marker.baseurl = nullptr;
+    if (!marker.image.empty() && imageFor(marker.image.c_str(), marker.baseurl).isNull()) {
+      recording_->sizedByMissingPictures.emplace_back(marker.image,
+                                                      recording_->markers.back().baseurl);
     }
-    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
-    if (!context) return;
-    if (const Image image = imageFor(marker.image.c_str(), marker.baseurl); !image.isNull()) {
-      context->drawImage(image, rectOf(marker.pos));
-      return;
-    }
-    const Rect box = rectOf(marker.pos);
-    context->setFillColor(colorOf(marker.color));
-    context->setStrokeColor(colorOf(marker.color));
-    switch (marker.marker_type) {
-      case litehtml::list_style_type_disc:
-        context->fillEllipseInRect(box);
-        break;
-      case litehtml::list_style_type_circle:
-        context->setLineWidth(1);
-        context->beginPath();
-        context->addEllipseInRect(box.insetBy(0.5, 0.5));
-        context->strokePath();
-        break;
-      case litehtml::list_style_type_square:
-        context->fillRect(box);
-        break;
-      default:
-        break;
-    }
+    recording_->add(PageDrawing::Kind::Marker, recording_->markers.size() - 1, marker.pos);
   }
   void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
     if (!src || !*src) return;
@@ -753,68 +835,21 @@ class WebPage::Container final : public litehtml::document_container {
     sz.width = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().width));
     sz.height = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().height));
   }
-  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
-    if (recording_) {
-      recording_->backgrounds.push_back(bg);
-      if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
-          imageFor(bg.image.c_str(), bg.baseurl.c_str()).isNull()) {
-        recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
-      }
-      return recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
-                             bg.is_root ? kEverywhere : bg.clip_box);
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) override {
+    if (!recording_) return;
+    recording_->backgrounds.push_back(bg);
+    if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
+        imageFor(bg.image.c_str(), bg.baseurl.c_str()).isNull()) {
+      recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
     }
-    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
-    if (!context) return;
-    const Rect clip = rectOf(bg.clip_box);
-    if (bg.color.alpha > 0) {
-      context->setFillColor(colorOf(bg.color));
-      context->fillRect(clip);
-    }
-    const Image image = imageFor(bg.image.c_str(), bg.baseurl.c_str());
-    if (image.isNull() || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
-    const double w = bg.image_size.width, h = bg.image_size.height;
-    const bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
-                         bg.repeat == litehtml::background_repeat_repeat_x;
-    const bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
-                         bg.repeat == litehtml::background_repeat_repeat_y;
-    double startX = bg.position_x, startY = bg.position_y;
-    if (repeatX) startX -= std::ceil((startX - clip.x) / w) * w;
-    if (repeatY) startY -= std::ceil((startY - clip.y) / h) * h;
-    context->saveGState();
-    context->clipToRect(clip);
-    // Bounded, so that a tiny tile over a large box cannot stall drawing.
-    int drawn = 0;
-    for (double y = startY; y < clip.maxY() && drawn < 4096; y += h) {
-      for (double x = startX; x < clip.maxX() && drawn < 4096; x += w) {
-        gfx::drawImageApplyingOrientation(*context, image, {x, y, w, h});
-        ++drawn;
-        if (!repeatX) break;
-      }
-      if (!repeatY) break;
-    }
-    context->restoreGState();
+    recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
+                    bg.is_root ? kEverywhere : bg.clip_box);
   }
-  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders& borders,
                     const litehtml::position& pos, bool root) override {
-    if (recording_) {
-      recording_->borders.push_back({borders, pos, root});
-      return recording_->add(PageDrawing::Kind::Borders, recording_->borders.size() - 1, pos);
-    }
-    auto* context = reinterpret_cast<gfx::GraphicsContext*>(hdc);
-    if (!context) return;
-    const auto side = [&](const litehtml::border& b, const Rect& r) {
-      if (b.width <= 0 || b.style == litehtml::border_style_none ||
-          b.style == litehtml::border_style_hidden) {
-        return;
-      }
-      context->setFillColor(colorOf(b.color));
-      context->fillRect(r);
-    };
-    const double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
-    side(borders.top, {x, y, w, double(borders.top.width)});
-    side(borders.bottom, {x, y + h - borders.bottom.width, w, double(borders.bottom.width)});
-    side(borders.left, {x, y, double(borders.left.width), h});
-    side(borders.right, {x + w - borders.right.width, y, double(borders.right.width), h});
+    if (!recording_) return;
+    recording_->borders.push_back({borders, pos, root});
+    recording_->add(PageDrawing::Kind::Borders, recording_->borders.size() - 1, pos);
   }
   void set_caption(const litehtml::tchar_t* caption) override {
     title_ = caption ? trim(caption) : std::string();
@@ -1344,7 +1379,16 @@ Size WebPage::size() const {
 void WebPage::draw(gfx::GraphicsContext& context, const Rect& clip) {
   if (!container_->document_) return;
   prepareDrawing();
-  container_->replayDrawing(context, clip);
+  replay(*container_->drawing_, context, clip);
+}
+
+std::shared_ptr<const PageDrawing> WebPage::recordedDrawing() const {
+  return container_->drawing_;
+}
+
+void WebPage::drawRecorded(const PageDrawing& drawing, gfx::GraphicsContext& context,
+                           const Rect& clip) {
+  replay(drawing, context, clip);
 }
 
 void WebPage::prepareDrawing() {

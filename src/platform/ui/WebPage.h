@@ -23,6 +23,7 @@ class GraphicsContext;
 namespace ui {
 
 class WebPictureStore;
+struct PageDrawing;
 
 // What a page is parsed and laid out with: the stylesheets fetched before
 // the parse, by resolved URL, and the view's pictures (null: none).
@@ -72,6 +73,13 @@ class WebPage {
   // needs, on the thread that owns the page (after layout, so that drawing
   // on the main thread stays short).
   void prepareDrawing();
+  // What the last prepareDrawing() recorded (null before it). A drawing is
+  // never changed: its holder may draw it with drawRecorded() on its own
+  // thread while the page is laid out again on another, as the page looked
+  // before.
+  std::shared_ptr<const PageDrawing> recordedDrawing() const;
+  static void drawRecorded(const PageDrawing& drawing, gfx::GraphicsContext& context,
+                           const Rect& clip);
 
   const std::string& title() const;
   // The base for relative links: the page's URL, or its <base href>.

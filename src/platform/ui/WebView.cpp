@@ -13,7 +13,6 @@
 #include "platform/base/Paths.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/gfx/ImageOperations.h"
@@ -151,6 +150,8 @@ struct WebView::Load {
   WebResources resources;
   std::set<std::string> attempted;  // stylesheets asked for already
   int round = 0;                    // rounds of fetching stylesheets begun
+  bool linksRead = false;           // `linked` holds the page's stylesheet links
+  std::vector<std::string> linked;
   PageFingerprint fingerprint;
   bool fingerprinted = false;
   bool parseAgain = false;   // a kept page matched, but it went meanwhile
@@ -429,17 +430,22 @@ void WebView::startLoad(const URLRequest& request, int historyTarget) {
         client_);
     return;
   }
-  // Files and refusals are answered on a later pass, as a network load is.
+  // Files and refusals are answered on a later pass, as a network load is;
+  // a file is read off the main loop.
   const auto client = client_ ? client_ : net::sharedHttpClient();
-  base::RunLoop::main().post([weak, load, client, readable = readableDirectories()] {
-    auto view = weak.lock();
-    if (!view) return;
-    Fetched fetched = fetchNow(load->request.url, load->request.timeoutInterval, *client, readable);
-    if (fetched.error) {
-      view->failLoad(load, *fetched.error);
-      return;
-    }
-    view->documentArrived(load, fetched.status, fetched.body, fetched.contentType);
+  dispatchWebFetch([weak, load, client, readable = readableDirectories()] {
+    if (load->cancelled) return;
+    auto fetched = std::make_shared<Fetched>(
+        fetchNow(load->request.url, load->request.timeoutInterval, *client, readable));
+    base::RunLoop::main().post([weak, load, fetched] {
+      auto view = weak.lock();
+      if (!view) return;
+      if (fetched->error) {
+        view->failLoad(load, *fetched->error);
+        return;
+      }
+      view->documentArrived(load, fetched->status, fetched->body, fetched->contentType);
+    });
   });
 }
 
@@ -472,10 +478,27 @@ void WebView::documentArrived(const std::shared_ptr<Load>& load, int status,
 void WebView::prepareResources(const std::shared_ptr<Load>& load) {
   if (load != loading_) return;
   std::vector<std::string> wanted;
-  if (load->round == 0) {
+  if (load->round == 0 && !load->linksRead) {
     pictures_->beginPage();
     load->resources.pictures = pictures_;
-    for (auto& css : linkedStylesheets(load->html, load->url)) {
+    // The stylesheets the page links to are found off the main loop: a long
+    // page holds tens of thousands of tags. Its text stays as it is meanwhile.
+    std::weak_ptr<WebView> weak = self<WebView>();
+    dispatchWebFetch([weak, load] {
+      if (load->cancelled) return;
+      auto linked = linkedStylesheets(load->html, load->url);
+      base::RunLoop::main().post([weak, load, linked = std::move(linked)]() mutable {
+        auto view = weak.lock();
+        if (!view || load != view->loading_) return;
+        load->linksRead = true;
+        load->linked = std::move(linked);
+        view->prepareResources(load);
+      });
+    });
+    return;
+  }
+  if (load->round == 0) {
+    for (auto& css : load->linked) {
       if (load->attempted.insert(css).second) wanted.push_back(std::move(css));
     }
   } else if (load->page) {
@@ -699,7 +722,7 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
   prefix_.reset();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
-  pendingSnapshot_ = Image();
+  pendingDrawing_.reset();
   if (previous != page_) relayoutWanted_ = false;
   keepLaidOut({urlWithoutFragment(load->url), load->fingerprint, page_, load->width, load->height,
                load->needed});
@@ -888,7 +911,7 @@ void WebView::startRelayout() {
   relayoutPosted_ = false;
   if (!page_ || !relayoutWanted_ || isBusy(page_)) return;
   relayoutWanted_ = false;
-  takeSnapshot();
+  pendingDrawing_ = page_->recordedDrawing();
   busy_.push_back(page_);
   const Rect b = bounds();
   std::weak_ptr<WebView> weak = self<WebView>();
@@ -900,24 +923,6 @@ void WebView::startRelayout() {
       if (auto view = weak.lock()) view->relayoutFinished(page, width, height, needed);
     });
   });
-}
-
-void WebView::takeSnapshot() {
-  pendingSnapshot_ = Image();
-  const Rect b = bounds();
-  const double scale = Screen::mainScreen().scale();
-  const int width = static_cast<int>(std::ceil(b.width * scale));
-  const int height = static_cast<int>(std::ceil(b.height * scale));
-  if (width <= 0 || height <= 0) return;
-  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
-  if (!context) return;
-  context->setFillColor(Color::white(1));
-  context->fillRect({0, 0, double(width), double(height)});
-  context->scaleCTM(scale, scale);
-  context->translateCTM(-b.x, -b.y);
-  drawRect(*context, b);
-  pendingSnapshot_ = context->makeImage(scale);
-  pendingSnapshotOffset_ = contentOffset_;
 }
 
 void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
@@ -935,7 +940,7 @@ void WebView::relayoutFinished(const std::shared_ptr<WebPage>& page, double widt
     retire(page);
     return;
   }
-  pendingSnapshot_ = Image();
+  pendingDrawing_.reset();
   pageWidth_ = width;
   pageHeight_ = height;
   pageNeeded_ = needed;
@@ -1019,24 +1024,19 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   (void)rect;
   const Rect b = bounds();
   WebPage* page = shownPage();
-  if (!page) {
-    // The worker lays the page out again: the view as it was, scrolled.
-    if (!page_ || pendingSnapshot_.isNull()) return;
-    context.saveGState();
-    context.clipToRect(b);
-    const Size size = pendingSnapshot_.size();
-    context.drawImage(pendingSnapshot_,
-                      {b.x + pendingSnapshotOffset_.x - contentOffset_.x,
-                       b.y + pendingSnapshotOffset_.y - contentOffset_.y, size.width, size.height});
-    context.restoreGState();
-    return;
-  }
+  // While the worker lays the page out again, the page as it was.
+  if (!page && (!page_ || !pendingDrawing_)) return;
   context.saveGState();
   context.clipToRect(b);
   context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);
   context.scaleCTM(pageScale_, pageScale_);
-  page->draw(context, Rect(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
-                           b.width / pageScale_, b.height / pageScale_));
+  const Rect clip(contentOffset_.x / pageScale_, contentOffset_.y / pageScale_,
+                  b.width / pageScale_, b.height / pageScale_);
+  if (page) {
+    page->draw(context, clip);
+  } else {
+    WebPage::drawRecorded(*pendingDrawing_, context, clip);
+  }
   context.restoreGState();
 }
 

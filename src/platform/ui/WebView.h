@@ -23,6 +23,7 @@ namespace ui {
 
 class PanGestureRecognizer;
 class URLConnection;
+struct PageDrawing;
 class WebPage;
 class WebPictureStore;
 class WebView;
@@ -235,7 +236,6 @@ class WebView : public View {
   void pictureArrived(const std::string& url, const Image& picture, std::uint64_t page);
   void relayout();
   void startRelayout();
-  void takeSnapshot();
   void relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,
                         double needed);
   void keepLaidOut(const LaidOutPage& entry);
@@ -291,10 +291,9 @@ class WebView : public View {
   std::vector<std::shared_ptr<WebPage>> busy_;
   bool relayoutWanted_ = false;
   bool relayoutPosted_ = false;
-  // What the view showed when its page went to the worker, drawn until the
-  // page is back: the picture and the scroll offset it was taken at.
-  Image pendingSnapshot_;
-  Point pendingSnapshotOffset_;
+  // The drawing of the page as it was when it went to the worker, drawn
+  // (scrolled as the view is) until the page is back.
+  std::shared_ptr<const PageDrawing> pendingDrawing_;
   std::vector<LaidOutPage> laidOut_;  // most recent first
   std::shared_ptr<base::SerialQueue> worker_;
   // The pictures of every page shown here; read by pages on other threads.

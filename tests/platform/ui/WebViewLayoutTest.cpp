@@ -1,4 +1,6 @@
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,12 +214,13 @@ TEST(WebPageFingerprintTest, OnlyThePictureSetAttributesAreLeftOut) {
 TEST_F(WebViewLayoutTest, ALoadReplacedWhileItsPageIsParsedIsNeverShown) {
   const auto before = ui::testing::webPageCounts();
   webView_->loadHTMLStringBaseURL(longPage("Alpha", 400), "file:///a.html");
-  // Its parse starts on the worker; the main loop does not run meanwhile, so
-  // whatever it hands back arrives after the next load began.
-  ui::testing::pump();
+  // Its parse starts on the worker once the main loop has the page's links
+  // (read off it); from then on the main loop does not run, so whatever the
+  // parse hands back arrives after the next load began.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ui::testing::webPageCounts().parses == before.parses &&
          std::chrono::steady_clock::now() < deadline) {
+    ui::testing::pump();
     std::this_thread::yield();
   }
   ASSERT_GT(ui::testing::webPageCounts().parses, before.parses);
@@ -290,6 +293,59 @@ TEST_F(WebViewLayoutTest, ResizesLayThePageOutAgainOnce) {
   EXPECT_EQ(webView_->contentSize().width, 600);
   EXPECT_EQ(ui::testing::webPageCounts().parses, wide.parses);
   EXPECT_EQ(ui::testing::webPageCounts().layouts, wide.layouts + 1);
+}
+
+// While the worker lays the page out again, the view draws the page as it
+// was wherever it is scrolled to, not only the part that was in view.
+TEST_F(WebViewLayoutTest, APageBeingLaidOutAgainIsDrawnWhereverItIsScrolled) {
+  open(page("A.html", longPage("Alpha", 80)));
+  ASSERT_GT(webView_->contentSize().height, 3000);
+  const auto darkPixels = [&] {
+    auto context = gfx::BitmapContext::create(320, 480, gfx::BitmapFormat::RGBX);
+    webView_->drawHierarchy(*context);
+    int dark = 0;
+    for (int y = 0; y < 480; y += 2)
+      for (int x = 0; x < 320; x += 2) dark += context->pixel(x, y).r < 100 ? 1 : 0;
+    return dark;
+  };
+  // The worker is held in the parse of the next page, so that the layout of
+  // the page shown waits behind it.
+  const std::string next = longPage("Beta", 3);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    bool isHeld() {
+      std::lock_guard lock(mutex);
+      return held;
+    }
+    void release() {
+      std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    }
+    ~Gate() {
+      release();
+      ui::setWebPageParseHookForTesting({});
+    }
+  } gate;
+  ui::setWebPageParseHookForTesting([&gate, length = next.size()](std::size_t parsed) {
+    if (parsed != length) return;
+    std::unique_lock lock(gate.mutex);
+    gate.held = true;
+    gate.changed.wait(lock, [&] { return gate.released; });
+  });
+  webView_->loadHTMLStringBaseURL(next, "file:///b.html");
+  ASSERT_TRUE(ui::testing::pumpUntil([&] { return gate.isHeld(); }));
+  webView_->setFrame({0, 0, 320, 480 + 20});
+  ui::testing::pump();
+  EXPECT_TRUE(webView_->isLayingOut());
+  webView_->setContentOffset({0, 2000});
+  EXPECT_GT(darkPixels(), 200);
+  gate.release();
+  ASSERT_TRUE(ui::testing::waitForPage(*webView_));
+  EXPECT_EQ(webView_->pageTitle(), "Beta");
 }
 
 }  // namespace
