@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <typeinfo>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -344,9 +345,15 @@ bool ORVPublicMapObject::isEqual(const ORVGenericMapObject& other) const {
   const bool byOrvaneId = orvaneId().has_value();
   const std::optional<std::int64_t> key = byOrvaneId ? orvaneId() : uniqueId();
   if (!key) return false;
-  const auto* addonB = dynamic_cast<const ORVAddonPublicMapObject*>(b);
+  // A plain public place is no add-on place: most places of a list are plain,
+  // and the type test spares the casts, which compare type names.
+  const auto* addonB = typeid(*b) == typeid(ORVPublicMapObject)
+                           ? nullptr
+                           : dynamic_cast<const ORVAddonPublicMapObject*>(b);
   if (addonB && addonB->overlappedID() && *addonB->overlappedID() == *key) return true;
-  const auto* addonA = dynamic_cast<const ORVAddonPublicMapObject*>(this);
+  const auto* addonA = typeid(*this) == typeid(ORVPublicMapObject)
+                           ? nullptr
+                           : dynamic_cast<const ORVAddonPublicMapObject*>(this);
   const std::optional<std::int64_t> otherValue = byOrvaneId ? b->orvaneId() : b->uniqueId();
   return addonA && addonA->overlappedID() && otherValue && *otherValue == *addonA->overlappedID();
 }
