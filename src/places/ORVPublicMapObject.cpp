@@ -338,7 +338,9 @@ std::string ORVPublicMapObject::description() const {
 
 bool ORVPublicMapObject::isEqual(const ORVGenericMapObject& other) const {
   if (this == &other) return true;
-  const auto* b = dynamic_cast<const ORVPublicMapObject*>(&other);
+  const auto* b = typeid(other) == typeid(ORVPublicMapObject)
+                      ? static_cast<const ORVPublicMapObject*>(&other)
+                      : dynamic_cast<const ORVPublicMapObject*>(&other);
   if (!b) return false;
   if (b->uniqueId() && b->uniqueId() == uniqueId()) return true;
   if (b->orvaneId() && b->orvaneId() == orvaneId()) return true;
@@ -346,7 +348,7 @@ bool ORVPublicMapObject::isEqual(const ORVGenericMapObject& other) const {
   const std::optional<std::int64_t> key = byOrvaneId ? orvaneId() : uniqueId();
   if (!key) return false;
   // A plain public place is no add-on place: most places of a list are plain,
-  // and the type test spares the casts, which compare type names.
+  // and the type tests spare the casts, which compare type names.
   const auto* addonB = typeid(*b) == typeid(ORVPublicMapObject)
                            ? nullptr
                            : dynamic_cast<const ORVAddonPublicMapObject*>(b);
