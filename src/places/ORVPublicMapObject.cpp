@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <typeinfo>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -337,16 +338,24 @@ std::string ORVPublicMapObject::description() const {
 
 bool ORVPublicMapObject::isEqual(const ORVGenericMapObject& other) const {
   if (this == &other) return true;
-  const auto* b = dynamic_cast<const ORVPublicMapObject*>(&other);
+  const auto* b = typeid(other) == typeid(ORVPublicMapObject)
+                      ? static_cast<const ORVPublicMapObject*>(&other)
+                      : dynamic_cast<const ORVPublicMapObject*>(&other);
   if (!b) return false;
   if (b->uniqueId() && b->uniqueId() == uniqueId()) return true;
   if (b->orvaneId() && b->orvaneId() == orvaneId()) return true;
   const bool byOrvaneId = orvaneId().has_value();
   const std::optional<std::int64_t> key = byOrvaneId ? orvaneId() : uniqueId();
   if (!key) return false;
-  const auto* addonB = dynamic_cast<const ORVAddonPublicMapObject*>(b);
+  // A plain public place is no add-on place: most places of a list are plain,
+  // and the type tests spare the casts, which compare type names.
+  const auto* addonB = typeid(*b) == typeid(ORVPublicMapObject)
+                           ? nullptr
+                           : dynamic_cast<const ORVAddonPublicMapObject*>(b);
   if (addonB && addonB->overlappedID() && *addonB->overlappedID() == *key) return true;
-  const auto* addonA = dynamic_cast<const ORVAddonPublicMapObject*>(this);
+  const auto* addonA = typeid(*this) == typeid(ORVPublicMapObject)
+                           ? nullptr
+                           : dynamic_cast<const ORVAddonPublicMapObject*>(this);
   const std::optional<std::int64_t> otherValue = byOrvaneId ? b->orvaneId() : b->uniqueId();
   return addonA && addonA->overlappedID() && otherValue && *otherValue == *addonA->overlappedID();
 }

@@ -250,9 +250,7 @@ bool ORVQuarrixMapObjectFactory::compareTextSearchByRelevance(const ORVQxHit& a,
     return a.firstMatchedWord() < b.firstMatchedWord();
   }
   if (a.nbExactWords() != b.nbExactWords()) return a.nbExactWords() > b.nbExactWords();
-  const double scoreA = recordScore(a.userData().get());
-  const double scoreB = recordScore(b.userData().get());
-  if (scoreA != scoreB) return scoreA > scoreB;
+  if (a.recordScore() != b.recordScore()) return a.recordScore() > b.recordScore();
   return a.nameLength() < b.nameLength();
 }
 
@@ -332,6 +330,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
   auto wrap = [&](const std::shared_ptr<QXHit>& hit) {
     auto wrapper = ORVQxHit::initWithHit(hit);
     wrapper->setNameLength(nameLength(hit->userData().get()));
+    wrapper->setRecordScore(recordScore(hit->userData().get()));
     // Only a match without typos can be the name itself.
     if (hit->distance() == 0 && hit->userData()) {
       wrapper->setExactName(namedExactly(*hit->userData(), typed, words));
@@ -367,6 +366,7 @@ ORVQuarrixMapObjectFactory::searchForTextInMapLocationSortCriteria(
     for (const auto& hit : result->hits()) {
       auto wrapper = ORVQxHit::initWithHit(hit);
       wrapper->setNameLength(nameLength(hit->userData().get()));
+      wrapper->setRecordScore(recordScore(hit->userData().get()));
       wrapper->setIsTag(true);
       wrapper->setCategoryHit(categoryHit);
       wrappers.push_back(std::move(wrapper));

@@ -36,6 +36,10 @@ class ORVQxHit {
   // shorter name ranks first (set by the engine that ranks).
   std::size_t nameLength() const { return nameLength_; }
   void setNameLength(std::size_t length) { nameLength_ = length; }
+  // The custom score of the record: of two hits that match alike, the higher
+  // ranks first (set by the engine that ranks, which compares it often).
+  double recordScore() const { return recordScore_; }
+  void setRecordScore(double score) { recordScore_ = score; }
   std::shared_ptr<ORVMapObject> mapObj() const { return mapObj_.lock(); }
   void setMapObj(const std::shared_ptr<ORVMapObject>& place) { mapObj_ = place; }
 
@@ -64,5 +68,6 @@ class ORVQxHit {
   bool isTag_ = false;
   bool exactName_ = false;
   std::size_t nameLength_ = 0;
+  double recordScore_ = 0;
   std::weak_ptr<ORVMapObject> mapObj_;
 };

@@ -189,8 +189,10 @@ void CompiledIndexInterpreter::_getTokens(std::u16string_view text) {
 void CompiledIndexInterpreter::_buildSearchQuery(const InterpreterQuery& query,
                                                  bool prefixOnAllWords, bool prefixOnLastWord,
                                                  bool cachedListsAllowed,
-                                                 std::unique_ptr<ANDOperand>& exact,
-                                                 std::unique_ptr<ANDOperand>& typo) {
+                                                 std::unique_ptr<ANDOperand>& exact) {
+  typo_.reset();
+  typoBuilt_ = false;
+  typoCreate_ = nullptr;
   _getTokens(query.queryText());
   // Precomputed lists hold only the best documents of their list: usable
   // only when they cover the hits wanted and no filter could skip them.
@@ -202,18 +204,28 @@ void CompiledIndexInterpreter::_buildSearchQuery(const InterpreterQuery& query,
     exact = exactBuilder_->createQuery(tags, {}, query.geoloc, useCachedLists);
     return;
   }
-  using Create = std::unique_ptr<ANDOperand> (CompiledIndexInterpreterMultiTerms::*)(
-      const TagsQuery&, std::span<const std::u16string>, const GeolocQuery&, bool);
-  Create create = &CompiledIndexInterpreterMultiTerms::createQuery;
+  CreateQuery create = &CompiledIndexInterpreterMultiTerms::createQuery;
   if (prefixOnAllWords) {
     create = &CompiledIndexInterpreterMultiTerms::createQueryPrefixes;
   } else if (prefixOnLastWord) {
     create = &CompiledIndexInterpreterMultiTerms::createQueryLastWordPrefixe;
   }
   exact = ((*exactBuilder_).*create)(tags, uniqueWords_, query.geoloc, useCachedLists);
-  typo = ((*typoBuilder_).*create)(tags, uniqueWords_, query.geoloc, useCachedLists);
-  // Without any typo or variant list the exact pass finds all its documents.
-  if (typo && typoBuilder_->nbAlternatives() == 0) typo.reset();
+  typoCreate_ = create;
+  typoUseCachedLists_ = useCachedLists;
+}
+
+ANDOperand* CompiledIndexInterpreter::typoOperand(const InterpreterQuery& query) {
+  if (!typoBuilt_) {
+    typoBuilt_ = true;
+    if (typoCreate_ != nullptr) {
+      typo_ = ((*typoBuilder_).*typoCreate_)(query.tagsQuery(), uniqueWords_, query.geoloc,
+                                             typoUseCachedLists_);
+      // Without any typo or variant list the exact pass finds all its documents.
+      if (typo_ && typoBuilder_->nbAlternatives() == 0) typo_.reset();
+    }
+  }
+  return typo_.get();
 }
 
 float CompiledIndexInterpreter::geoDistance(float latitude, float longitude, uint32_t latitudeCell,

@@ -174,9 +174,17 @@ class CompiledIndexInterpreter {
 
   void _init();
   void _getTokens(std::u16string_view text);
+  // Builds the exact operand and notes how to build the typo operand, which
+  // typoOperand() builds only once a typo pass is to run: most keystrokes
+  // find enough documents without typos, and the typo-tolerant expansion of
+  // the query words is the costliest part of a query.
   void _buildSearchQuery(const InterpreterQuery& query, bool prefixOnAllWords,
                          bool prefixOnLastWord, bool cachedListsAllowed,
-                         std::unique_ptr<ANDOperand>& exact, std::unique_ptr<ANDOperand>& typo);
+                         std::unique_ptr<ANDOperand>& exact);
+  // The typo operand of the query _buildSearchQuery last prepared, built on
+  // the first call; none when the query has no text or the typo builder added
+  // no alternative (the exact pass then finds all its documents).
+  ANDOperand* typoOperand(const InterpreterQuery& query);
   void resetResults();
   InterpreterHit& newHit();
   void fillHit(InterpreterHit& hit, const BestDoc& doc);
@@ -187,9 +195,9 @@ class CompiledIndexInterpreter {
   void _emptySuggest();
   uint32_t _searchComputeBestDocs(const InterpreterQuery& query, uint32_t hitsPerPage,
                                   uint32_t page, uint32_t timeBudget, ANDOperand* exact,
-                                  ANDOperand* typo, bool& timedOut);
+                                  bool& timedOut);
   void _searchFetchResult(uint32_t hitsPerPage, uint32_t page, uint32_t counted, bool timedOut);
-  void _suggest(const InterpreterQuery& query, ANDOperand* exact, ANDOperand* typo);
+  void _suggest(const InterpreterQuery& query, ANDOperand* exact);
   // Walks `op` with the pass of its list kind, then reads its tag counts.
   void runPass(Pass& pass, ANDOperand& op);
   uint32_t runStdPass(Pass& pass, StdANDOperand& op);
@@ -223,6 +231,14 @@ class CompiledIndexInterpreter {
   std::unique_ptr<CompiledIndexInterpreterMultiTerms> exactBuilder_;
   std::unique_ptr<CompiledIndexInterpreterMultiTerms> typoBuilder_;
   std::unique_ptr<CompiledIndexInterpreterBestDocs> bestDocs_;
+  // How the typo operand of the query being run is built, and the operand
+  // once built.
+  using CreateQuery = std::unique_ptr<ANDOperand> (CompiledIndexInterpreterMultiTerms::*)(
+      const TagsQuery&, std::span<const std::u16string>, const GeolocQuery&, bool);
+  CreateQuery typoCreate_ = nullptr;
+  bool typoUseCachedLists_ = false;
+  bool typoBuilt_ = false;
+  std::unique_ptr<ANDOperand> typo_;
   std::unique_ptr<StringNormalizer> normalizer_;
   std::unique_ptr<Tokenizer> tokenizer_;
   std::unique_ptr<Tokenizer> snippetTokenizer_;

@@ -123,15 +123,14 @@ const InterpreterSearchResult& CompiledIndexInterpreter::search(const Interprete
     return result_;
   }
   std::unique_ptr<ANDOperand> exact;
-  std::unique_ptr<ANDOperand> typo;
   _buildSearchQuery(query, searchPrefixOnAllWords_, searchPrefixOnLastWord_, maximumHitsGiven_,
-                    exact, typo);
-  if (!exact && !typo) return result_;
+                    exact);
+  if (!exact && typoOperand(query) == nullptr) return result_;
   bool timedOut = false;
-  const uint32_t counted = _searchComputeBestDocs(query, hitsPerPage, page, timeBudget, exact.get(),
-                                                  typo.get(), timedOut);
+  const uint32_t counted =
+      _searchComputeBestDocs(query, hitsPerPage, page, timeBudget, exact.get(), timedOut);
   exact.reset();
-  typo.reset();
+  typo_.reset();
   _searchFetchResult(hitsPerPage, page, counted, timedOut);
   return result_;
 }
@@ -145,17 +144,18 @@ const std::vector<InterpreterHit*>& CompiledIndexInterpreter::suggest(
     return suggestHits_;
   }
   std::unique_ptr<ANDOperand> exact;
-  std::unique_ptr<ANDOperand> typo;
-  _buildSearchQuery(query, suggestPrefixOnAllWords_, suggestPrefixOnLastWord_, true, exact, typo);
-  if (!exact && !typo) return suggestHits_;
-  _suggest(query, exact.get(), typo.get());
+  _buildSearchQuery(query, suggestPrefixOnAllWords_, suggestPrefixOnLastWord_, true, exact);
+  if (!exact && typoOperand(query) == nullptr) return suggestHits_;
+  _suggest(query, exact.get());
+  exact.reset();
+  typo_.reset();
   return suggestHits_;
 }
 
 uint32_t CompiledIndexInterpreter::_searchComputeBestDocs(const InterpreterQuery& query,
                                                           uint32_t hitsPerPage, uint32_t page,
                                                           uint32_t timeBudget, ANDOperand* exact,
-                                                          ANDOperand* typo, bool& timedOut) {
+                                                          bool& timedOut) {
   // The collector never needs more records than the index has documents,
   // whatever page is asked for.
   const uint64_t wanted = uint64_t(hitsPerPage) * (uint64_t(page) + 1);
@@ -170,7 +170,8 @@ uint32_t CompiledIndexInterpreter::_searchComputeBestDocs(const InterpreterQuery
   exactPass.start = start;
   if (exact != nullptr) runPass(exactPass, *exact);
   uint32_t counted = exactPass.counted;
-  if (typo != nullptr && !stopped() && counted < needed) {
+  ANDOperand* typo = nullptr;
+  if (!stopped() && counted < needed && (typo = typoOperand(query)) != nullptr) {
     Pass typoPass{query.geoloc, *typoBuilder_};
     typoPass.typoPass = true;
     typoPass.hitsPerPage = hitsPerPage;
@@ -200,15 +201,16 @@ void CompiledIndexInterpreter::_searchFetchResult(uint32_t hitsPerPage, uint32_t
   result_.timedOut = timedOut;
 }
 
-void CompiledIndexInterpreter::_suggest(const InterpreterQuery& query, ANDOperand* exact,
-                                        ANDOperand* typo) {
+void CompiledIndexInterpreter::_suggest(const InterpreterQuery& query, ANDOperand* exact) {
   bestDocs_->setNbResults(nbHitsForSuggest_);
   bestDocs_->reset();
   tagCounts_.assign(query.tags.size(), 0);
   Pass exactPass{query.geoloc, *exactBuilder_};
   exactPass.suggest = true;
   if (exact != nullptr) runPass(exactPass, *exact);
-  if (typo != nullptr && !stopped() && exactPass.counted < nbHitsForSuggest_) {
+  ANDOperand* typo = nullptr;
+  if (!stopped() && exactPass.counted < nbHitsForSuggest_ &&
+      (typo = typoOperand(query)) != nullptr) {
     Pass typoPass{query.geoloc, *typoBuilder_};
     typoPass.suggest = true;
     typoPass.typoPass = true;

@@ -39,7 +39,9 @@ CompiledTrieApproxInterpreter::CompiledTrieApproxInterpreter(const BinaryReader&
       deletionCost_(deletionCost),
       insertionCost_(insertionCost),
       substitutionCost_(substitutionCost),
-      pairsAllowed_(substitutionCost >= deletionCost + insertionCost) {}
+      pairsAllowed_(substitutionCost >= deletionCost + insertionCost),
+      leastTrieEdit_(std::min(substitutionCost, insertionCost)),
+      leastEdit_(std::min({substitutionCost, insertionCost, deletionCost})) {}
 
 CompiledTrieApproxInterpreter::~CompiledTrieApproxInterpreter() = default;
 
@@ -114,17 +116,26 @@ void CompiledTrieApproxInterpreter::_lookupRec(uint32_t p, uint32_t cost, uint32
   --visitsLeft_;
   ++depth_;
   const uint32_t length = static_cast<uint32_t>(word_.size());
+  // Whether the budget still allows a substitution or an insertion: without,
+  // a transition leads somewhere only when it matches the next word unit (its
+  // own result and every path below it would exceed the budget).
+  const bool edits = uint64_t(cost) + leastTrieEdit_ <= maxCost_;
   BinaryReader r = readerAt(node);
   const uint8_t kind = r.readByte();
   switch (kind) {
     case HEADER_TRIE_NODE: {
       const uint32_t n = r.readVarint();
-      for (uint32_t i = 0; i < n && !stopped(); ++i) {
+      // At the end of the word a transition needs an edit; without budget
+      // for one nothing below this record can be reached.
+      const bool anyTransition = edits || p < length;
+      for (uint32_t i = 0; i < n && anyTransition && !stopped(); ++i) {
         const auto unit = static_cast<char16_t>(r.readVarint());
         const BinaryReader value = r.readBuffer();
         const uint32_t d = r.readVarint();
         const int32_t son = d == 0 ? -1 : static_cast<int32_t>(sonOf(node, d));
         if (unit == 0) continue;
+        // Without budget for an edit only the next unit of the word leads on.
+        if (!edits && unit != word_[p]) continue;
         transition(p, cost, unit, value, son, node + 1 + i, insertion);
       }
       // Only the top record of a node deletes: inside a kind-2 tree (offset
@@ -148,13 +159,22 @@ void CompiledTrieApproxInterpreter::_lookupRec(uint32_t p, uint32_t cost, uint32
       const uint32_t rightNode = sonOf(node, right);
       if (unit != 0) {
         nodeResult(p, cost, node, insertion, nodeRoot);
-        transition(p, cost, unit, value, son, node + 1, insertion);
+        if (edits || (p < length && unit == word_[p])) {
+          transition(p, cost, unit, value, son, node + 1, insertion);
+        }
         if (offset == 0 && deletion && p < length && cost + deletionCost_ <= maxCost_) {
           _lookupRec(p + 1, cost + deletionCost_, node, 0, pairsAllowed_, true, nodeRoot);
         }
       }
-      _lookupRec(p, cost, leftNode, 1, insertion, deletion, false);
-      _lookupRec(p, cost, rightNode, 1, insertion, deletion, false);
+      if (edits || unit == 0) {
+        _lookupRec(p, cost, leftNode, 1, insertion, deletion, false);
+        _lookupRec(p, cost, rightNode, 1, insertion, deletion, false);
+      } else if (p < length && word_[p] != unit) {
+        // Without budget for an edit only the next unit of the word leads
+        // on, and the tree's order tells on which side it stands. At the end
+        // of the word no transition is within the budget.
+        _lookupRec(p, cost, word_[p] < unit ? leftNode : rightNode, 1, insertion, deletion, false);
+      }
       break;
     }
     case HEADER_CHAIN_VALUE_NODE:
@@ -229,10 +249,16 @@ void CompiledTrieApproxInterpreter::chain(uint8_t kind, BinaryReader& r, uint32_
     }
   }
 
+  const uint32_t remaining = static_cast<uint32_t>(word_.size()) - p;
+  if (uint64_t(cost) + leastEdit_ > maxCost_) {
+    exactChain(kind, p, cost, node, offset, k, base, son, value);
+    prefix_.resize(base);
+    return;
+  }
+
   // Aligning a word units with b chain units costs at least |a - b| edits of
   // the cheaper of deletion and insertion, so rows beyond k + budget / that
   // cost can never fit the budget and are not computed.
-  const uint32_t remaining = static_cast<uint32_t>(word_.size()) - p;
   const uint32_t cheapest = std::max<uint32_t>(1, std::min(deletionCost_, insertionCost_));
   const uint64_t usefulRows = uint64_t(k) + maxCost_ / cheapest;
   const uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(remaining, usefulRows));
@@ -272,6 +298,35 @@ void CompiledTrieApproxInterpreter::chain(uint8_t kind, BinaryReader& r, uint32_
     columns_.resize(column);
   }
   prefix_.resize(base);
+}
+
+void CompiledTrieApproxInterpreter::exactChain(uint8_t kind, uint32_t p, uint32_t cost,
+                                               uint32_t node, uint32_t offset, uint32_t k,
+                                               std::size_t base, int32_t son,
+                                               const BinaryReader& value) {
+  // No edit fits the budget, so only alignments that cost nothing count: the
+  // first a word units against the first a chain units, all equal. The
+  // results and the descent are those the alignment matrix gives then.
+  const uint32_t remaining = static_cast<uint32_t>(word_.size()) - p;
+  const uint32_t limit = std::min(remaining, k);
+  uint32_t matched = 0;
+  while (matched < limit && word_[p + matched] == chain_[matched]) ++matched;
+  if (matched == remaining) {
+    // The word ends inside the chain or at its end.
+    const uint32_t b = remaining;
+    const uint32_t last = kind == HEADER_CHAIN_SON_NODE ? k : k - 1;
+    if (prefixMode_ && b <= last) {
+      if (kind == HEADER_CHAIN_SON_NODE && b == k) {
+        addResult(cost, base + b, static_cast<uint32_t>(son), son, 0, BinaryReader());
+      } else {
+        addResult(cost, base + b, node, static_cast<int32_t>(node), offset + b, BinaryReader());
+      }
+    }
+    if (kind != HEADER_CHAIN_SON_NODE && b == k) addResult(cost, base + k, node, son, 0, value);
+  }
+  if (son >= 0 && matched == k && !stopped()) {
+    _lookupRec(p + k, cost, static_cast<uint32_t>(son), 0, true, true, true);
+  }
 }
 
 }  // namespace quarrix

@@ -93,6 +93,10 @@ class CompiledTrieApproxInterpreter {
                   uint32_t matchId, bool insertion);
   void chain(uint8_t kind, BinaryReader& r, uint32_t p, uint32_t cost, uint32_t node,
              uint32_t offset);
+  // chain() when the budget allows no edit: the word's units matched one by
+  // one, without the alignment matrix.
+  void exactChain(uint8_t kind, uint32_t p, uint32_t cost, uint32_t node, uint32_t offset,
+                  uint32_t k, std::size_t base, int32_t son, const BinaryReader& value);
   void nodeResult(uint32_t p, uint32_t cost, uint32_t node, bool insertion, bool nodeRoot);
   void addResult(uint64_t cost, std::size_t wordLength, uint32_t matchId, int32_t nextNode,
                  uint32_t nextOffset, const BinaryReader& value);
@@ -107,6 +111,11 @@ class CompiledTrieApproxInterpreter {
   // A deletion may directly follow an insertion (and the reverse) only when
   // one substitution does not cost less than the pair.
   bool pairsAllowed_;
+  // The cheaper of a substitution and an insertion: the least a trie unit
+  // that does not match the word costs.
+  uint32_t leastTrieEdit_;
+  // The least any edit costs.
+  uint32_t leastEdit_;
   bool prefixMode_ = false;
   std::atomic<bool> stop_{false};
 
