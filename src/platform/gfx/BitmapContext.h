@@ -25,6 +25,9 @@ class BitmapContext final : public GraphicsContext {
   BitmapFormat format() const { return format_; }
   // A copy of the pixels drawn so far, as an image of the given scale.
   Image makeImage(double scale = 1) const;
+  // The pixels drawn, moved into an image without a copy. The context draws
+  // nothing after this; makeImage gives a null image and pixel() nothing.
+  Image takeImage(double scale = 1);
   // One pixel with straight alpha; row 0 is the top row of the bitmap.
   Rgba8 pixel(int x, int y) const;
   // Clears to transparent (RGBA) or black (RGBX), ignoring the clip.
