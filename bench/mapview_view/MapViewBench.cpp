@@ -7,7 +7,8 @@
 //                          every tile is rendered (the renderer's own
 //                          feature caches stay warm)
 //   BM_PortoViewWarmCache  every tile in the tile cache: read and decoded
-// Counters: the tiles in sight.
+// Counters: the tiles in sight; "faults", the process's page faults an
+// iteration (every thread's: the drawing threads' fresh memory shows here).
 //   BM_OneTileScrollMarkerLayout/14 and /17
 //                          5,000 places spread over Porto, every second one
 //                          pinned, in the map view's annotation manager, at
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 
 #include "catalogue/model/ORVMap.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
@@ -132,6 +134,13 @@ Porto& porto() {
   return p;
 }
 
+// The page faults (minor and major) of the whole process so far.
+double pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 void BM_PortoViewColdCache(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) {
@@ -139,17 +148,21 @@ void BM_PortoViewColdCache(benchmark::State& state) {
     return;
   }
   std::size_t tiles = 0;
+  double faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     p.emptyTileCache();
+    const double before = pageFaults();
     state.ResumeTiming();
     tiles = p.showView();
+    faults += pageFaults() - before;
     if (tiles == 0) {
       state.SkipWithError("the tiles in sight were not drawn");
       return;
     }
   }
   state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewColdCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -166,6 +179,7 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
   }
   if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
   std::size_t tiles = 0;
+  const double before = pageFaults();
   for (auto _ : state) {
     tiles = p.showView();
     if (tiles == 0) {
@@ -174,6 +188,8 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
     }
   }
   state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["faults"] =
+      benchmark::Counter(pageFaults() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewWarmCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

@@ -4,6 +4,8 @@
 #include <exception>
 #include <mutex>
 
+#include <malloc.h>
+
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
@@ -37,9 +39,24 @@ std::string defaultsDirectory(const std::string& storage) {
   return base::files::join(home && *home ? home : "/tmp", ".config/orvane");
 }
 
+// Keeps freed memory in the allocator for the next use. The map draws each
+// tile into fresh bitmaps of a megabyte or more (the tile, the layer's tile,
+// the window's frame); by default the allocator hands such blocks back to
+// the system when they are freed and takes new ones for the next tile, and
+// the first touch of every new page costs a page fault (on a first map
+// frame, a fifth of the drawing threads' time went into faulting bitmap
+// pages in). Blocks up to 16 MB now come from the heap, which keeps up to
+// 64 MB free before it shrinks and grows by 16 MB at least.
+void keepFreedMemoryForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+}
+
 }  // namespace
 
 base::Status ORVShellSetup::configure(const ORVLaunchOptions& options) {
+  keepFreedMemoryForReuse();
   base::Paths paths =
       base::Paths::compute(options.storage, options.resources, base::executablePath());
   if (!paths.createDirectories()) {

@@ -143,7 +143,7 @@ RenderedTile TileRenderer::render(unsigned x, unsigned y, int zoom) {
   context->setInterpolationQuality(gfx::InterpolationQuality::Low);
   tile.result = renderInto(*context, x, y, zoom);
   if (tile.result == RENDERER_FAILED) return tile;
-  tile.image = context->makeImage();
+  tile.image = context->takeImage();
   return tile;
 }
 

@@ -324,7 +324,7 @@ ORVMapTileDataSource::RenderOutcome ORVMapTileDataSource::render(
     }
   }
 
-  outcome.image = context->makeImage();
+  outcome.image = context->takeImage();
   return outcome;
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <cairo.h>
 
@@ -16,6 +18,9 @@
 namespace gfx {
 
 struct BitmapContext::Impl {
+  // The pixels, rows of width × 4 bytes; the surface draws into them. Empty
+  // once takeImage has moved them out.
+  PixelVector pixels;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   ~Impl() {
@@ -96,8 +101,19 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, Bitm
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  impl->surface = cairo_image_surface_create(cairoFormat(format == BitmapFormat::PremultipliedRGBA),
-                                             width, height);
+  const cairo_format_t cairoFormatOf = cairoFormat(format == BitmapFormat::PremultipliedRGBA);
+  // Both formats keep 4 bytes a pixel without padding, so the pixels can
+  // become an image's as they are.
+  if (cairo_format_stride_for_width(cairoFormatOf, width) != width * 4) return nullptr;
+  try {
+    impl->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  } catch (const std::bad_alloc&) {
+    base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
+    return nullptr;
+  }
+  impl->surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->pixels.data()),
+                                          cairoFormatOf, width, height, width * 4);
   if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) {
     base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
     return nullptr;
@@ -265,6 +281,7 @@ void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& 
 }
 
 Image BitmapContext::makeImage(double scale) const {
+  if (impl_->pixels.empty()) return {};
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);
@@ -277,6 +294,7 @@ Image BitmapContext::makeImage(double scale) const {
 }
 
 const std::uint8_t* BitmapContext::pixelData() const {
+  if (impl_->pixels.empty()) return nullptr;
   cairo_surface_flush(impl_->surface);
   return cairo_image_surface_get_data(impl_->surface);
 }
@@ -285,8 +303,18 @@ int BitmapContext::bytesPerRow() const {
   return cairo_image_surface_get_stride(impl_->surface);
 }
 
+Image BitmapContext::takeImage(double scale) {
+  if (impl_->pixels.empty()) return {};
+  cairo_surface_flush(impl_->surface);
+  // Drawing after this fails quietly in cairo instead of writing into
+  // pixels that an image owns.
+  cairo_surface_finish(impl_->surface);
+  return Image::adoptNativePixels(width(), height(), format_ == BitmapFormat::RGBX,
+                                  std::exchange(impl_->pixels, {}), scale);
+}
+
 Rgba8 BitmapContext::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  if (x < 0 || y < 0 || x >= width() || y >= height() || impl_->pixels.empty()) return {};
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);

@@ -27,9 +27,13 @@ class BitmapContext final : public GraphicsContext {
   Image makeImage(double scale = 1) const;
   // The pixels drawn so far, in place (no copy): bytesPerRow() bytes a row,
   // row 0 at the top, each pixel a native-endian 32-bit word with alpha
-  // (unused for RGBX) in the high byte. Valid until the next drawing.
+  // (unused for RGBX) in the high byte. Valid until the next drawing; null
+  // once takeImage() has moved them out.
   const std::uint8_t* pixelData() const;
   int bytesPerRow() const;
+  // The pixels drawn, moved into an image without a copy. The context draws
+  // nothing after this; makeImage gives a null image and pixel() nothing.
+  Image takeImage(double scale = 1);
   // One pixel with straight alpha; row 0 is the top row of the bitmap.
   Rgba8 pixel(int x, int y) const;
   // Clears to transparent (RGBA) or black (RGBX), ignoring the clip.

@@ -282,7 +282,7 @@ void TiledLayer::drawingThreadMain(const std::shared_ptr<Shared>& shared) {
       } catch (...) {
         base::logError("ui") << "drawing a tile failed";
       }
-      image = context->makeImage(1);
+      image = context->takeImage(1);
     } else {
       base::logError("ui") << "no bitmap of " << w << " x " << h << " pixels for a tile";
     }

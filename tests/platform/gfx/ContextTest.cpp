@@ -367,5 +367,34 @@ TEST(BitmapContextTest, MakeImageGivesTheDrawnPixels) {
   EXPECT_EQ(img.pixel(0, 0), kBlue) << "the image is a copy";
 }
 
+TEST(BitmapContextTest, TakeImageMovesThePixelsOutAndDrawingAfterwardChangesNothing) {
+  // An odd width: rows are not padded for the image.
+  for (BitmapFormat format : {BitmapFormat::RGBX, BitmapFormat::PremultipliedRGBA}) {
+    auto c = BitmapContext::create(5, 3, format);
+    ASSERT_TRUE(c);
+    c->setFillColor(Color::rgb(0, 0, 1));
+    c->fillRect(Rect(4, 2, 1, 1));
+    const Image img = c->takeImage(2);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 5);
+    EXPECT_EQ(img.height(), 3);
+    EXPECT_EQ(img.scale(), 2);
+    EXPECT_EQ(img.hasAlpha(), format == BitmapFormat::PremultipliedRGBA);
+    EXPECT_EQ(img.pixel(4, 2), kBlue);
+    const Rgba8 untouched = img.pixel(0, 0);
+    EXPECT_EQ(untouched.a, format == BitmapFormat::RGBX ? 255 : 0)
+        << "opaque bitmaps start black, the others transparent";
+    EXPECT_EQ(untouched.r + untouched.g + untouched.b, 0);
+
+    c->setFillColor(Color::rgb(1, 0, 0));
+    c->fillRect(Rect(0, 0, 5, 3));
+    c->clearAll();
+    EXPECT_EQ(img.pixel(4, 2), kBlue) << "the image's pixels are its own";
+    EXPECT_TRUE(c->makeImage().isNull());
+    EXPECT_TRUE(c->takeImage().isNull());
+    EXPECT_EQ(c->pixel(4, 2), Rgba8{});
+  }
+}
+
 }  // namespace
 }  // namespace gfx
