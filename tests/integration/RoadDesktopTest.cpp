@@ -5,15 +5,18 @@
 // skipped to the map over Porto; a search by name lists the place, a picked
 // result is shown on the map, its bubble opens the place screen, and the
 // abstract there opens the place's article (Porto's English article set is
-// installed). Screenshots in build/test-output/desktop/road/.
+// installed). Back on the place screen, Save pins it, a colour is picked
+// and a note added (its accessory bar's Save); the side menu's profile
+// leads to the e-mail sign-up, verified at once; the profile editor takes
+// a longer name and a picture from the pictures folder, which goes to the
+// Hub. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: Save with colour, note
-// and list; sign-up, verification and the profile with a picture; a rating
-// and an agreement with another user's; a photo from the pictures folder; a
-// follow with its notification and the menu badge; the map store (Monaco
-// downloaded, opened, and back to Porto); a hotel's availability and booking
-// link; the settings; log-out, restart, and a second storage of the same
-// user after its sync; then the same on a tablet.
+// Still to walk: a list; a rating and an agreement with another user's; a
+// photo from the pictures folder; a follow with its notification and the
+// menu badge; the map store (Monaco downloaded, opened, and back to Porto);
+// a hotel's availability and booking link; the settings; log-out, restart,
+// and a second storage of the same user after its sync; then the same on a
+// tablet.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -32,13 +36,18 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"
+#include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
 
 namespace {
 
 const std::string kRoadExtract = orvtest::portoExtract();
+constexpr const char* kRoadUser = "Marta Silva";
+constexpr const char* kRoadEmail = "marta@example.org";
+constexpr const char* kRoadPassword = "ribeira2026";
 
 // A server of this build started as a child process; its address is the
 // second word of the first line of its output that starts with `label`.
@@ -102,6 +111,14 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     orvtest::setTutorialRunBeforeOrvaneStarts(false);
     ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
+    // The pictures folder: a camera roll photo, and a Porto album with a red
+    // photo of the river front (the profile's picture).
+    library_ = dir_.file("Pictures");
+    phototest::writePhotoLibrary(library_, {{"Camera Roll", "street.jpg", 1200, 900}});
+    const std::string red = orvtest::colourPhoto(1200, 900, 200, 40, 40);
+    ASSERT_FALSE(red.empty());
+    ASSERT_TRUE(base::files::createDirectories(library_ + "/Porto"));
+    ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", red));
     startServers();
     if (HasFatalFailure()) return;
     makeResources();
@@ -157,10 +174,11 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
 
   std::unique_ptr<LocalServer> hub_;
   std::unique_ptr<LocalServer> maps_;
+  std::string library_;
 };
 
 TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
-  auto program = startProgram("orvane-1.log");
+  auto program = startProgram("orvane-1.log", {"--photos", library_});
   ASSERT_TRUE(program);
   auto& control = program->control();
 
@@ -221,6 +239,76 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_FALSE(control.frame("place.abstract")) << "the article did not open";
   EXPECT_TRUE(control.showsText("Done")) << "no article viewer";
   screenshot(*program, "phone-07-article");
+
+  // Back on the place screen, Save pins the place and offers the colours;
+  // a colour is picked, and a note added.
+  ASSERT_TRUE(control.tap("article.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  ASSERT_TRUE(control.tap("place.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("pinColor.3")) << "no colours after Save: " << control.error();
+  EXPECT_TRUE(control.showsText("Saved"));
+  ASSERT_TRUE(control.tap("pinColor.3")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "phone-08-saved");
+  ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("place.note")) << control.error();
+  ASSERT_TRUE(control.type("place.note", "Closed on Mondays")) << control.error();
+  screenshot(*program, "phone-09-note-typed");
+  ASSERT_TRUE(control.tap("note.save")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(control.showsText("Closed on Mondays")) << "the note is not shown";
+  screenshot(*program, "phone-10-note-saved");
+
+  // Sign-up from the side menu's profile; the local Hub counts every new
+  // address as verified.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
+  EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
+  screenshot(*program, "phone-11-own-profile");
+  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
+  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+  ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
+  ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
+  ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
+  screenshot(*program, "phone-12-sign-up");
+  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
+  EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                << hub_->output();
+  screenshot(*program, "phone-13-signed-up");
+
+  // The profile: a longer name and a picture from the pictures folder's
+  // Porto album, cut square on the scaling screen; Save sends both.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
+  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
+  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
+  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
+  std::optional<std::string> album;
+  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
+    const std::string id = "picker.album." + std::to_string(i);
+    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
+  }
+  ASSERT_TRUE(album) << "no Porto album in the pictures folder";
+  ASSERT_TRUE(control.tap(*album)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
+  screenshot(*program, "phone-16-profile-editor");
+  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
+  EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
+      << "no picture went to the Hub\n"
+      << hub_->output();
+  screenshot(*program, "phone-17-profile");
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
