@@ -71,6 +71,7 @@ void ORVWriteRecommendationViewController::initUIComponents() {
   navigationItem()->setRightBarButtonItem(saveButton_);
 
   rateSegmentedControl_ = WriteLayouts::markControl();
+  rateSegmentedControl_->setAccessibilityIdentifier("rating.mark");
   rateSegmentedControl_->addTargetActionForControlEvents(
       ui::makeAction("segmentedControlSegmentSelected",
                      [weak](ui::Object*) {
@@ -82,6 +83,7 @@ void ORVWriteRecommendationViewController::initUIComponents() {
   auto row = WriteLayouts::row(width, ORVLocalization::localizedString("MiniReviewPlaceholder"));
   rateCell_ = row.cell;
   rateTextView_ = row.textView;
+  rateTextView_->setAccessibilityIdentifier("rating.text");
   rateTextView_->setDelegate(weakSelf<ui::TextViewDelegate>());
   rateTextViewPlaceholderLabel_ = row.placeholder;
   remainingCharactersLabel_ = row.counter;
