@@ -9,14 +9,15 @@
 // and a note added (its accessory bar's Save); the side menu's profile
 // leads to the e-mail sign-up, verified at once; the profile editor takes
 // a longer name and a picture from the pictures folder, which goes to the
-// Hub. Screenshots in build/test-output/desktop/road/.
+// Hub. The place, found again, gets a rating (a mark and a text) and a
+// photo from the pictures folder, which the sync uploads; the side menu
+// opens the settings. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: a list; a rating and an agreement with another user's; a
-// photo from the pictures folder; a follow with its notification and the
-// menu badge; the map store (Monaco downloaded, opened, and back to Porto);
-// a hotel's availability and booking link; the settings; log-out, restart,
-// and a second storage of the same user after its sync; then the same on a
-// tablet.
+// Still to walk: a list; an agreement with another user's rating; a follow
+// with its notification and the menu badge; the map store (Monaco
+// downloaded, opened, and back to Porto); a hotel's availability and
+// booking link; log-out, restart, and a second storage of the same user
+// after its sync; then the same on a tablet.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,17 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   auto program = startProgram("orvane-1.log", {"--photos", library_});
   ASSERT_TRUE(program);
   auto& control = program->control();
+  // The place found by name and opened from its bubble on the map, as the
+  // road's first search does.
+  const auto openPlace = [&] {
+    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+  };
 
   // First start: the tutorial, paged on, then skipped to the map.
   ASSERT_TRUE(control.waitForView("tutorial.next")) << "no tutorial on the first start";
@@ -309,6 +321,47 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
       << "no picture went to the Hub\n"
       << hub_->output();
   screenshot(*program, "phone-17-profile");
+
+  // Back on the map (Porto, from the menu's guides) and on the place, found
+  // again by name: a rating with a mark and a text, which Save sends.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.map.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  ASSERT_NO_FATAL_FAILURE(openPlace());
+  ASSERT_TRUE(control.tap("place.rate")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
+  ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
+  screenshot(*program, "phone-18-rating");
+  ASSERT_TRUE(control.tap("rating.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+  })) << "the rating was not stored";
+  screenshot(*program, "phone-19-rated");
+
+  // A photo of the place from the pictures folder: the uploader opens on
+  // the camera roll; its photo, then "Use"; the sync uploads it.
+  ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
+  screenshot(*program, "phone-20-photo-preview");
+  ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
+      << "no photo went to the Hub\n"
+      << hub_->output();
+  screenshot(*program, "phone-21-photo");
+
+  // The settings, from the side menu's foot.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.profile")) << control.error();
+  ASSERT_TRUE(control.scroll("menu.profile", 0, 1000)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.settings")) << control.error();
+  ASSERT_TRUE(control.waitForView("settings")) << control.error();
+  for (const char* text : {"Help", "Settings"}) EXPECT_TRUE(control.showsText(text)) << text;
+  screenshot(*program, "phone-22-settings");
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
