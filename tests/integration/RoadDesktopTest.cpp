@@ -11,13 +11,14 @@
 // a longer name and a picture from the pictures folder, which goes to the
 // Hub. The place, found again, gets a rating (a mark and a text) and a
 // photo from the pictures folder, which the sync uploads; the side menu
-// opens the settings. Screenshots in build/test-output/desktop/road/.
+// opens the settings; the profile logs out after its warning and asks to
+// sign up again. Screenshots in build/test-output/desktop/road/.
 //
 // Still to walk: a list; an agreement with another user's rating; a follow
 // with its notification and the menu badge; the map store (Monaco
 // downloaded, opened, and back to Porto); a hotel's availability and
-// booking link; log-out, restart, and a second storage of the same user
-// after its sync; then the same on a tablet.
+// booking link; a restart with a log-in, and a second storage of the same
+// user after its sync; then the same on a tablet.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -362,6 +363,23 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.waitForView("settings")) << control.error();
   for (const char* text : {"Help", "Settings"}) EXPECT_TRUE(control.showsText(text)) << text;
   screenshot(*program, "phone-22-settings");
+
+  // Log out from the profile: the sheet, then the warning that the data on
+  // this device goes; the profile asks to sign up again.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.scroll("menu.settings", 0, -1000)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+  if (control.waitForText("Unsynced Data Found", 1)) {
+    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
+  screenshot(*program, "phone-23-log-out-warning");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
+  screenshot(*program, "phone-24-logged-out");
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
