@@ -364,6 +364,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::listsCell() {
     text->setTextAlignment(ui::TextAlignment::Center);
   }
   layOutListsRow(*cell);
+  cell->setAccessibilityIdentifier("place.lists");
   if (auto button = cell->leftSidedButton()) {
     setLeftSidedButtonImageWithCheckmarkAnimated(*button, n > 0, false);
     std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
@@ -385,6 +386,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::noteCell() {
       ORVTableViewCellWithLeftSidedButton::kLayoutName, nullptr);
   if (!cell) return std::make_shared<ui::TableViewCell>();
   if (auto head = cell->headTextLabel()) head->removeFromSuperview();
+  cell->setAccessibilityIdentifier("place.note");
   if (showNoteTextField_) {
     if (auto text = cell->textLabel()) text->setText("");
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -477,6 +479,9 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::pinRowCell() {
   for (const auto& label : {cell->pinLabel(), cell->photoUploadLabel(), cell->rateLabel()}) {
     label->setTextColor(kRowLinkBlue);
   }
+  cell->pinButton()->setAccessibilityIdentifier("place.save");
+  cell->photoUploadButton()->setAccessibilityIdentifier("place.addPhoto");
+  cell->rateButton()->setAccessibilityIdentifier("place.rate");
   std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
   cell->pinButton()->addTargetActionForControlEvents(
       ui::makeAction("pinToMapButtonPressed:",

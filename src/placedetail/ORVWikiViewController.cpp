@@ -185,6 +185,7 @@ void ORVWikiViewController::viewDidLoad() {
     webView_->setBackgroundColor(ui::Color::white(1));
   }
   loadWebView();
+  if (buttons_.done) buttons_.done->setAccessibilityIdentifier("article.done");
   for (const auto& button : {buttons_.toc, buttons_.back, buttons_.forward}) {
     setButtonEnabled(button, false);
   }

@@ -18,6 +18,7 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVTileCacheCleaner.h"
 #include "citygen/StyleSheetWriter.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -341,6 +342,37 @@ TEST_F(DownloadControllerTest, AnInstalledMapIsUpdatedAfterTheQuestionAndStaysAs
   ASSERT_TRUE(waitForAlert(ORVDownloadController::kContinueQuestionTag));
   EXPECT_EQ(integerFromMapsList("select VERSION from MAPS where MAP_ID = 1"), 45);
   EXPECT_EQ(log.front(), "web: map_files start_update Vienna 1 - AT -1");
+}
+
+// An update whose old tiles stay in the tile cache installs the map and
+// tells the user so, above the question for another map (a clean update
+// shows the question alone, above).
+TEST_F(DownloadControllerTest, AnUpdateWhoseOldTilesCannotBeDroppedShowsAnAlert) {
+  struct FailingCleaner : ORVTileCacheCleaner {
+    void clearLowZoomCache() override {}
+    bool cleanCacheForMap(const ORVMap&) override { return false; }
+  };
+  auto installed = installMap("vienna", 1, 44, "Vienna");
+  installed->setAlreadyDownloaded(true);
+  serveMap("/indexed/v6/vienna.v45.zip", {"vienna"});
+  ORVMap::setTileCacheCleaner(std::make_shared<FailingCleaner>());
+  controller->startMapsDownloadDialogueWithUserAlerts(installed, false);
+  ASSERT_TRUE(waitFor([] {
+    return ui::testing::visibleAlerts().size() == 2 ||
+           (ui::testing::topAlert() &&
+            ui::testing::topAlert()->tag() == ORVDownloadController::kContinueQuestionTag);
+  }));
+  ui::testing::pump();
+  EXPECT_EQ(integerFromMapsList("select VERSION from MAPS where MAP_ID = 1"), 45);
+  EXPECT_EQ(topAlert(),
+            "0 Vienna was installed, but its old map tiles could not be deleted. Orvane draws "
+            "the map anew and empties its tile cache at the next start.");
+  ASSERT_EQ(ui::testing::visibleAlerts().size(), 2u);
+  ASSERT_TRUE(ui::testing::pressAlertButton(*ui::testing::topAlert(), "Ok"));
+  ui::testing::pump();
+  ASSERT_TRUE(ui::testing::topAlert());
+  EXPECT_EQ(ui::testing::topAlert()->tag(), ORVDownloadController::kContinueQuestionTag);
+  EXPECT_EQ(ui::testing::visibleAlerts().size(), 1u);
 }
 
 TEST_F(DownloadControllerTest, DecliningTheUpdateQuestionDownloadsNothing) {

@@ -187,6 +187,21 @@ TEST(HubStandProgramTest, RefusesWrongCommandLines) {
   EXPECT_EQ(unopened.wait(), 1) << unopened.output();
 }
 
+// make run's flags take no value: with both, a sign-up is verified at once
+// (and "--verify-all" is not the value of "--account-per-device").
+TEST(HubStandProgramTest, MakeRunsFlagsVerifyASignUpAtOnce) {
+  orvtest::TempDir temp;
+  StandInProcess hub({"--db", temp.file("hub.db"), "--account-per-device", "--verify-all"});
+  const auto address = hub.lineWith("hub: ");
+  ASSERT_TRUE(address) << hub.output();
+  const json signedUp =
+      hubCall(portOf(*address), "POST", "user/profile",
+              {{"name", "Marta"}, {"email", "marta@example.org"}, {"password", "ribeira2026"}});
+  ASSERT_EQ(signedUp["success"], true) << signedUp.dump();
+  EXPECT_TRUE(hub.lineWith("signed up, verified at once")) << hub.output();
+  EXPECT_EQ(hub.stop(SIGTERM), 0) << hub.output();
+}
+
 // Two stores of one account with the test town installed, under the real
 // client.
 class HubStandRoundTripTest : public placestest::TownTest {

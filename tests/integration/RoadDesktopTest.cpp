@@ -5,14 +5,19 @@
 // skipped to the map over Porto; a search by name lists the place, a picked
 // result is shown on the map, its bubble opens the place screen, and the
 // abstract there opens the place's article (Porto's English article set is
-// installed). Screenshots in build/test-output/desktop/road/.
+// installed). Back on the place screen, Save pins it, a colour is picked
+// and a note added (its accessory bar's Save); the side menu's profile
+// leads to the e-mail sign-up, verified at once; the profile editor takes
+// a longer name and a picture from the pictures folder, which goes to the
+// Hub. The place, found again, gets a rating (a mark and a text) and a
+// photo from the pictures folder, which the sync uploads; the side menu
+// opens the settings; the profile logs out after its warning and asks to
+// sign up again. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: Save with colour, note
-// and list; sign-up, verification and the profile with a picture; a rating
-// and an agreement with another user's; a photo from the pictures folder; a
-// follow with its notification and the menu badge; the map store (Monaco
-// downloaded, opened, and back to Porto); a hotel's availability and booking
-// link; the settings; log-out, restart, and a second storage of the same
+// Still to walk: a list; an agreement with another user's rating; a follow
+// with its notification and the menu badge; the map store (Monaco
+// downloaded, opened, and back to Porto); a hotel's availability and
+// booking link; a restart with a log-in, and a second storage of the same
 // user after its sync; then the same on a tablet.
 #include <chrono>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -32,13 +38,18 @@
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
 #include "support/DesktopStorage.h"
+#include "support/PhotoLibraryFixture.h"
 #include "support/ProgramRun.h"
 
 namespace {
 
 const std::string kRoadExtract = orvtest::portoExtract();
+constexpr const char* kRoadUser = "Marta Silva";
+constexpr const char* kRoadEmail = "marta@example.org";
+constexpr const char* kRoadPassword = "ribeira2026";
 
 // A server of this build started as a child process; its address is the
 // second word of the first line of its output that starts with `label`.
@@ -102,6 +113,14 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     orvtest::setTutorialRunBeforeOrvaneStarts(false);
     ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
+    // The pictures folder: a camera roll photo, and a Porto album with a red
+    // photo of the river front (the profile's picture).
+    library_ = dir_.file("Pictures");
+    phototest::writePhotoLibrary(library_, {{"Camera Roll", "street.jpg", 1200, 900}});
+    const std::string red = orvtest::colourPhoto(1200, 900, 200, 40, 40);
+    ASSERT_FALSE(red.empty());
+    ASSERT_TRUE(base::files::createDirectories(library_ + "/Porto"));
+    ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", red));
     startServers();
     if (HasFatalFailure()) return;
     makeResources();
@@ -157,12 +176,24 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
 
   std::unique_ptr<LocalServer> hub_;
   std::unique_ptr<LocalServer> maps_;
+  std::string library_;
 };
 
 TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
-  auto program = startProgram("orvane-1.log");
+  auto program = startProgram("orvane-1.log", {"--photos", library_});
   ASSERT_TRUE(program);
   auto& control = program->control();
+  // The place found by name and opened from its bubble on the map, as the
+  // road's first search does.
+  const auto openPlace = [&] {
+    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+  };
 
   // First start: the tutorial, paged on, then skipped to the map.
   ASSERT_TRUE(control.waitForView("tutorial.next")) << "no tutorial on the first start";
@@ -221,6 +252,134 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_FALSE(control.frame("place.abstract")) << "the article did not open";
   EXPECT_TRUE(control.showsText("Done")) << "no article viewer";
   screenshot(*program, "phone-07-article");
+
+  // Back on the place screen, Save pins the place and offers the colours;
+  // a colour is picked, and a note added.
+  ASSERT_TRUE(control.tap("article.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  ASSERT_TRUE(control.tap("place.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("pinColor.3")) << "no colours after Save: " << control.error();
+  EXPECT_TRUE(control.showsText("Saved"));
+  ASSERT_TRUE(control.tap("pinColor.3")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "phone-08-saved");
+  ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("place.note")) << control.error();
+  ASSERT_TRUE(control.type("place.note", "Closed on Mondays")) << control.error();
+  screenshot(*program, "phone-09-note-typed");
+  ASSERT_TRUE(control.tap("note.save")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(control.showsText("Closed on Mondays")) << "the note is not shown";
+  screenshot(*program, "phone-10-note-saved");
+
+  // Sign-up from the side menu's profile; the local Hub counts every new
+  // address as verified.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
+  EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
+  screenshot(*program, "phone-11-own-profile");
+  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
+  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+  ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
+  ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
+  ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
+  screenshot(*program, "phone-12-sign-up");
+  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
+  EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                << hub_->output();
+  screenshot(*program, "phone-13-signed-up");
+
+  // The profile: a longer name and a picture from the pictures folder's
+  // Porto album, cut square on the scaling screen; Save sends both.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
+  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
+  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
+  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
+  std::optional<std::string> album;
+  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
+    const std::string id = "picker.album." + std::to_string(i);
+    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
+  }
+  ASSERT_TRUE(album) << "no Porto album in the pictures folder";
+  ASSERT_TRUE(control.tap(*album)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
+  screenshot(*program, "phone-16-profile-editor");
+  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
+  EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
+      << "no picture went to the Hub\n"
+      << hub_->output();
+  screenshot(*program, "phone-17-profile");
+
+  // Back on the map (Porto, from the menu's guides) and on the place, found
+  // again by name: a rating with a mark and a text, which Save sends.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.map.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  ASSERT_NO_FATAL_FAILURE(openPlace());
+  ASSERT_TRUE(control.tap("place.rate")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
+  ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
+  screenshot(*program, "phone-18-rating");
+  ASSERT_TRUE(control.tap("rating.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+  })) << "the rating was not stored";
+  screenshot(*program, "phone-19-rated");
+
+  // A photo of the place from the pictures folder: the uploader opens on
+  // the camera roll; its photo, then "Use"; the sync uploads it.
+  ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
+  screenshot(*program, "phone-20-photo-preview");
+  ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
+      << "no photo went to the Hub\n"
+      << hub_->output();
+  screenshot(*program, "phone-21-photo");
+
+  // The settings, from the side menu's foot.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.profile")) << control.error();
+  ASSERT_TRUE(control.scroll("menu.profile", 0, 1000)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.settings")) << control.error();
+  ASSERT_TRUE(control.waitForView("settings")) << control.error();
+  for (const char* text : {"Help", "Settings"}) EXPECT_TRUE(control.showsText(text)) << text;
+  screenshot(*program, "phone-22-settings");
+
+  // Log out from the profile: the sheet, then the warning that the data on
+  // this device goes; the profile asks to sign up again.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.scroll("menu.settings", 0, -1000)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+  if (control.waitForText("Unsynced Data Found", 1)) {
+    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
+  screenshot(*program, "phone-23-log-out-warning");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
+  screenshot(*program, "phone-24-logged-out");
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();

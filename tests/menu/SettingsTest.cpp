@@ -335,6 +335,18 @@ TEST_F(SettingsTest, WithThePackagedConfigurationHelpAndCommunityRowsEachOpenSom
   EXPECT_NE(browser->webView()->pageText().find("Orvane Help"), std::string::npos);
   EXPECT_NE(browser->webView()->pageText().find("Saving places"), std::string::npos);
   popBack();
+  // The packaged page needs no network.
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(
+      ORVHubSyncPolicyController::kNetNotReachable);
+  tapRow(*settings, Settings::kHelpSection);
+  EXPECT_FALSE(ui::testing::topAlert()) << ui::testing::topAlert()->title();
+  browser = dynamic_cast<ORVHelpWebBrowserViewController*>(top());
+  ASSERT_TRUE(browser) << "Help offline opened no browser";
+  ASSERT_TRUE(browser->webView());
+  ASSERT_TRUE(ui::testing::waitForPage(*browser->webView())) << browser->webpageURL();
+  EXPECT_NE(browser->webView()->pageText().find("Orvane Help"), std::string::npos);
+  popBack();
+  ORVHubSyncPolicyController::sharedInstance()->setNetStatus(ORVHubSyncPolicyController::kNetWifi);
 
   tapRow(*settings, Settings::kCommunitySection);
   auto* community = dynamic_cast<ORVSocialViewController*>(top());

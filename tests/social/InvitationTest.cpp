@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "booking/ORVThirdPartyPromoManager.h"
 #include "hub/HubFacadeFakes.h"
@@ -24,6 +25,7 @@
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Dates.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/UserDefaults.h"
@@ -472,6 +474,40 @@ TEST_F(InvitationTest, TheMailCarriesTheTextsOfTheWindow) {
   invite->showEmailInvite();
   EXPECT_FALSE(invite->mailController());
   EXPECT_TRUE(logged.contains("INVITATION_LINK")) << testing::PrintToString(logged.lines());
+}
+
+// A link without a scheme is a page of the package; the packaged
+// configuration links its invitation page, which is there.
+TEST_F(InvitationTest, APackagePageLinkIsItsFileAddress) {
+  bothWindows(ORVThirdPartyPromo{});
+  const std::string page = resourcesDirectory() + "/invite/index.html";
+  for (const char* value : {"invite/index.html", " invite/index.html "}) {
+    writeInfo(kInviteMultiCity, std::string("\"INVITATION_LINK\": \"") + value + "\"");
+    EXPECT_EQ(Invite::standardInvitationLink(), "file://" + page) << value;
+  }
+  writeInfo(kInviteMultiCity, "\"INVITATION_LINK\": \"https://orvane.test/get/\"");
+  EXPECT_EQ(Invite::standardInvitationLink(), "https://orvane.test/get/");
+
+  const auto packaged = base::files::readFile(std::string(ORV_SOURCE_DIR) + "/resources/Info.json");
+  ASSERT_TRUE(packaged);
+  const std::string members = nlohmann::json::parse(*packaged).dump();
+  writeInfo(kInviteMultiCity, members.substr(1, members.size() - 2));
+  const auto link = Invite::standardInvitationLink();
+  ASSERT_TRUE(link) << "the packaged configuration has no invitation link";
+  ASSERT_EQ(link->rfind("file://" + resourcesDirectory() + "/", 0), 0u) << *link;
+  const std::string inSource =
+      std::string(ORV_SOURCE_DIR) + "/resources/" +
+      link->substr(std::string("file://" + resourcesDirectory() + "/").size());
+  const auto text = base::files::readFile(inSource);
+  ASSERT_TRUE(text) << inSource << " is not packaged";
+  EXPECT_NE(text->find("Orvane"), std::string::npos);
+
+  // The mail invitation carries it.
+  auto invite = dialog();
+  invite->showEmailInvite();
+  ASSERT_TRUE(invite->mailController());
+  EXPECT_NE(invite->mailController()->message().find(*link), std::string::npos)
+      << invite->mailController()->message();
 }
 
 // --- The channels ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   return base::runMain("orvane-hubstand", [&]() -> int {
-    const base::CommandLine args(argc, argv);
+    const base::CommandLine args(argc, argv, {"account-per-device", "verify-all"});
     const auto port = args.has("port") ? args.wholeNumber("port") : std::optional<std::int64_t>(0);
     if (!args.error().empty() || !args.positional().empty() || !args.value("db") || !port ||
         *port < 0 || *port > 65535 || (args.has("account") && args.value("account", "").empty()) ||

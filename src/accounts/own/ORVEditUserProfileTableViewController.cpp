@@ -469,8 +469,7 @@ bool ORVEditUserProfileTableViewController::formPassesChecks() {
 void ORVEditUserProfileTableViewController::saveUserProfile(ui::Object*) {
   if (!formPassesChecks()) return;
   saveUser();
-  if (userProfileTableViewController_)
-    userProfileTableViewController_->setTableDataHasChanged(true);
+  if (auto own = userProfileTableViewController_.lock()) own->setTableDataHasChanged(true);
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

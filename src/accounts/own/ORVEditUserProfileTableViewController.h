@@ -94,9 +94,8 @@ class ORVEditUserProfileTableViewController : public ORVUITableViewController,
       std::shared_ptr<ORVOwnUserProfileTableViewController> own) {
     userProfileTableViewController_ = std::move(own);
   }
-  const std::shared_ptr<ORVOwnUserProfileTableViewController>& userProfileTableViewController()
-      const {
-    return userProfileTableViewController_;
+  std::shared_ptr<ORVOwnUserProfileTableViewController> userProfileTableViewController() const {
+    return userProfileTableViewController_.lock();
   }
   void setMapViewPresentationDelegate(std::weak_ptr<ORVMapViewPresentationDelegate> delegate) {
     mapViewPresentationDelegate_ = std::move(delegate);
@@ -278,7 +277,9 @@ class ORVEditUserProfileTableViewController : public ORVUITableViewController,
   ui::IndexPath locationIndexPath() const;
   std::shared_ptr<ORVHubUser> activeUser() const;
 
-  std::shared_ptr<ORVOwnUserProfileTableViewController> userProfileTableViewController_;
+  // The profile that opened the editor (it outlives the editor on its stack;
+  // a strong reference would keep both once the profile is closed).
+  std::weak_ptr<ORVOwnUserProfileTableViewController> userProfileTableViewController_;
   std::weak_ptr<ORVMapViewPresentationDelegate> mapViewPresentationDelegate_;
   std::int32_t focus_ = kFocusNone;
   // The focus waiting for the end of the row's scroll animation (phone).

@@ -239,6 +239,18 @@ bool ORVDownloadController::checkIfMapWasDownloadedInBulk(
 }
 
 void ORVDownloadController::mapDownloadSuccessful() {
+  // The map is installed either way; a tile cache that kept the old
+  // version's tiles is a storage failure the user is told about, after the
+  // rest of the dialogue so that this alert shows first.
+  const bool staleTiles = dlMapService_ && dlMapService_->staleTilesMayBeCached();
+  const std::string name = downloadMap_ ? nameOf(*downloadMap_) : std::string();
+  continueAfterMapDownload();
+  if (staleTiles) {
+    createDownloadErrorAlertWithMessage(fill(localized(kStaleTilesMessage), name));
+  }
+}
+
+void ORVDownloadController::continueAfterMapDownload() {
   if (downloadMap_) {
     if (auto tracker = analytics()) {
       const double duration = dlMapService_ ? dlMapService_->downloadDuration() : 0;

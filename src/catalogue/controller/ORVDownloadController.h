@@ -75,6 +75,11 @@ class ORVDownloadController : public ORVDownloadMapServiceDelegate,
   static constexpr int kContinueQuestionTag = 29;
   static constexpr const char* kProgressAlertAccessibilityLabel = "mapdownloadprogressalert";
   static constexpr const char* kContinueAlertAccessibilityLabel = "continuemapsdownloadalert";
+  // Shown (with the map's name) when an installation could not drop the old
+  // version's tiles from the tile cache.
+  static constexpr const char* kStaleTilesMessage =
+      "%@ was installed, but its old map tiles could not be deleted. Orvane draws the map anew "
+      "and empties its tile cache at the next start.";
   // The index of bulkMapsDownloadListCurrentIdx() while no bulk update runs.
   static constexpr std::int64_t kNoBulkIndex = std::numeric_limits<std::int64_t>::max();
 
@@ -176,6 +181,8 @@ class ORVDownloadController : public ORVDownloadMapServiceDelegate,
   bool checkIfMapWasDownloadedInBulk(const std::shared_ptr<ORVMap>& map) const;
   void bulkDownloadHandler();
   void showContinueMapDownloadDialogIfRequired();
+  // The analytics event, then the articles or the question for another map.
+  void continueAfterMapDownload();
   void createProgressionAlertWithMessageTag(const std::string& title, int tag);
   void createDownloadErrorAlertWithMessage(const std::string& message);
   void createQuestionAlertWithMessageAndTagAndAccessibilityText(const std::string& message, int tag,

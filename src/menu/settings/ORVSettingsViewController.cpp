@@ -392,13 +392,15 @@ void ORVSettingsViewController::openHelpPage(const std::string& helpFile, const 
 }
 
 void ORVSettingsViewController::openHelp() {
-  if (!ORVHubSyncPolicyController::sharedInstance()->is3GOrWifiAvailable()) {
+  const auto address = ORVWebHelpUtil::webBasedHelpURL();
+  // Pages of the package need no network.
+  const bool packaged = address && address->rfind("file:", 0) == 0;
+  if (!packaged && !ORVHubSyncPolicyController::sharedInstance()->is3GOrWifiAvailable()) {
     ORVUserInterfaceUtil::
         showAlertViewWithTitleMessageDelegateTagCancelButtonTitleOtherButtonTitles(
             settingsText(kNoNetworkHelpTitle), "", {}, 0, settingsText("Ok"), {});
     return;
   }
-  const auto address = ORVWebHelpUtil::webBasedHelpURL();
   if (!address) {
     base::logInfo(kSettingsLog) << "no web help: " << ORVWebHelpUtil::kHelpHostKey << " is not set";
     // Say why the row opens nothing rather than leave the tap unanswered.

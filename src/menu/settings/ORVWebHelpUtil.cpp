@@ -1,6 +1,5 @@
 #include "menu/settings/ORVWebHelpUtil.h"
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -8,24 +7,7 @@
 #include "platform/base/Files.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
-
-namespace {
-
-// Whether the text begins with a URL scheme and its ":".
-bool hasScheme(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+#include "shell/ORVPackageAddress.h"
 
 std::optional<std::string> ORVWebHelpUtil::webBasedHelpURL() {
   auto host = ORVApplicationBundle::stringForInfoDictionaryKey(kHelpHostKey);
@@ -34,7 +16,7 @@ std::optional<std::string> ORVWebHelpUtil::webBasedHelpURL() {
   const auto first = host->find_first_not_of(" \t");
   if (last == std::string::npos) return std::nullopt;
   std::string base = host->substr(first, last + 1 - first);
-  if (!hasScheme(base))
+  if (!ORVPackageAddress::hasScheme(base))
     base = fileURL(base::files::join(ORVApplicationBundle::resourcePath(), base));
   return base + kHelpPath + helpURLParameters();
 }
@@ -51,22 +33,6 @@ std::string ORVWebHelpUtil::helpURLParameters() {
          "&lang=" + escapeString(language);
 }
 
-// The file: URL of a local path, every byte but the plain ones escaped.
 std::string ORVWebHelpUtil::fileURL(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
-                       c == '-' || c == '~';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0f];
-    }
-  }
-  return url;
+  return ORVPackageAddress::fileURL(path);
 }

@@ -39,7 +39,7 @@ ORVImageImportController::~ORVImageImportController() {
 }
 
 ORVImageImportControllerDelegate* ORVImageImportController::receiver() const {
-  return dynamic_cast<ORVImageImportControllerDelegate*>(currentViewController_.get());
+  return dynamic_cast<ORVImageImportControllerDelegate*>(current().get());
 }
 
 // --- Camera ---------------------------------------------------------------------------------
@@ -55,10 +55,10 @@ void ORVImageImportController::openCameraToShootPhotoUseFrontCamera(bool front) 
       mapViewControllerDelegate_->dismissActivePopover();
       presenter = std::dynamic_pointer_cast<ui::ViewController>(mapViewControllerDelegate_);
     }
-    if (!presenter) presenter = currentViewController_;
+    if (!presenter) presenter = current();
   } else {
-    presenter = navigationOf(currentViewController_);
-    if (!presenter) presenter = currentViewController_;
+    presenter = navigationOf(current());
+    if (!presenter) presenter = current();
   }
   cameraController_->setCurrentViewController(presenter);
   cameraController_->setDelegate(weak_from_this());
@@ -88,7 +88,7 @@ void ORVImageImportController::cameraControllerDidCancel() {
 
 void ORVImageImportController::openPhotoLibraryToSelectImage() {
   auto keep = shared_from_this();
-  if (!currentViewController_) {
+  if (!current()) {
     base::logWarning(kImportLog) << "no screen to show the photo library from";
     return;
   }
@@ -102,9 +102,9 @@ void ORVImageImportController::openPhotoLibraryToSelectImage() {
   if (ui::isPad()) {
     popoverController_ = std::make_shared<ui::PopoverController>(imgPicker_);
     popoverController_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        popoverOriginRect_, *currentViewController_->view(), ui::kPopoverArrowDirectionUp, true);
+        popoverOriginRect_, *current()->view(), ui::kPopoverArrowDirectionUp, true);
   } else {
-    currentViewController_->presentViewControllerAnimatedCompletion(imgPicker_, true, nullptr);
+    current()->presentViewControllerAnimatedCompletion(imgPicker_, true, nullptr);
   }
 }
 
@@ -191,7 +191,7 @@ void ORVImageImportController::showAvatarScaleViewControllerForPhotoLibraryImage
     if (imgPicker_) imgPicker_->pushViewControllerAnimated(scale, true);
     return;
   }
-  if (auto nav = navigationOf(currentViewController_)) {
+  if (auto nav = navigationOf(current())) {
     static_cast<ui::NavigationController&>(*nav).pushViewControllerAnimated(scale, true);
   } else {
     base::logWarning(kImportLog) << "the asking screen has no navigation: no scaling screen";
@@ -216,7 +216,7 @@ void ORVImageImportController::showAvatarScaleViewControllerForCameraImage(const
     });
     return;
   }
-  if (auto nav = navigationOf(currentViewController_)) {
+  if (auto nav = navigationOf(current())) {
     static_cast<ui::NavigationController&>(*nav).pushViewControllerAnimated(scale, true);
   } else {
     base::logWarning(kImportLog) << "the asking screen has no navigation: no scaling screen";
@@ -224,8 +224,8 @@ void ORVImageImportController::showAvatarScaleViewControllerForCameraImage(const
 }
 
 void ORVImageImportController::presentPopoverFromRectInCurrentViewController() {
-  if (!popoverController_ || !currentViewController_) return;
-  auto view = currentViewController_->view();
+  if (!popoverController_ || !current()) return;
+  auto view = current()->view();
   if (!view->window()) {
     base::logWarning(kImportLog) << "the asking screen is not on screen: the popover is not shown";
     return;

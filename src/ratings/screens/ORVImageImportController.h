@@ -112,7 +112,11 @@ class ORVImageImportController : public ui::ImagePickerControllerDelegate,
   void showAvatarScaleViewControllerForCameraImage(const ui::Image& image);
   std::shared_ptr<ORVScaleAvatarViewController> makeScaleScreen(const ui::Image& image);
 
-  std::shared_ptr<ui::ViewController> currentViewController_;
+  // The asking screen, which keeps this controller: held weakly, or the two
+  // would keep each other once the screen is closed.
+  std::shared_ptr<ui::ViewController> current() const { return currentViewController_.lock(); }
+
+  std::weak_ptr<ui::ViewController> currentViewController_;
   std::shared_ptr<ORVMapViewPresentationDelegate> mapViewControllerDelegate_;
   ui::Rect popoverOriginRect_;
   bool scaleImageForUserAvatar_ = false;

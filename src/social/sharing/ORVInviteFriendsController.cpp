@@ -20,6 +20,7 @@
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 #include "shell/ORVLocalization.h"
+#include "shell/ORVPackageAddress.h"
 #include "shell/ORVPartialLocalizationController.h"
 #include "social/sharing/ORVComposeMailController.h"
 #include "social/sharing/ORVKitFacebookManager.h"
@@ -123,7 +124,7 @@ std::optional<std::string> ORVInviteFriendsController::standardPictureURL() {
 }
 
 std::optional<std::string> ORVInviteFriendsController::standardInvitationLink() {
-  return inviteSetting(kInvitationLinkKey);
+  return ORVPackageAddress::addressForInfoDictionaryKey(kInvitationLinkKey);
 }
 
 // --- The dialog ----------------------------------------------------------------------------

@@ -41,8 +41,9 @@ struct ORVInviteTexts {
 // The caller makes one, sets the presenting screen (and the sheet's anchor)
 // and keeps it while the dialog runs: the alerts and sheets hold it weakly.
 // The links come from the settings "RESOURCE_SERVER_HOST" (forwarding page
-// and pictures) and "INVITATION_LINK" (outside the window); a channel whose
-// link is not set does nothing but log a line. Main thread.
+// and pictures) and "INVITATION_LINK" (outside the window; a value without a
+// scheme is a page of the application package, linked as a file: address);
+// a channel whose link is not set does nothing but log a line. Main thread.
 class ORVInviteFriendsController final
     : public ui::AlertViewDelegate,
       public ui::ActionSheetDelegate,

@@ -36,6 +36,7 @@ void ORVListNameTableViewController::viewDidLoad() {
   saveButton_->setEnabled(saveEnabledAtStart_);
   navigationItem()->setRightBarButtonItem(saveButton_);
   if (listNameTextField_) {
+    listNameTextField_->setAccessibilityIdentifier("listName.name");
     listNameTextField_->setDelegate(weakSelf<ORVListNameTableViewController>());
     listNameTextField_->setFrame({10, 0, view()->frame().width - 20, 44});
     listNameTextField_->setBorderStyle(ui::TextBorderStyle::None);

@@ -1,6 +1,7 @@
 #include "userdata/screens/ORVManageListTableViewController.h"
 
 #include <cstdint>
+#include <string>
 
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
@@ -335,6 +336,8 @@ std::shared_ptr<ui::TableViewCell> ORVManageListTableViewController::tableViewCe
   cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
   cell->imageView()->setImage({});
   cell->setIndentationLevel(0);
+  // A reused cell does not keep the identifier of the row it showed before.
+  cell->setAccessibilityIdentifier("");
   const auto& button = cell->leftSidedButton();
   if (button) {
     button->setImageForState({}, ui::kControlStateNormal);
@@ -346,12 +349,14 @@ std::shared_ptr<ui::TableViewCell> ORVManageListTableViewController::tableViewCe
   if (isListsSection(indexPath.section)) {
     const auto list = listAt(indexPath.row);
     if (!list) {
+      cell->setAccessibilityIdentifier("lists.create");
       cell->imageView()->setImage(ui::imageNamed("create_list"));
       cell->textLabel()->setText(ORVLocalization::localizedString("Create a List"));
       cell->textLabel()->setTextColor(ui::Color::rgb255(0, 122, 255));
       cell->detailTextLabel()->setText("");
       return cell;
     }
+    cell->setAccessibilityIdentifier("lists.list." + std::to_string(indexPath.row));
     cell->textLabel()->setText(ORVLocalization::localizedString(list->name().value_or("")));
     cell->detailTextLabel()->setText(itemsText(list->numberOfItems()));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DetailDisclosureButton);

@@ -1,6 +1,9 @@
 #include "userdata/ui/ORVPinColorChooser.h"
 
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/View.h"
@@ -81,6 +84,7 @@ void ORVPinColorChooser::addColoredPinsToView(ui::View& view) {
     button->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin |
                                 ui::kAutoresizingFlexibleRightMargin);
     button->setTag(static_cast<int>(i));
+    button->setAccessibilityIdentifier("pinColor." + std::to_string(i));
     view.addSubview(button);
     if (selectedColor_ && pinColorArray_[i] == *selectedColor_) {
       selectedButton_ = button;

@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/RecordingContext.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/TextUtf16.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/Types.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -360,6 +362,45 @@ TEST_F(TextInputTest, KeyboardShowsForTheFirstInputAndHidesWhenTheLastLetsGo) {
   EXPECT_TRUE(controller->view()->endEditing(true));
   EXPECT_FALSE(b->isFirstResponder());
   EXPECT_FALSE(Keyboard::isVisible());
+}
+
+// Nothing draws a keyboard: the accessory bar of the input being edited
+// lies over its window's foot, where a tap reaches it, while it is edited.
+TEST_F(TextInputTest, TheAccessoryBarOfTheEditedInputShowsAtTheWindowsFoot) {
+  auto plain = add(std::make_shared<TextField>(Rect(20, 100, 280, 30)));
+  auto note = add(std::make_shared<TextView>(Rect(0, 140, 320, 120)));
+  auto bar = std::make_shared<View>(Rect(0, 0, 320, 44));
+  int taps = 0;
+  auto save = std::make_shared<Button>(Rect(260, 0, 60, 44), ButtonType::Custom);
+  save->addTargetActionForControlEvents(makeAction("save", [&taps](Object*) { ++taps; }),
+                                        kControlEventTouchUpInside);
+  bar->addSubview(save);
+  note->setInputAccessoryView(bar);
+
+  ASSERT_TRUE(t::tap(*plain));
+  EXPECT_FALSE(bar->superview());
+  ASSERT_TRUE(t::tap(*note));
+  ASSERT_EQ(bar->superview(), window.get()) << "the bar is not shown";
+  EXPECT_EQ(bar->frame(), Rect(0, 568 - 44, 320, 44));
+  ASSERT_TRUE(t::tap(*save));
+  EXPECT_EQ(taps, 1);
+  ASSERT_TRUE(t::tap(*plain));
+  EXPECT_FALSE(bar->superview()) << "the bar stayed for another input";
+  ASSERT_TRUE(t::tap(*note));
+  EXPECT_TRUE(controller->view()->endEditing(true));
+  EXPECT_FALSE(bar->superview()) << "the bar stayed after the editing";
+
+  // An input that takes the focus before it reaches the window (a table row
+  // being reloaded) gets its bar once it is there.
+  auto row = std::make_shared<TextView>(Rect(0, 300, 320, 60));
+  row->setInputAccessoryView(bar);
+  ASSERT_TRUE(row->becomeFirstResponder());
+  EXPECT_FALSE(bar->superview());
+  add(row);
+  t::pump();
+  EXPECT_EQ(bar->superview(), window.get()) << "the bar did not follow the input";
+  EXPECT_TRUE(row->resignFirstResponder());
+  EXPECT_FALSE(bar->superview());
 }
 
 TEST_F(TextInputTest, TextViewEditsAtItsSelectionAndGrowsItsContent) {
