@@ -92,6 +92,7 @@
 #include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
+#include "platform/device/InterfaceOrientation.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/device/RecordingSocialNetworkKit.h"
 #include "platform/device/SocialNetworkKit.h"
@@ -364,6 +365,8 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
   }
   // The slots the program's screens and threads read.
   std::vector<std::string> read = {
+      "base::InstalledService<ORVActiveMapFollower>",
+      "base::InstalledService<ORVAnalyticsHubUser>",
       "base::InstalledService<ORVDownloadAnalytics>",
       "base::InstalledService<ORVDownloadHubSync>",
       "base::InstalledService<ORVFacebookManager>",
@@ -415,11 +418,13 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
       "base::ServiceSlot<ORVStoreServices>",
   };
   // The slots of a function or a text, named as the count names them: the
-  // system URL opener, the e-mail check's alert and the hotel search's
-  // partner name.
-  for (const std::type_info* slot : {&typeid(base::ServiceSlot<ui::SystemURLOpener>),
-                                     &typeid(base::ServiceSlot<ORVInputTextUtil::AlertPresenter>),
-                                     &typeid(base::ServiceSlot<std::string>)}) {
+  // system URL opener, the e-mail check's alert, the headings' interface
+  // orientation and the hotel search's partner name.
+  for (const std::type_info* slot :
+       {&typeid(base::ServiceSlot<ui::SystemURLOpener>),
+        &typeid(base::ServiceSlot<ORVInputTextUtil::AlertPresenter>),
+        &typeid(base::ServiceSlot<std::function<device::InterfaceOrientation()>>),
+        &typeid(base::ServiceSlot<std::string>)}) {
     read.push_back(base::serviceSlotName(*slot));
   }
   for (const auto& slot : read) EXPECT_TRUE(installed.count(slot)) << slot << " not installed";
