@@ -1,12 +1,11 @@
 #include "support/HubScratchStore.h"
 
+#include "app/ORVProgramServices.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "shell/ORVLaunchOptions.h"
 #include "support/PortoCity.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace hubscratch {
 
@@ -20,8 +19,7 @@ base::Status start(void (*fill)(base::Database&)) {
     options.networkInterface = "";
     base::Status configured = portocity::configureScratchShell(scratch.path(), options);
     if (!configured) return configured;
-    ORVHubServices::install();
-    ORVUserDataServices::install();
+    ORVProgramServices::installHubStore();
     ORVHubPersistController::sharedInstance()->inDatabase(fill);
     return configured;
   }();

@@ -1,6 +1,6 @@
 #include "support/IndexScratchShell.h"
 
-#include "hub/ORVHubServices.h"
+#include "app/ORVProgramServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
@@ -18,6 +18,6 @@ std::string configureIndexScratchShell(const std::string& root) {
     return configured.error();
   }
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   return {};
 }

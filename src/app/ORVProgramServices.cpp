@@ -30,6 +30,8 @@
 #include "guide/screens/ORVGuideScreenFactory.h"
 #include "hub/ORVHubDiscovery.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
+#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubController.h"
@@ -65,6 +67,7 @@
 #include "social/notifications/ORVNotificationScreens.h"
 #include "social/sharing/ORVComposeMailController.h"
 #include "store/ORVStoreServices.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVUserDataServices.h"
 #include "userdata/screens/ORVListScreens.h"
 #include "userdata/ui/ORVHubGuideUser.h"
@@ -256,9 +259,21 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   held.analytics = analytics;
 }
 
-void ORVProgramServices::installWithHubStore() {
+void ORVProgramServices::installHubStore() {
+  ORVHubServices::install();
+  // The data facade as places ask it, made whole: the Hub's place cache
+  // answers places and users, the saved places the lists of a place and the
+  // rating index a place's ratings and their visibility condition. Below
+  // them the place model's stand-in, not a facade installed before.
+  ORVPlaceServices::setHubFacade(nullptr);
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubRatingPlaceFacade>(std::make_shared<ORVHubListPlaceFacade>(
+          std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()))));
   // Pins, notes, colours and lists of places are the saved-places records.
   ORVUserDataServices::install();
+}
+
+void ORVProgramServices::installWithHubStore() {
   // The legacy import's progress overlay on the program's windows.
   ORVLegacyImportOverlay::install();
   // The data facade's lists, badge and blocked-account alert.
@@ -286,9 +301,6 @@ void ORVProgramServices::installWithHubStore() {
   // so it is in place before the first sync and before the pool makes its
   // active map.
   ORVRecommendationSingleton::install();
-  // A place's stored ratings and the visibility condition of the place
-  // model's statements, over the data facade's place questions.
-  ORVHubRatingPlaceFacade::install();
   // The sync pushes and applies ratings; agreements and abuse reports are
   // stored through the data facade.
   ORVHubChangeSet::setRatingSync(std::make_shared<ORVHubRecommendationSync>());

@@ -10,13 +10,11 @@ class ORVOutsideEventHandlers;
 // Where the program installs the services its screens and threads ask for.
 // Start-up calls these at its steps. Main thread.
 //
-// Who installs each service slot, and in which phase. Each slot but (1) is
-// written once, whole: "here" is the phase itself, otherwise the module function
+// Who installs each service slot, and in which phase. Each slot is written
+// once, whole: "here" is the phase itself, otherwise the module function
 // named, which only that phase calls. Nothing else in the program installs
 // a service (tests install fakes; slots that make a default of their own
-// when read are not listed). (1) The Hub facade's place questions are
-// layers: the Hub services lay the cache's, the saved places the lists',
-// the ratings theirs, each over the one below.
+// when read are not listed).
 //
 // installBeforeStart (ORVProgramStartupSteps::installServices)
 //   ORVMap search index factory                   ORVQuarrixIndexFactory::install
@@ -42,11 +40,20 @@ class ORVOutsideEventHandlers;
 //   ORVLeftSideDrawerServices                     here
 //   ORVInputTextUtil alert presenter, headings    ORVUserInterfaceUtil::installShellHooks
 //   the analytics facade held for later           here
-// installWithHubStore (ORVProgramStartupSteps::createHubStore, after
-// ORVHubServices::install)
+// installHubStore (ORVProgramStartupSteps::createHubStore; the tools that
+// open the Hub store call it too)
+//   ORVHubPersistController index records,        ORVHubServices::install
+//     photo index
+//   ORVPlaceServices Hub database, record store,  ORVHubServices::install
+//     sync policy
+//   ORVMap Hub database access                    ORVHubServices::install
+//   ORVPlaceServices Hub facade (place cache,     here
+//     lists, ratings)
 //   ORVUserDataServices place ids and lists       ORVUserDataServices::install
 //   ORVPlaceServices saved-place records,         ORVUserDataServices::install
-//     place caches, list service, Hub facade (1)
+//     place caches, list service
+// installWithHubStore (ORVProgramStartupSteps::createHubStore, after
+// installHubStore)
 //   ORVLegacyMapObjectImporter overlay            ORVLegacyImportOverlay::install
 //   ORVHubAccountServices, ORVHubAlertPresenter,  orvapp::installHubAccountServices
 //     ORVFacebookManager
@@ -57,7 +64,6 @@ class ORVOutsideEventHandlers;
 //   ORVPlaceServices rating service,              ORVRecommendationSingleton::install
 //     ORVUserDataServices rating cache,
 //     ORVMapDatabasePool ratings cache
-//   ORVPlaceServices Hub facade (1)               ORVHubRatingPlaceFacade::install
 //   ORVHubChangeSet rating sync                   here
 //   ORVHubObjectController rating agreement       here
 //   ORVHubObjectController abuse reporting        ORVHubAbuseReportingService::install
@@ -81,7 +87,13 @@ class ORVProgramServices {
   // place index factory, the mail composers and the side menu's reports. `analytics` is also the
   // facade that later gets the Hub user and its name.
   static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
-  // Services over the Hub store, once it is open: the user data, the data
+  // The Hub store, which opens the Hub database, where the lower modules
+  // ask for it, the place model's data facade whole (the place cache's
+  // places and users, the lists of a place and its ratings) and the saved
+  // places' records, caches and lists. Main thread, after the shell is
+  // configured.
+  static void installHubStore();
+  // Services over the Hub store, once it is open: the data
   // facade's account services, the analytics' Hub user, the place photos,
   // the discovery tours, the rating index (before the caches load it, the first sync and the
   // active map), the sync's rating part, agreements and abuse reports, the

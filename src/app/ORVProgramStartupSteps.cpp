@@ -17,7 +17,6 @@
 #include "guide/ORVGuideStructureNearby.h"
 #include "hub/ORVHubMapSearch.h"
 #include "hub/ORVHubObjectController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUsageRecording.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
@@ -116,7 +115,7 @@ void ORVProgramStartupSteps::createHubStore() {
   // Usage records only wait for the upload; where it cannot run they would
   // pile up for good, so they are not written at all.
   ORVHubUsageRecording::setEnabled(ORVHubUsageRecording::uploadConfigured());
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   ORVProgramServices::installWithHubStore();
   ORVUserContentCaches::loadAtStart();
 }

@@ -29,6 +29,7 @@
 #include "platform/base/Mutex.h"
 #include "platform/base/Paths.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/base/ServiceSlot.h"
 #include "searchindex/objects/QXIndex.h"
 #include "shell/ORVAppType.h"
 #include "shell/ORVApplicationBundle.h"
@@ -51,19 +52,13 @@ base::InstalledService<ORVHubPersistController>& sharedPersistController() {
 }
 
 // What other parts of the program install (see setIndexRecords, setPhotoIndex).
-struct InstalledRecords {
-  base::Mutex mutex;
-  ORVHubIndexRecords records ORV_GUARDED_BY(mutex);
-};
-
-InstalledRecords& installedRecordsSlot() {
-  static InstalledRecords value;
+base::ServiceSlot<ORVHubIndexRecords>& installedRecordsSlot() {
+  static base::ServiceSlot<ORVHubIndexRecords> value;
   return value;
 }
 
 ORVHubIndexRecords installedRecords() {
-  base::LockGuard lock(installedRecordsSlot().mutex);
-  return installedRecordsSlot().records;
+  return installedRecordsSlot().get();
 }
 
 base::InstalledService<ORVHubPhotoIndex>& installedPhotoIndex() {
@@ -103,8 +98,7 @@ void ORVHubPersistController::resetSharedInstanceForTesting() {
 }
 
 void ORVHubPersistController::setIndexRecords(const ORVHubIndexRecords& records) {
-  base::LockGuard lock(installedRecordsSlot().mutex);
-  installedRecordsSlot().records = records;
+  installedRecordsSlot().install(records);
 }
 
 void ORVHubPersistController::setPhotoIndex(std::shared_ptr<ORVHubPhotoIndex> photoIndex) {

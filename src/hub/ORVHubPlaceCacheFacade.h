@@ -7,11 +7,10 @@
 // The data facade as the place model asks it, as far as the Hub's place cache
 // answers: place-cache rows become places and places find their local ids
 // (ORVHubObjectController). The active user and the user rows come from the
-// facade it was made over (`rest`, the one installed before it) when that one
-// answers them, else from the data facade (its active user, a user record of
-// the row); the stored ratings and lists go to `rest` (user data answers the
-// lists of a place in a facade it installs over this one; the ratings module
-// will answer the ratings). Any thread; the row operations on the
+// facade it was made over (`rest`) when that one answers them, else from the
+// data facade (its active user, a user record of the row); the stored
+// ratings and lists go to `rest` (in the program, layers of user data and of
+// the ratings over this one answer them). Any thread; the row operations on the
 // thread that holds the rows (the active user asked there is the one held, or
 // null before the first one was made).
 class ORVHubPlaceCacheFacade final : public ORVHubPlaceFacadeLayer {

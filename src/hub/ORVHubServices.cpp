@@ -4,7 +4,6 @@
 #include "hub/ORVHubDataIndexable.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVImageSingleton.h"
 #include "places/ORVMapObjectCategoriesIndexable.h"
@@ -24,9 +23,4 @@ void ORVHubServices::install() {
   ORVPlaceServices::setRecordStore(store);
   ORVPlaceServices::setSyncPolicy(ORVHubSyncPolicyController::sharedInstance());
   ORVMap::setHubDatabaseAccess(store);
-  // Installed once: a second install keeps the facade it made the first time.
-  if (const auto facade = ORVPlaceServices::hubFacade();
-      !std::dynamic_pointer_cast<ORVHubPlaceCacheFacade>(facade)) {
-    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubPlaceCacheFacade>(facade));
-  }
 }

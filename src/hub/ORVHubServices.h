@@ -1,12 +1,13 @@
 #pragma once
 
 // Installs the Hub store where the lower modules ask for it: the Hub queue,
-// the record store, the sync policy and the place-cache part of the data
-// facade (ORVHubPlaceCacheFacade, over the facade installed before) of the
-// place model (ORVPlaceServices) and the Hub queue of the map model (ORVMap::setHubDatabaseAccess),
+// the record store and the sync policy of the place model (ORVPlaceServices;
+// its data facade's place-cache part is ORVHubPlaceCacheFacade, which
+// start-up lays with the others) and the Hub queue of the map model (ORVMap::setHubDatabaseAccess),
 // with the category index of the application package read through the place model's record class
 // and the user-content index "hub.idx" through ORVHubDataIndexable. Creating the store opens the
-// Hub database. Main thread, at start-up, after the shell is configured.
+// Hub database. Main thread, at start-up (ORVProgramServices::installHubStore), after the
+// shell is configured.
 class ORVHubServices {
  public:
   ORVHubServices() = delete;

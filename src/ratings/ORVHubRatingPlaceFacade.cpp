@@ -1,20 +1,11 @@
 #include "ratings/ORVHubRatingPlaceFacade.h"
 
-#include <utility>
-
 #include "hub/ORVHubPersistController.h"
 #include "places/ORVHubRecord.h"
 #include "places/ORVMapObject.h"
-#include "places/ORVPlaceServices.h"
 #include "platform/base/Database.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/ORVRecommendationSingleton.h"
-
-void ORVHubRatingPlaceFacade::install() {
-  const auto below = ORVPlaceServices::hubFacade();
-  if (std::dynamic_pointer_cast<ORVHubRatingPlaceFacade>(below)) return;
-  ORVPlaceServices::setHubFacade(std::make_shared<ORVHubRatingPlaceFacade>(below));
-}
 
 ORVRatingList ORVHubRatingPlaceFacade::recommendationsForLocalMapObject(const ORVMapObject& place) {
   ORVRatingList ratings;

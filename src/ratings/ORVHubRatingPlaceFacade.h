@@ -12,10 +12,6 @@ class ORVHubRatingPlaceFacade final : public ORVHubPlaceFacadeLayer {
  public:
   using ORVHubPlaceFacadeLayer::ORVHubPlaceFacadeLayer;
 
-  // Lays this facade over the place model's installed one, once. Main
-  // thread, at start-up, after the Hub services are installed.
-  static void install();
-
   // The place's ratings in the Hub database that are not deleted, newest
   // first, without the visibility condition; none for a place without local
   // id. Enters the Hub queue.

@@ -149,8 +149,8 @@ float ORVCLLocation::calcHeading() const {
 
 float ORVCLLocation::calculateHeadingRelativeToInterfaceOrientation(double degrees) const {
   float heading = static_cast<float>(degrees * M_PI / 180.0);
-  auto orientation =
-      orientationSource_ ? orientationSource_() : device::InterfaceOrientation::Portrait;
+  const auto source = orientationSource_.get();
+  const auto orientation = source ? source() : device::InterfaceOrientation::Portrait;
   switch (orientation) {
     case device::InterfaceOrientation::PortraitUpsideDown:
       heading += kPi;
@@ -169,7 +169,7 @@ float ORVCLLocation::calculateHeadingRelativeToInterfaceOrientation(double degre
 
 void ORVCLLocation::setInterfaceOrientationSource(
     std::function<device::InterfaceOrientation()> source) {
-  orientationSource_ = std::move(source);
+  orientationSource_.install(std::move(source));
 }
 
 float ORVCLLocation::getHeadingForDirectionFromCoordinateToCoordinate(device::Coordinate from,

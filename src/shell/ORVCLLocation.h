@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Mutex.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/device/InterfaceOrientation.h"
 #include "platform/device/LocationProvider.h"
 
@@ -128,7 +129,7 @@ class ORVCLLocation final : public device::LocationProviderDelegate {
   void storeCurrentLocation(std::optional<device::Location> location);
 
   std::shared_ptr<device::LocationProvider> provider_;
-  std::function<device::InterfaceOrientation()> orientationSource_;
+  base::ServiceSlot<std::function<device::InterfaceOrientation()>> orientationSource_;
   bool shouldShowLocationCalibration_ = false;
   bool updatesRequested_ = false;
   std::optional<device::Location> currentLocation_;

@@ -11,8 +11,8 @@ class ORVHubListMapObj;
 // The data facade as the place model asks it, with the lists that hold a place
 // answered here: the memberships are rows of the user's lists, which live in
 // user data above the Hub. Every other question goes to the facade it was made
-// over (`below`, the Hub's). Installed by ORVUserDataServices::install().
-// Any thread but the Hub database queue's.
+// over (`below`, the Hub's place-cache facade in the program). Any thread but the Hub database
+// queue's.
 class ORVHubListPlaceFacade final : public ORVHubPlaceFacadeLayer {
  public:
   explicit ORVHubListPlaceFacade(std::shared_ptr<ORVHubPlaceFacade> below);

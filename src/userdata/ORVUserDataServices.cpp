@@ -6,7 +6,6 @@
 #include "places/ORVPlaceServices.h"
 #include "platform/base/InstalledService.h"
 #include "platform/base/Log.h"
-#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVSavedPlaceRecords.h"
 #include "userdata/ORVUserContentCaches.h"
@@ -111,12 +110,7 @@ class FacadePlaceIdLookup final : public ORVHubPlaceIdLookup {
 }  // namespace
 
 void ORVUserDataServices::install() {
-  installed().placeIds.getOrInstall([] { return std::make_shared<FacadePlaceIdLookup>(); });
-  // Installed once: a second install keeps the facade it made the first time.
-  if (const auto facade = ORVPlaceServices::hubFacade();
-      !std::dynamic_pointer_cast<ORVHubListPlaceFacade>(facade)) {
-    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubListPlaceFacade>(facade));
-  }
+  setPlaceIdLookup(std::make_shared<FacadePlaceIdLookup>());
   ORVPlaceServices::setUserContentRecords(std::make_shared<ORVSavedPlaceRecords>());
   ORVPlaceServices::setUserPlaceCaches(std::make_shared<ORVUserContentCaches>());
   const auto lists = ORVHubListService::sharedInstance();

@@ -61,11 +61,11 @@ class ORVUserDataServices {
   // Installs the saved-places records as the place model's
   // ORVUserContentRecords, the caches of user content as its
   // ORVUserPlaceCaches and the list service as its ORVPersonalListService
-  // (ORVPlaceServices) and as the list cache above, the lists of a place in
-  // the place model's data facade (ORVHubListPlaceFacade over the one
-  // installed, so after ORVHubServices::install()), and the data facade's
-  // lookup of cached places by Hub id unless one is installed. Main thread,
-  // at start-up.
+  // (ORVPlaceServices) and as the list cache above, and the data facade's
+  // lookup of cached places by Hub id. The lists of
+  // a place are answered by ORVHubListPlaceFacade, a layer of the place
+  // model's data facade that start-up makes with the others. Main thread, at
+  // start-up.
   static void install();
   // Removes every installed service.
   static void resetForTesting();

@@ -25,7 +25,6 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "mapview/screen/ORVMapScreenScreens.h"
 #include "places/ORVPlaceServices.h"
@@ -59,7 +58,7 @@ class ProgramDiscoveryTest : public hubtest::HubTest {
     HubTest::SetUp();
     // The Hub store and the services over it, as start-up installs them.
     ORVQuarrixIndexFactory::install();
-    ORVHubServices::install();
+    ORVProgramServices::installHubStore();
     ORVProgramServices::installWithHubStore();
     ORVHubObjectController::setHttpClient(std::make_shared<net::CurlHttpClient>());
   }

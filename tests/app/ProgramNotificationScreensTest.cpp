@@ -18,11 +18,11 @@
 #include "app/ORVProgramNotificationScreens.h"
 #include "app/ORVProgramRoot.h"
 #include "app/ORVProgramScreens.h"
+#include "app/ORVProgramServices.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubIndexRecords.h"
 #include "hub/ORVHubNotificationFunnelStep.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVWikiViewController.h"
@@ -60,7 +60,7 @@ class ProgramNotificationScreensTest : public shelluitest::ShellUiTest {
     ShellUiTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(linkPackageImages());
     ASSERT_NO_FATAL_FAILURE(linkEnglishStrings());
-    ORVHubServices::install();
+    ORVProgramServices::installHubStore();
   }
   void TearDown() override {
     ui::testing::resetForTesting();

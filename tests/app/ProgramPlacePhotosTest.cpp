@@ -26,7 +26,6 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -100,7 +99,7 @@ class ProgramPlacePhotosTest : public shelluitest::ShellUiTest {
     ui::clearImageCache();
     // The Hub store and the services over it, as start-up installs them.
     ORVQuarrixIndexFactory::install();
-    ORVHubServices::install();
+    ORVProgramServices::installHubStore();
     ORVProgramServices::installWithHubStore();
     self_ = ORVHubObjectController::sharedInstance()->activeUser();
     ASSERT_TRUE(self_);

@@ -61,7 +61,6 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -93,6 +92,7 @@
 #include "platform/base/ServiceSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/AccountStore.h"
+#include "platform/device/InterfaceOrientation.h"
 #include "platform/device/LocalNotifications.h"
 #include "platform/device/RecordingSocialNetworkKit.h"
 #include "platform/device/SocialNetworkKit.h"
@@ -104,6 +104,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
+#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/discovery/ORVGetYourGuideUtil.h"
@@ -174,7 +175,7 @@ class ProgramServicesTest : public hubtest::HubTest {
   void SetUp() override {
     HubTest::SetUp();
     device::LocalNotifications::shared().reset();
-    ORVHubServices::install();
+    ORVProgramServices::installHubStore();
     events_ = std::make_shared<RecordingEventAnalyticsClient>();
     analytics_ = std::make_shared<ORVAnalytics>(
         ORVAnalytics::Clients{events_, std::make_shared<RecordingWebAnalyticsClient>()});
@@ -292,6 +293,9 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
                                                  ORVRecommendationSingleton::sharedInstance())},
       {"rating sync",
        bool(std::dynamic_pointer_cast<ORVHubRecommendationSync>(ORVHubChangeSet::ratingSync()))},
+      // The data facade whole: the ratings' layer on top.
+      {"data facade",
+       bool(std::dynamic_pointer_cast<ORVHubRatingPlaceFacade>(ORVPlaceServices::hubFacade()))},
       // The accounts: the login overview behind the saved places' sign-up
       // banner, the social network's session over the kit, the mail
       // composers of the help browser and the prompts, the system's account store
@@ -346,25 +350,23 @@ TEST_F(ProgramServicesTest, StartUpInstallsTheProgramsServicesAndTheShellHooks) 
 }
 
 TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
-  // What the Hub services installed before (ORVHubServices::install, its own
-  // start-up step) is not counted here.
+  // Start-up's phases in its order, the Hub store's again as in a fresh
+  // process.
   base::clearServiceInstallCounts();
-  installProgramServices();
+  ORVProgramServices::installBeforeStart(analytics_);
+  ORVProgramServices::installHubStore();
+  ORVProgramServices::installWithHubStore();
   makeController();
   ORVProgramServices::installHubSync(controller_);
-  // The Hub facade's place questions are layered: the saved places' lists
-  // and the ratings each lay theirs over the Hub's.
-  const std::map<std::string, int> layered = {
-      {"base::InstalledService<ORVHubPlaceFacade>", 2},
-  };
   std::set<std::string> installed;
   for (const auto& [slot, installs] : base::serviceInstallCounts()) {
-    const auto found = layered.find(slot);
-    EXPECT_EQ(installs, found == layered.end() ? 1 : found->second) << slot;
+    EXPECT_EQ(installs, 1) << slot;
     installed.insert(slot);
   }
   // The slots the program's screens and threads read.
   std::vector<std::string> read = {
+      "base::InstalledService<ORVActiveMapFollower>",
+      "base::InstalledService<ORVAnalyticsHubUser>",
       "base::InstalledService<ORVDownloadAnalytics>",
       "base::InstalledService<ORVDownloadHubSync>",
       "base::InstalledService<ORVFacebookManager>",
@@ -376,12 +378,17 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
       "base::InstalledService<ORVHubAccountServices>",
       "base::InstalledService<ORVHubAlertPresenter>",
       "base::InstalledService<ORVHubController>",
+      "base::InstalledService<ORVHubDatabaseAccess>",
       "base::InstalledService<ORVHubDiscoveryServices>",
       "base::InstalledService<ORVHubListCache>",
+      "base::InstalledService<ORVHubPhotoIndex>",
       "base::InstalledService<ORVHubPlaceFacade>",
+      "base::InstalledService<ORVHubPlaceIdLookup>",
       "base::InstalledService<ORVHubPromotionAlert>",
       "base::InstalledService<ORVHubRatingAgreement>",
       "base::InstalledService<ORVHubRatingSync>",
+      "base::InstalledService<ORVHubRecordStore>",
+      "base::InstalledService<ORVHubSyncPolicy>",
       "base::InstalledService<ORVHubSyncRequests>",
       "base::InstalledService<ORVHubSyncThread>",
       "base::InstalledService<ORVLazyImageDownloadFactory>",
@@ -405,16 +412,19 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
       "base::InstalledService<ORVWebBrowserHubSync>",
       "base::InstalledService<ORVWikiViewScreens>",
       "base::ServiceSlot<ORVGuideServices>",
+      "base::ServiceSlot<ORVHubIndexRecords>",
       "base::ServiceSlot<ORVLeftSideDrawerServices>",
       "base::ServiceSlot<ORVMapEntryServices>",
       "base::ServiceSlot<ORVStoreServices>",
   };
   // The slots of a function or a text, named as the count names them: the
-  // system URL opener, the e-mail check's alert and the hotel search's
-  // partner name.
-  for (const std::type_info* slot : {&typeid(base::ServiceSlot<ui::SystemURLOpener>),
-                                     &typeid(base::ServiceSlot<ORVInputTextUtil::AlertPresenter>),
-                                     &typeid(base::ServiceSlot<std::string>)}) {
+  // system URL opener, the e-mail check's alert, the headings' interface
+  // orientation and the hotel search's partner name.
+  for (const std::type_info* slot :
+       {&typeid(base::ServiceSlot<ui::SystemURLOpener>),
+        &typeid(base::ServiceSlot<ORVInputTextUtil::AlertPresenter>),
+        &typeid(base::ServiceSlot<std::function<device::InterfaceOrientation()>>),
+        &typeid(base::ServiceSlot<std::string>)}) {
     read.push_back(base::serviceSlotName(*slot));
   }
   for (const auto& slot : read) EXPECT_TRUE(installed.count(slot)) << slot << " not installed";

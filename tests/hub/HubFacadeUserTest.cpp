@@ -18,6 +18,7 @@
 #include "hub/ORVHubDeviceToken.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
@@ -208,6 +209,8 @@ TEST_F(HubFacadeUserTest, TheFirstActiveUserMakesOneSelfRowAndPostsOnce) {
 
 TEST_F(HubFacadeUserTest, ThePlaceModelSeesTheFacadesActiveUser) {
   ORVHubServices::install();
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()));
   const auto seen = ORVPlaceServices::hubFacade()->activeUser();
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen.get(), static_cast<ORVActiveUser*>(facade()->activeUser().get()));

@@ -19,6 +19,7 @@
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPersistID.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "menu/usage/ORVDataCollectionRecommendation.h"
@@ -31,6 +32,7 @@
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVLine.h"
+#include "places/ORVPlaceServices.h"
 #include "places/ORVPrivateUserMapObject.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVStation.h"
@@ -57,6 +59,7 @@
 #include "shell/ui/ORVUIViewController.h"
 #include "support/TempDir.h"
 #include "userdata/ORVHubList.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
@@ -1021,6 +1024,8 @@ class PlaceScreenStoreTest : public PlaceScreenTest {
     resetStore();
     ORVHubServices::install();
     ORVUserDataServices::install();
+    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubListPlaceFacade>(
+        std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade())));
     listScreens_ = std::make_shared<PlaceScreenListScreens>();
     auto services = ORVMapEntryServices::current();
     services.lists = listScreens_;

@@ -58,7 +58,7 @@ TEST_F(PlacesToolTest, PrintsThePlacesOfAQueryInItsOrder) {
   const auto pinned = places({"pinned"});
   EXPECT_EQ(pinned.exitStatus, 0);
   EXPECT_NE(pinned.output.find("\n0 places\n"), std::string::npos)
-      << "no Hub data facade in this program\n"
+      << "nothing is pinned in the fresh storage\n"
       << pinned.output;
 }
 

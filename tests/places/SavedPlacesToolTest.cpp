@@ -132,6 +132,31 @@ TEST_F(SavedPlacesToolTest, ColourAfterNoteOnAnIndexMap) {
                "mapObjAttribute: place 1, note \"closed on Mondays\", colour 65535, state 3"});
 }
 
+// The place queries of another tool see what orvane-hub saved, through the
+// same data facade as the program: the pinned place, the rated one (by the
+// ratings' visibility condition) and the members of a list.
+TEST_F(SavedPlacesToolTest, ThePlaceQueriesSeeTheSavedPlacesThroughTheWholeFacade) {
+  installTown();
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  ASSERT_EQ(hub({"pin", museum}).exitStatus, 0);
+  ASSERT_EQ(hub({"rate", museum, "1", "a fine collection"}).exitStatus, 0);
+  ASSERT_EQ(hub({"list", "add", "Dinner"}, false).exitStatus, 0);
+  ASSERT_EQ(hub({"list", "put", "1", museum}).exitStatus, 0);
+  for (const std::vector<std::string>& query :
+       std::vector<std::vector<std::string>>{{"pinned"}, {"rated"}, {"list", "1"}}) {
+    SCOPED_TRACE(query.front());
+    std::vector<std::string> arguments = {"--resources", resourcesDirectory(),
+                                          "--storage",   storageDirectory(),
+                                          "--map",       std::to_string(kMapId)};
+    arguments.insert(arguments.end(), query.begin(), query.end());
+    const auto run = orvtest::runProgram("orvane-places", arguments, temp_.file("places.txt"),
+                                         orvtest::Captured::OutputAndErrors);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(museum + "  Stadtmuseum  "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n1 places\n"), std::string::npos) << run.output;
+  }
+}
+
 TEST_F(SavedPlacesToolTest, WrongCommandLinesAndMissingThings) {
   installTown();
   const std::string museum = std::to_string(placeId("Stadtmuseum"));

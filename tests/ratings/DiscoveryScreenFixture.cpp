@@ -14,6 +14,7 @@
 #include "placedetail/ORVMapEntryLayouts.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectTypeFactory.h"
+#include "places/ORVPlaceServices.h"
 #include "places/ORVPublicMapObject.h"
 #include "platform/analytics/RecordingEventAnalyticsClient.h"
 #include "platform/analytics/RecordingWebAnalyticsClient.h"
@@ -33,6 +34,7 @@
 #include "shell/ui/ORVShellLayouts.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
@@ -189,6 +191,8 @@ struct DiscoveryScreenTest::Services : ORVHubDiscoveryServices {
 void DiscoveryScreenTest::SetUp() {
   HubTest::SetUp();
   ORVUserDataServices::install();
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubListPlaceFacade>(ORVPlaceServices::hubFacade()));
   gfx::Font::setFontTablePath(std::string(ORV_SOURCE_DIR) + "/resources/fonts.json");
   orvtest::linkPackageImages(resourcesDirectory());
   fixtureWriteCategories(base::files::join(resourcesDirectory(), "category_names.sqlite"));

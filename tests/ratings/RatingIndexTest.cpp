@@ -212,8 +212,7 @@ TEST_F(RatingIndexTest, APlaceWithALocalIdIsLookedUpByItOnly) {
 // use to show only the ratings the index would hold.
 TEST_F(RatingIndexTest, ThePlaceFacadeGivesStoredRatingsAndTheVisibilityCondition) {
   const auto below = ORVPlaceServices::hubFacade();
-  ORVHubRatingPlaceFacade::install();
-  ORVHubRatingPlaceFacade::install();
+  ORVPlaceServices::setHubFacade(std::make_shared<ORVHubRatingPlaceFacade>(below));
   const auto facade = ORVPlaceServices::hubFacade();
   ASSERT_TRUE(std::dynamic_pointer_cast<ORVHubRatingPlaceFacade>(facade));
 

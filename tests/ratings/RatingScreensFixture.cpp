@@ -12,6 +12,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
@@ -44,6 +45,7 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 #include "support/PackageResources.h"
 #include "support/TempDir.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
@@ -178,7 +180,9 @@ void RatingScreensTest::SetUp() {
   ORVHubServices::install();
   ORVUserDataServices::install();
   ORVRecommendationSingleton::install();
-  ORVHubRatingPlaceFacade::install();
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubRatingPlaceFacade>(std::make_shared<ORVHubListPlaceFacade>(
+          std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()))));
   ORVHubObjectController::setRatingAgreement(std::make_shared<ORVHubRatingAgreementService>());
   ORVHubAbuseReportingService::install();
   setOnline(true);

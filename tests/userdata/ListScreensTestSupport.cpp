@@ -8,7 +8,9 @@
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubServices.h"
+#include "places/ORVPlaceServices.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/Font.h"
@@ -40,6 +42,8 @@ void ListScreensTest::SetUp() {
   // The place queries read the Hub database through the Hub's services (the
   // lists of a place still come from user data's facade below).
   ORVHubServices::install();
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade()));
 
   // The program's red bars, and the traveller standing by the Aliados.
   auto& bar = ui::Appearance::forKind(ui::Appearance::Kind::NavigationBar);

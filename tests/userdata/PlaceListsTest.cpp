@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hub/ORVHubPlaceCacheFacade.h"
 #include "hub/ORVHubServices.h"
 #include "places/ORVPlaceServices.h"
 #include "userdata/ORVHubList.h"
@@ -26,6 +27,8 @@ class PlaceListsTest : public userdatatest::UserDataTest {
     // As the program wires it: the Hub's facade, then user data's over it.
     ORVHubServices::install();
     ORVUserDataServices::install();
+    ORVPlaceServices::setHubFacade(std::make_shared<ORVHubListPlaceFacade>(
+        std::make_shared<ORVHubPlaceCacheFacade>(ORVPlaceServices::hubFacade())));
   }
 
   static std::shared_ptr<ORVHubListService> service() {
@@ -133,13 +136,6 @@ TEST_F(PlaceListsTest, ThePlaceSeesTheListServicesListsAsTheyChange) {
   // Another object of the same place, known only by its catalogue id.
   const auto other = place(10, "Café Majestic");
   EXPECT_EQ(listIds(*other), std::vector<std::int64_t>{*museums->id()});
-}
-
-TEST_F(PlaceListsTest, InstallingTwiceKeepsOneListFacadeOverTheHubs) {
-  const auto installed = ORVPlaceServices::hubFacade();
-  ASSERT_TRUE(std::dynamic_pointer_cast<ORVHubListPlaceFacade>(installed));
-  ORVUserDataServices::install();
-  EXPECT_EQ(ORVPlaceServices::hubFacade(), installed);
 }
 
 }  // namespace

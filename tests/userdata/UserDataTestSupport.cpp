@@ -14,6 +14,7 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/net/CurlHttpClient.h"
 #include "shell/ORVDocumentStorage.h"
+#include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVUserDataServices.h"
 
 namespace userdatatest {
@@ -28,6 +29,9 @@ void UserDataTest::SetUp() {
   pushes_ = std::make_shared<CountingSyncRequests>();
   ORVPlaceServices::setSyncRequests(pushes_);
   ORVUserDataServices::install();
+  // The lists of a place, as the program's data facade answers them.
+  ORVPlaceServices::setHubFacade(
+      std::make_shared<ORVHubListPlaceFacade>(ORVPlaceServices::hubFacade()));
 }
 
 void UserDataTest::TearDown() {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hub/ORVHubServices.h"
+#include "app/ORVProgramServices.h"
 #include "menu/analytics/ORVAnalytics.h"
 #include "platform/analytics/HttpEventAnalyticsClient.h"
 #include "platform/analytics/HttpWebAnalyticsClient.h"
@@ -86,7 +86,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "orvane-analytics: %s\n", configured.error().c_str());
     return 1;
   }
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   auto& defaults = base::UserDefaults::standard();
   if (consent) defaults.setBool(ORVAnalytics::kUsageTrackingKey, *consent == "yes");
   ORVAnalytics::deleteWebAnalyticsStoreOnlyOnce();

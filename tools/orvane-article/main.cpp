@@ -26,10 +26,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ArticleInstall.h"
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
-#include "hub/ORVHubServices.h"
 #include "placedetail/ORVArticleLayouts.h"
 #include "placedetail/ORVArticleLinks.h"
 #include "placedetail/ORVWikiArticleTOCXMLReader.h"
@@ -185,7 +185,7 @@ int run(int argc, char** argv) {
     }
   }
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-article")) return 1;
   std::shared_ptr<ORVMap> map;
   for (const auto& installed : ORVMapDatabasePool::sharedInstance()->maps().value_or(ORVMapSet{})) {

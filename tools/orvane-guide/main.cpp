@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
@@ -28,7 +29,6 @@
 #include "guide/ORVGuideStructureNearby.h"
 #include "guide/ORVGuideStructureTopPlaceForScores.h"
 #include "guide/ORVGuideStructureWikiPlus.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
@@ -200,7 +200,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-guide")) return 1;
   if (options->location) {
     ORVCLLocation::sharedInstance()->startUpdatingLocation();

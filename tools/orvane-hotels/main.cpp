@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVProgramServices.h"
 #include "booking/ORVHotelBookingLinkBuilder.h"
 #include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/ORVHotelFilterManager.h"
@@ -42,7 +43,6 @@
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
 #include "guide/ORVHotelFilter.h"
-#include "hub/ORVHubServices.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
@@ -380,7 +380,7 @@ int run(int argc, char** argv) {
       device::facts().idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
                                                      : ui::UserInterfaceIdiom::Phone);
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   // As in the program: hotels get their links from the partner's link
   // builder, and the hotels node loads through the shared search.
   ORVPlaceServices::setBookingLinks(ORVHotelBookingLinkBuilder::sharedInstance());

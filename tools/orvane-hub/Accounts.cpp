@@ -14,11 +14,11 @@
 #include "accounts/ORVHubAuthController.h"
 #include "accounts/ORVHubReportAbuseController.h"
 #include "accounts/ORVHubUserProfileController.h"
+#include "app/ORVProgramServices.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubResponse.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
@@ -30,7 +30,6 @@
 #include "platform/base/SerialQueue.h"
 #include "platform/net/DownloadTask.h"
 #include "platform/net/HttpClient.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -139,8 +138,7 @@ int runAccountsCommand(const std::vector<std::string>& words, const base::Comman
   }
   if (!password.empty() && password.back() == '\r') password.pop_back();
 
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   ORVHubAccountServices::install(std::make_shared<ToolAccountServices>());
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
   // The sync the profile synchronisation starts runs on this controller,

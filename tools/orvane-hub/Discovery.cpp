@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubDiscovery.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/ORVHubDiscoveryRecords.h"
 #include "shell/ORVDeviceInformationSingleton.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -71,8 +70,7 @@ bool discoveryCommandWellFormed(const std::vector<std::string>& words,
 
 int runDiscoveryCommand(const base::CommandLine& args) {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   const std::int64_t mapId = *args.wholeNumber("map");
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
   std::shared_ptr<ORVMap> map;

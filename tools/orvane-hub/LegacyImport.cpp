@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "app/ORVProgramServices.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
@@ -16,7 +16,6 @@
 #include "platform/base/SerialQueue.h"
 #include "userdata/ORVLegacyMapObjectImporter.h"
 #include "userdata/ORVUserContentCaches.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -118,8 +117,7 @@ bool isLegacyImportCommand(const std::vector<std::string>& words) {
 
 int runLegacyImportCommand() {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
   // The sync thread runs the import once the caches are loaded.
   ORVUserContentCaches::loadAtStart();

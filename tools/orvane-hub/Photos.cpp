@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVProgramServices.h"
 #include "hub/ORVHubImageController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVImageSingleton.h"
 #include "orvane-hub/SavedPlaces.h"
@@ -21,7 +21,6 @@
 #include "platform/base/Files.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/gfx/ImageIO.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -46,8 +45,7 @@ void printPhotoFile(const char* kind, const std::string& path, bool withMetadata
 
 void installServices() {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
 }
 
 const char* stateName(std::int32_t state) {

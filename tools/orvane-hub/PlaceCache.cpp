@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVProgramServices.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubMapObjectController.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Database.h"
@@ -18,7 +18,6 @@
 #include "userdata/ORVMapObjectAnnotation.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserContentCaches.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 
@@ -115,8 +114,7 @@ bool isPlaceCacheCommand(const std::vector<std::string>& words) {
 
 int runPlaceCacheCommand(const std::vector<std::string>& words) {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-hub")) return 1;
   return words[0] == "cache" ? printCache() : pullPlaces();
 }

@@ -6,15 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "app/ORVProgramServices.h"
 #include "guide/ORVHubRecommendation.h"
 #include "hub/ORVHubPersistID.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "ratings/ORVRecommendationSingleton.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 
@@ -67,8 +66,7 @@ int runRatingIndexCommand(const std::vector<std::string>& words, const base::Com
     return 2;
   }
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   ORVRecommendationSingleton::install();
   const auto index = ORVRecommendationSingleton::sharedInstance();
   // The Hub ratings as the sync thread loads them at its start; making the

@@ -6,16 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "app/ORVProgramServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "orvane-hub/SavedPlaces.h"
 #include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixIndexFactory.h"
 #include "platform/base/Database.h"
 #include "ratings/ORVHubRatingRecord.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -149,8 +148,7 @@ bool ratingsCommandWellFormed(const std::vector<std::string>& words,
 
 int runRatingsCommand(const std::vector<std::string>& words, const base::CommandLine& args) {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   return words[0] == "rate" ? rate(words, args) : unrate(words);
 }
 

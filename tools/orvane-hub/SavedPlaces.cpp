@@ -10,11 +10,11 @@
 
 #include "accounts/ORVHubReportAbuse.h"
 #include "accounts/ORVHubReportAbuseList.h"
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubPersistController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/sync/ORVHubSyncMarks.h"
 #include "hub/sync/ORVHubSyncRecords.h"
 #include "places/ORVMapObjectFactory.h"
@@ -29,7 +29,6 @@
 #include "userdata/ORVHubListService.h"
 #include "userdata/ORVHubMapObjAttributes.h"
 #include "userdata/ORVMapObjectAnnotation.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -361,8 +360,7 @@ std::shared_ptr<ORVPublicMapObject> placeOfInstalledMap(std::int64_t mapId, std:
 
 int runSavedPlacesCommand(const std::vector<std::string>& words, const base::CommandLine& args) {
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   if (words[0] == "pushlists") {
     printPushLists();
     return 0;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "accounts/ORVHubReportAbuseController.h"
+#include "app/ORVProgramServices.h"
 #include "common/InstalledMaps.h"
 #include "hub/ORVHubControllerModel.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubResponse.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/sync/ORVHubChangeSet.h"
 #include "hub/sync/ORVHubChangeSetRecords.h"
@@ -26,7 +26,6 @@
 #include "platform/net/HttpClient.h"
 #include "ratings/ORVHubRecommendationSync.h"
 #include "ratings/ORVRecommendationSingleton.h"
-#include "userdata/ORVUserDataServices.h"
 
 namespace orvhubtool {
 namespace {
@@ -58,8 +57,7 @@ bool isSyncCommand(const std::vector<std::string>& words) {
 }
 
 int runSyncCommand(const base::CommandLine& args) {
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   // Ratings are pushed and applied, and the index rebuilt after an apply, as
   // in the program.
   ORVRecommendationSingleton::install();

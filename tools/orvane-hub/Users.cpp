@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVProgramServices.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubRecommendationController.h"
-#include "hub/ORVHubServices.h"
 #include "hub/ORVHubUser.h"
 #include "hub/ORVHubUserRequestDelegate.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -291,7 +291,7 @@ bool isUsersCommand(const std::vector<std::string>& words) {
 
 int runUsersCommand(const std::vector<std::string>& words) {
   // The place model's queries (the rated places of the store) read the Hub store.
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   const std::string& command = words[0];
   if (command == "user") {
     const auto user = ORVHubObjectController::sharedInstance()->activeUser();

@@ -11,9 +11,8 @@
 // --page N prints page N, with the page count. --lang CODE stores CODE as the
 // first preferred language, as the system setting would; the content
 // language follows it. The user's own places (pinned, rated, noted, listed)
-// come from the Hub database through the services the Hub installs; without
-// them those commands answer nothing. Exit code 1 when the map is not
-// installed.
+// come from the Hub database through the program's Hub store and data facade.
+// Exit code 1 when the map is not installed.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -25,10 +24,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVAddonPublicMapObject.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVAddressMapObjectSearchInterface.h"
@@ -254,7 +253,7 @@ int run(int argc, char** argv) {
   }
   ORVQuarrixIndexFactory::install();
   // The category index of the application package and the user's data.
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-places")) return 1;
   // With --location the device's position arrives as a fix on the main loop:
   // index lists order places by their distance from it.

@@ -33,7 +33,6 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "ratings/ORVHubRatingPlaceFacade.h"
 #include "ratings/ORVHubRatingRecord.h"
 #include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/recommendations/ORVGroupRatingsTableViewController.h"
@@ -293,7 +292,6 @@ int runRatingScreen(const std::string& screenName, const base::CommandLine& args
   // As in the program: the rating index over the store, the place screen's
   // and the profile's rating screens.
   ORVRecommendationSingleton::install();
-  ORVHubRatingPlaceFacade::install();
   ORVMapEntryServices placeServices = ORVMapEntryServices::current();
   placeServices.ratings = ORVProgramRatingScreens::placeRatingViews();
   ORVMapEntryServices::install(std::move(placeServices));

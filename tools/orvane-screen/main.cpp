@@ -120,13 +120,13 @@
 #include "UsersScreen.h"
 #include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "common/MapScreenRoot.h"
 #include "guide/ORVGuideServices.h"
-#include "hub/ORVHubServices.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
 #include "mapview/screen/ORVSavedPlacesPinCache.h"
@@ -154,7 +154,6 @@
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "userdata/ORVUserContentCaches.h"
-#include "userdata/ORVUserDataServices.h"
 #include "userdata/ui/ORVHubGuideUser.h"
 
 namespace {
@@ -370,8 +369,7 @@ int run(int argc, char** argv) {
   }
   const bool tablet = device::facts().idiom == device::Idiom::Tablet;
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
-  ORVUserDataServices::install();
+  ORVProgramServices::installHubStore();
   // As in the program: whether the user has personal lists decides whether
   // the user counts as new (which hides the place screen's lists row).
   orvapp::installHubAccountServices();

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapSections.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "guide/ORVGuideStructureNearby.h"
-#include "hub/ORVHubServices.h"
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVExtendedSearchThread.h"
 #include "places/ORVGenericMapObject.h"
@@ -218,7 +218,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   ORVQuarrixIndexFactory::install();
-  ORVHubServices::install();
+  ORVProgramServices::installHubStore();
   if (!orvtools::openInstalledMaps("orvane-search")) return 1;
   // A map's address pattern comes from its country's row of the catalogue.
   if (!ORVMapCatalogue::catalogueFilePath()) {

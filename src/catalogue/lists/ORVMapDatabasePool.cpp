@@ -183,12 +183,11 @@ ORVMapSet ORVMapDatabasePool::shortList() const {
 
 void ORVMapDatabasePool::notifyFollowers(const std::shared_ptr<ORVMap>& map) {
   std::shared_ptr<ORVActiveMapFollower> searchThread;
-  std::shared_ptr<ORVActiveMapFollower> ratingsCache;
   {
     base::LockGuard lock(stateMutex_);
     searchThread = searchThread_;
-    ratingsCache = ratingsCache_;
   }
+  const auto ratingsCache = ratingsCache_.get();
   if (searchThread) searchThread->followActiveMap(map);
   if (ratingsCache) ratingsCache->followActiveMap(map);
 }
@@ -293,8 +292,7 @@ void ORVMapDatabasePool::setSearchThread(std::shared_ptr<ORVActiveMapFollower> s
 }
 
 void ORVMapDatabasePool::setRatingsCache(std::shared_ptr<ORVActiveMapFollower> ratingsCache) {
-  base::LockGuard lock(stateMutex_);
-  ratingsCache_ = std::move(ratingsCache);
+  ratingsCache_.install(std::move(ratingsCache));
 }
 
 void ORVMapDatabasePool::resetForTesting() {
@@ -308,7 +306,7 @@ void ORVMapDatabasePool::resetForTesting() {
     activeMap_.reset();
     mapsFileDBPath_.reset();
     searchThread_.reset();
-    ratingsCache_.reset();
     logOut = std::move(logOutToken_);
   }
+  ratingsCache_.reset();
 }

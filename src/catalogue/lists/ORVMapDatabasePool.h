@@ -10,6 +10,7 @@
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/model/ORVMap.h"
 #include "catalogue/model/ORVTileGeometry.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/Location.h"
@@ -133,7 +134,7 @@ class ORVMapDatabasePool {
   std::shared_ptr<ORVMap> activeMap_ ORV_GUARDED_BY(stateMutex_);
   std::optional<std::string> mapsFileDBPath_ ORV_GUARDED_BY(stateMutex_);
   std::shared_ptr<ORVActiveMapFollower> searchThread_ ORV_GUARDED_BY(stateMutex_);
-  std::shared_ptr<ORVActiveMapFollower> ratingsCache_ ORV_GUARDED_BY(stateMutex_);
+  base::InstalledService<ORVActiveMapFollower> ratingsCache_;
   base::ObserverToken logOutToken_ ORV_GUARDED_BY(stateMutex_);
 
   std::atomic<bool> sleeping_{false};

@@ -183,8 +183,7 @@ void ORVAnalytics::setHubEventStore(std::shared_ptr<ORVHubEventStore> store) {
 }
 
 void ORVAnalytics::setHubUser(std::shared_ptr<ORVAnalyticsHubUser> user) {
-  base::LockGuard lock(storeMutex_);
-  hubUser_ = std::move(user);
+  hubUser_.install(std::move(user));
 }
 
 std::shared_ptr<ORVHubEventStore> ORVAnalytics::hubEventStore() const {
@@ -348,11 +347,7 @@ ORVAnalytics::FlushResult ORVAnalytics::checkTransmitSynchronously() {
   bool flushed = false;
   try {
     if (!trackerStarted_.load()) startTracking();
-    std::shared_ptr<ORVAnalyticsHubUser> user;
-    {
-      base::LockGuard lock(storeMutex_);
-      user = hubUser_;
-    }
+    const auto user = hubUser_.get();
     if (user && user->activeUserHasUserStringFeature(kEventAnalyticsUserFeature)) {
       eventClient_->flush();
       flushed = true;

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "catalogue/controller/ORVDownloadAnalytics.h"
+#include "platform/base/InstalledService.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/device/Location.h"
@@ -225,7 +226,7 @@ class ORVAnalytics : public ORVScreenEventSink, public ORVDownloadAnalytics {
 
   mutable base::Mutex storeMutex_;
   std::shared_ptr<ORVHubEventStore> hubEventStore_ ORV_GUARDED_BY(storeMutex_);
-  std::shared_ptr<ORVAnalyticsHubUser> hubUser_ ORV_GUARDED_BY(storeMutex_);
+  base::InstalledService<ORVAnalyticsHubUser> hubUser_;
   bool warnedNoStore_ ORV_GUARDED_BY(storeMutex_) = false;
 
   // Last, so that it ends (and finishes its work) before the fields above.
