@@ -39,15 +39,15 @@ const std::string kImportExtract = orvtest::portoExtract();
 constexpr std::size_t kImportStartRows = 15;
 constexpr std::size_t kImportPlaceRows = 16;
 
-// Each device: the program's options, orvane-screen's, and the points of
-// the window (pixels) whose colour shows the chosen photo: inside the
-// uploader's preview, and in the gallery's page on the place screen.
+// Each device: the program's options, orvane-screen's, the point of the
+// window (pixels) inside the uploader's preview whose colour shows the chosen
+// photo, and the window's pixels per point.
 struct Device {
   const char* name;
   std::vector<std::string> options;
   std::vector<std::string> toolOptions;
   int previewX, previewY;
-  int galleryX, galleryY;
+  int scale;
 };
 
 const Device kPhone{.name = "phone",
@@ -55,23 +55,34 @@ const Device kPhone{.name = "phone",
                     .toolOptions = {},
                     .previewX = 320,
                     .previewY = 300,
-                    .galleryX = 320,
-                    .galleryY = 250};
+                    .scale = 2};
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
-// below its callout, whose lower edge cuts the row of actions: the tap on
-// "Add Photo" scrolls it into sight.
+// beside its pin; a tap on "Add Photo" scrolls it into sight if the
+// popover's edge cuts it.
 const Device kTablet{.name = "tablet",
                      .options = {"--idiom", "tablet", "--window-scale", "1"},
                      .toolOptions = {"--idiom", "tablet"},
                      .previewX = 384,
                      .previewY = 300,
-                     .galleryX = 320,
-                     .galleryY = 620};
+                     .scale = 1};
 
 bool isRed(const gfx::Image& shot, int x, int y) {
   if (shot.isNull()) return false;
   const gfx::Rgba8 p = shot.pixel(x, y);
   return p.r > 150 && p.g < 90 && p.b < 90;
+}
+
+// Whether the place screen's gallery shows the red photo: the gallery lies
+// above the place's name and abstract, which lie above the row of actions,
+// so the column through "Add Photo" is red 200 to 260 points above that row
+// (the placeholder there is grey). Where the popover or the screen lies in
+// the window comes from the channel, not from fixed pixels.
+bool galleryIsRed(const gfx::Image& shot, const orvtest::PixelBox& addPhoto, int scale) {
+  const int x = addPhoto.x + addPhoto.width / 2;
+  int red = 0, all = 0;
+  for (int y = addPhoto.y - 260 * scale; y <= addPhoto.y - 200 * scale; y += scale, ++all)
+    if (y >= 0 && isRed(shot, x, y)) ++red;
+  return red * 5 >= all * 4;
 }
 
 class PhotoImportDesktopTest : public orvtest::DesktopFixture {
@@ -179,7 +190,9 @@ class PhotoImportDesktopTest : public orvtest::DesktopFixture {
     // Back up to the gallery, if the tap on "Add Photo" scrolled it away.
     ASSERT_TRUE(control.scroll("place.addPhoto", 0, -400)) << control.error();
     ASSERT_TRUE(control.waitForIdle()) << control.error();
-    EXPECT_TRUE(isRed(screenshot(*program, name + "-9-gallery"), device.galleryX, device.galleryY))
+    const auto addPhoto = control.frame("place.addPhoto");
+    ASSERT_TRUE(addPhoto) << control.error();
+    EXPECT_TRUE(galleryIsRed(screenshot(*program, name + "-9-gallery"), *addPhoto, device.scale))
         << "the gallery does not show the photo\n"
         << (*peer)->output() << program->log();
     EXPECT_EQ(orvtest::hubValue(storage_,
