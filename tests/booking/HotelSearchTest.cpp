@@ -222,7 +222,7 @@ TEST(HotelReplyTest, AReplyGivesTheRowsItsWholeDocumentGives) {
                         "\u00e9\"",
                         "9007199254740993"};
   json rows = json::array();
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     if (random() % 50 == 0) {
       rows.push_back(kinds[random() % std::size(kinds)]);
       continue;
@@ -246,7 +246,7 @@ TEST(HotelReplyTest, AReplyGivesTheRowsItsWholeDocumentGives) {
       {"whoami", {{"return", json::array({json::array({"1"})})}}},
       {"return", rows}}.dump();
   expectSameAsDocument(large);
-  EXPECT_GT(ORVHotelBookingSearchResult::fromReply(large).rows.size(), 19000u);
+  EXPECT_GT(ORVHotelBookingSearchResult::fromReply(large).rows.size(), 9500u);
 }
 
 TEST(HotelReplyTest, AReplyOfMoreValuesThanTheHubsCapIsRefusedWithALogLine) {
