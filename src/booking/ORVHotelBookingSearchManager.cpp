@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -134,6 +135,136 @@ std::shared_ptr<ORVHotelBookingSearchResult> ORVHotelBookingSearchResult::fromRe
   if (const auto* v = at(8)) result->currency_ = hbsTextOf(*v);
   if (const auto* v = at(9)) result->uniqueID_ = hbsIdOf(*v);
   return result;
+}
+
+namespace {
+
+// Reads an availability reply as a stream of events into its rows: only the
+// values of the row being read are held (its first ten, as many as a row is
+// read by), then the row becomes a record and they are let go. Depth 1 holds
+// the reply's members, 2 the elements of the "return" list, 3 a row's values.
+class HotelReplyReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit HotelReplyReader(ORVHotelReplyRows& out) : out_(out) {}
+
+  bool null() override { return scalar(nlohmann::json(nullptr)); }
+  bool boolean(bool value) override { return scalar(nlohmann::json(value)); }
+  bool number_integer(number_integer_t value) override { return scalar(nlohmann::json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(nlohmann::json(value)); }
+  bool number_float(number_float_t value, const string_t&) override {
+    return scalar(nlohmann::json(value));
+  }
+  bool string(string_t& value) override {
+    // Texts other than a row's first values and the members read are skipped unkept.
+    if ((depth_ == 1 && member_ != Member::Other) ||
+        (depth_ == 3 && inRow_ && row_.size() < kRead)) {
+      return scalar(nlohmann::json(std::move(value)));
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return true; }
+
+  bool start_object(std::size_t) override { return open(false); }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_array() override {
+    --depth_;
+    if (depth_ == 2 && inRow_) {
+      out_.rows.push_back(ORVHotelBookingSearchResult::fromReplyRow(row_));
+      row_ = nlohmann::json::array();
+      inRow_ = false;
+    } else if (depth_ == 1 && inRows_) {
+      inRows_ = false;
+    }
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      member_ = name == "return"    ? Member::Return
+                : name == "success" ? Member::Success
+                                    : Member::Other;
+    }
+    return true;
+  }
+  // A text that is not JSON holds nothing, whatever was read before the fault.
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    out_ = ORVHotelReplyRows{};
+    return false;
+  }
+
+ private:
+  enum class Member { Other, Return, Success };
+  // The values of a row that are read (fromReplyRow).
+  static constexpr std::size_t kRead = 10;
+
+  // The value of a reply's member: a scalar, or null for an array or object
+  // that opens (`array` tells which).
+  void memberValue(const nlohmann::json* value, bool array) {
+    if (member_ == Member::Return) {
+      // A later "return" replaces an earlier one.
+      out_.rows.clear();
+      out_.readable = !value && array;
+      inRows_ = out_.readable;
+    } else if (member_ == Member::Success) {
+      out_.refusedByHub = value && ((value->is_boolean() && !value->get<bool>()) ||
+                                    (value->is_number() && value->get<double>() == 0));
+    }
+    member_ = Member::Other;
+  }
+
+  bool scalar(nlohmann::json value) {
+    if (depth_ == 1 && topObject_) {
+      memberValue(&value, false);
+    } else if (depth_ == 3 && inRow_ && row_.size() < kRead) {
+      row_.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  bool open(bool array) {
+    if (depth_ == 0) {
+      topObject_ = !array;
+    } else if (depth_ == 1 && topObject_) {
+      memberValue(nullptr, array);
+    } else if (depth_ == 2 && inRows_ && array) {
+      inRow_ = true;
+    } else if (depth_ == 3 && inRow_ && row_.size() < kRead) {
+      // A list or object among a row's values reads as none of them: its
+      // contents are not kept.
+      row_.push_back(nlohmann::json::array());
+    }
+    ++depth_;
+    return true;
+  }
+
+  ORVHotelReplyRows& out_;
+  std::size_t depth_ = 0;
+  bool topObject_ = false;
+  Member member_ = Member::Other;
+  // The list of the last "return" is open (its elements at depth 2).
+  bool inRows_ = false;
+  // One of its rows is open (its values at depth 3).
+  bool inRow_ = false;
+  nlohmann::json row_ = nlohmann::json::array();
+};
+
+}  // namespace
+
+ORVHotelReplyRows ORVHotelBookingSearchResult::fromReply(std::string_view reply) {
+  ORVHotelReplyRows out;
+  if (!base::jsonWithinLimits(
+          reply,
+          {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth, ORVHubResponse::kMaxReplyValues},
+          "a hotel reply")) {
+    return out;
+  }
+  HotelReplyReader reader(out);
+  // A text that is not JSON leaves the rows empty (the reader drops them).
+  (void)nlohmann::json::sax_parse(reply.begin(), reply.end(), &reader);
+  return out;
 }
 
 std::optional<double> ORVHotelBookingSearchResult::priceFrom() const {
@@ -400,22 +531,9 @@ void ORVHotelBookingSearchManager::parseSearchResultsFromHub(const std::string& 
 
 bool ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uint64_t generation,
                                               bool refuseUnreadable) {
-  const nlohmann::json json = base::parseJson(reply,
-                                              {ORVHubResponse::kMaxReplyBytes, base::kJsonMaxDepth,
-                                               ORVHubResponse::kMaxReplyValues},
-                                              "a hotel reply")
-                                  .value_or(nlohmann::json());
-  const nlohmann::json* rows = nullptr;
-  bool refusedByHub = false;
-  if (json.is_object()) {
-    const auto found = json.find("return");
-    if (found != json.end() && found->is_array()) rows = &*found;
-    // The Hub's refusal is no answer of "no hotels", whatever it holds.
-    const auto success = json.find("success");
-    refusedByHub = success != json.end() && ((success->is_boolean() && !success->get<bool>()) ||
-                                             (success->is_number() && success->get<double>() == 0));
-  }
-  if ((!rows || refusedByHub) && refuseUnreadable) return false;
+  ORVHotelReplyRows read = ORVHotelBookingSearchResult::fromReply(reply);
+  // The Hub's refusal is no answer of "no hotels", whatever it holds.
+  if ((!read.readable || read.refusedByHub) && refuseUnreadable) return false;
   std::shared_ptr<ORVMap> map;
   {
     base::MutexLock lock(mutex_);
@@ -423,20 +541,14 @@ bool ORVHotelBookingSearchManager::parseReply(const std::string& reply, std::uin
   }
   const bool byUniqueId = map && map->supportsQuarrix();
 
-  std::vector<std::shared_ptr<ORVHotelBookingSearchResult>> results;
-  results.reserve(1000);
+  std::vector<std::shared_ptr<ORVHotelBookingSearchResult>> results = std::move(read.rows);
   std::vector<std::int64_t> guideIds;
-  guideIds.reserve(1000);
-  if (rows) {
-    for (const auto& row : *rows) {
-      if (!row.is_array()) continue;
-      auto result = ORVHotelBookingSearchResult::fromReplyRow(row);
-      if (byUniqueId && result->uniqueID()) {
-        guideIds.push_back(*result->uniqueID());
-      } else if (result->orvaneID()) {
-        guideIds.push_back(*result->orvaneID());
-      }
-      results.push_back(std::move(result));
+  guideIds.reserve(std::max<std::size_t>(results.size(), 1000));
+  for (const auto& result : results) {
+    if (byUniqueId && result->uniqueID()) {
+      guideIds.push_back(*result->uniqueID());
+    } else if (result->orvaneID()) {
+      guideIds.push_back(*result->orvaneID());
     }
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ struct HttpError;
 class ORVGuideStructureHotelBooking;
 class ORVMap;
 class ORVMapObject;
+struct ORVHotelReplyRows;
 
 // One row of the Hub's availability reply: the hotel's ids in the city's map
 // database (orvaneID) and globally (uniqueID), the prices of the stay as whole
@@ -32,6 +34,8 @@ class ORVHotelBookingSearchResult final : public ORVHotelAvailabilityRow {
   // photo's address, 8 the currency. Position k is read only when the row
   // holds more than k values; the rest stay empty.
   static std::shared_ptr<ORVHotelBookingSearchResult> fromReplyRow(const nlohmann::json& row);
+  // The rows of a whole availability reply (see ORVHotelReplyRows).
+  static ORVHotelReplyRows fromReply(std::string_view reply);
 
   const std::optional<std::int64_t>& orvaneID() const { return orvaneID_; }
   void setOrvaneID(std::optional<std::int64_t> id) { orvaneID_ = id; }
@@ -65,6 +69,22 @@ class ORVHotelBookingSearchResult final : public ORVHotelAvailabilityRow {
   bool freeWifi_ = false;
   std::optional<std::string> picUrlLarge_;
   std::optional<std::string> currency_;
+};
+
+// What an availability reply holds. A reply beyond the Hub's limits on
+// bytes, nesting and values (ORVHubResponse; logged), or one that is not
+// JSON, holds nothing. Otherwise `readable` says whether the reply is an
+// object whose "return" is a list, `refusedByHub` whether its "success" is
+// false or 0, and `rows` are the list's rows in order (elements that are not
+// arrays are no rows); a key given twice counts with its last value.
+//
+// The reply is read as a stream straight into the rows, never held parsed
+// whole: a hotel list near the limits is some 25 MB of text, and a parsed
+// document of it ten times that.
+struct ORVHotelReplyRows {
+  bool readable = false;
+  bool refusedByHub = false;
+  std::vector<std::shared_ptr<ORVHotelBookingSearchResult>> rows;
 };
 
 class ORVHotelBookingSearchManager;

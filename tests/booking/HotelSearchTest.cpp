@@ -4,7 +4,9 @@
 // the photo request of one hotel.
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +19,11 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
 #include "hub/HubPeer.h"
+#include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SerialQueue.h"
 
@@ -109,6 +114,170 @@ TEST(HotelSearchRowTest, ARowIsReadByPositionAndOnlyAsFarAsItReaches) {
     EXPECT_EQ(result->currency(), c.currency);
     EXPECT_EQ(result->uniqueID(), c.uniqueID);
   }
+}
+
+// A record as one line, every field of it.
+std::string describe(const ORVHotelBookingSearchResult& r) {
+  const auto value = [](const auto& field) { return field ? json(*field) : json(nullptr); };
+  return json::array({value(r.orvaneID()), value(r.uniqueID()), value(r.priceFromAmount()),
+                      value(r.priceToAmount()), value(r.ranking()), value(r.availableRooms()),
+                      r.internetIncluded(), r.freeWifi(), value(r.picUrlLarge()),
+                      value(r.currency())})
+      .dump();
+}
+
+struct ReplyLines {
+  bool readable = false;
+  bool refusedByHub = false;
+  std::vector<std::string> rows;
+};
+
+ReplyLines linesOf(const ORVHotelReplyRows& read) {
+  ReplyLines lines{read.readable, read.refusedByHub, {}};
+  for (const auto& row : read.rows) lines.rows.push_back(describe(*row));
+  return lines;
+}
+
+// What the reply gives read as a whole document, the way the search read it
+// before it streamed replies: the parsed object's "return" list and
+// "success", each row read from its parsed array.
+ReplyLines documentLines(const std::string& text) {
+  ReplyLines lines;
+  const json document = json::parse(text, nullptr, false);
+  if (!document.is_object()) return lines;
+  const auto rows = document.find("return");
+  lines.readable = rows != document.end() && rows->is_array();
+  const auto success = document.find("success");
+  lines.refusedByHub =
+      success != document.end() && ((success->is_boolean() && !success->get<bool>()) ||
+                                    (success->is_number() && success->get<double>() == 0));
+  if (!lines.readable) return lines;
+  for (const auto& row : *rows) {
+    if (row.is_array())
+      lines.rows.push_back(describe(*ORVHotelBookingSearchResult::fromReplyRow(row)));
+  }
+  return lines;
+}
+
+void expectSameAsDocument(const std::string& text) {
+  const ReplyLines streamed = linesOf(ORVHotelBookingSearchResult::fromReply(text));
+  const ReplyLines document = documentLines(text);
+  EXPECT_EQ(streamed.readable, document.readable);
+  EXPECT_EQ(streamed.refusedByHub, document.refusedByHub);
+  ASSERT_EQ(streamed.rows.size(), document.rows.size());
+  for (std::size_t i = 0; i < streamed.rows.size(); ++i) {
+    ASSERT_EQ(streamed.rows[i], document.rows[i]) << "row " << i;
+  }
+}
+
+TEST(HotelReplyTest, AReplyGivesTheRowsItsWholeDocumentGives) {
+  const char* const replies[] = {
+      R"({"return": [["12", "89.90", "120.5", 3, 2, "Y", "0", "http://p/1.jpg", "EUR", "54526"]]})",
+      // A key given twice counts with its last value.
+      R"({"return": [["1"]], "return": 5})",
+      R"({"return": 5, "return": [["3", 4]]})",
+      R"({"return": [["1"]], "return": [["2"], ["3"]]})",
+      R"({"success": false, "success": "x", "return": []})",
+      R"({"success": true, "success": 0.0, "return": [["4"]]})",
+      R"({"success": -0.0})",
+      R"({"success": [false], "return": {"rows": [["1"]]}})",
+      // A "return" or "success" deeper than the reply's own members is none of them.
+      R"({"whoami": {"return": [["9"]], "success": false}, "return": [[{"return": 1}, ["7"]]]})",
+      // Lists and objects among a row's values, elements that are no rows, long rows.
+      R"({"return": [[[1, [2]], {"a": [3]}, "5", "6"], 7, "x", null, {"b": [["8"]]}, []]})",
+      R"({"return": [["1", 2, 3, 4, 5, 6, 7, "u", "c", "10", "eleven", [12], {"13": 13}]]})",
+      R"({"return": [[18446744073709551615, -9223372036854775808, 1e300, true, -0.0, false,
+                      "yes", "\u00e9\"\\", "EUR", 9223372036854775807]]})",
+      // Not an object, not JSON, or broken after rows were read.
+      R"([{"return": [["1"]]}])",
+      R"("text")",
+      "",
+      R"({"return": [["1"]]} trailing)",
+      R"({"return": [["1"], ["2"])",
+      R"({"return": [["1"], ["2", )",
+  };
+  for (const char* text : replies) {
+    SCOPED_TRACE(text);
+    expectSameAsDocument(text);
+  }
+
+  // A large hotel list with values of every kind the Hub could send.
+  std::mt19937 random(98);
+  const json kinds[] = {"123",
+                        42,
+                        -7,
+                        18446744073709551615ull,
+                        89.9,
+                        " 12.5 ",
+                        "abc",
+                        "",
+                        nullptr,
+                        true,
+                        false,
+                        "Y",
+                        "0",
+                        json::array({1, json::array({2})}),
+                        json{{"a", 1}},
+                        std::string(300, 'p'),
+                        "\u00e9\"",
+                        "9007199254740993"};
+  json rows = json::array();
+  for (int i = 0; i < 10000; ++i) {
+    if (random() % 50 == 0) {
+      rows.push_back(kinds[random() % std::size(kinds)]);
+      continue;
+    }
+    json row = json::array({std::to_string(i), 50 + static_cast<int>(random() % 200), "120.5", 3.5,
+                            2, "Y", 0, "http://photos/" + std::to_string(i) + ".jpg", "EUR"});
+    if (random() % 3 == 0) row.push_back(std::to_string(100000 + i));
+    const std::size_t changes = random() % 4;
+    for (std::size_t c = 0; c < changes; ++c) {
+      const std::size_t at = random() % 13;
+      if (at >= row.size()) {
+        row.push_back(kinds[random() % std::size(kinds)]);
+      } else {
+        row[at] = kinds[random() % std::size(kinds)];
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  const std::string large = json{
+      {"success", true},
+      {"whoami", {{"return", json::array({json::array({"1"})})}}},
+      {"return", rows}}.dump();
+  expectSameAsDocument(large);
+  EXPECT_GT(ORVHotelBookingSearchResult::fromReply(large).rows.size(), 9500u);
+}
+
+TEST(HotelReplyTest, AReplyOfMoreValuesThanTheHubsCapIsRefusedWithALogLine) {
+  std::vector<std::string> warnings;
+  const base::LogCapture capture(
+      [&](base::LogLevel level, const std::string&, const std::string& line) {
+        if (level == base::LogLevel::Warning) warnings.push_back(line);
+      });
+  // Rows of nine values up to the cap exactly, the last one padded: the text,
+  // the reply, its list, then ten values per row but the first's comma.
+  const std::size_t cap = ORVHubResponse::kMaxReplyValues;
+  const std::size_t rows = (cap - 2) / 10;
+  std::string text = R"({"return":[)";
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i > 0) text += ",";
+    text += R"(["1",89,120,3,2,"Y",0,"u","EUR"])";
+  }
+  text.pop_back();
+  for (std::size_t pad = cap - (10 * rows + 2); pad > 0; --pad) text += ",0";
+  const std::string atCap = text + "]]}";
+  ASSERT_EQ(base::jsonValueCount(atCap, cap), cap);
+  const ORVHotelReplyRows read = ORVHotelBookingSearchResult::fromReply(atCap);
+  EXPECT_TRUE(read.readable);
+  EXPECT_EQ(read.rows.size(), rows);
+  EXPECT_TRUE(warnings.empty());
+
+  const ORVHotelReplyRows over = ORVHotelBookingSearchResult::fromReply(text + ",0]]}");
+  EXPECT_FALSE(over.readable);
+  EXPECT_TRUE(over.rows.empty());
+  EXPECT_EQ(warnings, std::vector<std::string>{"a hotel reply is made of more than the " +
+                                               std::to_string(cap) + " values accepted; not read"});
 }
 
 class HotelSearchTest : public bookingtest::HotelTest {

@@ -1,6 +1,7 @@
 // Feeds arbitrary replies to the Hub's per-screen record readers: a profile,
 // a user list, a notification list (stored), a photo list (stored), a rating
-// list (applied to the store) and hotel rows. The first byte picks the
+// list (applied to the store) and hotel rows (read from the parsed list and
+// streamed from a reply, which must agree). The first byte picks the
 // reader, the rest is the reply's payload as the Hub would send it. Nothing
 // may crash, and every text a record keeps stays within its field.
 #include <cstddef>
@@ -62,6 +63,16 @@ void checkUserTexts(const ORVHubUser& user) {
   within(user.imageURLString(), ORVHubObject::kMaxURLLength);
 }
 
+void sameHotelRow(const ORVHotelBookingSearchResult& a, const ORVHotelBookingSearchResult& b) {
+  if (a.orvaneID() != b.orvaneID() || a.uniqueID() != b.uniqueID() ||
+      a.priceFromAmount() != b.priceFromAmount() || a.priceToAmount() != b.priceToAmount() ||
+      a.ranking() != b.ranking() || a.availableRooms() != b.availableRooms() ||
+      a.internetIncluded() != b.internetIncluded() || a.freeWifi() != b.freeWifi() ||
+      a.picUrlLarge() != b.picUrlLarge() || a.currency() != b.currency()) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,13 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4:
       ORVHubRecommendationSync().applyRatings(*payload, 7, false);
       break;
-    default:
+    default: {
+      // The rows read from the parsed list, and streamed from a reply holding
+      // it, are the same (the reply nests one level deeper than the list).
+      if (base::jsonNestingDepth(text, base::kJsonMaxDepth) >= base::kJsonMaxDepth) break;
+      // A byte order mark is read only at the start of a text.
+      std::string_view list = text;
+      if (list.substr(0, 3) == "\xEF\xBB\xBF") list.remove_prefix(3);
+      const ORVHotelReplyRows streamed =
+          ORVHotelBookingSearchResult::fromReply(R"({"return":)" + std::string(list) + "}");
+      if (streamed.readable != payload->is_array()) std::abort();
+      std::size_t at = 0;
       if (payload->is_array()) {
         for (const auto& row : *payload) {
-          if (row.is_array()) (void)ORVHotelBookingSearchResult::fromReplyRow(row);
+          if (!row.is_array()) continue;
+          if (at >= streamed.rows.size()) std::abort();
+          sameHotelRow(*ORVHotelBookingSearchResult::fromReplyRow(row), *streamed.rows[at++]);
         }
       }
+      if (at != streamed.rows.size()) std::abort();
       break;
+    }
   }
   base::drainGlobalQueues();
   // The store stays small whatever the run's length.

@@ -1,6 +1,8 @@
 #include "platform/base/Json.h"
 
 #include <limits>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -66,19 +68,29 @@ std::size_t jsonValueCount(std::string_view text, std::size_t stopAbove) {
 
 namespace {
 
+// Why a text lies beyond `limits`, or nothing when it is within them.
+std::optional<std::string> limitFault(std::string_view text, const JsonLimits& limits) {
+  if (text.size() > limits.maxBytes) {
+    return "larger than the " + std::to_string(limits.maxBytes) + " bytes accepted";
+  }
+  if (jsonNestingDepth(text, limits.maxDepth) > limits.maxDepth) {
+    return "nests deeper than the " + std::to_string(limits.maxDepth) + " levels accepted";
+  }
+  if (jsonValueCount(text, limits.maxValues) > limits.maxValues) {
+    return "made of more than the " + std::to_string(limits.maxValues) + " values accepted";
+  }
+  return std::nullopt;
+}
+
+void logRefused(std::string_view what, const std::string& fault) {
+  logWarning("json") << what << " is " << fault << "; not read";
+}
+
 // parseJson without its log line: the fault, when there is one, goes to `fault`.
 std::optional<nlohmann::json> jsonWithin(std::string_view text, const JsonLimits& limits,
                                          std::string& fault) {
-  if (text.size() > limits.maxBytes) {
-    fault = "larger than the " + std::to_string(limits.maxBytes) + " bytes accepted";
-    return std::nullopt;
-  }
-  if (jsonNestingDepth(text, limits.maxDepth) > limits.maxDepth) {
-    fault = "nests deeper than the " + std::to_string(limits.maxDepth) + " levels accepted";
-    return std::nullopt;
-  }
-  if (jsonValueCount(text, limits.maxValues) > limits.maxValues) {
-    fault = "made of more than the " + std::to_string(limits.maxValues) + " values accepted";
+  if (auto beyond = limitFault(text, limits)) {
+    fault = std::move(*beyond);
     return std::nullopt;
   }
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
@@ -96,8 +108,14 @@ std::optional<nlohmann::json> parseJson(std::string_view text, const JsonLimits&
   std::string fault;
   auto j = jsonWithin(text, limits, fault);
   // Text that is merely not JSON is the caller's to report.
-  if (!j && fault != "not JSON") logWarning("json") << what << " is " << fault << "; not read";
+  if (!j && fault != "not JSON") logRefused(what, fault);
   return j;
+}
+
+bool jsonWithinLimits(std::string_view text, const JsonLimits& limits, std::string_view what) {
+  const auto fault = limitFault(text, limits);
+  if (fault) logRefused(what, *fault);
+  return !fault;
 }
 
 std::optional<nlohmann::json> readStoredJson(const std::string& path, const StoredJsonFile& file) {

@@ -36,6 +36,12 @@ struct JsonLimits {
 std::optional<nlohmann::json> parseJson(std::string_view text, const JsonLimits& limits,
                                         std::string_view what);
 
+// Whether a text from outside lies within `limits`: the checks parseJson
+// makes before it parses, with the same log line when the text is refused.
+// For readers that stream a large text (nlohmann::json::sax_parse) straight
+// into their own records instead of holding it parsed whole.
+bool jsonWithinLimits(std::string_view text, const JsonLimits& limits, std::string_view what);
+
 // For the program's own inputs (tools reading the files of the source tree):
 // the depth limit only.
 std::optional<nlohmann::json> parseJson(std::string_view text);
