@@ -15,6 +15,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
 #include "support/DesktopProgram.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -205,8 +206,10 @@ TEST_F(BarsDesktopTest, OnATabletShowOnMapClosesThePlacePopoverAndTheArticleScro
   const gfx::Image popover = steady(*program, "tablet-3-place-popover");
   ASSERT_FALSE(popover.isNull());
   // The article, from the popover's abstract. The tablet's page shows it
-  // whole: the wheel has nothing to scroll and leaves it as it is.
-  program->click(392, 930);
+  // whole: the wheel has nothing to scroll and leaves it as it is. The
+  // popover lies where the pin leaves room: the abstract is found by its
+  // identifier.
+  ASSERT_TRUE(program->control().tap("place.abstract")) << program->control().error();
   const gfx::Image article = steady(*program, "tablet-4-article");
   program->wheel(384, 600, -3);
   const gfx::Image wheeled = steady(*program, "tablet-5-article-wheeled");
@@ -217,10 +220,12 @@ TEST_F(BarsDesktopTest, OnATabletShowOnMapClosesThePlacePopoverAndTheArticleScro
   program->click(192, 44);
   const gfx::Image shown = steady(*program, "tablet-6-map-after-show-on-map");
   ASSERT_FALSE(shown.isNull());
-  const int header = 310 * 30, body = 310 * 230;
-  EXPECT_GT(orvtest::changedPixels(popover, shown, 240, 535, 310, 30), header / 2)
+  // The popover lay beside the pin in the middle of the map: from x 426,
+  // its title bar at the window's top.
+  const int header = 300 * 30, body = 300 * 230;
+  EXPECT_GT(orvtest::changedPixels(popover, shown, 436, 26, 300, 30), header / 2)
       << "the place popover's title bar is still there";
-  EXPECT_GT(orvtest::changedPixels(popover, shown, 240, 580, 310, 230), body / 2)
+  EXPECT_GT(orvtest::changedPixels(popover, shown, 436, 70, 300, 230), body / 2)
       << "the place popover is still there";
   program->close();
   EXPECT_EQ(program->waitForExit(60), 0) << program->log();

@@ -65,12 +65,13 @@ constexpr int kBookingRowX = 320, kBookingRowY = 956;      // the booking row ("
 
 // The tablet window at scale 1 (768 x 1024): the search field in the
 // toolbar, the first result in its popover, the result's callout, and in the
-// place's popover below it the gallery (between windows) and the booking row.
+// place's popover beside its pin (x 204 to 524) the gallery (between windows)
+// and the booking row.
 constexpr int kTabletSearchX = 224, kTabletSearchY = 42;
 constexpr int kTabletResultX = 240, kTabletResultY = 145;
 constexpr int kTabletCalloutX = 160, kTabletCalloutY = 430;
-constexpr int kTabletGalleryX = 118, kTabletGalleryY = 640;
-constexpr int kTabletBookingRowX = 170, kTabletBookingRowY = 972;
+constexpr int kTabletGalleryX = 310, kTabletGalleryY = 140;
+constexpr int kTabletBookingRowX = 364, kTabletBookingRowY = 478;
 
 // A photo of a hotel front in one colour, as a screenshot tells apart.
 std::string hotelFrontPhoto(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -51,11 +51,13 @@ constexpr int kHeartX = 594, kHeartY = 572;           // the gallery's like butt
 constexpr int kTopBarEndY = 120, kBottomBarY = 1030;
 
 // The tablet window at scale 1 (768 x 1024): the place opens in a popover
-// below its callout, with the gallery's page at the top.
-constexpr int kTabletPageY = 620;
+// beside its pin (the middle of the map), 320 wide from x 426, with the
+// gallery's page at its top.
+constexpr int kTabletPageX = 586, kTabletPageY = 111;
+constexpr int kTabletSwipeLeftX = 455, kTabletSwipeRightX = 715;
 constexpr int kTabletBarButtonX = 737, kTabletBarButtonY = 992;  // the viewer's like or delete
 constexpr int kTabletDeleteX = 452, kTabletDeleteY = 543;        // the question's "Delete"
-constexpr int kTabletHeartX = 528, kTabletHeartY = 795;          // the gallery's like button
+constexpr int kTabletHeartX = 723, kTabletHeartY = 286;          // the gallery's like button
 
 // The rows answered once the like is sent (the sync at start, the place's
 // photos, the like's sync and the like).
@@ -63,10 +65,10 @@ constexpr std::size_t kLikeSentRows = 22;
 
 enum Colour { kNone, kRed, kGreen, kBlue };
 
-// The colour of the photo at the middle of row `y`.
-Colour photoColour(const gfx::Image& shot, int y = kPageY) {
+// The colour of the photo at column `x` of row `y`.
+Colour photoColour(const gfx::Image& shot, int y = kPageY, int x = kPageX) {
   if (shot.isNull()) return kNone;
-  const gfx::Rgba8 p = shot.pixel(kPageX, y);
+  const gfx::Rgba8 p = shot.pixel(x, y);
   if (p.r > 150 && p.g < 90 && p.b < 90) return kRed;
   if (p.g > 120 && p.r < 90 && p.b < 110) return kGreen;
   if (p.b > 150 && p.r < 90 && p.g < 120) return kBlue;
@@ -165,7 +167,7 @@ class PhotosDesktopTest : public ::testing::Test {
     return steady(program, name);
   }
   // Swipes the gallery at row `y` (between `leftX` and `rightX`) until its
-  // page shows the photo of `colour`: the pages hold red, green and blue in
+  // page shows the photo of `colour` midway between them: the pages hold red, green and blue in
   // this order. The gallery is built again once the Hub's list of the
   // place's photos has been merged, which puts it back on its first page,
   // and a swipe under load can carry it one page too far, more than once in
@@ -174,7 +176,7 @@ class PhotosDesktopTest : public ::testing::Test {
                      const std::string& name) {
     gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
     for (int attempt = 0; attempt < 10 && !shot.isNull(); ++attempt) {
-      const Colour shown = photoColour(shot, y);
+      const Colour shown = photoColour(shot, y, (leftX + rightX) / 2);
       if (shown == colour) break;
       const gfx::Image before = shot;
       if (shown < colour) {
@@ -199,10 +201,10 @@ class PhotosDesktopTest : public ::testing::Test {
   // shows the photo of `colour`: after a deletion the viewer closes and the
   // gallery is built again, which under load takes longer than one settled
   // picture of the closing viewer.
-  gfx::Image clickUntilGallery(orvtest::DesktopProgram& program, int x, int y, int pageY,
+  gfx::Image clickUntilGallery(orvtest::DesktopProgram& program, int x, int y, int pageX, int pageY,
                                Colour colour, const std::string& name) {
     program.click(x, y);
-    orvtest::pollUntil(30, [&] { return photoColour(program.capture(), pageY) == colour; });
+    orvtest::pollUntil(30, [&] { return photoColour(program.capture(), pageY, pageX) == colour; });
     return steady(program, name);
   }
 
@@ -290,8 +292,8 @@ TEST_F(PhotosDesktopTest, OnAPhoneTheGalleryShowsOwnAndHubPhotosAndSendsALikeAnd
   clickAndCapture(*program, kBarButtonX, kBarButtonY, "phone-12-delete-question");
   // The viewer closes by itself; the gallery begins with Rui Costa's photo,
   // its heart filled: "1 / 2".
-  const gfx::Image changed =
-      clickUntilGallery(*program, kDeleteX, kDeleteY, kPageY, kGreen, "phone-13-gallery-changed");
+  const gfx::Image changed = clickUntilGallery(*program, kDeleteX, kDeleteY, kPageX, kPageY, kGreen,
+                                               "phone-13-gallery-changed");
   EXPECT_EQ(photoColour(changed), kGreen);
   const gfx::Rgba8 heart = changed.isNull() ? gfx::Rgba8{} : changed.pixel(kHeartX, kHeartY);
   EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)
@@ -341,14 +343,16 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
       << (*peer)->output() << program->log();
   // The popover's gallery, between its title bar and the place's name: the
   // own photo first (red), then Rui Costa's (green).
-  EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY), kRed);
-  EXPECT_EQ(photoColour(swipeTo(*program, 260, 520, kTabletPageY, kGreen, "tablet-6-hub-photo"),
-                        kTabletPageY),
+  EXPECT_EQ(photoColour(steady(*program, "tablet-5-gallery"), kTabletPageY, kTabletPageX), kRed);
+  EXPECT_EQ(photoColour(swipeTo(*program, kTabletSwipeLeftX, kTabletSwipeRightX, kTabletPageY,
+                                kGreen, "tablet-6-hub-photo"),
+                        kTabletPageY, kTabletPageX),
             kGreen);
   // Rui Costa's photo full-screen over the whole window, its heart at the
   // bottom right: the like starts a sync, which sends it.
   EXPECT_EQ(
-      photoColour(openViewer(*program, kPageX, kTabletPageY, 300, kGreen, "tablet-7-viewer"), 300),
+      photoColour(openViewer(*program, kTabletPageX, kTabletPageY, 300, kGreen, "tablet-7-viewer"),
+                  300),
       kGreen);
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-8-liked");
   EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kLikeSentRows; }))
@@ -357,18 +361,21 @@ TEST_F(PhotosDesktopTest, OnATabletTheGalleryShowsOwnAndHubPhotosAndSendsALikeAn
 
   // The own photo full-screen, its delete button where the heart was:
   // deleted after the question.
-  EXPECT_EQ(photoColour(swipeTo(*program, 260, 520, kTabletPageY, kRed, "tablet-10-own-photo"),
-                        kTabletPageY),
+  EXPECT_EQ(photoColour(swipeTo(*program, kTabletSwipeLeftX, kTabletSwipeRightX, kTabletPageY, kRed,
+                                "tablet-10-own-photo"),
+                        kTabletPageY, kTabletPageX),
             kRed);
-  EXPECT_EQ(photoColour(
-                openViewer(*program, kPageX, kTabletPageY, 300, kRed, "tablet-11-own-viewer"), 300),
-            kRed);
+  EXPECT_EQ(
+      photoColour(
+          openViewer(*program, kTabletPageX, kTabletPageY, 300, kRed, "tablet-11-own-viewer"), 300),
+      kRed);
   clickAndCapture(*program, kTabletBarButtonX, kTabletBarButtonY, "tablet-12-delete-question");
   // The viewer closes by itself; back in the popover the gallery begins
   // with Rui Costa's photo, its heart filled: "1 / 2".
-  const gfx::Image changed = clickUntilGallery(*program, kTabletDeleteX, kTabletDeleteY,
-                                               kTabletPageY, kGreen, "tablet-13-gallery-changed");
-  EXPECT_EQ(photoColour(changed, kTabletPageY), kGreen);
+  const gfx::Image changed =
+      clickUntilGallery(*program, kTabletDeleteX, kTabletDeleteY, kTabletPageX, kTabletPageY,
+                        kGreen, "tablet-13-gallery-changed");
+  EXPECT_EQ(photoColour(changed, kTabletPageY, kTabletPageX), kGreen);
   const gfx::Rgba8 heart =
       changed.isNull() ? gfx::Rgba8{} : changed.pixel(kTabletHeartX, kTabletHeartY);
   EXPECT_TRUE(heart.r > 200 && heart.g < 110 && heart.b < 110)

@@ -17,6 +17,7 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/ArticlePage.h"
+#include "support/DesktopControl.h"
 #include "support/DesktopProgram.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -76,10 +77,9 @@ class ScrollDesktopTest : public ::testing::Test {
 
   std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more = {}) {
     std::string problem;
-    std::vector<std::string> arguments = orvtest::orvaneArguments(storage_);
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_->file("orvane.log"), &problem);
+    auto program =
+        orvtest::startOrvane(*server_, storage_, more,
+                             dir_->file("orvane-" + std::to_string(++started_) + ".log"), &problem);
     EXPECT_TRUE(program) << problem;
     return program;
   }
@@ -182,6 +182,8 @@ class ScrollDesktopTest : public ::testing::Test {
   static inline std::string storage_;
   static inline std::string installed_ = "Porto was not installed";
   static inline bool pageInstalled_ = false;
+  // Programs started by the suite: each has its own log and control socket.
+  static inline int started_ = 0;
   std::unique_ptr<orvtest::XvfbServer> server_;
 };
 
@@ -339,8 +341,9 @@ TEST_F(ScrollDesktopTest, ARealSizedArticleFitsTheTablet) {
   const gfx::Image place = program->captureWhenSteady(60, 0.5, 5);
   ASSERT_FALSE(place.isNull());
   // The article from the abstract of the place popover: most of the window
-  // changes once its text is drawn.
-  program->click(390, 930);
+  // changes once its text is drawn. The popover lies where the pin leaves
+  // room, so the abstract is found by its identifier.
+  ASSERT_TRUE(program->control().tap("place.abstract")) << program->control().error();
   const gfx::Image article = steadyUntil(
       *program, "page-tablet-5-article",
       [&](const gfx::Image& shot) {

@@ -22,6 +22,7 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/ImageIO.h"
+#include "support/DesktopControl.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/XvfbServer.h"
@@ -503,12 +504,21 @@ std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std:
                                             const std::string& logPath, std::string* problem) {
   std::vector<std::string> arguments = orvaneArguments(storage);
   arguments.insert(arguments.end(), more.begin(), more.end());
-  auto program = DesktopProgram::start(server, "orvane", arguments, logPath, problem);
+  const std::string socket = logPath + ".sock";
+  auto program = DesktopProgram::start(server, "orvane", arguments, logPath, problem,
+                                       {{"ORVANE_TEST_CONTROL", socket}});
   if (!program) return nullptr;
   if (!program->waitForWindow("Orvane", 60)) {
     if (problem) *problem = "no window titled Orvane: " + program->log();
     return nullptr;
   }
+  std::string why;
+  auto control = ControlChannel::connect(socket, 180, &why);
+  if (!control) {
+    if (problem) *problem = "no control channel: " + why + "\n" + program->log();
+    return nullptr;
+  }
+  program->setControl(std::move(control));
   return program;
 }
 

@@ -183,8 +183,9 @@ class DesktopProgram {
 };
 
 // orvane in a window of `server`: orvaneArguments(`storage`) and `more`, its
-// log at `logPath`, once its window "Orvane" shows. Null, with `problem` set,
-// when it did not start or showed no window.
+// log at `logPath`, once its window "Orvane" shows, with its control channel
+// (a socket beside the log) connected. Null, with `problem` set, when it did
+// not start, showed no window or opened no channel.
 std::unique_ptr<DesktopProgram> startOrvane(const XvfbServer& server, const std::string& storage,
                                             const std::vector<std::string>& more,
                                             const std::string& logPath, std::string* problem);
