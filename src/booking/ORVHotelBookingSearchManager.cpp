@@ -16,6 +16,7 @@
 #include "booking/ORVHotelBookingLinkBuilder.h"
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
@@ -90,11 +91,6 @@ bool hbsTruthOf(const nlohmann::json& value) {
          (first >= '1' && first <= '9');
 }
 
-std::optional<std::string> hbsTextOf(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  return std::nullopt;
-}
-
 // The region of the device's locale ("de_AT.UTF-8" -> "AT"), or nothing.
 std::optional<std::string> hbsRegionCode() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -131,8 +127,12 @@ std::shared_ptr<ORVHotelBookingSearchResult> ORVHotelBookingSearchResult::fromRe
   if (const auto* v = at(4); v && v->is_number()) result->availableRooms_ = v->get<double>();
   if (const auto* v = at(5)) result->internetIncluded_ = hbsTruthOf(*v);
   if (const auto* v = at(6)) result->freeWifi_ = hbsTruthOf(*v);
-  if (const auto* v = at(7)) result->picUrlLarge_ = hbsTextOf(*v);
-  if (const auto* v = at(8)) result->currency_ = hbsTextOf(*v);
+  // Texts from the partner's reply are cut to their fields' lengths, as the
+  // Hub's are, before a screen lays them out.
+  if (const auto* v = at(7))
+    result->picUrlLarge_ = ORVHubObject::cStr(*v, ORVHubObject::kMaxURLLength);
+  if (const auto* v = at(8))
+    result->currency_ = ORVHubObject::cStr(*v, ORVHubObject::kMaxNameLength);
   if (const auto* v = at(9)) result->uniqueID_ = hbsIdOf(*v);
   return result;
 }

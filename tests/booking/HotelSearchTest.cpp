@@ -2,6 +2,7 @@
 // merge of live prices into its places, the request on the wire against a Hub
 // peer, transport failures, cancelling a search that waits for the Hub, and
 // the photo request of one hotel.
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideStructureHotelBooking.h"
 #include "hub/HubPeer.h"
+#include "hub/ORVHubObject.h"
 #include "hub/ORVHubResponse.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -278,6 +280,28 @@ TEST(HotelReplyTest, AReplyOfMoreValuesThanTheHubsCapIsRefusedWithALogLine) {
   EXPECT_TRUE(over.rows.empty());
   EXPECT_EQ(warnings, std::vector<std::string>{"a hotel reply is made of more than the " +
                                                std::to_string(cap) + " values accepted; not read"});
+}
+
+TEST(HotelReplyTest, LongTextsOfARowAreCutToTheirFields) {
+  // A picture address and a currency of megabytes would reach the hotel
+  // screens whole: each is cut to its field's length, never inside a
+  // character.
+  const std::string address = "http://p/" + std::string(5000, 'a');
+  std::string currency;
+  for (int i = 0; i < 1000; ++i) currency += "\u00e9";
+  const std::string text =
+      json{{"return",
+            json::array({json::array({"1", 80, 90, 3, 2, "Y", "0", address, currency}),
+                         json::array({"2", 80, 90, 3, 2, "Y", "0", "http://p/2.jpg", "EUR"})})}}
+          .dump();
+  const auto reply = ORVHotelBookingSearchResult::fromReply(text);
+  ASSERT_EQ(reply.rows.size(), 2u);
+  EXPECT_EQ(reply.rows[0]->picUrlLarge(), address.substr(0, ORVHubObject::kMaxURLLength));
+  std::string cut;
+  for (std::size_t i = 0; i < ORVHubObject::kMaxNameLength; ++i) cut += "\u00e9";
+  EXPECT_EQ(reply.rows[0]->currency(), cut);
+  EXPECT_EQ(reply.rows[1]->picUrlLarge(), "http://p/2.jpg");
+  EXPECT_EQ(reply.rows[1]->currency(), "EUR");
 }
 
 class HotelSearchTest : public bookingtest::HotelTest {
