@@ -1,7 +1,6 @@
 #include "placedetail/ORVArticleLinks.h"
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 
 #include "platform/base/Files.h"
@@ -16,20 +15,6 @@ std::string lowerCase(std::string text) {
 }
 
 }  // namespace
-
-std::string fileURLForPath(const std::string& path) {
-  std::string url = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '_' || c == '.' || c == '-' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      url += hex;
-    }
-  }
-  return url;
-}
 
 LinkKind kindOfLink(const std::string& url, const std::string& articleDirectory) {
   const std::string scheme = lowerCase(url.substr(0, url.find(':')));

@@ -13,7 +13,4 @@ enum class LinkKind { InApp, Outside, Refused };
 // only when its path, symbolic links resolved, lies inside `articleDirectory`.
 LinkKind kindOfLink(const std::string& url, const std::string& articleDirectory);
 
-// The file: URL of a path, every byte outside the plain ones escaped.
-std::string fileURLForPath(const std::string& path);
-
 }  // namespace orvarticle

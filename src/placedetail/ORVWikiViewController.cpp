@@ -227,7 +227,7 @@ std::optional<std::string> ORVWikiViewController::orv_nameForScreenTracking() co
 
 void ORVWikiViewController::loadWebView() {
   if (!currentArticle_ || !currentArticle_->uri()) return;
-  startUrl_ = orvarticle::fileURLForPath(*currentArticle_->uri());
+  startUrl_ = base::files::fileURLOfPath(*currentArticle_->uri());
   setTitle(currentArticle_->name().value_or(""));
   if (webView_) webView_->loadRequest(ui::URLRequest::withURL(*startUrl_));
 }
@@ -354,7 +354,7 @@ void ORVWikiViewController::finishedTOCParsing(std::vector<ORVTOCObject> toc) {
 void ORVWikiViewController::finishedWikipediaInfoboxParsing(const std::string& infobox) {
   if (infobox.empty() || !map_) return;
   if (const auto path = ORVInfoboxPage::write(articleSetDirectory(), infobox)) {
-    infoBoxUrl_ = orvarticle::fileURLForPath(*path);
+    infoBoxUrl_ = base::files::fileURLOfPath(*path);
   }
 }
 

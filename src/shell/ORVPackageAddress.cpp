@@ -20,25 +20,6 @@ bool ORVPackageAddress::hasScheme(const std::string& text) {
   return true;
 }
 
-std::string ORVPackageAddress::fileURL(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
-                       c == '-' || c == '~';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0f];
-    }
-  }
-  return url;
-}
-
 std::optional<std::string> ORVPackageAddress::addressForInfoDictionaryKey(const std::string& key) {
   const auto value = ORVApplicationBundle::stringForInfoDictionaryKey(key);
   if (!value) return std::nullopt;
@@ -47,5 +28,6 @@ std::optional<std::string> ORVPackageAddress::addressForInfoDictionaryKey(const 
   if (first == std::string::npos || last == std::string::npos || last < first) return std::nullopt;
   const std::string address = value->substr(first, last + 1 - first);
   if (hasScheme(address)) return address;
-  return fileURL(base::files::join(ORVApplicationBundle::resourcePath(), address));
+  return base::files::fileURLOfPath(
+      base::files::join(ORVApplicationBundle::resourcePath(), address));
 }

@@ -14,8 +14,6 @@ class ORVPackageAddress {
 
   // Whether the text begins with a URL scheme and its ":".
   static bool hasScheme(const std::string& text);
-  // The file: URL of a local path, every byte but the plain ones escaped.
-  static std::string fileURL(const std::string& path);
   // The setting's value without surrounding blanks: as it
   // stands when it has a scheme, else the file: URL of that path inside the
   // package; nothing while the setting is unset or empty.

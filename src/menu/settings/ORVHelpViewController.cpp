@@ -1,6 +1,6 @@
 #include "menu/settings/ORVHelpViewController.h"
 
-#include "menu/settings/ORVWebHelpUtil.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Screen.h"
@@ -48,7 +48,7 @@ void ORVHelpViewController::viewDidLoad() {
         << "the help page " << helpHTMLFile_ << ".html is not in the application package";
     return;
   }
-  web->loadRequest(ui::URLRequest::withURL(ORVWebHelpUtil::fileURL(*path)));
+  web->loadRequest(ui::URLRequest::withURL(base::files::fileURLOfPath(*path)));
 }
 
 void ORVHelpViewController::webViewDidFinishLoad(ui::WebView& webView) {

@@ -17,7 +17,8 @@ std::optional<std::string> ORVWebHelpUtil::webBasedHelpURL() {
   if (last == std::string::npos) return std::nullopt;
   std::string base = host->substr(first, last + 1 - first);
   if (!ORVPackageAddress::hasScheme(base))
-    base = fileURL(base::files::join(ORVApplicationBundle::resourcePath(), base));
+    base =
+        base::files::fileURLOfPath(base::files::join(ORVApplicationBundle::resourcePath(), base));
   return base + kHelpPath + helpURLParameters();
 }
 
@@ -31,8 +32,4 @@ std::string ORVWebHelpUtil::helpURLParameters() {
   const std::string language = ORVDeviceInformationSingleton::currentUserLanguageString();
   return "?appName=" + escapeString(name) + "&appVersion=" + escapeString(version) +
          "&lang=" + escapeString(language);
-}
-
-std::string ORVWebHelpUtil::fileURL(const std::string& path) {
-  return ORVPackageAddress::fileURL(path);
 }

@@ -26,6 +26,4 @@ class ORVWebHelpUtil {
   // short version of the package and the user's first preferred language,
   // each percent-escaped as UTF-8 (a value missing is empty).
   static std::string helpURLParameters();
-  // The file: URL of a local path, every byte but the plain ones escaped.
-  static std::string fileURL(const std::string& path);
 };

@@ -340,4 +340,23 @@ std::string pathOfFileURL(std::string_view url) {
   return percentDecoded(rest.substr(0, rest.find_first_of("?#")));
 }
 
+std::string fileURLOfPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= 'a' && byte <= 'z') || c == '/' || c == '_' || c == '.' ||
+                       c == '-' || c == '~';
+    if (plain) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0f];
+    }
+  }
+  return url;
+}
+
 }  // namespace base::files

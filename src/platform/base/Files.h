@@ -74,6 +74,10 @@ std::string percentDecoded(std::string_view text);
 // "file:/p"), escapes undone, without query and fragment; empty for another
 // scheme or another host.
 std::string pathOfFileURL(std::string_view url);
+// The file: URL of a local path ("file:///a/Cl%C3%A9rigos.html"): every byte
+// but ASCII letters, digits and "/_.-~" percent-escaped, so that pathOfFileURL
+// gives the path back.
+std::string fileURLOfPath(std::string_view path);
 
 // Test seam: the next `count` atomic writes, and database writes
 // (Database::update of a statement that writes), fail as a full disk would.

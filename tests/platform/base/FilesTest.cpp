@@ -61,6 +61,14 @@ TEST(FilesTest, PathsOfFileURLs) {
   for (const auto& [url, path] : cases) EXPECT_EQ(base::files::pathOfFileURL(url), path) << url;
 }
 
+TEST(FilesTest, FileURLsOfPathsGiveThePathBack) {
+  EXPECT_EQ(base::files::fileURLOfPath("/a/Cl\u00e9rigos 2#?%.html"),
+            "file:///a/Cl%C3%A9rigos%202%23%3F%25.html");
+  for (const std::string path : {"/a/Cl\u00e9rigos 2#?%.html", "/p/a_b-c.d~e", "/"}) {
+    EXPECT_EQ(base::files::pathOfFileURL(base::files::fileURLOfPath(path)), path) << path;
+  }
+}
+
 TEST(FilesTest, JoinPutsExactlyOneSlash) {
   EXPECT_EQ(base::files::join("a/", "/b"), "a/b");
   EXPECT_EQ(base::files::join("a", "b"), "a/b");
