@@ -93,6 +93,12 @@ std::optional<nlohmann::json> jsonWithin(std::string_view text, const JsonLimits
     fault = std::move(*beyond);
     return std::nullopt;
   }
+  // The parser takes a NUL byte for the end of its input and would read
+  // "[]\0garbage" as "[]"; JSON has no place for one, so such text is not JSON.
+  if (text.find('\0') != std::string_view::npos) {
+    fault = "not JSON";
+    return std::nullopt;
+  }
   nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded()) {
     fault = "not JSON";

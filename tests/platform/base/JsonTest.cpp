@@ -39,6 +39,8 @@ TEST(JsonLimits, DepthAndSizeDecideBeforeTheParser) {
       {"one byte more", "[" + std::string(999, ' ') + "]", false, "larger than the 1000 bytes"},
       {"not JSON is no limit", "[1, 2", false, nullptr},
       {"an unopened close", "]]]]]]]]]]]]", false, nullptr},
+      {"text after a NUL byte", std::string("[]\0\0garbage", 11), false, nullptr},
+      {"a NUL byte inside a string", std::string("[\"a\0b\"]", 7), false, nullptr},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;
