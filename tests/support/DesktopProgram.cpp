@@ -83,10 +83,10 @@ BackgroundProgram::BackgroundProgram(
     const std::string key = entry.substr(0, entry.find('='));
     bool replaced = false;
     for (const auto& [k, v] : environment) replaced = replaced || k == key;
-    if (!replaced) env.push_back(entry);
+    if (!replaced) env.push_back(programEnvironmentEntry(entry));
   }
   for (const auto& [k, v] : environment) {
-    if (!v.empty()) env.push_back(k + "=" + v);
+    if (!v.empty()) env.push_back(programEnvironmentEntry(k + "=" + v));
   }
   std::vector<char*> rawEnv;
   for (auto& e : env) rawEnv.push_back(e.data());
@@ -132,7 +132,12 @@ void BackgroundProgram::signal(int number) {
 }
 
 std::string BackgroundProgram::log() const {
-  return base::files::readFile(logPath_).value_or("");
+  std::string read = base::files::readFile(logPath_).value_or("");
+  if (read != lastRead_) {
+    lastLog_ = symbolizedIfReported(read, logPath_ + ".symbolized");
+    lastRead_ = std::move(read);
+  }
+  return lastLog_;
 }
 
 // X helpers --------------------------------------------------------------

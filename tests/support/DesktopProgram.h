@@ -73,7 +73,8 @@ class BackgroundProgram {
   // Sends a signal (while it runs).
   void signal(int number);
   pid_t pid() const { return pid_; }
-  // What it wrote so far.
+  // What it wrote so far, with a sanitizer report in it symbolized (the
+  // program is started without symbolizing, as runProgram starts one).
   std::string log() const;
 
  private:
@@ -81,6 +82,9 @@ class BackgroundProgram {
   bool exited_ = false;
   int status_ = -1;
   std::string logPath_;
+  // The last log read and what it gave, so that a log polled after a report
+  // is not symbolized again at each read.
+  mutable std::string lastRead_, lastLog_;
 };
 
 // X requests on windows of other clients. A window can go between two

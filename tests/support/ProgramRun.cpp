@@ -46,9 +46,7 @@ namespace {
 std::vector<std::string> programEnvironment() {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    std::string entry = *variable;
-    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":symbolize=0";
-    variables.push_back(std::move(entry));
+    variables.push_back(programEnvironmentEntry(*variable));
   }
   return variables;
 }
@@ -59,6 +57,15 @@ bool hasSanitizerReport(const std::string& output) {
 }
 
 }  // namespace
+
+std::string programEnvironmentEntry(std::string entry) {
+  if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":symbolize=0";
+  return entry;
+}
+
+std::string symbolizedIfReported(const std::string& output, const std::string& scratchPath) {
+  return hasSanitizerReport(output) ? symbolizeSanitizerReport(output, scratchPath) : output;
+}
 
 std::string symbolizeSanitizerReport(const std::string& report, const std::string& scratchPath) {
   const std::string input = scratchPath + ".report";
@@ -117,10 +124,8 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
     }
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.output = base::files::readFile(outputPath).value_or("");
-  if (hasSanitizerReport(run.output)) {
-    run.output = symbolizeSanitizerReport(run.output, outputPath + ".symbolized");
-  }
+  run.output = symbolizedIfReported(base::files::readFile(outputPath).value_or(""),
+                                    outputPath + ".symbolized");
   return run;
 }
 

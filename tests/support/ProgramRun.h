@@ -32,6 +32,14 @@ enum class Captured {
 ToolRun runProgram(const std::string& name, const std::vector<std::string>& arguments,
                    const std::string& outputPath, Captured captured);
 
+// An environment entry ("NAME=value") as a program of the tests gets it:
+// the AddressSanitizer options with symbolize=0 added (see runProgram).
+std::string programEnvironmentEntry(std::string entry);
+
+// `output` of a program started with programEnvironmentEntry, with its
+// sanitizer report symbolized where it holds one (symbolizeSanitizerReport).
+std::string symbolizedIfReported(const std::string& output, const std::string& scratchPath);
+
 // `report` with the stack frames a sanitizer printed unsymbolized
 // ("#0 0x... (module+0x...)") given their functions and lines, through
 // asan_symbolize; unchanged, with a line that says why, when that fails.
