@@ -58,8 +58,7 @@ std::string importPorto(const std::string& directory, const std::string& logDir)
     importArguments.push_back(std::string("--") + input);
     importArguments.push_back(source + "/data/osm/" + input + ".json");
   }
-  const ToolRun imported =
-      runProgram("citygen", importArguments, logDir + "/citygen.log", Captured::OutputAndErrors);
+  const ToolRun imported = runCitygenImport(importArguments, logDir + "/citygen.log");
   if (imported.exitStatus != 0) return "citygen: " + imported.output;
   return {};
 }

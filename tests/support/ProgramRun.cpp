@@ -1,13 +1,21 @@
 #include "support/ProgramRun.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/base/Files.h"
 
@@ -129,6 +137,109 @@ ToolRun runProgram(const std::string& name, const std::vector<std::string>& argu
   return run;
 }
 
+namespace {
+
+// A file's size and change time, so that a rebuilt citygen or an edited
+// input makes a new cache entry.
+std::string fileStamp(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec);
+}
+
+// The cache entry's name: the arguments but the output directory, with the
+// stamps of citygen and of every file they name.
+std::string importKey(const std::vector<std::string>& arguments) {
+  std::string key = fileStamp(std::string(ORV_PROGRAM_DIR) + "/citygen");
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--out") {
+      ++i;
+      continue;
+    }
+    key += '\n' + arguments[i] + '\t' + fileStamp(arguments[i]);
+  }
+  char name[17];
+  std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+  return name;
+}
+
+// Copies the files and folders of `from` into `to`, which may exist.
+bool copyTree(const std::string& from, const std::string& to) {
+  std::error_code failed;
+  std::filesystem::create_directories(to, failed);
+  if (failed) return false;
+  std::filesystem::copy(
+      from, to,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      failed);
+  return !failed;
+}
+
+// Holds an exclusive lock on a file while it lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ToolRun runCitygenImport(const std::vector<std::string>& arguments, const std::string& outputPath) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--out") out = arguments[i + 1];
+  }
+  const std::string cache = std::string(ORV_BUILD_DIR) + "/test-cache/citygen";
+  const std::string entry = cache + "/" + importKey(arguments);
+  if (out.empty() || !base::files::createDirectories(cache)) {
+    return runProgram("citygen", arguments, outputPath, Captured::OutputAndErrors);
+  }
+  FileLock lock(entry + ".lock");
+  if (!lock.held()) return runProgram("citygen", arguments, outputPath, Captured::OutputAndErrors);
+  ToolRun run;
+  if (!base::files::exists(entry + "/.imported")) {
+    // Imported into the cache's own folder; kept only when citygen succeeds.
+    std::error_code ignored;
+    std::filesystem::remove_all(entry, ignored);
+    std::vector<std::string> into = arguments;
+    for (std::size_t i = 0; i + 1 < into.size(); ++i) {
+      if (into[i] == "--out") into[i + 1] = entry;
+    }
+    run = runProgram("citygen", into, outputPath, Captured::OutputAndErrors);
+    if (run.exitStatus != 0 ||
+        !base::files::writeFileAtomically(entry + "/.imported", run.output)) {
+      std::filesystem::remove_all(entry, ignored);
+      if (run.exitStatus == 0) run.exitStatus = -1;
+      return run;
+    }
+  } else {
+    run.exitStatus = 0;
+    run.output = base::files::readFile(entry + "/.imported").value_or("");
+    base::files::writeFileAtomically(outputPath, run.output);
+  }
+  if (!copyTree(entry, out)) {
+    run.exitStatus = -1;
+    run.output += "\n(the cached import could not be copied into " + out + ")\n";
+  }
+  std::error_code ignored;
+  std::filesystem::remove(out + "/.imported", ignored);
+  return run;
+}
+
 std::string importAndInstallExtract(const std::string& storage, const std::string& logDir,
                                     const ExtractCity& city) {
   const std::string source = ORV_SOURCE_DIR;
@@ -149,8 +260,7 @@ std::string importAndInstallExtract(const std::string& storage, const std::strin
     import.push_back(std::string("--") + input);
     import.push_back(source + "/data/osm/" + input + ".json");
   }
-  const ToolRun imported =
-      runProgram("citygen", import, logDir + "/citygen-" + city.base, Captured::OutputAndErrors);
+  const ToolRun imported = runCitygenImport(import, logDir + "/citygen-" + city.base);
   if (imported.exitStatus != 0) return "citygen: " + imported.output;
   return installExtractCity(storage, logDir, city);
 }

@@ -46,6 +46,16 @@ std::string symbolizedIfReported(const std::string& output, const std::string& s
 // `scratchPath` is a file it may write.
 std::string symbolizeSanitizerReport(const std::string& report, const std::string& scratchPath);
 
+// citygen run with `arguments`, which name its output directory after
+// "--out", as runProgram would run it (output into `outputPath`), but an
+// import already made by this build with the same arguments and the same
+// citygen and input files is copied from the build's test cache instead of
+// made again: an import of Porto under the sanitizer takes most of a minute
+// and many tests start from one. The imported files do not depend on where
+// they are written. The first test to need an import makes it, under a
+// lock the others wait on.
+ToolRun runCitygenImport(const std::vector<std::string>& arguments, const std::string& outputPath);
+
 // A city of an OpenStreetMap extract beside the project, as the tool tests
 // install it: imported by citygen into the storage's maps directory under
 // `base`, then installed by orvane (no network) as map `mapId` of `version`,

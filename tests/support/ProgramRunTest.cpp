@@ -1,8 +1,13 @@
 // The tests' program runner: a stack that a sanitizer printed unsymbolized
-// in the output of a program the tests started reaches the test symbolized.
+// in the output of a program the tests started reaches the test symbolized;
+// a city import is made once and copied for the next test that needs it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -10,6 +15,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include "platform/base/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -48,6 +54,67 @@ TEST(ProgramRun, AnUnsymbolizedSanitizerStackIsSymbolized) {
       << symbolized;
   EXPECT_NE(symbolized.find("heap-use-after-free on address 0x602000000010"), std::string::npos)
       << symbolized;
+}
+
+std::string townExtract(const std::string& streetName) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="47.1000" lon="9.5000"><tag k="place" v="town"/><tag k="name" v="Testdorf"/></node>
+  <node id="2" lat="47.1005" lon="9.5005"/>
+  <node id="3" lat="47.1010" lon="9.5015"/>
+  <way id="10"><nd ref="2"/><nd ref="3"/><tag k="highway" v="residential"/><tag k="name" v=")" +
+         streetName + R"("/></way>
+</osm>
+)";
+}
+
+// Every file under `directory` with its contents, by relative path.
+std::vector<std::pair<std::string, std::string>> filesUnder(const std::string& directory) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    files.emplace_back(std::filesystem::relative(entry.path(), directory).string(),
+                       base::files::readFile(entry.path().string()).value_or("?"));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(ProgramRun, ACityImportIsCopiedFromTheCacheUntilCitygenOrAnInputChanges) {
+  orvtest::TempDir dir;
+  const std::string extract = dir.file("town.osm");
+  ASSERT_TRUE(base::files::writeFileAtomically(extract, townExtract("Hauptgasse")));
+  const auto importInto = [&](const std::string& out, const std::string& input) {
+    std::vector<std::string> arguments{"osm",    "--in",      input,    "--out", out,
+                                       "--name", "Town",      "--base", "town",  "--map-id",
+                                       "78",     "--country", "AT"};
+    for (const char* table : {"categories", "style"}) {
+      arguments.push_back(std::string("--") + table);
+      arguments.push_back(std::string(ORV_SOURCE_DIR) + "/data/osm/" + table + ".json");
+    }
+    return orvtest::runCitygenImport(arguments, out + ".log");
+  };
+
+  const orvtest::ToolRun made = importInto(dir.file("first"), extract);
+  ASSERT_EQ(made.exitStatus, 0) << made.output;
+  const orvtest::ToolRun copied = importInto(dir.file("second"), extract);
+  ASSERT_EQ(copied.exitStatus, 0) << copied.output;
+  EXPECT_EQ(copied.output, made.output) << "the import's report comes with the copy";
+  EXPECT_EQ(base::files::readFile(dir.file("second.log")), made.output);
+  const auto first = filesUnder(dir.file("first"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(filesUnder(dir.file("second")), first);
+
+  // An edited input is imported anew, not taken from the cache.
+  ASSERT_TRUE(base::files::writeFileAtomically(extract, townExtract("Kirchweg")));
+  ASSERT_EQ(importInto(dir.file("third"), extract).exitStatus, 0);
+  EXPECT_NE(filesUnder(dir.file("third")), first);
+
+  // A failed import leaves nothing in the cache that a later run would take.
+  for (int run = 0; run < 2; ++run) {
+    const orvtest::ToolRun failed = importInto(dir.file("failed"), dir.file("missing.osm"));
+    EXPECT_NE(failed.exitStatus, 0) << "run " << run << ": " << failed.output;
+  }
 }
 
 }  // namespace
