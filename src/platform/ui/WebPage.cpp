@@ -223,10 +223,13 @@ struct PageDrawing {
     std::int32_t clip;    // innermost clip, or -1
     litehtml::position bounds;
   };
-  // A word; its box is the entry's bounds.
+  // A word, as a range of `characters`; its box is the entry's bounds. A
+  // long page records over a hundred thousand words: one buffer holds their
+  // text rather than a string each.
   struct Text {
-    std::string text;
-    litehtml::uint_ptr font;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t font;
     litehtml::web_color color;
   };
   struct Borders {
@@ -244,6 +247,7 @@ struct PageDrawing {
   };
   std::vector<Entry> entries;
   std::vector<Text> texts;
+  std::string characters;
   std::vector<litehtml::background_paint> backgrounds;
   std::vector<Borders> borders;
   std::vector<Marker> markers;
@@ -310,8 +314,9 @@ void paintText(gfx::GraphicsContext& context, const PageDrawing& drawing,
   const PageFont& entry = drawing.fonts[handle - 1];
   const double baseline = pos.bottom() - std::lround(entry.metrics.descent);
   context.setFillColor(colorOf(text.color));
-  const Size drawn = context.drawText(
-      text.text, Point{double(pos.x), baseline - entry.metrics.ascent}, styleOf(entry));
+  const Size drawn =
+      context.drawText(std::string_view(drawing.characters).substr(text.offset, text.length),
+                       Point{double(pos.x), baseline - entry.metrics.ascent}, styleOf(entry));
   const double thickness = std::max(1.0, entry.font.size / 14);
   if (entry.decoration & litehtml::font_decoration_underline) {
     context.fillRect({double(pos.x), baseline + thickness, drawn.width, thickness});
@@ -722,6 +727,7 @@ class WebPage::Container final : public litehtml::document_container {
     const auto room = [](std::size_t last) { return last + last / 8; };
     drawing_->entries.reserve(room(lastRecorded_.entries));
     drawing_->texts.reserve(room(lastRecorded_.texts));
+    drawing_->characters.reserve(room(lastRecorded_.characters));
     drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
     drawing_->borders.reserve(room(lastRecorded_.borders));
     recording_ = drawing_.get();
@@ -730,12 +736,13 @@ class WebPage::Container final : public litehtml::document_container {
     drawing_->fonts = fonts_;
     drawing_->base = base_;
     drawing_->pictures = resources_.pictures;
-    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->backgrounds.size(),
-                     drawing_->borders.size()};
+    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->characters.size(),
+                     drawing_->backgrounds.size(), drawing_->borders.size()};
   }
   struct RecordedCounts {
     std::size_t entries = 0;
     std::size_t texts = 0;
+    std::size_t characters = 0;
     std::size_t backgrounds = 0;
     std::size_t borders = 0;
   };
@@ -790,7 +797,23 @@ class WebPage::Container final : public litehtml::document_container {
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
     if (!recording_ || !text || !*text) return;
-    recording_->texts.push_back({text, handle, color});
+    const PageFont* font = fontFor(handle);
+    if (!font) return;
+    const std::string_view word(text);
+    // A blank between words leaves no ink unless a line is drawn under or
+    // through it: most of a page's parts are such blanks.
+    constexpr unsigned kInked =
+        litehtml::font_decoration_underline | litehtml::font_decoration_linethrough;
+    if ((font->decoration & kInked) == 0 &&
+        word.find_first_not_of(" \t\n\r\f") == std::string_view::npos) {
+      return;
+    }
+    auto& characters = recording_->characters;
+    if (characters.size() + word.size() > UINT32_MAX) return;
+    recording_->texts.push_back({static_cast<std::uint32_t>(characters.size()),
+                                 static_cast<std::uint32_t>(word.size()),
+                                 static_cast<std::uint32_t>(handle), color});
+    characters.append(word);
     recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
   }
   int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
