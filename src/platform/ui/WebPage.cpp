@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -626,6 +627,42 @@ static void tuneAllocatorForPages() {
     ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   });
+#endif
+}
+
+// A sanitizer's allocator is not the one the reserve below is for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_WEB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_WEB_SANITIZED 1
+#endif
+#endif
+
+// The allocator grows a thread's heap a page at a time as a parse asks for
+// more: a system call each and, in a process of many threads, a flush of
+// every core's address translations; a megabyte of markup makes some twenty
+// thousand. Room for the parse asked for in blocks first grows the heap in a
+// few hundred steps; freed at once, the blocks join the heap's free top,
+// which the parse's small allocations are then cut from. Nothing is written
+// to them, so the process grows only by what the parse uses.
+static void reserveParseMemory(std::size_t markupBytes) {
+#if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
+  // Below the allocator's smallest threshold for blocks of their own.
+  constexpr std::size_t kBlock = 96 * 1024;
+  constexpr std::size_t kBytesPerMarkupByte = 40;
+  constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
+  const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
+  std::vector<void*> blocks;
+  blocks.reserve(wanted / kBlock + 1);
+  for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
+    void* block = std::malloc(kBlock);
+    if (!block) break;
+    blocks.push_back(block);
+  }
+  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+#else
+  (void)markupBytes;
 #endif
 }
 
@@ -1354,6 +1391,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   // class or id the page lacks are dropped first, the view's own included.
   container_->selectorNames_ = PageSelectorNames::scan(markup);
   const auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
+  reserveParseMemory(markup.size());
   container_->context_ = contextFor(container_->selectorNames_);
   container_->document_ = litehtml::document::createFromString(
       pruned ? pruned->c_str() : markup.c_str(), container_.get(), container_->context_.get());
