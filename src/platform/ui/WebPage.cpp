@@ -1210,19 +1210,31 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   // The outermost boxes (or words) of the page that reach past `width` (or
-  // past the left edge, as a float on the right does).
-  static void findWide(const litehtml::element::ptr& element, double width,
+  // past the left edge, as a float on the right does). An element's place on
+  // the page is its box moved by those of all its ancestors: added up on the
+  // way down rather than asked of each element, which walks up to the root.
+  static void findWide(const litehtml::element::ptr& root, double width,
                        litehtml::elements_vector& wide) {
+    const auto at = root->get_placement();
+    findWide(root, at.x - root->get_position().x, at.y - root->get_position().y, width, wide);
+  }
+  static void findWide(const litehtml::element::ptr& element, int parentX, int parentY,
+                       double width, litehtml::elements_vector& wide) {
+    const litehtml::position& own = element->get_position();
+    const int x = parentX + own.x;
+    const int y = parentY + own.y;
     for (std::size_t i = 0; i < element->get_children_count(); ++i) {
       const auto child = element->get_child(static_cast<int>(i));
       if (child->get_display() == litehtml::display_none) continue;
       const auto display = child->get_display();
       const bool inlineBox = display == litehtml::display_inline && !isText(*child);
-      const auto at = child->get_placement();
+      litehtml::position at = child->get_position();
+      at.x += x;
+      at.y += y;
       if (!inlineBox && at.width > 0 && (at.right() > width || at.left() < 0)) {
         wide.push_back(child);
       } else {
-        findWide(child, width, wide);
+        findWide(child, x, y, width, wide);
       }
     }
   }
