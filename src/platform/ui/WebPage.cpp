@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -223,10 +224,13 @@ struct PageDrawing {
     std::int32_t clip;    // innermost clip, or -1
     litehtml::position bounds;
   };
-  // A word; its box is the entry's bounds.
+  // A word, as a range of `characters`; its box is the entry's bounds. A
+  // long page records over a hundred thousand words: one buffer holds their
+  // text rather than a string each.
   struct Text {
-    std::string text;
-    litehtml::uint_ptr font;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t font;
     litehtml::web_color color;
   };
   struct Borders {
@@ -244,6 +248,7 @@ struct PageDrawing {
   };
   std::vector<Entry> entries;
   std::vector<Text> texts;
+  std::string characters;
   std::vector<litehtml::background_paint> backgrounds;
   std::vector<Borders> borders;
   std::vector<Marker> markers;
@@ -310,8 +315,9 @@ void paintText(gfx::GraphicsContext& context, const PageDrawing& drawing,
   const PageFont& entry = drawing.fonts[handle - 1];
   const double baseline = pos.bottom() - std::lround(entry.metrics.descent);
   context.setFillColor(colorOf(text.color));
-  const Size drawn = context.drawText(
-      text.text, Point{double(pos.x), baseline - entry.metrics.ascent}, styleOf(entry));
+  const Size drawn =
+      context.drawText(std::string_view(drawing.characters).substr(text.offset, text.length),
+                       Point{double(pos.x), baseline - entry.metrics.ascent}, styleOf(entry));
   const double thickness = std::max(1.0, entry.font.size / 14);
   if (entry.decoration & litehtml::font_decoration_underline) {
     context.fillRect({double(pos.x), baseline + thickness, drawn.width, thickness});
@@ -624,6 +630,42 @@ static void tuneAllocatorForPages() {
 #endif
 }
 
+// A sanitizer's allocator is not the one the reserve below is for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_WEB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_WEB_SANITIZED 1
+#endif
+#endif
+
+// The allocator grows a thread's heap a page at a time as a parse asks for
+// more: a system call each and, in a process of many threads, a flush of
+// every core's address translations; a megabyte of markup makes some twenty
+// thousand. Room for the parse asked for in blocks first grows the heap in a
+// few hundred steps; freed at once, the blocks join the heap's free top,
+// which the parse's small allocations are then cut from. Nothing is written
+// to them, so the process grows only by what the parse uses.
+static void reserveParseMemory(std::size_t markupBytes) {
+#if defined(__GLIBC__) && !defined(ORV_WEB_SANITIZED)
+  // Below the allocator's smallest threshold for blocks of their own.
+  constexpr std::size_t kBlock = 96 * 1024;
+  constexpr std::size_t kBytesPerMarkupByte = 40;
+  constexpr std::size_t kMostBytes = 192u * 1024 * 1024;
+  const std::size_t wanted = std::min(markupBytes * kBytesPerMarkupByte, kMostBytes);
+  std::vector<void*> blocks;
+  blocks.reserve(wanted / kBlock + 1);
+  for (std::size_t reserved = 0; reserved < wanted; reserved += kBlock) {
+    void* block = std::malloc(kBlock);
+    if (!block) break;
+    blocks.push_back(block);
+  }
+  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) std::free(*block);
+#else
+  (void)markupBytes;
+#endif
+}
+
 void returnFreedMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
@@ -722,6 +764,7 @@ class WebPage::Container final : public litehtml::document_container {
     const auto room = [](std::size_t last) { return last + last / 8; };
     drawing_->entries.reserve(room(lastRecorded_.entries));
     drawing_->texts.reserve(room(lastRecorded_.texts));
+    drawing_->characters.reserve(room(lastRecorded_.characters));
     drawing_->backgrounds.reserve(room(lastRecorded_.backgrounds));
     drawing_->borders.reserve(room(lastRecorded_.borders));
     recording_ = drawing_.get();
@@ -730,12 +773,13 @@ class WebPage::Container final : public litehtml::document_container {
     drawing_->fonts = fonts_;
     drawing_->base = base_;
     drawing_->pictures = resources_.pictures;
-    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->backgrounds.size(),
-                     drawing_->borders.size()};
+    lastRecorded_ = {drawing_->entries.size(), drawing_->texts.size(), drawing_->characters.size(),
+                     drawing_->backgrounds.size(), drawing_->borders.size()};
   }
   struct RecordedCounts {
     std::size_t entries = 0;
     std::size_t texts = 0;
+    std::size_t characters = 0;
     std::size_t backgrounds = 0;
     std::size_t borders = 0;
   };
@@ -790,7 +834,23 @@ class WebPage::Container final : public litehtml::document_container {
   void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                  litehtml::web_color color, const litehtml::position& pos) override {
     if (!recording_ || !text || !*text) return;
-    recording_->texts.push_back({text, handle, color});
+    const PageFont* font = fontFor(handle);
+    if (!font) return;
+    const std::string_view word(text);
+    // A blank between words leaves no ink unless a line is drawn under or
+    // through it: most of a page's parts are such blanks.
+    constexpr unsigned kInked =
+        litehtml::font_decoration_underline | litehtml::font_decoration_linethrough;
+    if ((font->decoration & kInked) == 0 &&
+        word.find_first_not_of(" \t\n\r\f") == std::string_view::npos) {
+      return;
+    }
+    auto& characters = recording_->characters;
+    if (characters.size() + word.size() > UINT32_MAX) return;
+    recording_->texts.push_back({static_cast<std::uint32_t>(characters.size()),
+                                 static_cast<std::uint32_t>(word.size()),
+                                 static_cast<std::uint32_t>(handle), color});
+    characters.append(word);
     recording_->add(PageDrawing::Kind::Text, recording_->texts.size() - 1, pos);
   }
   int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
@@ -1150,19 +1210,31 @@ class WebPage::Container final : public litehtml::document_container {
     }
   }
   // The outermost boxes (or words) of the page that reach past `width` (or
-  // past the left edge, as a float on the right does).
-  static void findWide(const litehtml::element::ptr& element, double width,
+  // past the left edge, as a float on the right does). An element's place on
+  // the page is its box moved by those of all its ancestors: added up on the
+  // way down rather than asked of each element, which walks up to the root.
+  static void findWide(const litehtml::element::ptr& root, double width,
                        litehtml::elements_vector& wide) {
+    const auto at = root->get_placement();
+    findWide(root, at.x - root->get_position().x, at.y - root->get_position().y, width, wide);
+  }
+  static void findWide(const litehtml::element::ptr& element, int parentX, int parentY,
+                       double width, litehtml::elements_vector& wide) {
+    const litehtml::position& own = element->get_position();
+    const int x = parentX + own.x;
+    const int y = parentY + own.y;
     for (std::size_t i = 0; i < element->get_children_count(); ++i) {
       const auto child = element->get_child(static_cast<int>(i));
       if (child->get_display() == litehtml::display_none) continue;
       const auto display = child->get_display();
       const bool inlineBox = display == litehtml::display_inline && !isText(*child);
-      const auto at = child->get_placement();
+      litehtml::position at = child->get_position();
+      at.x += x;
+      at.y += y;
       if (!inlineBox && at.width > 0 && (at.right() > width || at.left() < 0)) {
         wide.push_back(child);
       } else {
-        findWide(child, width, wide);
+        findWide(child, x, y, width, wide);
       }
     }
   }
@@ -1331,6 +1403,7 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   // class or id the page lacks are dropped first, the view's own included.
   container_->selectorNames_ = PageSelectorNames::scan(markup);
   const auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
+  reserveParseMemory(markup.size());
   container_->context_ = contextFor(container_->selectorNames_);
   container_->document_ = litehtml::document::createFromString(
       pruned ? pruned->c_str() : markup.c_str(), container_.get(), container_->context_.get());
