@@ -31,7 +31,14 @@
 //                            them: each posted to the search thread, timed
 //                            until its list reaches the delegate on the main
 //                            loop (house numbers of the streets found and
-//                            typed addresses included); the same counters.
+//                            typed addresses included); the same counters,
+//                            and "ours_cpu_p50_ms", "ours_cpu_p95_ms",
+//                            "fts5_cpu_p50_ms", "fts5_cpu_p95_ms": the
+//                            process's CPU time per keystroke, steadier
+//                            than the wall clock on a loaded machine. With
+//                            ORV_KEYSTROKE_LISTS=<file> every delivered list
+//                            is written there (ids, names, highlighted
+//                            texts, districts), to compare two builds.
 //
 // FTS5 gets one row per place with all the names the place index holds for
 // it, the tokenizer unicode61 with diacritics removed, and each typed word as a
@@ -40,6 +47,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -588,18 +598,43 @@ void BM_Keystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Counts the lists the search thread delivers.
+// The CPU time of the whole process, in milliseconds.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::string orNone(const std::optional<std::string>& text) {
+  return text ? *text : std::string("-");
+}
+
+// Counts the lists the search thread delivers, and writes them to `out`
+// when it is open.
 class CountingDelegate : public ORVSearchThreadDelegate {
  public:
   void getSearchResultsFromThread(const ORVSearchResults& results) override {
     ++lists;
     places = results.size();
+    if (!out.is_open()) return;
+    out << "list " << lists << " " << results.size() << "\n";
+    for (const auto& result : results) {
+      if (!result) continue;
+      out << result->uniqueId().value_or(-1) << "|" << orNone(result->name()) << "|"
+          << orNone(result->locationDescription());
+      if (const auto* place = dynamic_cast<const ORVMapObject*>(result.get())) {
+        out << "|" << orNone(place->highlightedTitle()) << "|"
+            << orNone(place->highlightedSubTitle());
+      }
+      out << "\n";
+    }
   }
   void getMapSearchResultsFromThread(const ORVSectionedList<ORVMap>& sections) override {
     (void)sections;
   }
   std::size_t lists = 0;
   std::size_t places = 0;
+  std::ofstream out;
 };
 
 void BM_KeystrokeThroughThread(benchmark::State& state) {
@@ -616,28 +651,39 @@ void BM_KeystrokeThroughThread(benchmark::State& state) {
   thread->setActiveMap(city.map);
   thread->setSearchMap(true);
   auto delegate = std::make_shared<CountingDelegate>();
+  if (const char* lists = std::getenv("ORV_KEYSTROKE_LISTS")) delegate->out.open(lists);
   thread->setDelegate(delegate);
-  std::vector<double> ours;
-  std::vector<double> fts5;
+  std::vector<double> ours, oursCpu;
+  std::vector<double> fts5, fts5Cpu;
   bool delivered = true;
   for (auto _ : state) {
     ours.clear();
     fts5.clear();
+    oursCpu.clear();
+    fts5Cpu.clear();
     for (const auto& typed : keystrokes) {
       const std::size_t before = delegate->lists;
+      double cpu = processCpuMs();
       auto start = Clock::now();
       thread->performSearchText(ORVSearchParameter{typed, std::nullopt, 1});
       delivered = base::RunLoop::main().runUntil([&] { return delegate->lists != before; }, 30.0) &&
                   delivered;
       ours.push_back(ms(Clock::now() - start));
+      oursCpu.push_back(processCpuMs() - cpu);
+      cpu = processCpuMs();
       start = Clock::now();
       benchmark::DoNotOptimize(city.fts5->search(typed, 100));
       fts5.push_back(ms(Clock::now() - start));
+      fts5Cpu.push_back(processCpuMs() - cpu);
     }
   }
   thread->stop();
   if (!delivered) state.SkipWithError("a search list did not arrive");
   reportKeystrokes(state, keystrokes.size(), ours, fts5);
+  state.counters["ours_cpu_p50_ms"] = percentile(oursCpu, 0.50);
+  state.counters["ours_cpu_p95_ms"] = percentile(oursCpu, 0.95);
+  state.counters["fts5_cpu_p50_ms"] = percentile(fts5Cpu, 0.50);
+  state.counters["fts5_cpu_p95_ms"] = percentile(fts5Cpu, 0.95);
 }
 BENCHMARK(BM_KeystrokeThroughThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -6,6 +6,9 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
 #include "catalogue/model/ORVMap.h"
 #include "places/ORVAddonPublicMapObject.h"
@@ -16,6 +19,7 @@
 #include "places/ORVMapObjectTypeFactory.h"
 #include "places/ORVPersonalList.h"
 #include "places/ORVPlaceServices.h"
+#include "places/ORVPublicMapObject.h"
 #include "places/ORVQuarrixCreationObjectFactory.h"
 #include "places/ORVQxHit.h"
 #include "places/ORVSearchThread.h"
@@ -71,6 +75,45 @@ void addPlace(ORVPlaceList& places, const std::shared_ptr<ORVMapObject>& place) 
   }
   places.push_back(place);
 }
+
+// Collects the places of one answer without repeats, as addPlace does. Two
+// plain public places are equal exactly when their unique ids, or their
+// orvane ids, are set and the same: those are looked up by id, and only the
+// places of other kinds are compared one by one (a list holds a hundred).
+class DistinctPlaces {
+ public:
+  explicit DistinctPlaces(ORVPlaceList& places) : places_(places) {}
+
+  void add(const std::shared_ptr<ORVMapObject>& place) {
+    const ORVMapObject& object = *place;
+    const bool plain = typeid(object) == typeid(ORVPublicMapObject);
+    if (!plain) {
+      addPlace(places_, place);
+      if (!places_.empty() && places_.back() == place) others_.push_back(place.get());
+      return;
+    }
+    if (!plainPlaces_.insert(place.get()).second) return;
+    const auto& uniqueId = place->uniqueId();
+    const auto& orvaneId = place->orvaneId();
+    if ((uniqueId && uniqueIds_.contains(*uniqueId)) ||
+        (orvaneId && orvaneIds_.contains(*orvaneId)) ||
+        std::any_of(others_.begin(), others_.end(),
+                    [&](const ORVMapObject* other) { return other->isEqual(*place); })) {
+      plainPlaces_.erase(place.get());
+      return;
+    }
+    if (uniqueId) uniqueIds_.insert(*uniqueId);
+    if (orvaneId) orvaneIds_.insert(*orvaneId);
+    places_.push_back(place);
+  }
+
+ private:
+  ORVPlaceList& places_;
+  std::unordered_set<const ORVMapObject*> plainPlaces_;
+  std::unordered_set<std::int64_t> uniqueIds_;
+  std::unordered_set<std::int64_t> orvaneIds_;
+  std::vector<const ORVMapObject*> others_;  // the places that are not plain, in order
+};
 
 std::shared_ptr<ORVMapObjectFactoryReturnObject> emptyResult() {
   return std::make_shared<ORVMapObjectFactoryReturnObject>();
@@ -282,6 +325,7 @@ ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
   const auto wrappers = searchForTextInMapLocationSortCriteria(query, *map, location, sortCriteria);
 
   ORVPlaceList places;
+  DistinctPlaces distinct(places);
   ORVHubUserList users;
   ORVQuarrixCreationObjectFactory::DistrictTexts districts;
   for (const auto& wrapper : wrappers) {
@@ -298,7 +342,7 @@ ORVQuarrixMapObjectFactory::mapObjectsWithNameInMapLocationSortCriteria(
     if (!place) continue;
     wrapper->setMapObj(place);
     place->setOrvHit(wrapper);
-    addPlace(places, place);
+    distinct.add(place);
   }
   if (sortCriteria == 0) {
     const auto device = ORVCLLocation::sharedInstance()->currentLocationCopy();

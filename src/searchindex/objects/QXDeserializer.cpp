@@ -1,6 +1,9 @@
 #include "searchindex/objects/QXDeserializer.h"
 
 #include <bit>
+#include <cstddef>
+#include <optional>
+#include <string>
 
 #include "searchindex/objects/QXException.h"
 #include "searchindex/unicode/Utf16.h"
@@ -78,7 +81,14 @@ std::u16string QXDeserializer::readUnits(uint64_t count) {
   // before anything is allocated.
   if (count > length_ - position_) fail(qxerrors::kDecodeName, qxerrors::kEndOfStream);
   std::u16string units(count, u'\0');
-  for (char16_t& unit : units) unit = static_cast<char16_t>(readVarint() & 0xFFFF);
+  for (char16_t& unit : units) {
+    // A byte below 128 is a whole varint: its own value.
+    if (position_ < length_ && buffer_[position_] < 128) {
+      unit = buffer_[position_++];
+    } else {
+      unit = static_cast<char16_t>(readVarint() & 0xFFFF);
+    }
+  }
   return units;
 }
 
@@ -88,13 +98,29 @@ std::optional<std::string> QXDeserializer::readString() {
     if (count == 0) return std::nullopt;
     --count;
   }
+  if (count > length_ - position_) fail(qxerrors::kDecodeName, qxerrors::kEndOfStream);
+  // Most texts are ASCII: a unit below 128 is one byte, which is also its
+  // UTF-8 form, so such a text is copied as it stands.
+  const uint8_t* units = buffer_ + position_;
+  std::size_t ascii = 0;
+  while (ascii < count && units[ascii] < 128) ++ascii;
+  if (ascii == count) {
+    position_ += count;
+    return std::string(reinterpret_cast<const char*>(units), ascii);
+  }
   return quarrix::toUtf8(readUnits(count));
 }
 
 void QXDeserializer::skipString() {
   uint64_t count = readVarint();
   if (indexBinaryVersion_ >= 4 && count > 0) --count;
-  for (uint64_t i = 0; i < count; ++i) readVarint();
+  for (uint64_t i = 0; i < count; ++i) {
+    if (position_ < length_ && buffer_[position_] < 128) {
+      ++position_;
+    } else {
+      readVarint();
+    }
+  }
 }
 
 std::optional<std::vector<uint8_t>> QXDeserializer::readBuffer() {

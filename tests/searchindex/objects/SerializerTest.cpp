@@ -122,6 +122,8 @@ TEST(SerializerTest, StringsByFormatVersion) {
       {3, "AB", "02 41 42", "AB"},
       // UTF-16 units, each a varint: é is one unit, the emoji two.
       {11, "\xc3\xa9\xf0\x9f\x98\x80", "04 96 01 c2 cf 03 ff c3 03", "\xc3\xa9\xf0\x9f\x98\x80"},
+      // ASCII before and after a unit of two bytes.
+      {11, "Caf\xc3\xa9 Porto", "0b 43 61 66 96 01 20 50", "Caf\xc3\xa9 Porto"},
   };
   for (const auto& c : cases) {
     QXSerializer s(c.version);
