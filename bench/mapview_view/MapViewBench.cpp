@@ -262,6 +262,8 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
   if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
   std::size_t tiles = 0;
   const double before = pageFaults();
+  const double cpuBefore = processSeconds();
+  const double wallBefore = wallSeconds();
   for (auto _ : state) {
     tiles = p.showView();
     if (tiles == 0) {
@@ -269,9 +271,13 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
       return;
     }
   }
+  const double cpu = processSeconds() - cpuBefore;
+  const double wall = wallSeconds() - wallBefore;
   state.counters["tiles"] = static_cast<double>(tiles);
   state.counters["faults"] =
       benchmark::Counter(pageFaults() - before, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewWarmCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
