@@ -4,11 +4,19 @@
 // until its tiled layer has drawn every tile in sight on its threads, and
 // composites the window into a snapshot.
 //   BM_PortoViewColdCache  the tile cache emptied before each iteration:
-//                          every tile is rendered (the renderer's own
-//                          feature caches stay warm)
+//                          every tile is rendered by a new view's drawing
+//                          threads, whose renderers start cold (the first
+//                          frame after opening the map)
+//   BM_PortoViewRedrawn    one view kept; the tile cache emptied and the
+//                          view's tiles dropped before each iteration: every
+//                          tile is rendered again by the same drawing
+//                          threads, whose renderers are warm
 //   BM_PortoViewWarmCache  every tile in the tile cache: read and decoded
 // Counters: the tiles in sight; "faults", the process's page faults an
-// iteration (every thread's: the drawing threads' fresh memory shows here).
+// iteration (every thread's: the drawing threads' fresh memory shows here);
+// "cpu_per_wall", the process's processor time over the wall time (how many
+// cores the drawing kept busy); "cpu_ms", the process's processor time an
+// iteration (every thread's; steadier than wall time on a busy machine).
 //   BM_OneTileScrollMarkerLayout/14 and /17
 //                          5,000 places spread over Porto, every second one
 //                          pinned, in the map view's annotation manager, at
@@ -22,6 +30,7 @@
 //                          the markers on the map.
 //                          Counters: markers on the map, tiles in sight.
 // Skipped, with the reason, without the extract.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -141,6 +150,20 @@ double pageFaults() {
   return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
+// The processor time of every thread of the process so far, seconds.
+double processSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void BM_PortoViewColdCache(benchmark::State& state) {
   Porto& p = porto();
   if (!p.error.empty()) {
@@ -149,12 +172,18 @@ void BM_PortoViewColdCache(benchmark::State& state) {
   }
   std::size_t tiles = 0;
   double faults = 0;
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
     state.PauseTiming();
     p.emptyTileCache();
     const double before = pageFaults();
+    const double cpuBefore = processSeconds();
+    const double wallBefore = wallSeconds();
     state.ResumeTiming();
     tiles = p.showView();
+    cpu += processSeconds() - cpuBefore;
+    wall += wallSeconds() - wallBefore;
     faults += pageFaults() - before;
     if (tiles == 0) {
       state.SkipWithError("the tiles in sight were not drawn");
@@ -163,8 +192,61 @@ void BM_PortoViewColdCache(benchmark::State& state) {
   }
   state.counters["tiles"] = static_cast<double>(tiles);
   state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewColdCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_PortoViewRedrawn(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  auto window = std::make_shared<ui::Window>(screen);
+  auto root = std::make_shared<ui::ViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto view = ORVMapTiledScrollView::create(screen, 0, p.source, {}, false, false);
+  root->view()->addSubview(view);
+  view->setZoom(kZoom);
+  view->setCenterCoordinate(kRibeira);
+  window->layoutIfNeeded();
+  ui::TiledLayer& layer = *view->mapView()->tiledLayer();
+  // The first frame warms the drawing threads' renderers.
+  p.emptyTileCache();
+  if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) {
+    state.SkipWithError("the tiles in sight were not drawn");
+    return;
+  }
+  double faults = 0;
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.emptyTileCache();
+    layer.clearContents();
+    const double before = pageFaults();
+    const double cpuBefore = processSeconds();
+    const double wallBefore = wallSeconds();
+    state.ResumeTiming();
+    if (!layer.waitUntilTilesInSightDrawn(kTimeoutSeconds)) {
+      state.SkipWithError("the tiles in sight were not drawn");
+      return;
+    }
+    benchmark::DoNotOptimize(window->snapshot());
+    cpu += processSeconds() - cpuBefore;
+    wall += wallSeconds() - wallBefore;
+    faults += pageFaults() - before;
+  }
+  state.counters["tiles"] = static_cast<double>(layer.tilesInSight().size());
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_PortoViewRedrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_PortoViewWarmCache(benchmark::State& state) {
   Porto& p = porto();
@@ -180,6 +262,8 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
   if (auto thread = ORVTileCacheThread::sharedInstance()) thread->flushPendingWork();
   std::size_t tiles = 0;
   const double before = pageFaults();
+  const double cpuBefore = processSeconds();
+  const double wallBefore = wallSeconds();
   for (auto _ : state) {
     tiles = p.showView();
     if (tiles == 0) {
@@ -187,9 +271,13 @@ void BM_PortoViewWarmCache(benchmark::State& state) {
       return;
     }
   }
+  const double cpu = processSeconds() - cpuBefore;
+  const double wall = wallSeconds() - wallBefore;
   state.counters["tiles"] = static_cast<double>(tiles);
   state.counters["faults"] =
       benchmark::Counter(pageFaults() - before, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PortoViewWarmCache)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

@@ -12,8 +12,8 @@
 //   BM_Read          only reading the features
 //   BM_EncodePng     the drawn tiles encoded as the tile cache stores them;
 //                    "bytes_per_tile" is the mean size
-//   BM_FullAtZoom/<z>, BM_PlainFloorAtZoom/<z>
-//                    the whole renderer and the plain floor on the four
+//   BM_FullAtZoom/<z>, BM_StyledFloorAtZoom/<z>, BM_PlainFloorAtZoom/<z>
+//                    the whole renderer and the two floors on the four
 //                    tiles of one zoom only
 // Read the CPU column: the machine may be shared, and processor time per
 // iteration is what these compare. items_per_second is tiles per second.
@@ -218,6 +218,20 @@ void BM_FullAtZoom(benchmark::State& state, City& (*which)()) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
 }
 
+void BM_StyledFloorAtZoom(benchmark::State& state, City& (*which)()) {
+  City* city = ready(state, which());
+  if (!city) return;
+  const std::vector<Tile> tiles = tilesOfZoom(*city, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const Tile& t : tiles) {
+      auto context = city->floors->newContext();
+      city->floors->drawStyled(*context, t);
+      benchmark::DoNotOptimize(city->floors->imageOf(*context));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
+}
+
 void BM_PlainFloorAtZoom(benchmark::State& state, City& (*which)()) {
   City* city = ready(state, which());
   if (!city) return;
@@ -242,6 +256,9 @@ void BM_PlainFloorAtZoom(benchmark::State& state, City& (*which)()) {
 CITY_BENCHMARKS(testCity);
 CITY_BENCHMARKS(porto);
 BENCHMARK_CAPTURE(BM_FullAtZoom, porto, porto)->DenseRange(13, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StyledFloorAtZoom, porto, porto)
+    ->DenseRange(13, 17)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFloorAtZoom, porto, porto)
     ->DenseRange(13, 17)
     ->Unit(benchmark::kMillisecond);

@@ -19,8 +19,12 @@ namespace gfx {
 
 struct BitmapContext::Impl {
   // The pixels, rows of width × 4 bytes; the surface draws into them. Empty
-  // once takeImage has moved them out.
+  // once takeImage has moved them out. Undefined until `cleared`: they are
+  // zeroed before the first drawing or read, unless the first drawing
+  // paints every pixel opaquely (a tile's background, a whole tile image),
+  // which makes zeroing a megabyte of memory a second time pointless.
   PixelVector pixels;
+  bool cleared = false;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   ~Impl() {
@@ -92,7 +96,71 @@ cairo_filter_t filterFor(InterpolationQuality q) {
   return CAIRO_FILTER_GOOD;
 }
 
+// Whether the device-space box from (x0, y0) to (x1, y1) holds the whole
+// width x height bitmap.
+bool coversBitmap(double x0, double y0, double x1, double y1, int width, int height) {
+  return std::min(x0, x1) <= 0 && std::min(y0, y1) <= 0 && std::max(x0, x1) >= width &&
+         std::max(y0, y1) >= height;
+}
+
+// Whether the path, taken to device space, is one axis-aligned rectangle
+// that holds the whole bitmap.
+bool pathCoversBitmap(const Path& path, const AffineTransform& toDevice, int width, int height) {
+  const auto& elements = path.elements();
+  if (elements.size() < 4 || elements.size() > 6 || elements[0].op != Path::Op::Move) return false;
+  Point p[5];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const Path::Element& e = elements[i];
+    if (e.op == Path::Op::Close) {
+      if (i + 1 != elements.size()) return false;
+      continue;
+    }
+    if (e.op == Path::Op::Curve || (i > 0 && e.op == Path::Op::Move) || n == 5) return false;
+    p[n++] = toDevice.apply(e.p[0]);
+  }
+  // A fifth point may only come back to the first.
+  if (n < 4 || (n == 5 && !(p[4].x == p[0].x && p[4].y == p[0].y))) return false;
+  const bool alongXFirst =
+      p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool alongYFirst =
+      p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  return (alongXFirst || alongYFirst) &&
+         coversBitmap(p[0].x, p[0].y, p[2].x, p[2].y, width, height);
+}
+
+// Whether the clip lets every pixel of the bitmap be drawn: nothing clips,
+// or the clip is one whole-pixel rectangle that holds the bitmap.
+bool clipLeavesWholeBitmap(cairo_t* cr, bool clipped, int width, int height) {
+  if (!clipped) return true;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  const bool whole =
+      list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1 &&
+      coversBitmap(list->rectangles[0].x, list->rectangles[0].y,
+                   list->rectangles[0].x + list->rectangles[0].width,
+                   list->rectangles[0].y + list->rectangles[0].height, width, height);
+  cairo_rectangle_list_destroy(list);
+  return whole;
+}
+
 }  // namespace
+
+void BitmapContext::clearUnlessOverwritten(bool overwritesEveryPixel) const {
+  if (impl_->cleared) return;
+  impl_->cleared = true;
+  if (overwritesEveryPixel || impl_->pixels.empty()) return;
+  cairo_surface_flush(impl_->surface);
+  std::memset(impl_->pixels.data(), 0, impl_->pixels.size() * sizeof(std::uint32_t));
+  cairo_surface_mark_dirty(impl_->surface);
+}
+
+bool BitmapContext::overwritesEveryPixel(bool opaque) const {
+  return opaque && state().alpha >= 1 &&
+         clipLeavesWholeBitmap(impl_->cr, state().clipBox.has_value(), width(), height());
+}
 
 std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, BitmapFormat format,
                                                      Origin origin) {
@@ -106,7 +174,7 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int width, int height, Bitm
   // become an image's as they are.
   if (cairo_format_stride_for_width(cairoFormatOf, width) != width * 4) return nullptr;
   try {
-    impl->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    impl->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
     base::logError("gfx") << "bitmap of " << width << "x" << height << " cannot be allocated";
     return nullptr;
@@ -162,6 +230,11 @@ void applyPaint(cairo_t* cr, const GraphicsContext* /*unused*/, const Image* pat
 
 void BitmapContext::onFill(const Path& path, FillRule rule, const Paint& paint) {
   cairo_t* cr = impl_->cr;
+  if (!impl_->cleared) {
+    clearUnlessOverwritten(paint.pattern.isNull() && paint.color.alpha >= 1 &&
+                           pathCoversBitmap(path, baseToDevice(), width(), height()) &&
+                           overwritesEveryPixel(true));
+  }
   cairo_save(cr);
   setMatrix(cr, baseToDevice());
   replay(cr, path);
@@ -182,6 +255,7 @@ void BitmapContext::onFill(const Path& path, FillRule rule, const Paint& paint) 
 
 void BitmapContext::onStroke(const Path& path, const AffineTransform& userToBase) {
   cairo_t* cr = impl_->cr;
+  clearUnlessOverwritten(false);
   const GState& s = state();
   cairo_save(cr);
   setMatrix(cr, baseToDevice());
@@ -236,6 +310,21 @@ void BitmapContext::onDrawImage(const Image& image, const AffineTransform& unitT
       AffineTransform::scaling(1.0 / image.width(), 1.0 / image.height())
           .then(unitToBase)
           .then(baseToDevice());
+  if (!impl_->cleared) {
+    // An opaque image upright over the whole bitmap sets every pixel: its
+    // edges are padded, and any filtering of pixels that are all opaque
+    // stays opaque, so nothing of what lay below shows.
+    const Point corner0 = pixelToDevice.apply({0, 0});
+    const Point corner1 = pixelToDevice.apply(
+        {static_cast<double>(image.width()), static_cast<double>(image.height())});
+    const bool upright =
+        pixelToDevice.b == 0 && pixelToDevice.c == 0 && pixelToDevice.isInvertible() &&
+        std::isfinite(pixelToDevice.determinant()) && std::isfinite(corner0.x) &&
+        std::isfinite(corner0.y) && std::isfinite(corner1.x) && std::isfinite(corner1.y);
+    clearUnlessOverwritten(
+        upright && coversBitmap(corner0.x, corner0.y, corner1.x, corner1.y, width(), height()) &&
+        overwritesEveryPixel(!image.hasAlpha()));
+  }
   cairo_save(cr);
   if (!setMatrix(cr, pixelToDevice)) {
     cairo_restore(cr);
@@ -257,6 +346,7 @@ void BitmapContext::onDrawImage(const Image& image, const AffineTransform& unitT
 void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& layoutToBase,
                                const Rect&) {
   cairo_t* cr = impl_->cr;
+  clearUnlessOverwritten(false);
   cairo_save(cr);
   if (!setMatrix(cr, layoutToBase.then(baseToDevice()))) {
     cairo_restore(cr);
@@ -282,6 +372,7 @@ void BitmapContext::onDrawText(const TextLayout& layout, const AffineTransform& 
 
 Image BitmapContext::makeImage(double scale) const {
   if (impl_->pixels.empty()) return {};
+  clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);
@@ -295,6 +386,7 @@ Image BitmapContext::makeImage(double scale) const {
 
 const std::uint8_t* BitmapContext::pixelData() const {
   if (impl_->pixels.empty()) return nullptr;
+  clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   return cairo_image_surface_get_data(impl_->surface);
 }
@@ -305,6 +397,7 @@ int BitmapContext::bytesPerRow() const {
 
 Image BitmapContext::takeImage(double scale) {
   if (impl_->pixels.empty()) return {};
+  clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   // Drawing after this fails quietly in cairo instead of writing into
   // pixels that an image owns.
@@ -315,6 +408,7 @@ Image BitmapContext::takeImage(double scale) {
 
 Rgba8 BitmapContext::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height() || impl_->pixels.empty()) return {};
+  clearUnlessOverwritten(false);
   cairo_surface_flush(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
   const int stride = cairo_image_surface_get_stride(impl_->surface);
@@ -330,6 +424,8 @@ Rgba8 BitmapContext::pixel(int x, int y) const {
 
 void BitmapContext::clearAll() {
   cairo_t* cr = impl_->cr;
+  // Clearing sets every pixel.
+  clearUnlessOverwritten(true);
   cairo_save(cr);
   cairo_reset_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -404,6 +500,7 @@ long quantised(double v, double steps) {
 }  // namespace
 
 void BitmapContext::onShowGlyphs(const GlyphRun& run) {
+  clearUnlessOverwritten(false);
   const GState& s = state();
   const bool stroke = run.mode == TextDrawingMode::Stroke;
   const Paint& paint = stroke ? s.stroke : s.fill;

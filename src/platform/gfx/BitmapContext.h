@@ -58,6 +58,13 @@ class BitmapContext final : public GraphicsContext {
   // and 16 MB), painted in the current colour.
   void onShowGlyphs(const GlyphRun& run) override;
 
+  // Zeroes the pixels before their first drawing or read, unless that
+  // drawing sets every pixel anyway.
+  void clearUnlessOverwritten(bool overwritesEveryPixel) const;
+  // Whether a drawing whose paint is `opaque` and that covers the bitmap
+  // sets every pixel under the current alpha and clip.
+  bool overwritesEveryPixel(bool opaque) const;
+
   BitmapFormat format_;
   std::unique_ptr<Impl> impl_;
 };

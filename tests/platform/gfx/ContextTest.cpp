@@ -1,5 +1,7 @@
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +395,135 @@ TEST(BitmapContextTest, TakeImageMovesThePixelsOutAndDrawingAfterwardChangesNoth
     EXPECT_TRUE(c->makeImage().isNull());
     EXPECT_TRUE(c->takeImage().isNull());
     EXPECT_EQ(c->pixel(4, 2), Rgba8{});
+  }
+}
+
+// A new bitmap's pixels are zeroed only when its first drawing leaves some of
+// them as they were; either way every first drawing (or read) must give the
+// pixels it gives on a bitmap cleared beforehand. Under AddressSanitizer the
+// pixel memory starts filled with a non-zero byte, so a missed clearing shows.
+TEST(BitmapContextTest, AFirstDrawingGivesThePixelsItGivesOnAClearedBitmap) {
+  constexpr int kSide = 24;
+  const auto imageOf = [](BitmapFormat format, int side) {
+    auto c = BitmapContext::create(side, side, format);
+    c->setFillColor(Color::rgb(1, 0, 0, format == BitmapFormat::RGBX ? 1 : 0.5));
+    c->fillRect(Rect(0, 0, side / 2.0, side));
+    c->setFillColor(Color::rgb(0, 0, 1, 1));
+    c->fillRect(Rect(side / 2.0, 0, side / 2.0, side / 3.0));
+    return c->takeImage();
+  };
+  const Image opaqueSmall = imageOf(BitmapFormat::RGBX, 19);
+  const Image opaqueSame = imageOf(BitmapFormat::RGBX, kSide);
+  const Image opaqueLarge = imageOf(BitmapFormat::RGBX, 37);
+  const Image translucent = imageOf(BitmapFormat::PremultipliedRGBA, kSide);
+  ASSERT_FALSE(opaqueSame.hasAlpha());
+  ASSERT_TRUE(translucent.hasAlpha());
+  const Color red = Color::rgb(1, 0, 0);
+  const Rect whole(0, 0, kSide, kSide);
+
+  struct Case {
+    const char* name;
+    std::function<void(BitmapContext&)> draw;
+  };
+  const std::vector<Case> cases = {
+      // Drawings that set every pixel.
+      {"opaque fill of the bitmap",
+       [&](BitmapContext& c) {
+         c.setFillColor(red);
+         c.fillRect(whole);
+       }},
+      {"opaque fill beyond the bitmap",
+       [&](BitmapContext& c) {
+         c.setFillColor(red);
+         c.fillRect(Rect(-3.5, -2, kSide + 9, kSide + 4));
+       }},
+      {"opaque image pixel for pixel", [&](BitmapContext& c) { c.drawImage(opaqueSame, whole); }},
+      {"opaque image scaled up", [&](BitmapContext& c) { c.drawImage(opaqueSmall, whole); }},
+      {"opaque image scaled down", [&](BitmapContext& c) { c.drawImage(opaqueLarge, whole); }},
+      {"opaque image through a scaled transform and a clip of the bitmap",
+       [&](BitmapContext& c) {
+         c.scaleCTM(2, 2);
+         c.translateCTM(-5, -7);
+         c.clipToRect(Rect(5, 7, kSide / 2.0, kSide / 2.0));
+         c.drawImage(opaqueSmall, c.clipBoundingBox());
+       }},
+      // Drawings that leave pixels as they were.
+      {"opaque fill of part of the bitmap",
+       [&](BitmapContext& c) {
+         c.setFillColor(red);
+         c.fillRect(Rect(2, 3, 10, 10));
+       }},
+      {"translucent fill of the bitmap",
+       [&](BitmapContext& c) {
+         c.setFillColor(Color::rgb(1, 0, 0, 0.5));
+         c.fillRect(whole);
+       }},
+      {"opaque fill of the bitmap at half alpha",
+       [&](BitmapContext& c) {
+         c.setAlpha(0.5);
+         c.setFillColor(red);
+         c.fillRect(whole);
+       }},
+      {"opaque fill of the bitmap within a smaller clip",
+       [&](BitmapContext& c) {
+         c.clipToRect(Rect(0, 0, kSide, kSide - 1));
+         c.setFillColor(red);
+         c.fillRect(whole);
+       }},
+      {"opaque fill of the bitmap within a round clip",
+       [&](BitmapContext& c) {
+         c.beginPath();
+         c.addEllipseInRect(Rect(-4, -4, kSide + 8, kSide + 8));
+         c.clip();
+         c.setFillColor(red);
+         c.fillRect(whole);
+       }},
+      {"opaque fill of a turned square over the bitmap",
+       [&](BitmapContext& c) {
+         c.translateCTM(kSide / 2.0, kSide / 2.0);
+         c.rotateCTM(0.3);
+         c.setFillColor(red);
+         c.fillRect(Rect(-kSide, -kSide, 2 * kSide, 2 * kSide));
+       }},
+      {"translucent image over the bitmap",
+       [&](BitmapContext& c) { c.drawImage(translucent, whole); }},
+      {"opaque image over part of the bitmap",
+       [&](BitmapContext& c) { c.drawImage(opaqueSame, Rect(1, 0, kSide, kSide)); }},
+      {"opaque image over the bitmap at half alpha",
+       [&](BitmapContext& c) {
+         c.setAlpha(0.5);
+         c.drawImage(opaqueSame, whole);
+       }},
+      {"stroke across the bitmap",
+       [&](BitmapContext& c) {
+         c.setStrokeColor(red);
+         c.setLineWidth(3);
+         c.beginPath();
+         c.moveTo(0, 0);
+         c.addLineTo(kSide, kSide);
+         c.strokePath();
+       }},
+      {"nothing drawn", [](BitmapContext&) {}},
+  };
+  for (BitmapFormat format : {BitmapFormat::RGBX, BitmapFormat::PremultipliedRGBA}) {
+    for (Origin origin : {Origin::TopLeft, Origin::BottomLeft}) {
+      for (const Case& c : cases) {
+        auto fresh = BitmapContext::create(kSide, kSide, format, origin);
+        auto cleared = BitmapContext::create(kSide, kSide, format, origin);
+        ASSERT_TRUE(fresh && cleared);
+        cleared->clearAll();
+        c.draw(*fresh);
+        c.draw(*cleared);
+        const Image got = fresh->makeImage();
+        const Image want = cleared->makeImage();
+        int differing = 0;
+        for (int y = 0; y < kSide; ++y) {
+          for (int x = 0; x < kSide; ++x) differing += got.pixel(x, y) == want.pixel(x, y) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << c.name << (format == BitmapFormat::RGBX ? ", RGBX" : ", RGBA")
+                                << (origin == Origin::TopLeft ? ", y down" : ", y up");
+      }
+    }
   }
 }
 
