@@ -46,6 +46,7 @@ class ProgramMapToursLink final : public ORVGetYourGuideUtil {
     return ORVGetYourGuideLinks::gygURLForMapWithReferringViewIdent(const_cast<ORVMap&>(map),
                                                                     referrer);
   }
+  bool hasPartner() override { return ORVGetYourGuideLinks::hasPartner(); }
 };
 
 }  // namespace

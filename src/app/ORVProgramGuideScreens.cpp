@@ -4,6 +4,7 @@
 
 #include "accounts/screens/ORVLoginTableViewController.h"
 #include "app/ORVProgramRatingScreens.h"
+#include "booking/ORVGetYourGuideLinks.h"
 #include "booking/ORVHotelBookingLinkBuilder.h"
 #include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/ORVLaunchOtherAppUtil.h"
@@ -38,6 +39,14 @@ bool ORVProgramGuideScreens::launchHotelPartner() {
 
 bool ORVProgramGuideScreens::launchToursPartner() {
   return ORVLaunchOtherAppUtil::launchGetYourGuideInSafari();
+}
+
+bool ORVProgramGuideScreens::hasHotelPartner() {
+  return ORVHotelBookingLinkBuilder::hasPartner();
+}
+
+bool ORVProgramGuideScreens::hasToursPartner() {
+  return ORVGetYourGuideLinks::hasPartner();
 }
 
 void ORVProgramGuideScreens::setHotelBookingMap(const std::shared_ptr<ORVMap>& map) {

@@ -20,5 +20,7 @@ class ORVProgramGuideScreens : public ORVGuideScreenFactory {
       const std::shared_ptr<ORVGuideStructure>& node, const std::shared_ptr<ORVMap>& map) override;
   bool launchHotelPartner() override;
   bool launchToursPartner() override;
+  bool hasHotelPartner() override;
+  bool hasToursPartner() override;
   void setHotelBookingMap(const std::shared_ptr<ORVMap>& map) override;
 };

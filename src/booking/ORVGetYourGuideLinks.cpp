@@ -106,6 +106,10 @@ std::string ORVGetYourGuideLinks::gygDomainForCurrentLocale() {
   return gygDomainForLocale(icu::Locale::getDefault().getName());
 }
 
+bool ORVGetYourGuideLinks::hasPartner() {
+  return toursHostAndPartner().has_value();
+}
+
 std::optional<std::string> ORVGetYourGuideLinks::gygURLForMapWithReferringViewIdent(
     ORVMap& map, const std::optional<std::string>& referrer) {
   // The centre first: reading it brings in the bounds of a map that has none

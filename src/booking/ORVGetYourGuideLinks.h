@@ -30,6 +30,11 @@ class ORVGetYourGuideLinks {
   static std::string gygDomainForLocale(const std::string& localeIdentifier);
   static std::string gygDomainForCurrentLocale();
 
+  // Whether the partner's links can be made: its host stem and partner id
+  // are set. Rows and buttons that only open the partner's pages are not
+  // shown otherwise.
+  static bool hasPartner();
+
   // The link for a city map; `referrer` names the screen that asks ("" for
   // none).
   static std::optional<std::string> gygURLForMapWithReferringViewIdent(

@@ -101,6 +101,10 @@ std::optional<std::string> ORVHotelBookingLinkBuilder::bookingServerUrlForDevice
                                                            : kMobileAddressKey);
 }
 
+bool ORVHotelBookingLinkBuilder::hasPartner() {
+  return bookingServerUrlForDevice() && ORVBookingLinkText::setting(kAffiliateIdKey);
+}
+
 std::optional<std::string> ORVHotelBookingLinkBuilder::partnerDisplayName() {
   return ORVBookingLinkText::setting(kPartnerNameKey);
 }

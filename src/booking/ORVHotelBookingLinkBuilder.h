@@ -59,6 +59,10 @@ class ORVHotelBookingLinkBuilder final : public ORVHotelBookingLinks {
   static std::optional<std::string> bookingServerUrlForDevice();
   // The partner's name for the screens; nothing while unset.
   static std::optional<std::string> partnerDisplayName();
+  // Whether the partner's links can be made on this device: its address for
+  // the device and the affiliate id are set. Rows and buttons that only open
+  // the partner's pages are not shown otherwise.
+  static bool hasPartner();
 
   // "aid=<id>&label=<hub id>-<device>-<name>-<version>[-<source>]<suffix>";
   // consumes the opening source. Nothing while the affiliate id is unset

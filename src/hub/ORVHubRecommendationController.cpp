@@ -2,16 +2,21 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "hub/ORVHubAccountServices.h"
 #include "hub/ORVHubObject.h"
 #include "hub/ORVHubObjectController.h"
+#include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubPromoWindow.h"
 #include "hub/ORVHubSyncPolicyController.h"
 #include "hub/ORVHubUser.h"
 #include "hub/OrvHubCommunicationModel.h"
+#include "places/ORVHubRecord.h"
+#include "platform/base/Database.h"
 #include "platform/base/Log.h"
 #include "shell/ORVDeviceInformationSingleton.h"
 
@@ -182,6 +187,20 @@ std::shared_ptr<ORVHubUser> ORVHubRecommendationController::userFromJson(
   if (const auto gender = numberOf(entry, "gender")) user->setGender(static_cast<int>(*gender));
   if (const auto followed = flagOf(entry, "isFollowed")) {
     user->setIAmFollowingThisUser(isMainUser && *followed);
+  }
+  // A follow or unfollow made on this device and not sent yet is newer than
+  // the Hub's copy: the user shows it, and storing the copy leaves it to
+  // the next sync (else the Hub's copy would undo it before it is sent).
+  std::optional<std::int64_t> pending;
+  ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+    auto rows = db.query(
+        "select persistState from FollowingUser where followedUserID=? and persistState in (?, ?)",
+        {*hubId, std::int64_t{ORVHubRecord::kStateNew}, std::int64_t{ORVHubRecord::kStateDeleted}});
+    if (rows.next()) pending = rows.int64Value("persistState");
+  });
+  if (pending) {
+    user->setIAmFollowingThisUser(*pending == ORVHubRecord::kStateNew);
+    user->setIgnoreFollowingRel(true);
   }
   user->setImageURLString(textOf(entry, "pic", ORVHubObject::kMaxURLLength));
   user->setImageLargeURLString(textOf(entry, "picL", ORVHubObject::kMaxURLLength));

@@ -586,6 +586,10 @@ TEST_F(ProgramServicesTest, PlacesAndTheGuideReachTheBookingModule) {
     opened.push_back(url);
     return true;
   });
+  // Both partners are configured: their rows and buttons show.
+  EXPECT_TRUE(guide->hasHotelPartner());
+  EXPECT_TRUE(guide->hasToursPartner());
+  EXPECT_TRUE(mapTours->hasPartner());
   ASSERT_FALSE(ORVMapDatabasePool::sharedInstance()->activeMap());
   EXPECT_TRUE(guide->launchHotelPartner());
   ASSERT_EQ(opened.size(), 1u);

@@ -97,6 +97,7 @@ TEST_F(BookingLinksTest, NoLinkWithoutPathOrSettings) {
     EXPECT_EQ(
         builder.buildBookingUrlForNearbyHotelWithRadiusLatitudeLongitude(-1, -1, -1).has_value(),
         c.nearbyLink);
+    EXPECT_EQ(Builder::hasPartner(), c.nearbyLink) << "rows to the partner show when it can open";
     // A link not made leaves the source for the next one.
     EXPECT_EQ(builder.bookingUrlOpeningSource(), c.nearbyLink ? 0 : Builder::kBookHotels);
   }

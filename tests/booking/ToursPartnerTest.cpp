@@ -131,8 +131,10 @@ TEST_F(ToursPartnerTest, NoLinksWithoutSettingsOrTable) {
               std::nullopt);
     EXPECT_EQ(Tours::urlForPOI(54526), std::nullopt);
     EXPECT_FALSE(Tours::hasGYGURLForPOI(54526));
+    EXPECT_FALSE(Tours::hasPartner());
   }
   writeSettings("");
+  EXPECT_TRUE(Tours::hasPartner());
   std::filesystem::remove(resourcesDirectory() + "/tours_partner_places.json");
   EXPECT_EQ(Tours::getYourGuideIDForPOIUniqueId(54526), std::nullopt);
   EXPECT_FALSE(Tours::hasGYGURLForPOI(54526));

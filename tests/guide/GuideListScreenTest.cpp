@@ -52,7 +52,12 @@ class RecordingFactory : public ORVGuideScreenFactory {
     opened.push_back("hotel search");
     return std::make_shared<ui::ViewController>();
   }
+  // Whether the partners are configured, and whether the tours page opens
+  // (the hotel partner's never does here).
+  bool partnersConfigured = true;
   bool toursPartnerSet = true;
+  bool hasHotelPartner() override { return partnersConfigured; }
+  bool hasToursPartner() override { return partnersConfigured; }
   bool launchToursPartner() override {
     if (!toursPartnerSet) return false;
     opened.push_back("tours page");
@@ -283,8 +288,21 @@ TEST_F(GuideListScreenTest, TheToursPageAsksFirstWhileOffline) {
             "mapobject/tap_getyourguide_bookbutton/POI_category_Entertainment/-1");
 }
 
-TEST_F(GuideListScreenTest, PartnerButtonsWithoutAPartnerSayWhyTheyOpenNothing) {
-  // The factory opens no hotel partner; its tours partner is switched off.
+TEST_F(GuideListScreenTest, WithoutPartnersNoToolbarCarriesAPartnerButton) {
+  factory_->partnersConfigured = false;
+  useTablet();
+  for (const std::int64_t id : {1487, 14, 9}) {
+    SCOPED_TRACE(id);
+    auto screen = std::make_shared<GuideList>(nodeWithId("Category", id), sqlMap_);
+    show(screen);
+    EXPECT_TRUE(itemTitles(*screen).empty());
+    EXPECT_TRUE(navigation_->isToolbarHidden());
+  }
+  EXPECT_TRUE(webEvents_.empty()) << "no tours button shown";
+}
+
+TEST_F(GuideListScreenTest, PartnerButtonsWhosePagesDoNotOpenSayWhy) {
+  // The factory opens no hotel partner; its tours page does not open.
   factory_->toursPartnerSet = false;
   auto screen = std::make_shared<GuideList>(nodeWithId("Entertainment", 9), sqlMap_);
   show(screen);

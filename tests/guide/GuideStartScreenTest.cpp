@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "catalogue/lists/ORVMapCatalogue.h"
@@ -40,7 +41,10 @@ using StartScreen = ORVGuideTableViewController;
 class StartFactory : public ORVGuideScreenFactory {
  public:
   std::vector<std::string> opened;
+  // Whether the tours partner is configured, and whether its page opens.
+  bool toursPartnerConfigured = true;
   bool toursPartnerSet = true;
+  bool hasToursPartner() override { return toursPartnerConfigured; }
   bool launchToursPartner() override {
     if (!toursPartnerSet) return false;
     opened.push_back("tours page");
@@ -388,7 +392,17 @@ TEST_F(GuideStartScreenTest, RowTapsOpenHotelsToursAndPlaces) {
   EXPECT_EQ(navigation_->topViewController()->title(), "Info");
 }
 
-TEST_F(GuideStartScreenTest, TheToursRowWithoutAPartnerSaysWhyItOpensNothing) {
+TEST_F(GuideStartScreenTest, WithoutAToursPartnerThereIsNoToursRow) {
+  factory_->toursPartnerConfigured = false;
+  auto screen = showStart();
+  EXPECT_EQ(screen->tableView()->numberOfSections(), 3);
+  EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(screen->tableView()->numberOfRowsInSection(1), 0);
+  EXPECT_THAT(ui::testing::textsOnScreen(*screen->view()),
+              ::testing::Not(::testing::Contains("Tours & Activities")));
+}
+
+TEST_F(GuideStartScreenTest, TheToursRowWhosePageDoesNotOpenSaysWhy) {
   factory_->toursPartnerSet = false;
   auto screen = showStart();
   ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {1, 0}));

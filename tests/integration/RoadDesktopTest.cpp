@@ -1,25 +1,32 @@
 // The traveller's road in orvane's window over Porto, against the local Hub
 // (orvane-hubstand, every new address verified at once) and the local map
-// server (orvane-mapserve), both started by the test on free loopback ports
-// as `make run` starts them: the first start shows the tutorial, paged and
-// skipped to the map over Porto; a search by name lists the place, a picked
-// result is shown on the map, its bubble opens the place screen, and the
-// abstract there opens the place's article (Porto's English article set is
-// installed). Back on the place screen, Save pins it, a colour is picked
-// and a note added (its accessory bar's Save); the side menu's profile
-// leads to the e-mail sign-up, verified at once; the profile editor takes
-// a longer name and a picture from the pictures folder, which goes to the
-// Hub. The place, found again, gets a rating (a mark and a text) and a
-// photo from the pictures folder, which the sync uploads; the side menu
-// opens the settings; the profile logs out after its warning and asks to
-// sign up again. Screenshots in build/test-output/desktop/road/.
+// server (orvane-mapserve, offering Monaco beside Porto), both started by the
+// test on free loopback ports as `make run` starts them: the first start
+// shows the tutorial, paged and skipped to the map over Porto; a search by
+// name lists the place, a picked result is shown on the map, its bubble
+// opens the place screen, and the abstract there opens the place's article
+// (Porto's English article set is installed). Back on the place screen, Save
+// pins it, a colour is picked and a note added (its accessory bar's Save);
+// the side menu's profile leads to the e-mail sign-up, verified at once;
+// another traveller, Ana, signs up on the Hub and follows the new user. The
+// profile editor takes a longer name and a picture from the pictures
+// folder, which goes to the Hub. The place, found again, gets a rating (a
+// mark and a text) and a photo from the pictures folder, which the sync
+// uploads. The menu button and the menu's notification button carry a
+// badge; the notification list shows Ana's follow, whose button follows her
+// back. The map store downloads Monaco from the catalogue, the map screen
+// shows it, and the menu's rows switch back to Porto. The side menu opens
+// the settings; the profile logs out after its warning and asks to sign up
+// again, and Ana hears of the follow. A restart on the same storage, and a
+// second storage, each log in and find the rating and the note after their
+// sync. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: a list; an agreement with another user's rating; a follow
-// with its notification and the menu badge; the map store (Monaco
-// downloaded, opened, and back to Porto); a hotel's availability and
-// booking link; a restart with a log-in, and a second storage of the same
-// user after its sync; then the same on a tablet.
+// Still to walk: a list; an agreement with another user's rating; a
+// hotel's availability and booking link; the pin's saved state after a
+// log-in; then the same on a tablet.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,10 +38,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/ZipTestArchive.h"
 #include "hub/multidevice/ChildProcess.h"
 #include "platform/base/Files.h"
+#include "platform/crypto/Digest.h"
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
 #include "support/DesktopFixture.h"
@@ -50,6 +60,114 @@ const std::string kRoadExtract = orvtest::portoExtract();
 constexpr const char* kRoadUser = "Marta Silva";
 constexpr const char* kRoadEmail = "marta@example.org";
 constexpr const char* kRoadPassword = "ribeira2026";
+constexpr const char* kOtherUser = "Ana Ribeiro";
+
+// The first row of the map lists on screen ("maps.row.<section>.<row>")
+// that shows `text`; nothing when none does.
+std::optional<std::string> rowShowing(orvtest::ControlChannel& control, const std::string& text) {
+  for (int section = 0; section < 30; ++section) {
+    for (int row = 0; row < 40; ++row) {
+      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
+      if (!control.frame(id)) break;
+      const auto texts = control.texts(id);
+      if (std::find(texts.begin(), texts.end(), text) != texts.end()) return id;
+    }
+  }
+  return std::nullopt;
+}
+
+// Another traveller on the local Hub, speaking to it as her own device does:
+// her requests carry her device's access token.
+class OtherTraveller {
+ public:
+  OtherTraveller(const std::string& hubUrl, std::string token) : token_(std::move(token)) {
+    // "http://127.0.0.1:PORT/"
+    const auto colon = hubUrl.rfind(':');
+    port_ = std::stoi(hubUrl.substr(colon + 1));
+  }
+
+  // The Hub's answer ("return") to a POST, or nothing with the reason in
+  // `problem`.
+  std::optional<nlohmann::json> post(const std::string& path, const nlohmann::json& body,
+                                     std::string* problem) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(60, 0);
+    const std::string target =
+        "/" + path + "?access_token=" + token_ + "&installation_uuid=inst" + token_;
+    const auto result = client.Post(target, body.dump(), "application/json");
+    if (!result) {
+      *problem = path + ": no answer";
+      return std::nullopt;
+    }
+    const auto reply = nlohmann::json::parse(result->body, nullptr, false);
+    if (result->status != 200 || !reply.is_object() || !reply.value("success", false)) {
+      *problem = path + ": " + result->body;
+      return std::nullopt;
+    }
+    return reply.contains("return") ? reply.at("return") : nlohmann::json::object();
+  }
+
+  // Signs up with a name and address; her Hub id.
+  std::optional<std::int64_t> signUp(const std::string& name, const std::string& email,
+                                     std::string* problem) const {
+    const auto reply = post("user/profile",
+                            {{"email", email},
+                             {"password", crypto::toHex(crypto::sha1("douro2026"))},
+                             {"name", name},
+                             {"language", "en"},
+                             {"orvaneMsgNr", 1},
+                             {"switchuser", false}},
+                            problem);
+    if (!reply) return std::nullopt;
+    return whoami(problem);
+  }
+
+  std::optional<std::int64_t> whoami(std::string* problem) const {
+    httplib::Client client("127.0.0.1", port_);
+    const auto result = client.Get("/user/whoami?access_token=" + token_);
+    const auto reply =
+        result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    if (!reply.is_object() || !reply.contains("whoami")) {
+      *problem = "user/whoami: " + (result ? result->body : std::string("no answer"));
+      return std::nullopt;
+    }
+    return reply.value("whoami", std::int64_t{0});
+  }
+
+  // The Hub id of the user with this address.
+  std::optional<std::int64_t> userWithAddress(const std::string& email,
+                                              std::string* problem) const {
+    const auto reply = post("find/friends/email", {{"emails", email}}, problem);
+    if (!reply) return std::nullopt;
+    const auto& users = reply->value("users", nlohmann::json::array());
+    if (users.size() != 1) {
+      *problem = "no one signed up as " + email + ": " + reply->dump();
+      return std::nullopt;
+    }
+    return users.at(0).value("id", std::int64_t{0});
+  }
+
+  // Follows a user, as her sync's change set does.
+  bool follow(std::int64_t user, std::string* problem) const {
+    return post("user/push", {{"following", {{{"userId", user}, {"deleted", false}}}}}, problem)
+        .has_value();
+  }
+
+  // The texts of the notifications posted to her.
+  std::vector<std::string> notifications(std::string* problem) const {
+    std::vector<std::string> messages;
+    const auto reply = post("user/notification/get", {{"timestamp", 0}}, problem);
+    if (!reply) return messages;
+    for (const auto& note : reply->value("notifications", nlohmann::json::array())) {
+      messages.push_back(note.value("message", ""));
+    }
+    return messages;
+  }
+
+ private:
+  std::string token_;
+  int port_ = 0;
+};
 
 // A server of this build started as a child process; its address is the
 // second word of the first line of its output that starts with `label`.
@@ -121,6 +239,8 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_FALSE(red.empty());
     ASSERT_TRUE(base::files::createDirectories(library_ + "/Porto"));
     ASSERT_TRUE(base::files::writeFileAtomically(library_ + "/Porto/ribeira.jpg", red));
+    // The map server indexes its folder when it starts.
+    ASSERT_NO_FATAL_FAILURE(offerMonaco());
     startServers();
     if (HasFatalFailure()) return;
     makeResources();
@@ -138,10 +258,87 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
         dir_.file("hub.log"), &problem);
     ASSERT_TRUE(hub_) << problem;
     const std::string mapRoot = dir_.file("mapserver");
-    ASSERT_TRUE(base::files::createDirectories(mapRoot));
     maps_ = LocalServer::start("orvane-mapserve", {"--root", mapRoot}, "maps",
                                dir_.file("mapserve.log"), &problem);
     ASSERT_TRUE(maps_) << problem;
+  }
+
+  // The map server's catalogue lists Porto (as installed) and Monaco,
+  // imported from its extract and zipped as the server offers a map
+  // (database, add-ons, binary map, indexes) with the style sheet; the
+  // storage holds the same catalogue, as after a refresh, as make run's
+  // does.
+  void offerMonaco() {
+    const std::string source = ORV_SOURCE_DIR;
+    const std::string v6 = dir_.file("mapserver") + "/indexed/v6";
+    ASSERT_TRUE(base::files::createDirectories(v6));
+    const auto demo = base::files::readFile(source + "/data/osm/demo-catalogue.json");
+    ASSERT_TRUE(demo);
+    auto catalogue = nlohmann::json::parse(*demo);
+    nlohmann::json maps = nlohmann::json::array();
+    for (auto map : catalogue.at("maps")) {
+      const auto id = map.value("id", 0);
+      if (id == 9001) {
+        // Porto as the storage has it: no update offered.
+        map["version"] = 44;
+        map["file"] = "porto.v44.zip";
+      }
+      if (id == 9001 || id == 9003) maps.push_back(map);
+    }
+    catalogue["maps"] = maps;
+    const std::string json = dir_.file("catalogue.json");
+    ASSERT_TRUE(base::files::writeFileAtomically(json, catalogue.dump()));
+    const std::string list = v6 + "/LumivoDownloadList_60.sqlite";
+    const orvtest::ToolRun made =
+        orvtest::runProgram("citygen", {"catalogue", "--in", json, "--out", list},
+                            dir_.file("citygen-catalogue.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(made.exitStatus, 0) << made.output;
+    std::error_code error;
+    std::filesystem::copy_file(list, storage_ + "/Documents/LumivoDownloadList_60.sqlite",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << error.message();
+
+    const std::string monaco = dir_.file("monaco-import");
+    ASSERT_TRUE(base::files::createDirectories(monaco));
+    std::vector<std::string> arguments{
+        "osm",
+        "--in",
+        kRoadExtract.substr(0, kRoadExtract.rfind('/') + 1) + "monaco.osm.pbf",
+        "--out",
+        monaco,
+        "--name",
+        "Monaco",
+        "--base",
+        "monaco",
+        "--map-id",
+        "9003",
+        "--country",
+        "MC"};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      arguments.push_back(std::string("--") + input);
+      arguments.push_back(source + "/data/osm/" + input + ".json");
+    }
+    const orvtest::ToolRun imported = orvtest::runProgram(
+        "citygen", arguments, dir_.file("citygen-monaco.log"), orvtest::Captured::OutputAndErrors);
+    ASSERT_EQ(imported.exitStatus, 0) << imported.output;
+    std::vector<cataloguetest::ZipEntry> entries;
+    for (const char* name :
+         {"monaco.orvdb", "monaco.orvdbAddon", "monaco.orvbin", "monaco.idx", "monaco.bidx"}) {
+      const auto bytes = base::files::readFile(monaco + "/" + name);
+      ASSERT_TRUE(bytes) << name;
+      entries.push_back({name, *bytes, false, false});
+    }
+    ASSERT_TRUE(cataloguetest::writeZip(v6 + "/monaco.v44.zip", entries));
+    std::vector<cataloguetest::ZipEntry> style;
+    for (const auto& item :
+         std::filesystem::recursive_directory_iterator(monaco + "/orvane_1373637631")) {
+      if (!item.is_regular_file()) continue;
+      const auto bytes = base::files::readFile(item.path().string());
+      ASSERT_TRUE(bytes) << item.path();
+      style.push_back(
+          {std::filesystem::relative(item.path(), monaco).string(), *bytes, false, false});
+    }
+    ASSERT_TRUE(cataloguetest::writeZip(v6 + "/orvane_1373637631.zip", style));
   }
 
   // This build's package with the servers' addresses and an upload pass
@@ -172,6 +369,65 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     json["INDEXED_MAP_BASE_URL"] = maps_->url() + "/indexed";
     json["ARTICLE_BASE_URL"] = maps_->url() + "/articles";
     ASSERT_TRUE(base::files::writeFileAtomically(resources_ + "/Info.json", json.dump(2)));
+  }
+
+  // orvane on storage_, logged in from the profile with the road's address
+  // and password: after its sync the rating is stored and the place shows
+  // its note and the rating. Screenshots named from `shots`.
+  void logInAndFindEverything(const std::string& shots, const std::string& logName) {
+    auto program = startProgram(logName, {"--photos", library_});
+    ASSERT_TRUE(program);
+    auto& control = program->control();
+    if (control.waitForView("tutorial.skip", 5)) {
+      ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
+    }
+    ASSERT_TRUE(control.waitForView("map")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("profile.loginState")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("loginOverview.logIn")) << control.error();
+    ASSERT_TRUE(control.waitForView("emailLogin.email")) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.email", kRoadEmail)) << control.error();
+    ASSERT_TRUE(control.type("emailLogin.password", kRoadPassword)) << control.error();
+    screenshot(*program, shots + "-log-in");
+    ASSERT_TRUE(control.tap("emailLogin.logIn")) << control.error();
+    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                  << hub_->output();
+    screenshot(*program, shots + "-logged-in");
+    EXPECT_TRUE(orvtest::pollUntil(180, [&] {
+      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+    })) << "the rating did not come back";
+
+    // On Porto's map (the menu lists the maps by name), the place, found
+    // by name, with its note.
+    ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+    ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
+    ASSERT_TRUE(control.waitForView("map")) << control.error();
+    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+    screenshot(*program, shots + "-place");
+    ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+    EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
+    EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
+    screenshot(*program, shots + "-place-note");
+    stopProgram(*program);
+  }
+
+  // Taps the side menu's row of the map named `name`.
+  static void tapMenuMap(orvtest::ControlChannel& control, const std::string& name) {
+    ASSERT_TRUE(control.waitForView("menu.map.0")) << control.error();
+    std::optional<std::string> found;
+    for (int row = 0; control.frame("menu.map." + std::to_string(row)); ++row) {
+      const std::string id = "menu.map." + std::to_string(row);
+      if (::testing::Matches(::testing::Contains(name))(control.texts(id))) found = id;
+    }
+    ASSERT_TRUE(found) << "no row of " << name << " in the menu";
+    ASSERT_TRUE(control.tap(*found)) << control.error();
   }
 
   std::unique_ptr<LocalServer> hub_;
@@ -294,6 +550,16 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
                                                                 << hub_->output();
   screenshot(*program, "phone-13-signed-up");
 
+  // Another traveller signs up on the same Hub and follows the new user;
+  // the Hub posts the new user a notification of it.
+  const OtherTraveller ana(hub_->url(), "ANA00000000000000000000000000001");
+  std::string problem;
+  const auto anaId = ana.signUp(kOtherUser, "ana@example.org", &problem);
+  ASSERT_TRUE(anaId) << problem;
+  const auto roadId = ana.userWithAddress(kRoadEmail, &problem);
+  ASSERT_TRUE(roadId) << problem;
+  ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
+
   // The profile: a longer name and a picture from the pictures folder's
   // Porto album, cut square on the scaling screen; Save sends both.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
@@ -354,8 +620,76 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
       << hub_->output();
   screenshot(*program, "phone-21-photo");
 
-  // The settings, from the side menu's foot.
+  // The syncs since brought the notification: the menu button carries a
+  // badge, and so does the menu's notification button. The list shows who
+  // follows; its button follows her back, which a later sync sends and the
+  // Hub tells her of.
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  EXPECT_TRUE(control.waitForView("menu.badge", 180)) << "no badge on the menu button";
+  screenshot(*program, "phone-21a-menu-badge");
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  EXPECT_TRUE(control.waitForView("menu.notifications.badge")) << control.error();
+  screenshot(*program, "phone-21b-menu-with-notification");
+  ASSERT_TRUE(control.tap("menu.notifications")) << control.error();
+  EXPECT_TRUE(control.waitForText(std::string(kOtherUser) + " follows you now.", 120))
+      << control.error();
+  screenshot(*program, "phone-21c-notifications");
+  ASSERT_TRUE(control.tapWhenShown("notifications.follow.0")) << control.error();
+  if (control.waitForText("Go online", 1)) {
+    ASSERT_TRUE(control.tapTitled("sheet.button.", "Go online")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "phone-21d-followed-back");
+  if (control.frame("notifications.done")) {
+    ASSERT_TRUE(control.tap("notifications.done")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForView("nav.menu")) << control.error();
+
+  // The map store: Monaco from the catalogue's countries, downloaded from
+  // the local map server and installed; no further download; the map
+  // screen shows Monaco. The menu's map rows then switch back to Porto.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("menu.browseGuides")) << control.error();
+  ASSERT_TRUE(control.waitForView("maps.row.0.0")) << control.error();
+  screenshot(*program, "phone-21e-catalogue");
+  const auto monacoCountry = rowShowing(control, "Monaco");
+  ASSERT_TRUE(monacoCountry) << "no row of Monaco in the catalogue";
+  ASSERT_TRUE(control.tap(*monacoCountry)) << control.error();
+  if (!control.waitForView("store.download", 10)) {
+    // A country's level lists its maps: Monaco's one map opens its detail.
+    const auto monacoMap = rowShowing(control, "Monaco");
+    ASSERT_TRUE(monacoMap) << "no row of the Monaco map";
+    ASSERT_TRUE(control.tap(*monacoMap)) << control.error();
+  }
+  ASSERT_TRUE(control.waitForView("store.download")) << control.error();
+  screenshot(*program, "phone-21f-monaco-detail");
+  ASSERT_TRUE(control.tap("store.download")) << control.error();
+  const auto asked = [&] {
+    const auto texts = control.texts("alert.button.0");
+    return std::find(texts.begin(), texts.end(), "No") != texts.end();
+  };
+  ASSERT_TRUE(orvtest::pollUntil(300, [&] { return control.waitForIdle() && asked(); }))
+      << "no question after the download: " << control.error() << program->log();
+  screenshot(*program, "phone-21g-monaco-downloaded");
+  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+    return program->log().find("installed map 9003 (monaco)") != std::string::npos;
+  })) << program->log();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  const gfx::Image monacoMapShot = screenshot(*program, "phone-21h-monaco-map");
+  EXPECT_LT(orvtest::greyMapShare(monacoMapShot), 0.2) << "Monaco's map stays grey";
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_TRUE(control.waitForView("menu.map.1")) << control.error();
+  screenshot(*program, "phone-21i-menu-two-maps");
+  ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+    return program->log().rfind("showing map 9001") != std::string::npos &&
+           program->log().rfind("showing map 9001") > program->log().rfind("showing map 9003");
+  })) << "Porto is not shown again";
+  screenshot(*program, "phone-21j-back-in-porto");
+
+  // The settings, from the side menu's foot.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.waitForView("menu.profile")) << control.error();
   ASSERT_TRUE(control.scroll("menu.profile", 0, 1000)) << control.error();
@@ -381,10 +715,31 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
   screenshot(*program, "phone-24-logged-out");
 
+  // The follow went with a sync before the log-out: the Hub told Ana.
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    std::string ignored;
+    for (const std::string& message : ana.notifications(&ignored)) {
+      if (message.find("follows you now.") != std::string::npos) return true;
+    }
+    return false;
+  })) << "the follow did not reach the Hub";
+
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
 
   stopProgram(*program);
+  program.reset();
+
+  // A restart on the same storage, and a second storage of its own: each
+  // logs in as the same user and its sync brings back the note and the
+  // rating.
+  ASSERT_NO_FATAL_FAILURE(logInAndFindEverything("phone-25-restart", "orvane-2.log"));
+  storage_ = dir_.file("second-storage");
+  ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+  ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
+  orvtest::setTutorialRunBeforeOrvaneStarts(true);
+  ASSERT_NO_FATAL_FAILURE(logInAndFindEverything("phone-30-second-storage", "orvane-3.log"));
 }
 
 }  // namespace

@@ -742,22 +742,41 @@ TEST_F(SettingsTest, TheSupportSheetsCancelOpensNothingAndBrowseOpensThePartner)
   }
 }
 
-TEST_F(SettingsTest, BrowseHotelsWithoutAPartnerSaysWhyItOpensNothing) {
-  writeInfo("com.orvane.citymaps", "\"HELP_URL\": \"\"");
-  auto settings = showOverview(ui::UserInterfaceIdiom::Phone);
-  tapRow(*settings, Settings::kSupportSection);
-  auto sheet = ui::testing::topActionSheet();
-  ASSERT_TRUE(sheet);
-  ASSERT_TRUE(ui::testing::pressActionSheetButton(*sheet, "Browse hotels"));
-  ui::testing::pump();
-  EXPECT_TRUE(takeOpened().empty());
-  auto alert = ui::testing::topAlert();
-  ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->title(), Settings::kNoHotelPartnerTitle);
-  EXPECT_EQ(alert->message(), Settings::kNoHotelPartnerMessage);
-  ASSERT_EQ(alert->numberOfButtons(), 1);
-  ASSERT_TRUE(ui::testing::pressAlertButton(*alert, "Ok"));
-  EXPECT_EQ(top(), settings.get());
+// "Support Us!" only opens the hotel partner's search: it shows when the
+// partner's address for the device and its affiliate id are set, and never
+// with the packaged settings.
+TEST_F(SettingsTest, SupportUsShowsOnlyWithAHotelPartnerForTheDevice) {
+  const auto packaged = base::files::readFile(std::string(ORV_SOURCE_DIR) + "/resources/Info.json");
+  ASSERT_TRUE(packaged);
+  const std::string members = nlohmann::json::parse(*packaged).dump();
+  const std::string packageKeys = members.substr(1, members.size() - 2);
+  const std::string desktopOnly =
+      "\"BOOKING_PARTNER_DESKTOP_URL\": \"http://www.booking.example/\", "
+      "\"BOOKING_PARTNER_AFFILIATE_ID\": \"304142\"";
+  const std::string noAffiliate =
+      "\"BOOKING_PARTNER_DESKTOP_URL\": \"http://www.booking.example/\", "
+      "\"BOOKING_PARTNER_MOBILE_URL\": \"http://m.booking.example\"";
+  struct Case {
+    const char* name;
+    std::string keys;
+    ui::UserInterfaceIdiom idiom;
+    int rows;
+  };
+  for (const Case& c : {Case{"packaged", packageKeys, ui::UserInterfaceIdiom::Phone, 0},
+                        Case{"packaged", packageKeys, ui::UserInterfaceIdiom::Pad, 0},
+                        Case{"partner", kSettingsInfo, ui::UserInterfaceIdiom::Phone, 1},
+                        Case{"desktop address only", desktopOnly, ui::UserInterfaceIdiom::Phone, 0},
+                        Case{"desktop address only", desktopOnly, ui::UserInterfaceIdiom::Pad, 1},
+                        Case{"no affiliate id", noAffiliate, ui::UserInterfaceIdiom::Phone, 0}}) {
+    SCOPED_TRACE(c.name);
+    writeInfo("com.orvane.citymaps", c.keys);
+    auto settings = showOverview(c.idiom);
+    EXPECT_EQ(settings->myTableView()->numberOfRowsInSection(Settings::kSupportSection), c.rows);
+    if (c.rows == 0) {
+      EXPECT_THAT(ui::testing::textsOnScreen(*settings->view()),
+                  ::testing::Not(Contains("Support Us!")));
+    }
+  }
 }
 
 TEST_F(SettingsTest, WithoutAStoreNoRowOffersAStorePage) {
@@ -912,9 +931,10 @@ TEST_F(SettingsScreenToolTest, PrintsTheScreensAndWritesThePictures) {
       const std::string suffix = "_" + idiom + "_hub_" + hub + ".png";
       auto run = screen({"settings"}, idiom, hub, stem + "settings" + suffix);
       ASSERT_EQ(run.exitStatus, 0) << run.output;
+      // No hotel partner is configured: no "Support Us!" row (section 5).
       EXPECT_NE(run.output.find(std::string(idiom == "tablet" ? "Settings\n" : "(logo)\n") +
                                 "  0.0 Orvane Community\n  1.0 Rate this App\n  2.0 Help\n"
-                                "  3.0 Settings\n  4.0 (guides banner)\n  5.0 Support Us!\n"
+                                "  3.0 Settings\n  4.0 (guides banner)\n"
                                 "  6.0 Copyright\n  7.0 Terms and Conditions\n"
                                 "  7.1 Privacy Policy\n  8.0 Orvane  Version: 1.0\n"),
                 std::string::npos)

@@ -82,6 +82,7 @@ class FixedToursLink : public ORVGetYourGuideUtil {
   std::vector<std::string> asked;
   std::optional<std::string> gygURLForMapWithReferringViewIdent(
       const ORVMap& map, const std::string& referrer) override;
+  bool hasPartner() override { return true; }
 };
 
 // A top places source whose result the test sets; a further page appends

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "catalogue/model/ORVMap.h"
@@ -399,12 +400,12 @@ TEST_F(TopPlacesTest, TheToursRowOpensThePartnersPageOnlineAndAnAlertOffline) {
     bool online;
     bool link;
     const char* status;
-    const char* opened;  // "browser", "system", "alert" or "nothing"
+    const char* opened;  // "browser", "system" or "alert"
   };
   for (const Case c :
        {Case{false, true, true, "Online", "browser"}, Case{true, true, true, "Online", "system"},
-        Case{false, false, true, "Offline", "alert"}, Case{true, false, true, "Offline", "alert"},
-        Case{false, true, false, "Online", "nothing"}}) {
+        Case{false, false, true, "Offline", "alert"},
+        Case{true, false, true, "Offline", "alert"}}) {
     SCOPED_TRACE(idiomName(c.tablet) + (c.online ? " online" : " offline") +
                  (c.link ? "" : " without a link"));
     ORVGetYourGuideUtil::install(c.link ? std::shared_ptr<ORVGetYourGuideUtil>(tours_) : nullptr);
@@ -415,14 +416,8 @@ TEST_F(TopPlacesTest, TheToursRowOpensThePartnersPageOnlineAndAnAlertOffline) {
     inputs.isOffline = !c.online;
     const auto screen = showTopPlaces(inputs);
     const auto before = trackedEvents("tap: get your guide cell in top places screen").size();
-    std::vector<std::string> logged;
-    {
-      base::LogCapture capture([&](base::LogLevel, const std::string&, const std::string& line) {
-        logged.push_back(line);
-      });
-      ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {Screen::kToursSection, 0}));
-      ui::testing::pump();
-    }
+    ASSERT_TRUE(ui::testing::selectRow(*screen->tableView(), {Screen::kToursSection, 0}));
+    ui::testing::pump();
     const auto events = trackedEvents("tap: get your guide cell in top places screen");
     ASSERT_EQ(events.size(), before + 1);
     EXPECT_EQ(events.back().properties["Connection status"], c.status);
@@ -451,11 +446,13 @@ TEST_F(TopPlacesTest, TheToursRowOpensThePartnersPageOnlineAndAnAlertOffline) {
       EXPECT_EQ(alert->numberOfButtons(), 1);
       ui::testing::pressAlertButton(*alert, 0);
     }
-    if (opened == "nothing") {
-      EXPECT_EQ(top, screen);
-      EXPECT_EQ(logged.size(), 1u) << "one line says the page is not there";
-    }
   }
+  // Without a tours partner there is no row to tap.
+  ORVGetYourGuideUtil::install(nullptr);
+  const auto screen = showTopPlaces({});
+  EXPECT_EQ(screen->tableView()->numberOfRowsInSection(Screen::kToursSection), 0);
+  EXPECT_THAT(ui::testing::textsOnScreen(*screen->view()),
+              ::testing::Not(::testing::Contains("Tours & Activities")));
 }
 
 TEST_F(TopPlacesTest, TheHotelsRowOpensTheHotelSearchWhenThereIsOne) {

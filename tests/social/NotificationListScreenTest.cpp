@@ -17,12 +17,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "accounts/screens/ORVOtherUserProfileTableViewController.h"
 #include "hub/HubFacadeFakes.h"
 #include "hub/HubPeer.h"
 #include "hub/HubTestSupport.h"
 #include "hub/ORVHubNotification.h"
+#include "hub/ORVHubNotificationController.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubPersistController.h"
 #include "hub/ORVHubSyncPolicyController.h"
@@ -30,6 +32,7 @@
 #include "hub/ORVHubUser.h"
 #include "menu/navigation/ORVNotificationBadgeView.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -623,6 +626,52 @@ TEST_F(NotificationListScreenTest, DoneAndTheMenuButtonMarkAllOnlyWhileTheBadgeI
       ui::testing::pump();
     }
   }
+}
+
+// A follow as the Hub posts it (its user in the reply's "users"), stored
+// by the fetch: the row's button follows the user back. The next sync
+// fetches the notifications again before it pushes: the Hub's copy of the
+// user (not followed yet) does not undo the follow still to be sent.
+TEST_F(NotificationListScreenTest, AFollowBackSurvivesTheNextFetchUntilItIsSent) {
+  syncedActiveUser(1700000000);
+  const nlohmann::json reply = {
+      {"users",
+       {{{"id", 1003}, {"authenticated", 1}, {"isFollowed", false}, {"name", "Ana Ribeiro"}}}},
+      {"notifications",
+       {{{"id", 7},
+         {"type", 1},
+         {"message", "Ana Ribeiro follows you now."},
+         {"userIdAbout", 1003},
+         {"createdOn", 1700000000},
+         {"status", 0}}}}};
+  ORVHubNotificationController::storeNotificationsReply(reply);
+  ui::testing::pump();
+  auto list = show();
+  auto cell = std::dynamic_pointer_cast<Cell>(cellAt(*list, 0));
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(shows(cell->notificationRightSidedButton(), "add_blue"));
+  ASSERT_TRUE(ui::testing::tap(*cell->notificationRightSidedButton()));
+  ASSERT_TRUE(list->currentUser());
+  EXPECT_EQ(list->currentUser()->hubID(), 1003);
+  EXPECT_TRUE(list->currentUser()->following());
+  const auto followState = [] {
+    std::optional<std::int64_t> state;
+    ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {
+      auto rows = db.query("select persistState from FollowingUser where followedUserID=1003");
+      if (rows.next()) state = rows.int64Value("persistState");
+    });
+    return state;
+  };
+  EXPECT_EQ(followState(), std::optional<std::int64_t>(1)) << "a follow to send";
+
+  ORVHubNotificationController::storeNotificationsReply(reply);
+  ui::testing::pump();
+  EXPECT_EQ(followState(), std::optional<std::int64_t>(1)) << "the Hub's copy undid the follow";
+  advance(1.1);
+  ui::testing::pump();
+  cell = std::dynamic_pointer_cast<Cell>(cellAt(*list, 0));
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(shows(cell->notificationRightSidedButton(), "check_green"));
 }
 
 TEST_F(NotificationListScreenTest, AFollowFlipsEveryVisibleRowOfThatUser) {

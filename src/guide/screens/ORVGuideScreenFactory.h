@@ -47,6 +47,10 @@ class ORVGuideScreenFactory {
   // browser; false when none opened.
   virtual bool launchHotelPartner() { return false; }
   virtual bool launchToursPartner() { return false; }
+  // Whether a hotel partner and a tours partner are configured: without one
+  // its rows and buttons are not shown (they would open nothing).
+  virtual bool hasHotelPartner() { return false; }
+  virtual bool hasToursPartner() { return false; }
   // Hands the map to the hotel booking manager (the hotels node is shown).
   virtual void setHotelBookingMap(const std::shared_ptr<ORVMap>& map) { (void)map; }
   // Starts the download of the map's articles through a new download

@@ -6,6 +6,7 @@
 #include "catalogue/model/ORVMap.h"
 #include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructureTopPlaceForScores.h"
+#include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVGuideScreenTableViewCell.h"
 #include "places/ORVMapObjectFactoryReturnObject.h"
 #include "platform/ui/ImageNamed.h"
@@ -94,7 +95,8 @@ int ORVGuideTableViewController::tableViewNumberOfRowsInSection(ui::TableView&, 
       // A map without a hotels category has no hotels row.
       return hotelsNode() ? 1 : 0;
     case kToursSection:
-      return 1;
+      // Without a tours partner the row would open nothing.
+      return ORVGuideScreenFactory::current()->hasToursPartner() ? 1 : 0;
     case kTopPlacesSection:
       return static_cast<int>(topPlacesTableDataSet().size());
     default:

@@ -393,7 +393,8 @@ void ORVMapsPOITableViewController::setToolbarItemsShowOnMap(bool show, bool ani
       hotel = parent && parent->database_id() == kHotelsId && position >= 2;
     }
     auto me = self<ORVMapsPOITableViewController>();
-    if (hotel) {
+    // A partner's button shows only when the partner is configured.
+    if (hotel && ORVGuideScreenFactory::current()->hasHotelPartner()) {
       auto item = ui::BarButtonItem::withTitle(
           ORVLocalization::localizedString("Book Hotels"), ui::BarButtonItemStyle::Bordered,
           ui::makeAction(me, &ORVMapsPOITableViewController::tappedBookingButton,
@@ -401,7 +402,7 @@ void ORVMapsPOITableViewController::setToolbarItemsShowOnMap(bool show, bool ani
       item->setTintColor(ui::Color::rgb255(170, 64, 114));
       item->setAccessibilityIdentifier("places.bookHotels");
       items.push_back(item);
-    } else if (id == kToursId) {
+    } else if (id == kToursId && ORVGuideScreenFactory::current()->hasToursPartner()) {
       if (const auto web = ORVGuideServices::current().trackWebEvent) {
         web("mapobject", "show_getyourguide_bookbutton", "POI_category_Entertainment", -1);
       }

@@ -229,6 +229,9 @@ int ORVSettingsViewController::tableViewNumberOfRowsInSection(ui::TableView&, in
       !ORVGuideConfigurationFactory::storeAddress()) {
     return 0;
   }
+  // "Support Us!" opens the hotel partner's search: without a partner it is
+  // not shown.
+  if (section == kSupportSection && !ORVHotelBookingLinkBuilder::hasPartner()) return 0;
   if (section == kInformationSection) {
     return ORVHubSyncPolicyController::sharedInstance()->hubEnabled() ? 2 : 1;
   }

@@ -378,7 +378,8 @@ int ORVDiscoveryModeTopPlacesTableViewController::tableViewNumberOfRowsInSection
     case kHotelsSection:
       return guideStructures_.empty() ? 0 : 1;
     case kToursSection:
-      return 1;
+      // Without a tours partner the row would open nothing.
+      return ORVGetYourGuideUtil::current()->hasPartner() ? 1 : 0;
     case kPlacesSection: {
       const auto result = topPlaces_ ? topPlaces_->mapObjectFactoryObj() : nullptr;
       return result ? static_cast<int>(result->mapObjects().size()) : 0;

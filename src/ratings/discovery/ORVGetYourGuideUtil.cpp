@@ -19,6 +19,10 @@ std::optional<std::string> ORVGetYourGuideUtil::gygURLForMapWithReferringViewIde
   return std::nullopt;
 }
 
+bool ORVGetYourGuideUtil::hasPartner() {
+  return false;
+}
+
 std::shared_ptr<ORVGetYourGuideUtil> ORVGetYourGuideUtil::current() {
   return utilSlot().getOrInstall([] { return std::make_shared<ORVGetYourGuideUtil>(); });
 }

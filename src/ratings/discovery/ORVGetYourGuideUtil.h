@@ -16,6 +16,8 @@ class ORVGetYourGuideUtil {
   // (`referrer`, e.g. "topplaces"); nothing when there is none.
   virtual std::optional<std::string> gygURLForMapWithReferringViewIdent(
       const ORVMap& map, const std::string& referrer);
+  // Whether the partner is configured; without one its row is not shown.
+  virtual bool hasPartner();
 
   // The installed one, or one that answers nothing.
   static std::shared_ptr<ORVGetYourGuideUtil> current();

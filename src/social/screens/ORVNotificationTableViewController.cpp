@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -575,6 +576,7 @@ ORVNotificationTableViewController::tableViewCellForRowAtIndexPath(ui::TableView
     return std::make_shared<ui::TableViewCell>();
   }
   configureNotificationCell(*cell, notification, indexPath);
+  cell->setAccessibilityIdentifier("notifications.row." + std::to_string(indexPath.row));
   return cell;
 }
 
@@ -607,6 +609,7 @@ void ORVNotificationTableViewController::configureNotificationCell(
           ui::kControlEventTouchUpInside);
       button->setEnabled(true);
       button->setUserInteractionEnabled(true);
+      button->setAccessibilityIdentifier("notifications.follow." + std::to_string(indexPath.row));
     }
     picture = userPicture();
   } else {
@@ -614,6 +617,7 @@ void ORVNotificationTableViewController::configureNotificationCell(
       button->setImageForState({}, ui::kControlStateNormal);
       button->setImageForState({}, ui::kControlStateHighlighted);
       button->setUserInteractionEnabled(false);
+      button->setAccessibilityIdentifier("");
     }
     if (notification->type() == ORVHubNotification::kPromotion) {
       cell.setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
