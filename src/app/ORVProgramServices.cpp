@@ -134,7 +134,8 @@ const std::shared_ptr<ORVProgramHubSync>& hubSyncLink() {
 
 }  // namespace
 
-void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics) {
+void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics,
+                                            const ORVProgramStandIns& standIns) {
   // Maps of version 40 and above are searched through their place index.
   ORVQuarrixIndexFactory::install();
   // The facade takes the screens' appearance events, the download reports
@@ -144,8 +145,12 @@ void ORVProgramServices::installBeforeStart(const std::shared_ptr<ORVAnalytics>&
   ORVWebBrowserViewController::setAnalytics(std::make_shared<BrowserAnalytics>(analytics));
   // Pages opened outside go to the desktop's browser, "mailto:" addresses to
   // its mail program (other schemes are refused).
-  ui::setSystemURLOpener(
-      [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
+  if (standIns.urlOpener) {
+    ui::setSystemURLOpener(standIns.urlOpener);
+  } else {
+    ui::setSystemURLOpener(
+        [](const std::string& url) { return ui::openURLWithDesktopProgram(url).ok(); });
+  }
   // So the screens offer no call or text message that nothing would open.
   ui::Application::sharedApplication().setOpenableURLSchemes({"http", "https", "mailto"});
   // Support, feedback and invitation mails: the mail sheet, or the mail

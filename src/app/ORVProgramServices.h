@@ -2,10 +2,21 @@
 
 #include <memory>
 
+#include "platform/ui/SystemURLOpener.h"
+
 class ORVAnalytics;
 class ORVHubController;
 class ORVHubSyncNeighbours;
 class ORVOutsideEventHandlers;
+
+// What a run of the program's screens without a desktop (orvane-screen)
+// puts in the program's slots instead of what needs a desktop or a person
+// in front of it. An empty member keeps the program's own.
+struct ORVProgramStandIns {
+  // Takes the URLs the screens open, instead of the desktop's browser and
+  // mail program.
+  ui::SystemURLOpener urlOpener;
+};
 
 // Where the program installs the services its screens and threads ask for.
 // Start-up calls these at its steps. Main thread.
@@ -21,7 +32,7 @@ class ORVOutsideEventHandlers;
 //   ORVScreenAppearanceTracking event sink        here
 //   ORVDownloadController analytics               here
 //   ORVWebBrowserViewController analytics         here
-//   ui::setSystemURLOpener                        here
+//   ui::setSystemURLOpener                        here (or the stand-in's)
 //   ORVHelpWebBrowserViewController mail sheets   here
 //   ORVGuideServices (with the sync link)         here
 //   ORVMapEntryServices                           here
@@ -86,7 +97,8 @@ class ORVProgramServices {
   // toolbar screens and the discovery storyboards, the row pictures, the
   // place index factory, the mail composers and the side menu's reports. `analytics` is also the
   // facade that later gets the Hub user and its name.
-  static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics);
+  static void installBeforeStart(const std::shared_ptr<ORVAnalytics>& analytics,
+                                 const ORVProgramStandIns& standIns = {});
   // The Hub store, which opens the Hub database, where the lower modules
   // ask for it, the place model's data facade whole (the place cache's
   // places and users, the lists of a place and its ratings) and the saved

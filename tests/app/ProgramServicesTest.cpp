@@ -430,6 +430,29 @@ TEST_F(ProgramServicesTest, StartUpInstallsEachServiceSlotOnce) {
   for (const auto& slot : read) EXPECT_TRUE(installed.count(slot)) << slot << " not installed";
 }
 
+// A run without a desktop gives its own URL opener: it takes the slot of
+// the desktop's programs, installed once, and the program's openable
+// schemes stay.
+TEST_F(ProgramServicesTest, AStandInURLOpenerTakesTheDesktopsSlot) {
+  base::clearServiceInstallCounts();
+  std::vector<std::string> opened;
+  ORVProgramStandIns standIns;
+  standIns.urlOpener = [&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  };
+  ORVProgramServices::installBeforeStart(analytics_, standIns);
+  ORVProgramServices::installHubStore();
+  ORVProgramServices::installWithHubStore();
+  for (const auto& [slot, installs] : base::serviceInstallCounts()) EXPECT_EQ(installs, 1) << slot;
+  auto& app = ui::Application::sharedApplication();
+  EXPECT_TRUE(app.openURL("https://orvane.example/help"));
+  EXPECT_TRUE(app.openURL("mailto:support@orvane.example"));
+  EXPECT_FALSE(app.openURL("tel:+351220000000"));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://orvane.example/help",
+                                              "mailto:support@orvane.example"}));
+}
+
 TEST_F(ProgramServicesTest, TheBadgeCountsTheStoredUnreadNotificationsAtStart) {
   // A restart: two unread notifications stored by an earlier run, one read;
   // the application's badge starts at 0.

@@ -65,6 +65,8 @@ TEST_F(InvitationToolTest, TheStoredWindowBringsThePromotionTextsWithTheForwardi
   EXPECT_EQ(occurrences(body, forward), 2u) << inside.output;
   expectIn(inside, "page view: /invitefriendssheet/email\n");
   expectIn(inside, "mail: mailto:");
+  // The tool hands nothing to the desktop's mail program: it logs the address.
+  expectIn(inside, "not opened outside this tool: mailto:");
 
   // After the window: the standard texts and the invitation link.
   const auto after = invite("2026-12-25T12:00:00Z");

@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "ScreenWindow.h"
-#include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/MapScreenRoot.h"
-#include "guide/screens/ORVGuideScreenFactory.h"
 #include "hub/ORVHubDiscovery.h"
-#include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Clock.h"
 #include "platform/base/CommandLine.h"
@@ -35,7 +32,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "ratings/ORVDiscoveryModeSingleton.h"
 #include "ratings/discovery/ORVDiscoveryModeContainerViewController.h"
 #include "ratings/discovery/ORVDiscoveryModeTopPlacesTableViewController.h"
 #include "ratings/discovery/ORVDiscoveryStoryboards.h"
@@ -52,12 +48,6 @@ namespace {
 constexpr double kDiscoveryLoadSeconds = 20;
 // The popover of the tablet's browse button.
 constexpr double kDiscoveryPopoverWidth = 320;
-
-// Usage records are not stored by this tool.
-class DiscoveryToolScreens : public ORVGuideScreenFactory {
- public:
-  void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>&) override {}
-};
 
 // Runs the main loop for `seconds` (fades, throttles, photo loads).
 void discoveryPumpFor(double seconds) {
@@ -117,18 +107,12 @@ std::optional<DiscoverySetup> discoverySetUp(const base::CommandLine& args,
   const auto heading = discoveryNumber(args, "heading", bad);
   if (*bad) return std::nullopt;
   ORVMapDatabasePool::sharedInstance()->setActiveMap(setup.map);
-  // As in the program: the stored tours, the place photos, the screens the
-  // rows open.
-  ORVHubDiscoveryServices::install(std::make_shared<ORVDiscoveryModeServices>());
-  ORVPlacePhotoServices::install(std::make_shared<ORVProgramPlacePhotos>());
-  ORVGuideScreenFactory::install(std::make_shared<DiscoveryToolScreens>());
   ui::Application& app = ui::Application::sharedApplication();
   const device::DeviceFacts facts = device::facts();
   app.setUserInterfaceIdiom(facts.idiom == device::Idiom::Tablet ? ui::UserInterfaceIdiom::Pad
                                                                  : ui::UserInterfaceIdiom::Phone);
   app.setScreenScale(facts.scale);
   orvtools::applyAppearance();
-  ORVDiscoveryStoryboards::registerStoryboards();
   if (heading) {
     // A device with a compass: the position now, the heading once the
     // screen shows.

@@ -8,7 +8,6 @@
 #include "accounts/screens/ORVFriendFinderTableViewController.h"
 #include "accounts/screens/ORVHubFriendListTableViewController.h"
 #include "accounts/screens/ORVUserListLayouts.h"
-#include "app/ORVProgramPictureDownloads.h"
 #include "hub/ORVHubUser.h"
 #include "places/ui/ORVSearchBar.h"
 #include "platform/net/HttpClient.h"
@@ -18,7 +17,6 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "shell/ui/ORVLockedViewController.h"
-#include "shell/ui/ORVTableLazyLoadService.h"
 
 namespace orvscreen {
 
@@ -49,7 +47,6 @@ int runAddFriendsScreen(const base::CommandLine& args, const std::string& out) {
   // The HTTP library keeps per-thread state on the thread that first makes a
   // client: made here, on the main thread, rather than on the facade's worker.
   net::sharedHttpClient();
-  ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   ORVUserListLayouts::registerLayouts();
   ORVFriendFinderLayouts::registerLayouts();
   setUpDeviceScreen();

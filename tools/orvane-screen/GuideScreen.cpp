@@ -13,7 +13,6 @@
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVGuideStructureGenerator.h"
 #include "guide/ORVGuideStructureNearby.h"
-#include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVGuideTableViewController.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "places/ORVGenericMapObject.h"
@@ -36,12 +35,6 @@ namespace orvscreen {
 namespace {
 
 constexpr double kTilesTimeoutSeconds = 60;
-
-// Usage records are not stored by this tool.
-class ToolScreens : public ORVGuideScreenFactory {
- public:
-  void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>&) override {}
-};
 
 std::shared_ptr<ORVGuideStructure> findNode(const std::shared_ptr<ORVGuideStructure>& node,
                                             std::int64_t id) {
@@ -138,7 +131,6 @@ int runGuide(const base::CommandLine& args, const ORVLaunchOptions& options,
     }
     ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   }
-  ORVGuideScreenFactory::install(std::make_shared<ToolScreens>());
 
   ui::Application& app = ui::Application::sharedApplication();
   const device::DeviceFacts facts = device::facts();

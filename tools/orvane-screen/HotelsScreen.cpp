@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "booking/ORVHotelBookingLinkBuilder.h"
 #include "booking/ORVHotelBookingSearchManager.h"
 #include "booking/screens/ORVSearchHotelTableViewController.h"
 #include "booking/screens/ORVSearchHotelView.h"
@@ -14,14 +13,11 @@
 #include "catalogue/model/ORVMap.h"
 #include "common/MapScreenRoot.h"
 #include "guide/ORVAddonMapObjectTableViewCell.h"
-#include "guide/ORVGuideServices.h"
 #include "guide/ORVGuideStructure.h"
 #include "guide/ORVHotelFilter.h"
-#include "guide/screens/ORVGuideScreenFactory.h"
 #include "guide/screens/ORVMapsPOITableViewController.h"
 #include "hub/OrvHubCommunicationModel.h"
 #include "places/ORVGenericMapObject.h"
-#include "places/ORVPlaceServices.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/SerialQueue.h"
 #include "platform/device/DeviceFacts.h"
@@ -55,16 +51,6 @@ std::string hotelsRowName(const ORVTableRow& row) {
   }
   return {};
 }
-
-// As in the program: the hotels node hands its map to the shared search;
-// usage records are not stored by this tool.
-class HotelsToolScreens : public ORVGuideScreenFactory {
- public:
-  void setHotelBookingMap(const std::shared_ptr<ORVMap>& map) override {
-    ORVHotelBookingSearchManager::sharedInstance()->setMap(map);
-  }
-  void persistUsageRecord(const std::shared_ptr<ORVDataCollectionMapObject>&) override {}
-};
 
 // "hotels.png" -> "hotels-2.png".
 std::string hotelsSecondPath(const std::string& out) {
@@ -128,18 +114,7 @@ int runHotelsScreen(const base::CommandLine& args, const ORVLaunchOptions&,
   }
   ORVMapDatabasePool::sharedInstance()->setActiveMap(map);
   if (hubUrl) OrvHubCommunicationModel::setServerAddress(*hubUrl);
-
-  // As in the program: the shared search behind the hotels node, the
-  // partner's links for the hotels and its name on the screen.
   const auto manager = ORVHotelBookingSearchManager::sharedInstance();
-  ORVGuideServices services = ORVGuideServices::current();
-  services.hotelBookingManager = manager;
-  ORVGuideServices::install(std::move(services));
-  ORVPlaceServices::setBookingLinks(ORVHotelBookingLinkBuilder::sharedInstance());
-  ORVGuideScreenFactory::install(std::make_shared<HotelsToolScreens>());
-  if (const auto partner = ORVHotelBookingLinkBuilder::partnerDisplayName()) {
-    ORVSearchHotelTableViewController::setPartnerDisplayName(*partner);
-  }
 
   ui::Application& app = ui::Application::sharedApplication();
   const device::DeviceFacts facts = device::facts();

@@ -7,24 +7,15 @@
 #include <vector>
 
 #include "ScreenWindow.h"
-#include "accounts/own/ORVOwnProfileSettingsRow.h"
-#include "accounts/screens/ORVHelpScreenFactory.h"
-#include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/AppDelegate_iPhone.h"
-#include "app/ORVProgramRatingScreens.h"
 #include "app/ORVProgramRoot.h"
-#include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapCatalogue.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "common/MapScreenRoot.h"
 #include "hub/ORVHubMapSearch.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
-#include "mapview/screen/ORVMapViewController.h"
-#include "menu/settings/ORVSettingsScreenFactory.h"
 #include "menu/sidemenu/ORVLeftSideDrawerViewController.h"
-#include "placedetail/ORVMapEntryServices.h"
-#include "placedetail/ORVWikiViewController.h"
 #include "places/ORVExtendedSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/device/DeviceFacts.h"
@@ -35,7 +26,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "userdata/screens/ORVListScreens.h"
 
 namespace orvscreen {
 
@@ -116,20 +106,9 @@ int runMenuScreen(const base::CommandLine& args, const std::string& outDir) {
     std::fprintf(stderr, "orvane-screen: the storage holds no catalogue\n");
     return 1;
   }
-  // As in the program: the bars' looks, the map screen's toolbar screens,
-  // the place screen's and the article viewer's list and rating screens,
-  // the settings' entries, and the search thread on the catalogue that the
-  // map screens and the catalogue search use.
+  // As in the program: the bars' looks and the search thread on the
+  // catalogue that the map screens and the catalogue search use.
   orvtools::applyAppearance();
-  ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
-  ORVMapEntryServices placeServices;
-  placeServices.ratings = ORVProgramRatingScreens::placeRatingViews();
-  placeServices.lists = ORVListScreens::placeListScreens();
-  ORVMapEntryServices::install(std::move(placeServices));
-  ORVWikiViewController::setScreens(ORVProgramRatingScreens::articleViewerScreens());
-  ORVRatedPlacesScreenFactory::install(ORVProgramRatingScreens::ratedPlacesScreens());
-  ORVHelpScreenFactory::install(ORVSettingsScreenFactory::helpScreens());
-  ORVOwnProfileSettingsRow::install(ORVSettingsScreenFactory::ownProfileRow());
   auto thread = std::make_shared<ORVExtendedSearchThread>();
   thread->setHubMapSearch(std::make_shared<ORVHubMapSearch>());
   thread->start();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ScreenWindow.h"
-#include "app/ORVProgramScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/model/ORVMap.h"
 #include "common/MapScreenRoot.h"
@@ -59,8 +58,6 @@ int runMyMapsScreen(const base::CommandLine& args, const std::string& out) {
     std::fprintf(stderr, "orvane-screen: \"My Maps\" is the tablet's: --idiom tablet\n");
     return 2;
   }
-  // As in the program: the map screen's "My Maps" answers the installed maps.
-  ORVMapViewController::setScreens(std::make_shared<ORVProgramScreens>());
   auto pool = ORVMapDatabasePool::sharedInstance();
   auto thread = std::make_shared<ORVSearchThread>();
   thread->start();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "AccountScreens.h"
-#include "app/ORVProgramPictureDownloads.h"
 #include "hub/ORVHubNotification.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
@@ -16,7 +15,6 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "shell/ui/ORVTableLazyLoadService.h"
 #include "social/screens/ORVNotificationTableViewCell.h"
 #include "social/screens/ORVNotificationTableViewController.h"
 #include "social/screens/ORVUIViewControllerFactory.h"
@@ -68,7 +66,6 @@ int runNotificationListScreen(const base::CommandLine&, const std::string& out) 
   // The HTTP library keeps per-thread state on the thread that first makes a
   // client: made here, on the main thread.
   net::sharedHttpClient();
-  ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   setUpDeviceScreen();
   auto wrapped =
       ORVUIViewControllerFactory::notifcationNavControllerShowActivityIndicatorView({}, false);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "AccountScreens.h"
-#include "accounts/screens/ORVRatedPlacesScreenFactory.h"
 #include "app/ORVProgramRatingScreens.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
 #include "catalogue/lists/ORVMapsList.h"
@@ -19,7 +18,6 @@
 #include "orvane-screen/PlaceScreen.h"
 #include "placedetail/ORVMapEntryServices.h"
 #include "placedetail/ORVMapEntryViewController.h"
-#include "placedetail/ORVWikiViewController.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Database.h"
 #include "platform/net/HttpClient.h"
@@ -34,7 +32,6 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
 #include "ratings/ORVHubRatingRecord.h"
-#include "ratings/ORVRecommendationSingleton.h"
 #include "ratings/recommendations/ORVGroupRatingsTableViewController.h"
 #include "ratings/recommendations/ORVWriteRecommendationViewController.h"
 #include "shell/ORVLocalization.h"
@@ -289,14 +286,6 @@ int runRatingScreen(const std::string& screenName, const base::CommandLine& args
   // client: the main thread, whose state is freed at exit.
   net::sharedHttpClient();
   setUpDeviceScreen();
-  // As in the program: the rating index over the store, the place screen's
-  // and the profile's rating screens.
-  ORVRecommendationSingleton::install();
-  ORVMapEntryServices placeServices = ORVMapEntryServices::current();
-  placeServices.ratings = ORVProgramRatingScreens::placeRatingViews();
-  ORVMapEntryServices::install(std::move(placeServices));
-  ORVWikiViewController::setScreens(ORVProgramRatingScreens::articleViewerScreens());
-  ORVRatedPlacesScreenFactory::install(ORVProgramRatingScreens::ratedPlacesScreens());
   // The user's content, as the Hub sync thread loads it before its first
   // check: after the rating index, which it loads too.
   ORVUserContentCaches::loadAtStart();

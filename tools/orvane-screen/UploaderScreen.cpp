@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/ORVProgramPlacePhotos.h"
 #include "hub/ORVHubPOIImage.h"
 #include "hub/ORVImageSingleton.h"
 #include "orvane-screen/PlaceScreen.h"
 #include "placedetail/ORVMapEntryViewController.h"
-#include "placedetail/ORVPlacePhotoServices.h"
 #include "places/ORVGenericMapObject.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
@@ -119,8 +117,6 @@ int runUploaderScreen(const base::CommandLine& args, const std::string& out) {
     std::fprintf(stderr, "orvane-screen: --use needs a photo: --pick ALBUM/FILE\n");
     return 2;
   }
-  // As in the program: the place screen's photos are the Hub's.
-  ORVPlacePhotoServices::install(std::make_shared<ORVProgramPlacePhotos>());
   return orvtools::withPlaceScreen(
       *args.wholeNumber("map"), *args.wholeNumber("id"),
       [&](ORVMapEntryViewController& screen, ui::Window& window,

@@ -7,7 +7,6 @@
 #include "AccountScreens.h"
 #include "accounts/screens/ORVUserListLayouts.h"
 #include "accounts/screens/ORVUserListViewController.h"
-#include "app/ORVProgramPictureDownloads.h"
 #include "hub/ORVHubObjectController.h"
 #include "hub/ORVHubUser.h"
 #include "platform/net/HttpClient.h"
@@ -17,7 +16,6 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
-#include "shell/ui/ORVTableLazyLoadService.h"
 #include "shell/ui/ORVUIActivityIndicatorView.h"
 
 namespace orvscreen {
@@ -89,7 +87,6 @@ int runUsersScreen(const std::vector<std::string>& words, const base::CommandLin
   // The HTTP library keeps per-thread state on the thread that first makes a
   // client: made here, on the main thread, rather than on the facade's worker.
   net::sharedHttpClient();
-  ORVTableLazyLoadService::setDownloadFactory(std::make_shared<ORVProgramPictureDownloads>());
   ORVUserListLayouts::registerLayouts();
   setUpDeviceScreen();
 

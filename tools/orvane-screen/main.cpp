@@ -118,7 +118,6 @@
 #include "StoreScreens.h"
 #include "TutorialScreen.h"
 #include "UsersScreen.h"
-#include "app/ORVHubAccountSetup.h"
 #include "app/ORVProgramPlacePhotos.h"
 #include "app/ORVProgramServices.h"
 #include "catalogue/lists/ORVMapDatabasePool.h"
@@ -126,19 +125,19 @@
 #include "catalogue/model/ORVMap.h"
 #include "common/InstalledMaps.h"
 #include "common/MapScreenRoot.h"
-#include "guide/ORVGuideServices.h"
+#include "hub/ORVHubUsageRecording.h"
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVMapViewController.h"
-#include "mapview/screen/ORVSavedPlacesPinCache.h"
 #include "mapview/tiles/ORVTileCacheThread.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
+#include "menu/analytics/ORVAnalytics.h"
 #include "orvane-screen/PlaceScreen.h"
 #include "orvane-screen/UploaderScreen.h"
 #include "places/ORVGenericMapObject.h"
-#include "places/ORVQuarrixIndexFactory.h"
 #include "places/ORVSearchThread.h"
 #include "platform/base/CommandLine.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/ProgramMain.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Status.h"
@@ -154,7 +153,6 @@
 #include "shell/ORVLaunchOptions.h"
 #include "shell/ORVShellSetup.h"
 #include "userdata/ORVUserContentCaches.h"
-#include "userdata/ui/ORVHubGuideUser.h"
 
 namespace {
 
@@ -368,16 +366,18 @@ int run(int argc, char** argv) {
     return fail(configured.error());
   }
   const bool tablet = device::facts().idiom == device::Idiom::Tablet;
-  ORVQuarrixIndexFactory::install();
+  // The program's services, installed as at its start. Pages and mails the
+  // screens open are logged and recorded, never handed to the desktop, and
+  // usage records are not stored.
+  ORVHubUsageRecording::setEnabled(false);
+  ORVProgramStandIns standIns;
+  standIns.urlOpener = [](const std::string& url) {
+    base::logInfo("orvane-screen") << "not opened outside this tool: " << url;
+    return true;
+  };
+  ORVProgramServices::installBeforeStart(ORVAnalytics::sharedInstance(), standIns);
   ORVProgramServices::installHubStore();
-  // As in the program: whether the user has personal lists decides whether
-  // the user counts as new (which hides the place screen's lists row).
-  orvapp::installHubAccountServices();
-  // As in the program: the guide's friend bar shows the Hub's users.
-  ORVGuideServices guideServices;
-  guideServices.guideUser = &ORVHubGuideUser::forUser;
-  ORVGuideServices::install(std::move(guideServices));
-  ORVSavedPlacesPinCache::install();
+  ORVProgramServices::installWithHubStore();
   if (accountScreen) return orvscreen::runAccountScreen(*screenName, args, *out);
   if (profileScreen) return orvscreen::runProfileScreen(args, *out);
   if (usersScreen) return orvscreen::runUsersScreen(screenWords, args, *out);
