@@ -393,6 +393,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::noteCell() {
     editor->setClipsToBounds(true);
     cell->contentView()->addSubview(editor);
     if (remainingNoteCharsLabel_) {
+      remainingNoteCharsLabel_->setAccessibilityIdentifier("place.note.remaining");
       cell->addSubview(remainingNoteCharsLabel_);
       // At the note's bottom right corner, as far in from the right edge as
       // the note's text and placeholder are from the left one.
