@@ -193,6 +193,7 @@ void ORVMapEntryViewController::createHotelPhotoView() {
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, t, h));
   header->setBackgroundColor(ui::Color::white(1.0 / 3));
   hotelPhotosContentScrollView_ = makePager({0, 0, t, h});
+  hotelPhotosContentScrollView_->setAccessibilityIdentifier("place.hotelGallery");
   hotelPhotosContentScrollView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth |
                                                      ui::kAutoresizingFlexibleHeight);
   hotelPhotosContentScrollView_->setDelegate(self<ui::ScrollViewDelegate>());

@@ -441,6 +441,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::hotelScoreCell() {
 
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::hotelPriceCell(ui::TableView& table) {
   auto cell = plainCell(table, "c12");
+  cell->setAccessibilityIdentifier("place.booking");
   auto hotel = std::dynamic_pointer_cast<ORVAddonPublicMapObject>(mapEntry());
   if (!hotel) return cell;
   const double price = hotel->bookingPriceFrom().value_or(static_cast<double>(hotel->priceFrom()));
