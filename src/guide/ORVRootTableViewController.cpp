@@ -764,6 +764,7 @@ void ORVRootTableViewController::insertFilterBarToTableHeader() {
   const auto& table = tableView();
   if (!table) return;
   if (scrollAndFilterBar_ && shouldDisplaySortAndFilterBar()) {
+    scrollAndFilterBar_->view()->setAccessibilityIdentifier("places.sortBar");
     table->setTableHeaderView(scrollAndFilterBar_->view());
   } else {
     table->setTableHeaderView(nullptr);

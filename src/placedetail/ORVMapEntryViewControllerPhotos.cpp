@@ -193,6 +193,7 @@ void ORVMapEntryViewController::createHotelPhotoView() {
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, t, h));
   header->setBackgroundColor(ui::Color::white(1.0 / 3));
   hotelPhotosContentScrollView_ = makePager({0, 0, t, h});
+  hotelPhotosContentScrollView_->setAccessibilityIdentifier("place.hotelGallery");
   hotelPhotosContentScrollView_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth |
                                                      ui::kAutoresizingFlexibleHeight);
   hotelPhotosContentScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
@@ -289,6 +290,7 @@ void ORVMapEntryViewController::createImageUploadHeader() {
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, t, h));
   header->setBackgroundColor(ui::Color::white(1));
   mapObjectPhotosContentScrollView_ = makePager({0, 0, t, h});
+  mapObjectPhotosContentScrollView_->setAccessibilityIdentifier("place.gallery");
   mapObjectPhotosContentScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
   header->addSubview(mapObjectPhotosContentScrollView_);
 
@@ -302,6 +304,7 @@ void ORVMapEntryViewController::createImageUploadHeader() {
   counterBackground->setContentMode(ui::ContentMode::ScaleToFill);
   topRightPhotoOverlayContainer_->addSubview(counterBackground);
   mapObjectPhotoIndexLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 0, kCounterWidth, hc));
+  mapObjectPhotoIndexLabel_->setAccessibilityIdentifier("place.gallery.counter");
   mapObjectPhotoIndexLabel_->setTextColor(ui::Color::white(1));
   mapObjectPhotoIndexLabel_->setFont(ui::Font::system(9));
   mapObjectPhotoIndexLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -319,12 +322,14 @@ void ORVMapEntryViewController::createImageUploadHeader() {
   userAvatarImageView_ = std::make_shared<ui::ImageView>(ui::Rect(8, 8, 21, 21));
   bottomPhotoOverlayContainer_->addSubview(userAvatarImageView_);
   usernameLabel_ = std::make_shared<ui::Label>(ui::Rect(37, 10, v - 85, 17));
+  usernameLabel_->setAccessibilityIdentifier("place.gallery.author");
   usernameLabel_->setTextColor(ui::Color::white(1));
   usernameLabel_->setFont(ui::Font(gfx::UIFont::Face::Regular, 14, "Helvetica Neue"));
   usernameLabel_->setAdjustsFontSizeToFitWidth(true);
   usernameLabel_->setMinimumScaleFactor(0.5);
   bottomPhotoOverlayContainer_->addSubview(usernameLabel_);
   likePhotoButton_ = std::make_shared<ui::Button>(ui::Rect(v - 46, 0, 46, 38));
+  likePhotoButton_->setAccessibilityIdentifier("place.gallery.like");
   std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
   likePhotoButton_->addTargetActionForControlEvents(
       ui::makeAction("likePhotoButtonPressed",

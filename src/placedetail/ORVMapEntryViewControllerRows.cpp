@@ -393,6 +393,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::noteCell() {
     editor->setClipsToBounds(true);
     cell->contentView()->addSubview(editor);
     if (remainingNoteCharsLabel_) {
+      remainingNoteCharsLabel_->setAccessibilityIdentifier("place.note.remaining");
       cell->addSubview(remainingNoteCharsLabel_);
       // At the note's bottom right corner, as far in from the right edge as
       // the note's text and placeholder are from the left one.
@@ -440,6 +441,7 @@ std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::hotelScoreCell() {
 
 std::shared_ptr<ui::TableViewCell> ORVMapEntryViewController::hotelPriceCell(ui::TableView& table) {
   auto cell = plainCell(table, "c12");
+  cell->setAccessibilityIdentifier("place.booking");
   auto hotel = std::dynamic_pointer_cast<ORVAddonPublicMapObject>(mapEntry());
   if (!hotel) return cell;
   const double price = hotel->bookingPriceFrom().value_or(static_cast<double>(hotel->priceFrom()));

@@ -1,5 +1,7 @@
 #include "placedetail/ORVTOCTableViewController.h"
 
+#include <string>
+
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -56,6 +58,7 @@ std::shared_ptr<ui::TableViewCell> ORVTOCTableViewController::tableViewCellForRo
   cell->textLabel()->setText(entry.tocLabel);
   cell->textLabel()->setTextColor(topLevel ? ui::Color::black() : ui::Color::white(1.0 / 3));
   cell->setIndentationLevel(entry.tocLevel > 0 ? static_cast<int>(entry.tocLevel - 1) : 0);
+  cell->setAccessibilityIdentifier("toc.entry." + std::to_string(indexPath.row));
   return cell;
 }
 

@@ -186,6 +186,8 @@ void ORVWikiViewController::viewDidLoad() {
   }
   loadWebView();
   if (buttons_.done) buttons_.done->setAccessibilityIdentifier("article.done");
+  if (buttons_.toc) buttons_.toc->setAccessibilityIdentifier("article.contents");
+  if (webView_) webView_->setAccessibilityIdentifier("article.page");
   for (const auto& button : {buttons_.toc, buttons_.back, buttons_.forward}) {
     setButtonEnabled(button, false);
   }

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -33,10 +34,12 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageIO.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -51,27 +54,23 @@ constexpr const char* kPartnerMobile = "https://m.partner.test";
 constexpr const char* kPartnerDesktop = "https://www.partner.test";
 constexpr const char* kPartnerAffiliate = "4711";
 
-// Where the user taps, in window pixels of the phone window (640 x 1136).
-constexpr int kStarX = 582, kBottomButtonsY = 1078;  // the star over the map's bottom right
-constexpr int kHotelsRowX = 320, kHotelsRowY = 670;  // Top Places' Hotels row
-constexpr int kCheckAvailabilityX = 420, kCheckAvailabilityY = 470;  // the search form's button
-constexpr int kBackX = 70, kBackY = 84;                    // the navigation bar's back button
-constexpr int kDoneX = 580;                                // Top Places\' Done
-constexpr int kHotelSearchX = 320, kHotelSearchY = 84;     // the search field
-constexpr int kHotelResultX = 250, kHotelResultY = 190;    // the first search result
-constexpr int kHotelCalloutX = 150, kHotelCalloutY = 428;  // the result's callout on the map
-constexpr int kGalleryX = 320, kGalleryY = 300;            // the gallery, between windows
-constexpr int kBookingRowX = 320, kBookingRowY = 956;      // the booking row ("Rooms from")
+// The tablet's options (its window at scale 1): the place opens in a
+// popover beside its pin.
+const std::vector<std::string> kHotelTablet{"--idiom", "tablet", "--window-scale", "1"};
 
-// The tablet window at scale 1 (768 x 1024): the search field in the
-// toolbar, the first result in its popover, the result's callout, and in the
-// place's popover beside its pin (x 204 to 524) the gallery (between windows)
-// and the booking row.
-constexpr int kTabletSearchX = 224, kTabletSearchY = 42;
-constexpr int kTabletResultX = 240, kTabletResultY = 145;
-constexpr int kTabletCalloutX = 160, kTabletCalloutY = 430;
-constexpr int kTabletGalleryX = 310, kTabletGalleryY = 140;
-constexpr int kTabletBookingRowX = 364, kTabletBookingRowY = 478;
+// Whether the hotel gallery shows the partner's first photo, the red front:
+// a fifth of the gallery is its red (the rest sky and windows).
+bool showsRedFront(const gfx::Image& shot, const orvtest::PixelBox& gallery) {
+  if (shot.isNull()) return false;
+  int red = 0, all = 0;
+  for (int y = gallery.y; y < gallery.y + gallery.height && y < shot.height(); y += 4) {
+    for (int x = gallery.x; x < gallery.x + gallery.width && x < shot.width(); x += 4, ++all) {
+      const gfx::Rgba8 p = shot.pixel(x, y);
+      if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
+    }
+  }
+  return all > 0 && red * 5 >= all;
+}
 
 // A photo of a hotel front in one colour, as a screenshot tells apart.
 std::string hotelFrontPhoto(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -114,17 +113,16 @@ std::string yearMonth(std::chrono::sys_days day) {
   return text;
 }
 
-class HotelDesktopTest : public ::testing::Test {
+class HotelDesktopTest : public orvtest::DesktopFixture {
  protected:
+  HotelDesktopTest() : DesktopFixture("hotels") {}
+
   void SetUp() override {
     if (!base::files::exists(kHotelExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kHotelExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     makeResources();
@@ -194,18 +192,55 @@ class HotelDesktopTest : public ::testing::Test {
     path_ = opener->path;
   }
 
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "hotels/" + name);
-    return shot;
+  // orvane online against `peer` at the position by the river, with the
+  // partner's settings and the recording opener; `more` for the device.
+  std::unique_ptr<orvtest::DesktopProgram> startOnline(orvtest::HubPeerProgram& peer,
+                                                       const std::string& logName,
+                                                       const std::vector<std::string>& more) {
+    network_ = "wifi";
+    std::vector<std::string> options{"--location", kHotelPosition, "--hub-url", peer.url()};
+    options.insert(options.end(), more.begin(), more.end());
+    return startProgram(logName, options, {{"PATH", path_}});
   }
 
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
+  // "Hotel da Bolsa" typed, the hotel picked and its callout tapped: the
+  // place screen with the partner's photos, once the Hub's script is done.
+  void openHotel(orvtest::DesktopProgram& program, orvtest::HubPeerProgram& peer,
+                 const std::string& prefix) {
+    auto& control = program.control();
+    ASSERT_TRUE(control.type("map.search", "Hotel da Bolsa")) << control.error();
+    ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+    screenshot(program, prefix + "results");
+    ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    screenshot(program, prefix + "picked");
+    // The map takes the clicks on its callouts itself: the user clicks the
+    // callout's body, its upper half (the pointer hangs below it).
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program.click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.booking")) << control.error() << "\n"
+                                                      << ::testing::PrintToString(control.texts());
+    EXPECT_TRUE(peer.waitUntilAllAnswered(120))
+        << peer.answered() << " of " << peer.rowCount() << " rows answered:\n"
+        << peer.output() << program.log();
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+    EXPECT_TRUE(control.showsText("Hotel da Bolsa")) << ::testing::PrintToString(control.texts());
+    const auto booking = control.texts("place.booking");
+    EXPECT_TRUE(!booking.empty() && booking.front().starts_with("Rooms from"))
+        << ::testing::PrintToString(booking);
+  }
+
+  // The page the opener was handed, once it was; empty when none came.
+  std::string openedLink(orvtest::DesktopProgram& program) {
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] { return !orvtest::fileLines(opened_).empty(); }))
+        << program.log();
+    const auto opened = orvtest::fileLines(opened_);
+    EXPECT_EQ(opened.size(), 1u) << program.log();
+    return opened.empty() ? std::string() : opened[0];
+  }
+
   orvtest::TestHttpServer photos_;
-  std::string storage_;
-  std::string resources_;
   std::string opened_;
   std::string path_;
 };
@@ -213,63 +248,48 @@ class HotelDesktopTest : public ::testing::Test {
 TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOpener) {
   auto peer = orvtest::HubPeerProgram::start(table("hotels-desktop.json"));
   ASSERT_TRUE(peer) << peer.error();
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(
-      *server_, "orvane",
-      {"--storage", storage_, "--resources", resources_, "--location", kHotelPosition, "--network",
-       "wifi", "--hub-url", (*peer)->url()},
-      dir_.file("orvane.log"), &problem, {{"PATH", path_}});
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kHotelStartRows; }))
+  auto program = startOnline(**peer, "orvane.log", {});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows; }))
       << (*peer)->output() << program->log();
-  steady(*program, "phone-1-map");
+  screenshot(*program, "phone-1-map");
 
   // The star's Top Places, its Hotels row, the hotel search for a stay.
-  program->click(kStarX, kBottomButtonsY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kHotelStartRows + 1; }))
+  ASSERT_TRUE(control.tap("map.topPlaces")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows + 1; }))
       << (*peer)->output() << program->log();
-  steady(*program, "phone-2-top-places");
-  program->click(kHotelsRowX, kHotelsRowY);
-  steady(*program, "phone-3-hotel-search");
+  ASSERT_TRUE(control.waitForView("discovery.hotels")) << control.error();
+  screenshot(*program, "phone-2-top-places");
+  ASSERT_TRUE(control.tap("discovery.hotels")) << control.error();
+  ASSERT_TRUE(control.waitForView("hotelSearch.check")) << control.error();
+  screenshot(*program, "phone-3-hotel-search");
   const std::chrono::sys_days searchDay = hotelToday();
-  program->click(kCheckAvailabilityX, kCheckAvailabilityY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return (*peer)->answered() >= kHotelStartRows + 2; }))
+  ASSERT_TRUE(control.tap("hotelSearch.check")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows + 2; }))
       << (*peer)->output() << program->log();
-  steady(*program, "phone-4-hotel-results");
-  program->click(kBackX, kBackY);
-  steady(*program, "phone-5-back");
-  program->click(kDoneX, kBackY);
-  steady(*program, "phone-6-map");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "phone-4-hotel-results");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("discovery.done")) << control.error();
+  screenshot(*program, "phone-5-back");
+  ASSERT_TRUE(control.tap("discovery.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("map.search")) << control.error();
+  screenshot(*program, "phone-6-map");
 
-  program->click(kHotelSearchX, kHotelSearchY);
-  steady(*program, "phone-7-search");
-  program->typeText("Hotel da Bolsa");
-  steady(*program, "phone-8-results");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelResultX, kHotelResultY, 30))
-      << program->log();
-  steady(*program, "phone-9-picked");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kHotelCalloutX, kHotelCalloutY, 30))
-      << program->log();
-  // The partner's photos of the hotel.
-  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
-      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
-      << (*peer)->output() << program->log();
-  const gfx::Image place = steady(*program, "phone-10-hotel");
-  ASSERT_FALSE(place.isNull());
+  ASSERT_NO_FATAL_FAILURE(openHotel(*program, **peer, "phone-7-"));
   // The gallery shows the partner's first photo: the red front.
-  const gfx::Rgba8 front = place.pixel(kGalleryX, kGalleryY);
-  EXPECT_TRUE(front.r > 150 && front.g < 100 && front.b < 100)
-      << int(front.r) << "," << int(front.g) << "," << int(front.b);
+  const auto gallery = control.frame("place.hotelGallery");
+  ASSERT_TRUE(gallery) << control.error();
+  EXPECT_TRUE(showsRedFront(screenshot(*program, "phone-10-hotel"), *gallery))
+      << "the gallery does not show the red front";
 
   // The page opens outside: the screen stays as it was.
-  program->click(kBookingRowX, kBookingRowY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !orvtest::fileLines(opened_).empty(); }))
-      << program->log();
-  steady(*program, "phone-11-after-booking-tap");
-  const auto opened = orvtest::fileLines(opened_);
-  ASSERT_EQ(opened.size(), 1u) << program->log();
-  const std::string& link = opened[0];
+  ASSERT_TRUE(control.tap("place.booking")) << control.error();
+  const std::string link = openedLink(*program);
+  ASSERT_FALSE(link.empty());
+  screenshot(*program, "phone-11-after-booking-tap");
+  EXPECT_TRUE(control.frame("place.booking")) << "the place screen went";
   EXPECT_EQ(link.rfind(std::string(kPartnerMobile) + "/hotel/", 0), 0u) << link;
   EXPECT_NE(link.find(std::string("?aid=") + kPartnerAffiliate + "&label="), std::string::npos)
       << link;
@@ -282,8 +302,7 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
       "&checkout_year_month=" + yearMonth(searchDay + std::chrono::days(1));
   EXPECT_TRUE(link.ends_with(stay)) << link << "\nexpected to end with " << stay;
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   (*peer)->stop();
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();
@@ -295,47 +314,26 @@ TEST_F(HotelDesktopTest, AHotelsBookingRowHandsThePartnersPageWithTheStayToTheOp
 TEST_F(HotelDesktopTest, OnATabletTheBookingRowHandsThePartnersDesktopPage) {
   auto peer = orvtest::HubPeerProgram::start(table("hotels-desktop-place.json"));
   ASSERT_TRUE(peer) << peer.error();
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(
-      *server_, "orvane",
-      {"--storage", storage_, "--resources", resources_, "--location", kHotelPosition, "--network",
-       "wifi", "--hub-url", (*peer)->url(), "--idiom", "tablet", "--window-scale", "1"},
-      dir_.file("orvane-tablet.log"), &problem, {{"PATH", path_}});
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kHotelStartRows; }))
+  auto program = startOnline(**peer, "orvane-tablet.log", kHotelTablet);
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] { return (*peer)->answered() >= kHotelStartRows; }))
       << (*peer)->output() << program->log();
-  steady(*program, "tablet-1-map");
-  program->click(kTabletSearchX, kTabletSearchY);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Hotel da Bolsa");
-  steady(*program, "tablet-2-results");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kTabletResultX, kTabletResultY, 30))
-      << program->log();
-  steady(*program, "tablet-3-picked");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kTabletCalloutX, kTabletCalloutY, 30))
-      << program->log();
-  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
-      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
-      << (*peer)->output() << program->log();
-  const gfx::Image place = steady(*program, "tablet-4-hotel");
-  ASSERT_FALSE(place.isNull());
-  const gfx::Rgba8 front = place.pixel(kTabletGalleryX, kTabletGalleryY);
-  EXPECT_TRUE(front.r > 150 && front.g < 100 && front.b < 100)
-      << int(front.r) << "," << int(front.g) << "," << int(front.b);
+  screenshot(*program, "tablet-1-map");
+  ASSERT_NO_FATAL_FAILURE(openHotel(*program, **peer, "tablet-2-"));
+  const auto gallery = control.frame("place.hotelGallery");
+  ASSERT_TRUE(gallery) << control.error();
+  EXPECT_TRUE(showsRedFront(screenshot(*program, "tablet-4-hotel"), *gallery))
+      << "the gallery does not show the red front";
 
-  program->click(kTabletBookingRowX, kTabletBookingRowY);
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return !orvtest::fileLines(opened_).empty(); }))
-      << program->log();
-  steady(*program, "tablet-5-after-booking-tap");
-  const auto opened = orvtest::fileLines(opened_);
-  ASSERT_EQ(opened.size(), 1u) << program->log();
-  const std::string& link = opened[0];
+  ASSERT_TRUE(control.tap("place.booking")) << control.error();
+  const std::string link = openedLink(*program);
+  ASSERT_FALSE(link.empty());
+  screenshot(*program, "tablet-5-after-booking-tap");
   EXPECT_EQ(link.rfind(std::string(kPartnerDesktop) + "/hotel/", 0), 0u) << link;
   EXPECT_TRUE(link.ends_with("-uniq900102022-show_prices_availability_not_checked")) << link;
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   (*peer)->stop();
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();

@@ -7,141 +7,161 @@
 // and its place screen with the note. Screenshots in
 // build/test-output/desktop/list-screens/.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
 const std::string kExtract = orvtest::portoExtract();
+const std::vector<std::string> kPhone{"--idiom", "phone"};
+const std::vector<std::string> kTablet{"--idiom", "tablet", "--window-scale", "1"};
+// The Palácio da Bolsa and the note the user gives it.
+constexpr const char* kPlace = "900100360";
+constexpr const char* kPlaceName = "Palácio da Bolsa";
+constexpr const char* kNote = "Arab Room at noon";
 
 using orvtest::hubValue;
+using ::testing::Contains;
 
-class ListScreensDesktopTest : public ::testing::Test {
+class ListScreensDesktopTest : public orvtest::DesktopFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (!base::files::exists(kExtract)) return;
-    dir_ = new orvtest::TempDir();
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  ListScreensDesktopTest() : DesktopFixture("list-screens") {}
 
   void SetUp() override {
     if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
   }
 
-  // A fresh storage with Porto installed as the active map.
-  void installPorto(const std::string& name) {
-    storage_ = dir_->file(name);
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
-    ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_->path()), "");
+  std::string onScreen(orvtest::DesktopProgram& program) {
+    return ::testing::PrintToString(program.control().texts());
   }
 
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::string& logName,
-                                                        const std::vector<std::string>& more) {
-    std::string problem;
-    auto program = orvtest::startOrvane(*server_, storage_, more, dir_->file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
+  // The Palácio da Bolsa's place screen: zoomed in with double clicks at the
+  // map's middle (at the widest zoom the callout cannot be shown whole),
+  // found by its name, then its callout.
+  void openBolsa(orvtest::DesktopProgram& program, const std::string& prefix) {
+    auto& control = program.control();
+    const auto map = control.frame("map");
+    ASSERT_TRUE(map) << control.error();
+    for (int i = 0; i < 3; ++i) {
+      program.click(map->x + map->width / 2, map->y + map->height / 2);
+      program.click(map->x + map->width / 2, map->y + map->height / 2);
+      ASSERT_TRUE(control.waitForIdle()) << control.error();
+    }
+    ASSERT_TRUE(control.type("map.search", "Bolsa")) << control.error();
+    ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+    screenshot(program, prefix + "search");
+    ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    screenshot(program, prefix + "result");
+    // The map takes the clicks on its callouts itself: the user clicks the
+    // callout's body, its upper half (the pointer hangs below it).
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program.click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << control.error() << "\n" << onScreen(program);
+    EXPECT_TRUE(control.showsText(kPlaceName)) << onScreen(program);
+    screenshot(program, prefix + "place");
   }
-
-  // The picture once it has settled, kept as `name`.
-  static gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "list-screens/" + name);
-    return shot;
-  }
-  static gfx::Image clickAndCapture(orvtest::DesktopProgram& program, int x, int y,
-                                    const std::string& name) {
-    // A settled picture taken right after the click may still show the
-    // window before it answered, on a busy machine.
-    orvtest::clickAndWaitForChange(program, x, y, 20);
-    return steady(program, name);
-  }
-
-  static orvtest::TempDir* dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
-orvtest::TempDir* ListScreensDesktopTest::dir_ = nullptr;
-
-// The sort bar of Saved Places on a phone, in window pixels.
-constexpr int kSortBarX = 40, kSortBarY = 256, kSortBarW = 600, kSortBarH = 132;
-
 TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterARestart) {
-  ASSERT_NO_FATAL_FAILURE(installPorto("storage"));
-  auto program = startProgram("phone.log", {"--idiom", "phone"});
-  ASSERT_TRUE(program && program->window());
-  ASSERT_FALSE(steady(*program, "phone-1-porto").isNull());
+  auto program = startProgram("phone.log", kPhone);
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  screenshot(*program, "phone-1-porto");
 
   // The Palácio da Bolsa, found and opened from its callout, then saved.
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
-  program->click(320, 84);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  steady(*program, "phone-2-search");
-  clickAndCapture(*program, 250, 190, "phone-3-result");
-  clickAndCapture(*program, 400, 500, "phone-4-place");  // the callout above the centred place
-  clickAndCapture(*program, 160, 990, "phone-5-saved");
+  ASSERT_NO_FATAL_FAILURE(openBolsa(*program, "phone-2-"));
+  ASSERT_TRUE(control.tap("place.save")) << control.error();
+  EXPECT_TRUE(control.waitForText("Saved")) << control.error();
+  screenshot(*program, "phone-5-saved");
   EXPECT_EQ(hubValue(storage_, "select count(*) from Annotation where pinned=1"), 1);
 
-  // Two wheel steps bring up the note row; the editor opens on a click and
-  // its counter stands at the note's bottom right, clear of the edge.
-  program->wheel(320, 700, -2);
-  steady(*program, "phone-6-place-rows");
-  clickAndCapture(*program, 350, 995, "phone-7-note-editor-open");
-  program->typeText("Arab Room at noon");
-  steady(*program, "phone-8-note-typed");
+  // Below the actions and the pin's colours, the note row opens the
+  // editor; its counter stands at the note's bottom right, clear of the
+  // edge.
+  ASSERT_TRUE(control.scroll("place.save", 0, 300)) << control.error();
+  ASSERT_TRUE(control.waitForView("place.note")) << control.error() << "\n" << onScreen(*program);
+  screenshot(*program, "phone-6-place-rows");
+  ASSERT_TRUE(control.tap("place.note")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.note.remaining")) << control.error() << "\n"
+                                                           << onScreen(*program);
+  ASSERT_TRUE(control.type("place.note", kNote)) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "phone-8-note-typed");
+  const auto note = control.frame("place.note");
+  const auto counter = control.frame("place.note.remaining");
+  ASSERT_TRUE(note && counter) << control.error();
+  EXPECT_LE(counter->x + counter->width, note->x + note->width - 4) << "the counter is at the edge";
+  EXPECT_GT(counter->x, note->x + note->width / 2) << "the counter is not at the right";
+  EXPECT_LE(counter->y + counter->height, note->y + note->height)
+      << "the counter is below the note";
   // Leaving the screen saves the note.
-  clickAndCapture(*program, 70, 84, "phone-9-map");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("map.bookmarks")) << control.error();
+  screenshot(*program, "phone-9-map");
   EXPECT_EQ(hubValue(storage_, "select count(*) from mapObjAttribute where length(attr_note) > 0"),
             1)
       << "the note was not saved";
 
-  const gfx::Image saved = clickAndCapture(*program, 598, 84, "phone-10-saved-places");
+  // Saved Places: the place's row under the sort bar.
+  ASSERT_TRUE(control.tap("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error() << "\n"
+                                                     << onScreen(*program);
+  const auto bar = control.frame("places.sortBar");
+  ASSERT_TRUE(bar) << control.error();
+  const gfx::Image saved = screenshot(*program, "phone-10-saved-places");
   ASSERT_FALSE(saved.isNull());
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 
-  // The next start: Saved Places opens on the same sort.
-  auto again = startProgram("phone-again.log", {"--idiom", "phone"});
-  ASSERT_TRUE(again && again->window());
-  ASSERT_FALSE(again->captureWhenSteady(60, 0.5, 5).isNull());
-  const gfx::Image savedAgain = clickAndCapture(*again, 598, 84, "phone-11-saved-after-restart");
+  // The next start: Saved Places opens on the same sort (the sort bar looks
+  // the same).
+  auto again = startProgram("phone-again.log", kPhone);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->control().tapWhenShown("map.bookmarks")) << again->control().error();
+  ASSERT_TRUE(again->control().waitForView("places.row.0.0")) << again->control().error();
+  const auto barAgain = again->control().frame("places.sortBar");
+  ASSERT_TRUE(barAgain) << again->control().error();
+  EXPECT_EQ(barAgain->y, bar->y);
+  const gfx::Image savedAgain = screenshot(*again, "phone-11-saved-after-restart");
   ASSERT_FALSE(savedAgain.isNull());
-  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, kSortBarX, kSortBarY, kSortBarW, kSortBarH),
-            50)
+  EXPECT_LT(orvtest::changedPixels(saved, savedAgain, bar->x, bar->y, bar->width, bar->height), 50)
       << "the sort bar shows another sort after the restart";
-  again->close();
-  EXPECT_EQ(again->waitForExit(60), 0) << again->log();
+  stopProgram(*again);
 
   // The tablet on the same storage: Saved Places in its popover, then the
-  // place screen of its row.
-  auto tablet = startProgram("tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
-  ASSERT_TRUE(tablet && tablet->window());
-  tablet->captureWhenSteady(60, 0.5, 8);
-  steady(*tablet, "tablet-1-porto");
-  clickAndCapture(*tablet, 390, 42, "tablet-2-saved-places");
-  clickAndCapture(*tablet, 400, 210, "tablet-3-place");
-  tablet->close();
-  EXPECT_EQ(tablet->waitForExit(60), 0) << tablet->log();
+  // place screen of its row, with the note.
+  auto tablet = startProgram("tablet.log", kTablet);
+  ASSERT_TRUE(tablet);
+  auto& tabletControl = tablet->control();
+  screenshot(*tablet, "tablet-1-porto");
+  ASSERT_TRUE(tabletControl.tap("map.bookmarks")) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("places.row.0.0")) << tabletControl.error();
+  screenshot(*tablet, "tablet-2-saved-places");
+  ASSERT_TRUE(tabletControl.tap("places.row.0.0")) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("place.save")) << tabletControl.error() << "\n"
+                                                       << onScreen(*tablet);
+  EXPECT_TRUE(tabletControl.showsText(kPlaceName)) << onScreen(*tablet);
+  ASSERT_TRUE(tabletControl.scroll("place.save", 0, 300)) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("place.note")) << tabletControl.error();
+  EXPECT_THAT(tabletControl.texts("place.note"), Contains(kNote));
+  screenshot(*tablet, "tablet-3-place");
+  stopProgram(*tablet);
 }
 
 // A place kept in a list of the user's own: its place screen names the list,
@@ -150,67 +170,79 @@ TEST_F(ListScreensDesktopTest, APlaceWithANoteKeepsItsSavedPlacesSortAfterAResta
 // and the note are made with `orvane-hub` as another device's sync would
 // leave them.
 TEST_F(ListScreensDesktopTest, APlaceInAListOfTheUsersOwnShowsInItsScreensAndLists) {
-  ASSERT_NO_FATAL_FAILURE(installPorto("lists"));
-  const std::string place = "900100360";  // the Palácio da Bolsa
   const std::vector<std::vector<std::string>> changes{{"list", "add", "Porto trip"},
-                                                      {"list", "put", "1", place},
-                                                      {"pin", place},
-                                                      {"note", place, "Arab Room at noon"}};
+                                                      {"list", "put", "1", kPlace},
+                                                      {"pin", kPlace},
+                                                      {"note", kPlace, kNote}};
   for (const auto& change : changes) {
     std::vector<std::string> arguments = orvtest::orvaneArguments(storage_);
     arguments.insert(arguments.end(), {"--map", "9001"});
     arguments.insert(arguments.end(), change.begin(), change.end());
-    const orvtest::ToolRun run = orvtest::runProgram("orvane-hub", arguments, dir_->file("hub.log"),
+    const orvtest::ToolRun run = orvtest::runProgram("orvane-hub", arguments, dir_.file("hub.log"),
                                                      orvtest::Captured::OutputAndErrors);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
   }
 
-  auto program = startProgram("lists-phone.log", {"--idiom", "phone"});
-  ASSERT_TRUE(program && program->window());
-  const gfx::Image map = steady(*program, "lists-phone-1-porto");
-  ASSERT_FALSE(map.isNull());
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
-  program->click(320, 84);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  steady(*program, "lists-phone-2-search");
-  clickAndCapture(*program, 250, 190, "lists-phone-3-result");
-  const gfx::Image placeScreen = clickAndCapture(*program, 400, 500, "lists-phone-4-place");
-  program->wheel(320, 700, -3);
-  const gfx::Image listRow = steady(*program, "lists-phone-5-place-list-row");
-  EXPECT_GT(orvtest::changedPixels(placeScreen, listRow, 0, 130, 640, 1000), 10000)
-      << "the place screen did not scroll to its rows";
-  clickAndCapture(*program, 70, 84, "lists-phone-6-map");
-  const gfx::Image overview = clickAndCapture(*program, 598, 84, "lists-phone-7-lists");
-  const gfx::Image saved = clickAndCapture(*program, 300, 250, "lists-phone-8-saved-places");
-  clickAndCapture(*program, 70, 84, "lists-phone-9-lists-again");
-  const gfx::Image notes = clickAndCapture(*program, 300, 355, "lists-phone-10-notes");
-  EXPECT_GT(orvtest::changedPixels(overview, saved, 0, 130, 640, 1000), 10000);
-  EXPECT_GT(orvtest::changedPixels(overview, notes, 0, 130, 640, 1000), 10000);
-  EXPECT_GT(orvtest::changedPixels(saved, notes, 0, 0, 640, 130), 500)
-      << "Notes shows the title of Saved Places";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  auto program = startProgram("lists-phone.log", kPhone);
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  screenshot(*program, "lists-phone-1-porto");
+  ASSERT_NO_FATAL_FAILURE(openBolsa(*program, "lists-phone-2-"));
+  // Below the actions, the row that names the list.
+  ASSERT_TRUE(control.scroll("place.save", 0, 300)) << control.error();
+  ASSERT_TRUE(control.waitForView("place.lists")) << control.error();
+  EXPECT_THAT(control.texts("place.lists"), Contains("Porto trip"));
+  screenshot(*program, "lists-phone-5-place-list-row");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("map.bookmarks")) << control.error();
+  // The bookmark button: the overview with the list, Saved Places and Notes.
+  ASSERT_TRUE(control.tap("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("lists.list.1")) << control.error() << "\n" << onScreen(*program);
+  // The own list after the program's own two.
+  EXPECT_THAT(control.texts("lists.list.1"), Contains("Porto trip"));
+  EXPECT_THAT(control.texts("lists.list.1"), Contains("1 item"));
+  EXPECT_THAT(control.texts("lists.savedPlaces"), Contains("1 item"));
+  EXPECT_THAT(control.texts("lists.notes"), Contains("1 item"));
+  screenshot(*program, "lists-phone-7-lists");
+  ASSERT_TRUE(control.tap("lists.savedPlaces")) << control.error();
+  ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error() << "\n"
+                                                     << onScreen(*program);
+  EXPECT_TRUE(control.showsText("Saved Places")) << onScreen(*program);
+  screenshot(*program, "lists-phone-8-saved-places");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("lists.notes")) << control.error();
+  screenshot(*program, "lists-phone-9-lists-again");
+  ASSERT_TRUE(control.tap("lists.notes")) << control.error();
+  ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error() << "\n"
+                                                     << onScreen(*program);
+  EXPECT_TRUE(control.showsText("Notes")) << onScreen(*program);
+  EXPECT_FALSE(control.showsText("Saved Places")) << "Notes shows the title of Saved Places";
+  screenshot(*program, "lists-phone-10-notes");
+  stopProgram(*program);
 
-  auto tablet = startProgram("lists-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
-  ASSERT_TRUE(tablet && tablet->window());
-  tablet->captureWhenSteady(60, 0.5, 8);
-  steady(*tablet, "lists-tablet-1-porto");
-  ASSERT_TRUE(tablet->zoomInWithDoubleClicks(384, 560, 3));
-  tablet->click(224, 42);
-  tablet->captureWhenSteady(20, 0.3);
-  tablet->typeText("Bolsa");
-  steady(*tablet, "lists-tablet-2-search");
-  clickAndCapture(*tablet, 240, 104, "lists-tablet-3-result");
-  clickAndCapture(*tablet, 376, 452, "lists-tablet-4-place");
-  tablet->wheel(384, 720, -3);
-  steady(*tablet, "lists-tablet-5-place-list-row");
+  auto tablet = startProgram("lists-tablet.log", kTablet);
+  ASSERT_TRUE(tablet);
+  auto& tabletControl = tablet->control();
+  screenshot(*tablet, "lists-tablet-1-porto");
+  ASSERT_NO_FATAL_FAILURE(openBolsa(*tablet, "lists-tablet-2-"));
+  ASSERT_TRUE(tabletControl.scroll("place.save", 0, 300)) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("place.lists")) << tabletControl.error();
+  EXPECT_THAT(tabletControl.texts("place.lists"), Contains("Porto trip"));
+  screenshot(*tablet, "lists-tablet-5-place-list-row");
+  // Escape closes the popover.
   tablet->pressKey("Escape");
-  steady(*tablet, "lists-tablet-6-map");
-  clickAndCapture(*tablet, 390, 42, "lists-tablet-7-lists");
-  clickAndCapture(*tablet, 320, 220, "lists-tablet-8-notes");
-  tablet->close();
-  EXPECT_EQ(tablet->waitForExit(60), 0) << tablet->log();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+    return tabletControl.waitForIdle() && !tabletControl.frame("place.lists");
+  })) << "the place's popover stayed";
+  screenshot(*tablet, "lists-tablet-6-map");
+  ASSERT_TRUE(tabletControl.tap("map.bookmarks")) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("lists.notes")) << tabletControl.error();
+  EXPECT_THAT(tabletControl.texts("lists.list.1"), Contains("Porto trip"));
+  screenshot(*tablet, "lists-tablet-7-lists");
+  ASSERT_TRUE(tabletControl.tap("lists.notes")) << tabletControl.error();
+  ASSERT_TRUE(tabletControl.waitForView("places.row.0.0")) << tabletControl.error();
+  screenshot(*tablet, "lists-tablet-8-notes");
+  stopProgram(*tablet);
 }
 
 }  // namespace

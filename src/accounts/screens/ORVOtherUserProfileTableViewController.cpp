@@ -93,6 +93,7 @@ ORVOtherUserProfileTableViewController::tableViewCellForRowAtIndexPath(
         auto label = cell->textLabel();
         label->setFont(ui::Font::system(20));
         label->setTextAlignment(ui::TextAlignment::Center);
+        cell->setAccessibilityIdentifier("profile.follow");
         const bool followed = hubUser()->following();
         label->setText(tr(followed ? "I am following" : "Follow"));
         label->setTextColor(followed ? followingColor() : followColor());

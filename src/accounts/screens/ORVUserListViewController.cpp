@@ -1,5 +1,6 @@
 #include "accounts/screens/ORVUserListViewController.h"
 
+#include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -74,6 +75,7 @@ void ORVUserListViewController::viewDidLoad() {
     getFollowing();
   }
   if (ui::isPad()) tableView()->setBackgroundColor(ui::Color::white(1));
+  tableView()->setAccessibilityIdentifier("users.list");
 }
 
 void ORVUserListViewController::viewWillAppear(bool animated) {
@@ -361,7 +363,8 @@ std::shared_ptr<ui::TableViewCell> ORVUserListViewController::tableViewCellForRo
 }
 
 void ORVUserListViewController::tableViewWillDisplayCellForRowAtIndexPath(
-    ui::TableView&, ui::TableViewCell&, const ui::IndexPath& indexPath) {
+    ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
+  cell.setAccessibilityIdentifier("users.row." + std::to_string(indexPath.row));
   if (userListFacade()->lastRest() == 0 || pagingFailed_) {
     hideTableFooterActivityIndicator();
     return;

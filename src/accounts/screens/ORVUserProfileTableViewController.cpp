@@ -164,16 +164,20 @@ void ORVUserProfileTableViewController::viewDidLoad() {
     const char* word;
     void (ORVUserProfileTableViewController::*action)(ui::Object*);
     const char* selector;
+    const char* id;
   };
   for (const auto& stat : {
            Stat{outlets_.ratingsButton, "Ratings", &ORVUserProfileTableViewController::showRatings,
-                "showRatings:"},
+                "showRatings:", "profile.ratings"},
            Stat{outlets_.followingButton, "Following",
-                &ORVUserProfileTableViewController::showFollowing, "showFollowing:"},
+                &ORVUserProfileTableViewController::showFollowing,
+                "showFollowing:", "profile.following"},
            Stat{outlets_.followersButton, "Followers",
-                &ORVUserProfileTableViewController::showFollowers, "showFollowers:"},
+                &ORVUserProfileTableViewController::showFollowers,
+                "showFollowers:", "profile.followers"},
        }) {
     if (!stat.button) continue;
+    stat.button->setAccessibilityIdentifier(stat.id);
     styleStatsButton(*stat.button, stat.word);
     stat.button->addTargetActionForControlEvents(ui::makeAction(me, stat.action, stat.selector),
                                                  ui::kControlEventTouchUpInside);

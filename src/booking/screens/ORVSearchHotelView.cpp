@@ -61,6 +61,8 @@ ORVSearchHotelView::ORVSearchHotelView() : ui::View(ui::Rect(0, 0, kWidth, kHeig
 
   clear_ = formButton(ui::Rect(10, 154, 90, 34), "", 15);
   check_ = formButton(ui::Rect(110, 154, 200, 34), "", 15);
+  clear_->setAccessibilityIdentifier("hotelSearch.clear");
+  check_->setAccessibilityIdentifier("hotelSearch.check");
   check_->setBackgroundColor(kFormBlue);
   check_->setTitleColorForState(ui::Color::white(1), ui::kControlStateNormal);
 

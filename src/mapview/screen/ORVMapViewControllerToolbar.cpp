@@ -48,6 +48,7 @@ void ORVMapViewController::addFloatingButtons() {
   topPlacesScreenButton_ = std::make_shared<ui::Button>(ui::Rect(w - 7 - 44, h - 51, 44, 44));
   topPlacesScreenButton_->setAutoresizingMask(ui::kAutoresizingFlexibleTopMargin |
                                               ui::kAutoresizingFlexibleLeftMargin);
+  topPlacesScreenButton_->setAccessibilityIdentifier("map.topPlaces");
   topPlacesScreenButton_->setImageForState(ui::imageNamed("top_places_icon"),
                                            ui::kControlStateNormal);
   topPlacesScreenButton_->setBackgroundImageForState(ui::imageNamed("Locator_BG_grey"),

@@ -411,6 +411,7 @@ ORVDiscoveryModeTopPlacesTableViewController::tableViewCellForRowAtIndexPath(
   const bool hotels = indexPath.section == kHotelsSection;
   const char* identifier = hotels ? kHotelsCellIdentifier : kToursCellIdentifier;
   auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, identifier);
+  cell->setAccessibilityIdentifier(hotels ? "discovery.hotels" : "discovery.tours");
   cell->setBackgroundColor(ui::Color::white(1));
   cell->contentView()->setBackgroundColor(ui::Color::white(1));
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);

@@ -27,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/View.h"
 #include "ratings/screens/ORVPhotoScreenDelegates.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVActivityIndicator.h"
@@ -119,6 +120,16 @@ void ORVPhotoScrollViewController::viewDidLoad() {
   ORVUIViewController::viewDidLoad();
   // The same title in both modes.
   setTitle(text("Hotel Photo"));
+  const auto identify = [](const std::shared_ptr<ui::View>& v, const char* id) {
+    if (v) v->setAccessibilityIdentifier(id);
+  };
+  identify(photoScrollView_, "photo.view");
+  identify(topContainerView_, "photo.topBar");
+  identify(bottomContainerView_, "photo.bottomBar");
+  identify(userNameLabel_, "photo.author");
+  identify(likePhotoButton_, "photo.like");
+  identify(deletePhotoButton_, "photo.delete");
+  identify(reportPhotoButton_, "photo.report");
   if (photoScrollView_) {
     photoScrollView_->setBackgroundColor(ui::Color::black());
     photoScrollView_->setUserInteractionEnabled(true);
@@ -141,6 +152,7 @@ void ORVPhotoScrollViewController::viewDidLoad() {
         ui::Rect((bounds.width - kIndicatorSize) / 2, (bounds.height - kIndicatorSize) / 2,
                  kIndicatorSize, kIndicatorSize),
         1);
+    activityIndicator_->setAccessibilityIdentifier("photo.loading");
     view()->addSubview(activityIndicator_);
   }
   ui::Application::sharedApplication().setStatusBarHiddenWithAnimation(true, false);

@@ -387,10 +387,12 @@ std::shared_ptr<ui::TableViewCell> ORVManageListTableViewController::tableViewCe
     return cell;
   }
   if (indexPath.row == kSavedPlacesRow) {
+    cell->setAccessibilityIdentifier("lists.savedPlaces");
     cell->imageView()->setImage(ui::imageNamed("pinned_icon"));
     cell->textLabel()->setText(ORVLocalization::localizedString("Saved Places"));
     cell->detailTextLabel()->setText(itemsText(pinnedObjectCount_));
   } else {
+    cell->setAccessibilityIdentifier("lists.notes");
     cell->imageView()->setImage(ui::imageNamed("add_note"));
     cell->textLabel()->setText(ORVLocalization::localizedString("Notes"));
     cell->detailTextLabel()->setText(itemsText(smartListObjectCount_));
