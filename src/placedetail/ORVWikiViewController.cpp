@@ -186,6 +186,7 @@ void ORVWikiViewController::viewDidLoad() {
   }
   loadWebView();
   if (buttons_.done) buttons_.done->setAccessibilityIdentifier("article.done");
+  if (buttons_.pinToMap) buttons_.pinToMap->setAccessibilityIdentifier("article.showOnMap");
   for (const auto& button : {buttons_.toc, buttons_.back, buttons_.forward}) {
     setButtonEnabled(button, false);
   }
