@@ -1,6 +1,8 @@
 #include "guide/ORVAddonMapObjectTableViewCell.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "guide/ORVMapObjectTableViewCell.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -123,6 +125,15 @@ ORVAddonMapObjectTableViewCellContentView::ORVAddonMapObjectTableViewCellContent
 void ORVAddonMapObjectTableViewCellContentView::setHighlighted(bool highlighted) {
   highlighted_ = highlighted;
   setNeedsDisplay();
+}
+
+std::vector<std::string> ORVAddonMapObjectTableViewCellContentView::drawnTexts() const {
+  const ORVAddonMapObjectTableViewCell& cell = *cell_;
+  std::vector<std::string> texts{cell.title, cell.type, cell.locationDescription};
+  if (cell.distance) texts.push_back(*cell.distance);
+  if (cell.showsOneRating) texts.push_back(cell.ratingText);
+  if (cell.noteText) texts.push_back(*cell.noteText);
+  return texts;
 }
 
 void ORVAddonMapObjectTableViewCellContentView::drawRect(gfx::GraphicsContext& context,

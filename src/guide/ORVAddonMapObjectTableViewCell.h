@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/device/Location.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Highlightable.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -102,7 +104,9 @@ class ORVAddonMapObjectTableViewCell : public ui::TableViewCell {
 
 // The view that draws a hotel row; red until the row is given a background
 // colour.
-class ORVAddonMapObjectTableViewCellContentView : public ui::View, public ui::Highlightable {
+class ORVAddonMapObjectTableViewCellContentView : public ui::View,
+                                                  public ui::Highlightable,
+                                                  public ui::DrawnTexts {
  public:
   ORVAddonMapObjectTableViewCellContentView(const ui::Rect& frame,
                                             ORVAddonMapObjectTableViewCell* cell);
@@ -110,6 +114,9 @@ class ORVAddonMapObjectTableViewCellContentView : public ui::View, public ui::Hi
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted) override;
   void drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) override;
+  // The name, type, location, distance, rating's text and note, as far as
+  // the row shows them.
+  std::vector<std::string> drawnTexts() const override;
 
  private:
   ORVAddonMapObjectTableViewCell* cell_;  // owns this view

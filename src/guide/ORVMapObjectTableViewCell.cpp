@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/TextLayout.h"
@@ -11,6 +14,37 @@
 #include "shell/ui/ORVUserInterfaceUtil.h"
 
 namespace {
+
+// Calls `part(index, length, bold, emphasis)` for each run of `text` between
+// its "<b>", "</b>", "<em>" and "</em>" tags, the tags left out, in order
+// (runs may be empty).
+template <typename Part>
+void forEachMarkedPart(std::string_view text, const Part& part) {
+  struct Tag {
+    std::string_view text;
+    bool* flag;
+    bool on;
+  };
+  bool bold = false;
+  bool emphasis = false;
+  const Tag tags[] = {{"<b>", &bold, true},
+                      {"</b>", &bold, false},
+                      {"<em>", &emphasis, true},
+                      {"</em>", &emphasis, false}};
+  std::size_t start = 0;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] != '<') continue;
+    for (const Tag& tag : tags) {
+      if (!containsString(text, i, tag.text)) continue;
+      part(start, i - start, bold, emphasis);
+      start = i + tag.text.size();
+      *tag.flag = tag.on;
+      i = start - 1;
+      break;
+    }
+  }
+  part(start, text.size() - start, bold, emphasis);
+}
 
 // The platform's standard grey.
 ui::Color grey() {
@@ -199,30 +233,25 @@ void ORVMapObjectTableViewCellContentView::highlightTextWithFontInRect(
   highlightedTextFont_ = font;
   emphasisTextFont_ = font;
   highlightedTextColor_ = highlightColor();
-  struct Tag {
-    std::string_view text;
-    bool* flag;
-    bool on;
+  forEachMarkedPart(text, [&](std::size_t index, std::size_t length, bool bold, bool emphasis) {
+    drawString(context, text, index, length, rect, bold, emphasis);
+  });
+}
+
+std::vector<std::string> ORVMapObjectTableViewCellContentView::drawnTexts() const {
+  const ORVMapObjectTableViewCell& cell = *cell_;
+  const auto plain = [](std::string_view text) {
+    std::string out;
+    forEachMarkedPart(text, [&](std::size_t index, std::size_t length, bool, bool) {
+      out.append(text.substr(index, length));
+    });
+    return out;
   };
-  bool bold = false;
-  bool emphasis = false;
-  const Tag tags[] = {{"<b>", &bold, true},
-                      {"</b>", &bold, false},
-                      {"<em>", &emphasis, true},
-                      {"</em>", &emphasis, false}};
-  std::size_t start = 0;
-  for (std::size_t i = start; i < text.size(); ++i) {
-    if (text[i] != '<') continue;
-    for (const Tag& tag : tags) {
-      if (!containsString(text, i, tag.text)) continue;
-      drawString(context, text, start, i - start, rect, bold, emphasis);
-      start = i + tag.text.size();
-      *tag.flag = tag.on;
-      i = start - 1;
-      break;
-    }
-  }
-  drawString(context, text, start, text.size() - start, rect, bold, emphasis);
+  std::vector<std::string> texts{plain(cell.title), plain(cell.type), cell.locationDescription};
+  if (cell.distance) texts.push_back(*cell.distance);
+  if (cell.showsOneRating) texts.push_back(cell.ratingText);
+  if (cell.noteText) texts.push_back(*cell.noteText);
+  return texts;
 }
 
 void ORVMapObjectTableViewCellContentView::drawString(gfx::GraphicsContext& context,

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/device/Location.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Highlightable.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -76,7 +78,9 @@ class ORVMapObjectTableViewCell : public ui::TableViewCell {
 };
 
 // The view that draws a place row.
-class ORVMapObjectTableViewCellContentView : public ui::View, public ui::Highlightable {
+class ORVMapObjectTableViewCellContentView : public ui::View,
+                                             public ui::Highlightable,
+                                             public ui::DrawnTexts {
  public:
   // The blue of the matched parts of a marked-up line.
   static ui::Color highlightColor() { return ui::Color::rgb(4 / 255.0, 89 / 255.0, 230 / 255.0); }
@@ -93,6 +97,9 @@ class ORVMapObjectTableViewCellContentView : public ui::View, public ui::Highlig
   void setHotelRatingView(std::shared_ptr<ui::View> view) { hotelRatingView_ = std::move(view); }
 
   void drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) override;
+  // The name and type without their markup, the location, the distance, the
+  // rating's text and the note, as far as the row shows them.
+  std::vector<std::string> drawnTexts() const override;
   // Draws a line with "<b>" / "<em>" markup: marked parts in the highlight
   // colour, the rest in textColor, one after the other from the left.
   void highlightTextWithFontInRect(gfx::GraphicsContext& context, std::string_view text,

@@ -188,6 +188,7 @@ void ORVWikiViewController::viewDidLoad() {
   if (buttons_.done) buttons_.done->setAccessibilityIdentifier("article.done");
   if (buttons_.toc) buttons_.toc->setAccessibilityIdentifier("article.contents");
   if (webView_) webView_->setAccessibilityIdentifier("article.page");
+  if (buttons_.pinToMap) buttons_.pinToMap->setAccessibilityIdentifier("article.showOnMap");
   for (const auto& button : {buttons_.toc, buttons_.back, buttons_.forward}) {
     setButtonEnabled(button, false);
   }

@@ -202,6 +202,7 @@ void ORVMyMapsTableViewController::viewWillAppear(bool animated) {
 
   if (!mapManager()->mapsKeys().empty()) {
     navigationItem()->setLeftBarButtonItem(editButtonItem());
+    editButtonItem()->setAccessibilityIdentifier("myMaps.edit");
     updateTableViewContentInset();
     if (hintArrowView_) hintArrowView_->setImage(ui::imageNamed(kHintArrowsImage));
     if (tableView()) tableView()->setTableHeaderView(hintView_);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -360,6 +361,81 @@ TEST_F(RowsTest, TheDetailsButtonReportsItsTagToTheDelegateWhenThereIsOne) {
   row.hotelImageView()->setImage(smiley());
   row.prepareForReuse();
   EXPECT_TRUE(row.hotelImageView()->image().isNull());
+}
+
+// The texts a row says it draws (for the texts on screen) are the texts it
+// draws, a marked-up line as one text without its tags: with and without
+// distance, rating and note, for places and hotels.
+TEST_F(RowsTest, TheTextsARowSaysItDrawsAreTheTextsItDraws) {
+  // The texts drawn, the parts of a line (one y) joined, sorted.
+  const auto drawnLines = [](const gfx::RecordingContext& context) {
+    Strings lines;
+    std::optional<double> y;
+    for (const Drawn& d : texts(context)) {
+      if (y && *y == d.rect.y) {
+        lines.back() += d.text;
+      } else {
+        lines.push_back(d.text);
+      }
+      y = d.rect.y;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const auto said = [](Strings texts) {
+    texts.erase(std::remove(texts.begin(), texts.end(), ""), texts.end());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  struct Case {
+    const char* title;
+    std::optional<std::string> distance;
+    bool rating;
+    std::optional<std::string> note;
+    Strings expected;  // the place row's, sorted
+  } cases[] = {
+      {"Livraria <b>Lel</b>lo",
+       "350 m",
+       true,
+       "Buy a book",
+       {"350 m", "Bookshop", "Buy a book", "Livraria Lello", "Lovely stairs", "Vitória, Porto"}},
+      {"<em>Sé</em> do Porto",
+       std::nullopt,
+       false,
+       std::nullopt,
+       {"Bookshop", "Sé do Porto", "Vitória, Porto"}},
+      {"Café",
+       std::nullopt,
+       true,
+       std::nullopt,
+       {"Bookshop", "Café", "Lovely stairs", "Vitória, Porto"}},
+  };
+  for (const Case& c : cases) {
+    auto row = placeRow();
+    row->title = c.title;
+    row->type = "Book<b>shop</b>";
+    row->locationDescription = "Vitória, Porto";
+    row->distance = c.distance;
+    row->showsOneRating = c.rating;
+    row->ratingText = "Lovely stairs";
+    row->noteText = c.note;
+    EXPECT_EQ(said(row->cellContentView()->drawnTexts()), c.expected) << c.title;
+    EXPECT_EQ(drawnLines(*record(*row->cellContentView())), c.expected) << c.title;
+
+    ORVAddonMapObjectTableViewCell hotel("hotel", kWidth);
+    hotel.title = "Grande Hotel";
+    hotel.type = "Hotel";
+    hotel.locationDescription = "Santo Ildefonso";
+    hotel.distance = c.distance;
+    hotel.showsOneRating = c.rating;
+    hotel.ratingText = "Right on the street";
+    hotel.noteText = c.note;
+    const auto drawn = record(*hotel.cellContentView());
+    EXPECT_EQ(said(hotel.cellContentView()->drawnTexts()), drawnLines(*drawn)) << c.title;
+    EXPECT_EQ(said(hotel.cellContentView()->drawnTexts()).size(),
+              3u + (c.distance ? 1 : 0) + (c.rating ? 1 : 0) + (c.note ? 1 : 0))
+        << c.title;
+  }
 }
 
 TEST_F(RowsTest, SnapshotsOfAPortoPlaceAndHotel) {

@@ -5,8 +5,8 @@
 // place screen's bar as it was once the article viewer has closed; on the
 // tablet the place popover, which goes when the place is shown on the map;
 // the article scrolled by the wheel halfway down on the phone and whole on
-// the tablet. Screenshots in build/test-output/desktop/bars/.
-#include <chrono>
+// the tablet. The test drives the program by view identifier through its
+// control channel. Screenshots in build/test-output/desktop/bars/.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +16,10 @@
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopStorage.h"
 
 namespace {
 
@@ -69,166 +69,144 @@ bool isDark(const gfx::Rgba8& p) {
   return p.r < 128 && p.g < 128 && p.b < 128;
 }
 
-class BarsDesktopTest : public ::testing::Test {
+class BarsDesktopTest : public orvtest::DesktopFixture {
  protected:
-  // Porto is imported once for the tests of this file, on one storage.
-  static void SetUpTestSuite() {
-    if (!base::files::exists(kExtract)) return;
-    dir_ = new orvtest::TempDir();
-    storage_ = dir_->file("storage");
-    if (!base::files::createDirectories(storage_ + "/Documents")) return;
-    installed_ = installPorto();
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
-    ASSERT_TRUE(installed_.empty()) << installed_;
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-  }
+  BarsDesktopTest() : DesktopFixture("bars") {}
 
   // What `make run` does: Porto imported into the maps directory, installed
-  // as the active map, and its English article set installed. What went
-  // wrong, or empty.
-  static std::string installPorto() {
-    return orvtest::importAndInstallPortoWithArticles(storage_, dir_->path());
+  // as the active map, and its English article set installed.
+  void SetUp() override {
+    if (!base::files::exists(kExtract)) GTEST_SKIP() << "no OpenStreetMap extract at " << kExtract;
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(orvtest::importAndInstallPortoWithArticles(storage_, dir_.path()), "");
   }
 
-  std::unique_ptr<orvtest::DesktopProgram> startProgram(const std::vector<std::string>& more,
-                                                        const std::string& logName) {
-    std::string problem;
-    auto program = orvtest::startOrvane(*server_, storage_, more, dir_->file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    return program;
+  // Porto's whole map fills the window at the widest zoom, where a result
+  // near its edge cannot be centred: the user zooms in first, with double
+  // clicks a little above the map's middle.
+  static bool zoomIn(orvtest::DesktopProgram& program, int levels) {
+    auto& control = program.control();
+    const auto map = control.frame("map");
+    if (!map) return false;
+    const int x = map->x + map->width / 2, y = map->y + map->height * 3 / 7;
+    for (int i = 0; i < levels; ++i) {
+      program.click(x, y);
+      program.click(x, y);
+      if (!control.waitForIdle()) return false;
+    }
+    return true;
   }
 
-  // A picture that has not changed for two seconds (pages lay out and draw
-  // in stages), kept as `name`.
-  static gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    gfx::Image shot = program.captureWhenSteady(60, 0.5, 5);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "bars/" + name);
-    return shot;
-  }
-
-  // As steady(), once a rectangle shows text: a picture that settled before
-  // a search answered is taken again.
-  static gfx::Image steadyWithText(orvtest::DesktopProgram& program, const std::string& name, int x,
-                                   int y, int w, int h) {
-    const auto end = orvtest::deadlineIn(30);
+  // The article once its page is drawn (it loads after the viewer shows):
+  // text below the viewer's bar, kept as `name`.
+  gfx::Image articleShown(orvtest::DesktopProgram& program, const std::string& name) {
     gfx::Image shot;
-    do {
-      shot = program.captureWhenSteady(60, 0.5, 5);
-      if (!shot.isNull() && pixelsWhere(shot, x, y, w, h, isDark) > 2000) break;
-    } while (std::chrono::steady_clock::now() < end);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "bars/" + name);
+    const bool drawn = orvtest::pollUntil(90, [&] {
+      shot = screenshot(program, name);
+      return !shot.isNull() && pixelsWhere(shot, 0, shot.height() / 8, shot.width(),
+                                           shot.height() / 3, isDark) > 2000;
+    });
+    EXPECT_TRUE(drawn) << "the article's page was not drawn";
     return shot;
   }
 
-  static inline orvtest::TempDir* dir_ = nullptr;
-  static inline std::string storage_;
-  static inline std::string installed_ = "Porto was not installed";
-  std::unique_ptr<orvtest::XvfbServer> server_;
+  // Search for the Palácio da Bolsa, the first result on the map, its
+  // callout tapped: the place screen (phone) or popover (tablet).
+  void openBolsa(orvtest::DesktopProgram& program, const std::string& idiom) {
+    auto& control = program.control();
+    ASSERT_TRUE(control.type("map.search", "Bolsa")) << control.error();
+    ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+    EXPECT_TRUE(control.showsText("Palácio da Bolsa"));
+    screenshot(program, idiom + "-1-search");
+    ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    EXPECT_TRUE(control.showsText("Palácio da Bolsa")) << "the callout names another place";
+    screenshot(program, idiom + "-2-result-on-map");
+    ASSERT_TRUE(control.tap("map.callout")) << control.error();
+    ASSERT_TRUE(control.waitForView("place.abstract")) << control.error();
+  }
 };
 
 // The phone window (640 x 1136 pixels): the navigation bar with the status
 // bar above it takes the top 128 rows.
 TEST_F(BarsDesktopTest, OnAPhoneTheBarIsAsBeforeTheArticleAndItsBackButtonIsLegible) {
-  auto program = startProgram({}, "orvane-phone.log");
-  ASSERT_TRUE(program && program->window());
-  ASSERT_FALSE(program->captureWhenSteady(60, 0.5, 5).isNull());
+  auto program = startProgram("orvane-phone.log");
+  ASSERT_TRUE(program);
+  auto& control = program->control();
   // Saved Places, beside the search field: its "Done" at the right of the
   // red bar is white.
-  program->click(598, 84);
-  const gfx::Image saved = steady(*program, "phone-0-saved-places-done");
+  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("places.done")) << control.error();
+  const gfx::Image saved = screenshot(*program, "phone-0-saved-places-done");
   ASSERT_FALSE(saved.isNull());
-  EXPECT_GT(pixelsWhere(saved, 480, 40, 160, 88, isWhite), 150) << "no white Done";
+  const auto done = control.frame("places.done");
+  ASSERT_TRUE(done) << control.error();
+  EXPECT_GT(pixelsWhere(saved, done->x, done->y, done->width, done->height, isWhite), 150)
+      << "no white Done";
   EXPECT_EQ(pixelsWhere(saved, 0, 40, 640, 88, isBlue), 0) << "blue ink on the red bar";
-  program->click(580, 84);
-  program->captureWhenSteady(20, 0.3);
-  // Porto's whole map fills the window at the widest zoom, where a result
-  // near its edge cannot be centred: the user zooms in first.
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(320, 560, 3));
-  program->click(320, 84);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  steadyWithText(*program, "phone-1-search", 0, 130, 640, 300);
-  program->click(250, 190);
-  steady(*program, "phone-2-result-on-map");
-  program->click(400, 500);  // the callout above the centred place
-  const gfx::Image before = steady(*program, "phone-3-place-bar-before");
+  ASSERT_TRUE(control.tap("places.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  ASSERT_TRUE(zoomIn(*program, 3)) << control.error();
+  ASSERT_NO_FATAL_FAILURE(openBolsa(*program, "phone"));
+  const gfx::Image before = screenshot(*program, "phone-3-place-bar-before");
   ASSERT_FALSE(before.isNull());
   // The back button ("Map") at the left of the red bar: white, not blue.
-  EXPECT_GT(pixelsWhere(before, 0, 40, 200, 88, isWhite), 150) << "no white back button";
+  const auto back = control.frame("nav.back");
+  ASSERT_TRUE(back) << control.error();
+  EXPECT_GT(pixelsWhere(before, back->x, back->y, back->width, back->height, isWhite), 150)
+      << "no white back button";
   EXPECT_EQ(pixelsWhere(before, 0, 40, 640, 88, isBlue), 0) << "blue ink on the red bar";
 
   // The article, from the place screen's abstract, scrolled halfway down by
   // the wheel; Escape closes it.
-  program->click(320, 808);
-  const gfx::Image article = steady(*program, "phone-4-article");
+  ASSERT_TRUE(control.tap("place.abstract")) << control.error();
+  ASSERT_TRUE(control.waitForView("article.done")) << control.error();
+  const gfx::Image article = articleShown(*program, "phone-4-article");
   // The page is about 620 pixels longer than the window: three notches of
   // 60 points (two pixels a point) bring it a little past its middle.
   program->wheel(320, 700, -3);
-  const gfx::Image halfway = steady(*program, "phone-5-article-halfway");
+  const gfx::Image halfway = screenshot(*program, "phone-5-article-halfway");
   ASSERT_FALSE(article.isNull() || halfway.isNull());
   EXPECT_EQ(shiftedRowsDiffer(article, halfway, 360, 120, 700), 0)
       << "the article did not move by three wheel steps";
   program->pressKey("Escape");
-  const gfx::Image after = steady(*program, "phone-6-place-bar-after");
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("article.done")) << "Escape left the article open";
+  ASSERT_TRUE(control.waitForView("place.abstract")) << control.error();
+  const gfx::Image after = screenshot(*program, "phone-6-place-bar-after");
   ASSERT_FALSE(after.isNull());
   EXPECT_EQ(orvtest::changedPixels(before, after, 0, 0, 640, 128), 0)
       << "the bar's colours changed after the article viewer closed";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 // The tablet window at scale 1 (768 x 1024 pixels).
 TEST_F(BarsDesktopTest, OnATabletShowOnMapClosesThePlacePopoverAndTheArticleScrolls) {
-  auto program = startProgram({"--idiom", "tablet", "--window-scale", "1"}, "orvane-tablet.log");
-  ASSERT_TRUE(program && program->window());
-  ASSERT_FALSE(program->captureWhenSteady(60, 0.5, 5).isNull());
-  ASSERT_TRUE(program->zoomInWithDoubleClicks(384, 540, 3));
-  program->click(230, 42);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  steadyWithText(*program, "tablet-1-results", 70, 80, 315, 590);
-  // The first result: the place on the map with its callout, which opens the
-  // place popover.
-  program->click(200, 110);
-  steady(*program, "tablet-2-result-on-map");
-  program->click(380, 445);
-  const gfx::Image popover = steady(*program, "tablet-3-place-popover");
-  ASSERT_FALSE(popover.isNull());
+  auto program = startProgram("orvane-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  ASSERT_TRUE(zoomIn(*program, 3)) << control.error();
+  ASSERT_NO_FATAL_FAILURE(openBolsa(*program, "tablet"));
+  screenshot(*program, "tablet-3-place-popover");
   // The article, from the popover's abstract. The tablet's page shows it
-  // whole: the wheel has nothing to scroll and leaves it as it is. The
-  // popover lies where the pin leaves room: the abstract is found by its
-  // identifier.
-  ASSERT_TRUE(program->control().tap("place.abstract")) << program->control().error();
-  const gfx::Image article = steady(*program, "tablet-4-article");
+  // whole: the wheel has nothing to scroll and leaves it as it is.
+  ASSERT_TRUE(control.tap("place.abstract")) << control.error();
+  ASSERT_TRUE(control.waitForView("article.showOnMap")) << control.error();
+  const gfx::Image article = articleShown(*program, "tablet-4-article");
   program->wheel(384, 600, -3);
-  const gfx::Image wheeled = steady(*program, "tablet-5-article-wheeled");
+  const gfx::Image wheeled = screenshot(*program, "tablet-5-article-wheeled");
   ASSERT_FALSE(article.isNull() || wheeled.isNull());
   EXPECT_EQ(orvtest::changedPixels(article, wheeled, 0, 70, 768, 954), 0);
   // Show on map, in the article's bar: the article goes, and so does the
   // place popover below it; the map shows the place.
-  program->click(192, 44);
-  const gfx::Image shown = steady(*program, "tablet-6-map-after-show-on-map");
-  ASSERT_FALSE(shown.isNull());
-  // The popover lay beside the pin in the middle of the map: from x 426,
-  // its title bar at the window's top.
-  const int header = 300 * 30, body = 300 * 230;
-  EXPECT_GT(orvtest::changedPixels(popover, shown, 436, 26, 300, 30), header / 2)
-      << "the place popover's title bar is still there";
-  EXPECT_GT(orvtest::changedPixels(popover, shown, 436, 70, 300, 230), body / 2)
-      << "the place popover is still there";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  ASSERT_TRUE(control.tap("article.showOnMap")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  screenshot(*program, "tablet-6-map-after-show-on-map");
+  EXPECT_FALSE(control.frame("article.showOnMap")) << "the article is still there";
+  EXPECT_FALSE(control.frame("place.abstract")) << "the place popover is still there";
+  EXPECT_TRUE(control.frame("map")) << control.error();
+  stopProgram(*program);
 }
 
 }  // namespace

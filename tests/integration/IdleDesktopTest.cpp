@@ -3,8 +3,9 @@
 // its threads (main loop, tile cache, search, sync, analytics, queues,
 // drawing threads, network watch) wakes more than a few times, as each
 // waits for its work or for the one timer it needs. The context switches of
-// each thread are read from /proc. The program still ends cleanly when its
-// window is closed.
+// each thread are read from /proc. The program is started and waited idle
+// for through its control channel, which then stays silent. The program
+// still ends cleanly when its window is closed.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,17 +20,12 @@
 #include <sys/types.h>
 
 #include "DesktopTown.h"
-#include "mapview/TileTestCity.h"
-#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
-
-using desktoptown::town;
 
 struct ThreadSwitches {
   std::string name;
@@ -90,23 +86,17 @@ std::string describe(const std::map<std::string, ThreadSwitches>& threads) {
   return text;
 }
 
-TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
-  auto server = orvtest::XvfbServer::start(1000, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_EQ(desktoptown::install(storage, dir.file("install.log")), "");
-  const std::vector<std::string> common = orvtest::orvaneArguments(storage);
+class IdleDesktop : public orvtest::DesktopFixture {
+ protected:
+  IdleDesktop() : DesktopFixture("idle") {}
+};
 
-  std::string problem;
+TEST_F(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
+  ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
   const auto started = std::chrono::steady_clock::now();
-  auto program =
-      orvtest::DesktopProgram::start(**server, "orvane", common, dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-  const gfx::Image shot = program->captureWhenSteady(60, 0.5, 3);
-  ASSERT_FALSE(shot.isNull()) << "the window's picture did not settle";
-  orvtest::saveScreenshot(shot, "idle/map");
+  auto program = startProgram("orvane.log");
+  ASSERT_TRUE(program);
+  ASSERT_FALSE(screenshot(*program, "map").isNull());
 
   // Idleness is watched over real time, so the test sleeps here by design.
   // First the work of the start settles (tiles written to the cache, the
@@ -139,8 +129,7 @@ TEST(IdleDesktop, ThreadsOfAnIdleProgramBarelyWake) {
   }
   std::cout << "context switches per thread in 5 s of idleness:\n" << describe(delta);
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 // outdated; tapping it asks whether to update it, and "Later" opens it on
 // the map screen; tapping Porto opens Porto; deleting Monaco leaves Porto on
 // the map screen. On a fresh tablet storage the catalogue opens by itself,
-// once. Screenshots in build/test-output/desktop/mymaps/.
+// once. The test drives the program by view identifier through its control
+// channel. Screenshots in build/test-output/desktop/mymaps/.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +19,13 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
+#include "support/UserDefaults.h"
 
 namespace {
 
@@ -49,15 +57,6 @@ std::string myMapsInstallMonaco(const std::string& storage, const std::string& l
   return {};
 }
 
-// Window points of the tablet at scale 1 (768 x 1024).
-constexpr int kMyMapsButtonX = 46, kMyMapsButtonY = 42;
-// The popover's list (x 10 to 330): its rows from the top, 44 points each;
-// the edit button (and the back button) in its bar.
-constexpr int kListX = 150, kFirstRowY = 137, kRowHeight = 44;
-constexpr int kEditX = 32, kEditY = 92, kDoneX = 300;
-// The map right of the popover.
-constexpr int kMapX = 400, kMapY = 100, kMapW = 350, kMapH = 800;
-
 // Pixels of the outdated colour (233, 107, 76) in a rectangle.
 int myMapsOutdatedPixels(const gfx::Image& shot, int x, int y, int w, int h) {
   int n = 0;
@@ -75,114 +74,144 @@ std::string myMapsDefaults(const std::string& storage) {
   return orvtest::storeUserDefaults(storage, {{"hubSyncEnabled", false}, {"usagetrmsgnew", true}});
 }
 
-gfx::Image myMapsSteady(orvtest::DesktopProgram& program, const std::string& name) {
-  gfx::Image shot = program.captureWhenSteady(60, 0.5, 4);
-  EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-  if (!shot.isNull()) orvtest::saveScreenshot(shot, "mymaps/" + name);
-  return shot;
-}
-
 // How many events of that name the Hub store of `storage` holds.
 std::int64_t myMapsEvents(const std::string& storage, const std::string& name) {
   return orvtest::hubValue(storage, "SELECT count(*) FROM EventName WHERE ev_name = '" + name + "'")
       .value_or(-1);
 }
 
-TEST(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
+// The identifier of the list's row whose texts hold `name` ("maps.row.S.R"),
+// or nothing.
+std::optional<std::string> rowNamed(orvtest::ControlChannel& control, const std::string& name) {
+  for (int section = 0; section < 4; ++section) {
+    for (int row = 0; row < 4; ++row) {
+      const std::string id = "maps.row." + std::to_string(section) + "." + std::to_string(row);
+      const auto texts = control.texts(id);
+      if (std::find(texts.begin(), texts.end(), name) != texts.end()) return id;
+    }
+  }
+  return std::nullopt;
+}
+
+class MyMapsDesktopTest : public orvtest::DesktopFixture {
+ protected:
+  MyMapsDesktopTest() : DesktopFixture("mymaps") {}
+
+  // A tablet at one pixel a point.
+  std::unique_ptr<orvtest::DesktopProgram> startTablet() {
+    return startProgram("orvane.log", {"--idiom", "tablet", "--window-scale", "1"});
+  }
+
+  // The part of the map right of the My Maps popover, in window pixels.
+  static std::optional<orvtest::PixelBox> mapBeside(orvtest::ControlChannel& control,
+                                                    const std::string& row) {
+    const auto map = control.frame("map");
+    const auto list = control.frame(row);
+    if (!map || !list) return std::nullopt;
+    const int left = list->x + list->width + 30;
+    return orvtest::PixelBox{left, map->y + 60, map->x + map->width - left - 10, map->height - 120};
+  }
+};
+
+TEST_F(MyMapsDesktopTest, ATabletListsOpensAndDeletesTheInstalledMaps) {
   if (!base::files::exists(kMyMapsExtract)) {
     GTEST_SKIP() << "no OpenStreetMap extract at " << kMyMapsExtract;
   }
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_TRUE(base::files::createDirectories(storage + "/Documents"));
   // Monaco first, then Porto, the active map.
-  ASSERT_EQ(myMapsInstallMonaco(storage, dir.path()), "");
-  ASSERT_EQ(orvtest::importAndInstallPorto(storage, dir.path()), "");
-  ASSERT_EQ(myMapsDefaults(storage), "");
+  ASSERT_EQ(myMapsInstallMonaco(storage_, dir_.path()), "");
+  ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
+  ASSERT_EQ(myMapsDefaults(storage_), "");
   // The installs' headless starts (phones) opened maps of their own.
-  const std::int64_t opensBefore = myMapsEvents(storage, "open: map");
-  auto server = orvtest::XvfbServer::start(1400, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  std::string problem;
-  auto program =
-      orvtest::startOrvane(**server, storage, {"--idiom", "tablet", "--window-scale", "1"},
-                           dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  const gfx::Image porto = myMapsSteady(*program, "tablet-0-porto");
-  ASSERT_FALSE(porto.isNull());
+  const std::int64_t opensBefore = myMapsEvents(storage_, "open: map");
+  auto program = startTablet();
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  ASSERT_FALSE(screenshot(*program, "tablet-0-porto").isNull());
 
-  // "My Maps": Monaco (outdated, first by name) and Porto.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kMyMapsButtonX, kMyMapsButtonY));
-  const gfx::Image list = myMapsSteady(*program, "tablet-1-list");
+  // "My Maps": Monaco (outdated) and Porto.
+  ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
+  ASSERT_TRUE(control.waitForText("Monaco")) << control.error();
+  const auto monacoRow = rowNamed(control, "Monaco");
+  const auto portoRow = rowNamed(control, "Porto");
+  ASSERT_TRUE(monacoRow && portoRow) << "the list shows no row for Monaco or Porto";
+  const gfx::Image list = screenshot(*program, "tablet-1-list");
   ASSERT_FALSE(list.isNull());
-  EXPECT_GT(myMapsOutdatedPixels(list, 12, kFirstRowY - kRowHeight / 2 + 2, 310, kRowHeight - 4),
+  // The outdated mark is the point here: its colour on Monaco's row only.
+  const auto monacoFrame = control.frame(*monacoRow);
+  const auto portoFrame = control.frame(*portoRow);
+  ASSERT_TRUE(monacoFrame && portoFrame) << control.error();
+  EXPECT_GT(myMapsOutdatedPixels(list, monacoFrame->x, monacoFrame->y, monacoFrame->width,
+                                 monacoFrame->height),
             20)
       << "Monaco's row is not marked outdated";
-  EXPECT_LT(myMapsOutdatedPixels(list, 12, kFirstRowY + kRowHeight / 2 + 2, 310, kRowHeight - 4), 5)
+  EXPECT_LT(myMapsOutdatedPixels(list, portoFrame->x, portoFrame->y, portoFrame->width,
+                                 portoFrame->height),
+            5)
       << "Porto's row is marked outdated";
+  const auto beside = mapBeside(control, *portoRow);
+  ASSERT_TRUE(beside) << control.error();
 
   // Monaco asks whether to update it; "Later" opens it.
-  program->click(kListX, kFirstRowY);
-  gfx::Image question;
-  ASSERT_TRUE(orvtest::answerAlert(*program, 0, 2, 60, &question)) << program->log();
-  if (!question.isNull()) orvtest::saveScreenshot(question, "mymaps/tablet-2-question");
-  const gfx::Image monaco = myMapsSteady(*program, "tablet-3-monaco");
+  ASSERT_TRUE(control.tap(*monacoRow)) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+  screenshot(*program, "tablet-2-question");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Later")) << control.error();
+  EXPECT_FALSE(control.frame("alert.button.0")) << "the question stayed";
+  const gfx::Image monaco = screenshot(*program, "tablet-3-monaco");
   ASSERT_FALSE(monaco.isNull());
-  EXPECT_GT(orvtest::changedPixels(list, monaco, kMapX, kMapY, kMapW, kMapH), kMapW * kMapH / 4)
+  const auto& m = *beside;
+  EXPECT_GT(orvtest::changedPixels(list, monaco, m.x, m.y, m.width, m.height),
+            m.width * m.height / 4)
       << "the map screen does not show Monaco";
 
   // Porto's row opens Porto again.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kListX, kFirstRowY + kRowHeight));
-  const gfx::Image portoAgain = myMapsSteady(*program, "tablet-4-porto-again");
+  ASSERT_TRUE(control.tapWhenShown(*portoRow)) << control.error();
+  const gfx::Image portoAgain = screenshot(*program, "tablet-4-porto-again");
   ASSERT_FALSE(portoAgain.isNull());
-  EXPECT_GT(orvtest::changedPixels(monaco, portoAgain, kMapX, kMapY, kMapW, kMapH),
-            kMapW * kMapH / 4)
+  EXPECT_GT(orvtest::changedPixels(monaco, portoAgain, m.x, m.y, m.width, m.height),
+            m.width * m.height / 4)
       << "the map screen does not show Porto";
 
   // Edit, Monaco's delete control, "Delete": Monaco goes, Porto stays.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kEditX, kEditY));
-  myMapsSteady(*program, "tablet-5-editing");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 30, kFirstRowY));
-  myMapsSteady(*program, "tablet-6-delete-button");
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, 290, kFirstRowY));
-  const gfx::Image deleted = myMapsSteady(*program, "tablet-7-monaco-deleted");
+  ASSERT_TRUE(control.tapWhenShown("myMaps.edit")) << control.error();
+  screenshot(*program, "tablet-5-editing");
+  ASSERT_TRUE(control.tapWhenShown(*monacoRow + ".editing")) << control.error();
+  screenshot(*program, "tablet-6-delete-button");
+  ASSERT_TRUE(control.tapWhenShown(*monacoRow + ".delete")) << control.error();
+  const gfx::Image deleted = screenshot(*program, "tablet-7-monaco-deleted");
   ASSERT_FALSE(deleted.isNull());
-  EXPECT_LT(orvtest::changedPixels(portoAgain, deleted, kMapX, kMapY, kMapW, kMapH),
-            kMapW * kMapH / 20)
+  EXPECT_FALSE(control.showsText("Monaco")) << "Monaco's row stayed";
+  EXPECT_TRUE(control.showsText("Porto")) << "Porto's row went";
+  EXPECT_LT(orvtest::changedPixels(portoAgain, deleted, m.x, m.y, m.width, m.height),
+            m.width * m.height / 20)
       << "the map screen no longer shows Porto";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
-  EXPECT_FALSE(base::files::exists(storage + "/Documents/monaco.orvdb"));
+  stopProgram(*program);
+  EXPECT_FALSE(base::files::exists(storage_ + "/Documents/monaco.orvdb"));
   // The package has no usage upload pass phrase: the openings, usage
   // records, are not written.
-  EXPECT_EQ(myMapsEvents(storage, "open: map") - opensBefore, 0)
+  EXPECT_EQ(myMapsEvents(storage_, "open: map") - opensBefore, 0)
       << "Porto at the start, then Monaco and Porto from the list";
 }
 
-TEST(MyMapsDesktopTest, AFreshTabletStorageOpensTheCatalogueOnce) {
-  orvtest::TempDir dir;
-  const std::string storage = dir.file("storage");
-  ASSERT_TRUE(base::files::createDirectories(storage + "/Documents"));
-  ASSERT_EQ(myMapsDefaults(storage), "");
-  auto server = orvtest::XvfbServer::start(1400, 1400);
-  ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-  std::string problem;
-  auto program =
-      orvtest::startOrvane(**server, storage, {"--idiom", "tablet", "--window-scale", "1"},
-                           dir.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  const gfx::Image catalogue = myMapsSteady(*program, "fresh-1-catalogue");
-  ASSERT_FALSE(catalogue.isNull());
+TEST_F(MyMapsDesktopTest, AFreshTabletStorageOpensTheCatalogueOnce) {
+  ASSERT_EQ(myMapsDefaults(storage_), "");
+  auto program = startTablet();
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  ASSERT_TRUE(control.waitForView("store.done")) << "the catalogue did not open by itself";
+  screenshot(*program, "fresh-1-catalogue");
   // The catalogue's "Done": back to the empty list, which stays.
-  ASSERT_TRUE(orvtest::clickAndWaitForChange(*program, kDoneX, kEditY));
-  const gfx::Image empty = myMapsSteady(*program, "fresh-2-empty-list");
-  ASSERT_FALSE(empty.isNull());
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  ASSERT_TRUE(control.tap("store.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("myMaps.add")) << control.error();
+  EXPECT_FALSE(control.frame("store.done")) << "the catalogue stayed";
+  EXPECT_FALSE(control.frame("maps.row.0.0")) << "the empty list shows a row";
+  screenshot(*program, "fresh-2-empty-list");
+  EXPECT_FALSE(control.frame("store.done")) << "the catalogue opened again";
+  stopProgram(*program);
   // Without a usage upload pass phrase in the package no screen opening is
   // recorded.
-  EXPECT_EQ(myMapsEvents(storage, "open_screen: Country List"), 0);
-  EXPECT_EQ(myMapsEvents(storage, "open_screen: My Maps List"), 0)
+  EXPECT_EQ(myMapsEvents(storage_, "open_screen: Country List"), 0);
+  EXPECT_EQ(myMapsEvents(storage_, "open_screen: My Maps List"), 0)
       << "the list appears once the catalogue has gone";
 }
 

@@ -4,7 +4,8 @@
 // bar, its field with a blue caret; the location help alert, taller than the
 // window would allow, stays between the status bar and the window's bottom;
 // the lists button of a new user shows the empty saved places with their
-// text. Screenshots in build/test-output/desktop/screens/.
+// text. The test drives the program by view identifier through its control
+// channel. Screenshots in build/test-output/desktop/screens/.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -17,17 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "DesktopTown.h"
-#include "mapview/TileTestCity.h"
-#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
 #include "support/DesktopProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
-
-using desktoptown::town;
 
 bool near(const gfx::Rgba8& p, int r, int g, int b, int tolerance = 6) {
   return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
@@ -45,16 +41,12 @@ int count(const gfx::Image& shot, int x, int y, int w, int h,
   return n;
 }
 
-// The search bars' red, the search field's caret blue and the grey of the
-// "No Results" text.
+// The search bars' red and the search field's caret blue.
 bool red(const gfx::Rgba8& p) {
   return near(p, 247, 70, 61);
 }
 bool caretBlue(const gfx::Rgba8& p) {
   return near(p, 66, 107, 242, 10);
-}
-bool noResultsGrey(const gfx::Rgba8& p) {
-  return p.r == p.g && p.g == p.b && p.r >= 120 && p.r <= 200;
 }
 // An alert's light grey.
 bool alertWhite(const gfx::Rgba8& p) {
@@ -83,73 +75,34 @@ std::pair<int, int> alertRows(const gfx::Image& shot, int x) {
   return {edge(-1), edge(1)};
 }
 
-class ScreensDesktop : public ::testing::Test {
+class ScreensDesktop : public orvtest::DesktopFixture {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new orvtest::TempDir;
-    storage_ = dir_->file("storage");
-    ASSERT_EQ(desktoptown::install(storage_, dir_->file("install.log")), "");
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  // No Hub answers here: the program is told it has no network.
-  static std::vector<std::string> common() { return orvtest::orvaneArguments(storage_); }
+  ScreensDesktop() : DesktopFixture("screens") {}
 
   void SetUp() override {
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(desktoptown::install(storage_, dir_.file("install.log")), "");
   }
 
   // orvane in its window, its map drawn; a tablet at one pixel a point.
   std::unique_ptr<orvtest::DesktopProgram> startInWindow(bool tablet, const std::string& logName) {
-    std::vector<std::string> arguments = common();
-    if (tablet) arguments.insert(arguments.end(), {"--idiom", "tablet", "--window-scale", "1"});
-    std::string problem;
-    auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                  dir_->file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    if (!program) return nullptr;
-    EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
-    EXPECT_FALSE(program->captureWhenSteady(60, 0.5, 5).isNull()) << "the map did not settle";
-    return program;
+    std::vector<std::string> more;
+    if (tablet) more = {"--idiom", "tablet", "--window-scale", "1"};
+    return startProgram(logName, more);
   }
-
-  static gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 4);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "screens/" + name);
-    return shot;
-  }
-
-  static orvtest::TempDir* dir_;
-  static std::string storage_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
 };
 
-orvtest::TempDir* ScreensDesktop::dir_ = nullptr;
-std::string ScreensDesktop::storage_;
-
-// Where things are in the two windows, in window pixels: the phone is drawn
-// at two pixels a point, the tablet at one.
+// The two windows: the phone is drawn at two pixels a point, the tablet at
+// one.
 struct Layout {
   const char* idiom;
   bool tablet;
-  int searchX, searchY;                // the search bar to click
-  int fieldX, fieldY, fieldW, fieldH;  // the search field while searching
-  int listX, listY, listW, listH;      // where the results show
-  int locationX, locationY;            // the location button
-  int bookmarkX, bookmarkY;            // the lists button
   int scale;
 };
 
-const Layout kPhone{"phone", false, 320, 84, 20,   58,  478, 52, 0,
-                    130,     640,   900, 58, 1078, 598, 84,  2};
-const Layout kTablet{"tablet", true, 230, 42,  97, 27,  203, 30, 80,
-                     100,      290,  550, 737, 42, 390, 42,  1};
+const Layout kPhone{"phone", false, 2};
+const Layout kTablet{"tablet", true, 1};
 
 void PrintTo(const Layout& layout, std::ostream* os) {
   *os << layout.idiom;
@@ -161,76 +114,90 @@ TEST_P(ScreensDesktopIdiom, ASearchWithoutResultsSaysSoUnderABarThatColoursTheSt
   const Layout& l = GetParam();
   auto program = startInWindow(l.tablet, std::string("search-") + l.idiom + ".log");
   ASSERT_TRUE(program);
-  program->click(l.searchX, l.searchY);
-  const gfx::Image field = steady(*program, std::string("search-field-") + l.idiom);
+  auto& control = program->control();
+  ASSERT_TRUE(control.tapWhenShown("map.search")) << control.error();
+  const gfx::Image field = screenshot(*program, std::string("search-field-") + l.idiom);
   ASSERT_FALSE(field.isNull());
   // The caret stands in the field in blue (not the white of the bar).
-  EXPECT_GT(count(field, l.fieldX, l.fieldY, l.fieldW, l.fieldH, caretBlue), 10 * l.scale)
+  const auto bar = control.frame("map.search");
+  ASSERT_TRUE(bar) << control.error();
+  EXPECT_GT(count(field, bar->x, bar->y, bar->width, bar->height, caretBlue), 10 * l.scale)
       << "no blue caret in the search field";
-  program->typeText("qqxq");
-  const gfx::Image shot = steady(*program, std::string("search-no-result-") + l.idiom);
+  ASSERT_TRUE(control.type("map.search", "qqxq")) << control.error();
+  ASSERT_TRUE(control.waitForText("No Results")) << control.error();
+  const gfx::Image shot = screenshot(*program, std::string("search-no-result-") + l.idiom);
   ASSERT_FALSE(shot.isNull());
-  EXPECT_GT(count(shot, l.listX, l.listY, l.listW, l.listH, noResultsGrey), 150 * l.scale)
-      << "the results say nothing";
   // The status bar over the search bar is the bar's red, not the map: left
   // of the clock, right of the signal marks.
   const int w = 70 * l.scale, h = 16 * l.scale;
   EXPECT_GT(count(shot, 50 * l.scale, 2 * l.scale, w, h, red), w * h * 9 / 10)
       << "the status bar is not the bar's colour";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 TEST_P(ScreensDesktopIdiom, TheLocationHelpAlertFitsBetweenTheStatusBarAndTheWindowsBottom) {
   const Layout& l = GetParam();
   auto program = startInWindow(l.tablet, std::string("help-") + l.idiom + ".log");
   ASSERT_TRUE(program);
+  auto& control = program->control();
   // The program has no position here: the location button brings the
   // error alert with "Ok" and "Help".
-  program->click(l.locationX, l.locationY);
-  const gfx::Image error = steady(*program, std::string("location-error-") + l.idiom);
+  ASSERT_TRUE(control.tapWhenShown("map.locate")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert")) << control.error();
+  const gfx::Image error = screenshot(*program, std::string("location-error-") + l.idiom);
   ASSERT_FALSE(error.isNull());
-  // Its buttons fill its last 44 points, "Help" on the right.
-  const int alertX = error.width() / 2 - 125 * l.scale;
-  const auto [errorTop, errorBottom] = alertRows(error, alertX);
-  ASSERT_GT(errorBottom, 0) << "no alert in the middle of the window";
-  program->click(error.width() / 2 + 67 * l.scale, errorBottom - 22 * l.scale);
-  const gfx::Image help = steady(*program, std::string("help-alert-") + l.idiom);
+  const auto errorAlert = control.frame("alert");
+  ASSERT_TRUE(errorAlert) << control.error();
+  EXPECT_TRUE(control.showsText("Ok"));
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Help")) << control.error();
+  ASSERT_TRUE(control.waitForText("Help")) << control.error();
+  const gfx::Image help = screenshot(*program, std::string("help-alert-") + l.idiom);
   ASSERT_FALSE(help.isNull());
-  const auto [top, bottom] = alertRows(help, alertX);
-  ASSERT_GT(bottom, 0) << "no help alert";
-  EXPECT_GT(bottom - top, errorBottom - errorTop) << "the help alert is not the taller one";
-  EXPECT_GE(top, 20 * l.scale) << "the alert's top lies under the status bar";
-  EXPECT_LT(bottom, help.height() - 4 * l.scale) << "the alert runs out of the window";
+  const auto helpAlert = control.frame("alert");
+  ASSERT_TRUE(helpAlert) << control.error();
+  EXPECT_GT(helpAlert->height, errorAlert->height) << "the help alert is not the taller one";
+  EXPECT_GE(helpAlert->y, 20 * l.scale) << "the alert's top lies under the status bar";
+  EXPECT_LT(helpAlert->y + helpAlert->height, help.height() - 4 * l.scale)
+      << "the alert runs out of the window";
+  // The picture shows it there too: its light grey fills a column of the
+  // frame's left margin (beside the texts) from top to bottom.
+  const auto [top, bottom] = alertRows(help, helpAlert->x + 10 * l.scale);
+  EXPECT_NEAR(top, helpAlert->y, 3 * l.scale) << "the alert is not drawn where it lies";
+  EXPECT_NEAR(bottom, helpAlert->y + helpAlert->height - 1, 3 * l.scale)
+      << "the alert is not drawn where it lies";
   // Its "Ok" closes it.
-  program->click(help.width() / 2, bottom - 22 * l.scale);
-  const gfx::Image closed = steady(*program, std::string("help-alert-closed-") + l.idiom);
-  ASSERT_FALSE(closed.isNull());
-  EXPECT_EQ(alertRows(closed, alertX).second, -1) << "the help alert did not close";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Ok")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_FALSE(control.frame("alert")) << "the help alert did not close";
+  screenshot(*program, std::string("help-alert-closed-") + l.idiom);
+  stopProgram(*program);
 }
 
 TEST_P(ScreensDesktopIdiom, TheListsButtonOfANewUserShowsTheEmptySavedPlacesWithTheirText) {
   const Layout& l = GetParam();
   auto program = startInWindow(l.tablet, std::string("bookmarks-") + l.idiom + ".log");
   ASSERT_TRUE(program);
-  program->click(l.bookmarkX, l.bookmarkY);
-  const gfx::Image shot = steady(*program, std::string("bookmarks-empty-") + l.idiom);
+  auto& control = program->control();
+  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("savedPlaces")) << control.error();
+  EXPECT_TRUE(control.showsText("There are no saved places in") ||
+              control.showsText("There are no saved places"));
+  EXPECT_TRUE(control.showsText(
+      "Tap on a place of interest, enter the detail screen and tap on the Save button"));
+  const gfx::Image shot = screenshot(*program, std::string("bookmarks-empty-") + l.idiom);
   ASSERT_FALSE(shot.isNull());
-  // "There are no saved places (in)" and how to save a place, grey on
-  // white, within the screen (the tablet's popover is 320 points wide under
-  // the lists button): text in its middle, none beside it.
-  const int left = l.tablet ? l.bookmarkX - 160 : 0;
-  const int width = l.tablet ? 320 : shot.width();
+  // The texts are drawn grey on white within the screen (the tablet's
+  // popover is 320 points wide under the lists button), centred in it (when
+  // one runs out on the right they are not).
+  const auto screen = control.frame("savedPlaces");
+  ASSERT_TRUE(screen) << control.error();
+  const int left = screen->x, width = screen->width;
   const auto text = [](const gfx::Rgba8& p) {
     return p.r == p.g && p.g == p.b && p.r >= 60 && p.r <= 160;
   };
   const int dark =
       count(shot, left + 10 * l.scale, 120 * l.scale, width - 20 * l.scale, 200 * l.scale, text);
   EXPECT_GT(dark, 300 * l.scale) << "no text on the empty saved places";
-  // The texts are centred in the screen (when one runs out on the right
-  // they are not).
   int minX = shot.width(), maxX = -1;
   for (int y = 120 * l.scale; y < 400 * l.scale; ++y) {
     for (int x = left; x < left + width; ++x) {
@@ -240,8 +207,7 @@ TEST_P(ScreensDesktopIdiom, TheListsButtonOfANewUserShowsTheEmptySavedPlacesWith
     }
   }
   EXPECT_NEAR((minX + maxX) / 2.0, left + width / 2.0, 4 * l.scale) << "the texts are off centre";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ScreensDesktopIdiom, ::testing::Values(kPhone, kTablet),

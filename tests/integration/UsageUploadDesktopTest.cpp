@@ -7,8 +7,10 @@
 // start uploads the day of use; the user then picks a search result (a place
 // tap) and pulls the saved places down: that sync uploads the tap, and while
 // the Hub holds its answer another tap is written. Afterwards the sent tap is
-// gone from the Hub store and the other stays for the next upload.
+// gone from the Hub store and the other stays for the next upload. The test
+// drives the program by view identifier through its control channel.
 // Screenshots in build/test-output/desktop/usage/.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +25,13 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/crypto/PasswordContainer.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
 #include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -35,27 +39,20 @@ const std::string kUsageSource = ORV_SOURCE_DIR;
 const std::string kUsageExtract = orvtest::portoExtract();
 constexpr const char* kUsagePhrase = "d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9";
 
-// Where the user taps on the phone window (640 x 1136).
-constexpr int kUsageSearchX = 320, kUsageSearchY = 84;   // the search field
-constexpr int kUsageResultX = 250, kUsageResultY = 190;  // the first result
-constexpr int kUsageSavedX = 598, kUsageSavedY = 84;     // the saved-places button
-constexpr int kUsageDragX = 320, kUsageDragFromY = 420, kUsageDragToY = 900;
 // The rows the first sync answers, and the row of the second upload.
 constexpr std::size_t kUsageFirstSyncRows = 17;
 constexpr std::size_t kUsageFirstUploadRow = 11;
 constexpr std::size_t kUsageSecondUploadRow = 21;
 
-class UsageUploadDesktopTest : public ::testing::Test {
+class UsageUploadDesktopTest : public orvtest::DesktopFixture {
  protected:
+  UsageUploadDesktopTest() : DesktopFixture("usage") {}
+
   void SetUp() override {
     if (!base::files::exists(kUsageExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kUsageExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
   }
 
   // The application package with the pass phrase added to its information
@@ -90,17 +87,6 @@ class UsageUploadDesktopTest : public ::testing::Test {
     EXPECT_TRUE(document) << "the upload does not decrypt";
     return nlohmann::json::parse(document.value_or("{}"));
   }
-
-  gfx::Image settled(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "usage/" + name);
-    return shot;
-  }
-
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
-  std::string storage_;
 };
 
 TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
@@ -115,14 +101,13 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   auto peer = orvtest::HubPeerProgram::start(kUsageSource + "/tests/data/hub/usage-desktop.json",
                                              15, dir_.file("kept"));
   ASSERT_TRUE(peer) << peer.error();
-  const std::vector<std::string> arguments{
-      "--storage", storage_, "--resources", resourcesWithPassphrase(),
-      "--network", "wifi",   "--hub-url",   (*peer)->url()};
-  std::string problem;
-  auto program = orvtest::DesktopProgram::start(*server_, "orvane", arguments,
-                                                dir_.file("orvane.log"), &problem);
-  ASSERT_TRUE(program) << problem;
-  ASSERT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  resources_ = resourcesWithPassphrase();
+  network_ = "wifi";
+  // The Hub answers the first sync while the program starts: it is not
+  // waited idle for before that sync is through.
+  auto program = startProgram("orvane.log", {"--hub-url", (*peer)->url()}, {}, false);
+  ASSERT_TRUE(program);
+  auto& control = program->control();
 
   // The first sync at start uploads the day of use, without taps.
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kUsageFirstSyncRows; }))
@@ -130,23 +115,27 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   const nlohmann::json first = keptDocument(kUsageFirstUploadRow);
   EXPECT_EQ(first.size(), 8u) << first.dump();
   EXPECT_EQ(first.value("m", nlohmann::json()), nlohmann::json::array()) << first.dump();
-  settled(*program, "1-porto");
+  screenshot(*program, "1-porto");
 
   // A place tap: the first search result for "Bolsa".
-  program->click(kUsageSearchX, kUsageSearchY);
-  program->captureWhenSteady(20, 0.3);
-  program->typeText("Bolsa");
-  settled(*program, "2-results");
-  program->click(kUsageResultX, kUsageResultY);
+  ASSERT_TRUE(control.type("map.search", "Bolsa")) << control.error();
+  ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+  screenshot(*program, "2-results");
+  ASSERT_TRUE(control.tap("search.result.0")) << control.error();
   EXPECT_TRUE(orvtest::pollUntil(20, [&] { return hubCount("select count(*) from MDC") == 1; }))
       << "the picked result wrote no place tap";
-  settled(*program, "3-result-on-map");
+  screenshot(*program, "3-result-on-map");
 
   // The pull-down of the saved places syncs; the Hub holds the upload's answer
-  // while another tap is written.
-  program->click(kUsageSavedX, kUsageSavedY);
-  settled(*program, "4-saved-places");
-  program->drag(kUsageDragX, kUsageDragFromY, kUsageDragX, kUsageDragToY);
+  // while another tap is written. The user pulls the list down by 240
+  // points (two pixels a point) from its upper part.
+  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("savedPlaces.list")) << control.error();
+  screenshot(*program, "4-saved-places");
+  const auto list = control.frame("savedPlaces.list");
+  ASSERT_TRUE(list) << control.error();
+  const int x = list->x + list->width / 2, y = list->y + list->height / 4;
+  program->drag(x, y, x, y + 480);
   ASSERT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kUsageSecondUploadRow; }))
       << (*peer)->output() << program->log();
   {
@@ -168,10 +157,9 @@ TEST_F(UsageUploadDesktopTest, ASyncUploadsAPlaceTapAndClearsOnlyWhatItSent) {
   })) << "the sent tap is still stored";
   EXPECT_EQ(hubCount("select count(*) from MDC where t=6"), 1)
       << "the tap written during the upload was cleared unsent";
-  settled(*program, "5-after-sync");
+  screenshot(*program, "5-after-sync");
 
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  stopProgram(*program);
   (*peer)->stop();
   for (const std::string& failure : (*peer)->failures()) {
     EXPECT_EQ(failure.find("FAILED: row"), std::string::npos) << (*peer)->output();

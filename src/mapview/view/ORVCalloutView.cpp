@@ -1,6 +1,8 @@
 #include "mapview/view/ORVCalloutView.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "mapview/view/ORVInfoMarker.h"
 #include "mapview/view/ORVMapTiledScrollView.h"
@@ -128,6 +130,11 @@ void ORVCalloutView::layoutSubviews() {
   const ui::Size size = accessory_->frame().size();
   accessory_->setFrame({bounds().width - size.width - 15, (kContentHeight + 5 - size.height) / 2,
                         size.width, size.height});
+}
+
+std::vector<std::string> ORVCalloutView::drawnTexts() const {
+  if (!annotation_) return {};
+  return {annotation_->title().value_or(""), annotation_->subtitle().value_or("")};
 }
 
 void ORVCalloutView::drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) {

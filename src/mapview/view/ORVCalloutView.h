@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mapview/view/ORVMapOverlayView.h"
+#include "platform/ui/DrawnTexts.h"
 
 namespace ui {
 class Button;
@@ -25,7 +27,7 @@ class ORVMarker;
 // the pop-up its centre sits `yOffset` above its marker's centre (50, 39.5
 // over an info marker, 43.5 over a pin); afterwards it hangs from its bottom
 // middle at the marker's centre.
-class ORVCalloutView : public ORVMapOverlayView {
+class ORVCalloutView : public ORVMapOverlayView, public ui::DrawnTexts {
  public:
   // initWithORVAnnotation:reuseIdentifier: (the identifier is not kept).
   static std::shared_ptr<ORVCalloutView> create(std::shared_ptr<ORVAnnotation> annotation,
@@ -59,6 +61,8 @@ class ORVCalloutView : public ORVMapOverlayView {
 
   void layoutSubviews() override;
   void drawRect(gfx::GraphicsContext& context, const ui::Rect& rect) override;
+  // The title and the subtitle.
+  std::vector<std::string> drawnTexts() const override;
   // Being added to a view starts the pop-up.
   void didMoveToSuperview() override;
 

@@ -373,6 +373,12 @@ std::size_t RunLoop::pendingCount() const {
   return tasks_.size() + timers_.size();
 }
 
+double RunLoop::secondsUntilNextTimer() const {
+  base::LockGuard lock(mutex_);
+  if (timers_.empty()) return -1.0;
+  return std::max(0.0, timers_.begin()->first.first - clock().now());
+}
+
 void RunLoop::wake() {
   {
     base::LockGuard lock(mutex_);

@@ -83,6 +83,9 @@ class RunLoop {
   bool isCurrent() const;
   // Number of tasks and timers waiting (for tests and diagnostics).
   std::size_t pendingCount() const;
+  // Seconds of the process clock until the earliest delayed perform or timer
+  // is due (0 when one is overdue); negative when none waits. Any thread.
+  double secondsUntilNextTimer() const;
 
   // Wakes the loop so it re-reads the clock. Called when a virtual clock moves.
   void wake();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -43,6 +44,10 @@ using nlohmann::json;
 // this recently: posted work, a timer's step (an activity indicator), a
 // reply delivered from another thread.
 constexpr double kQuietSeconds = 0.15;
+// Work the main loop will do this soon (a delayed perform: the map's
+// single-tap delay, an animation's end, a screen shown after a pause)
+// keeps the program busy until it has run.
+constexpr double kSoonSeconds = 1.0;
 
 // When main-loop work other than the channel's last ended (the task observer
 // notes it; the channel's own answers mark themselves). Main thread.
@@ -143,9 +148,40 @@ json typeInto(ui::View& view, const std::string& text) {
   return failure("no text input takes the focus");
 }
 
+// A point of the window inside the view that a touch reaches (the view or
+// one inside it), the nearest to its middle on a grid of its bounds: a view
+// may take touches on part of its frame only (a map callout takes them on
+// its body, not on the pointer below it, where the map takes them).
+std::optional<ui::Point> touchablePoint(ui::View& view) {
+  ui::Window* window = view.window();
+  if (!window) return std::nullopt;
+  window->layoutIfNeeded();
+  constexpr int kSteps = 8;
+  const ui::Rect b = view.bounds();
+  std::optional<ui::Point> best;
+  double bestDistance = 0;
+  for (int j = 0; j <= kSteps; ++j) {
+    for (int i = 0; i <= kSteps; ++i) {
+      // Half a step in from the edges.
+      const ui::Point local{b.x + b.width * (i + 0.5) / (kSteps + 1),
+                            b.y + b.height * (j + 0.5) / (kSteps + 1)};
+      const ui::Point p = view.convertPointToView(local, nullptr);
+      const auto hit = window->hitTestWithEvent(window->convertPointFromView(p, nullptr));
+      if (!hit || !hit->isDescendantOfView(&view)) continue;
+      const double distance = std::hypot(local.x - b.midX(), local.y - b.midY());
+      if (!best || distance < bestDistance) {
+        best = p;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
 // As a user taps a view that an edge of its scroll view cuts (a row of
 // buttons at the foot of a popover): the view scrolled into full sight
-// first, when a tap at its middle would miss it.
+// first, when a tap at its middle would miss it. A view that takes touches
+// on part of its frame only is tapped there.
 json tapView(ui::View& view) {
   if (ui::testing::tap(view)) return {{"ok", true}};
   std::string why = ui::testing::lastFailure();
@@ -157,6 +193,10 @@ json tapView(ui::View& view) {
     if (ui::testing::tap(view)) return {{"ok", true}};
     why = ui::testing::lastFailure();
     break;
+  }
+  if (const auto point = touchablePoint(view)) {
+    if (ui::testing::tapAtPoint(*view.window(), *point)) return {{"ok", true}};
+    why = ui::testing::lastFailure();
   }
   return failure("the view cannot be tapped: " + why);
 }
@@ -182,6 +222,8 @@ json scroll(ui::View& view, const json& by) {
 json idleState(const DesktopWindow* window) {
   json busy = json::array();
   if (secondsSinceForeignWork() < kQuietSeconds) busy.push_back("main-loop work");
+  const double untilTimer = base::RunLoop::main().secondsUntilNextTimer();
+  if (untilTimer >= 0 && untilTimer <= kSoonSeconds) busy.push_back("a timer due soon");
   if (window && !window->frameIsCurrent()) busy.push_back("a frame to draw");
   for (ui::Window* w : visibleWindows()) {
     if (w->needsLayout()) busy.push_back("layout");

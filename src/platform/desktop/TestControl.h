@@ -23,9 +23,12 @@ class DesktopWindow;
 //   {"request": "frame", "id": X}   "points": [x, y, w, h] of the view in its
 //                                   window, "pixels": the same in the desktop
 //                                   window's pixels
-//   {"request": "tap", "id": X}     taps the middle of the view (scrolled
-//                                   into full sight first when an edge of
-//                                   its scroll view cuts the middle off)
+//   {"request": "tap", "id": X}     taps the middle of the view, or the
+//                                   point nearest it that the view takes
+//                                   touches at when another view takes
+//                                   them at the middle (scrolled into full
+//                                   sight first when an edge of its scroll
+//                                   view cuts the middle off)
 //   {"request": "type", "id": X, "text": T}
 //                                   types T into the text field, text view or
 //                                   search bar X (or the one inside view X)
@@ -34,13 +37,16 @@ class DesktopWindow;
 //                                   holds view X) so that its content moves
 //                                   by (dx, dy) points; "offset": the new
 //                                   content offset
-//   {"request": "texts"}            "texts": the texts on screen, window by
+//   {"request": "texts"}            "texts": the texts on screen (those of
+//                                   labels, controls and inputs, and those
+//                                   views draw themselves), window by
 //                                   window, the frontmost last; with "id":
 //                                   the texts of view X
 //   {"request": "idle"}             "idle": true when no main-loop work but
 //                                   the channel's answers ran for a moment
 //                                   (posted work, timers, replies, image and
-//                                   tile deliveries all arrive there), the
+//                                   tile deliveries all arrive there) and
+//                                   none is due within a second, the
 //                                   frame shown is current (no pending layout
 //                                   or drawing) and every tiled layer on
 //                                   screen has its tiles in sight; "busy":

@@ -89,6 +89,7 @@ AlertView::AlertView(std::string title, std::string message,
   setBackgroundColor(Color::white(0.97));
   layer().setCornerRadius(7);
   setClipsToBounds(true);
+  setAccessibilityIdentifier("alert");
   titleLabel_ = std::make_shared<Label>();
   titleLabel_->setFont(Font::boldSystem(17));
   titleLabel_->setTextAlignment(TextAlignment::Center);

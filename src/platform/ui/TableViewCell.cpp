@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Button.h"
@@ -314,6 +315,12 @@ void TableViewCell::prepareForReuse() {
 
 void TableViewCell::layoutSubviews() {
   const Rect b = bounds();
+  // The row's editing control and delete button are found by the row's
+  // identifier.
+  const std::string& id = accessibilityIdentifier();
+  if (editingControl_)
+    editingControl_->setAccessibilityIdentifier(id.empty() ? id : id + ".editing");
+  if (deleteButton_) deleteButton_->setAccessibilityIdentifier(id.empty() ? id : id + ".delete");
   if (backgroundView_) backgroundView_->setFrame(b);
   if (selectedBackgroundView_ && selectedBackgroundView_->superview() == this) {
     selectedBackgroundView_->setFrame(b);

@@ -1,7 +1,8 @@
 // The answers of the program's control channel for window tests: views found
 // by accessibility identifier (the frontmost one on screen), tapped, typed
 // into and scrolled through the window as a user would; the texts on screen;
-// idle only once layout is done; malformed requests refused with a reason.
+// idle only once layout is done and no delayed work is due soon; malformed
+// requests refused with a reason.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -10,14 +11,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/RunLoop.h"
 #include "platform/desktop/TestControl.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/View.h"
@@ -137,6 +141,90 @@ TEST_F(TestControlTest, IdleOnlyOnceTheWindowIsLaidOut) {
   const json busy = ask({{"request", "idle"}});
   EXPECT_FALSE(busy["idle"].get<bool>());
   EXPECT_EQ(busy["busy"], json::array({"layout"}));
+}
+
+// Delayed work on the main loop (the map's single-tap delay before a
+// callout shows, an animation's end) keeps the program busy while it is due
+// within a second; work due later does not, nor work taken back.
+TEST_F(TestControlTest, WorkDueSoonKeepsTheProgramBusy) {
+  window_->layoutIfNeeded();
+  base::RunLoop& loop = base::RunLoop::main();
+  loop.performAfter("test.later", 30, [] {});
+  EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>()) << "work due in 30 s";
+  int ran = 0;
+  loop.performAfter("test.soon", 0.3, [&ran] { ++ran; });
+  const json busy = ask({{"request", "idle"}});
+  EXPECT_FALSE(busy["idle"].get<bool>());
+  EXPECT_EQ(busy["busy"], json::array({"a timer due soon"}));
+  EXPECT_TRUE(ui::testing::pumpUntil([&ran] { return ran == 1; }, 5));
+  EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>()) << "the work has run";
+  loop.performAfter("test.soon", 0.5, [&ran] { ++ran; });
+  loop.cancelPerforms("test.soon");
+  EXPECT_TRUE(ask({{"request", "idle"}})["idle"].get<bool>()) << "the work was taken back";
+  loop.cancelPerforms("test.later");
+  EXPECT_EQ(ran, 1);
+}
+
+// A view that takes touches on its upper part only, over a view that takes
+// the others (a map callout's body over the map; its pointer below lets
+// them through): a tap by identifier lands on the part it takes.
+TEST_F(TestControlTest, AViewThatTakesTouchesOnPartOfItsFrameIsTappedThere) {
+  class Bubble : public ui::View {
+   public:
+    using ui::View::View;
+    bool pointInsideWithEvent(const ui::Point& point) const override {
+      return point.y < bounds().height / 3 && ui::View::pointInsideWithEvent(point);
+    }
+  };
+  int bubbleTaps = 0, mapTaps = 0;
+  auto map = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 200));
+  map->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      ui::makeAction("map:", [&mapTaps](ui::Object*) { ++mapTaps; })));
+  auto bubble = std::make_shared<Bubble>(ui::Rect(60, 40, 200, 99));
+  bubble->setAccessibilityIdentifier("map.callout");
+  bubble->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      ui::makeAction("bubble:", [&bubbleTaps](ui::Object*) { ++bubbleTaps; })));
+  screen_->view()->addSubview(map);
+  screen_->view()->addSubview(bubble);
+  window_->layoutIfNeeded();
+  const json answer = ask({{"request", "tap"}, {"id", "map.callout"}});
+  EXPECT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+  EXPECT_EQ(bubbleTaps, 1);
+  EXPECT_EQ(mapTaps, 0);
+  // A view that takes no touch anywhere is still refused, with the reason.
+  bubble->setUserInteractionEnabled(false);
+  const json refused = ask({{"request", "tap"}, {"id", "map.callout"}});
+  EXPECT_FALSE(refused["ok"].get<bool>());
+  EXPECT_NE(refused.value("error", "").find("cannot be tapped"), std::string::npos)
+      << refused.dump();
+  EXPECT_EQ(bubbleTaps, 1);
+}
+
+// Texts a view draws itself (a list row drawn in one pass) are among the
+// texts on screen and those of the view's identifier, in place among the
+// labels' texts; not while the view is hidden or scrolled out of sight.
+TEST_F(TestControlTest, TextsAViewDrawsItselfAreOnScreen) {
+  class DrawnRow : public ui::View, public ui::DrawnTexts {
+   public:
+    using ui::View::View;
+    std::vector<std::string> drawnTexts() const override {
+      return {"Palácio da Bolsa", "", "Great hall, book ahead"};
+    }
+  };
+  auto row = std::make_shared<DrawnRow>(ui::Rect(0, 40, 320, 100));
+  row->setAccessibilityIdentifier("places.row.0.0");
+  screen_->list->addSubview(row);
+  window_->layoutIfNeeded();
+  EXPECT_EQ(ask({{"request", "texts"}, {"id", "list"}})["texts"],
+            json::array({"First row", "Palácio da Bolsa", "Great hall, book ahead"}));
+  EXPECT_EQ(ask({{"request", "texts"}, {"id", "places.row.0.0"}})["texts"],
+            json::array({"Palácio da Bolsa", "Great hall, book ahead"}));
+  const auto shown = ask({{"request", "texts"}})["texts"].get<std::vector<std::string>>();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Great hall, book ahead"), shown.end());
+  ASSERT_TRUE(ask({{"request", "scroll"}, {"id", "list"}, {"by", {0, 600}}})["ok"].get<bool>());
+  const auto scrolled = ask({{"request", "texts"}})["texts"].get<std::vector<std::string>>();
+  EXPECT_EQ(std::find(scrolled.begin(), scrolled.end(), "Palácio da Bolsa"), scrolled.end())
+      << "the row scrolled out of sight";
 }
 
 TEST_F(TestControlTest, RequestsThatCannotBeAnsweredSayWhy) {

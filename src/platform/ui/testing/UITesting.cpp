@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -162,6 +163,11 @@ std::vector<std::string> textsOnScreen(View& root) {
     }
     std::string text = textOf(*view);
     if (!text.empty()) texts.push_back(std::move(text));
+    if (const auto* drawing = dynamic_cast<const DrawnTexts*>(view.get())) {
+      for (std::string& drawn : drawing->drawnTexts()) {
+        if (!drawn.empty()) texts.push_back(std::move(drawn));
+      }
+    }
   }
   return texts;
 }

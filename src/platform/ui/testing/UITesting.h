@@ -70,7 +70,8 @@ std::string textOf(const View& view);
 bool isOnScreen(const View& view);
 // What the screen shows in words: the non-empty texts of the views under
 // `root` (labels, buttons' titles, text fields, text views, search bars, the
-// segments of segmented controls) in tree order, leaving out views that are
+// segments of segmented controls, the texts that views drawing their own say
+// they draw through ui::DrawnTexts) in tree order, leaving out views that are
 // hidden, transparent, not in a window or wholly outside it.
 std::vector<std::string> textsOnScreen(View& root);
 
