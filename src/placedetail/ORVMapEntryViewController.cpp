@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <typeinfo>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "places/ORVAddressMapObject.h"
 #include "places/ORVHubPlaceFacade.h"
 #include "places/ORVMapObject.h"
+#include "places/ORVPlaceAnnotationRecord.h"
 #include "places/ORVPlaceAttributesRecord.h"
 #include "places/ORVPlaceServices.h"
 #include "places/ORVPrivateUserMapObject.h"
@@ -42,6 +45,7 @@
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVMapScreen.h"
 #include "userdata/ORVHubMapObjAttributes.h"
+#include "userdata/ORVMapObjectAnnotation.h"
 #include "userdata/ORVMapObjectSingleton.h"
 
 namespace {
@@ -538,11 +542,27 @@ void ORVMapEntryViewController::recommendationsNeedReload() {
   });
 }
 
-void ORVMapEntryViewController::objectPinnedStatusChanged(const base::Notification&) {
+void ORVMapEntryViewController::objectPinnedStatusChanged(const base::Notification& notification) {
+  // The place's local id, read on the posting thread: the record may be gone
+  // by the time the main queue runs.
+  std::optional<std::int64_t> id;
+  if (const auto* record = static_cast<const ORVPlaceAnnotationRecord*>(notification.sender)) {
+    if (const auto* annotation = dynamic_cast<const ORVMapObjectAnnotation*>(record)) {
+      id = annotation->mapObjId();
+    }
+  }
   std::weak_ptr<ORVMapEntryViewController> weak = self<ORVMapEntryViewController>();
-  base::RunLoop::main().post([weak] {
+  base::RunLoop::main().post([weak, id] {
     auto screen = weak.lock();
     if (!screen) return;
+    // A pin that a sync wrote reaches the cached copy of the place, not the
+    // one shown: the screen takes that copy.
+    if (id && screen->mapEntry()) {
+      auto cached = ORVMapObjectSingleton::sharedInstance()->getMapObject(*id);
+      if (cached && cached != screen->mapEntry() && cached->isEqual(*screen->mapEntry())) {
+        screen->setMapEntry(cached);
+      }
+    }
     if (!screen->isShown()) {
       screen->reloadOnNextViewWillAppear_ = true;
       return;

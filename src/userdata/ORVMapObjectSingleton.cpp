@@ -152,7 +152,10 @@ void ORVMapObjectSingleton::refreshMapObjectFromEvent(const base::Notification& 
   const auto* annotation = dynamic_cast<const ORVMapObjectAnnotation*>(record);
   if (!annotation) return;
   std::shared_ptr<ORVMapObject> place = annotation->mapObj();
-  if (!place && annotation->mapObjId()) place = getMapObject(*annotation->mapObjId());
+  // A sync writes annotations without their place: the cached copy of the
+  // place still holds the annotation read before, so a fresh read of the
+  // place replaces it.
+  if (!place && annotation->mapObjId()) place = readMapObject(*annotation->mapObjId());
   if (place) handleMapObject(place);
 }
 
@@ -223,6 +226,10 @@ std::shared_ptr<ORVMapObject> ORVMapObjectSingleton::getMapObject(std::int64_t l
     ORVQuarrixCreationObjectFactory::initAttributes(*place);
     return place;
   }
+  return readMapObject(localId);
+}
+
+std::shared_ptr<ORVMapObject> ORVMapObjectSingleton::readMapObject(std::int64_t localId) {
   std::shared_ptr<ORVMapObject> place;
   const std::string sql = placeQuery() + " AND Local_MapObj_ID =?";
   ORVHubPersistController::sharedInstance()->inDatabase([&](base::Database& db) {

@@ -53,8 +53,10 @@ class ORVMapObjectSingleton {
   void loadAttributes();
   // The same without the notification (the attribute cache's cascade).
   void reloadMapObjectAttributes();
-  // "pinnedChange": the annotation's place (found by its local id when the
-  // annotation holds none) is handled; any other sender is ignored.
+  // "pinnedChange": the annotation's place is handled; an annotation that
+  // holds no place (one a sync wrote) has its place read anew by local id,
+  // so that the cache does not keep the copy with the annotation it had.
+  // Any other sender is ignored.
   void refreshMapObjectFromEvent(const base::Notification& notification);
   // A place in state 2 leaves the cache; any other is added or replaced.
   void handleMapObject(const std::shared_ptr<ORVMapObject>& place);
@@ -122,6 +124,9 @@ class ORVMapObjectSingleton {
   // Every place of the tables, each once.
   ORVPlaceList snapshot() const;
   std::shared_ptr<ORVMapObject> cached(const Table Tables::*table, std::int64_t key) const;
+  // The place of that local id as the Hub database holds it, a new object
+  // with its ratings and attributes attached; null when there is none.
+  std::shared_ptr<ORVMapObject> readMapObject(std::int64_t localId);
   void attachAll() ORV_REQUIRES(placesMutex_);
 
   std::atomic<bool> hasLoadedObjects_{false};

@@ -245,4 +245,61 @@ TEST_F(HubStandRoundTripTest, APinANoteAndAListOfOneStoreReachTheOther) {
   EXPECT_NE(cached.output.find("(Dinner): 1 places"), std::string::npos) << cached.output;
 }
 
+// A device that has not logged in is a user of its own: it saves a place
+// (pin, colour, note), syncs, signs up; a second store then logs in as the
+// same user, and its sync brings back the pin with the note and colour.
+TEST_F(HubStandRoundTripTest, APinSavedBeforeSignUpComesBackAfterALogIn) {
+  installTown();
+  const std::string storageB = temp_.file("storage-b");
+  std::error_code error;
+  std::filesystem::copy(storageDirectory(), storageB, std::filesystem::copy_options::recursive,
+                        error);
+  ASSERT_FALSE(error) << error.message();
+
+  hubstand::HubStandInOptions options;
+  options.databasePath = temp_.file("hub.db");
+  options.accountPerToken = true;
+  options.verifyNewAccounts = true;
+  hubstand::HubStandIn stand(options);
+  ASSERT_TRUE(stand.start().ok());
+
+  const std::string museum = std::to_string(placeId("Stadtmuseum"));
+  const std::string storageA = storageDirectory();
+  const std::vector<std::string> atHub = {"--hub-url", stand.url()};
+  const auto withHub = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), atHub.begin(), atHub.end());
+    return words;
+  };
+  ASSERT_EQ(hub(storageA, withHub({"sync"})).exitStatus, 0);
+  ASSERT_EQ(hub(storageA, {"pin", museum}, true).exitStatus, 0);
+  ASSERT_EQ(hub(storageA, {"color", museum, "FF8000FF"}, true).exitStatus, 0);
+  ASSERT_EQ(hub(storageA, {"note", museum, "closed on Mondays"}, true).exitStatus, 0);
+  const auto syncedA = hub(storageA, withHub({"sync"}));
+  EXPECT_EQ(syncedA.exitStatus, 0) << syncedA.output;
+  const json signUp = {{"email", "anna@example.org"},
+                       {"password", "digest"},
+                       {"name", "Anna"},
+                       {"language", "en"},
+                       {"orvaneMsgNr", 1},
+                       {"switchuser", false}};
+  const auto signedUp = hub(storageA, withHub({"call", "user/profile", "--post", signUp.dump()}));
+  ASSERT_EQ(signedUp.exitStatus, 0) << signedUp.output;
+  const auto syncedA2 = hub(storageA, withHub({"sync"}));
+  EXPECT_EQ(syncedA2.exitStatus, 0) << syncedA2.output;
+
+  // A log-in forgets the stored time stamp: the next sync is a full pull.
+  const json logIn = {{"email", "anna@example.org"}, {"password", "digest"}};
+  const auto loggedIn =
+      hub(storageB, withHub({"call", "user/profile/login", "--post", logIn.dump()}));
+  ASSERT_EQ(loggedIn.exitStatus, 0) << loggedIn.output;
+  const auto syncedB = hub(storageB, withHub({"sync"}));
+  EXPECT_EQ(syncedB.exitStatus, 0) << syncedB.output;
+  const auto cached = hub(storageB, {"cache"});
+  EXPECT_NE(cached.output.find("(Stadtmuseum): pinned 1, bookmarked 0, note \"closed on Mondays\""),
+            std::string::npos)
+      << cached.output << "\nA:\n"
+      << syncedA.output << syncedA2.output << "\nB:\n"
+      << syncedB.output;
+}
+
 }  // namespace

@@ -18,12 +18,11 @@
 // shows it, and the menu's rows switch back to Porto. The side menu opens
 // the settings; the profile logs out after its warning and asks to sign up
 // again, and Ana hears of the follow. A restart on the same storage, and a
-// second storage, each log in and find the rating and the note after their
-// sync. Screenshots in build/test-output/desktop/road/.
+// second storage, each log in and find the pin, the rating and the note
+// after their sync. Screenshots in build/test-output/desktop/road/.
 //
 // Still to walk: a list; an agreement with another user's rating; a
-// hotel's availability and booking link; the pin's saved state after a
-// log-in; then the same on a tablet.
+// hotel's availability and booking link; then the same on a tablet.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -373,7 +372,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
 
   // orvane on storage_, logged in from the profile with the road's address
   // and password: after its sync the rating is stored and the place shows
-  // its note and the rating. Screenshots named from `shots`.
+  // as saved, with its note and the rating. Screenshots named from `shots`.
   void logInAndFindEverything(const std::string& shots, const std::string& logName) {
     auto program = startProgram(logName, {"--photos", library_});
     ASSERT_TRUE(program);
@@ -410,6 +409,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(callout) << control.error();
     program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
     ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+    EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
     screenshot(*program, shots + "-place");
     ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
     EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";

@@ -61,6 +61,7 @@
 #include "userdata/ORVHubList.h"
 #include "userdata/ORVHubListPlaceFacade.h"
 #include "userdata/ORVHubListService.h"
+#include "userdata/ORVMapObjectAnnotation.h"
 #include "userdata/ORVMapObjectSingleton.h"
 #include "userdata/ORVUserDataServices.h"
 
@@ -1167,6 +1168,44 @@ TEST_F(PlaceScreenStoreTest, TheListsRowAndButtonFollowTheSavedLists) {
     window_.reset();
     ui::testing::pump();
   }
+}
+
+// A pin that a sync brings (after a log-in) shows on the place screen, open
+// or opened later, though the cached place was read before it came.
+TEST_F(PlaceScreenStoreTest, APinThatASyncBringsShowsAsSaved) {
+  coverPlaces(false);
+  auto stored = storedBolsa();
+  ORVMapObjectSingleton::sharedInstance()->reloadMapObjectList();
+  open(stored);
+  auto& table = *screen_->tableView();
+  const int pin = static_cast<int>(screen_->pinRateAndPhotoUploadSection());
+  ASSERT_EQ(table.numberOfRowsInSection(pin), 1) << "not saved yet";
+
+  // As the apply of a pull writes a bookmark and announces it: the record
+  // names the place by local id alone.
+  auto pulled = ORVMapObjectAnnotation::initFromHubWithState(0);
+  pulled->setPersisted(true);
+  pulled->setMapObjId(stored->localMapObjectId());
+  pulled->setIsSyncedOnHub(true);
+  pulled->setPinned(true);
+  pulled->setBookmarkedValue(false);
+  pulled->setCurrentState(0);
+  ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
+      *pulled, true, true, false);
+  base::NotificationCenter::defaultCenter().post(
+      "pinnedChange", static_cast<const ORVPlaceAnnotationRecord*>(pulled.get()));
+  ui::testing::pump();
+  EXPECT_TRUE(screen_->mapEntry()->pinned().value_or(false));
+  EXPECT_EQ(table.numberOfRowsInSection(pin), 2) << "the open screen shows no colour row";
+  closeScreen();
+
+  // Opened anew from the map's own copy of the place.
+  auto fromMap = bolsa();
+  fromMap->setOrvaneId(10);
+  fromMap->setUniqueId(9'000'010);
+  open(fromMap);
+  EXPECT_TRUE(screen_->mapEntry()->pinned().value_or(false)) << "the place shows Save";
+  EXPECT_EQ(screen_->tableView()->numberOfRowsInSection(pin), 2);
 }
 
 TEST_F(PlaceScreenStoreTest, ANoteWrittenElsewhereWhileCoveredIsShownOnReturn) {

@@ -203,6 +203,35 @@ TEST_F(UserContentCacheTest, APinChangeAddsReplacesOrRemovesThePlace) {
   EXPECT_TRUE(cache->hasObjId(700));
 }
 
+// A pin that a sync brings (its annotation names the place by local id
+// alone) reaches the cached place, whose annotation was read before it.
+TEST_F(UserContentCacheTest, APulledPinReachesTheCachedPlace) {
+  place(1, 100, 9'000'100);
+  const auto cache = ORVMapObjectSingleton::sharedInstance();
+  cache->reloadMapObjectList();
+  const auto cached = cache->getMapObject(1);
+  ASSERT_TRUE(cached);
+  EXPECT_FALSE(cached->pinned().value_or(false));
+
+  // As the apply of a pull writes a bookmark and announces it.
+  auto pulled = ORVMapObjectAnnotation::initFromHubWithState(0);
+  pulled->setPersisted(true);
+  pulled->setMapObjId(1);
+  pulled->setIsSyncedOnHub(true);
+  pulled->setPinned(true);
+  pulled->setBookmarkedValue(false);
+  pulled->setCurrentState(0);
+  ORVHubPersistController::sharedInstance()->persistDataComesFromHubStoreInBackupDBIsUserTemporary(
+      *pulled, true, true, false);
+  base::NotificationCenter::defaultCenter().post(
+      "pinnedChange", static_cast<const ORVPlaceAnnotationRecord*>(pulled.get()));
+
+  const auto shown = cache->getMapObject(1);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->pinned().value_or(false)) << "the place still shows the annotation it had";
+  EXPECT_EQ(cache->allPinnedMapObjects().size(), 1u);
+}
+
 TEST_F(UserContentCacheTest, PlacesInsideAMapIncludeThoseOnItsBorder) {
   ORVMap map;
   map.setCoordinatesCoord1LatCoord1LonCoord2LatCoord2LonMinZoomMaxZoom(41.20, -8.70, 41.10, -8.50,
