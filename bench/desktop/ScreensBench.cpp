@@ -19,10 +19,13 @@
 //                            settled, to its Top Places
 //   BM_AbstractToArticle     tablet: the Palácio da Bolsa's abstract in its
 //                            place popover to the article viewer
+//   BM_MapSwitchInMyMaps     tablet: in "My Maps" over Porto, Monaco's row
+//                            to the map screen on Monaco
 // Taps go to window pixels, as the window tests tap them; the pictures before
 // and after each go to build/test-output/desktop/bench/. Skipped, with the
 // reason, without the extract, the programs or the virtual X server.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/DesktopProgram.h"
@@ -311,6 +315,82 @@ void BM_AbstractToArticle(benchmark::State& state) {
   finish(state, firstSum);
 }
 BENCHMARK(BM_AbstractToArticle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Porto's storage copied, with Monaco installed beside it as map 40 of
+// France (the catalogue's current version); Porto is made the active map
+// again before each start.
+struct TwoMaps {
+  TwoMaps() {
+    Porto& p = porto();
+    error = p.error;
+    if (!error.empty()) return;
+    std::error_code failed;
+    std::filesystem::copy(p.storage(), storage(), std::filesystem::copy_options::recursive, failed);
+    if (failed) {
+      error = "cannot copy the storage: " + failed.message();
+      return;
+    }
+    const std::string portoFile = orvtest::portoExtract();
+    const std::string extract = portoFile.substr(0, portoFile.rfind('/') + 1) + "monaco.osm.pbf";
+    std::vector<std::string> arguments{
+        "osm",    "--in",      extract,  "--out",  storage() + "/Documents",
+        "--name", "Monaco",    "--base", "monaco", "--map-id",
+        "40",     "--country", "FR"};
+    for (const char* input : {"categories", "style", "wikipedia", "hotels", "scores"}) {
+      arguments.push_back(std::string("--") + input);
+      arguments.push_back(std::string(ORV_SOURCE_DIR) + "/data/osm/" + input + ".json");
+    }
+    const orvtest::ToolRun imported = orvtest::runProgram(
+        "citygen", arguments, dir.file("citygen.log"), orvtest::Captured::OutputAndErrors);
+    if (imported.exitStatus != 0) {
+      error = "citygen: " + imported.output;
+      return;
+    }
+    error = orvtest::installMap(storage(), "monaco.orvdb", "40", "Monaco", "FR",
+                                dir.file("install.log"));
+  }
+
+  std::string storage() const { return dir.file("storage"); }
+
+  bool makePortoActive() {
+    base::Database db;
+    return db.open(storage() + "/Documents/Lumivo.sqlite", base::OpenMode::ReadWrite) &&
+           db.update("UPDATE MAPS SET ACTIVE = (MAP_ID = 9001)");
+  }
+
+  orvtest::TempDir dir;
+  std::string error;
+};
+
+void BM_MapSwitchInMyMaps(benchmark::State& state) {
+  static TwoMaps maps;
+  if (!maps.error.empty()) return state.SkipWithError(maps.error.c_str());
+  Porto& p = porto();
+  // "My Maps" in the toolbar; in its list Monaco's row comes first.
+  constexpr int kMyMapsX = 46, kToolbarY = 42, kListX = 150, kMonacoRowY = 137;
+  double firstSum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!maps.makePortoActive()) return state.SkipWithError("cannot make Porto the active map");
+    std::string problem;
+    auto program = orvtest::startOrvane(*p.xvfb, maps.storage(), kTablet,
+                                        maps.dir.file("orvane.log"), &problem);
+    if (!program) return state.SkipWithError(problem.c_str());
+    if (!waitForSettledMap(*program) ||
+        !orvtest::clickAndWaitForChange(*program, kMyMapsX, kToolbarY)) {
+      Porto::end(std::move(program));
+      return state.SkipWithError("the map or My Maps did not show");
+    }
+    state.ResumeTiming();
+    const Opening opening = tap(*program, kListX, kMonacoRowY, "map-switch");
+    state.PauseTiming();
+    Porto::end(std::move(program));
+    state.ResumeTiming();
+    if (!record(state, opening, firstSum)) return;
+  }
+  finish(state, firstSum);
+}
+BENCHMARK(BM_MapSwitchInMyMaps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 
