@@ -21,12 +21,17 @@
 //                            place popover to the article viewer
 //   BM_MapSwitchInMyMaps     tablet: in "My Maps" over Porto, Monaco's row
 //                            to the map screen on Monaco
+//   BM_SignUpToSavedPlaces   tablet: the e-mail sign-up's "Join", opened from
+//                            the saved places' banner against the scripted
+//                            Hub peer, to the saved places signed up
 // Taps go to window pixels, as the window tests tap them; the pictures before
 // and after each go to build/test-output/desktop/bench/. Skipped, with the
 // reason, without the extract, the programs or the virtual X server.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +41,9 @@
 #include "platform/base/Database.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "support/DesktopControl.h"
 #include "support/DesktopProgram.h"
+#include "support/HubPeerProgram.h"
 #include "support/PortoCity.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -391,6 +398,70 @@ void BM_MapSwitchInMyMaps(benchmark::State& state) {
   finish(state, firstSum);
 }
 BENCHMARK(BM_MapSwitchInMyMaps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_SignUpToSavedPlaces(benchmark::State& state) {
+  Porto& p = porto();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  // The window tests' sign-up table: the first sync at start (its first
+  // rows), then the sign-up and the sync that follows.
+  constexpr std::size_t kStartRows = 15;
+  const std::string table = std::string(ORV_SOURCE_DIR) + "/tests/data/hub/login-desktop.json";
+  double firstSum = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh account each time: Porto's storage copied, syncing.
+    const std::string storage = p.dir.file("sign-up-" + std::to_string(++round));
+    std::error_code failed;
+    std::filesystem::copy(p.storage(), storage, std::filesystem::copy_options::recursive, failed);
+    if (failed)
+      return state.SkipWithError(("cannot copy the storage: " + failed.message()).c_str());
+    if (const std::string stored = orvtest::storeUserDefaults(storage, {{"hubSyncEnabled", true}});
+        !stored.empty()) {
+      return state.SkipWithError(stored.c_str());
+    }
+    auto peer = orvtest::HubPeerProgram::start(table);
+    if (!peer) return state.SkipWithError(peer.error().c_str());
+    const std::string socket = p.dir.file("sign-up.sock");
+    std::string problem;
+    auto program = orvtest::DesktopProgram::start(
+        *p.xvfb, "orvane",
+        {"--storage", storage, "--resources", orvtest::packageResources(), "--network", "wifi",
+         "--hub-url", (*peer)->url(), "--idiom", "tablet", "--window-scale", "1"},
+        p.dir.file("sign-up.log"), &problem, {{"ORVANE_TEST_CONTROL", socket}});
+    if (!program || !program->waitForWindow("Orvane", kTimeoutSeconds)) {
+      return state.SkipWithError(("orvane did not start: " + problem).c_str());
+    }
+    auto control = orvtest::ControlChannel::connect(socket, kTimeoutSeconds, &problem);
+    if (!control) return state.SkipWithError(problem.c_str());
+    program->setControl(std::move(control));
+    orvtest::ControlChannel& c = program->control();
+    const bool ready =
+        orvtest::pollUntil(kTimeoutSeconds, [&] { return (*peer)->answered() >= kStartRows; }) &&
+        c.tapWhenShown("map.bookmarks") && c.waitForView("savedPlaces.signUpBanner") &&
+        c.tap("savedPlaces.signUpBanner") && c.waitForView("loginOverview.email") &&
+        c.tap("loginOverview.email") && c.tapTitled("alert.button.", "Yes") &&
+        c.waitForView("signUp.userName") && c.type("signUp.userName", "Marta Silva") &&
+        c.type("signUp.email", "marta@example.org") && c.type("signUp.password", "ribeira2026") &&
+        c.waitForIdle();
+    const auto join = ready ? c.frame("signUp.join") : std::nullopt;
+    if (!join) {
+      const std::string why = "the sign-up form did not show: " + c.error();
+      Porto::end(std::move(program));
+      return state.SkipWithError(why.c_str());
+    }
+    state.ResumeTiming();
+    const Opening opening =
+        tap(*program, join->x + join->width / 2, join->y + join->height / 2, "sign-up");
+    state.PauseTiming();
+    Porto::end(std::move(program));
+    (*peer)->stop();
+    state.ResumeTiming();
+    if (!record(state, opening, firstSum)) return;
+  }
+  finish(state, firstSum);
+}
+BENCHMARK(BM_SignUpToSavedPlaces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 
