@@ -45,6 +45,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TiledLayer.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "shell/ORVApplicationBundle.h"
 #include "shell/ORVLaunchOptions.h"
@@ -363,6 +364,9 @@ int run(int argc, char** argv) {
   ORVProgramRoot::install(nullptr);
   controller->stop();
   ORVCommonAppDelegate::setSharedInstance(nullptr);
+  // A page still parsed or laid out for a screen now gone ends before the
+  // program's own data (fonts, style sheets) is freed.
+  ui::WebView::finishAllWork();
   return status;
 }
 

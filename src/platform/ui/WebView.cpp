@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/base/Files.h"
 #include "platform/base/HtmlText.h"
@@ -28,6 +30,17 @@
 namespace ui {
 
 namespace {
+
+// The views' workers, for finishAllWork. Never destroyed: a view's worker
+// can outlive its view by a moment, and the program's end by as much.
+struct LiveWorkers {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<base::SerialQueue>> queues;
+};
+LiveWorkers& liveWorkers() {
+  static auto* live = new LiveWorkers;
+  return *live;
+}
 
 constexpr const char* kWebViewLog = "ui.webview";
 // Error codes of the platform's URL loading system for files.
@@ -245,8 +258,27 @@ WebView::~WebView() {
 }
 
 base::SerialQueue& WebView::worker() {
-  if (!worker_) worker_ = std::make_shared<base::SerialQueue>("web-layout");
+  if (!worker_) {
+    worker_ = std::make_shared<base::SerialQueue>("web-layout");
+    LiveWorkers& live = liveWorkers();
+    std::lock_guard lock(live.mutex);
+    std::erase_if(live.queues, [](const auto& queue) { return queue.expired(); });
+    live.queues.push_back(worker_);
+  }
   return *worker_;
+}
+
+void WebView::finishAllWork() {
+  std::vector<std::shared_ptr<base::SerialQueue>> queues;
+  {
+    LiveWorkers& live = liveWorkers();
+    std::lock_guard lock(live.mutex);
+    for (const auto& queue : live.queues) {
+      if (auto held = queue.lock()) queues.push_back(std::move(held));
+    }
+  }
+  // A worker's tasks only post to the main thread, never wait for it.
+  for (const auto& queue : queues) queue->sync([] {});
 }
 
 bool WebView::isBusy(const std::shared_ptr<WebPage>& page) const {

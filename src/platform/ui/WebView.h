@@ -125,6 +125,12 @@ class WebView : public View {
   explicit WebView(const Rect& frame);
   ~WebView() override;
 
+  // Waits until every page's parse, layout and freeing queued so far on the
+  // views' workers has ended, those of views gone included. The program
+  // calls it before it ends, so that no worker still reads what the end of
+  // the program frees. Main thread.
+  static void finishAllWork();
+
   std::weak_ptr<WebViewDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 

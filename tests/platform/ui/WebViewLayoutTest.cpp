@@ -348,4 +348,45 @@ TEST_F(WebViewLayoutTest, APageBeingLaidOutAgainIsDrawnWhereverItIsScrolled) {
   EXPECT_EQ(webView_->pageTitle(), "Beta");
 }
 
+// A view closed while its worker parses a page: finishAllWork returns only
+// once that work has ended, so the program can end without a worker reading
+// what its end frees. The parse is held until the main thread is about to
+// wait.
+TEST_F(WebViewLayoutTest, FinishingAllWorkWaitsForTheParseOfAViewAlreadyGone) {
+  const long long aliveBefore = ui::testing::webPageCounts().alive;
+  const std::string html = longPage("Gamma", 200);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool finishing = false;
+  bool parseGoesOn = false;
+  ui::setWebPageParseHookForTesting([&, length = html.size()](std::size_t parsed) {
+    if (parsed != length) return;
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.wait(lock, [&] { return finishing; });
+    parseGoesOn = true;
+  });
+  webView_->loadHTMLStringBaseURL(html, "file:///gamma.html");
+  ASSERT_TRUE(ui::testing::pumpUntil([&] {
+    std::lock_guard lock(mutex);
+    return held;
+  }));
+  webView_.reset();
+  {
+    std::lock_guard lock(mutex);
+    finishing = true;
+    changed.notify_all();
+  }
+  ui::WebView::finishAllWork();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(parseGoesOn);
+  }
+  ui::setWebPageParseHookForTesting({});
+  base::drainGlobalQueues();
+  ui::testing::pump();
+  EXPECT_EQ(ui::testing::webPageCounts().alive, aliveBefore);
+}
+
 }  // namespace
