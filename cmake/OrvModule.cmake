@@ -264,7 +264,7 @@ function(orv_test name)
     set_tests_properties(${entry} PROPERTIES TIMEOUT 900 COST ${seconds})
   endforeach()
   if("orv_test_xvfb" IN_LIST A_DEPS OR "orv_test_desktop" IN_LIST A_DEPS)
-    set_tests_properties(${entries} PROPERTIES PROCESSORS 2)
+    set_tests_properties(${entries} PROPERTIES PROCESSORS ${ORV_WINDOW_TEST_PROCESSORS})
   endif()
   # Tests that start threads run again under ThreadSanitizer (scripts/test).
   if(A_THREADS)
