@@ -97,7 +97,6 @@ ORVOtherUserProfileTableViewController::tableViewCellForRowAtIndexPath(
         const bool followed = hubUser()->following();
         label->setText(tr(followed ? "I am following" : "Follow"));
         label->setTextColor(followed ? followingColor() : followColor());
-        cell->setAccessibilityIdentifier("otherProfile.follow");
         return cell;
       }
       auto cell = tableView.dequeueReusableCellWithIdentifier(kNotSignedUpCellId);
