@@ -9,26 +9,29 @@
 // the pager on the Palácio; two swipes page to its last photo, the
 // Livraria's; on a tablet Done brings Top Places back in its popover. After
 // a restart without network the stored tour still shows. The photos come
-// from the test's own server. Screenshots in
-// build/test-output/desktop/discovery/.
+// from the test's own server. The program is driven by view identifier
+// through its control channel; the photos' colours are checked in
+// screenshots, kept in build/test-output/desktop/discovery/.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/Files.h"
-#include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/ImageIO.h"
 #include "platform/net/support/TestHttpServer.h"
+#include "support/DesktopControl.h"
+#include "support/DesktopFixture.h"
+#include "support/DesktopPictures.h"
 #include "support/DesktopProgram.h"
+#include "support/DesktopStorage.h"
 #include "support/HubPeerProgram.h"
-#include "support/ProgramRun.h"
-#include "support/TempDir.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -36,26 +39,20 @@ const std::string kDiscoverySource = ORV_SOURCE_DIR;
 const std::string kDiscoveryExtract = orvtest::portoExtract();
 // Near the Palácio da Bolsa, by the river.
 constexpr const char* kDiscoveryPosition = "41.1420,-8.6140";
+// The Livraria's name as Porto's map has it, with the "ã" decomposed.
+constexpr const char* kLivraria = "Livraria Lello & Irma\u0303o";
 // The rows the account's sync at start answers, before the tour's call.
 constexpr std::size_t kDiscoveryStartRows = 15;
-
-// The phone window (640 x 1136): the star over the map's bottom right, the
-// header photo of Top Places, the pager's page.
-constexpr int kLocateX = 58, kStarX = 582, kBottomButtonsY = 1078;
-constexpr int kHeaderX = 320, kHeaderY = 300;
-constexpr int kPageX = 320, kPageY = 320;
-// The tablet window at scale 1 (768 x 1024): Browse and the location button in
-// the toolbar, the
-// popover's header photo below it, the pager's page and its Done.
-constexpr int kBrowseX = 418, kTabletLocateX = 737, kToolbarY = 42;
-constexpr int kTabletHeaderX = 418, kTabletHeaderY = 200;
-constexpr int kTabletPageX = 384, kTabletPageY = 320;
-constexpr int kTabletDoneX = 712, kTabletDoneY = 40;
+// Generous bounds for a loaded machine; none is waited out when things go
+// well.
+constexpr double kDiscoverySeconds = 120;
 
 enum DiscoveryColour { kNoColour, kRed, kGreen, kBlue };
 
 DiscoveryColour discoveryColour(const gfx::Image& shot, int x, int y) {
-  if (shot.isNull()) return kNoColour;
+  if (shot.isNull() || x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) {
+    return kNoColour;
+  }
   const gfx::Rgba8 p = shot.pixel(x, y);
   if (p.r > 150 && p.g < 90 && p.b < 90) return kRed;
   if (p.g > 120 && p.r < 90 && p.b < 110) return kGreen;
@@ -63,25 +60,23 @@ DiscoveryColour discoveryColour(const gfx::Image& shot, int x, int y) {
   return kNoColour;
 }
 
-// A photo of one colour, as a screenshot tells apart.
-std::string discoveryPhoto(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  auto context = gfx::BitmapContext::create(width, height, gfx::BitmapFormat::RGBX);
-  context->setFillColor(gfx::Color::rgb255(r, g, b));
-  context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
-  return gfx::encodeJpeg(context->makeImage()).value_or("");
+// The colour of the photo in a view's frame: its middle column, a third
+// down (clear of the banner at the header's foot and of the pager's texts
+// over the lower half of its page).
+DiscoveryColour colourIn(const gfx::Image& shot, const orvtest::PixelBox& box) {
+  return discoveryColour(shot, box.x + box.width / 2, box.y + box.height / 3);
 }
 
-class DiscoveryDesktopTest : public ::testing::Test {
+class DiscoveryDesktopTest : public orvtest::DesktopFixture {
  protected:
+  DiscoveryDesktopTest() : DesktopFixture("discovery") {}
+
   void SetUp() override {
     if (!base::files::exists(kDiscoveryExtract)) {
       GTEST_SKIP() << "no OpenStreetMap extract at " << kDiscoveryExtract;
     }
-    auto server = orvtest::XvfbServer::start(1400, 1400);
-    ASSERT_TRUE(server) << "the test needs a virtual X server: " << server.error();
-    server_ = std::move(*server);
-    storage_ = dir_.file("storage");
-    ASSERT_TRUE(base::files::createDirectories(storage_ + "/Documents"));
+    DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(orvtest::importAndInstallPorto(storage_, dir_.path()), "");
     ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
     // The tour's photos: the Palácio red, the Torre green, the Livraria
@@ -93,14 +88,13 @@ class DiscoveryDesktopTest : public ::testing::Test {
         {"tour-73.jpg", {40, 80, 200}},
         {"porto-top.jpg", {128, 128, 128}}};
     for (const auto& [name, c] : photos) {
+      const auto r = static_cast<std::uint8_t>(c[0]);
+      const auto g = static_cast<std::uint8_t>(c[1]);
+      const auto b = static_cast<std::uint8_t>(c[2]);
       photos_.serveFile("/p/" + name,
-                        orvtest::TestHttpServer::File(discoveryPhoto(
-                            320, 240, static_cast<std::uint8_t>(c[0]),
-                            static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]))));
+                        orvtest::TestHttpServer::File(orvtest::colourPhoto(320, 240, r, g, b)));
       photos_.serveFile("/l/" + name,
-                        orvtest::TestHttpServer::File(discoveryPhoto(
-                            1200, 900, static_cast<std::uint8_t>(c[0]),
-                            static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]))));
+                        orvtest::TestHttpServer::File(orvtest::colourPhoto(1200, 900, r, g, b)));
     }
     // The Hub's script with the photos at this server.
     auto table = base::files::readFile(kDiscoverySource + "/tests/data/hub/discovery-desktop.json");
@@ -115,49 +109,77 @@ class DiscoveryDesktopTest : public ::testing::Test {
     ASSERT_TRUE(base::files::writeFileAtomically(tablePath_, *table));
   }
 
-  std::unique_ptr<orvtest::DesktopProgram> startOrvane(const std::vector<std::string>& more,
-                                                       const std::string& logName) {
-    std::vector<std::string> arguments{"--storage",   storage_,
-                                       "--resources", orvtest::packageResources(),
-                                       "--location",  kDiscoveryPosition};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    std::string problem;
-    auto program =
-        orvtest::DesktopProgram::start(*server_, "orvane", arguments, dir_.file(logName), &problem);
-    EXPECT_TRUE(program) << problem;
-    if (program) EXPECT_TRUE(program->waitForWindow("Orvane", 60)) << program->log();
+  // orvane at the position in Porto, online against `peer` or (without one)
+  // offline; once the account's sync at start is answered.
+  std::unique_ptr<orvtest::DesktopProgram> startAt(orvtest::HubPeerProgram* peer,
+                                                   const std::string& logName,
+                                                   std::vector<std::string> more = {}) {
+    more.insert(more.end(), {"--location", kDiscoveryPosition});
+    network_ = peer ? "wifi" : "none";
+    if (peer) more.insert(more.end(), {"--hub-url", peer->url()});
+    auto program = startProgram(logName, more);
+    if (program && peer) {
+      EXPECT_TRUE(orvtest::pollUntil(kDiscoverySeconds,
+                                     [&] { return peer->answered() >= kDiscoveryStartRows; }))
+          << peer->output() << program->log();
+    }
     return program;
   }
 
-  gfx::Image steady(orvtest::DesktopProgram& program, const std::string& name) {
-    const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-    EXPECT_FALSE(shot.isNull()) << "the picture did not settle: " << name;
-    if (!shot.isNull()) orvtest::saveScreenshot(shot, "discovery/" + name);
-    return shot;
-  }
-  // Waits (bounded) until the point shows the colour, then for the picture
-  // to settle: photos are read and decoded on workers.
-  gfx::Image steadyWithColour(orvtest::DesktopProgram& program, int x, int y,
-                              DiscoveryColour colour, const std::string& name) {
-    orvtest::pollUntil(30, [&] { return discoveryColour(program.capture(), x, y) == colour; });
-    return steady(program, name);
-  }
-  // Swipes the pager to the left until its page shows `colour` (at most
-  // three swipes: a swipe under load may not carry it a whole page).
-  gfx::Image swipeTo(orvtest::DesktopProgram& program, int leftX, int rightX, int y,
-                     DiscoveryColour colour, const std::string& name) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const gfx::Image shot = program.captureWhenSteady(30, 0.5, 3);
-      if (discoveryColour(shot, (leftX + rightX) / 2, y) == colour) break;
-      program.drag(rightX, y, leftX, y);
-    }
-    return steadyWithColour(program, (leftX + rightX) / 2, y, colour, name);
+  // Waits until the header of Top Places shows a photo; the colour of it.
+  DiscoveryColour headerColour(orvtest::DesktopProgram& program, const std::string& name) {
+    auto& control = program.control();
+    EXPECT_TRUE(control.waitForView("discovery.headerPhoto", kDiscoverySeconds))
+        << control.error() << "\n"
+        << onScreen(control);
+    const auto header = control.frame("discovery.headerPhoto");
+    const gfx::Image shot = screenshot(program, name);
+    return header ? colourIn(shot, *header) : kNoColour;
   }
 
-  orvtest::TempDir dir_;
-  std::unique_ptr<orvtest::XvfbServer> server_;
+  // The pager's position ("2/3"), or empty.
+  static std::string position(orvtest::ControlChannel& control) {
+    const auto texts = control.texts("discoveryMode.position");
+    return texts.empty() ? std::string() : texts.front();
+  }
+
+  // The colour of the pager's page once it is at `page` ("1/3") with the
+  // place's name over its photo.
+  DiscoveryColour pageColour(orvtest::DesktopProgram& program, const std::string& page,
+                             const std::string& place, const std::string& name) {
+    auto& control = program.control();
+    EXPECT_TRUE(orvtest::pollUntil(
+        kDiscoverySeconds,
+        [&] { return control.waitForView("discoveryMode.pager") && position(control) == page; }))
+        << page << ": " << control.error() << "\n"
+        << onScreen(control);
+    EXPECT_THAT(control.texts("discoveryMode.title"), ::testing::ElementsAre(place));
+    const auto pager = control.frame("discoveryMode.pager");
+    const gfx::Image shot = screenshot(program, name);
+    return pager ? colourIn(shot, *pager) : kNoColour;
+  }
+
+  // Swipes the pager to its next page as a finger would, a page's width to
+  // the left, until its position says `page` (a swipe cut short springs
+  // back to the page it left).
+  static bool swipeTo(orvtest::ControlChannel& control, const std::string& page) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!control.waitForIdle(kDiscoverySeconds)) return false;
+      if (position(control) == page) return true;
+      const auto frame = control.request({{"request", "frame"}, {"id", "discoveryMode.pager"}});
+      if (!frame.value("ok", false)) return false;
+      if (!control.scroll("discoveryMode.pager", frame["points"][2].get<double>(), 0)) {
+        return false;
+      }
+    }
+    return control.waitForIdle(kDiscoverySeconds) && position(control) == page;
+  }
+
+  static std::string onScreen(orvtest::ControlChannel& control) {
+    return ::testing::PrintToString(control.texts());
+  }
+
   orvtest::TestHttpServer photos_;
-  std::string storage_;
   std::string tablePath_;
 };
 
@@ -165,41 +187,42 @@ TEST_F(DiscoveryDesktopTest, OnAPhoneTheStarOpensTopPlacesAndThePagerAndTheTourS
   auto peer = orvtest::HubPeerProgram::start(tablePath_);
   ASSERT_TRUE(peer) << peer.error();
   {
-    auto program = startOrvane({"--network", "wifi", "--hub-url", (*peer)->url()}, "orvane.log");
+    auto program = startAt(peer->get(), "orvane.log");
     ASSERT_TRUE(program);
-    EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
-        << (*peer)->output() << program->log();
+    auto& control = program->control();
     // The traveller's position: the location button starts the updates.
-    program->click(kLocateX, kBottomButtonsY);
-    steady(*program, "phone-1-porto");
+    ASSERT_TRUE(control.tapWhenShown("map.locate", kDiscoverySeconds)) << control.error();
+    screenshot(*program, "phone-1-porto");
     // The star: the tour is asked for, then Top Places opens with the
     // Palácio's photo in the header.
-    program->click(kStarX, kBottomButtonsY);
-    EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+    ASSERT_TRUE(control.tapWhenShown("map.topPlaces", kDiscoverySeconds)) << control.error();
+    EXPECT_TRUE((*peer)->waitUntilAllAnswered(kDiscoverySeconds))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
-    const gfx::Image top =
-        steadyWithColour(*program, kHeaderX, kHeaderY, kRed, "phone-2-top-places");
-    EXPECT_EQ(discoveryColour(top, kHeaderX, kHeaderY), kRed) << "not the tour's first photo";
-    // The rows below: Porto's top places with their distances.
-    program->wheel(kHeaderX, 900, -4);
-    steady(*program, "phone-2a-top-places-rows");
-    program->wheel(kHeaderX, 900, 8);
-    steadyWithColour(*program, kHeaderX, kHeaderY, kRed, "phone-2b-top-places-again");
+    EXPECT_EQ(headerColour(*program, "phone-2-top-places"), kRed) << "not the tour's first photo";
+    EXPECT_TRUE(control.showsText("Top Places")) << onScreen(control);
+    EXPECT_TRUE(control.showsText("Discover Porto in photos")) << onScreen(control);
+    // The rows below: the hotels, then Porto's top places with their
+    // distances from the position.
+    ASSERT_TRUE(control.scroll("discovery.header", 0, 200)) << control.error();
+    ASSERT_TRUE(control.waitForIdle(kDiscoverySeconds)) << control.error();
+    screenshot(*program, "phone-2a-top-places-rows");
+    EXPECT_THAT(control.texts(),
+                ::testing::IsSupersetOf({"Hotels", "Porto", "871 m", kLivraria, "546 m"}));
+    ASSERT_TRUE(control.scroll("discovery.header", 0, -200)) << control.error();
+    EXPECT_EQ(headerColour(*program, "phone-2b-top-places-again"), kRed);
     // The header opens the pager on the Palácio; two swipes to the left
     // bring the Livraria, its last page.
-    program->click(kHeaderX, kHeaderY);
-    const gfx::Image first =
-        steadyWithColour(*program, kPageX, kPageY, kRed, "phone-3-pager-first");
-    EXPECT_EQ(discoveryColour(first, kPageX, kPageY), kRed);
-    EXPECT_EQ(discoveryColour(swipeTo(*program, 80, 560, kPageY, kGreen, "phone-4-pager-second"),
-                              kPageX, kPageY),
-              kGreen);
-    EXPECT_EQ(discoveryColour(swipeTo(*program, 80, 560, kPageY, kBlue, "phone-5-pager-last"),
-                              kPageX, kPageY),
-              kBlue);
-    program->close();
-    EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+    ASSERT_TRUE(control.tapWhenShown("discovery.header", kDiscoverySeconds)) << control.error();
+    EXPECT_EQ(pageColour(*program, "1/3", "Palácio da Bolsa", "phone-3-pager-first"), kRed);
+    // The Palácio's page quotes its rating.
+    EXPECT_THAT(control.texts(),
+                ::testing::Contains(::testing::HasSubstr("The Arab Room alone is worth it.")));
+    ASSERT_TRUE(swipeTo(control, "2/3")) << control.error() << "\n" << onScreen(control);
+    EXPECT_EQ(pageColour(*program, "2/3", "Torre dos Clérigos", "phone-4-pager-second"), kGreen);
+    ASSERT_TRUE(swipeTo(control, "3/3")) << control.error() << "\n" << onScreen(control);
+    EXPECT_EQ(pageColour(*program, "3/3", kLivraria, "phone-5-pager-last"), kBlue);
+    stopProgram(*program);
   }
   (*peer)->stop();
   EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
@@ -211,61 +234,51 @@ TEST_F(DiscoveryDesktopTest, OnAPhoneTheStarOpensTopPlacesAndThePagerAndTheTourS
 
   // Without network: the stored tour opens Top Places with the same photo,
   // and the pager still pages.
-  auto offline = startOrvane({"--network", "none"}, "orvane-offline.log");
+  auto offline = startAt(nullptr, "orvane-offline.log");
   ASSERT_TRUE(offline);
-  offline->click(kLocateX, kBottomButtonsY);
-  steady(*offline, "phone-6-offline-porto");
-  offline->click(kStarX, kBottomButtonsY);
-  const gfx::Image stored =
-      steadyWithColour(*offline, kHeaderX, kHeaderY, kRed, "phone-7-offline-top-places");
-  EXPECT_EQ(discoveryColour(stored, kHeaderX, kHeaderY), kRed) << "the stored tour did not show";
-  offline->click(kHeaderX, kHeaderY);
-  EXPECT_EQ(
-      discoveryColour(steadyWithColour(*offline, kPageX, kPageY, kRed, "phone-8-offline-pager"),
-                      kPageX, kPageY),
-      kRed);
-  offline->close();
-  EXPECT_EQ(offline->waitForExit(60), 0) << offline->log();
+  auto& control = offline->control();
+  ASSERT_TRUE(control.tapWhenShown("map.locate", kDiscoverySeconds)) << control.error();
+  screenshot(*offline, "phone-6-offline-porto");
+  ASSERT_TRUE(control.tapWhenShown("map.topPlaces", kDiscoverySeconds)) << control.error();
+  EXPECT_EQ(headerColour(*offline, "phone-7-offline-top-places"), kRed)
+      << "the stored tour did not show";
+  ASSERT_TRUE(control.tapWhenShown("discovery.header", kDiscoverySeconds)) << control.error();
+  EXPECT_EQ(pageColour(*offline, "1/3", "Palácio da Bolsa", "phone-8-offline-pager"), kRed);
+  ASSERT_TRUE(swipeTo(control, "2/3")) << control.error() << "\n" << onScreen(control);
+  EXPECT_EQ(pageColour(*offline, "2/3", "Torre dos Clérigos", "phone-9-offline-pager-second"),
+            kGreen);
+  stopProgram(*offline);
 }
 
 TEST_F(DiscoveryDesktopTest, OnATabletBrowseOpensTopPlacesInAPopoverAndThePagerFullScreen) {
   auto peer = orvtest::HubPeerProgram::start(tablePath_);
   ASSERT_TRUE(peer) << peer.error();
-  auto program = startOrvane({"--network", "wifi", "--hub-url", (*peer)->url(), "--idiom", "tablet",
-                              "--window-scale", "1"},
-                             "orvane-tablet.log");
+  auto program =
+      startAt(peer->get(), "orvane-tablet.log", {"--idiom", "tablet", "--window-scale", "1"});
   ASSERT_TRUE(program);
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] { return (*peer)->answered() >= kDiscoveryStartRows; }))
-      << (*peer)->output() << program->log();
-  program->click(kTabletLocateX, kToolbarY);
-  steady(*program, "tablet-1-porto");
-  program->click(kBrowseX, kToolbarY);
-  EXPECT_TRUE((*peer)->waitUntilAllAnswered(30))
+  auto& control = program->control();
+  ASSERT_TRUE(control.tapWhenShown("map.locate", kDiscoverySeconds)) << control.error();
+  screenshot(*program, "tablet-1-porto");
+  ASSERT_TRUE(control.tapWhenShown("map.browse", kDiscoverySeconds)) << control.error();
+  EXPECT_TRUE((*peer)->waitUntilAllAnswered(kDiscoverySeconds))
       << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
       << (*peer)->output() << program->log();
-  const gfx::Image top =
-      steadyWithColour(*program, kTabletHeaderX, kTabletHeaderY, kRed, "tablet-2-top-places");
-  EXPECT_EQ(discoveryColour(top, kTabletHeaderX, kTabletHeaderY), kRed)
-      << "not the tour's first photo";
+  EXPECT_EQ(headerColour(*program, "tablet-2-top-places"), kRed) << "not the tour's first photo";
+  EXPECT_TRUE(control.showsText("Top Places")) << onScreen(control);
   // The popover goes; the pager covers the window.
-  program->click(kTabletHeaderX, kTabletHeaderY);
-  EXPECT_EQ(discoveryColour(steadyWithColour(*program, kTabletPageX, kTabletPageY, kRed,
-                                             "tablet-3-pager-first"),
-                            kTabletPageX, kTabletPageY),
-            kRed);
-  EXPECT_EQ(discoveryColour(swipeTo(*program, 100, 668, kTabletPageY, kBlue, "tablet-4-pager-last"),
-                            kTabletPageX, kTabletPageY),
-            kBlue);
+  ASSERT_TRUE(control.tapWhenShown("discovery.header", kDiscoverySeconds)) << control.error();
+  EXPECT_EQ(pageColour(*program, "1/3", "Palácio da Bolsa", "tablet-3-pager-first"), kRed);
+  EXPECT_FALSE(control.frame("discovery.header")) << "Top Places stayed over the pager";
+  ASSERT_TRUE(swipeTo(control, "2/3")) << control.error() << "\n" << onScreen(control);
+  ASSERT_TRUE(swipeTo(control, "3/3")) << control.error() << "\n" << onScreen(control);
+  EXPECT_EQ(pageColour(*program, "3/3", kLivraria, "tablet-4-pager-last"), kBlue);
   // Done: the pager goes and the map screen shows Top Places again in its
   // popover at Browse.
-  program->click(kTabletDoneX, kTabletDoneY);
-  EXPECT_EQ(discoveryColour(steadyWithColour(*program, kTabletHeaderX, kTabletHeaderY, kRed,
-                                             "tablet-5-top-places-again"),
-                            kTabletHeaderX, kTabletHeaderY),
-            kRed)
+  ASSERT_TRUE(control.tapWhenShown("discoveryMode.done", kDiscoverySeconds)) << control.error();
+  EXPECT_EQ(headerColour(*program, "tablet-5-top-places-again"), kRed)
       << "Top Places did not open again";
-  program->close();
-  EXPECT_EQ(program->waitForExit(60), 0) << program->log();
+  EXPECT_FALSE(control.frame("discoveryMode.pager")) << "the pager stayed";
+  stopProgram(*program);
   (*peer)->stop();
   EXPECT_EQ((*peer)->answered(), (*peer)->rowCount()) << (*peer)->output();
   for (const std::string& failure : (*peer)->failures()) {

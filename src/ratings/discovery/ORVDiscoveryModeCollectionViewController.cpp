@@ -142,6 +142,7 @@ void ORVDiscoveryModeCollectionViewController::viewDidLoad() {
   ui::CollectionViewController::viewDidLoad();
   auto view = collectionView();
   view->setPagingEnabled(true);
+  view->setAccessibilityIdentifier("discoveryMode.pager");
   view->setShowsHorizontalScrollIndicator(false);
   view->setShowsVerticalScrollIndicator(false);
   view->setBackgroundColor(ui::Color::black());

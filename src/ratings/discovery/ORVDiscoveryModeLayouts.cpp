@@ -249,6 +249,8 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.recommendationLabel = layoutLabel(ui::Font::italicSystem(m.quoteFont), white, 4);
   o.abstractLabel = layoutLabel(ui::Font::system(m.abstractFont), ui::Color::white(0.92), 5);
   o.positionLabel = layoutLabel(ui::Font::boldSystem(m.smallFont), ui::Color::white(0.8), 1);
+  o.titleLabel->setAccessibilityIdentifier("discoveryMode.title");
+  o.positionLabel->setAccessibilityIdentifier("discoveryMode.position");
   o.categoryView = layoutCategoryBlock(m, o.categoryLabel, o.subCategoryLabel);
   o.secondaryCategoryView =
       layoutCategoryBlock(m, o.secondaryCategoryLabel, o.secondarySubCategoryLabel);
@@ -274,6 +276,7 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.doneButton = layoutButton(owner, &Container::done, "done:");
   o.doneButton->setFrame({w - m.cornerWidth, top, m.cornerWidth, m.cornerHeight});
   o.doneButton->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
+  o.doneButton->setAccessibilityIdentifier("discoveryMode.done");
   o.backButton = layoutButton(owner, &Container::back, "back:");
   o.backButton->setFrame({0, top, m.cornerWidth, m.cornerHeight});
   o.backButton->setBackgroundImageForState(ui::imageNamed("Show_On_Map_Corner"),

@@ -101,6 +101,7 @@ Objects topPlacesHeader(ui::Object* owner, bool tablet) {
   o.discoverBackgroundImage->setAutoresizingMask(kTopPlacesFlexibleSize);
   o.discoverBackgroundImage->setContentMode(ui::ContentMode::ScaleAspectFill);
   o.discoverBackgroundImage->setClipsToBounds(true);
+  o.discoverBackgroundImage->setAccessibilityIdentifier("discovery.headerPhoto");
   o.headerContentView->addSubview(o.discoverBackgroundImage);
 
   o.noConnectionContainerView =
@@ -136,6 +137,7 @@ Objects topPlacesHeader(ui::Object* owner, bool tablet) {
 
   o.discoverButton = std::make_shared<ui::Button>(ui::Rect(0, 0, width, height));
   o.discoverButton->setAutoresizingMask(kTopPlacesFlexibleSize);
+  o.discoverButton->setAccessibilityIdentifier("discovery.header");
   o.headerContentView->addSubview(o.discoverButton);
 
   o.imageLoadingProgressIndicator =
