@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -32,10 +33,15 @@ namespace ui {
 namespace {
 
 // The views' workers, for finishAllWork. Never destroyed: a view's worker
-// can outlive its view by a moment, and the program's end by as much.
+// can outlive its view by a moment, and the program's end by as much. A
+// closed view's worker is retiring until a background task takes it and
+// ends it (which waits for its work); while it ends it is counted as ending.
 struct LiveWorkers {
   std::mutex mutex;
+  std::condition_variable ended;
   std::vector<std::weak_ptr<base::SerialQueue>> queues;
+  std::vector<std::shared_ptr<base::SerialQueue>> retiring;
+  int ending = 0;
 };
 LiveWorkers& liveWorkers() {
   static auto* live = new LiveWorkers;
@@ -253,8 +259,30 @@ WebView::~WebView() {
     laidOut.clear();
     returnFreedMemory();
   });
-  base::dispatchGlobal(base::QueuePriority::Background,
-                       [worker = std::move(worker_)]() mutable { worker.reset(); });
+  // Ending the worker waits for its work, so it is done off the main thread.
+  LiveWorkers& live = liveWorkers();
+  base::SerialQueue* const retired = worker_.get();
+  {
+    std::lock_guard lock(live.mutex);
+    live.retiring.push_back(std::move(worker_));
+  }
+  base::dispatchGlobal(base::QueuePriority::Background, [retired] {
+    LiveWorkers& live = liveWorkers();
+    std::shared_ptr<base::SerialQueue> worker;
+    {
+      std::lock_guard lock(live.mutex);
+      const auto it = std::find_if(live.retiring.begin(), live.retiring.end(),
+                                   [&](const auto& queue) { return queue.get() == retired; });
+      if (it == live.retiring.end()) return;
+      worker = std::move(*it);
+      live.retiring.erase(it);
+      ++live.ending;
+    }
+    worker.reset();
+    std::lock_guard lock(live.mutex);
+    --live.ending;
+    live.ended.notify_all();
+  });
 }
 
 base::SerialQueue& WebView::worker() {
@@ -276,9 +304,15 @@ void WebView::finishAllWork() {
     for (const auto& queue : live.queues) {
       if (auto held = queue.lock()) queues.push_back(std::move(held));
     }
+    queues.insert(queues.end(), live.retiring.begin(), live.retiring.end());
   }
   // A worker's tasks only post to the main thread, never wait for it.
   for (const auto& queue : queues) queue->sync([] {});
+  // Workers a background task is ending right now: their end waits for their
+  // work, which needs nothing of this thread.
+  LiveWorkers& live = liveWorkers();
+  std::unique_lock lock(live.mutex);
+  live.ended.wait(lock, [&] { return live.ending == 0; });
 }
 
 bool WebView::isBusy(const std::shared_ptr<WebPage>& page) const {
