@@ -280,6 +280,9 @@ Opened openPage(const std::string& url, bool settle) {
     }
   }
   opened.settled = processSeconds() - start;
+  // The part in view drawn again with its pictures, as a window redraws the
+  // view when they come.
+  if (settle) view->drawHierarchy(*screen);
   opened.content = view->contentSize();
   opened.pageScale = view->pageScale();
   loop.setTaskObserver(nullptr);

@@ -770,6 +770,18 @@ class WebPage::Container final : public litehtml::document_container {
     recording_ = drawing_.get();
     document_->draw(0, 0, 0, &kEverywhere);
     recording_ = nullptr;
+    // Kept for the page's life, and beside the next one while the page is
+    // laid out again: held at its size rather than with the room it grew by.
+    const auto fit = [](auto& parts) {
+      if (parts.capacity() > parts.size() + parts.size() / 16) parts.shrink_to_fit();
+    };
+    fit(drawing_->entries);
+    fit(drawing_->texts);
+    fit(drawing_->characters);
+    fit(drawing_->backgrounds);
+    fit(drawing_->borders);
+    fit(drawing_->markers);
+    fit(drawing_->clips);
     drawing_->fonts = fonts_;
     drawing_->base = base_;
     drawing_->pictures = resources_.pictures;
@@ -793,9 +805,15 @@ class WebPage::Container final : public litehtml::document_container {
   std::string pictureURL(const char* src, const char* baseurl) const {
     return pagePictureURL(base_, src, baseurl);
   }
-  // The picture from the view's store (null when it has none yet).
-  Image imageFor(const char* src, const char* baseurl) const {
-    return pagePicture(resources_.pictures, base_, src, baseurl);
+  // Whether the view's store has the picture, and its size in points (zero
+  // when it has none yet), without decoding it.
+  bool hasImage(const char* src, const char* baseurl) const {
+    return src && *src && resources_.pictures &&
+           resources_.pictures->hasPicture(pictureURL(src, baseurl));
+  }
+  Size imageSize(const char* src, const char* baseurl) const {
+    if (!src || !*src || !resources_.pictures) return {};
+    return resources_.pictures->pictureSize(pictureURL(src, baseurl));
   }
 
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -861,7 +879,7 @@ class WebPage::Container final : public litehtml::document_container {
     recording_->markers.push_back({marker, marker.baseurl ? marker.baseurl : ""});
     // The engine's pointer is of its walk alone: the replay reads the copy.
     recording_->markers.back().marker.baseurl = nullptr;
-    if (!marker.image.empty() && imageFor(marker.image.c_str(), marker.baseurl).isNull()) {
+    if (!marker.image.empty() && !hasImage(marker.image.c_str(), marker.baseurl)) {
       recording_->sizedByMissingPictures.emplace_back(marker.image,
                                                       recording_->markers.back().baseurl);
     }
@@ -883,23 +901,24 @@ class WebPage::Container final : public litehtml::document_container {
         return;
       }
     }
-    const Image image = imageFor(src, baseurl);
+    const bool has = hasImage(src, baseurl);
     if (!recording_ && src && *src) {
       // Laying out, not drawing: remember which boxes lack their picture.
-      if (image.isNull()) {
+      if (!has) {
         missingAtLayout_.insert(pictureURL(src, baseurl));
       } else {
         missingAtLayout_.erase(pictureURL(src, baseurl));
       }
     }
-    sz.width = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().width));
-    sz.height = image.isNull() ? 0 : static_cast<int>(std::lround(image.size().height));
+    const Size size = has ? imageSize(src, baseurl) : Size();
+    sz.width = static_cast<int>(std::lround(size.width));
+    sz.height = static_cast<int>(std::lround(size.height));
   }
   void draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) override {
     if (!recording_) return;
     recording_->backgrounds.push_back(bg);
     if (!bg.image.empty() && (bg.image_size.width <= 0 || bg.image_size.height <= 0) &&
-        imageFor(bg.image.c_str(), bg.baseurl.c_str()).isNull()) {
+        !hasImage(bg.image.c_str(), bg.baseurl.c_str())) {
       recording_->sizedByMissingPictures.emplace_back(bg.image, bg.baseurl);
     }
     recording_->add(PageDrawing::Kind::Background, recording_->backgrounds.size() - 1,
@@ -1468,7 +1487,7 @@ void WebPage::prepareDrawing() {
   auto& drawing = container_->drawing_;
   if (drawing) {
     for (const auto& [src, base] : drawing->sizedByMissingPictures) {
-      if (!container_->imageFor(src.c_str(), base.c_str()).isNull()) {
+      if (container_->hasImage(src.c_str(), base.c_str())) {
         drawing.reset();
         break;
       }

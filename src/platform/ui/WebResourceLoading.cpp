@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -162,12 +163,61 @@ class WebFetchPool {
 
 }  // namespace
 
-WebPictureStore::WebPictureStore(std::size_t byteBudget) : byteBudget_(byteBudget) {}
+WebPictureStore::WebPictureStore(std::size_t byteBudget, std::size_t decodedBudget)
+    : byteBudget_(byteBudget), decodedBudget_(decodedBudget) {}
 
 Image WebPictureStore::picture(const std::string& url) const {
+  std::shared_ptr<const std::string> file;
+  double maxPixelWidth = 0;
+  {
+    base::LockGuard lock(mutex_);
+    const auto it = pictures_.find(url);
+    if (it == pictures_.end()) return Image();
+    if (!it->second.file) return it->second.picture;
+    if (const auto copy = decoded_.find(url); copy != decoded_.end()) {
+      copy->second.lastUse = ++uses_;
+      return copy->second.picture;
+    }
+    file = it->second.file;
+    maxPixelWidth = it->second.maxPixelWidth;
+  }
+  // Decoded outside the lock, so that a layout on another thread reads sizes
+  // meanwhile.
+  const Image decoded = decodePagePicture(*file, maxPixelWidth);
+  const std::size_t size = decodedBytes(decoded);
+  base::LockGuard lock(mutex_);
+  // Kept while the store still holds that file (not dropped or replaced
+  // meanwhile) and the copy fits.
+  const auto it = pictures_.find(url);
+  if (decoded.isNull() || it == pictures_.end() || it->second.file != file ||
+      size > decodedBudget_) {
+    return decoded;
+  }
+  if (const auto copy = decoded_.find(url); copy != decoded_.end()) {
+    copy->second.lastUse = ++uses_;
+    return copy->second.picture;
+  }
+  while (decodedBytes_ + size > decodedBudget_ && !decoded_.empty()) {
+    const auto oldest = std::min_element(
+        decoded_.begin(), decoded_.end(),
+        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    decodedBytes_ -= decodedBytes(oldest->second.picture);
+    decoded_.erase(oldest);
+  }
+  decoded_.emplace(url, DecodedCopy{decoded, ++uses_});
+  decodedBytes_ += size;
+  return decoded;
+}
+
+bool WebPictureStore::hasPicture(const std::string& url) const {
+  base::LockGuard lock(mutex_);
+  return pictures_.count(url) > 0;
+}
+
+Size WebPictureStore::pictureSize(const std::string& url) const {
   base::LockGuard lock(mutex_);
   const auto it = pictures_.find(url);
-  return it == pictures_.end() ? Image() : it->second.picture;
+  return it == pictures_.end() ? Size() : it->second.size;
 }
 
 bool WebPictureStore::hasAnswer(const std::string& url) {
@@ -181,13 +231,42 @@ bool WebPictureStore::hasAnswer(const std::string& url) {
 
 bool WebPictureStore::add(const std::string& url, const Image& picture, bool usedByPage) {
   if (picture.isNull()) return false;
-  const std::size_t size = decodedBytes(picture);
+  return keep(url, Entry{picture, nullptr, 0, picture.size(), decodedBytes(picture), 0},
+              usedByPage);
+}
+
+bool WebPictureStore::keepsAsFile(const Image& decoded, std::string_view file) {
+  // Quick to decode again: the file's own pixels are few.
+  const std::int64_t filePixels = headerPixels(file);
+  return !decoded.isNull() && filePixels > 0 && filePixels <= kMostPixelsKeptAsFile &&
+         file.size() * 2 <= decodedBytes(decoded);
+}
+
+bool WebPictureStore::addFile(const std::string& url, std::string file, double maxPixelWidth,
+                              const Size& size, bool usedByPage) {
+  if (file.empty()) return false;
+  const std::size_t bytes = file.size();
+  return keep(url,
+              Entry{Image(), std::make_shared<const std::string>(std::move(file)), maxPixelWidth,
+                    size, bytes, 0},
+              usedByPage);
+}
+
+void WebPictureStore::dropDecodedCopy(const std::string& url) const {
+  if (const auto copy = decoded_.find(url); copy != decoded_.end()) {
+    decodedBytes_ -= decodedBytes(copy->second.picture);
+    decoded_.erase(copy);
+  }
+}
+
+bool WebPictureStore::keep(const std::string& url, Entry entry, bool usedByPage) {
   base::LockGuard lock(mutex_);
   if (const auto it = pictures_.find(url); it != pictures_.end()) {
     bytes_ -= it->second.bytes;
+    dropDecodedCopy(url);
     pictures_.erase(it);
   }
-  while (bytes_ + size > byteBudget_) {
+  while (bytes_ + entry.bytes > byteBudget_) {
     // The picture used by the oldest page; those of the current one stay.
     auto oldest = pictures_.end();
     for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
@@ -202,11 +281,13 @@ bool WebPictureStore::add(const std::string& url, const Image& picture, bool use
       return false;
     }
     bytes_ -= oldest->second.bytes;
+    dropDecodedCopy(oldest->first);
     pictures_.erase(oldest);
   }
   failures_.erase(url);
-  pictures_[url] = Entry{picture, size, usedByPage ? page_ : page_ - 1};
-  bytes_ += size;
+  entry.page = usedByPage ? page_ : page_ - 1;
+  bytes_ += entry.bytes;
+  pictures_[url] = std::move(entry);
   return true;
 }
 
@@ -228,6 +309,11 @@ std::size_t WebPictureStore::bytes() const {
 std::size_t WebPictureStore::count() const {
   base::LockGuard lock(mutex_);
   return pictures_.size();
+}
+
+std::size_t WebPictureStore::decodedCopyBytes() const {
+  base::LockGuard lock(mutex_);
+  return decodedBytes_;
 }
 
 void dispatchWebFetch(std::function<void()> task) {
@@ -334,13 +420,16 @@ Image decodePagePicture(std::string_view bytes, double maxPixelWidth) {
   return smaller.withScaleAndOrientation(smaller.width() / points.width, smaller.orientation());
 }
 
-void pictureDecoded(const Image& picture) {
+std::size_t pictureBytes(const Image& picture) {
+  return decodedBytes(picture);
+}
+
+void pictureDecoded(std::size_t bytes) {
   // Pictures are decoded by several threads, each freeing into an arena of
   // its own, between the pictures kept: returned at this pace, the waste
   // stays within a few pictures' worth.
   constexpr std::size_t kBytesBetweenReturns = 4u * 1024 * 1024;
   static std::atomic<std::size_t> decoded{0};
-  const std::size_t bytes = decodedBytes(picture);
   const std::size_t before = decoded.fetch_add(bytes, std::memory_order_relaxed);
   if (before / kBytesBetweenReturns != (before + bytes) / kBytesBetweenReturns) {
     returnFreedMemory();

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -856,7 +858,7 @@ void WebView::fetchPictures() {
   for (const auto& url : page_->pictureURLs()) {
     shownPictures_.insert(url);
     if (pictures_->hasAnswer(url)) {
-      if (page_->picturesMissingAtLayout().count(url) && !pictures_->picture(url).isNull()) {
+      if (page_->picturesMissingAtLayout().count(url) && pictures_->hasPicture(url)) {
         late = true;
         lateSizing = lateSizing || picturesSizingBoxes_.count(url);
       }
@@ -904,29 +906,47 @@ void WebView::fetchNextPictures() {
                       readable = readableDirectories()] {
       if (weak.expired()) return;
       Image picture;
+      // A small picture is kept as its file, decoded again when drawn: its
+      // pixels, decoded here to check it and to size it, are freed on this
+      // thread, before the memory is given back.
+      auto file = std::make_shared<std::string>();
+      Size size;
+      std::size_t decoded = 0;
       {
-        const Fetched fetched = fetchNow(url, timeout, *client, readable);
+        Fetched fetched = fetchNow(url, timeout, *client, readable);
         if (fetched.error || fetched.status >= 400) {
           base::logWarning(kWebViewLog) << "picture not loaded: " << url;
         } else {
           picture = decodePagePicture(fetched.body, maxPixelWidth);
+          decoded = pictureBytes(picture);
+          if (WebPictureStore::keepsAsFile(picture, fetched.body)) {
+            size = picture.size();
+            picture = Image();
+            *file = std::move(fetched.body);
+          }
         }
       }
-      if (!picture.isNull()) pictureDecoded(picture);
-      base::RunLoop::main().post([weak, url, picture, page] {
-        if (auto view = weak.lock()) view->pictureArrived(url, picture, page);
+      if (decoded > 0) pictureDecoded(decoded);
+      base::RunLoop::main().post([weak, url, picture, file, maxPixelWidth, size, page] {
+        if (auto view = weak.lock()) {
+          view->pictureArrived(url, picture, std::move(*file), maxPixelWidth, size, page);
+        }
       });
     });
   }
 }
 
-void WebView::pictureArrived(const std::string& url, const Image& picture, std::uint64_t page) {
+void WebView::pictureArrived(const std::string& url, const Image& picture, std::string file,
+                             double maxPixelWidth, const Size& size, std::uint64_t page) {
   picturesInFlight_.erase(url);
   if (page == picturePage_) --pageFetchesInFlight_;
   const bool shown = page_ && shownPictures_.count(url);
-  if (picture.isNull()) {
+  const bool asFile = !file.empty();
+  if (picture.isNull() && !asFile) {
     pictures_->addFailure(url);
-  } else if (pictures_->add(url, picture, shown) && shown) {
+  } else if ((asFile ? pictures_->addFile(url, std::move(file), maxPixelWidth, size, shown)
+                     : pictures_->add(url, picture, shown)) &&
+             shown) {
     // A picture in a box of known size only needs drawing; one that gives
     // its box the size lays the page out again.
     if (picturesSizingBoxes_.count(url)) {

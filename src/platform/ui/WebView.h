@@ -239,7 +239,10 @@ class WebView : public View {
   void commit(const std::shared_ptr<Load>& load);
   void fetchPictures();
   void fetchNextPictures();
-  void pictureArrived(const std::string& url, const Image& picture, std::uint64_t page);
+  // A picture fetched: decoded, or (`file` not empty) kept as its file of
+  // `size` points; a failure when neither.
+  void pictureArrived(const std::string& url, const Image& picture, std::string file,
+                      double maxPixelWidth, const Size& size, std::uint64_t page);
   void relayout();
   void startRelayout();
   void relayoutFinished(const std::shared_ptr<WebPage>& page, double width, double height,

@@ -393,4 +393,53 @@ TEST(WebResourceLoadingTest, TheStoreKeepsThePicturesOfThePageShownWithinItsBudg
   EXPECT_EQ(store.count(), 3u);
 }
 
+// A small picture is kept as its file, a few times smaller than its pixels,
+// and decoded again when drawn: its size is known without decoding, and the
+// decoded copies of the pictures drawn last are kept within a budget of their
+// own. A large picture, or one whose file is not much smaller, stays decoded.
+TEST(WebResourceLoadingTest, SmallPicturesAreKeptAsTheirFilesAndDecodedWhenDrawn) {
+  const std::string green = pngOfColor(gfx::Color::rgb(0, 1, 0), {200, 100});
+  const std::string blue = pngOfColor(gfx::Color::rgb(0, 0, 1), {200, 100});
+  const gfx::Image decoded = ui::decodePagePicture(green, 640);
+  const std::size_t pixels = ui::pictureBytes(decoded);
+  ASSERT_TRUE(ui::WebPictureStore::keepsAsFile(decoded, green));
+  // Two decoded copies fit, not three.
+  ui::WebPictureStore store(ui::WebPictureStore::kDefaultByteBudget, 5 * pixels / 2);
+  ASSERT_TRUE(store.addFile("g", green, 640, decoded.size()));
+  ASSERT_TRUE(store.addFile("b", blue, 640, decoded.size()));
+  ASSERT_TRUE(store.addFile("g2", green, 640, decoded.size()));
+  EXPECT_EQ(store.bytes(), 2 * green.size() + blue.size()) << "the files, not their pixels";
+  EXPECT_TRUE(store.hasPicture("g"));
+  EXPECT_FALSE(store.hasPicture("x"));
+  EXPECT_EQ(store.pictureSize("g"), ui::Size(200, 100));
+  EXPECT_EQ(store.pictureSize("x"), ui::Size());
+  EXPECT_EQ(store.decodedCopyBytes(), 0u) << "nothing decoded until drawn";
+
+  const gfx::Image g = store.picture("g");
+  ASSERT_FALSE(g.isNull());
+  EXPECT_TRUE(g.samePixels(decoded));
+  EXPECT_TRUE(isBlue(store.picture("b").pixel(100, 50)));
+  EXPECT_EQ(store.decodedCopyBytes(), 2 * pixels);
+  EXPECT_EQ(store.picture("g").data(), g.data()) << "a copy kept is shared, not decoded again";
+  // "b" was drawn longest ago: its copy makes room.
+  EXPECT_TRUE(isGreen(store.picture("g2").pixel(100, 50)));
+  EXPECT_EQ(store.decodedCopyBytes(), 2 * pixels);
+  EXPECT_EQ(store.picture("g").data(), g.data());
+  EXPECT_TRUE(isBlue(store.picture("b").pixel(100, 50))) << "decoded again";
+
+  // Replaced by a decoded picture: its copy goes with its file.
+  const gfx::Image red = ui::imageWithColor(gfx::Color::rgb(1, 0, 0), {10, 10}, 1);
+  ASSERT_TRUE(store.add("g", red));
+  EXPECT_EQ(store.picture("g").data(), red.data());
+  EXPECT_EQ(store.pictureSize("g"), ui::Size(10, 10));
+  EXPECT_EQ(store.decodedCopyBytes(), pixels) << "b's copy alone";
+
+  // Stays decoded: over a megapixel, or a file as large as its pixels.
+  const std::string large = pngOfColor(gfx::Color::rgb(0, 1, 0), {1200, 1000});
+  EXPECT_FALSE(ui::WebPictureStore::keepsAsFile(ui::decodePagePicture(large, 2000), large));
+  const std::string dot = pngOfColor(gfx::Color::rgb(0, 1, 0), {1, 1});
+  EXPECT_FALSE(ui::WebPictureStore::keepsAsFile(ui::decodePagePicture(dot, 640), dot));
+  EXPECT_FALSE(ui::WebPictureStore::keepsAsFile(gfx::Image(), green));
+}
+
 }  // namespace
