@@ -128,14 +128,22 @@ class DiscoveryDesktopTest : public orvtest::DesktopFixture {
   }
 
   // Waits until the header of Top Places shows a photo; the colour of it.
+  // The photo comes from the test's server on a worker, which the program's
+  // idle does not wait for: until it is drawn the header shows a spinner,
+  // the colour of no photo.
   DiscoveryColour headerColour(orvtest::DesktopProgram& program, const std::string& name) {
     auto& control = program.control();
     EXPECT_TRUE(control.waitForView("discovery.headerPhoto", kDiscoverySeconds))
         << control.error() << "\n"
         << onScreen(control);
-    const auto header = control.frame("discovery.headerPhoto");
-    const gfx::Image shot = screenshot(program, name);
-    return header ? colourIn(shot, *header) : kNoColour;
+    DiscoveryColour colour = kNoColour;
+    orvtest::pollUntil(kDiscoverySeconds, [&] {
+      const auto header = control.frame("discovery.headerPhoto");
+      const gfx::Image shot = screenshot(program, name);
+      colour = header ? colourIn(shot, *header) : kNoColour;
+      return colour != kNoColour;
+    });
+    return colour;
   }
 
   // The pager's position ("2/3"), or empty.
