@@ -7,7 +7,8 @@
 // tour's first photo over the rows of Porto's top places with their
 // distances (a desktop has no compass: no arrows). A tap on the header opens
 // the pager on the Palácio; two swipes page to its last photo, the
-// Livraria's; on a tablet Done brings Top Places back in its popover. After
+// Livraria's; on a tablet Done and Show on Map keep the tablet's margin
+// inside the pager, and Done brings Top Places back in its popover. After
 // a restart without network the stored tour still shows. The photos come
 // from the test's own server. The program is driven by view identifier
 // through its control channel; the photos' colours are checked in
@@ -127,14 +128,22 @@ class DiscoveryDesktopTest : public orvtest::DesktopFixture {
   }
 
   // Waits until the header of Top Places shows a photo; the colour of it.
+  // The photo comes from the test's server on a worker, which the program's
+  // idle does not wait for: until it is drawn the header shows a spinner,
+  // the colour of no photo.
   DiscoveryColour headerColour(orvtest::DesktopProgram& program, const std::string& name) {
     auto& control = program.control();
     EXPECT_TRUE(control.waitForView("discovery.headerPhoto", kDiscoverySeconds))
         << control.error() << "\n"
         << onScreen(control);
-    const auto header = control.frame("discovery.headerPhoto");
-    const gfx::Image shot = screenshot(program, name);
-    return header ? colourIn(shot, *header) : kNoColour;
+    DiscoveryColour colour = kNoColour;
+    orvtest::pollUntil(kDiscoverySeconds, [&] {
+      const auto header = control.frame("discovery.headerPhoto");
+      const gfx::Image shot = screenshot(program, name);
+      colour = header ? colourIn(shot, *header) : kNoColour;
+      return colour != kNoColour;
+    });
+    return colour;
   }
 
   // The pager's position ("2/3"), or empty.
@@ -269,6 +278,23 @@ TEST_F(DiscoveryDesktopTest, OnATabletBrowseOpensTopPlacesInAPopoverAndThePagerF
   ASSERT_TRUE(control.tapWhenShown("discovery.header", kDiscoverySeconds)) << control.error();
   EXPECT_EQ(pageColour(*program, "1/3", "Palácio da Bolsa", "tablet-3-pager-first"), kRed);
   EXPECT_FALSE(control.frame("discovery.header")) << "Top Places stayed over the pager";
+  // Done and Show on Map lie inside the pager and the window, clear of
+  // their edges by the tablet's margin (the window is at one pixel a point).
+  {
+    const auto pager = control.frame("discoveryMode.pager");
+    const gfx::Image shot = screenshot(*program, "tablet-3a-pager-buttons");
+    ASSERT_TRUE(pager) << control.error();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(pager->x, 0);
+    EXPECT_LE(pager->x + pager->width, shot.width());
+    for (const char* id : {"discoveryMode.done", "discoveryMode.showOnMap"}) {
+      const auto button = control.frame(id);
+      ASSERT_TRUE(button) << id << ": " << control.error();
+      EXPECT_GE(button->x - pager->x, 20) << id;
+      EXPECT_GE(pager->x + pager->width - (button->x + button->width), 20) << id;
+      EXPECT_GE(button->y - pager->y, 20) << id;
+    }
+  }
   ASSERT_TRUE(swipeTo(control, "2/3")) << control.error() << "\n" << onScreen(control);
   ASSERT_TRUE(swipeTo(control, "3/3")) << control.error() << "\n" << onScreen(control);
   EXPECT_EQ(pageColour(*program, "3/3", kLivraria, "tablet-4-pager-last"), kBlue);

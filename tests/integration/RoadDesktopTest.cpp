@@ -19,10 +19,14 @@
 // the settings; the profile logs out after its warning and asks to sign up
 // again, and Ana hears of the follow. A restart on the same storage, and a
 // second storage, each log in and find the pin, the rating and the note
-// after their sync. Screenshots in build/test-output/desktop/road/.
+// after their sync. The tablet walks the same road from its toolbar, with
+// the place in a popover beside its pin and the map store's catalogue in
+// the popover of My Maps, each screen inside the window. Screenshots in
+// build/test-output/desktop/road/.
 //
 // Still to walk: a list; an agreement with another user's rating; a
-// hotel's availability and booking link; then the same on a tablet.
+// hotel's availability and booking link; on the tablet, the restart and the
+// second storage.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -740,6 +744,323 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_EQ(orvtest::answerUsageQuestionBeforehand(storage_), "");
   orvtest::setTutorialRunBeforeOrvaneStarts(true);
   ASSERT_NO_FATAL_FAILURE(logInAndFindEverything("phone-30-second-storage", "orvane-3.log"));
+}
+
+// The same road on a tablet at one pixel a point (768 x 1024): the map
+// screen's toolbar instead of the side menu, the place in a popover beside
+// its pin, the own profile and the notifications from the toolbar, the map
+// store's catalogue in the popover of My Maps beside the map. Each screen
+// lies inside the window. A suite of its own, so that it runs beside the
+// phone's.
+class TabletRoadDesktopTest : public RoadDesktopTest {};
+
+TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
+  auto program = startProgram("orvane-tablet.log",
+                              {"--idiom", "tablet", "--window-scale", "1", "--photos", library_});
+  ASSERT_TRUE(program);
+  auto& control = program->control();
+  gfx::Image shot;
+  // The screenshot `name`, whose window size bounds the views checked.
+  const auto look = [&](const std::string& name) {
+    shot = screenshot(*program, name);
+    ASSERT_FALSE(shot.isNull()) << name;
+  };
+  // View `id` lies whole inside the window.
+  const auto inWindow = [&](const std::string& id) {
+    const auto box = control.frame(id);
+    ASSERT_TRUE(box) << id << ": " << control.error();
+    EXPECT_GE(box->x, 0) << id;
+    EXPECT_GE(box->y, 0) << id;
+    EXPECT_LE(box->x + box->width, shot.width()) << id;
+    EXPECT_LE(box->y + box->height, shot.height()) << id;
+  };
+  // The place found by name and opened from its bubble: the place screen
+  // shows in a popover beside the pin, inside the window.
+  const auto openPlace = [&](const std::string& shots) {
+    // The field keeps the last search: a tap on it lists its results again.
+    const auto field = control.texts("map.search");
+    const bool kept = std::find(field.begin(), field.end(), "Palacio da Bolsa") != field.end();
+    ASSERT_TRUE(control.type("map.search", kept ? "" : "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.waitForView("search.result.0")) << control.error();
+    if (!shots.empty()) look(shots + "-search");
+    ASSERT_TRUE(control.tap("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    if (!shots.empty()) look(shots + "-on-map");
+    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+    if (!shots.empty()) look(shots + "-place");
+    const auto map = control.frame("map");
+    const auto save = control.frame("place.save");
+    ASSERT_TRUE(map && save) << control.error();
+    EXPECT_LT(save->width, map->width / 2) << "the place is not in a popover";
+    if (!shots.empty()) inWindow("place.save");
+  };
+
+  // Escape closes the popover in front, as a tap beside it does.
+  const auto closePopover = [&](const std::string& id) {
+    program->pressKey("Escape");
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+    EXPECT_FALSE(control.frame(id)) << "the popover of " << id << " stayed";
+  };
+
+  // First start: the tutorial, paged on, then skipped to the map.
+  ASSERT_TRUE(control.waitForView("tutorial.next")) << "no tutorial on the first start";
+  EXPECT_TRUE(control.showsText("skip introduction"));
+  look("tablet-01-tutorial");
+  inWindow("tutorial.next");
+  inWindow("tutorial.skip");
+  const std::vector<std::string> welcome = control.texts();
+  ASSERT_TRUE(control.tap("tutorial.next")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_NE(control.texts(), welcome) << "the next button did not page";
+  look("tablet-02-tutorial-page");
+  ASSERT_TRUE(control.tap("tutorial.skip")) << control.error();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  EXPECT_FALSE(control.frame("tutorial.next")) << "the tutorial stayed";
+  look("tablet-03-porto");
+  for (const char* id : {"map.search", "map.user", "map.notifications", "map.myMaps"}) {
+    inWindow(id);
+  }
+
+  // Search, the place on the map, its popover, and its article.
+  ASSERT_NO_FATAL_FAILURE(openPlace("tablet-04"));
+  for (const char* text :
+       {"Palácio da Bolsa", "Museum", "São Nicolau", "Save", "Add Photo", "Rate", "Add a Note"}) {
+    EXPECT_TRUE(control.showsText(text)) << text;
+  }
+  // The article covers the window; its page shows text once laid out.
+  ASSERT_TRUE(control.tap("place.abstract")) << control.error();
+  ASSERT_TRUE(control.waitForView("article.page", 120)) << control.error();
+  const auto page = control.frame("article.page");
+  ASSERT_TRUE(page) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    shot = screenshot(*program, "tablet-05-article");
+    int dark = 0;
+    for (int y = page->y; y < page->y + page->height && y < shot.height(); y += 2) {
+      for (int x = page->x; x < page->x + page->width && x < shot.width(); x += 2) {
+        const gfx::Rgba8 p = shot.pixel(x, y);
+        if (p.r < 110 && p.g < 110 && p.b < 110) ++dark;
+      }
+    }
+    return dark > 500;
+  })) << "the article shows no text";
+  inWindow("article.done");
+  inWindow("article.page");
+  ASSERT_TRUE(control.tap("article.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+
+  // Save with a colour, and a note.
+  ASSERT_TRUE(control.tap("place.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("pinColor.3")) << "no colours after Save: " << control.error();
+  EXPECT_TRUE(control.showsText("Saved"));
+  ASSERT_TRUE(control.tap("pinColor.3")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  look("tablet-06-saved");
+  ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("place.note")) << control.error();
+  ASSERT_TRUE(control.type("place.note", "Closed on Mondays")) << control.error();
+  look("tablet-07-note-typed");
+  inWindow("note.save");
+  ASSERT_TRUE(control.tap("note.save")) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_TRUE(control.showsText("Closed on Mondays")) << "the note is not shown";
+  look("tablet-08-note-saved");
+
+  // Sign-up from the toolbar's user button, once the place's popover went.
+  ASSERT_NO_FATAL_FAILURE(closePopover("place.save"));
+  ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
+  ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
+  EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
+  look("tablet-09-own-profile");
+  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
+  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+  ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
+  ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
+  ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
+  look("tablet-10-sign-up");
+  inWindow("signUp.join");
+  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
+  EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                << hub_->output();
+  look("tablet-11-signed-up");
+
+  // Ana signs up and follows the new user.
+  const OtherTraveller ana(hub_->url(), "ANA00000000000000000000000000002");
+  std::string problem;
+  ASSERT_TRUE(ana.signUp(kOtherUser, "ana@example.org", &problem)) << problem;
+  const auto roadId = ana.userWithAddress(kRoadEmail, &problem);
+  ASSERT_TRUE(roadId) << problem;
+  ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
+
+  // The profile editor: a longer name and a picture from the Porto album.
+  ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
+  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
+  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
+  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
+  std::optional<std::string> album;
+  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
+    const std::string id = "picker.album." + std::to_string(i);
+    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
+  }
+  ASSERT_TRUE(album) << "no Porto album in the pictures folder";
+  ASSERT_TRUE(control.tap(*album)) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
+  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
+  look("tablet-12-profile-editor");
+  inWindow("profileEditor.save");
+  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
+  EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
+      << "no picture went to the Hub\n"
+      << hub_->output();
+  look("tablet-13-profile");
+  ASSERT_NO_FATAL_FAILURE(closePopover("profile.edit"));
+
+  // The place again: a rating, then a photo from the pictures folder.
+  ASSERT_NO_FATAL_FAILURE(openPlace(""));
+  ASSERT_TRUE(control.tap("place.rate")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
+  ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
+  look("tablet-14-rating");
+  inWindow("rating.save");
+  ASSERT_TRUE(control.tap("rating.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+  })) << "the rating was not stored";
+  look("tablet-15-rated");
+  ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
+  ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
+  look("tablet-16-photo-preview");
+  inWindow("photoUpload.use");
+  ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(
+      180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
+      << "no photo went to the Hub\n"
+      << hub_->output();
+  look("tablet-17-photo");
+
+  // The notification of Ana's follow, from the toolbar's button; its button
+  // follows her back.
+  ASSERT_NO_FATAL_FAILURE(closePopover("place.save"));
+  ASSERT_TRUE(control.tapWhenShown("map.notifications")) << control.error();
+  EXPECT_TRUE(control.waitForText(std::string(kOtherUser) + " follows you now.", 180))
+      << control.error();
+  look("tablet-18-notifications");
+  ASSERT_TRUE(control.tapWhenShown("notifications.follow.0")) << control.error();
+  if (control.waitForText("Go online", 1)) {
+    ASSERT_TRUE(control.tapTitled("sheet.button.", "Go online")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  look("tablet-19-followed-back");
+  if (control.frame("notifications.done")) {
+    ASSERT_TRUE(control.tap("notifications.done")) << control.error();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(closePopover("notifications.follow.0"));
+  }
+  ASSERT_TRUE(control.waitForView("map.myMaps")) << control.error();
+
+  // The map store from My Maps' add button, in the same popover; Monaco
+  // downloaded, installed and shown; Porto again from My Maps.
+  ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("myMaps.add")) << control.error();
+  ASSERT_TRUE(control.waitForView("maps.row.0.0")) << control.error();
+  look("tablet-20-catalogue");
+  inWindow("store.done");
+  const auto monacoCountry = rowShowing(control, "Monaco");
+  ASSERT_TRUE(monacoCountry) << "no row of Monaco in the catalogue";
+  ASSERT_TRUE(control.tap(*monacoCountry)) << control.error();
+  if (!control.waitForView("store.download", 10)) {
+    const auto monacoMap = rowShowing(control, "Monaco");
+    ASSERT_TRUE(monacoMap) << "no row of the Monaco map";
+    ASSERT_TRUE(control.tap(*monacoMap)) << control.error();
+  }
+  ASSERT_TRUE(control.waitForView("store.download")) << control.error();
+  look("tablet-21-monaco-detail");
+  inWindow("store.download");
+  ASSERT_TRUE(control.tap("store.download")) << control.error();
+  const auto asked = [&] {
+    const auto texts = control.texts("alert.button.0");
+    return std::find(texts.begin(), texts.end(), "No") != texts.end();
+  };
+  ASSERT_TRUE(orvtest::pollUntil(300, [&] { return control.waitForIdle() && asked(); }))
+      << "no question after the download: " << control.error() << program->log();
+  look("tablet-22-monaco-downloaded");
+  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+    return program->log().find("installed map 9003 (monaco)") != std::string::npos;
+  })) << program->log();
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  look("tablet-23-monaco-map");
+  EXPECT_LT(orvtest::greyMapShare(shot), 0.2) << "Monaco's map stays grey";
+  ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
+  ASSERT_TRUE(control.waitForText("Monaco")) << control.error();
+  look("tablet-24-my-maps");
+  const gfx::Image monacoShot = shot;
+  const auto portoRow = rowShowing(control, "Porto");
+  ASSERT_TRUE(portoRow) << "no row of Porto in My Maps";
+  // The list stays open beside the map, which shows Porto again.
+  const auto list = control.frame(*portoRow);
+  const auto map = control.frame("map");
+  ASSERT_TRUE(list && map) << control.error();
+  ASSERT_TRUE(control.tap(*portoRow)) << control.error();
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  look("tablet-25-back-in-porto");
+  const int left = list->x + list->width + 30;
+  const int width = map->x + map->width - left - 10;
+  const int height = map->height - 120;
+  EXPECT_GT(orvtest::changedPixels(monacoShot, shot, left, map->y + 60, width, height),
+            width * height / 4)
+      << "the map screen does not show Porto again";
+  ASSERT_NO_FATAL_FAILURE(closePopover(*portoRow));
+
+  // The settings, from the own profile's "Settings & More" (with a Hub the
+  // user's button takes the settings button's place in the toolbar).
+  ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.settings")) << control.error();
+  ASSERT_TRUE(control.waitForView("settings")) << control.error();
+  for (const char* text : {"Help", "Settings"}) EXPECT_TRUE(control.showsText(text)) << text;
+  look("tablet-26-settings");
+  inWindow("settings");
+  if (control.frame("settings.done")) {
+    ASSERT_TRUE(control.tap("settings.done")) << control.error();
+    ASSERT_TRUE(control.waitForIdle()) << control.error();
+  }
+  if (control.frame("settings")) ASSERT_NO_FATAL_FAILURE(closePopover("settings"));
+  if (control.frame("profile.edit")) ASSERT_NO_FATAL_FAILURE(closePopover("profile.edit"));
+
+  // Log out from the profile.
+  ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
+  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
+  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+  if (control.waitForText("Unsynced Data Found", 1)) {
+    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
+  look("tablet-27-log-out-warning");
+  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+  EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
+  look("tablet-28-logged-out");
+  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+    std::string ignored;
+    for (const std::string& message : ana.notifications(&ignored)) {
+      if (message.find("follows you now.") != std::string::npos) return true;
+    }
+    return false;
+  })) << "the follow did not reach the Hub";
+  stopProgram(*program);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UITesting.h"
@@ -564,6 +565,39 @@ TEST_F(DiscoveryPagerTest, DoneDismissesAndReopensTopPlacesOnATablet) {
   EXPECT_EQ(overlay().backButton->currentTitle(), "Back");
   ASSERT_TRUE(ui::testing::tap(*overlay().backButton));
   ASSERT_TRUE(ui::testing::pumpUntil([&] { return navigation_->topViewController() == root; }));
+}
+
+// The corner buttons, Done at the top right and Show on Map at the top
+// left: a phone's tabs lie flush with the pager's sides; a tablet's lie
+// inside the pager, 20 points from its sides and top, as on its other
+// screens.
+TEST_F(DiscoveryPagerTest, TheCornerButtonsKeepTheTabletsMarginInsideThePager) {
+  for (const bool tablet : {false, true}) {
+    SCOPED_TRACE(tablet ? "tablet" : "phone");
+    open(tablet);
+    const double side = tablet ? 20 : 0;
+    const double top = tablet ? 20 : 12;
+    const auto inWindow = [](ui::View& view) {
+      return view.convertRectToView(view.bounds(), nullptr);
+    };
+    const ui::Rect frame = inWindow(*pager()->collectionView());
+    const ui::Rect window = container_->view()->window()->bounds();
+    EXPECT_EQ(frame.x, 0);
+    EXPECT_EQ(frame.width, window.width);
+    const ui::Rect done = inWindow(*overlay().doneButton);
+    const ui::Rect showOnMap = inWindow(*overlay().showOnMapButton);
+    EXPECT_FALSE(overlay().doneButton->isHidden());
+    EXPECT_FALSE(overlay().showOnMapButton->isHidden());
+    EXPECT_EQ(frame.x + frame.width - (done.x + done.width), side);
+    EXPECT_EQ(done.y - frame.y, top);
+    EXPECT_EQ(showOnMap.x - frame.x, side);
+    if (tablet) EXPECT_EQ(showOnMap.y - frame.y, top);
+    // The two do not meet.
+    EXPECT_LT(showOnMap.x + showOnMap.width, done.x);
+    EXPECT_EQ(overlay().showOnMapButton->accessibilityIdentifier(), "discoveryMode.showOnMap");
+    container_.reset();
+    navigation_.reset();
+  }
 }
 
 // A rotation keeps the page that was visible when it began: the pager goes

@@ -1,6 +1,7 @@
 // The discovery pager's artwork: the pin button's two faces, the corner tabs
 // of Done (at the right edge) and Show on Map (at the left edge), stretched
-// with 7-point caps, the shade that keeps the overlay's white texts legible
+// with 7-point caps, the same buttons rounded at both ends for a tablet,
+// where they stand clear of the edges, the shade that keeps the overlay's white texts legible
 // over any photo, and the page buttons at the sides.
 #include "orvane-images/PackageImages.h"
 #include "platform/gfx/Color.h"
@@ -62,6 +63,21 @@ void discoveryCornerTab(GraphicsContext& c, bool roundedLeft) {
   c.strokePath();
 }
 
+// The tab rounded at both ends, with its rim all round.
+void discoveryButton(GraphicsContext& c) {
+  gfx::Path button;
+  button.addRoundedRect({0.5, 0.5, 29, 33}, 7);
+  c.setFillColor(Color::black().withAlpha(0.55));
+  c.beginPath();
+  c.addPath(button);
+  c.fillPath();
+  c.setStrokeColor(Color::white(1, 0.35));
+  c.setLineWidth(1);
+  c.beginPath();
+  c.addPath(button);
+  c.strokePath();
+}
+
 // Clear at the top, dark at the bottom, stretched over the overlay.
 void discoveryShade(GraphicsContext& c) {
   for (int y = 0; y < 200; ++y) {
@@ -104,6 +120,7 @@ ImageList discoveryPagerImages() {
        {30, 34},
        [](GraphicsContext& c) { discoveryCornerTab(c, false); },
        nullptr},
+      {"Discovery_Button", {30, 34}, discoveryButton, nullptr},
       {"Discovery_Shade", {4, 200}, discoveryShade, nullptr},
       {"Discovery_Previous",
        {44, 44},

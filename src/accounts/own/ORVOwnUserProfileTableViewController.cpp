@@ -239,8 +239,11 @@ ORVOwnUserProfileTableViewController::tableViewCellForRowAtIndexPath(
     case kStatsSection:
       if (outlets().userStatsTableViewCell) return outlets().userStatsTableViewCell;
       break;
-    case kSettingsSection:
-      return ownCenteredImageRow("Settings & More", "SettingsSettingsIcon");
+    case kSettingsSection: {
+      auto cell = ownCenteredImageRow("Settings & More", "SettingsSettingsIcon");
+      cell->setAccessibilityIdentifier("profile.settings");
+      return cell;
+    }
     case kAddFriendsSection:
       return ownCenteredImageRow("Add Friends", "search");
     case kRecommendedSection: {

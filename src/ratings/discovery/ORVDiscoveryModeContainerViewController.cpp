@@ -12,6 +12,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StoryboardSegue.h"
+#include "platform/ui/Types.h"
 #include "ratings/discovery/ORVDiscoveryModeLayouts.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVMapViewPresentationDelegate.h"
@@ -61,18 +62,23 @@ void ORVDiscoveryModeContainerViewController::loadView() {
 void ORVDiscoveryModeContainerViewController::viewDidLoad() {
   ORVUIViewController::viewDidLoad();
   const auto& o = outlets_;
+  // A phone's tabs lie on the screen's edges, rounded on the inner side
+  // only; a tablet's stand clear of the edges, rounded at both ends.
+  const bool tablet = ui::isPad();
   if (o.doneButton) {
-    o.doneButton->setBackgroundImageForState(ui::imageNamed("Done_Corner"),
-                                             ui::kControlStateNormal);
-    o.doneButton->setBackgroundImageCapInsets({0, 7, 0, 0});
+    o.doneButton->setBackgroundImageForState(
+        ui::imageNamed(tablet ? "Discovery_Button" : "Done_Corner"), ui::kControlStateNormal);
+    o.doneButton->setBackgroundImageCapInsets(tablet ? ui::EdgeInsets{0, 7, 0, 7}
+                                                     : ui::EdgeInsets{0, 7, 0, 0});
     o.doneButton->setTitleForState(ORVLocalization::localizedString("Done"),
                                    ui::kControlStateNormal);
   }
   if (o.showOnMapButton) {
-    const auto corner = ui::imageNamed("Show_On_Map_Corner");
+    const auto corner = ui::imageNamed(tablet ? "Discovery_Button" : "Show_On_Map_Corner");
     o.showOnMapButton->setBackgroundImageForState(corner, ui::kControlStateNormal);
     o.showOnMapButton->setBackgroundImageForState(corner, ui::kControlStateDisabled);
-    o.showOnMapButton->setBackgroundImageCapInsets({0, 0, 0, 7});
+    o.showOnMapButton->setBackgroundImageCapInsets(tablet ? ui::EdgeInsets{0, 7, 0, 7}
+                                                          : ui::EdgeInsets{0, 0, 0, 7});
     o.showOnMapButton->setTitleForState(ORVLocalization::localizedString("Show on Map"),
                                         ui::kControlStateNormal);
     o.showOnMapButton->setEnabled(false);

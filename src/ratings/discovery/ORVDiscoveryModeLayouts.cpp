@@ -270,11 +270,13 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   }
   root->addSubview(panel);
 
-  // The corner buttons at the top: Done at the right edge, Back and Show on
-  // Map at the left.
+  // The corner buttons at the top: Done at the right, Back and Show on Map
+  // at the left. A phone's tabs lie flush with the screen's edges; a
+  // tablet's keep the margin of its other screens from them.
   const double top = ui::isPad() ? 20 : 12;
+  const double side = ui::isPad() ? 20 : 0;
   o.doneButton = layoutButton(owner, &Container::done, "done:");
-  o.doneButton->setFrame({w - m.cornerWidth, top, m.cornerWidth, m.cornerHeight});
+  o.doneButton->setFrame({w - side - m.cornerWidth, top, m.cornerWidth, m.cornerHeight});
   o.doneButton->setAutoresizingMask(ui::kAutoresizingFlexibleLeftMargin);
   o.doneButton->setAccessibilityIdentifier("discoveryMode.done");
   o.backButton = layoutButton(owner, &Container::back, "back:");
@@ -286,7 +288,8 @@ std::shared_ptr<ui::View> ORVDiscoveryModeLayouts::containerView(
   o.backButton->setHidden(ui::isPad());
   o.showOnMapButton = std::make_shared<ui::Button>();
   const double showTop = ui::isPad() ? top : top + m.cornerHeight + 8;
-  o.showOnMapButton->setFrame({0, showTop, std::round(m.cornerWidth * 1.6), m.cornerHeight});
+  o.showOnMapButton->setFrame({side, showTop, std::round(m.cornerWidth * 1.6), m.cornerHeight});
+  o.showOnMapButton->setAccessibilityIdentifier("discoveryMode.showOnMap");
   for (const auto& button : {o.doneButton, o.backButton, o.showOnMapButton}) {
     button->setTitleColorForState(white, ui::kControlStateNormal);
     button->setTitleColorForState(ui::Color::white(0.5), ui::kControlStateDisabled);
