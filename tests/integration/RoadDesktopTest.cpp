@@ -739,12 +739,18 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("You have agreed"));
   EXPECT_TRUE(control.showsText(kOtherUser)) << "the agreed rating lost its author";
   screenshot(*program, "phone-21m-agreed");
-  // Back on the place screen, where it was scrolled to, the agreement
-  // stands for Ana's rating: her name and text once, beside the own rating.
+  // Back on the place screen, where it was scrolled to, the own agreement
+  // stands for Ana's rating: a row of "Me" with her text and mark (under the
+  // agreed mark), once, beside the own rating.
   ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.waitForView("place.rating.0")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return anasRow().has_value(); }))
-      << ::testing::PrintToString(control.texts());
+  EXPECT_TRUE(orvtest::pollUntil(30,
+                                 [&] {
+                                   const auto row = anasRow();
+                                   return row && ::testing::Matches(::testing::Contains("Me"))(
+                                                     control.texts(*row));
+                                 }))
+      << "no agreement in Ana's place: " << ::testing::PrintToString(control.texts());
   int anasRows = 0;
   for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
     for (const std::string& text : control.texts("place.rating." + std::to_string(row))) {
