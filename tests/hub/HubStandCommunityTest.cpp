@@ -1,7 +1,9 @@
 // The stand-in's accounts and community requests, spoken to as the program
 // speaks: sign-up, verification and log-in, profiles and pictures, follows,
 // photos, ratings, notifications and the tour.
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@ std::string query(const std::string& token) {
 const std::string kAnna = "ANNA0000000000000000000000000001";
 const std::string kBen = "BEN00000000000000000000000000002";
 const std::string kAnnasTablet = "ANNATABLET0000000000000000000003";
+const std::string kCarla = "CARLA000000000000000000000000004";
+const std::string kDan = "DAN00000000000000000000000000005";
 
 // The program sends the SHA-1 digest of a password.
 std::string digest(const std::string& password) {
@@ -382,13 +386,10 @@ TEST_F(HubStandCommunityTest, AgreementsToursAndScoresComeFromTheRatingsHeld) {
                    "\xff\xd8\xff", "image/jpeg")
                   .ok());
 
-  // Ben agrees with Anna's rating: Anna hears of it, once.
-  const std::int64_t bensPlace = pushPlace(kBen, 9001000361);
-  const json agreement = {{"clientId", 9},
-                          {"mapobjId", bensPlace},
-                          {"rating", 4},
-                          {"recommendationId", rating},
-                          {"date", 0}};
+  // Ben agrees with Anna's rating (an agreement names only the rating):
+  // Anna hears of it, once.
+  EXPECT_EQ(pushPlace(kBen, 9001000361), place) << "a map place has one Hub id";
+  const json agreement = {{"clientId", 9}, {"recommendationId", rating}, {"date", 0}};
   ASSERT_TRUE(post(kBen, "user/push", {{"recommendations", {agreement}}}).ok());
   ASSERT_TRUE(post(kBen, "user/push", {{"recommendations", {agreement}}}).ok()) << "sent again";
   const json received = notifications(kAnna).at("notifications");
@@ -418,6 +419,115 @@ TEST_F(HubStandCommunityTest, AgreementsToursAndScoresComeFromTheRatingsHeld) {
   const Reply top = post(kBen, "user/recommendedOfMapPost", {{"maps", "9001"}, {"language", "en"}});
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top.payload().at(0).at("users").size(), 1u) << "Anna; Ben is the one asking";
+}
+
+// The recommendations of a sync answer by their ids, with "deleted".
+std::map<std::int64_t, bool> ratingsOf(const json& payload) {
+  std::map<std::int64_t, bool> found;
+  for (const json& entry : payload.at("recommendations")) {
+    found[entry.value("id", std::int64_t{0})] = entry.value("deleted", false);
+  }
+  return found;
+}
+
+std::vector<std::int64_t> idsOf(const json& payload, const char* section) {
+  std::vector<std::int64_t> found;
+  for (const json& entry : payload.value(section, json::array())) {
+    found.push_back(entry.value("id", std::int64_t{0}));
+  }
+  return found;
+}
+
+TEST_F(HubStandCommunityTest, AFollowedUsersRatingsComeWithTheSyncAndAgreementsTellTheirAuthor) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  const std::int64_t ben = signUp(kBen, "ben@example.org", "Ben");
+  signUp(kCarla, "carla@example.org", "Carla");
+  signUp(kDan, "dan@example.org", "Dan");
+  // The Torre, pinned by Ben first: Anna's pin of it is the same place; a
+  // place she made herself at the same map id is hers alone.
+  const std::int64_t torre = pushPlace(kBen, 9001000361);
+  ASSERT_EQ(pushPlace(kAnna, 9001000361), torre);
+  const Reply own = post(kAnna, "user/push",
+                         {{"mapobjs",
+                           {{{"clientId", 2},
+                             {"latitude", 41.1},
+                             {"longitude", -8.6},
+                             {"objType", 3},
+                             {"publish", false},
+                             {"date", 0},
+                             {"name", "My bench"},
+                             {"orvaneId", 361}}}}});
+  ASSERT_TRUE(own.ok()) << own.raw;
+  EXPECT_NE(own.payload().at("mapobjs").at(0).value("id", std::int64_t{0}), torre);
+
+  const auto rate = [&](std::int64_t clientId, const std::string& text) {
+    const Reply rated = post(kAnna, "user/push",
+                             {{"recommendations",
+                               {{{"clientId", clientId},
+                                 {"mapobjId", torre},
+                                 {"rating", 1},
+                                 {"message", text},
+                                 {"date", 0}}}}});
+    EXPECT_TRUE(rated.ok()) << rated.raw;
+    return rated.ok() ? rated.payload().at("recommendations").at(0).value("id", std::int64_t{0})
+                      : 0;
+  };
+  const std::int64_t climb = rate(5, "Climb it at sunset");
+  const std::int64_t early = rate(6, "Go early");
+  const auto sync = [&](const std::string& token) {
+    const Reply synced = post(token, "user/sync/" + std::to_string(4102444800), json::object());
+    EXPECT_TRUE(synced.ok()) << synced.raw;
+    return synced.ok() ? synced.payload() : json::object();
+  };
+
+  // Before the follow nothing of Anna's; after it her ratings, whole, with
+  // her as a followed user; the place only to whom does not hold it.
+  EXPECT_TRUE(sync(kBen).at("recommendations").empty());
+  ASSERT_TRUE(follow(kBen, anna).ok());
+  ASSERT_TRUE(follow(kCarla, anna).ok());
+  json bens = sync(kBen);
+  EXPECT_EQ(ratingsOf(bens), (std::map<std::int64_t, bool>{{climb, false}, {early, false}}));
+  ASSERT_EQ(bens.at("users").size(), 1u) << bens.dump();
+  EXPECT_EQ(bens.at("users").at(0).value("id", std::int64_t{0}), anna);
+  EXPECT_TRUE(bens.at("users").at(0).value("isFollowed", false));
+  EXPECT_TRUE(idsOf(bens, "mapobjs").empty()) << "Ben holds the Torre";
+  const json carlas = sync(kCarla);
+  EXPECT_EQ(idsOf(carlas, "mapobjs"), std::vector<std::int64_t>{torre});
+  EXPECT_EQ(carlas.at("mapobjs").at(0).value("uniqueId", std::int64_t{0}), 9001000361);
+  const Reply pulled = get(kCarla, "user/pull");
+  ASSERT_TRUE(pulled.ok());
+  EXPECT_EQ(ratingsOf(pulled.payload()).size(), 2u) << "a pull carries them too";
+
+  // Ben agrees with one, as the program sends an agreement: Anna is told,
+  // with the place; Dan, who follows Ben only, gets the agreement with the
+  // rating it agrees with and both authors.
+  const Reply agreed =
+      post(kBen, "user/push",
+           {{"recommendations", {{{"clientId", 9}, {"recommendationId", climb}, {"date", 0}}}}});
+  ASSERT_TRUE(agreed.ok()) << agreed.raw;
+  const std::int64_t agreement =
+      agreed.payload().at("recommendations").at(0).value("id", std::int64_t{0});
+  const json told = notifications(kAnna).at("notifications");
+  ASSERT_EQ(told.size(), 3u) << "two follows and the agreement: " << told.dump();
+  EXPECT_EQ(told.at(2).value("message", ""), "Ben agrees with your rating.");
+  EXPECT_EQ(told.at(2).value("userIdAbout", std::int64_t{0}), ben);
+  EXPECT_EQ(told.at(2).value("mapobjId", std::int64_t{0}), torre);
+  ASSERT_TRUE(follow(kDan, ben).ok());
+  const json dans = sync(kDan);
+  EXPECT_EQ(ratingsOf(dans), (std::map<std::int64_t, bool>{{agreement, false}, {climb, false}}));
+  std::vector<std::int64_t> authors = idsOf(dans, "users");
+  std::sort(authors.begin(), authors.end());
+  EXPECT_EQ(authors, (std::vector<std::int64_t>{anna, ben}));
+
+  // A deleted rating reaches the followers as a tombstone; an unfollow ends
+  // it all.
+  ASSERT_TRUE(post(kAnna, "user/push",
+                   {{"recommendations", {{{"id", early}, {"mapobjId", torre}, {"deleted", true}}}}})
+                  .ok());
+  bens = sync(kBen);
+  EXPECT_EQ(ratingsOf(bens), (std::map<std::int64_t, bool>{{climb, false}, {early, true}}));
+  ASSERT_TRUE(follow(kCarla, anna, true).ok());
+  EXPECT_TRUE(sync(kCarla).at("recommendations").empty());
 }
 
 TEST_F(HubStandCommunityTest, UploadsAndReportsAreKeptAndUnknownPathsStay404) {

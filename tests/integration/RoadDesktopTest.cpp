@@ -14,19 +14,20 @@
 // mark and a text) and a photo from the pictures folder, which the sync
 // uploads. The menu button and the menu's notification button carry a
 // badge; the notification list shows Ana's follow, whose button follows her
-// back. The map store downloads Monaco from the catalogue, the map screen
-// shows it, and the menu's rows switch back to Porto. The side menu opens
-// the settings; the profile logs out after its warning and asks to sign up
-// again, and Ana hears of the follow. A restart on the same storage, and a
-// second storage, each log in and find the pin, the rating and the note
-// after their sync. The tablet walks the same road from its toolbar, with
-// the place in a popover beside its pin and the map store's catalogue in
-// the popover of My Maps, each screen inside the window. Screenshots in
-// build/test-output/desktop/road/.
+// back. Ana has rated the place too: the sync after the follow brings her
+// rating, which the place screen shows beside the own one; its detail
+// agrees with it, and the Hub tells Ana. The map store downloads Monaco
+// from the catalogue, the map screen shows it, and the menu's rows switch
+// back to Porto. The side menu opens the settings; the profile logs out
+// after its warning and asks to sign up again, and Ana hears of the follow.
+// A restart on the same storage, and a second storage, each log in and find
+// the pin, the rating and the note after their sync. The tablet walks the
+// same road from its toolbar, with the place in a popover beside its pin
+// and the map store's catalogue in the popover of My Maps, each screen
+// inside the window. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: a list; an agreement with another user's rating; a
-// hotel's availability and booking link; on the tablet, the restart and the
-// second storage.
+// Still to walk: a list; a hotel's availability and booking link; on the
+// tablet, the agreement, the restart and the second storage.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +65,7 @@ constexpr const char* kRoadUser = "Marta Silva";
 constexpr const char* kRoadEmail = "marta@example.org";
 constexpr const char* kRoadPassword = "ribeira2026";
 constexpr const char* kOtherUser = "Ana Ribeiro";
+constexpr const char* kOtherRating = "Go up the Noble Staircase.";
 
 // The first row of the map lists on screen ("maps.row.<section>.<row>")
 // that shows `text`; nothing when none does.
@@ -154,6 +156,40 @@ class OtherTraveller {
   bool follow(std::int64_t user, std::string* problem) const {
     return post("user/push", {{"following", {{{"userId", user}, {"deleted", false}}}}}, problem)
         .has_value();
+  }
+
+  // Pins a map place and rates it with a mark and a text, as her device's
+  // change sets do; the rating's Hub id and its place's.
+  struct Rated {
+    std::int64_t rating = 0;
+    std::int64_t place = 0;
+  };
+  std::optional<Rated> rate(std::optional<std::int64_t> uniqueId,
+                            std::optional<std::int64_t> catalogueId, int mark,
+                            const std::string& text, std::string* problem) const {
+    nlohmann::json place = {{"clientId", 1},
+                            {"objType", 0},
+                            {"publish", true},
+                            {"latitude", 41.1413},
+                            {"longitude", -8.6155}};
+    if (uniqueId) place["uniqueId"] = *uniqueId;
+    if (catalogueId) place["orvaneId"] = *catalogueId;
+    const auto pinned = post("user/push", {{"mapobjs", {place}}}, problem);
+    if (!pinned) return std::nullopt;
+    Rated rated;
+    rated.place = pinned->at("mapobjs").at(0).value("id", std::int64_t{0});
+    const auto written = post("user/push",
+                              {{"recommendations",
+                                {{{"clientId", 2},
+                                  {"mapobjId", rated.place},
+                                  {"rating", mark},
+                                  {"message", text},
+                                  {"language", "en"},
+                                  {"date", 1797000000}}}}},
+                              problem);
+    if (!written) return std::nullopt;
+    rated.rating = written->at("recommendations").at(0).value("id", std::int64_t{0});
+    return rated;
   }
 
   // The texts of the notifications posted to her.
@@ -563,6 +599,19 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   const auto roadId = ana.userWithAddress(kRoadEmail, &problem);
   ASSERT_TRUE(roadId) << problem;
   ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
+  // She has been to the Palácio da Bolsa too: she pins and rates it from
+  // her device (the place as the road's user saved it).
+  // The one place saved so far, with the map ids its device sends (the
+  // store may be laid anew by the sign-up's sync, which brings it back).
+  std::optional<std::int64_t> bolsaUnique;
+  std::optional<std::int64_t> bolsaCatalogue;
+  ASSERT_TRUE(orvtest::pollUntil(120, [&] {
+    bolsaUnique = orvtest::hubValue(storage_, "select uniqueID from MapObject");
+    bolsaCatalogue = orvtest::hubValue(storage_, "select Orvane_ID from MapObject");
+    return bolsaUnique || bolsaCatalogue;
+  })) << "the saved place is not in the store";
+  const auto anasRating = ana.rate(bolsaUnique, bolsaCatalogue, 1, kOtherRating, &problem);
+  ASSERT_TRUE(anasRating) << problem;
 
   // The profile: a longer name and a picture from the pictures folder's
   // Porto album, cut square on the scaling screen; Save sends both.
@@ -647,6 +696,84 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   if (control.frame("notifications.done")) {
     ASSERT_TRUE(control.tap("notifications.done")) << control.error();
   }
+  ASSERT_TRUE(control.waitForView("nav.menu")) << control.error();
+
+  // Following Ana brought her rating of the Palácio da Bolsa with the next
+  // sync: the place screen shows it below the own one. Its detail agrees
+  // with it; the Hub tells Ana.
+  EXPECT_TRUE(orvtest::pollUntil(
+      180,
+      [&] {
+        return orvtest::hubValue(storage_, "select count(*) from Recommendation where hub_id=" +
+                                               std::to_string(anasRating->rating)) >= 1;
+      }))
+      << "Ana's rating did not come with the sync\n"
+      << hub_->output();
+  // Back on Porto's map from the menu, the place found by name.
+  ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
+  ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
+  ASSERT_TRUE(control.waitForView("map")) << control.error();
+  ASSERT_NO_FATAL_FAILURE(openPlace());
+  ASSERT_TRUE(control.scroll("place.rate", 0, 400)) << control.error();
+  const auto anasRow = [&]() -> std::optional<std::string> {
+    for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+      const std::string id = "place.rating." + std::to_string(row);
+      for (const std::string& text : control.texts(id)) {
+        if (text.find(kOtherRating) != std::string::npos) return id;
+      }
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(orvtest::pollUntil(60, [&] { return anasRow().has_value(); }))
+      << "Ana's rating is not on the place screen: " << ::testing::PrintToString(control.texts());
+  EXPECT_TRUE(control.waitForView("place.rating.1")) << "the own rating is not shown beside it";
+  screenshot(*program, "phone-21k-place-with-anas-rating");
+  ASSERT_TRUE(control.tap(*anasRow())) << control.error();
+  ASSERT_TRUE(control.waitForView("ratingDetail.agree")) << control.error();
+  EXPECT_TRUE(control.showsText(kOtherUser));
+  EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("Agree"));
+  screenshot(*program, "phone-21l-anas-rating");
+  ASSERT_TRUE(control.tap("ratingDetail.agree")) << control.error();
+  if (control.waitForText("Go online", 1)) {
+    ASSERT_TRUE(control.tapTitled("sheet.button.", "Go online")) << control.error();
+  }
+  ASSERT_TRUE(control.waitForIdle()) << control.error();
+  EXPECT_THAT(control.texts("ratingDetail.agree"), ::testing::Contains("You have agreed"));
+  EXPECT_TRUE(control.showsText(kOtherUser)) << "the agreed rating lost its author";
+  screenshot(*program, "phone-21m-agreed");
+  // Back on the place screen, where it was scrolled to, the own agreement
+  // stands for Ana's rating: a row of "Me" with her text and mark (under the
+  // agreed mark), once, beside the own rating.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("place.rating.0")) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(30,
+                                 [&] {
+                                   const auto row = anasRow();
+                                   return row && ::testing::Matches(::testing::Contains("Me"))(
+                                                     control.texts(*row));
+                                 }))
+      << "no agreement in Ana's place: " << ::testing::PrintToString(control.texts());
+  int anasRows = 0;
+  for (int row = 0; control.frame("place.rating." + std::to_string(row)); ++row) {
+    for (const std::string& text : control.texts("place.rating." + std::to_string(row))) {
+      if (text.find(kOtherRating) != std::string::npos) ++anasRows;
+    }
+  }
+  EXPECT_EQ(anasRows, 1) << ::testing::PrintToString(control.texts());
+  screenshot(*program, "phone-21n-place-after-agreeing");
+  EXPECT_TRUE(orvtest::pollUntil(180,
+                                 [&] {
+                                   std::string ignored;
+                                   for (const std::string& message : ana.notifications(&ignored)) {
+                                     if (message ==
+                                         std::string(kRoadUser) + " Costa agrees with your rating.")
+                                       return true;
+                                   }
+                                   return false;
+                                 }))
+      << "the agreement did not reach the Hub\n"
+      << hub_->output();
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.waitForView("nav.menu")) << control.error();
 
   // The map store: Monaco from the catalogue's countries, downloaded from

@@ -400,17 +400,38 @@ struct HubStandIn::Impl {
     base::logInfo(kLog) << "skipped " << what << ": " << why;
   }
 
+  // A map place is one place on the Hub, whoever pinned or rated it: the id
+  // of any account's place of that map key (a place's unique id, else its
+  // catalogue id). Places that users made themselves stay their own.
+  std::optional<std::int64_t> sharedPlaceOfKey(std::int64_t key) {
+    return db.queryInt64(
+        "SELECT id1 FROM records WHERE kind = 'place' AND match_key = ? AND "
+        "json_extract(entry, '$.privateAuthorId') IS NULL ORDER BY id1 LIMIT 1",
+        {key});
+  }
+  bool isSharedPlace(std::int64_t hubId) {
+    return db.queryInt64(
+                 "SELECT COUNT(*) FROM records WHERE kind = 'place' AND id1 = ? AND "
+                 "json_extract(entry, '$.privateAuthorId') IS NULL",
+                 {hubId})
+               .value_or(0) > 0;
+  }
+
   // The id of an entry's record of `kind`: its Hub id where the account holds
-  // that record; for a new record (its client id) the id it got when sent
-  // before, else the account's record of the same `key` (with `liveOnly`, one
-  // not deleted), else a new id. Nothing (logged) otherwise.
+  // that record (with `sharedPlace`, also a map place another account holds:
+  // the device met it in another user's rating); for a new record (its client
+  // id) the id it got when sent before, else the account's record of the
+  // same `key` (with `liveOnly`, one not deleted), else (with `sharedPlace`)
+  // the map place of that key, else a new id. Nothing (logged) otherwise.
   std::optional<std::int64_t> recordId(const ChangeSet& change, const char* kind,
                                        std::optional<std::int64_t> hubId,
                                        std::optional<std::int64_t> clientId,
-                                       std::optional<std::int64_t> key, bool liveOnly) {
+                                       std::optional<std::int64_t> key, bool liveOnly,
+                                       bool sharedPlace = false) {
     const std::string what = std::string("a ") + kind;
     if (hubId) {
-      if (!findRecord(change.account.name, kind, *hubId)) {
+      if (!findRecord(change.account.name, kind, *hubId) &&
+          !(sharedPlace && isSharedPlace(*hubId))) {
         skipped(what.c_str(),
                 "no " + std::string(kind) + " " + std::to_string(*hubId) + " in the account");
         return std::nullopt;
@@ -423,6 +444,7 @@ struct HubStandIn::Impl {
     }
     std::optional<std::int64_t> id = hubIdOfClientId(change, kind, *clientId);
     if (!id && key) id = matching(change, kind, *key, liveOnly);
+    if (!id && key && sharedPlace) id = sharedPlaceOfKey(*key);
     if (!id) id = nextHubId();
     rememberClientId(change, kind, *clientId, *id);
     return id;
@@ -456,15 +478,15 @@ struct HubStandIn::Impl {
           data["date"] = static_cast<double>(change.now) + date->get<double>();
         }
       }
-      if (isPrivate || integerOf(entry, "objType") == 2) {
-        data["privateAuthorId"] = change.account.userId;
-      }
+      const bool usersOwn = isPrivate || integerOf(entry, "objType") == 2;
+      if (usersOwn) data["privateAuthorId"] = change.account.userId;
       std::optional<std::int64_t> key = integerOf(entry, "uniqueId");
       if (!key) key = integerOf(entry, "orvaneId");
 
-      // A re-sent new place keeps the id it got; a place the account knows
-      // (another device pinned the same map place) is that place.
-      const auto id = recordId(change, kPlace, hubId, clientId, key, false);
+      // A re-sent new place keeps the id it got; a map place the account
+      // knows (another device pinned it), or else that another account
+      // holds, is that place.
+      const auto id = recordId(change, kPlace, hubId, clientId, key, false, !usersOwn);
       if (!id) continue;
       data["id"] = *id;
       // A new place is written live whatever its entry says.
@@ -629,6 +651,61 @@ struct HubStandIn::Impl {
     return result;
   }
 
+  // What a device holds of the users its user follows: their ratings and
+  // agreements (deleted ones as tombstones), the ratings those agreements
+  // agree with, the authors of all of them, and the places they name that
+  // the account does not hold itself. Every sync answer carries them whole,
+  // so that a new follow brings the followed user's ratings at once.
+  void addFollowedRatings(const Account& account, json& result) {
+    std::vector<Record> found = records(
+        "SELECT kind, id1, id2, entry, deleted FROM records WHERE kind = 'rating' AND account IN "
+        "(SELECT a.name FROM accounts a JOIN follows f ON f.followed = a.user_id WHERE "
+        "f.follower = ?) ORDER BY id1",
+        {account.userId});
+    std::set<std::int64_t> sent;
+    for (const Record& record : found) sent.insert(record.id1);
+    const std::size_t followed = found.size();
+    for (std::size_t i = 0; i < followed; ++i) {
+      const auto agreed = integerOf(found[i].entry, "recommendationId");
+      if (!agreed || found[i].deleted || sent.count(*agreed)) continue;
+      for (const Record& rating :
+           records("SELECT kind, id1, id2, entry, deleted FROM records WHERE kind = 'rating' "
+                   "AND id1 = ? AND deleted = 0 LIMIT 1",
+                   {*agreed})) {
+        // The device holds its own ratings already.
+        if (integerOf(rating.entry, "authorId") == account.userId) continue;
+        sent.insert(rating.id1);
+        found.push_back(rating);
+      }
+    }
+    std::set<std::int64_t> places;
+    for (const json& place : result["mapobjs"]) {
+      if (const auto id = integerOf(place, "id")) places.insert(*id);
+    }
+    std::set<std::int64_t> authors;
+    for (const Record& record : found) {
+      result["recommendations"].push_back(sentForm(record));
+      if (const auto author = integerOf(record.entry, "authorId")) authors.insert(*author);
+      const auto place = integerOf(record.entry, "mapobjId");
+      if (!place || record.deleted || !places.insert(*place).second ||
+          findRecord(account.name, kPlace, *place)) {
+        continue;
+      }
+      for (const Record& held :
+           records("SELECT kind, id1, id2, entry, deleted FROM records WHERE kind = 'place' AND "
+                   "id1 = ? AND deleted = 0 LIMIT 1",
+                   {*place})) {
+        result["mapobjs"].push_back(sentForm(held));
+      }
+    }
+    authors.erase(account.userId);
+    json& users = result["users"];
+    if (!users.is_array()) users = json::array();
+    for (json& user : usersJson({authors.begin(), authors.end()}, account.userId)) {
+      users.push_back(std::move(user));
+    }
+  }
+
   Answer changeSet(const Account& account, const std::string& body,
                    std::optional<std::int64_t> since) {
     const auto document = base::parseJson(body);
@@ -659,6 +736,7 @@ struct HubStandIn::Impl {
                                   {account.name, *since}),
                           std::move(change.placeAcks), std::move(change.listAcks),
                           std::move(change.ratingAcks));
+      addFollowedRatings(account, result);
     } else {
       result = {{"mapobjs", std::move(change.placeAcks)},
                 {"lists", std::move(change.listAcks)},
@@ -706,6 +784,7 @@ struct HubStandIn::Impl {
                                      "account = ? AND deleted = 0 ORDER BY kind, id1, id2",
                                      {account.name}),
                              json::array(), json::array(), json::array());
+    addFollowedRatings(account, result);
     result["timestamp"] = account.ts;
     return success(account, std::move(result));
   }

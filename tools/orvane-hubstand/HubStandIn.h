@@ -46,6 +46,11 @@ struct HubStandInOptions {
 // changed or deleted since) is the record the first sending made; so is a
 // re-sent photo upload (known by its file name), and a photo deleted by its
 // file name ("user/delete/poiImage/0?f=NAME") is the one uploaded with it.
+// A map place (one with a unique or catalogue id, not made by a user) has
+// one Hub id for every account. A sync or pull answer also carries, whole,
+// the ratings and agreements of the users the account follows, the ratings
+// those agreements agree with, their authors and places: a device holds a
+// followed user's ratings without asking for them.
 //
 // Hub paths: "user/pull", "user/push", "user/sync/TS", "mapobj/pull" and the
 // other requests of a sync; the accounts' requests (sign-up, e-mail log-in,
