@@ -433,19 +433,22 @@ void ORVDownloadMapsTableViewController::toggleBetweenThisAndMainView() {
 
 std::optional<std::vector<std::string>>
 ORVDownloadMapsTableViewController::sectionIndexTitlesForTableView(ui::TableView&) {
-  if (isSearchDisplayActive()) return std::nullopt;
-  // The map-type level is told by its rows.
-  const auto& manager = *mapManager();
+  if (isSearchDisplayActive() || !listTakesIndex()) return std::nullopt;
+  return dmConstantLists().indexTitles;
+}
+
+bool ORVDownloadMapsTableViewController::listTakesIndex() {
   int sections = 0;
-  for (const auto& [key, rows] : manager.mapsDict()) {
+  for (const auto& [key, rows] : mapManager()->mapsDict()) {
     if (!rows.empty()) ++sections;
+    // The map-type level is told by its rows.
     for (const auto& row : rows) {
-      if (ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kMapType) return std::nullopt;
+      if (ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kMapType) return false;
     }
   }
-  // A list of one letter has nothing to jump to.
-  if (sections < 2) return std::nullopt;
-  return dmConstantLists().indexTitles;
+  // The letters help only where the list is grouped under them: a list too
+  // short for its section headers has no index either.
+  return sections >= static_cast<int>(kMinSectionsForHeaders);
 }
 
 int ORVDownloadMapsTableViewController::tableViewSectionForSectionIndexTitleAtIndex(
@@ -683,16 +686,8 @@ void ORVDownloadMapsTableViewController::searchDisplayControllerWillEndSearch(
   if (tableView()) tableView()->reloadData();
   if (sectionIndexView_ && tableView()) {
     // The search display is still active while it ends.
-    sectionIndexView_->setTitles(dmConstantLists().indexTitles);
-    bool typeLevel = false;
-    int sections = 0;
-    for (const auto& [key, rows] : mapManager()->mapsDict()) {
-      if (!rows.empty()) ++sections;
-      for (const auto& row : rows) {
-        typeLevel = typeLevel || ORVMapListRows::kindOf(row) == ORVMapListRows::Kind::kMapType;
-      }
-    }
-    if (typeLevel || sections < 2) sectionIndexView_->setTitles({});
+    sectionIndexView_->setTitles(listTakesIndex() ? dmConstantLists().indexTitles
+                                                  : std::vector<std::string>{});
   }
 }
 

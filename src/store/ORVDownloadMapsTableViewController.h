@@ -75,7 +75,7 @@ class ORVDownloadMapsTableViewController : public ORVRootMapsTableViewController
   static constexpr const char* kPlaceResultsKey = "{PLACE}";
   // The index entry of the search bar.
   static constexpr const char* kSearchIndexTitle = "{search}";
-  // Lists with fewer sections have no section headers.
+  // Lists with fewer sections have no section headers and no section index.
   static constexpr std::size_t kMinSectionsForHeaders = 6;
   // A search by name that finds at most this many maps also looks for places.
   static constexpr std::size_t kMaxMapsForPlaceSearch = 9;
@@ -131,7 +131,8 @@ class ORVDownloadMapsTableViewController : public ORVRootMapsTableViewController
   void closeAndRefreshDelegate();
 
   // Section index: the titles (none while searching, none at the map-type
-  // level) and the section a touched title jumps to.
+  // level, none beside a list of fewer than kMinSectionsForHeaders
+  // sections) and the section a touched title jumps to.
   std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(ui::TableView& tableView);
   int tableViewSectionForSectionIndexTitleAtIndex(ui::TableView& tableView,
                                                   const std::string& title, int index);
@@ -189,6 +190,9 @@ class ORVDownloadMapsTableViewController : public ORVRootMapsTableViewController
   void layoutSectionIndexAfterBanner();
   // Jumps the list to the section of a touched index title.
   void sectionIndexTouched(const std::string& title, int index);
+  // Whether the level's list gets the section index: not the map-type
+  // level, and only a list of at least kMinSectionsForHeaders sections.
+  bool listTakesIndex();
   // Actions of the bar buttons.
   void refreshFromButton(ui::Object* sender);
   void doneFromButton(ui::Object* sender);

@@ -1,10 +1,12 @@
 // The downloadable-maps catalogue driven as a user does, on a phone and a
 // tablet: the level each filter opens (no states, 10 and 11 maps), titles
-// and bar buttons, the index jump, headers with 5 and 6 sections, the
+// and bar buttons, the index jump and no index beside a short list, each
+// country's flag, headers with 5 and 6 sections, the
 // tablet's search at lengths 0, 1 and 2 with the nine-map rule and late
 // results, each pop-up once (the partner one holding back the invitation),
 // the rows' selection and the download controller's answers; snapshots
 // under build/test-output/store.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +50,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -469,18 +473,18 @@ TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
   };
   const auto phone = ui::UserInterfaceIdiom::Phone;
   const auto tablet = ui::UserInterfaceIdiom::Pad;
-  // The United States' states: "allmaps", "C", "N".
+  // New York's maps: "A", "B", "I", "N", "R", "S", "Y".
   const std::vector<Case> cases = {
-      {"A is at position 0, where allmaps lies", phone, "A", 0},
-      {"B at position 1 finds no B", phone, "B", 0},
-      {"C at position 2 finds C at section 1", phone, "C", 1},
-      {"D falls back to C", phone, "D", 1},
-      {"N at position 13 finds N at section 2", phone, "N", 2},
-      {"Z falls back to N", phone, "Z", 2},
+      {"A at position 0 finds A", phone, "A", 0},
+      {"B at position 1 finds B", phone, "B", 1},
+      {"C at position 2 finds no C below section 2 and falls back to B", phone, "C", 1},
+      {"I at position 8 is looked for from the last section down", phone, "I", 2},
+      {"T falls back to S", phone, "T", 5},
+      {"Z falls back to Y", phone, "Z", 6},
       {"tablet: the search entry", tablet, "{search}", 0},
-      {"tablet: A at position 1 finds no A", tablet, "A", 0},
-      {"tablet: C at position 3", tablet, "C", 1},
-      {"tablet: N at position 14", tablet, "N", 2},
+      {"tablet: A at position 1 finds A below", tablet, "A", 0},
+      {"tablet: B at position 2", tablet, "B", 1},
+      {"tablet: N at position 14", tablet, "N", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -488,8 +492,13 @@ TEST_F(CatalogueScreenTest, TheIndexJumpsByPositionNotToTheLetterAnywhere) {
     auto root = show();
     root->handleSelection(rowNamed(*root, "United States"));
     ui::testing::pump();
+    auto states = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+    ASSERT_TRUE(states);
+    states->handleSelection(rowNamed(*states, "New York"));
+    ui::testing::pump();
     auto screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
     ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->mapManager()->mapsKeys(), (Strings{"A", "B", "I", "N", "R", "S", "Y"}));
     auto& table = *screen->tableView();
     const auto titles = screen->sectionIndexTitlesForTableView(table);
     ASSERT_TRUE(titles);
@@ -543,17 +552,55 @@ TEST_F(CatalogueScreenTest, TouchingTheIndexScrollsToTheSectionAndTheMapTypesHav
   snapshot("catalogue_maps_phone");
 }
 
-TEST_F(CatalogueScreenTest, AListOfOneLetterHasNoIndex) {
+// The index helps only where the list is grouped under letter headers, as
+// from six sections on: a shorter list has neither.
+TEST_F(CatalogueScreenTest, AListTooShortForHeadersHasNoIndex) {
+  struct Case {
+    const char* label;
+    Strings path;
+    std::size_t sections;
+  };
+  const std::vector<Case> cases = {
+      {"Porto alone", {"Portugal"}, 1},
+      {"the United States' states", {"United States"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto screen = show();
+    for (const auto& name : c.path) {
+      screen->handleSelection(rowNamed(*screen, name));
+      ui::testing::pump();
+      screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
+      ASSERT_TRUE(screen);
+    }
+    ASSERT_EQ(screen->mapManager()->mapsKeys().size(), c.sections);
+    EXPECT_FALSE(screen->sectionIndexTitlesForTableView(*screen->tableView()));
+    EXPECT_FALSE(ui::testing::isOnScreen(*screen->sectionIndexView()));
+    EXPECT_EQ(headers(*screen, *screen->tableView()), Strings(c.sections, "(none)"));
+  }
+  snapshot("catalogue_states_no_index_phone");
+}
+
+// The catalogue the map server of make run offers (Liechtenstein, Monaco and
+// Portugal): each country's row has its flag, and its three rows no index.
+TEST_F(CatalogueScreenTest, TheLocalMapServersCountriesEachShowTheirFlag) {
+  citygen::Status status;
+  const auto catalogue = citygen::loadCatalogueDescription(
+      std::string(ORV_SOURCE_DIR) + "/data/osm/demo-catalogue.json", status);
+  ASSERT_TRUE(catalogue) << status.error();
+  useCatalogue(*catalogue);
   auto root = show();
-  root->handleSelection(rowNamed(*root, "Portugal"));
-  ui::testing::pump();
-  auto maps = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
-  ASSERT_TRUE(maps);
-  ASSERT_NE(maps, root);
-  ASSERT_EQ(maps->mapManager()->mapsKeys().size(), 1u) << "Porto alone";
-  EXPECT_FALSE(maps->sectionIndexTitlesForTableView(*maps->tableView()));
-  EXPECT_FALSE(ui::testing::isOnScreen(*maps->sectionIndexView()));
-  snapshot("catalogue_one_map_phone");
+  ASSERT_EQ(sections(*root), (Strings{"L: Liechtenstein", "M: Monaco", "P: Portugal"}));
+  auto& table = *root->tableView();
+  for (int section = 0; section < 3; ++section) {
+    const auto cell = table.cellForRowAtIndexPath(ui::IndexPath::forRow(0, section));
+    ASSERT_TRUE(cell);
+    SCOPED_TRACE(cell->textLabel()->text());
+    EXPECT_TRUE(cell->imageView()->image()) << "no flag";
+  }
+  EXPECT_FALSE(root->sectionIndexTitlesForTableView(table));
+  EXPECT_FALSE(ui::testing::isOnScreen(*root->sectionIndexView()));
+  snapshot("catalogue_local_server_phone");
 }
 
 TEST_F(CatalogueScreenTest, TheIndexEndsAboveTheTabletsBottomBanner) {
@@ -834,6 +881,16 @@ TEST_F(CatalogueSearchTest, LateOrShortenedResultsLeaveTheListAlone) {
 
 TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDelivery) {
   auto root = searchAtRoot();
+  // The root's eight sections get their index back when the search ends.
+  ASSERT_TRUE(ui::testing::typeText(*bar_, "Po"));
+  EXPECT_TRUE(root->sectionIndexView()->titles().empty());
+  search_->deliverMaps(dmFoundMaps(12));
+  ASSERT_TRUE(bar_->cancelButton());
+  ASSERT_TRUE(ui::testing::tap(*bar_->cancelButton()));
+  ui::testing::pump();
+  EXPECT_FALSE(root->searchDisplayController()->isActive());
+  EXPECT_EQ(root->sectionIndexView()->titles().size(), 27u);
+
   root->handleSelection(rowNamed(*root, "Germany"));
   ui::testing::pump();
   auto screen = std::dynamic_pointer_cast<Catalogue>(navigation_->topViewController());
@@ -853,7 +910,9 @@ TEST_F(CatalogueSearchTest, EndingTheSearchRestoresTheLevelAndCancelStopsDeliver
   EXPECT_FALSE(search_->delegate());
   EXPECT_EQ(sections(*screen), level);
   EXPECT_FALSE(screen->tableView()->dataSource().expired());
-  EXPECT_EQ(screen->sectionIndexView()->titles().size(), 27u);
+  // Germany's maps are too few for letter headers: no index comes back.
+  EXPECT_LT(level.size(), Catalogue::kMinSectionsForHeaders);
+  EXPECT_TRUE(screen->sectionIndexView()->titles().empty());
 }
 
 // The search on the program's search thread of the catalogue.

@@ -161,6 +161,24 @@ void flagPt(GraphicsContext& c) {
   c.setFillColor(Color::rgb255(255, 204, 0));
   c.fillEllipseInRect({8.5, 6.5, 9, 9});
 }
+void flagLi(GraphicsContext& c) {
+  stripes(c, {Color::rgb255(0, 43, 127), Color::rgb255(206, 17, 38)}, false);
+  // The gold crown at the hoist of the blue stripe.
+  c.setFillColor(Color::rgb255(255, 209, 0));
+  c.beginPath();
+  c.moveTo(5, 8.5);
+  c.addLineTo(5, 4);
+  c.addLineTo(7, 6);
+  c.addLineTo(8.5, 3);
+  c.addLineTo(10, 6);
+  c.addLineTo(12, 4);
+  c.addLineTo(12, 8.5);
+  c.closePath();
+  c.fillPath();
+}
+void flagMc(GraphicsContext& c) {
+  stripes(c, {kFlagRed, Color::white(1)}, false);
+}
 void flagUs(GraphicsContext& c) {
   for (int i = 0; i < 7; ++i) {
     c.setFillColor(i % 2 == 0 ? Color::rgb255(178, 34, 52) : Color::white(1));
@@ -238,6 +256,8 @@ ImageList storeImages() {
       {"de", {32, 22}, flagDe, nullptr},
       {"fr", {32, 22}, flagFr, nullptr},
       {"jp", {32, 22}, flagJp, nullptr},
+      {"li", {32, 22}, flagLi, nullptr},
+      {"mc", {32, 22}, flagMc, nullptr},
       {"pt", {32, 22}, flagPt, nullptr},
       {"us", {32, 22}, flagUs, nullptr},
       {"HintArrowIcon", {40, 40}, hintArrow, nullptr},

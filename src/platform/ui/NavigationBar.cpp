@@ -186,6 +186,11 @@ void NavigationBar::layoutSubviews() {
   // Left items from the left edge; right items (first item rightmost) from the right.
   auto leftViews = detail::layoutBarItems(*this, leftItems, made, left, w / 2, h);
   for (auto& v : leftViews) left = std::max(left, v->frame().maxX());
+  // A fixed space after the last left item keeps the title that far off, so
+  // that what hangs over the item's edge (a badge) is not covered.
+  for (auto it = leftItems.rbegin(); it != leftItems.rend() && (*it)->isFixedSpace(); ++it) {
+    left += (*it)->width();
+  }
   std::vector<std::shared_ptr<BarButtonItem>> reversed(rightItems.rbegin(), rightItems.rend());
   double rightWidth = 0;
   for (auto& i : reversed) {

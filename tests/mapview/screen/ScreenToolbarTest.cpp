@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "mapview/screen/ORVLocationButton.h"
 #include "mapview/screen/ORVViewControllerWithSearchBar.h"
 #include "menu/navigation/ORVDrawerNavigationItem.h"
+#include "menu/navigation/ORVNotificationBadgeView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -284,6 +286,43 @@ TEST_F(ScreenTest, ThePhoneShowsItsSearchBarAsTitleTheMenuAndBookmarksButtons) {
   ASSERT_TRUE(rebuilt);
   EXPECT_FALSE(ui::testing::findViewWithText(*rebuilt, "4"));
   snapshot(*window_, "phone_map_screen_base.png");
+}
+
+// The menu button's badge hangs over the button's top right corner: the
+// search bar beside it keeps clear of it, also when the map screen comes
+// back from a screen pushed above it with the bar at its full width, and the
+// badge lies whole inside the window.
+TEST_F(ScreenTest, TheMenuButtonsBadgeIsNotCoveredByTheSearchBar) {
+  ui::Application::sharedApplication().setApplicationIconBadgeNumber(1);
+  show();
+  screen_->addIPhoneNavigationBarButtonItems();
+  ui::testing::pump();
+  const auto badgeAndBar = [&] {
+    const auto menu = std::dynamic_pointer_cast<ui::Button>(
+        screen_->navigationItem()->leftBarButtonItems().at(0)->customView());
+    const auto badge = menu ? ui::testing::findView<ORVNotificationBadgeView>(*menu) : nullptr;
+    const auto bar = screen_->navigationBarSearchBar();
+    EXPECT_TRUE(badge && bar);
+    if (!badge || !bar) return std::pair<ui::Rect, ui::Rect>{};
+    return std::pair{badge->convertRectToView(badge->bounds(), nullptr),
+                     bar->convertRectToView(bar->bounds(), nullptr)};
+  };
+  const auto [badge, bar] = badgeAndBar();
+  EXPECT_FALSE(badge.intersects(bar)) << "the search bar covers the badge";
+  EXPECT_GE(badge.y, 0);
+  EXPECT_GE(badge.x, 0);
+
+  // A place screen pushed and popped, the bar at its full width meanwhile.
+  auto other = std::make_shared<ui::ViewController>();
+  nav_->pushViewControllerAnimated(other, false);
+  ui::testing::pump();
+  screen_->navigationBarSearchBar()->setFrame({0, 0, 320, 44});
+  nav_->popViewControllerAnimated(false);
+  ui::testing::pump();
+  const auto [badgeBack, barBack] = badgeAndBar();
+  EXPECT_FALSE(badgeBack.intersects(barBack)) << "the search bar covers the badge";
+  snapshot(*window_, "phone_map_screen_badge.png");
+  ui::Application::sharedApplication().setApplicationIconBadgeNumber(0);
 }
 
 TEST_F(ScreenTest, TheLocationModeShowsOnTheButton) {
