@@ -320,12 +320,17 @@ class PhotosDesktopTest : public orvtest::DesktopFixture {
     EXPECT_TRUE((*peer)->waitUntilAllAnswered(120))
         << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
         << (*peer)->output() << program->log();
-    EXPECT_EQ(orvtest::hubValue(storage_, "select count(*) from poi_image where poiimagehubid=950"),
-              0);
-    EXPECT_EQ(orvtest::hubValue(storage_,
-                                "select count(*) from poi_image where poiimagehubid=901 and "
-                                "poilikedbymyself=1 and poi_image_persistState=0"),
-              1);
+    // The sync's own thread stores the Hub's answers after the Hub has sent
+    // them: the stored photos are read once it has.
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+      return orvtest::hubValue(storage_,
+                               "select count(*) from poi_image where poiimagehubid=950") == 0;
+    })) << "the deleted photo is still stored";
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+      return orvtest::hubValue(storage_,
+                               "select count(*) from poi_image where poiimagehubid=901 and "
+                               "poilikedbymyself=1 and poi_image_persistState=0") == 1;
+    })) << "the like is not stored as sent";
 
     stopProgram(*program);
     (*peer)->stop();
