@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -442,13 +443,7 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
     ASSERT_NO_FATAL_FAILURE(tapMenuMap(control, "Porto"));
     ASSERT_TRUE(control.waitForView("map")) << control.error();
-    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
-    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
-    const auto callout = control.frame("map.callout");
-    ASSERT_TRUE(callout) << control.error();
-    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
-    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+    ASSERT_NO_FATAL_FAILURE(openPlaceOnPhone(*program));
     EXPECT_TRUE(control.waitForText("Saved", 30)) << "the pin did not come back";
     screenshot(*program, shots + "-place");
     ASSERT_TRUE(control.scroll("place.save", 0, 120)) << control.error();
@@ -459,6 +454,162 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
   }
 
   // Taps the side menu's row of the map named `name`.
+  // On the phone's map: the place found by name and opened from its bubble,
+  // as the road's first search does.
+  static void openPlaceOnPhone(orvtest::DesktopProgram& program) {
+    auto& control = program.control();
+    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
+    const auto callout = control.frame("map.callout");
+    ASSERT_TRUE(callout) << control.error();
+    program.click(callout->x + callout->width / 2, callout->y + callout->height / 4);
+    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+  }
+
+  // Takes the screenshot `name` and returns it; on the tablet it also
+  // checks that the view `next` (when named), tapped after it, lies inside
+  // the window.
+  using Look = std::function<gfx::Image(const std::string& name, const char* next)>;
+
+  // From the own profile's sign-up row: the e-mail sign-up, until the
+  // profile says so.
+  void signUpWithEmail(orvtest::ControlChannel& control, const Look& look,
+                       const std::string& formShot) {
+    ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
+    ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
+    ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
+    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+    ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
+    ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
+    ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
+    ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
+    look(formShot, "signUp.join");
+    ASSERT_TRUE(control.tap("signUp.join")) << control.error();
+    EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
+                                                                  << hub_->output();
+  }
+
+  // The open profile editor: a longer name and a picture from the pictures
+  // folder's Porto album, cut square on the scaling screen; Save sends both.
+  void editProfile(orvtest::ControlChannel& control, const Look& look,
+                   const std::string& editorShot, const std::string& profileShot) {
+    ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
+    ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
+    ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
+    ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
+    ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
+    std::optional<std::string> album;
+    for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
+      const std::string id = "picker.album." + std::to_string(i);
+      if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
+    }
+    ASSERT_TRUE(album) << "no Porto album in the pictures folder";
+    ASSERT_TRUE(control.tap(*album)) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
+    ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
+    look(editorShot, "profileEditor.save");
+    ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
+    EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(
+        120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
+        << "no picture went to the Hub\n"
+        << hub_->output();
+    look(profileShot, nullptr);
+  }
+
+  // On the open place screen: a rating with a mark and a text, which Save
+  // stores.
+  void ratePlace(orvtest::ControlChannel& control, const Look& look, const std::string& ratingShot,
+                 const std::string& ratedShot) {
+    ASSERT_TRUE(control.tap("place.rate")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
+    ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
+    look(ratingShot, "rating.save");
+    ASSERT_TRUE(control.tap("rating.save")) << control.error();
+    ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+      return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
+    })) << "the rating was not stored";
+    look(ratedShot, nullptr);
+  }
+
+  // On the open place screen: a photo from the pictures folder; the uploader
+  // opens on the camera roll, its photo, then "Use"; the sync uploads it.
+  void addPhoto(orvtest::ControlChannel& control, const Look& look, const std::string& previewShot,
+                const std::string& photoShot) {
+    ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
+    ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
+    ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
+    look(previewShot, "photoUpload.use");
+    ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
+    ASSERT_TRUE(control.waitForView("place.save")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(
+        180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
+        << "no photo went to the Hub\n"
+        << hub_->output();
+    look(photoShot, nullptr);
+  }
+
+  // From the map store's catalogue: Monaco's detail, the download, its
+  // question, the installation, and the map screen on Monaco.
+  void downloadMonaco(orvtest::DesktopProgram& program, const Look& look,
+                      const std::string& shots) {
+    auto& control = program.control();
+    const auto monacoCountry = rowShowing(control, "Monaco");
+    ASSERT_TRUE(monacoCountry) << "no row of Monaco in the catalogue";
+    ASSERT_TRUE(control.tap(*monacoCountry)) << control.error();
+    if (!control.waitForView("store.download", 10)) {
+      // A country's level lists its maps: Monaco's one map opens its detail.
+      const auto monacoMap = rowShowing(control, "Monaco");
+      ASSERT_TRUE(monacoMap) << "no row of the Monaco map";
+      ASSERT_TRUE(control.tap(*monacoMap)) << control.error();
+    }
+    ASSERT_TRUE(control.waitForView("store.download")) << control.error();
+    look(shots + "-monaco-detail", "store.download");
+    ASSERT_TRUE(control.tap("store.download")) << control.error();
+    const auto asked = [&] {
+      const auto texts = control.texts("alert.button.0");
+      return std::find(texts.begin(), texts.end(), "No") != texts.end();
+    };
+    ASSERT_TRUE(orvtest::pollUntil(300, [&] { return control.waitForIdle() && asked(); }))
+        << "no question after the download: " << control.error() << program.log();
+    look(shots + "-monaco-downloaded", nullptr);
+    ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
+    EXPECT_TRUE(orvtest::pollUntil(60, [&] {
+      return program.log().find("installed map 9003 (monaco)") != std::string::npos;
+    })) << program.log();
+    ASSERT_TRUE(control.waitForView("map")) << control.error();
+    const gfx::Image monacoMap = look(shots + "-monaco-map", nullptr);
+    EXPECT_LT(orvtest::greyMapShare(monacoMap), 0.2) << "Monaco's map stays grey";
+  }
+
+  // From the own profile: log out, the sheet, then the warning that the data
+  // on this device goes; the profile asks to sign up again. The follow went
+  // with a sync before: the Hub told Ana.
+  void logOut(orvtest::ControlChannel& control, const Look& look, const OtherTraveller& ana,
+              const std::string& warningShot, const std::string& loggedOutShot) {
+    ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
+    ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
+    ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
+    if (control.waitForText("Unsynced Data Found", 1)) {
+      ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+    }
+    ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
+    look(warningShot, nullptr);
+    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
+    EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
+    look(loggedOutShot, nullptr);
+    EXPECT_TRUE(orvtest::pollUntil(120, [&] {
+      std::string ignored;
+      for (const std::string& message : ana.notifications(&ignored)) {
+        if (message.find("follows you now.") != std::string::npos) return true;
+      }
+      return false;
+    })) << "the follow did not reach the Hub";
+  }
+
   static void tapMenuMap(orvtest::ControlChannel& control, const std::string& name) {
     ASSERT_TRUE(control.waitForView("menu.map.0")) << control.error();
     std::optional<std::string> found;
@@ -479,17 +630,10 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   auto program = startProgram("orvane-1.log", {"--photos", library_});
   ASSERT_TRUE(program);
   auto& control = program->control();
-  // The place found by name and opened from its bubble on the map, as the
-  // road's first search does.
-  const auto openPlace = [&] {
-    ASSERT_TRUE(control.type("map.search", "Palacio da Bolsa")) << control.error();
-    ASSERT_TRUE(control.tapWhenShown("search.result.0")) << control.error();
-    ASSERT_TRUE(control.waitForView("map.callout")) << control.error();
-    const auto callout = control.frame("map.callout");
-    ASSERT_TRUE(callout) << control.error();
-    program->click(callout->x + callout->width / 2, callout->y + callout->height / 4);
-    ASSERT_TRUE(control.waitForView("place.save")) << "no place screen: " << control.error();
+  const Look look = [&](const std::string& name, const char*) {
+    return screenshot(*program, name);
   };
+  const auto openPlace = [&] { openPlaceOnPhone(*program); };
 
   // First start: the tutorial, paged on, then skipped to the map.
   ASSERT_TRUE(control.waitForView("tutorial.next")) << "no tutorial on the first start";
@@ -576,18 +720,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
   EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
   screenshot(*program, "phone-11-own-profile");
-  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
-  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
-  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
-  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
-  ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
-  ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
-  ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
-  screenshot(*program, "phone-12-sign-up");
-  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
-  EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
-                                                                << hub_->output();
+  ASSERT_NO_FATAL_FAILURE(signUpWithEmail(control, look, "phone-12-sign-up"));
   screenshot(*program, "phone-13-signed-up");
 
   // Another traveller signs up on the same Hub and follows the new user;
@@ -613,34 +746,12 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   const auto anasRating = ana.rate(bolsaUnique, bolsaCatalogue, 1, kOtherRating, &problem);
   ASSERT_TRUE(anasRating) << problem;
 
-  // The profile: a longer name and a picture from the pictures folder's
-  // Porto album, cut square on the scaling screen; Save sends both.
+  // The profile: a longer name and a picture.
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
   ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
-  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
-  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
-  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
-  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
-  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
-  std::optional<std::string> album;
-  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
-    const std::string id = "picker.album." + std::to_string(i);
-    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
-  }
-  ASSERT_TRUE(album) << "no Porto album in the pictures folder";
-  ASSERT_TRUE(control.tap(*album)) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
-  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
-  screenshot(*program, "phone-16-profile-editor");
-  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
-  EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(
-      120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
-      << "no picture went to the Hub\n"
-      << hub_->output();
-  screenshot(*program, "phone-17-profile");
+  ASSERT_NO_FATAL_FAILURE(
+      editProfile(control, look, "phone-16-profile-editor", "phone-17-profile"));
 
   // Back on the map (Porto, from the menu's guides) and on the place, found
   // again by name: a rating with a mark and a text, which Save sends.
@@ -648,30 +759,10 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.tapWhenShown("menu.map.0")) << control.error();
   ASSERT_TRUE(control.waitForView("map")) << control.error();
   ASSERT_NO_FATAL_FAILURE(openPlace());
-  ASSERT_TRUE(control.tap("place.rate")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
-  ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
-  screenshot(*program, "phone-18-rating");
-  ASSERT_TRUE(control.tap("rating.save")) << control.error();
-  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
-    return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
-  })) << "the rating was not stored";
-  screenshot(*program, "phone-19-rated");
+  ASSERT_NO_FATAL_FAILURE(ratePlace(control, look, "phone-18-rating", "phone-19-rated"));
 
-  // A photo of the place from the pictures folder: the uploader opens on
-  // the camera roll; its photo, then "Use"; the sync uploads it.
-  ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
-  ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
-  screenshot(*program, "phone-20-photo-preview");
-  ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
-  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(
-      180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
-      << "no photo went to the Hub\n"
-      << hub_->output();
-  screenshot(*program, "phone-21-photo");
+  // A photo of the place from the pictures folder.
+  ASSERT_NO_FATAL_FAILURE(addPhoto(control, look, "phone-20-photo-preview", "phone-21-photo"));
 
   // The syncs since brought the notification: the menu button carries a
   // badge, and so does the menu's notification button. The list shows who
@@ -783,32 +874,7 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.tapWhenShown("menu.browseGuides")) << control.error();
   ASSERT_TRUE(control.waitForView("maps.row.0.0")) << control.error();
   screenshot(*program, "phone-21e-catalogue");
-  const auto monacoCountry = rowShowing(control, "Monaco");
-  ASSERT_TRUE(monacoCountry) << "no row of Monaco in the catalogue";
-  ASSERT_TRUE(control.tap(*monacoCountry)) << control.error();
-  if (!control.waitForView("store.download", 10)) {
-    // A country's level lists its maps: Monaco's one map opens its detail.
-    const auto monacoMap = rowShowing(control, "Monaco");
-    ASSERT_TRUE(monacoMap) << "no row of the Monaco map";
-    ASSERT_TRUE(control.tap(*monacoMap)) << control.error();
-  }
-  ASSERT_TRUE(control.waitForView("store.download")) << control.error();
-  screenshot(*program, "phone-21f-monaco-detail");
-  ASSERT_TRUE(control.tap("store.download")) << control.error();
-  const auto asked = [&] {
-    const auto texts = control.texts("alert.button.0");
-    return std::find(texts.begin(), texts.end(), "No") != texts.end();
-  };
-  ASSERT_TRUE(orvtest::pollUntil(300, [&] { return control.waitForIdle() && asked(); }))
-      << "no question after the download: " << control.error() << program->log();
-  screenshot(*program, "phone-21g-monaco-downloaded");
-  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
-    return program->log().find("installed map 9003 (monaco)") != std::string::npos;
-  })) << program->log();
-  ASSERT_TRUE(control.waitForView("map")) << control.error();
-  const gfx::Image monacoMapShot = screenshot(*program, "phone-21h-monaco-map");
-  EXPECT_LT(orvtest::greyMapShare(monacoMapShot), 0.2) << "Monaco's map stays grey";
+  ASSERT_NO_FATAL_FAILURE(downloadMonaco(*program, look, "phone-21f"));
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.waitForView("menu.map.1")) << control.error();
   screenshot(*program, "phone-21i-menu-two-maps");
@@ -834,26 +900,8 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.scroll("menu.settings", 0, -1000)) << control.error();
   ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
-  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
-  if (control.waitForText("Unsynced Data Found", 1)) {
-    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  }
-  ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
-  screenshot(*program, "phone-23-log-out-warning");
-  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
-  screenshot(*program, "phone-24-logged-out");
-
-  // The follow went with a sync before the log-out: the Hub told Ana.
-  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
-    std::string ignored;
-    for (const std::string& message : ana.notifications(&ignored)) {
-      if (message.find("follows you now.") != std::string::npos) return true;
-    }
-    return false;
-  })) << "the follow did not reach the Hub";
+  ASSERT_NO_FATAL_FAILURE(
+      logOut(control, look, ana, "phone-23-log-out-warning", "phone-24-logged-out"));
 
   // The Hub took the device as a user of its own at the first sync.
   EXPECT_NE(hub_->output().find("user/"), std::string::npos) << hub_->output();
@@ -900,6 +948,11 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
     EXPECT_GE(box->y, 0) << id;
     EXPECT_LE(box->x + box->width, shot.width()) << id;
     EXPECT_LE(box->y + box->height, shot.height()) << id;
+  };
+  const Look lookAndCheck = [&](const std::string& name, const char* next) {
+    look(name);
+    if (next) inWindow(next);
+    return shot;
   };
   // The place found by name and opened from its bubble: the place screen
   // shows in a popover beside the pin, inside the window.
@@ -1001,19 +1054,7 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();
   EXPECT_TRUE(control.showsText("Sign up and share your ratings"));
   look("tablet-09-own-profile");
-  ASSERT_TRUE(control.tap("profile.loginState")) << control.error();
-  ASSERT_TRUE(control.waitForView("loginOverview.email")) << control.error();
-  ASSERT_TRUE(control.tap("loginOverview.email")) << control.error();
-  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  ASSERT_TRUE(control.waitForView("signUp.userName")) << control.error();
-  ASSERT_TRUE(control.type("signUp.userName", kRoadUser)) << control.error();
-  ASSERT_TRUE(control.type("signUp.email", kRoadEmail)) << control.error();
-  ASSERT_TRUE(control.type("signUp.password", kRoadPassword)) << control.error();
-  look("tablet-10-sign-up");
-  inWindow("signUp.join");
-  ASSERT_TRUE(control.tap("signUp.join")) << control.error();
-  EXPECT_TRUE(control.waitForText("Logged in with Email", 180)) << control.error() << "\n"
-                                                                << hub_->output();
+  ASSERT_NO_FATAL_FAILURE(signUpWithEmail(control, lookAndCheck, "tablet-10-sign-up"));
   look("tablet-11-signed-up");
 
   // Ana signs up and follows the new user.
@@ -1024,59 +1065,17 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(roadId) << problem;
   ASSERT_TRUE(ana.follow(*roadId, &problem)) << problem;
 
-  // The profile editor: a longer name and a picture from the Porto album.
+  // The profile editor: a longer name and a picture.
   ASSERT_TRUE(control.tapWhenShown("profile.edit")) << control.error();
-  ASSERT_TRUE(control.waitForView("profileEditor.name")) << control.error();
-  ASSERT_TRUE(control.type("profileEditor.name", " Costa")) << control.error();
-  ASSERT_TRUE(control.tap("profileEditor.avatar")) << control.error();
-  ASSERT_TRUE(control.tapTitled("sheet.button.", "Choose Photo")) << control.error();
-  ASSERT_TRUE(control.waitForView("picker.album.0")) << control.error();
-  std::optional<std::string> album;
-  for (int i = 0; control.frame("picker.album." + std::to_string(i)); ++i) {
-    const std::string id = "picker.album." + std::to_string(i);
-    if (::testing::Matches(::testing::Contains("Porto"))(control.texts(id))) album = id;
-  }
-  ASSERT_TRUE(album) << "no Porto album in the pictures folder";
-  ASSERT_TRUE(control.tap(*album)) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("picker.photo.0")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("scaleAvatar.choose")) << control.error();
-  ASSERT_TRUE(control.waitForView("profileEditor.save")) << control.error();
-  look("tablet-12-profile-editor");
-  inWindow("profileEditor.save");
-  ASSERT_TRUE(control.tap("profileEditor.save")) << control.error();
-  EXPECT_TRUE(control.waitForText(std::string(kRoadUser) + " Costa")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(
-      120, [&] { return hub_->output().find("user/profile/picture") != std::string::npos; }))
-      << "no picture went to the Hub\n"
-      << hub_->output();
-  look("tablet-13-profile");
+  ASSERT_NO_FATAL_FAILURE(
+      editProfile(control, lookAndCheck, "tablet-12-profile-editor", "tablet-13-profile"));
   ASSERT_NO_FATAL_FAILURE(closePopover("profile.edit"));
 
   // The place again: a rating, then a photo from the pictures folder.
   ASSERT_NO_FATAL_FAILURE(openPlace(""));
-  ASSERT_TRUE(control.tap("place.rate")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("rating.mark")) << control.error();
-  ASSERT_TRUE(control.type("rating.text", "The Arab Room is worth the tour.")) << control.error();
-  look("tablet-14-rating");
-  inWindow("rating.save");
-  ASSERT_TRUE(control.tap("rating.save")) << control.error();
-  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
-    return orvtest::hubValue(storage_, "select count(*) from Recommendation") >= 1;
-  })) << "the rating was not stored";
-  look("tablet-15-rated");
-  ASSERT_TRUE(control.tap("place.addPhoto")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("photoAlbum.photo.0")) << control.error();
-  ASSERT_TRUE(control.waitForView("photoUpload.use")) << control.error();
-  look("tablet-16-photo-preview");
-  inWindow("photoUpload.use");
-  ASSERT_TRUE(control.tap("photoUpload.use")) << control.error();
-  ASSERT_TRUE(control.waitForView("place.save")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(
-      180, [&] { return hub_->output().find("user/upload/poiImage") != std::string::npos; }))
-      << "no photo went to the Hub\n"
-      << hub_->output();
-  look("tablet-17-photo");
+  ASSERT_NO_FATAL_FAILURE(ratePlace(control, lookAndCheck, "tablet-14-rating", "tablet-15-rated"));
+  ASSERT_NO_FATAL_FAILURE(
+      addPhoto(control, lookAndCheck, "tablet-16-photo-preview", "tablet-17-photo"));
 
   // The notification of Ana's follow, from the toolbar's button; its button
   // follows her back.
@@ -1105,32 +1104,7 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
   ASSERT_TRUE(control.waitForView("maps.row.0.0")) << control.error();
   look("tablet-20-catalogue");
   inWindow("store.done");
-  const auto monacoCountry = rowShowing(control, "Monaco");
-  ASSERT_TRUE(monacoCountry) << "no row of Monaco in the catalogue";
-  ASSERT_TRUE(control.tap(*monacoCountry)) << control.error();
-  if (!control.waitForView("store.download", 10)) {
-    const auto monacoMap = rowShowing(control, "Monaco");
-    ASSERT_TRUE(monacoMap) << "no row of the Monaco map";
-    ASSERT_TRUE(control.tap(*monacoMap)) << control.error();
-  }
-  ASSERT_TRUE(control.waitForView("store.download")) << control.error();
-  look("tablet-21-monaco-detail");
-  inWindow("store.download");
-  ASSERT_TRUE(control.tap("store.download")) << control.error();
-  const auto asked = [&] {
-    const auto texts = control.texts("alert.button.0");
-    return std::find(texts.begin(), texts.end(), "No") != texts.end();
-  };
-  ASSERT_TRUE(orvtest::pollUntil(300, [&] { return control.waitForIdle() && asked(); }))
-      << "no question after the download: " << control.error() << program->log();
-  look("tablet-22-monaco-downloaded");
-  ASSERT_TRUE(control.tap("alert.button.0")) << control.error();
-  EXPECT_TRUE(orvtest::pollUntil(60, [&] {
-    return program->log().find("installed map 9003 (monaco)") != std::string::npos;
-  })) << program->log();
-  ASSERT_TRUE(control.waitForView("map")) << control.error();
-  look("tablet-23-monaco-map");
-  EXPECT_LT(orvtest::greyMapShare(shot), 0.2) << "Monaco's map stays grey";
+  ASSERT_NO_FATAL_FAILURE(downloadMonaco(*program, lookAndCheck, "tablet-21"));
   ASSERT_TRUE(control.tapWhenShown("map.myMaps")) << control.error();
   ASSERT_TRUE(control.waitForText("Monaco")) << control.error();
   look("tablet-24-my-maps");
@@ -1169,24 +1143,8 @@ TEST_F(TabletRoadDesktopTest, TheTravellersRoadFromTheFirstStart) {
 
   // Log out from the profile.
   ASSERT_TRUE(control.tapWhenShown("map.user")) << control.error();
-  ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
-  ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
-  ASSERT_TRUE(control.waitForView("alert.button.0")) << control.error();
-  if (control.waitForText("Unsynced Data Found", 1)) {
-    ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  }
-  ASSERT_TRUE(control.waitForText("Attention!", 120)) << control.error();
-  look("tablet-27-log-out-warning");
-  ASSERT_TRUE(control.tapTitled("alert.button.", "Yes")) << control.error();
-  EXPECT_TRUE(control.waitForText("Sign up and share your ratings", 120)) << control.error();
-  look("tablet-28-logged-out");
-  EXPECT_TRUE(orvtest::pollUntil(120, [&] {
-    std::string ignored;
-    for (const std::string& message : ana.notifications(&ignored)) {
-      if (message.find("follows you now.") != std::string::npos) return true;
-    }
-    return false;
-  })) << "the follow did not reach the Hub";
+  ASSERT_NO_FATAL_FAILURE(
+      logOut(control, lookAndCheck, ana, "tablet-27-log-out-warning", "tablet-28-logged-out"));
   stopProgram(*program);
 }
 
