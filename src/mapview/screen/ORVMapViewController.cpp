@@ -94,6 +94,10 @@ void ORVMapViewController::observeNotifications() {
     }
   });
   on("userDidLogin", [](ORVMapViewController& s, const base::Notification&) { s.userDidLogin(); });
+  // The e-mail sign-up posts no notification of its own; the active user's
+  // new profile, posted from any thread, tells the log-in hint to go.
+  on("profileChange",
+     [](ORVMapViewController& s, const base::Notification&) { s.updateInfoOverlay(); });
   on("distanceUnitsChanged", [weak](ORVMapViewController&, const base::Notification&) {
     base::RunLoop::main().post([weak] {
       auto s = weak.lock();

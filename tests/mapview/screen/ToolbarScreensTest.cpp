@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -490,6 +491,15 @@ TEST_F(ToolbarScreensTest, TheTabletsLogInHintShowsUntilTheUserLogsIn) {
   snapshot(*window_, "tablet_login_hint.png");
   screens_->authenticated = true;
   base::NotificationCenter::defaultCenter().post("userDidLogin");
+  ui::testing::pump();
+  EXPECT_FALSE(screen_->toolbarUserActionOverlay());
+  // A sign-up posts no "userDidLogin": the signed-up user's profile, posted
+  // from the Hub's thread, removes it.
+  screens_->authenticated = false;
+  screen_->showMeInfoIconOverlayIfNeeded();
+  ASSERT_TRUE(screen_->toolbarUserActionOverlay());
+  screens_->authenticated = true;
+  std::thread([] { base::NotificationCenter::defaultCenter().post("profileChange"); }).join();
   ui::testing::pump();
   EXPECT_FALSE(screen_->toolbarUserActionOverlay());
 }
