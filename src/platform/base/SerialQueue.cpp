@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -11,7 +10,6 @@
 
 #include <pthread.h>
 
-#include "platform/base/GlobalQueueLoad.h"
 #include "platform/base/Log.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/RunLoop.h"
@@ -93,11 +91,6 @@ class GlobalPool {
     cv_.notify_one();
   }
 
-  std::size_t outstanding() {
-    base::LockGuard lock(mutex_);
-    return outstanding_;
-  }
-
   void drain() {
     base::UniqueLock lock(mutex_);
     lock.wait(idle_, [this]() ORV_REQUIRES(mutex_) { return outstanding_ == 0; });
@@ -163,10 +156,6 @@ void dispatchGlobal(QueuePriority priority, std::function<void()> task) {
 
 void drainGlobalQueues() {
   GlobalPool::instance().drain();
-}
-
-std::size_t globalTasksOutstanding() {
-  return GlobalPool::instance().outstanding();
 }
 
 }  // namespace base
