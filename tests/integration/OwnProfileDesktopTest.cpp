@@ -202,6 +202,11 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
   // sync has not yet sent the saved profile's change, the program first asks
   // whether to sync; "No" goes on to the warning without a request the
   // recorded Hub does not hold.
+  // The sync that sends the saved profile ends first: the log-out makes the
+  // store anew, and a sync still applying its replies is not what it tests.
+  ASSERT_TRUE((*peer)->waitUntilAllAnswered(180))
+      << (*peer)->answered() << " of " << (*peer)->rowCount() << " rows answered:\n"
+      << (*peer)->output();
   ASSERT_TRUE(control.tapWhenShown("profile.logout")) << control.error();
   screenshot(*program, "16-logout-sheet");
   ASSERT_TRUE(control.tapTitled("sheet.button.", "Log out")) << control.error();
@@ -220,9 +225,17 @@ TEST_F(OwnProfileDesktopTest, OnATabletSignUpVerificationAndLogOut) {
            std::optional<std::int64_t>(0);
   });
   screenshot(*program, "18-after-yes");
-  ASSERT_TRUE(fresh) << "no fresh store after the log-out; idle: " << control.waitForIdle(5) << " "
-                     << control.error() << "\n"
-                     << (*peer)->output() << program->log();
+  ASSERT_TRUE(fresh)
+      << "no fresh store after the log-out; users: "
+      << orvtest::hubValue(storage_, "select count(*) from User").value_or(-1) << ", own: "
+      << orvtest::hubValue(storage_, "select count(*) from User where self=1").value_or(-1)
+      << ", its log-in: "
+      << orvtest::hubValue(storage_,
+                           "select ifnull(lastLoginMethod, -2) from User where "
+                           "self=1")
+             .value_or(-1)
+      << "; idle: " << control.waitForIdle(5) << " " << control.error() << "\n"
+      << (*peer)->output() << program->log();
   EXPECT_TRUE(control.waitForText(kSignUpHint)) << control.error();
   EXPECT_THAT(control.texts("profile.loginState"), ::testing::Contains(kSignUpHint));
   EXPECT_FALSE(control.frame("profile.logout")) << "the logout row stayed";
