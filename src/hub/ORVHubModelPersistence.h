@@ -59,4 +59,9 @@ class ORVHubModelPersistence {
   // that keep it.
   virtual std::optional<std::int64_t> lastUpdated() const { return std::nullopt; }
   virtual void setLastUpdated(std::optional<std::int64_t>) {}
+  // The generation of the Hub store the record was made for
+  // (ORVHubPersistController::storeGeneration()), when the record keeps one:
+  // the controller writes such a record only into that store, never into the
+  // one a log-out or reset made since.
+  virtual std::optional<std::uint64_t> storeGeneration() const { return std::nullopt; }
 };

@@ -161,8 +161,23 @@ void ORVHubObject::storeChangedData() {
 
 void ORVHubObject::storeChangedDataInBackground() {
   if (persisted()) return;
-  ORVHubPersistController::sharedInstance()->persist(*this);
+  const auto hub = ORVHubPersistController::sharedInstance();
+  // A copy of an account that has logged out since changes nothing now; the
+  // controller refuses the write (logged) and the new store has no change.
+  if (const auto generation = storeGeneration();
+      generation && *generation != hub->storeGeneration()) {
+    base::logInfo(kHubObjectLog) << "a change of a record of the store before the log-out or "
+                                    "reset is dropped";
+    return;
+  }
+  hub->persist(*this);
   ORVHubSyncPolicyController::sharedInstance()->setHasChangedData(true);
+}
+
+std::optional<std::uint64_t> ORVHubObject::storeGeneration() const {
+  const std::uint64_t generation = storeGeneration_.load();
+  if (generation == kNoStoreGeneration) return std::nullopt;
+  return generation;
 }
 
 int ORVHubObject::persistDeleteModeLastDBCommand(base::Database&, bool, int) {

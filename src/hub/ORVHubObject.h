@@ -126,6 +126,13 @@ class ORVHubObject : public ORVHubRecord,
   // and marks the local data changed. Any thread but the Hub database queue's.
   void storeChangedDataInBackground();
 
+  // The store generation this record belongs to, once set (nothing before):
+  // set on the active user, whose local id names another user in the store a
+  // log-out makes, so that a late write of the old account's copy (a delayed
+  // write, a sync's adoption) cannot overwrite the new one. Any thread.
+  std::optional<std::uint64_t> storeGeneration() const override;
+  void setStoreGeneration(std::uint64_t generation) { storeGeneration_.store(generation); }
+
   // --- What subclasses give -------------------------------------------------------
 
   int persistDeleteModeLastDBCommand(base::Database& db, bool deleteMode,
@@ -151,6 +158,8 @@ class ORVHubObject : public ORVHubRecord,
   std::atomic<double> delay_{kDefaultDelay};
   // Counts cancellations: a delayed write made before the last one does nothing.
   std::atomic<std::uint64_t> persistGeneration_{0};
+  static constexpr std::uint64_t kNoStoreGeneration = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> storeGeneration_{kNoStoreGeneration};
   const std::string storeKey_;
 };
 

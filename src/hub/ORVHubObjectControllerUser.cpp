@@ -130,6 +130,7 @@ std::shared_ptr<ORVHubUser> ORVHubObjectController::activeUser() {
     }
     user = ORVHubUser::create();
     user->setMainUser(true);
+    user->setStoreGeneration(hub->storeGeneration());
     hub->refresh(*user);
     hub->persistDataComesFromHubStoreInBackupDBIsUserTemporary(*user, false, true, false);
     user->initFeature();
@@ -142,6 +143,13 @@ std::shared_ptr<ORVHubUser> ORVHubObjectController::activeUser() {
 
 bool ORVHubObjectController::updateProfile(const std::shared_ptr<ORVHubUser>& user) {
   if (!user || user->currentState() == ORVHubUser::kStateInSync) return true;
+  if (const auto generation = user->storeGeneration();
+      generation && *generation != ORVHubPersistController::sharedInstance()->storeGeneration()) {
+    // The keys are the new store's: the profile of the account that left is
+    // not sent under them.
+    base::logInfo(kFacadeLog) << "the profile of an account that logged out is not sent";
+    return true;
+  }
   const auto services = ORVHubAccountServices::shared();
   const ORVHubResponse response = services->updateProfile(*user);
   if (response.userIsBlockedOrDeleted() && user->mainUser()) {
@@ -201,14 +209,23 @@ void ORVHubObjectController::adoptServerProfile(const std::shared_ptr<ORVHubUser
   server->copyUser(*local);
   server->changeCurrentStateToUnchanged();
   server->setMainUser(true);
+  const auto hub = ORVHubPersistController::sharedInstance();
+  if (const auto generation = local->storeGeneration()) server->setStoreGeneration(*generation);
   {
+    // A log-out while the profile was read has made a new user: the old
+    // account's profile does not come back.
     base::LockGuard lock(userMutex_);
+    if (logoutGoingOn_ ||
+        (local->storeGeneration() && local->storeGeneration() != hub->storeGeneration())) {
+      base::logInfo(kFacadeLog) << "the Hub's profile of an account that logged out meanwhile "
+                                   "is not adopted";
+      return;
+    }
     activeUser_ = server;
   }
   const auto services = ORVHubAccountServices::shared();
   if (server->hasCustomPicture()) services->getUserPicture(*server, 1);
   server->changeCurrentStateToUnchanged();
-  const auto hub = ORVHubPersistController::sharedInstance();
   hub->executeUpdateWithArgs("delete from Feature", {});
   hub->persist(*server);
   // Written just now: a write the setters scheduled meanwhile is not needed.

@@ -359,10 +359,22 @@ void ORVHubPersistController::persistDataComesFromHubStoreInBackupDBIsUserTempor
     ORVHubModelPersistence& record, bool dataComesFromHub, bool, bool isUserTemporary) {
   const auto* state = dynamic_cast<const ORVHubModelState*>(&record);
   const bool deleting = state && state->currentState() == ORVHubRecord::kStateDeleted;
+  bool stale = false;
   run([&](base::Database& db) {
+    // Checked on the queue, where a log-out replaces the store.
+    if (const auto generation = record.storeGeneration();
+        generation && *generation != storeGeneration_.load()) {
+      stale = true;
+      return;
+    }
     record.persistDeleteModeLastDBCommand(db, dataComesFromHub, 0);
     countAndReopen(db);
   });
+  if (stale) {
+    base::logWarning(kHubPersistControllerLog)
+        << "a record of the Hub store before the last log-out or reset is not written";
+    return;
+  }
   if (isUserTemporary) return;
   if (const auto entry = record.getIndexable()) {
     updateHubIndex(entry, deleting);

@@ -36,6 +36,7 @@ std::vector<std::string> RecordingAccountServices::calls() const {
 
 ORVHubUserResponse RecordingAccountServices::getUserProfile() {
   note("getUserProfile");
+  if (duringProfileRead) duringProfileRead();
   return profileReply;
 }
 

@@ -53,6 +53,8 @@ class RecordingAccountServices : public ORVHubAccountServices {
 
   // What the requests answer.
   ORVHubUserResponse profileReply;
+  // Runs inside getUserProfile before it answers (a log-out meanwhile).
+  std::function<void()> duringProfileRead;
   ORVHubResponse pushReply = succeeded();
   ORVHubResponse deleteReply = succeeded();
   ORVHubUsersResponse friendsReply;

@@ -400,6 +400,49 @@ TEST_F(HubFacadeUserTest, LogoutRemovesThePushTokenOnceUnderTheOldKeysAndStartsA
   }));
 }
 
+// The old account's copy of the user outlives a log-out in screens and
+// syncs: its local id names the new user of the new store. Neither a late
+// change of it nor a profile read that answers after the log-out writes the
+// old account into the new store or makes it active again.
+TEST_F(HubFacadeUserTest, TheOldAccountsCopyWritesNothingAfterALogout) {
+  const auto old = syncedActiveUser(100);
+  old->setDelay(0);  // a change writes at once
+  facade()->logout();
+  const auto fresh = facade()->activeUser();
+  ASSERT_TRUE(fresh);
+  ASSERT_NE(fresh, old);
+  ASSERT_EQ(fresh->id(), old->id()) << "the case this guards: one local id, two accounts";
+
+  old->setName("Ana Late");
+  hub_->persist(*old);
+  EXPECT_TRUE(facade()->updateProfile(old));
+  EXPECT_EQ(count("select count(*) from user"), 1);
+  EXPECT_EQ(count("select count(*) from user where self=1 and user_hub_id is null and "
+                  "lastLoginMethod=0 and u_name is null"),
+            1);
+
+  // A profile read of the new user that a second log-out overtakes: the
+  // Hub's newer copy of the account that left is not adopted.
+  const auto second = facade()->activeUser();
+  second->setPersisted(true);
+  second->setHubID(600);
+  second->setLastSyncTime(100);
+  second->setPersisted(false);
+  second->changeCurrentStateToUnchanged();
+  hub_->persist(*second);
+  services_->profileReply = {hubtest::succeeded(), serverUser(600, "Rui", 110, 0)};
+  services_->duringProfileRead = [this] {
+    services_->duringProfileRead = nullptr;
+    facade()->logout();
+  };
+  EXPECT_TRUE(facade()->updateActiveProfile());
+  const auto after = facade()->activeUser();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->hubID());
+  EXPECT_EQ(count("select count(*) from user"), 1);
+  EXPECT_EQ(count("select count(*) from user where user_hub_id=600 or u_name='Rui'"), 0);
+}
+
 TEST_F(HubFacadeUserTest, LogoutWithoutAPushTokenSendsNoRemoval) {
   syncedActiveUser(100);
   facade()->logout();
