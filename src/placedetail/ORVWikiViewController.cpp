@@ -189,6 +189,7 @@ void ORVWikiViewController::viewDidLoad() {
   if (buttons_.toc) buttons_.toc->setAccessibilityIdentifier("article.contents");
   if (webView_) webView_->setAccessibilityIdentifier("article.page");
   if (buttons_.pinToMap) buttons_.pinToMap->setAccessibilityIdentifier("article.showOnMap");
+  if (buttons_.lists) buttons_.lists->setAccessibilityIdentifier("article.lists");
   for (const auto& button : {buttons_.toc, buttons_.back, buttons_.forward}) {
     setButtonEnabled(button, false);
   }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -410,12 +412,6 @@ TEST_F(HubStandCommunityTest, AgreementsToursAndScoresComeFromTheRatingsHeld) {
   const Reply scores = post(kBen, "score/mapobj", {{"hubid", std::to_string(place) + ",77"}});
   ASSERT_TRUE(scores.ok());
   EXPECT_EQ(scores.payload(), json::parse("[[" + std::to_string(place) + ", 5.0]]"));
-  const Reply ratings =
-      post(kBen, "user/" + std::to_string(rated.body.value("whoami", 0)) + "/recommendationspost",
-           {{"place", ""}});
-  ASSERT_TRUE(ratings.ok());
-  EXPECT_EQ(ratings.payload().at("recommendations").size(), 1u);
-  EXPECT_EQ(ratings.payload().at("mapobjs").size(), 1u);
   const Reply top = post(kBen, "user/recommendedOfMapPost", {{"maps", "9001"}, {"language", "en"}});
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top.payload().at(0).at("users").size(), 1u) << "Anna; Ben is the one asking";
@@ -528,6 +524,82 @@ TEST_F(HubStandCommunityTest, AFollowedUsersRatingsComeWithTheSyncAndAgreementsT
   EXPECT_EQ(ratingsOf(bens), (std::map<std::int64_t, bool>{{climb, false}, {early, true}}));
   ASSERT_TRUE(follow(kCarla, anna, true).ok());
   EXPECT_TRUE(sync(kCarla).at("recommendations").empty());
+}
+
+// A user's rated places by city, then the ratings of one city, asked as the
+// program asks: the body {"location": city} without a content type.
+TEST_F(HubStandCommunityTest, AUsersRatingsAreAnsweredForTheCityAskedOnly) {
+  const std::int64_t anna = signUp(kAnna, "anna@example.org", "Anna");
+  signUp(kBen, "ben@example.org", "Ben");
+  struct Rated {
+    std::int64_t uniqueId;
+    std::optional<std::string> city;
+    const char* text;
+  };
+  const Rated rated[] = {{9001000361, "Porto, Portugal", "The view!"},
+                         {9001000362, "Porto, Portugal", "Tiles everywhere"},
+                         {9003000012, "Monaco, Monaco", "The harbour"},
+                         {9003000013, std::nullopt, "No city"}};
+  std::int64_t clientId = 1;
+  for (const Rated& entry : rated) {
+    json place = {
+        {"clientId", clientId++}, {"latitude", 43.7}, {"longitude", 7.4},          {"objType", 0},
+        {"publish", true},        {"date", 0},        {"uniqueId", entry.uniqueId}};
+    if (entry.city) place["locationDescriptionGlobal"] = *entry.city;
+    const Reply pinned = post(kAnna, "user/push", {{"mapobjs", {place}}});
+    ASSERT_TRUE(pinned.ok()) << pinned.raw;
+    const std::int64_t placeId = pinned.payload().at("mapobjs").at(0).value("id", std::int64_t{0});
+    const Reply written = post(kAnna, "user/push",
+                               {{"recommendations",
+                                 {{{"clientId", clientId++},
+                                   {"mapobjId", placeId},
+                                   {"rating", 1},
+                                   {"message", entry.text},
+                                   {"date", 0}}}}});
+    ASSERT_TRUE(written.ok()) << written.raw;
+  }
+  const std::string user = "user/" + std::to_string(anna);
+
+  const Reply cities = get(kBen, user + "/recommendationplaces");
+  ASSERT_TRUE(cities.ok()) << cities.raw;
+  std::map<std::string, std::int64_t> counts;
+  for (const json& city : cities.payload().at("places")) {
+    counts[city.value("locationDescriptionGlobal", "?")] = city.value("c", std::int64_t{0});
+  }
+  EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{
+                        {"", 1}, {"Monaco, Monaco", 1}, {"Porto, Portugal", 2}}));
+
+  // The texts of the ratings answered for a city, and their places' cities.
+  const auto ratingsIn = [&](const std::string& body) {
+    const Reply reply = send("POST", "/" + user + "/recommendationspost" + query(kBen), body, "");
+    std::multiset<std::string> found;
+    if (!reply.ok()) {
+      ADD_FAILURE() << body << ": " << reply.raw;
+      return found;
+    }
+    for (const json& rating : reply.payload().at("recommendations")) {
+      found.insert(rating.value("message", ""));
+    }
+    for (const json& place : reply.payload().at("mapobjs")) {
+      found.insert("in " + place.value("locationDescriptionGlobal", std::string("?")));
+    }
+    return found;
+  };
+  using Texts = std::multiset<std::string>;
+  EXPECT_EQ(ratingsIn(json{{"location", "Porto, Portugal"}}.dump()),
+            (Texts{"The view!", "Tiles everywhere", "in Porto, Portugal", "in Porto, Portugal"}));
+  EXPECT_EQ(ratingsIn(json{{"location", "Monaco, Monaco"}}.dump()),
+            (Texts{"The harbour", "in Monaco, Monaco"}));
+  EXPECT_EQ(ratingsIn(json{{"location", ""}}.dump()), (Texts{"No city", "in ?"}));
+  EXPECT_EQ(ratingsIn(json{{"location", "Lisbon, Portugal"}}.dump()), Texts{});
+  EXPECT_EQ(ratingsIn(json{{"location", "porto, portugal"}}.dump()), Texts{});
+
+  // A body that names no city is refused.
+  for (const char* body :
+       {"", "{}", "[]", R"({"location": 5})", R"({"place": "Porto"})", "location=Porto"}) {
+    const Reply reply = send("POST", "/" + user + "/recommendationspost" + query(kBen), body, "");
+    EXPECT_EQ(reply.status, 400) << body << ": " << reply.raw;
+  }
 }
 
 TEST_F(HubStandCommunityTest, UploadsAndReportsAreKeptAndUnknownPathsStay404) {

@@ -5,9 +5,12 @@
 // shows the tutorial, paged and skipped to the map over Porto; a search by
 // name lists the place, a picked result is shown on the map, its bubble
 // opens the place screen, and the abstract there opens the place's article
-// (Porto's English article set is installed). Back on the place screen, Save
-// pins it, a colour is picked and a note added (its accessory bar's Save);
-// the side menu's profile leads to the e-mail sign-up, verified at once;
+// (Porto's English article set is installed), whose lists button creates a
+// list of the user's own (its name typed and saved) and puts the place in
+// it, which pins it. Back on the place screen, it shows as saved, a colour
+// is picked and a note added (its accessory bar's Save); the map's lists
+// button shows the list with the place, beside Saved Places and Notes; the
+// side menu's profile leads to the e-mail sign-up, verified at once;
 // another traveller, Ana, signs up on the Hub and follows the new user. The
 // profile editor takes a longer name and a picture from the pictures
 // folder, which goes to the Hub. The place, found again, gets a rating (a
@@ -21,13 +24,13 @@
 // back to Porto. The side menu opens the settings; the profile logs out
 // after its warning and asks to sign up again, and Ana hears of the follow.
 // A restart on the same storage, and a second storage, each log in and find
-// the pin, the rating and the note after their sync. The tablet walks the
-// same road from its toolbar, with the place in a popover beside its pin
-// and the map store's catalogue in the popover of My Maps, each screen
-// inside the window. Screenshots in build/test-output/desktop/road/.
+// the pin, the rating, the note and the list after their sync. The tablet
+// walks the same road from its toolbar, with the place in a popover beside
+// its pin and the map store's catalogue in the popover of My Maps, each
+// screen inside the window. Screenshots in build/test-output/desktop/road/.
 //
-// Still to walk: a list; a hotel's availability and booking link; on the
-// tablet, the agreement, the restart and the second storage.
+// Still to walk: a hotel's availability and booking link; on the tablet, the
+// list, the agreement, the restart and the second storage.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -67,6 +70,26 @@ constexpr const char* kRoadEmail = "marta@example.org";
 constexpr const char* kRoadPassword = "ribeira2026";
 constexpr const char* kOtherUser = "Ana Ribeiro";
 constexpr const char* kOtherRating = "Go up the Noble Staircase.";
+constexpr const char* kRoadList = "Ribeira walk";
+
+// The row of the lists screen ("lists.list.<row>") that shows the road's
+// list; nothing when none does.
+std::optional<std::string> roadListRow(orvtest::ControlChannel& control) {
+  for (int row = 0; control.frame("lists.list." + std::to_string(row)); ++row) {
+    const std::string id = "lists.list." + std::to_string(row);
+    const auto texts = control.texts(id);
+    if (std::find(texts.begin(), texts.end(), kRoadList) != texts.end()) return id;
+  }
+  return std::nullopt;
+}
+
+// Whether the road's list is on the lists screen with `count` ("1 item").
+bool showsRoadList(orvtest::ControlChannel& control, const std::string& count) {
+  const auto row = roadListRow(control);
+  if (!row) return false;
+  const auto texts = control.texts(*row);
+  return std::find(texts.begin(), texts.end(), count) != texts.end();
+}
 
 // The first row of the map lists on screen ("maps.row.<section>.<row>")
 // that shows `text`; nothing when none does.
@@ -450,6 +473,24 @@ class RoadDesktopTest : public orvtest::DesktopFixture {
     EXPECT_TRUE(control.waitForText("Closed on Mondays", 30)) << "the note did not come back";
     EXPECT_TRUE(control.waitForView("place.rating.0", 30)) << "the rating is not shown";
     screenshot(*program, shots + "-place-note");
+    // Further down, below the ratings, the row of its list names the road's
+    // list.
+    // The screen is scrolled by a row still on it.
+    for (int step = 0; step < 8 && !control.frame("place.lists"); ++step) {
+      std::string row = "place.save";
+      for (const char* shown : {"place.rating.1", "place.rating.0", "place.note"}) {
+        if (control.frame(shown)) {
+          row = shown;
+          break;
+        }
+      }
+      ASSERT_TRUE(control.scroll(row, 0, 150)) << control.error();
+      ASSERT_TRUE(control.waitForIdle()) << control.error();
+    }
+    ASSERT_TRUE(control.frame("place.lists")) << "no list row: " << control.error();
+    EXPECT_THAT(control.texts("place.lists"), ::testing::Contains(kRoadList))
+        << "the list did not come back";
+    screenshot(*program, shots + "-place-list");
     stopProgram(*program);
   }
 
@@ -693,12 +734,39 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_TRUE(control.showsText("Done")) << "no article viewer";
   screenshot(*program, "phone-07-article");
 
-  // Back on the place screen, Save pins the place and offers the colours;
-  // a colour is picked, and a note added.
+  // A list of the user's own, from the article's lists button: "Add to
+  // List" offers "Create a List", whose name is typed and saved; back on
+  // "Add to List" the new list, empty, is tapped and holds the place.
+  ASSERT_TRUE(control.tap("article.lists")) << control.error();
+  ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
+  EXPECT_TRUE(control.showsText("Add to List"));
+  EXPECT_TRUE(control.showsText("Create a List"));
+  EXPECT_FALSE(control.frame("lists.savedPlaces")) << "Saved Places is not a list to add to";
+  screenshot(*program, "phone-07a-add-to-list");
+  ASSERT_TRUE(control.tap("lists.create")) << control.error();
+  ASSERT_TRUE(control.waitForView("listName.name")) << control.error();
+  ASSERT_TRUE(control.type("listName.name", kRoadList)) << control.error();
+  screenshot(*program, "phone-07b-list-name");
+  ASSERT_TRUE(control.tap("listName.save")) << control.error();
+  ASSERT_TRUE(control.waitForView("lists.create")) << control.error();
+  EXPECT_FALSE(control.frame("listName.name")) << "the name screen stayed";
+  ASSERT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "0 items"); }))
+      << "the new list is not offered: " << ::testing::PrintToString(control.texts());
+  ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
+  EXPECT_TRUE(orvtest::pollUntil(30, [&] { return showsRoadList(control, "1 item"); }))
+      << "the place did not go into the list: " << ::testing::PrintToString(control.texts());
+  screenshot(*program, "phone-07c-in-the-list");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.waitForView("article.done")) << control.error();
+
+  // Back on the place screen, the place is saved: a place put in a list of
+  // the user's own is pinned with it (a tap on Save now would unpin it and
+  // take it out of the list). The colours are offered; one is picked, and a
+  // note added.
   ASSERT_TRUE(control.tap("article.done")) << control.error();
   ASSERT_TRUE(control.waitForView("place.save")) << control.error();
-  ASSERT_TRUE(control.tap("place.save")) << control.error();
-  ASSERT_TRUE(control.waitForView("pinColor.3")) << "no colours after Save: " << control.error();
+  ASSERT_TRUE(control.waitForView("pinColor.3"))
+      << "no colours for the listed place: " << control.error();
   EXPECT_TRUE(control.showsText("Saved"));
   ASSERT_TRUE(control.tap("pinColor.3")) << control.error();
   ASSERT_TRUE(control.waitForIdle()) << control.error();
@@ -712,9 +780,28 @@ TEST_F(RoadDesktopTest, OnAPhoneTheTravellersRoadFromTheFirstStart) {
   EXPECT_TRUE(control.showsText("Closed on Mondays")) << "the note is not shown";
   screenshot(*program, "phone-10-note-saved");
 
+  // The lists, from the map's lists button: the new list holds the place,
+  // which Saved Places and Notes count too; the list's own screen shows it.
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("map.bookmarks")) << control.error();
+  ASSERT_TRUE(control.waitForView("lists.savedPlaces")) << control.error();
+  EXPECT_TRUE(showsRoadList(control, "1 item")) << ::testing::PrintToString(control.texts());
+  EXPECT_THAT(control.texts("lists.savedPlaces"), ::testing::Contains("1 item"));
+  EXPECT_THAT(control.texts("lists.notes"), ::testing::Contains("1 item"));
+  screenshot(*program, "phone-10a-lists");
+  ASSERT_TRUE(roadListRow(control)) << ::testing::PrintToString(control.texts());
+  ASSERT_TRUE(control.tap(*roadListRow(control))) << control.error();
+  ASSERT_TRUE(control.waitForView("places.row.0.0")) << control.error();
+  EXPECT_TRUE(control.showsText(kRoadList)) << "the list's screen is not titled by its name";
+  EXPECT_THAT(control.texts("places.row.0.0"), ::testing::Contains("Palácio da Bolsa"));
+  EXPECT_FALSE(control.frame("places.row.0.1")) << "the list holds more than the place";
+  screenshot(*program, "phone-10b-list");
+  ASSERT_TRUE(control.tap("nav.back")) << control.error();
+  ASSERT_TRUE(control.tapWhenShown("lists.done")) << control.error();
+  ASSERT_TRUE(control.waitForView("map.bookmarks")) << control.error();
+
   // Sign-up from the side menu's profile; the local Hub counts every new
   // address as verified.
-  ASSERT_TRUE(control.tap("nav.back")) << control.error();
   ASSERT_TRUE(control.tapWhenShown("nav.menu")) << control.error();
   ASSERT_TRUE(control.tapWhenShown("menu.profile")) << control.error();
   ASSERT_TRUE(control.waitForView("profile.loginState")) << control.error();

@@ -1229,6 +1229,13 @@ struct HubStandIn::Impl {
     json rating;
     json place;
   };
+  // The city description of a rating's place; empty when the place has none
+  // (or is gone).
+  static std::string cityOf(const HeldRating& held) {
+    if (!held.place.is_object()) return {};
+    const auto city = held.place.find("locationDescriptionGlobal");
+    return city != held.place.end() && city->is_string() ? city->get<std::string>() : std::string();
+  }
   std::vector<HeldRating> heldRatings(const std::string& condition, const base::SqlArgs& args) {
     std::vector<HeldRating> found;
     for (const Record& record : records(
@@ -1344,7 +1351,7 @@ struct HubStandIn::Impl {
     std::map<std::string, std::int64_t> counts;
     for (const HeldRating& held :
          heldRatings(" AND json_extract(entry, '$.authorId') = ?", {userId})) {
-      ++counts[held.place.value("locationDescriptionGlobal", std::string())];
+      ++counts[cityOf(held)];
     }
     json places = json::array();
     for (const auto& [description, count] : counts) {
@@ -1353,13 +1360,23 @@ struct HubStandIn::Impl {
     return success(account, {{"places", std::move(places)}});
   }
 
-  // A user's ratings with their places, as a change set's sections.
-  Answer userRatings(const Account& account, std::int64_t userId) {
+  // A user's ratings of the places in one city, with their places, as a
+  // change set's sections. The city is the body's "location", as the list of
+  // the user's rated places names it ("locationDescriptionGlobal"); the
+  // program sends the body without a content type.
+  Answer userRatings(const Account& account, std::int64_t userId, const std::string& body) {
+    const auto asked = base::parseJson(body);
+    if (!asked || !asked->is_object() || !asked->contains("location") ||
+        !asked->at("location").is_string()) {
+      return hubFailure(400, 400, "no \"location\"");
+    }
+    const std::string location = asked->at("location").get<std::string>();
     json places = json::array();
     json ratings = json::array();
     std::set<std::int64_t> sent;
     for (const HeldRating& held :
          heldRatings(" AND json_extract(entry, '$.authorId') = ?", {userId})) {
+      if (cityOf(held) != location) continue;
       ratings.push_back(held.rating);
       const auto place = integerOf(held.place, "id");
       if (place && sent.insert(*place).second) places.push_back(held.place);
@@ -1545,7 +1562,7 @@ struct HubStandIn::Impl {
       return userRatingPlaces(account, number(5, "/recommendationplaces"));
     }
     if (post && matchesNumbered(path, "user/", "/recommendationspost")) {
-      return userRatings(account, number(5, "/recommendationspost"));
+      return userRatings(account, number(5, "/recommendationspost"), request.body);
     }
     if (post && path == "user/upload/bin") {
       keepUpload(account, "usage", request.body);
