@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -609,6 +611,244 @@ std::size_t pagePrefixLength(std::string_view html, std::size_t bodyBytes) {
   return 0;
 }
 
+// An element still open at a point of a page's text: its name and its start
+// tag as written (or made, for one the parser implies).
+struct PageOpenElement {
+  std::string name;
+  std::string startTag;
+};
+
+namespace {
+
+std::string lowerName(std::string_view text, std::size_t from) {
+  std::string name;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (std::isspace(c) || c == '>' || c == '/') break;
+    name += static_cast<char>(std::tolower(c));
+  }
+  return name;
+}
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Formatting elements: the parser opens them again after an end tag that
+// closed them out of order.
+bool isFormatting(std::string_view name) {
+  return isOneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
+                        "strong", "tt", "u"});
+}
+
+// Pops the element at `at` and those open inside it; false where that
+// closes a formatting element out of order.
+bool popTo(std::vector<PageOpenElement>& open, std::size_t at) {
+  for (std::size_t i = at + 1; i < open.size(); ++i) {
+    if (isFormatting(open[i].name)) return false;
+  }
+  open.resize(at);
+  return true;
+}
+
+// Pops the innermost open `names` element and what is open inside it,
+// unless one of `stops` is open inside it first; false as popTo().
+bool closeInnermost(std::vector<PageOpenElement>& open,
+                    std::initializer_list<std::string_view> names,
+                    std::initializer_list<std::string_view> stops) {
+  for (std::size_t i = open.size(); i > 0; --i) {
+    if (isOneOf(open[i - 1].name, stops)) return true;
+    if (isOneOf(open[i - 1].name, names)) return popTo(open, i - 1);
+  }
+  return true;
+}
+
+// The elements open at the end of `text` (from <html> down), as the parser
+// builds them from markup that ends what it opens; nothing where the text
+// is not read so (the caller then checks the parser agreed).
+std::optional<std::vector<PageOpenElement>> openElementsAt(std::string_view text) {
+  std::vector<PageOpenElement> open;
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = text.find("-->", at + 4);
+      if (close == std::string_view::npos) return std::nullopt;
+      at = close + 3;
+      continue;
+    }
+    if (at + 1 >= text.size()) return std::nullopt;
+    const char next = text[at + 1];
+    if (next == '!' || next == '?' || next == '/') {
+      const std::size_t end = prefixTagEnd(text, at);
+      if (end == std::string_view::npos) return std::nullopt;
+      if (next == '/') {
+        const std::string name = lowerName(text, at + 2);
+        for (std::size_t i = open.size(); i > 0; --i) {
+          if (open[i - 1].name == name) {
+            if (!popTo(open, i - 1)) return std::nullopt;
+            break;
+          }
+        }
+      }
+      at = end;
+      continue;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(next))) {
+      ++at;
+      continue;
+    }
+    const std::string name = lowerName(text, at + 1);
+    std::size_t end = prefixTagEnd(text, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    // Elements whose text is not markup end with their end tag.
+    if (isOneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
+      std::size_t close = end;
+      while ((close = text.find("</", close)) != std::string_view::npos &&
+             !prefixTagNamed(text, close + 1, name)) {
+        close += 2;
+      }
+      if (close == std::string_view::npos) return std::nullopt;
+      at = prefixTagEnd(text, close);
+      if (at == std::string_view::npos) return std::nullopt;
+      continue;
+    }
+    const bool foreign = std::any_of(open.begin(), open.end(), [](const PageOpenElement& e) {
+      return e.name == "svg" || e.name == "math";
+    });
+    if (isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                       "param", "source", "track", "wbr", "keygen"}) ||
+        ((foreign || name == "svg" || name == "math") && text[end - 2] == '/')) {
+      at = end;
+      continue;
+    }
+    // The end tags the parser implies.
+    const bool followed =
+        (name != "li" || closeInnermost(open, {"li"}, {"ul", "ol", "menu"})) &&
+        ((name != "dt" && name != "dd") || closeInnermost(open, {"dt", "dd"}, {"dl"})) &&
+        (name != "option" || closeInnermost(open, {"option"}, {"select", "datalist"})) &&
+        ((name != "td" && name != "th") || closeInnermost(open, {"td", "th"}, {"tr", "table"})) &&
+        (name != "tr" || closeInnermost(open, {"tr"}, {"table", "tbody", "thead", "tfoot"})) &&
+        (!isOneOf(name, {"tbody", "thead", "tfoot"}) ||
+         closeInnermost(open, {"tbody", "thead", "tfoot"}, {"table"}));
+    if (!followed) return std::nullopt;
+    if (!open.empty() && open.back().name == "p" &&
+        isOneOf(name,
+                {"address",  "article",    "aside",  "blockquote", "details", "div",   "dl",
+                 "fieldset", "figcaption", "figure", "footer",     "form",    "h1",    "h2",
+                 "h3",       "h4",         "h5",     "h6",         "header",  "main",  "menu",
+                 "nav",      "ol",         "p",      "pre",        "section", "table", "ul"})) {
+      open.pop_back();
+    }
+    if (name == "tr" && !open.empty() && open.back().name == "table") {
+      open.push_back({"tbody", "<tbody>"});
+    }
+    open.push_back({name, std::string(text.substr(at, end - at))});
+    at = end;
+  }
+  // The parser's own html and body elements.
+  if (open.empty() || open.front().name != "html") open.insert(open.begin(), {"html", "<html>"});
+  if (open.size() < 2 || open[1].name != "body") {
+    if (open.size() >= 2 && open[1].name == "head") return std::nullopt;
+    open.insert(open.begin() + 1, {"body", "<body>"});
+  }
+  return open;
+}
+
+// The <style> elements of `text` taken out of it, in order; nothing when
+// the text links a style sheet (an engine reads those only with the page).
+std::optional<std::string> takeStyleElements(std::string& text) {
+  std::string styles;
+  std::string kept;
+  std::size_t from = 0;
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (prefixTagNamed(text, at, "link")) return std::nullopt;
+    if (!prefixTagNamed(text, at, "style")) {
+      ++at;
+      continue;
+    }
+    std::size_t close = at;
+    while ((close = text.find("</", close)) != std::string::npos &&
+           !prefixTagNamed(text, close + 1, "style")) {
+      close += 2;
+    }
+    const std::size_t end =
+        close == std::string::npos ? std::string::npos : prefixTagEnd(text, close);
+    if (end == std::string::npos) return std::nullopt;
+    kept.append(text, from, at - from);
+    styles.append(text, at, end - at);
+    from = at = end;
+  }
+  if (styles.empty()) return styles;
+  kept.append(text, from, std::string::npos);
+  text = std::move(kept);
+  return styles;
+}
+
+bool isPseudoElement(const litehtml::element& element) {
+  const char* tag = element.get_tagName();
+  return tag && tag[0] == ':' && tag[1] == ':';
+}
+
+bool isNamed(const litehtml::element& element, const std::string& name) {
+  const char* tag = element.get_tagName();
+  return tag && name == tag;
+}
+
+// A table, or a group of its rows, or a row: their cells are found once.
+bool holdsTableRows(const litehtml::element& element) {
+  switch (element.get_display()) {
+    case litehtml::display_table:
+    case litehtml::display_inline_table:
+    case litehtml::display_table_row_group:
+    case litehtml::display_table_header_group:
+    case litehtml::display_table_footer_group:
+    case litehtml::display_table_row:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Just past the end tag of the table open `depth` tables deep at `from`
+// (the outermost), or npos.
+std::size_t afterOpenTables(std::string_view text, std::size_t from, int depth) {
+  std::size_t at = from;
+  while (depth > 0 && (at = text.find('<', at)) != std::string_view::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      const std::size_t close = text.find("-->", at + 4);
+      if (close == std::string_view::npos) return close;
+      at = close + 3;
+      continue;
+    }
+    if (prefixTagNamed(text, at, "table")) ++depth;
+    if (text.compare(at, 2, "</") == 0 && prefixTagNamed(text, at + 1, "table")) --depth;
+    const std::size_t end = prefixTagEnd(text, at);
+    if (end == std::string_view::npos) return end;
+    at = end;
+  }
+  return depth == 0 ? at : std::string_view::npos;
+}
+
+// A box the engine made around parts of a table (no tag, and children).
+bool isAnonymousBox(const litehtml::element& element) {
+  const char* tag = element.get_tagName();
+  return (!tag || !*tag) && element.get_children_count() > 0;
+}
+
+// The last child of `parent` that is an element or a box around table parts
+// (not text nor generated content).
+litehtml::element::ptr lastElementChild(const litehtml::element& parent) {
+  for (std::size_t i = parent.get_children_count(); i > 0; --i) {
+    auto child = parent.get_child(static_cast<int>(i - 1));
+    const char* tag = child->get_tagName();
+    if ((tag && *tag && !isPseudoElement(*child)) || isAnonymousBox(*child)) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void setWebPageParseHookForTesting(std::function<void(std::size_t length)> hook) {
   std::lock_guard lock(parseHookMutex);
   parseHook = std::move(hook);
@@ -724,6 +964,13 @@ class WebPage::Container final : public litehtml::document_container {
   // media.
   std::shared_ptr<litehtml::context> context_;
   litehtml::document::ptr document_;
+  // A page parsed in two steps, until its rest is parsed: the elements open
+  // at the end of the first part, the rest of the text, the whole text (for
+  // a rest that does not follow on) and the length of the page's own text.
+  std::vector<PageOpenElement> open_;
+  std::string rest_;
+  std::string whole_;
+  std::size_t wholeLength_ = 0;
   std::string url_;
   std::string base_;
   std::string title_;
@@ -1375,6 +1622,112 @@ class WebPage::Container final : public litehtml::document_container {
   // Box → its own width, while it is replaced by the width of its container.
   std::map<const litehtml::element*, litehtml::css_length> boxWidths_;
 
+  // Parses rest_ into the document after its first part: the rest, behind
+  // start tags that open again the elements open at the part's end, is
+  // parsed beside the page's root; what it holds under them is moved into
+  // the page's own open elements. Its elements were styled under the same
+  // chain of elements as they now stand in. False (the document as it was)
+  // where the parser did not build what open_ says.
+  bool appendRest() {
+    const auto root = document_ ? document_->root() : nullptr;
+    if (!root || open_.empty() || !isNamed(*root, open_.front().name)) return false;
+    // The page's open elements, with the boxes the engine put around table
+    // parts between them.
+    std::vector<litehtml::element::ptr> own{root};
+    for (std::size_t i = 1; i < open_.size();) {
+      auto child = lastElementChild(*own.back());
+      if (!child) return false;
+      const bool anonymous = isAnonymousBox(*child);
+      if (!anonymous && !isNamed(*child, open_[i].name)) return false;
+      own.push_back(std::move(child));
+      if (!anonymous) ++i;
+    }
+    std::string text;
+    for (const auto& element : open_) text += element.startTag;
+    text += rest_;
+    const std::size_t children = root->get_children_count();
+    document_->append_children_from_utf8(*root, text.c_str());
+    if (root->get_children_count() != children + 1) {
+      while (root->get_children_count() > children) {
+        root->removeChild(root->get_child(static_cast<int>(root->get_children_count() - 1)));
+      }
+      return false;
+    }
+    const auto added = root->get_child(static_cast<int>(children));
+    // The opened again elements: each the first element of the one above
+    // (the html element's body after its head), the same boxes between them.
+    std::vector<litehtml::element::ptr> made{added};
+    bool found = isNamed(*added, open_.front().name);
+    for (std::size_t i = 1; found && i < open_.size();) {
+      found = false;
+      const auto& parent = *made.back();
+      for (std::size_t k = 0; k < parent.get_children_count(); ++k) {
+        auto child = parent.get_child(static_cast<int>(k));
+        if (isPseudoElement(*child)) continue;
+        const bool anonymous = isAnonymousBox(*child);
+        if (!anonymous && !isNamed(*child, "head") && !isNamed(*child, open_[i].name)) break;
+        if (anonymous || isNamed(*child, open_[i].name)) {
+          if (!anonymous) ++i;
+          found = made.size() < own.size() && isAnonymousBox(*own[made.size()]) == anonymous;
+          made.push_back(std::move(child));
+          break;
+        }
+      }
+    }
+    if (!found || made.size() != own.size()) {
+      root->removeChild(added);
+      return false;
+    }
+    // What goes where: the made elements' children after the next made one
+    // (all of the innermost's), generated content left out. A table builds
+    // the grid of its rows once: none may gain rows here.
+    std::vector<litehtml::elements_vector> moving(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const auto& from = *made[i];
+      std::size_t start = 0;
+      if (i + 1 < made.size()) {
+        while (from.get_child(static_cast<int>(start)) != made[i + 1]) ++start;
+        ++start;
+      }
+      for (std::size_t k = start; k < from.get_children_count(); ++k) {
+        auto child = from.get_child(static_cast<int>(k));
+        if (!isPseudoElement(*child)) moving[i].push_back(std::move(child));
+      }
+      if (!moving[i].empty() && holdsTableRows(*own[i])) {
+        root->removeChild(added);
+        return false;
+      }
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (moving[i].empty()) continue;
+      // What the page's element generates after its content stays last.
+      litehtml::element::ptr after;
+      const std::size_t count = own[i]->get_children_count();
+      if (count > 0) {
+        auto last = own[i]->get_child(static_cast<int>(count - 1));
+        if (isNamed(*last, "::after")) after = std::move(last);
+      }
+      if (after) own[i]->removeChild(after);
+      for (const auto& child : moving[i]) {
+        own[i]->appendChild(child);
+        child->parent(own[i]);
+      }
+      if (after) own[i]->appendChild(after);
+    }
+    root->removeChild(added);
+    return true;
+  }
+  // Drops the document and what was found in it, before it is parsed anew.
+  void forgetDocument() {
+    pictures_.clear();
+    boxes_.clear();
+    fitted_.clear();
+    clipped_.clear();
+    boxWidths_.clear();
+    drawing_.reset();
+    document_.reset();
+  }
+
   void get_client_rect(litehtml::position& client) const override {
     client =
         litehtml::position(0, 0, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_));
@@ -1403,11 +1756,13 @@ class WebPage::Container final : public litehtml::document_container {
 
 WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
                  Size screenSize)
+    : WebPage(html, url, std::move(resources), screenSize, 0, 0) {}
+
+WebPage::WebPage(const std::string& html, const std::string& url, WebResources resources,
+                 Size screenSize, std::size_t partBodyBytes, std::size_t restBytes)
     : container_(std::make_unique<Container>(url, std::move(resources), screenSize)) {
   tuneAllocatorForPages();
   alive.fetch_add(1, std::memory_order_relaxed);
-  runParseHook(html.size());
-  noteWork(parses);
   // A page beyond what a page may cost shows what fits.
   container_->limits_ = webPageLimits();
   const BoundedMarkup bounded = boundPageMarkup(html, container_->limits_);
@@ -1420,12 +1775,81 @@ WebPage::WebPage(const std::string& html, const std::string& url, WebResources r
   const std::string& markup = bounded.changed() ? bounded.text : html;
   // The engine tries every rule on every element: rules that name a tag,
   // class or id the page lacks are dropped first, the view's own included.
+  // The names are the whole page's, so that a first part keeps the rules of
+  // its rest.
   container_->selectorNames_ = PageSelectorNames::scan(markup);
-  const auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
-  reserveParseMemory(markup.size());
+  auto pruned = pruneInlineStyleSheets(markup, container_->selectorNames_);
   container_->context_ = contextFor(container_->selectorNames_);
-  container_->document_ = litehtml::document::createFromString(
-      pruned ? pruned->c_str() : markup.c_str(), container_.get(), container_->context_.get());
+  std::string text = pruned ? std::move(*pruned) : markup;
+  if (partBodyBytes > 0) {
+    std::size_t cut = pagePrefixLength(text, partBodyBytes);
+    auto open = cut > 0 ? openElementsAt(std::string_view(text).substr(0, cut)) : std::nullopt;
+    // A table's rows are all parsed with it: a part ends after the tables
+    // it is in.
+    const auto tables = [&] {
+      return open ? std::count_if(open->begin(), open->end(),
+                                  [](const PageOpenElement& e) { return e.name == "table"; })
+                  : 0;
+    };
+    if (const auto depth = tables(); depth > 0) {
+      cut = afterOpenTables(text, cut, static_cast<int>(depth));
+      open =
+          cut < text.size() ? openElementsAt(std::string_view(text).substr(0, cut)) : std::nullopt;
+      if (tables() > 0) open.reset();
+    }
+    if (open && text.size() - cut >= restBytes) {
+      std::string rest = text.substr(cut);
+      // The rest's style sheets join the part's (the engine reads a page's
+      // sheets once, when it is parsed), at its end, so in the same order.
+      auto styles = open ? takeStyleElements(rest) : std::nullopt;
+      if (styles) {
+        std::string part = text.substr(0, cut) + *styles;
+        container_->open_ = std::move(*open);
+        container_->rest_ = std::move(rest);
+        container_->whole_ = std::move(text);
+        container_->wholeLength_ = html.size();
+        runParseHook(part.size());
+        noteWork(parses);
+        reserveParseMemory(part.size());
+        container_->document_ = litehtml::document::createFromString(part.c_str(), container_.get(),
+                                                                     container_->context_.get());
+        return;
+      }
+    }
+  }
+  runParseHook(html.size());
+  noteWork(parses);
+  reserveParseMemory(text.size());
+  container_->document_ = litehtml::document::createFromString(text.c_str(), container_.get(),
+                                                               container_->context_.get());
+}
+
+bool WebPage::hasRest() const {
+  return !container_->open_.empty();
+}
+
+void WebPage::parseRest() {
+  Container& c = *container_;
+  if (c.open_.empty()) return;
+  runParseHook(c.wholeLength_);
+  reserveParseMemory(c.rest_.size());
+  if (!c.appendRest()) {
+    base::logWarning("ui.web") << "page " << c.url_
+                               << " does not go on as its first part ends: parsed whole";
+    c.forgetDocument();
+    noteWork(parses);
+    c.document_ = litehtml::document::createFromString(c.whole_.c_str(), &c, c.context_.get());
+  }
+  c.open_.clear();
+  c.open_.shrink_to_fit();
+  std::string().swap(c.rest_);
+  std::string().swap(c.whole_);
+  // Found again on the whole page.
+  c.fittingFound_ = false;
+  c.pictures_.clear();
+  c.boxes_.clear();
+  c.sizingPictures_.reset();
+  c.drawing_.reset();
 }
 
 WebPage::~WebPage() {
@@ -1594,6 +2018,44 @@ std::optional<std::string> WebPage::click(const Point& point) {
   doc->on_lbutton_up(x, y, x, y, redraw);
   doc->on_mouse_leave(redraw);
   return std::exchange(container_->clicked_, std::nullopt);
+}
+
+std::vector<std::pair<Rect, std::string>> WebPage::linkAreas() const {
+  std::vector<std::pair<Rect, std::string>> areas;
+  const auto& doc = container_->document_;
+  if (!doc) return areas;
+  walk(doc->root(), [&](const litehtml::element::ptr& el) {
+    const char* tag = el->get_tagName();
+    const char* href = el->get_attr("href");
+    if (!tag || std::string(tag) != "a" || !href) return;
+    const std::string url = resolve(href);
+    walk(el, [&](const litehtml::element::ptr& part) {
+      if (part->get_children_count() > 0) return;
+      const Rect frame = rectOf(part->get_placement());
+      if (!frame.isEmpty()) areas.emplace_back(frame, url);
+    });
+  });
+  return areas;
+}
+
+std::optional<std::string> PageSnapshot::linkAt(const Point& point) const {
+  for (const auto& [frame, url] : linkAreas) {
+    if (frame.contains(point)) return url;
+  }
+  return std::nullopt;
+}
+
+PageSnapshot snapshotPage(WebPage& page, double needed) {
+  page.prepareDrawing();
+  PageSnapshot snapshot;
+  snapshot.drawing = page.recordedDrawing();
+  snapshot.size = page.size();
+  snapshot.needed = needed;
+  snapshot.baseURL = page.baseURL();
+  snapshot.links = page.links();
+  snapshot.linkAreas = page.linkAreas();
+  snapshot.text = page.text();
+  return snapshot;
 }
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Types.h"
@@ -42,6 +43,20 @@ class WebPage {
   // `resources` lacks are listed in wantedStylesheets() (and left out);
   // pictures are read from the store whenever the page is laid out or drawn.
   WebPage(const std::string& html, const std::string& url, WebResources resources, Size screenSize);
+  // A long page parsed in two steps: only its first part (cut by
+  // pagePrefixLength() at `partBodyBytes`, when at least `restBytes` follow)
+  // now, to be laid out and shown on its own; parseRest() then parses the
+  // rest into the same document, so that no part of the text is parsed
+  // twice. hasRest() is false when the page was parsed whole at once (short,
+  // or its text cannot be cut).
+  WebPage(const std::string& html, const std::string& url, WebResources resources, Size screenSize,
+          std::size_t partBodyBytes, std::size_t restBytes);
+  bool hasRest() const;
+  // Parses the rest of the page after its first part, the part's elements
+  // kept as they are; the page must be laid out again. Where the rest does
+  // not continue the part's open elements as the parser built them, the page
+  // is parsed again whole.
+  void parseRest();
   ~WebPage();
   WebPage(const WebPage&) = delete;
   WebPage& operator=(const WebPage&) = delete;
@@ -97,11 +112,31 @@ class WebPage {
   std::optional<Point> anchorPosition(const std::string& fragment) const;
   // A tap at a page point: the resolved URL of the link under it, if any.
   std::optional<std::string> click(const Point& point);
+  // The boxes of the links' words and pictures, with each link's resolved
+  // URL: where a tap follows a link (see PageSnapshot).
+  std::vector<std::pair<Rect, std::string>> linkAreas() const;
 
  private:
   class Container;
   std::unique_ptr<Container> container_;
 };
+
+// What the main thread needs of a page while another thread changes it
+// (the first part of a long page, while its rest is parsed): its drawing,
+// size, links, text and base, taken once.
+struct PageSnapshot {
+  std::shared_ptr<const PageDrawing> drawing;
+  Size size;
+  double needed = 0;
+  std::string baseURL;
+  std::vector<WebPage::Link> links;
+  std::vector<std::pair<Rect, std::string>> linkAreas;
+  std::string text;
+  // The link under a page point, if any.
+  std::optional<std::string> linkAt(const Point& point) const;
+};
+// Takes the snapshot of a laid-out page (prepared for drawing by it).
+PageSnapshot snapshotPage(WebPage& page, double needed);
 
 // What a web view's page text amounts to, for reusing a page laid out
 // before: a digest of the text that leaves out the attributes the view never

@@ -380,8 +380,7 @@ void WebView::stopLoading() {
 void WebView::dropPrefix() {
   if (!prefix_) return;
   // The page shown before comes back, where it was.
-  std::shared_ptr<WebPage> prefix = std::move(prefix_);
-  retire(std::move(prefix));
+  prefix_.reset();
   contentOffset_ = offsetBeforePrefix_;
   applyPageLayout();
   setNeedsDisplay();
@@ -422,7 +421,7 @@ std::vector<std::string> WebView::readableDirectories() const {
 }
 
 void WebView::pageRequestsURL(const std::string& url) {
-  const std::string resolved = resolveURL(prefix_ ? prefix_->baseURL()
+  const std::string resolved = resolveURL(prefix_ ? prefix_->baseURL
                                           : page_ ? pageBase_
                                                   : url_,
                                           url);
@@ -646,26 +645,25 @@ void WebView::parseAndLayout(const std::shared_ptr<Load>& load) {
     const bool known = std::any_of(kept.begin(), kept.end(), [&](const auto& key) {
       return key.first == url && key.second == load->fingerprint;
     });
-    if (!known && !load->prefixTried && load->html.size() > kPrefixBodyBytes + kPrefixRestBytes) {
-      // A long page: its first part is shown while the whole is parsed. The
-      // part's style sheets are pruned to what the part itself names, so
-      // that it parses a small sheet.
-      load->prefixTried = true;
-      const std::size_t cut = pagePrefixLength(load->html, kPrefixBodyBytes);
-      if (cut > 0 && load->html.size() - cut >= kPrefixRestBytes) {
-        auto prefix = std::make_shared<WebPage>(load->html.substr(0, cut), load->url,
-                                                WebResources(load->resources), screen);
-        const double needed = prefix->layout(width, height);
-        prefix->prepareDrawing();
-        if (load->cancelled || weak.expired()) return;
-        base::RunLoop::main().post([weak, load, prefix = std::move(prefix), needed]() mutable {
-          if (auto view = weak.lock()) view->prefixParsed(load, std::move(prefix), needed);
-        });
-      }
-    }
     if (!known) {
+      // A long page: its first part is parsed and shown while the rest is
+      // parsed into the same page.
+      const bool part =
+          !load->prefixTried && load->html.size() > kPrefixBodyBytes + kPrefixRestBytes;
+      load->prefixTried = load->prefixTried || part;
       load->page =
-          std::make_shared<WebPage>(load->html, load->url, std::move(load->resources), screen);
+          part ? std::make_shared<WebPage>(load->html, load->url, std::move(load->resources),
+                                           screen, kPrefixBodyBytes, kPrefixRestBytes)
+               : std::make_shared<WebPage>(load->html, load->url, std::move(load->resources),
+                                           screen);
+      if (load->page->hasRest() && !load->cancelled) {
+        const double needed = load->page->layout(width, height);
+        auto prefix = std::make_shared<const PageSnapshot>(snapshotPage(*load->page, needed));
+        base::RunLoop::main().post([weak, load, prefix = std::move(prefix)]() mutable {
+          if (auto view = weak.lock()) view->prefixParsed(load, std::move(prefix));
+        });
+        if (!load->cancelled) load->page->parseRest();
+      }
       if (load->cancelled) {
         // Superseded during the parse: freed here, not laid out.
         load->page.reset();
@@ -756,16 +754,11 @@ void WebView::pageParsed(const std::shared_ptr<Load>& load) {
   commit(load);
 }
 
-void WebView::prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<WebPage> prefix,
-                           double needed) {
-  if (load != loading_) {
-    retire(std::move(prefix));
-    return;
-  }
+void WebView::prefixParsed(const std::shared_ptr<Load>& load,
+                           std::shared_ptr<const PageSnapshot> prefix) {
+  if (load != loading_) return;
   if (!prefix_) offsetBeforePrefix_ = contentOffset_;
-  retire(std::exchange(prefix_, std::move(prefix)));
-  prefixSize_ = prefix_->size();
-  prefixNeeded_ = needed;
+  prefix_ = std::move(prefix);
   contentOffset_ = {0, 0};
   applyPageLayout();
 }
@@ -786,7 +779,6 @@ void WebView::commit(const std::shared_ptr<Load>& load) {
   const bool keepOffset =
       prefix_ || (load->page && load->page == page_ && load->historyTarget == historyIndex_);
   const Point offset = keepOffset ? contentOffset_ : Point{0, 0};
-  retire(std::move(prefix_));
   prefix_.reset();
   std::shared_ptr<WebPage> previous = std::move(page_);
   page_ = std::move(load->page);
@@ -969,7 +961,7 @@ void WebView::applyPageLayout() {
     return;
   }
   const double width = bounds().width;
-  const double needed = prefix_ ? prefixNeeded_ : pageNeeded_;
+  const double needed = prefix_ ? prefix_->needed : pageNeeded_;
   pageScale_ = scalesPageToFit_ && needed > width && width > 0 ? width / needed : 1;
   setContentOffset(contentOffset_);
 }
@@ -1048,7 +1040,7 @@ void WebView::layoutSubviews() {
 }
 
 Size WebView::contentSize() const {
-  if (prefix_) return {prefixSize_.width * pageScale_, prefixSize_.height * pageScale_};
+  if (prefix_) return {prefix_->size.width * pageScale_, prefix_->size.height * pageScale_};
   if (!page_) return {};
   return {pageSize_.width * pageScale_, pageSize_.height * pageScale_};
 }
@@ -1073,8 +1065,8 @@ bool WebView::scrollToFragment(const std::string& fragment) {
 std::vector<WebView::Link> WebView::links() const {
   std::vector<Link> links;
   WebPage* page = shownPage();
-  if (!page) return links;
-  for (const auto& link : page->links()) {
+  if (!page && !prefix_) return links;
+  for (const auto& link : prefix_ ? prefix_->links : page->links()) {
     const Rect f = link.frame;
     links.push_back({link.text, link.url,
                      Rect(f.x * pageScale_ - contentOffset_.x, f.y * pageScale_ - contentOffset_.y,
@@ -1084,16 +1076,17 @@ std::vector<WebView::Link> WebView::links() const {
 }
 
 std::string WebView::pageText() const {
+  if (prefix_) return prefix_->text;
   WebPage* page = shownPage();
   return page ? page->text() : std::string();
 }
 
 void WebView::tapAtPoint(const Point& point) {
   WebPage* page = shownPage();
-  if (!page || !isUserInteractionEnabled()) return;
+  if ((!page && !prefix_) || !isUserInteractionEnabled()) return;
   const Point inPage((point.x + contentOffset_.x) / pageScale_,
                      (point.y + contentOffset_.y) / pageScale_);
-  if (const auto url = page->click(inPage)) {
+  if (const auto url = prefix_ ? prefix_->linkAt(inPage) : page->click(inPage)) {
     navigate(URLRequest::withURL(*url), WebViewNavigationType::LinkClicked, -1);
   }
 }
@@ -1110,8 +1103,10 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   (void)rect;
   const Rect b = bounds();
   WebPage* page = shownPage();
-  // While the worker lays the page out again, the page as it was.
-  if (!page && (!page_ || !pendingDrawing_)) return;
+  // While the worker lays the page out again, the page as it was; while the
+  // rest of a long page is parsed, its first part.
+  const PageDrawing* recorded = prefix_ ? prefix_->drawing.get() : pendingDrawing_.get();
+  if (!page && (!recorded || (!prefix_ && !page_))) return;
   context.saveGState();
   context.clipToRect(b);
   context.translateCTM(b.x - contentOffset_.x, b.y - contentOffset_.y);
@@ -1121,7 +1116,7 @@ void WebView::drawRect(gfx::GraphicsContext& context, const Rect& rect) {
   if (page) {
     page->draw(context, clip);
   } else {
-    WebPage::drawRecorded(*pendingDrawing_, context, clip);
+    WebPage::drawRecorded(*recorded, context, clip);
   }
   context.restoreGState();
 }

@@ -24,6 +24,7 @@ namespace ui {
 class PanGestureRecognizer;
 class URLConnection;
 struct PageDrawing;
+struct PageSnapshot;
 class WebPage;
 class WebPictureStore;
 class WebView;
@@ -110,8 +111,9 @@ class WebViewDelegate {
 // Pages are parsed and laid out on a worker of the view, at the view's
 // width, and shown when ready; a resize lays the page out again there.
 // A long page (more than 160 KB of text) shows its first part, laid out on
-// its own, while the whole is parsed: the view draws it, scrolls it and
-// follows its links, and answers links() and pageText() from it; the load is
+// its own, while the rest is parsed into the same page (no part of the text
+// is parsed twice): the view draws the part, scrolls it and follows its
+// links, and answers links() and pageText() from it; the load is
 // still under way (no history entry, no finish, no pictures fetched, resizes
 // wait) until the whole page takes its place, scrolled where the part was. A
 // link to a fragment of that page is gone to once the whole is shown; a load
@@ -232,8 +234,7 @@ class WebView : public View {
   void prepareResources(const std::shared_ptr<Load>& load);
   void parseAndLayout(const std::shared_ptr<Load>& load);
   void pageParsed(const std::shared_ptr<Load>& load);
-  void prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<WebPage> prefix,
-                    double needed);
+  void prefixParsed(const std::shared_ptr<Load>& load, std::shared_ptr<const PageSnapshot> prefix);
   void dropPrefix();
   void failLoad(const std::shared_ptr<Load>& load, const WebViewError& error);
   void commit(const std::shared_ptr<Load>& load);
@@ -253,10 +254,9 @@ class WebView : public View {
   base::SerialQueue& worker();
   // The page shown when the main thread may use it (not while the worker
   // lays it out again).
-  // The first part of a long page, while the whole is parsed, is the page
-  // shown.
+  // Null while the first part of a long page is shown (prefix_).
   WebPage* shownPage() const {
-    if (prefix_) return prefix_.get();
+    if (prefix_) return nullptr;
     return isBusy(page_) ? nullptr : page_.get();
   }
   bool isBusy(const std::shared_ptr<WebPage>& page) const;
@@ -283,11 +283,10 @@ class WebView : public View {
   Point panTranslation_;
   std::shared_ptr<Load> loading_;
   std::shared_ptr<WebPage> page_;
-  // The first part of the page being loaded, shown until the whole comes;
-  // its size, and where the page shown before was scrolled to.
-  std::shared_ptr<WebPage> prefix_;
-  Size prefixSize_;
-  double prefixNeeded_ = 0;
+  // The first part of the page being loaded, as it was laid out, shown
+  // until the whole comes (the worker meanwhile parses the rest into the
+  // same page); and where the page shown before was scrolled to.
+  std::shared_ptr<const PageSnapshot> prefix_;
   Point offsetBeforePrefix_;
   // What the page shown was last laid out for, and the width it needs.
   double pageWidth_ = 0;

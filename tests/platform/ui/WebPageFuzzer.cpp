@@ -1,4 +1,5 @@
-// Arbitrary bytes as a web page: bounded, parsed, laid out at a phone's
+// Arbitrary bytes as a web page: bounded, parsed (whole, and in two steps:
+// a first part laid out and read, then the rest), laid out at a phone's
 // width, its drawing recorded and its text and links read. Nothing crashes,
 // and the page stays within the width it can shrink to or reports wider.
 
@@ -37,5 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)page.text();
   (void)page.links();
   (void)page.anchorPosition("a");
+  // In two steps, cut a quarter of the way into the body.
+  ui::WebPage inParts(html, "https://example.org/a/page.html", {}, {320, 480}, size / 4 + 1, 1);
+  if (inParts.hasRest()) {
+    const ui::PageSnapshot part = ui::snapshotPage(inParts, inParts.layout(320, 480));
+    (void)part.linkAt({10, 10});
+    inParts.parseRest();
+    if (inParts.hasRest()) std::abort();
+  }
+  if (inParts.layout(320, 480) < 320) std::abort();
+  inParts.prepareDrawing();
+  (void)inParts.links();
   return 0;
 }

@@ -1,5 +1,5 @@
 // A long page shows its first part, parsed and laid out on its own, while
-// the whole page is parsed; the whole then takes its place.
+// the rest is parsed into the same page; the whole then takes its place.
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -158,8 +158,8 @@ class WebViewFirstPartTest : public ::testing::Test {
 // load is still under way: no finish, no history entry, no picture asked
 // for. The whole then takes its place where it was scrolled to and the load
 // finishes; the viewer's copy of the page (the same text as a string) keeps
-// that place too. Two parses, none on the main thread; a short page is
-// parsed once.
+// that place too. The page is parsed once (its part, then its rest), off
+// the main thread; a short page is parsed once too.
 TEST_F(WebViewFirstPartTest, TheFirstPartShowsUntilTheWholeTakesItsPlace) {
   const auto before = ui::testing::webPageCounts();
   ASSERT_NO_FATAL_FAILURE(showFirstPart());
@@ -183,7 +183,7 @@ TEST_F(WebViewFirstPartTest, TheFirstPartShowsUntilTheWholeTakesItsPlace) {
   EXPECT_EQ(webView_->contentOffset().y, 300);
   EXPECT_GT(webView_->contentSize().height, firstPartHeight);
   EXPECT_NE(webView_->pageText().find("End of Lusarnia"), std::string::npos);
-  EXPECT_EQ(after.parses - before.parses, 2);
+  EXPECT_EQ(after.parses - before.parses, 1);
   EXPECT_EQ(after.onMainThread, before.onMainThread);
   ASSERT_TRUE(ui::testing::waitForPictures(*webView_));
   EXPECT_EQ(pictureRequests(), 1u);
@@ -231,7 +231,7 @@ TEST_F(WebViewFirstPartTest, AFragmentAskedForMeanwhileIsGoneToOnceTheWholeIsSho
     const double firstPartHeight = webView_->contentSize().height;
 
     ASSERT_NO_FATAL_FAILURE(finishWhole());
-    EXPECT_EQ(ui::testing::webPageCounts().parses - before.parses, 2);
+    EXPECT_EQ(ui::testing::webPageCounts().parses - before.parses, 1);
     EXPECT_EQ(delegate_->starts, 1);
     EXPECT_EQ(delegate_->finishes, 1);
     EXPECT_EQ(webView_->historyURLs(), (std::vector<std::string>{url, url + "#last"}));
@@ -324,6 +324,87 @@ TEST(WebPagePrefixTest, CutsAfterAWholeTagPastTheBodysStart) {
     // Never before the mark, counted from the body's start tag's end.
     const std::size_t body = c.html.find("<body>");
     EXPECT_GE(cut, (body == std::string::npos ? 0 : body + 6) + 100);
+  }
+}
+
+// A page parsed in two steps, its first part and then its rest into the same
+// document, is the page parsed whole: the same text, size and links where
+// the part ends inside nested lists and links, inside a box the engine
+// lays out as a table, before a table with a caption, inside a table (the
+// part then ends after it) and before a style sheet of the rest. A page that
+// cannot be continued so is parsed whole: at once where the rest links a
+// style sheet or where a formatting element is closed out of order (the
+// parser opens it again later), again where the parser built the part's end
+// otherwise than its text reads.
+TEST(WebPagePartTest, APageParsedInTwoStepsIsThePageParsedWhole) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  const std::string para = "<p>" + words + "<a href=\"x.html\">link</a></p>\n";
+  std::string rest;
+  for (int i = 0; i < 6; ++i) rest += para;
+  const std::string lists = "<ul><li><a href=\"#a\"><span>1</span> <span>one</span></a><ul>" +
+                            std::string(8, ' ') + "<li>" + words + "<a href=\"#b\"><span>";
+  const std::string listsRest =
+      "1.1 deep</span></a></li><li>" + words + "</li></ul></li><li>two</li></ul>";
+  const std::string wideTable = "<table class=\"w\"><caption>Figures by year</caption><tr><td>" +
+                                words + "</td><td style=\"white-space: nowrap\">" + words +
+                                "</td></tr></table>";
+  struct Case {
+    const char* name;
+    std::string part;  // the text before the cut (it ends with a tag)
+    std::string rest;
+    bool inTwoSteps;  // the page is parsed as a part and a rest
+    int parses;
+  } const cases[] = {
+      {"inside nested lists and links", "<body><div class=\"c\">" + para + lists,
+       listsRest + rest + "</div></body>", true, 1},
+      {"inside a box laid out as a table",
+       "<body><div style=\"display: table\"><div>" + para + "<p>cell <b>",
+       "bold text</b></p></div></div>" + rest + wideTable + "</body>", true, 1},
+      {"inside a table", "<body>" + para + "<table><tr><td>" + words + "<b>",
+       "bold</b></td><td>cell</td></tr><tr><td>row</td></tr></table>" + rest + "</body>", true, 1},
+      {"before a style sheet of the rest", "<body><div class=\"c\">" + para + "<p>",
+       "start end</p>" + rest + "<style>.c p { font-size: 30px }</style></div></body>", true, 1},
+      {"a rest that links a style sheet", "<body>" + para + "<p>",
+       "start end</p><link rel=\"stylesheet\" href=\"s.css\">" + rest + "</body>", false, 1},
+      {"formatting closed out of order", "<body>" + para + "<p>start <em><b>x</em>",
+       " y</b> z</p>" + rest + "</body>", false, 1},
+      {"a part's end built otherwise", "<body>" + para + "<p>start <b>x<div>",
+       "y</div></b></p>" + rest + "</body>", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html =
+        "<html><head><title>T</title><style>.w td { padding: 3px }</style>"
+        "</head>" +
+        c.part + c.rest + "</html>";
+    ui::WebPage whole(html, "http://example.org/p.html", {}, ui::Size(320, 480));
+    whole.layout(320, 480);
+    const long long before = ui::webPageWork().parses;
+    // Cut where the part ends.
+    const std::size_t bodyBytes = c.part.size() - (c.part.find("<body>") + 6);
+    ui::WebPage page(html, "http://example.org/p.html", {}, ui::Size(320, 480), bodyBytes, 10);
+    EXPECT_EQ(page.hasRest(), c.inTwoSteps);
+    if (page.hasRest()) {
+      // The part alone first, as the view shows it.
+      page.layout(320, 480);
+      const ui::PageSnapshot part = ui::snapshotPage(page, 320);
+      EXPECT_LT(part.size.height, whole.size().height);
+      EXPECT_NE(part.text.find("word0"), std::string::npos);
+      page.parseRest();
+      EXPECT_FALSE(page.hasRest());
+    }
+    EXPECT_EQ(ui::webPageWork().parses - before, c.parses);
+    page.layout(320, 480);
+    EXPECT_EQ(page.text(), whole.text());
+    EXPECT_EQ(page.size(), whole.size());
+    const auto links = page.links();
+    const auto wholeLinks = whole.links();
+    ASSERT_EQ(links.size(), wholeLinks.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(links[i].url, wholeLinks[i].url);
+      EXPECT_EQ(links[i].frame, wholeLinks[i].frame) << links[i].text;
+    }
   }
 }
 
