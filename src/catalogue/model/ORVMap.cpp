@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kMapLog = "map";
-constexpr double kMercatorInset = 20.0;  // metres the mercator corners move inward
+constexpr double kMercatorInset = ORVMap::kMercatorInset;
 constexpr int kBinaryBaseZoom = 13;
 
 struct Collaborators {

@@ -70,6 +70,10 @@ struct ORVLatLongRect {
 //    the first mapDB()), since that takes the class-wide lock.
 class ORVMap : public ORVGenericMapGroup, public std::enable_shared_from_this<ORVMap> {
  public:
+  // The metres by which the map's mercator rectangle, the part its tiles
+  // draw, lies inside its corners on each side.
+  static constexpr double kMercatorInset = 20.0;
+
   // A record with addressPosition -1 and everything else empty.
   ORVMap();
   ~ORVMap() override;

@@ -42,8 +42,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/PopoverHost.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Types.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "shell/ORVLocalization.h"
 #include "shell/ui/ORVUINavigationController.h"
 
@@ -103,6 +108,23 @@ unsigned placePopoverArrows(const ui::Rect& anchor, const ui::Rect& bounds, doub
     return ui::kPopoverArrowDirectionRight;
   }
   return ui::kPopoverArrowDirectionAny;
+}
+
+// The place popover stays below the tablet's toolbar (and its search field),
+// which stay in use beside it, and inside the window.
+ui::EdgeInsets placePopoverMargins(const ui::Toolbar* toolbar) {
+  ui::EdgeInsets margins = ui::PopoverHost::kDefaultMargins;
+  if (toolbar && toolbar->window() && !toolbar->isHidden()) {
+    const ui::Rect bar = toolbar->convertRectToView(toolbar->bounds(), nullptr);
+    margins.top = std::max(margins.top, bar.maxY() + ui::PopoverHost::kDefaultMargins.left);
+  }
+  return margins;
+}
+
+// The part of `view` (in its coordinates) that the place popover may use.
+ui::Rect placePopoverBounds(const ui::View& view, const ui::EdgeInsets& margins) {
+  if (!view.window()) return ui::insetRect(view.bounds(), margins);
+  return ui::insetRect(view.convertRectFromView(view.window()->bounds(), nullptr), margins);
 }
 
 }  // namespace
@@ -450,8 +472,11 @@ void ORVMapViewController::didSelectORVMapEntryOnMap(
                     std::ceil(markerRect.y + markerRect.height) - std::floor(markerRect.y)};
     anchor.width = std::floor(anchor.width / 2) * 2;
     anchor.height = std::floor(anchor.height / 2) * 2;
+    const ui::EdgeInsets margins = placePopoverMargins(toolbar().get());
+    popover->setPopoverLayoutMargins(margins);
     popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, *view(), placePopoverArrows(anchor, view()->bounds(), kPopoverWidth), true);
+        anchor, *view(),
+        placePopoverArrows(anchor, placePopoverBounds(*view(), margins), kPopoverWidth), true);
   } else if (auto* nav = navigationController()) {
     entry->setHidesBottomBarWhenPushed(true);
     entry->setMapViewPresentationDelegate(self<ORVMapViewController>());
@@ -493,6 +518,9 @@ void ORVMapViewController::showCachedPlacePopoverAfterRotation() {
   const ui::Size size{kPopoverWidth, view()->bounds().height};
   nav->setPreferredContentSize(size);
   popover->setPopoverContentSize(size);
+  const ui::EdgeInsets margins = placePopoverMargins(toolbar().get());
+  popover->setPopoverLayoutMargins(margins);
   popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-      around, *view(), placePopoverArrows(around, view()->bounds(), kPopoverWidth), true);
+      around, *view(),
+      placePopoverArrows(around, placePopoverBounds(*view(), margins), kPopoverWidth), true);
 }

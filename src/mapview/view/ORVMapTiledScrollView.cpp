@@ -283,8 +283,15 @@ void ORVMapTiledScrollView::setMapCorners(const device::Coordinate& topLeft,
 
 ui::Rect ORVMapTiledScrollView::mapArea() const {
   if (!hasMapCorners_ || !mapView_) return {};
-  const ui::Point a = mercatorToScreenProjection_.pointForMercator(mercatorOf(mapTopLeft_));
-  const ui::Point b = mercatorToScreenProjection_.pointForMercator(mercatorOf(mapBottomRight_));
+  // The part the map's tiles draw, inside its corners: beyond it a tile at
+  // the map's edge is grey.
+  const ORVMercatorPoint topLeft = mercatorOf(mapTopLeft_);
+  const ORVMercatorPoint bottomRight = mercatorOf(mapBottomRight_);
+  const double inset = ORVMap::kMercatorInset;
+  const ui::Point a = mercatorToScreenProjection_.pointForMercator(
+      {topLeft.easting + inset, topLeft.northing - inset});
+  const ui::Point b = mercatorToScreenProjection_.pointForMercator(
+      {bottomRight.easting - inset, bottomRight.northing + inset});
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 

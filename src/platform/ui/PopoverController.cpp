@@ -23,7 +23,7 @@ std::vector<std::shared_ptr<PopoverController>>& shownPopovers() {
 }  // namespace
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content)
-    : content_(std::move(content)) {}
+    : content_(std::move(content)), layoutMargins_(PopoverHost::kDefaultMargins) {}
 
 PopoverController::~PopoverController() = default;
 
@@ -43,7 +43,7 @@ Size PopoverController::popoverContentSize() const {
 void PopoverController::setPopoverContentSizeAnimated(const Size& size, bool animated) {
   (void)animated;
   contentSize_ = size;
-  if (host_) host_->place(anchor_, arrows_, popoverContentSize());
+  if (host_) host_->place(anchor_, arrows_, popoverContentSize(), layoutMargins_);
 }
 
 unsigned PopoverController::popoverArrowDirection() const {
@@ -58,6 +58,11 @@ void PopoverController::setBackgroundColor(std::optional<Color> color) {
 void PopoverController::setPassthroughViews(std::vector<std::weak_ptr<View>> views) {
   passthrough_ = std::move(views);
   if (host_) host_->setPassthroughViews(passthrough_);
+}
+
+void PopoverController::setPopoverLayoutMargins(const EdgeInsets& margins) {
+  layoutMargins_ = margins;
+  if (host_) host_->place(anchor_, arrows_, popoverContentSize(), layoutMargins_);
 }
 
 void PopoverController::setContentViewControllerAnimated(std::shared_ptr<ViewController> content,
@@ -103,7 +108,7 @@ void PopoverController::present(const Rect& anchorInWindow, unsigned arrows) {
     if (auto me = self<PopoverController>()) shownPopovers().push_back(me);
   }
   host_->setContentView(content_->view());
-  host_->place(anchor_, arrows_, popoverContentSize());
+  host_->place(anchor_, arrows_, popoverContentSize(), layoutMargins_);
   if (!wasVisible) {
     content_->beginAppearanceTransitionAnimated(true, true);
     content_->endAppearanceTransition();

@@ -55,6 +55,10 @@ class PopoverController : public Object {
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> color);
   void setPassthroughViews(std::vector<std::weak_ptr<View>> views);
+  // What the popover keeps clear of at the window's edges (window points):
+  // a screen whose bars along the top stay in use keeps it below them.
+  EdgeInsets popoverLayoutMargins() const { return layoutMargins_; }
+  void setPopoverLayoutMargins(const EdgeInsets& margins);
 
   // `rect` is in the coordinates of `view`, which must be in a window.
   void presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(const Rect& rect, View& view,
@@ -83,6 +87,7 @@ class PopoverController : public Object {
   std::vector<std::weak_ptr<View>> passthrough_;
   Rect anchor_;
   unsigned arrows_ = kPopoverArrowDirectionAny;
+  EdgeInsets layoutMargins_;
 };
 
 }  // namespace ui

@@ -9,7 +9,6 @@ namespace ui {
 
 namespace {
 constexpr double kArrow = 13;
-constexpr double kMargin = 10;
 }  // namespace
 
 PopoverHost::PopoverHost(const Rect& windowBounds) : View(windowBounds) {
@@ -19,6 +18,8 @@ PopoverHost::PopoverHost(const Rect& windowBounds) : View(windowBounds) {
   bubble_->setBackgroundColor(Color::white(1));
   bubble_->setClipsToBounds(true);
   bubble_->layer().setCornerRadius(8);
+  // Tests find the open popover by it.
+  bubble_->setAccessibilityIdentifier("popover");
   addSubview(bubble_);
 }
 
@@ -28,9 +29,10 @@ void PopoverHost::setBubbleColor(std::optional<Color> color) {
   bubble_->setBackgroundColor(color ? color : std::optional<Color>(Color::white(1)));
 }
 
-void PopoverHost::place(const Rect& anchor, unsigned arrows, const Size& wanted) {
+void PopoverHost::place(const Rect& anchor, unsigned arrows, const Size& wanted,
+                        const EdgeInsets& margins) {
   anchor_ = anchor;
-  const Rect area = bounds().insetBy(kMargin, kMargin + 10);
+  const Rect area = insetRect(bounds(), margins);
   const double w = std::min(wanted.width, area.width);
   auto clampX = [&](double x) { return std::clamp(x, area.x, std::max(area.x, area.maxX() - w)); };
   const double below = area.maxY() - (anchor.maxY() + kArrow);

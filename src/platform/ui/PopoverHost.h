@@ -17,10 +17,16 @@ class PopoverHost : public View {
   explicit PopoverHost(const Rect& windowBounds);
   ~PopoverHost() override;
 
+  // What a popover keeps clear of at the window's edges (the status bar at
+  // the top) unless its controller says otherwise.
+  static constexpr EdgeInsets kDefaultMargins{20, 10, 20, 10};
+
   // Places the bubble for content of `size` next to `anchor` (window
   // coordinates), choosing among the permitted arrow directions the first
-  // side with room (below, above, right, left).
-  void place(const Rect& anchor, unsigned arrowDirections, const Size& size);
+  // side with room (below, above, right, left), within the window less
+  // `margins`.
+  void place(const Rect& anchor, unsigned arrowDirections, const Size& size,
+             const EdgeInsets& margins);
   void setContentView(const std::shared_ptr<View>& content);
   std::shared_ptr<View> contentView() const { return content_; }
   Rect bubbleFrame() const { return bubble_->frame(); }

@@ -60,7 +60,7 @@ bool PopoverPresentationController::show() {
   host_->setContentView(presented_.view());
   Size size = presented_.preferredContentSize();
   if (size.width <= 0 || size.height <= 0) size = {320, 600};
-  host_->place(anchor, permitted_, size);
+  host_->place(anchor, permitted_, size, PopoverHost::kDefaultMargins);
   window->addSubview(host_);
   return true;
 }

@@ -131,11 +131,13 @@ void Toolbar::setItemsAnimated(std::vector<std::shared_ptr<BarButtonItem>> items
 
 void Toolbar::setBarStyle(BarStyle style) {
   barStyle_ = style;
+  barStyleSet_ = true;
   setNeedsDisplay();
 }
 
 void Toolbar::setBarTintColor(std::optional<Color> color) {
   barTintColor_ = color;
+  barTintColorSet_ = true;
   setNeedsDisplay();
 }
 
@@ -196,11 +198,11 @@ void Toolbar::drawRect(gfx::GraphicsContext& ctx, const Rect& rect) {
     area = Rect(area.x, area.y - 20, area.width, area.height + 20);
   const auto look = Appearance::resolve(Appearance::Kind::Toolbar, *this);
   const std::optional<Color> tint =
-      barTintColor_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
-  detail::drawBarBackground(ctx, area,
-                            backgroundImageForToolbarPositionBarMetrics(pos, BarMetrics::Default),
-                            tint, look.barStyle.value_or(barStyle_),
-                            pos != BarPosition::Top && pos != BarPosition::TopAttached);
+      barTintColorSet_ ? barTintColor_ : look.barTintColor.value_or(std::nullopt);
+  const BarStyle style = barStyleSet_ ? barStyle_ : look.barStyle.value_or(barStyle_);
+  detail::drawBarBackground(
+      ctx, area, backgroundImageForToolbarPositionBarMetrics(pos, BarMetrics::Default), tint, style,
+      pos != BarPosition::Top && pos != BarPosition::TopAttached);
 }
 
 std::optional<Color> Toolbar::appearanceTintColor() const {

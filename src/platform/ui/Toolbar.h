@@ -64,6 +64,11 @@ class Toolbar : public View {
   std::vector<std::shared_ptr<View>> shown_;
   BarStyle barStyle_ = BarStyle::Default;
   std::optional<Color> barTintColor_;
+  // A bar tint or style given to this bar, even a cleared tint, wins over
+  // the appearance's: a bar cleared to the default look gets the light bar
+  // its ink colour was chosen for.
+  bool barStyleSet_ = false;
+  bool barTintColorSet_ = false;
   bool translucent_ = true;
   std::map<BarPosition, Image> backgroundImages_;
   std::weak_ptr<ToolbarDelegate> delegate_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/model/ORVMap.h"
+#include "catalogue/model/ORVTileGeometry.h"
 #include "mapview/tiles/ORVMapTileDataSource.h"
 #include "mapview/view/MapViewTestSupport.h"
 #include "mapview/view/ORVMapLegendDelegate.h"
@@ -330,10 +332,13 @@ TEST_F(MapScrollViewTest, HeldToTheMapZoomingOutAndDraggingStopAtItsEdges) {
   const device::Coordinate centre = view->centerCoordinate();
   EXPECT_NEAR(centre.latitude, tiletest::centreOf(southTown()).latitude, 1e-4);
   EXPECT_NEAR(view->zoom(), 15, 1e-9);
+  // The held area is the part the town's tiles draw, its mercator rectangle
+  // 20 m inside its corners: beyond it a tile at the edge is grey.
   const ui::Rect south = view->mapArea();
-  const ui::Point southCorner =
-      view->mercatorToScreenProjection().pointForMercator(ORVTileGrid::mercatorFromCoordinate(
-          southTown().northWest.latitude, southTown().northWest.longitude));
+  const ORVMercatorPoint northWest = ORVTileGrid::mercatorFromCoordinate(
+      southTown().northWest.latitude, southTown().northWest.longitude);
+  const ui::Point southCorner = view->mercatorToScreenProjection().pointForMercator(
+      {northWest.easting + ORVMap::kMercatorInset, northWest.northing - ORVMap::kMercatorInset});
   EXPECT_NEAR(south.minX(), southCorner.x, 1e-6);
   EXPECT_NEAR(south.minY(), southCorner.y, 1e-6);
   ASSERT_TRUE(view->beginDragging());
