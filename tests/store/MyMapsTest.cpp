@@ -260,8 +260,20 @@ TEST_F(MyMapsTest, TheUpdateQuestionsAndTheirAnswers) {
     EXPECT_EQ(download && download->mapId() == c.id, c.downloads);
     if (c.downloads) {
       EXPECT_TRUE(screen->dlController()->abortBeforeContinueMapDownloadDialog());
-      // Nothing is served: the download fails with an alert.
-      EXPECT_TRUE(ui::testing::pumpUntil([] { return bool(ui::testing::topAlert()); }, 30));
+      // Nothing is served: the download fails with an alert. The progress
+      // alert is on screen at once, so the wait is for the download's end;
+      // a download left running would show its failure in a later case.
+      const auto controller = screen->dlController();
+      EXPECT_TRUE(ui::testing::pumpUntil(
+          [&] {
+            const auto top = ui::testing::topAlert();
+            return !controller->downloadMap() && top &&
+                   top->tag() != ORVDownloadController::kMapProgressAlertTag;
+          },
+          30));
+      const auto failure = ui::testing::topAlert();
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->buttonTitleAtIndex(0), "Ok");
     }
     while (const auto left = ui::testing::topAlert()) {
       left->dismissWithClickedButtonIndexAnimated(left->cancelButtonIndex(), false);
