@@ -1,4 +1,4 @@
-// Arbitrary bytes as a web page: bounded, parsed (whole, and in two steps:
+// Arbitrary bytes as a web page: bounded, parsed (whole, or in two steps:
 // a first part laid out and read, then the rest), laid out at a phone's
 // width, its drawing recorded and its text and links read. Nothing crashes,
 // and the page stays within the width it can shrink to or reports wider.
@@ -32,12 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ui::BoundedMarkup bounded = ui::boundPageMarkup(html, {16, size / 2 + 1});
   if (bounded.text.size() > html.size() + 2 * bounded.closedComments) std::abort();
   if (!bounded.changed() && size > size / 2 + 1) std::abort();
-  ui::WebPage page(html, "https://example.org/a/page.html", {}, {320, 480});
-  if (page.layout(320, 480) < 320) std::abort();
-  page.prepareDrawing();
-  (void)page.text();
-  (void)page.links();
-  (void)page.anchorPosition("a");
+  // An input is parsed either whole or in two steps (its last byte chooses),
+  // so that one input costs one parse and layout as before.
+  if (size == 0 || (data[size - 1] & 1) == 0) {
+    ui::WebPage page(html, "https://example.org/a/page.html", {}, {320, 480});
+    if (page.layout(320, 480) < 320) std::abort();
+    page.prepareDrawing();
+    (void)page.text();
+    (void)page.links();
+    (void)page.anchorPosition("a");
+    return 0;
+  }
   // In two steps, cut a quarter of the way into the body.
   ui::WebPage inParts(html, "https://example.org/a/page.html", {}, {320, 480}, size / 4 + 1, 1);
   if (inParts.hasRest()) {
