@@ -75,7 +75,9 @@ SyncIndexSearcher::SyncIndexSearcher(std::shared_ptr<const MappedFile> file,
     : path_(file->path()),
       refIdx_(std::move(file)),
       userDataClass_(std::move(userDataClass)),
-      matchedWordPool_(std::make_unique<MatchedWordPool>()) {
+      matchedWordPool_(std::make_unique<MatchedWordPool>()),
+      highlightTokenizer_(std::make_unique<Tokenizer>()),
+      highlightNormalizer_(std::make_unique<StringNormalizer>()) {
   base::LockGuard lock(searcherMutex_);
   searcher_ = engine([&] {
     return std::make_unique<CompiledIndexInterpreter>(
@@ -338,10 +340,9 @@ std::shared_ptr<QXHighlightResult> SyncIndexSearcher::highlight(
     count = searcher_->computeHighlightedSnippet(units, matched, output, clamp32(*snippetWords));
   } else {
     searcher_->clearStop();
-    StringNormalizer normalizer;
-    Tokenizer tokenizer;
-    count =
-        searcher_->_highlight(units, matched, output, true, tokenizer, normalizer) & 0xFFFFFFFFu;
+    count = searcher_->_highlight(units, matched, output, true, *highlightTokenizer_,
+                                  *highlightNormalizer_) &
+            0xFFFFFFFFu;
   }
   const uint64_t wanted = words.size() + prefixes.size();
   const uint64_t level = count == wanted ? QXHighlightResult_FullMatch

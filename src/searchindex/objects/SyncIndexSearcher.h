@@ -23,6 +23,8 @@ namespace quarrix {
 class CompiledIndexInterpreter;
 class MappedFile;
 class MatchedWordPool;
+class StringNormalizer;
+class Tokenizer;
 struct InterpreterHit;
 
 // Searches one compiled index file on the calling thread: maps the file,
@@ -142,6 +144,10 @@ class SyncIndexSearcher {
   std::unordered_map<std::size_t, InternalIndexSearcherCacheEntry> cache_
       ORV_GUARDED_BY(searcherMutex_);
   std::unique_ptr<MatchedWordPool> matchedWordPool_ ORV_GUARDED_BY(searcherMutex_);
+  // Highlighting cuts and folds texts with these, which keep their buffers
+  // from one text to the next.
+  std::unique_ptr<Tokenizer> highlightTokenizer_ ORV_GUARDED_BY(searcherMutex_);
+  std::unique_ptr<StringNormalizer> highlightNormalizer_ ORV_GUARDED_BY(searcherMutex_);
 };
 
 }  // namespace quarrix

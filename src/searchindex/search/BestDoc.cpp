@@ -1,5 +1,7 @@
 #include "searchindex/search/BestDoc.h"
 
+#include <algorithm>
+
 #include "searchindex/search/RankingCriteria.h"
 
 namespace quarrix {
@@ -14,6 +16,14 @@ int smallerFirst(T a, T b) {
 template <class T>
 int largerFirst(T a, T b) {
   return a == b ? 0 : (a > b ? -1 : 1);
+}
+
+// Whether the order compares as the default one: none given, or the same
+// criteria in the same order.
+bool isDefaultOrder(const std::vector<uint32_t>* order) {
+  return order == nullptr || order->empty() ||
+         std::equal(order->begin(), order->end(), kDefaultRankingOrder.begin(),
+                    kDefaultRankingOrder.end());
 }
 
 }  // namespace
@@ -33,6 +43,17 @@ void BestDoc::reset() {
 int BestDoc::compare(uint32_t otherTypos, uint32_t otherGeoDistance, uint32_t otherNbExactWords,
                      int32_t otherFirstApproxPosition, uint32_t otherFirstMatchedWordPosition,
                      uint32_t otherProximity, int32_t otherScore) const {
+  if (isDefaultOrder(rankingOrder)) {
+    // The default order written out: a search compares its candidates
+    // thousands of times, and a dispatch per criterion costs more than the
+    // comparisons themselves.
+    if (int r = smallerFirst(typos, otherTypos)) return r;
+    if (int r = smallerFirst(geoDistance, otherGeoDistance)) return r;
+    if (int r = smallerFirst(proximity, otherProximity)) return r;
+    if (int r = smallerFirst(firstMatchedWordPosition, otherFirstMatchedWordPosition)) return r;
+    if (int r = largerFirst(nbExactWords, otherNbExactWords)) return r;
+    return largerFirst(score, otherScore);
+  }
   auto criterion = [&](uint32_t c) {
     switch (c) {
       case RankingCriteria_numberOfTypos:
@@ -53,12 +74,6 @@ int BestDoc::compare(uint32_t otherTypos, uint32_t otherGeoDistance, uint32_t ot
         return 0;
     }
   };
-  if (rankingOrder == nullptr || rankingOrder->empty()) {
-    for (uint32_t c : kDefaultRankingOrder) {
-      if (int r = criterion(c)) return r;
-    }
-    return 0;
-  }
   for (uint32_t c : *rankingOrder) {
     if (int r = criterion(c)) return r;
   }

@@ -68,7 +68,11 @@ const std::vector<const TrieApproxResult*>& CompiledTrieApproxInterpreter::_get(
   depth_ = 0;
   maxCost_ = maxCost;
   word_ = word;
-  if (word.empty() || startNode < 0) return output_;
+  if (word.empty() || startNode < 0 || stopped()) return output_;
+  if (CachedLookup* kept = cachedLookup(word, maxCost, startNode, startOffset)) {
+    kept->lastUse = ++uses_;
+    return kept->output;
+  }
   // Far above what a well-formed trie needs (each record is visited once per
   // word position and cost), so only shared or cyclic damage reaches it.
   visitsLeft_ = std::max<uint64_t>(uint64_t(trie_.reader().size() + 1) * (word.size() + 1) * 4,
@@ -91,7 +95,43 @@ const std::vector<const TrieApproxResult*>& CompiledTrieApproxInterpreter::_get(
     previous = r;
   }
   raw_.clear();
-  return output_;
+  return keep(word, maxCost, startNode, startOffset);
+}
+
+CompiledTrieApproxInterpreter::CachedLookup* CompiledTrieApproxInterpreter::cachedLookup(
+    std::u16string_view word, uint32_t maxCost, int32_t startNode, uint32_t startOffset) {
+  for (const auto& kept : cache_) {
+    if (kept->maxCost == maxCost && kept->prefixMode == prefixMode_ &&
+        kept->startNode == startNode && kept->startOffset == startOffset && kept->word == word) {
+      return kept.get();
+    }
+  }
+  return nullptr;
+}
+
+const std::vector<const TrieApproxResult*>& CompiledTrieApproxInterpreter::keep(
+    std::u16string_view word, uint32_t maxCost, int32_t startNode, uint32_t startOffset) {
+  // The least recently used list makes room for this one.
+  CachedLookup* kept = nullptr;
+  if (cache_.size() < kCachedLookups) {
+    kept = cache_.emplace_back(std::make_unique<CachedLookup>()).get();
+  } else {
+    kept = std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
+             return a->lastUse < b->lastUse;
+           })->get();
+  }
+  kept->word.assign(word);
+  kept->maxCost = maxCost;
+  kept->prefixMode = prefixMode_;
+  kept->startNode = startNode;
+  kept->startOffset = startOffset;
+  kept->lastUse = ++uses_;
+  kept->results.clear();
+  for (const TrieApproxResult* r : output_) kept->results.push_back(*r);
+  kept->output.clear();
+  for (const TrieApproxResult& r : kept->results) kept->output.push_back(&r);
+  output_.clear();
+  return kept->output;
 }
 
 void CompiledTrieApproxInterpreter::addResult(uint64_t cost, std::size_t wordLength,

@@ -50,6 +50,11 @@ struct ResultComparator {
 // endless or unbounded walk: references must point backwards, and a walk
 // deeper or longer than a well-formed trie allows raises kInvalidPosition.
 //
+// The trie never changes, so the lists of the last kCachedLookups distinct
+// lookups are kept and given again when the same word is looked up with the
+// same budget, mode and start: a search bar asks for the same words at every
+// keystroke of a longer text.
+//
 // One thread at a time: _get keeps its state in the interpreter, and its
 // output stays valid until the next _get. stop() may come from another
 // thread. The trie bytes must stay mapped for the interpreter's lifetime.
@@ -61,6 +66,9 @@ class CompiledTrieApproxInterpreter {
   ~CompiledTrieApproxInterpreter();
   CompiledTrieApproxInterpreter(const CompiledTrieApproxInterpreter&) = delete;
   CompiledTrieApproxInterpreter& operator=(const CompiledTrieApproxInterpreter&) = delete;
+
+  // Distinct lookups whose lists are kept.
+  static constexpr std::size_t kCachedLookups = 32;
 
   uint32_t rootPosition() const { return trie_.rootPosition(); }
   uint32_t nbKeys() const { return trie_.nbKeys(); }
@@ -103,6 +111,23 @@ class CompiledTrieApproxInterpreter {
   BinaryReader readerAt(uint32_t p) const;
   uint32_t sonOf(uint32_t p, uint32_t distance) const;
 
+  // One lookup's list, kept: the results in output order and the pointers to
+  // them that _get gives.
+  struct CachedLookup {
+    std::u16string word;
+    uint32_t maxCost = 0;
+    bool prefixMode = false;
+    int32_t startNode = -1;
+    uint32_t startOffset = 0;
+    uint64_t lastUse = 0;
+    std::vector<TrieApproxResult> results;
+    std::vector<const TrieApproxResult*> output;
+  };
+  CachedLookup* cachedLookup(std::u16string_view word, uint32_t maxCost, int32_t startNode,
+                             uint32_t startOffset);
+  const std::vector<const TrieApproxResult*>& keep(std::u16string_view word, uint32_t maxCost,
+                                                   int32_t startNode, uint32_t startOffset);
+
   CompiledTrieInterpreter trie_;
   Levenshtein levenshtein_;
   uint32_t deletionCost_;
@@ -133,6 +158,9 @@ class CompiledTrieApproxInterpreter {
   std::size_t poolUsed_ = 0;
   std::vector<TrieApproxResult*> raw_;
   std::vector<const TrieApproxResult*> output_;
+
+  std::vector<std::unique_ptr<CachedLookup>> cache_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace quarrix

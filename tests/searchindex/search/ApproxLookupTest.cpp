@@ -186,6 +186,64 @@ TEST(ApproxLookupTest, WordModeFindsExactlyTheKeysWithinOneOrTwoTypos) {
   }
 }
 
+// Everything a caller can read of a result.
+std::string describe(const TrieApproxResult& r) {
+  std::string s = show(r.word) + ":" + std::to_string(r.cost) + " id " + std::to_string(r.matchId) +
+                  " next " + std::to_string(r.nextNode) + "/" + std::to_string(r.nextOffset);
+  if (r.value.hasData()) {
+    BinaryReader value = r.value;
+    s += " value";
+    while (value.position() < value.end()) s += " " + std::to_string(value.readByte());
+  }
+  return s;
+}
+
+TEST(ApproxLookupTest, RepeatedLookupsGiveTheListsOfAFreshInterpreter) {
+  // One interpreter answers many lookups, repeated and interleaved, in both
+  // modes and with every budget, past the number of lists it keeps; a fresh
+  // interpreter for every lookup is the reference.
+  std::mt19937 random(11);
+  std::set<std::u16string> keySet;
+  while (keySet.size() < 300) {
+    std::u16string key;
+    const int length = 1 + int(random() % 8);
+    for (int i = 0; i < length; ++i) key.push_back(u'a' + char16_t(random() % 6));
+    keySet.insert(key);
+  }
+  const std::vector<std::u16string> keys(keySet.begin(), keySet.end());
+  ApproxTrie shared(keys);
+  std::vector<std::u16string> words;
+  for (std::size_t i = 0; i < 2 * CompiledTrieApproxInterpreter::kCachedLookups; ++i) {
+    std::u16string word;
+    const int length = 1 + int(random() % 8);
+    for (int k = 0; k < length; ++k) word.push_back(u'a' + char16_t(random() % 7));
+    words.push_back(word);
+  }
+  for (int round = 0; round < 600; ++round) {
+    // Mostly the few latest words, as a search bar repeats them.
+    const std::size_t at = round % 3 == 0 ? random() % words.size() : random() % 6;
+    const std::u16string& word = words[at];
+    const bool prefix = random() % 2 == 0;
+    const uint32_t budget = std::vector<uint32_t>{0, 11, 22}[random() % 3];
+    CompiledTrieApproxInterpreter fresh(BinaryReader(shared.bytes), kDeletion, kInsertion,
+                                        kSubstitution);
+    fresh.setPrefixMode(prefix);
+    std::vector<std::string> expected;
+    for (const TrieApproxResult* r : fresh._get(word, budget)) expected.push_back(describe(*r));
+    shared.approx->setPrefixMode(prefix);
+    std::vector<std::string> got;
+    for (const TrieApproxResult* r : shared.approx->_get(word, budget)) got.push_back(describe(*r));
+    ASSERT_EQ(got, expected) << show(word) << " budget " << budget << " prefix " << prefix;
+  }
+  // A kept list is not given while a stop is raised.
+  shared.approx->setPrefixMode(false);
+  const auto before = shared.get(u"abc", 11);
+  shared.approx->stop();
+  EXPECT_TRUE(shared.approx->_get(u"abc", 11).empty());
+  shared.approx->resetStop();
+  EXPECT_EQ(shared.get(u"abc", 11), before);
+}
+
 TEST(ApproxLookupTest, DamagedTriesRaiseInsteadOfLoopingForever) {
   EXPECT_EQ(qxError([] {
               const auto bytes = hexBytes("65 01 09 00 | 80 80 80 80 | 82 80 80 80 80 80");

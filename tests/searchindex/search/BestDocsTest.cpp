@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,47 @@ TEST(BestDocsTest, CompareTellsEachCriterion) {
   EXPECT_EQ(doc.compare(10, 100, 2, 2, 2, 3, 50), 1);   // then more exact words
   EXPECT_EQ(doc.compare(10, 100, 1, 2, 2, 3, 49), -1);  // then the higher score
   EXPECT_EQ(doc.compare(10, 100, 1, 99, 2, 3, 50), 0);  // not in the default order
+}
+
+TEST(BestDocsTest, DefaultOrderComparesAsItsCriteriaOneByOne) {
+  // The default order, given as nothing, as itself, and as itself with a
+  // criterion repeated at the end (compared criterion by criterion, as any
+  // other order): each pair of records compares alike. Small ranges make
+  // every criterion tie often.
+  const std::vector<uint32_t> none;
+  const std::vector<uint32_t> same(quarrix::kDefaultRankingOrder.begin(),
+                                   quarrix::kDefaultRankingOrder.end());
+  std::vector<uint32_t> repeated = same;
+  repeated.push_back(quarrix::RankingCriteria_numberOfTypos);
+  std::mt19937 random(5);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int round = 0; round < 5000; ++round) {
+    BestDoc a(&none);
+    a.typos = pick(2) * 10;
+    a.geoDistance = pick(2);
+    a.proximity = pick(3);
+    a.firstMatchedWordPosition = pick(3);
+    a.nbExactWords = pick(2);
+    a.score = static_cast<int32_t>(pick(4)) - 1;
+    a.firstApproxPosition = static_cast<int32_t>(pick(3)) - 1;
+    BestDoc b = a;
+    b.typos = pick(2) * 10;
+    b.geoDistance = pick(2);
+    b.proximity = pick(3);
+    b.firstMatchedWordPosition = pick(3);
+    b.nbExactWords = pick(2);
+    b.score = static_cast<int32_t>(pick(4)) - 1;
+    b.firstApproxPosition = static_cast<int32_t>(pick(3)) - 1;
+    const int expected = [&] {
+      BestDoc generic = a;
+      generic.rankingOrder = &repeated;
+      return generic.compare(b);
+    }();
+    EXPECT_EQ(a.compare(b), expected) << "round " << round;
+    BestDoc explicitDefault = a;
+    explicitDefault.rankingOrder = &same;
+    EXPECT_EQ(explicitDefault.compare(b), expected) << "round " << round;
+  }
 }
 
 TEST(BestDocsTest, SortingPutsFilledRecordsFirst) {
