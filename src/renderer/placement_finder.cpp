@@ -535,6 +535,17 @@ bool placement_finder::reads_badly_at(unsigned k, int orientation,
                        drawn_angle(angle_of(step, vertices, distances), orientation));
 }
 
+inline bool placement_finder::reads_well_from_segment(unsigned k, int orientation) const {
+  const pending_step& step = steps_[k];
+  if (!step.straight) return false;
+  const auto segment = static_cast<std::size_t>(step.segment);
+  const double least = angle_widths_[segment];
+  if (step.width < least || segment_leans_[2 * segment + (orientation == 1)] != 0) return false;
+  if (k == 0) return true;
+  const pending_step& before = steps_[k - 1];
+  return before.straight && before.segment == step.segment && before.width >= least;
+}
+
 bool placement_finder::start_of_candidate(const std::vector<placement_vertex>& vertices,
                                           const std::vector<double>& distances, int& index,
                                           double& distance, double& x, double& y) const {
@@ -810,6 +821,22 @@ bool placement_finder::refused_by_remembered(const placement& p,
   return false;
 }
 
+bool placement_finder::turns_after_refusal(character_walker& walker, const label_char* chars,
+                                           unsigned k, unsigned characters, unsigned upsideDown,
+                                           int orientation,
+                                           const std::vector<placement_vertex>& vertices,
+                                           const std::vector<double>& distances) const {
+  pending_step step;
+  for (; 2 * upsideDown < characters; ++k) {
+    if (k >= characters || 2 * (upsideDown + (characters - k)) < characters) return false;
+    if (!walker.advance(step, chars[k].width)) return false;
+    if (stands_upside_down(step, orientation, vertices, distances)) ++upsideDown;
+  }
+  for (; k < characters; ++k)
+    if (!walker.advance(step, chars[k].width)) return false;
+  return true;
+}
+
 std::unique_ptr<text_path> placement_finder::place_candidate(
     placement& p, const std::vector<placement_vertex>& vertices,
     const std::vector<double>& distances, int index, double distance) {
@@ -829,11 +856,14 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     // characters stops once the rest cannot change it, and once this
     // direction is known to be the one (`final`), a taken box inside a
     // character's box ends it. Until then only the boxes that refused
-    // earlier candidates are looked at.
+    // earlier candidates are looked at, and a character that refuses this
+    // direction leaves only the count to finish.
     character_walker walker(p, vertices, distances, orientation, index, distance);
     const label_char* chars = chars_in_path_order(orientation, characters);
     unsigned upsideDown = 0;
-    bool decided = false, taken = false;
+    // refused: this direction cannot be placed (a taken box, a letter that
+    // reads badly, the bitmap's edge), so it fails once it is final.
+    bool decided = false, refused = false;
     unsigned asked = 0;    // characters before this were asked of the grid
     unsigned checked = 0;  // characters before this were checked for reading and the edge
     // Some inner box lies on the bitmap, some reaches beyond it: so do the
@@ -853,29 +883,43 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
         continue;
       }
       const bool final = attempt == 1 || decided;
-      if (!taken) {
+      if (!refused) {
         inner_state_[k] = inner_box_of(steps_[k], chars[k], inner_[k]);
-        taken = inner_state_[k] && remembered_taken(inner_[k]);
+        refused = inner_state_[k] && remembered_taken(inner_[k]);
         // Refused in this direction: when the other one is refused as well
         // the count does not matter.
-        if (taken && !final &&
+        if (refused && !final &&
             refused_by_remembered(p, vertices, distances, -orientation, index, distance))
           return nullptr;
       }
-      if (!final) continue;
-      if (taken) return nullptr;
-      // The checks that need no grid first: the letters must read well and
-      // the label must not lie across the bitmap's edge.
-      for (; checked <= k; ++checked) {
-        if (reads_badly_at(checked, orientation, vertices, distances)) return nullptr;
+      // The checks that need no grid, as each character is walked: the
+      // letters must read well and the label must not lie across the
+      // bitmap's edge. Before the direction is final a failure only refuses
+      // this direction, and the walk goes on counting upside-down characters.
+      for (; !refused && checked <= k; ++checked) {
+        if (!reads_well_from_segment(checked, orientation) &&
+            reads_badly_at(checked, orientation, vertices, distances)) {
+          refused = true;
+          break;
+        }
         if (!inner_state_[checked]) continue;
         const box_corners& inner = inner_[checked];
         onBitmap = onBitmap || (inner.maxx > 0 && inner.minx < mapWidth && inner.maxy > 0 &&
                                 inner.miny < mapHeight);
         offBitmap = offBitmap || inner.minx < 0 || inner.miny < 0 || inner.maxx > mapWidth ||
                     inner.maxy > mapHeight;
-        if (onBitmap && offBitmap) return nullptr;
+        refused = onBitmap && offBitmap;
       }
+      if (refused && !final) {
+        // Only whether this direction turns is left to know.
+        if (!turns_after_refusal(walker, chars, k + 1, characters, upsideDown, orientation,
+                                 vertices, distances))
+          return nullptr;
+        upsideDown = characters;
+        break;
+      }
+      if (!final) continue;
+      if (refused) return nullptr;
       for (; asked <= k; ++asked)
         if (inner_state_[asked] && taken_on_grid(inner_[asked])) return nullptr;
     }
