@@ -54,6 +54,23 @@ bool closer_than(double x1, double y1, double x2, double y2, double r) {
   return std::sqrt(squared) < r;
 }
 
+// find_line_circle_intersection, inlined where characters round corners.
+[[gnu::always_inline]] inline void line_circle_crossing(double cx, double cy, double r, double x1,
+                                                        double y1, double x2, double y2, double& ix,
+                                                        double& iy) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double a = dx * dx + dy * dy;
+  if (a <= 1e-7) return;
+  const double b = 2 * (dx * (x1 - cx) + dy * (y1 - cy));
+  const double c = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) - r * r;
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0) return;
+  const double t = disc == 0 ? -b / (2 * a) : (-b + std::sqrt(disc)) / (2 * a);
+  ix = x1 + t * dx;
+  iy = y1 + t * dy;
+}
+
 // The point `distance` along a segment of length `len` (both on the same
 // scale); the segment's start for a segment without length, which a label
 // that moved on to a repeated vertex can meet.
@@ -373,8 +390,8 @@ bool placement_finder::character_walker::round_corner(character_step& step, doub
   // Where the circle misses the segment the character ends at its start.
   step.endX = oldX_;
   step.endY = oldY_;
-  find_line_circle_intersection(step.startX, step.startY, reach, oldX_, oldY_, newX_, newY_,
-                                step.endX, step.endY);
+  line_circle_crossing(step.startX, step.startY, reach, oldX_, oldY_, newX_, newY_, step.endX,
+                       step.endY);
   distance_ = kLineScale * distance_between(oldX_, oldY_, step.endX, step.endY);
   return true;
 }
@@ -477,17 +494,25 @@ answer leans_too_far_along(double x, double y) {
   return answer::unsure;
 }
 
+// How far from the limit the answer must lie when a character's direction is
+// taken from its segment's: those differ by less than 1e-7 (see
+// prepare_segment_angles), which moves the squared cosine of a turn between
+// two characters by less than 2e-7.
+constexpr double kSegmentSlack = 1e-6;
+
 // turns_too_far with the default limit for two characters drawn along u and
-// v, from the vectors alone: the cosine of the turn below the limit's.
-answer turns_too_far_between(double ux, double uy, double vx, double vy) {
+// v, from the vectors alone: the cosine of the turn below the limit's, by
+// more than `slack` on its square.
+answer turns_too_far_between(double ux, double uy, double vx, double vy,
+                             double slack = kVectorSlack) {
   const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
   if (!(uu > kLeastSquaredLength) || !(vv > kLeastSquaredLength) || !std::isfinite(uu * vv))
     return answer::unsure;
   const double dot = ux * vx + uy * vy;
   if (dot <= 0) return answer::yes;
   const double share = dot * dot / (uu * vv);
-  if (share < kTurnCosineSquared - kVectorSlack) return answer::yes;
-  if (share > kTurnCosineSquared + kVectorSlack) return answer::no;
+  if (share < kTurnCosineSquared - slack) return answer::yes;
+  if (share > kTurnCosineSquared + slack) return answer::no;
   return answer::unsure;
 }
 
@@ -524,12 +549,26 @@ bool placement_finder::reads_badly_at(unsigned k, int orientation,
   if (fromSegment && before.straight && before.segment == step.segment &&
       before.width >= angle_widths_[segment])
     return false;
-  resolve_step(before, vertices, distances);
-  resolve_step(step, vertices, distances);
-  const character_step& u = before.step;
-  const character_step& v = step.step;
-  const answer turn = turns_too_far_between(u.endX - u.startX, u.startY - u.endY, v.endX - v.startX,
-                                            v.startY - v.endY);
+  // A character wide enough on a straight stretch is taken along its
+  // segment, unworked, with the wider slack; any other along its own step.
+  bool alongSegment = false;
+  const auto direction = [&](pending_step& s, double& x, double& y) {
+    const auto at = static_cast<std::size_t>(s.segment);
+    if (s.straight && s.width >= angle_widths_[at]) {
+      x = vertices[at].x - vertices[at - 1].x;
+      y = vertices[at - 1].y - vertices[at].y;
+      alongSegment = true;
+      return;
+    }
+    resolve_step(s, vertices, distances);
+    x = s.step.endX - s.step.startX;
+    y = s.step.startY - s.step.endY;
+  };
+  double ux = 0.0, uy = 0.0, vx = 0.0, vy = 0.0;
+  direction(before, ux, uy);
+  direction(step, vx, vy);
+  const answer turn =
+      turns_too_far_between(ux, uy, vx, vy, alongSegment ? kSegmentSlack : kVectorSlack);
   if (turn != answer::unsure) return turn == answer::yes;
   return turns_too_far(drawn_angle(angle_of(before, vertices, distances), orientation),
                        drawn_angle(angle_of(step, vertices, distances), orientation));
@@ -623,17 +662,7 @@ std::unique_ptr<text_path> placement_finder::get_placement_offset(
 void placement_finder::find_line_circle_intersection(double cx, double cy, double r, double x1,
                                                      double y1, double x2, double y2, double& ix,
                                                      double& iy) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  const double a = dx * dx + dy * dy;
-  if (a <= 1e-7) return;
-  const double b = 2 * (dx * (x1 - cx) + dy * (y1 - cy));
-  const double c = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) - r * r;
-  const double disc = b * b - 4 * a * c;
-  if (disc < 0) return;
-  const double t = disc == 0 ? -b / (2 * a) : (-b + std::sqrt(disc)) / (2 * a);
-  ix = x1 + t * dx;
-  iy = y1 + t * dy;
+  line_circle_crossing(cx, cy, r, x1, y1, x2, y2, ix, iy);
 }
 
 namespace {
