@@ -298,6 +298,22 @@ bool placement_finder::find_line_placements(placement& p, geometry& path) {
   }
   forget_blockers();
   prepare_inner_boxes(p, vertices, distances);
+  // Each character takes at least its width of the line: on a straight
+  // stretch exactly that, round a corner the line it skips is no shorter than
+  // the chord it spans (less a little where the corner's segment is too
+  // short to cross, 1e-3 per character covers it). A move-to ends that.
+  line_after_.assign(vertices.size(), std::numeric_limits<double>::infinity());
+  {
+    double after = 0.0;
+    for (std::size_t i = vertices.size(); i-- > 1;) {
+      if (vertices[i].command == SEG_MOVETO) break;
+      line_after_[i] = after;
+      after += distances[i];
+    }
+    double needed = 0.0;
+    for (const character_info& ci : p.info.characters()) needed += ci.width;
+    least_needed_ = needed - 1e-3 * p.info.num_characters() - 1e-9 * std::fabs(needed);
+  }
 
   double num = p.label_spacing < 1 ? 1.0 : std::floor(total / (width + p.label_spacing));
   if (num < 1.0) num = 1.0;
@@ -871,6 +887,10 @@ std::unique_ptr<text_path> placement_finder::place_candidate(
     const std::vector<double>& distances, int index, double distance) {
   double pathX = 0.0, pathY = 0.0;
   if (!start_of_candidate(vertices, distances, index, distance, pathX, pathY)) return nullptr;
+  {
+    const double left = distances[index] - distance + line_after_[static_cast<std::size_t>(index)];
+    if (left + 1e-9 * (left + 1) < least_needed_) return nullptr;
+  }
   int orientation = first_orientation(vertices, index);
   const string_info& info = p.info;
   const unsigned characters = info.num_characters();

@@ -262,6 +262,11 @@ class placement_finder {
   std::vector<Envelope<double>> boxes_;
   // first_orientation per segment of the line being placed (0: not yet known).
   std::vector<signed char> orientations_;
+  // Per segment of the line being placed: the length of the line after it
+  // (0.8 scale; infinity when a move-to follows), and the least length a
+  // label needs from its start; a candidate with less never fits.
+  std::vector<double> line_after_;
+  double least_needed_ = 0.0;
   // Per segment of the line being placed, the least character width whose
   // reading direction the segment's own direction decides (infinity: none).
   std::vector<double> decided_widths_;
